@@ -1,0 +1,65 @@
+// Error codes of the platform layer. They keep the numbers of the Windows
+// system error codes, because callers pass them on as the codes of their
+// error records and branch on them; a Windows backend returns the system's
+// own codes unchanged.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using ErrorCode = std::uint32_t;
+
+namespace err {
+inline constexpr ErrorCode Success = 0;
+inline constexpr ErrorCode FileNotFound = 2;
+inline constexpr ErrorCode PathNotFound = 3;
+inline constexpr ErrorCode TooManyOpenFiles = 4;
+inline constexpr ErrorCode AccessDenied = 5;
+inline constexpr ErrorCode InvalidHandle = 6;
+inline constexpr ErrorCode NotEnoughMemory = 8;
+inline constexpr ErrorCode InvalidData = 13;
+inline constexpr ErrorCode NotSameDevice = 17;
+inline constexpr ErrorCode NoMoreFiles = 18;
+inline constexpr ErrorCode WriteProtect = 19;
+inline constexpr ErrorCode SharingViolation = 32;
+inline constexpr ErrorCode LockViolation = 33;
+inline constexpr ErrorCode HandleEof = 38;
+inline constexpr ErrorCode NotSupported = 50;
+inline constexpr ErrorCode FileExists = 80;
+inline constexpr ErrorCode InvalidParameter = 87;
+inline constexpr ErrorCode BrokenPipe = 109;
+inline constexpr ErrorCode DiskFull = 112;
+inline constexpr ErrorCode InsufficientBuffer = 122;
+inline constexpr ErrorCode InvalidName = 123;
+inline constexpr ErrorCode DirNotEmpty = 145;
+inline constexpr ErrorCode BadPathname = 161;
+inline constexpr ErrorCode Busy = 170;
+inline constexpr ErrorCode AlreadyExists = 183;
+inline constexpr ErrorCode FilenameTooLong = 206;
+inline constexpr ErrorCode MoreData = 234;
+inline constexpr ErrorCode WaitTimeout = 258;
+inline constexpr ErrorCode NoMoreItems = 259;
+inline constexpr ErrorCode Directory = 267;
+inline constexpr ErrorCode IoPending = 997;
+inline constexpr ErrorCode KeyDeleted = 1018;
+inline constexpr ErrorCode BadExeFormat = 193;
+inline constexpr ErrorCode Cancelled = 1223;
+inline constexpr ErrorCode NotFound = 1168;
+inline constexpr ErrorCode Timeout = 1460;
+}  // namespace err
+
+// What kind of object an operation failed on: EEXIST means "file exists"
+// (80) for files and "already exists" (183) for folders, as on Windows.
+enum class ObjectKind { File, Directory };
+
+// Maps an errno value to the Windows code with the same meaning. ENOENT is
+// "path not found" (3) when the parent folder is missing, else "file not
+// found" (2); the caller says which, since only it knows the path.
+ErrorCode fromErrno(int errnoValue, ObjectKind kind = ObjectKind::File, bool parentMissing = false);
+
+// fromErrno(errno) for the path the failed call named: looks at whether the
+// parent folder of `path` exists to tell 2 from 3.
+ErrorCode fromErrnoForPath(int errnoValue, const char* path, ObjectKind kind = ObjectKind::File);
+
+}  // namespace platform

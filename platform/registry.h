@@ -1,0 +1,97 @@
+// The registry: hives of keys and typed values with the meaning the installer
+// relies on (predefined roots, value types with their numbers, the 32-bit
+// view, case-insensitive names, the unnamed default value, the error codes
+// callers branch on). On Linux each hive is a file in the state directory,
+// rewritten atomically under a lock for every change, so two installers (or
+// a parent and its child) see one consistent registry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error_codes.h"
+
+namespace platform::registry {
+
+// The predefined roots, with the handle values they have on Windows.
+enum class Root : std::uint32_t {
+    ClassesRoot = 0x80000000u,
+    CurrentUser = 0x80000001u,
+    LocalMachine = 0x80000002u,
+    Users = 0x80000003u,
+};
+
+// Value types and their numbers.
+enum class ValueType : std::uint32_t {
+    None = 0,
+    String = 1,          // UTF-16LE text with its terminating NUL
+    ExpandString = 2,    // the same, holding %NAME% references
+    Binary = 3,
+    Dword = 4,           // 32-bit little-endian
+    DwordBigEndian = 5,
+    Link = 6,
+    MultiString = 7,
+    Qword = 11,          // 64-bit little-endian
+};
+
+// Access rights (their Windows numbers).
+namespace access {
+inline constexpr std::uint32_t QueryValue = 0x0001;
+inline constexpr std::uint32_t SetValue = 0x0002;
+inline constexpr std::uint32_t CreateSubKey = 0x0004;
+inline constexpr std::uint32_t EnumerateSubKeys = 0x0008;
+inline constexpr std::uint32_t Read = 0x20019;
+inline constexpr std::uint32_t Write = 0x20006;
+inline constexpr std::uint32_t AllAccess = 0xF003F;
+inline constexpr std::uint32_t View64 = 0x0100;
+inline constexpr std::uint32_t View32 = 0x0200;   // the 32-bit registry of a 64-bit system
+}  // namespace access
+
+struct KeyHandle;  // opaque
+
+// The handle of a predefined root; never closed (closing it does nothing).
+KeyHandle* rootKey(Root root);
+bool isRootKey(const KeyHandle* key);
+
+// Opens an existing sub-key of `base` (a root or an open key). An empty
+// sub-key opens `base` itself again. FileNotFound when it does not exist.
+ErrorCode openKey(KeyHandle* base, std::string_view subKey, std::uint32_t accessRights, KeyHandle** out);
+
+// Opens or creates a sub-key and its missing parents. `created` (optional)
+// tells whether the final key was new.
+ErrorCode createKey(KeyHandle* base, std::string_view subKey, std::uint32_t accessRights, KeyHandle** out,
+                    bool* created = nullptr);
+
+ErrorCode closeKey(KeyHandle* key);
+
+// Reads a value; an empty name is the key's default value.
+ErrorCode queryValue(KeyHandle* key, std::string_view name, ValueType* type, std::vector<std::uint8_t>* data);
+
+ErrorCode setValue(KeyHandle* key, std::string_view name, ValueType type, const void* data, std::size_t size);
+
+ErrorCode deleteValue(KeyHandle* key, std::string_view name);
+
+// Deletes a sub-key that has no sub-keys of its own (AccessDenied when it
+// has some, FileNotFound when it does not exist).
+ErrorCode deleteKey(KeyHandle* base, std::string_view subKey);
+
+// The index-th sub-key / value in a stable order; NoMoreItems past the end.
+ErrorCode enumKey(KeyHandle* key, std::uint32_t index, std::string* name);
+ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, ValueType* type,
+                    std::vector<std::uint8_t>* data);
+
+ErrorCode queryInfoKey(KeyHandle* key, std::uint32_t* subKeyCount, std::uint32_t* valueCount);
+
+// Helpers for the common value forms (text is UTF-8 here, UTF-16LE stored).
+ErrorCode setStringValue(KeyHandle* key, std::string_view name, std::string_view utf8,
+                         ValueType type = ValueType::String);
+ErrorCode setDwordValue(KeyHandle* key, std::string_view name, std::uint32_t value);
+std::vector<std::uint8_t> toUtf16Value(std::string_view utf8);      // with the terminating NUL
+std::string fromUtf16Value(const std::vector<std::uint8_t>& data);  // stops at the first NUL
+
+// "HKEY_LOCAL_MACHINE" etc. for a root.
+const char* rootName(Root root);
+
+}  // namespace platform::registry
