@@ -1,0 +1,124 @@
+#include "platform/folders.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/state_dir.h"
+
+namespace platform {
+
+namespace {
+
+struct FolderRow {
+    int csidl;
+    const char* setting;
+};
+
+const FolderRow kFolders[] = {
+    {folder::Programs, "folder.programs"},
+    {folder::Documents, "folder.documents"},
+    {folder::Startup, "folder.startup"},
+    {folder::DesktopDirectory, "folder.desktop"},
+    {folder::CommonPrograms, "folder.common_programs"},
+    {folder::CommonStartup, "folder.common_startup"},
+    {folder::CommonDesktopDirectory, "folder.common_desktop"},
+    {folder::AppData, "folder.appdata"},
+    {folder::LocalAppData, "folder.local_appdata"},
+    {folder::CommonAppData, "folder.common_appdata"},
+    {folder::ProgramFiles, "folder.program_files"},
+    {folder::ProgramFilesCommon, "folder.program_files_common"},
+    {folder::CommonDocuments, "folder.common_documents"},
+};
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+}
+
+std::string home() {
+    std::string h = env("HOME");
+    return h.empty() ? std::string("/root") : h;
+}
+
+std::string xdg(const char* var, const char* fallbackBelowHome) {
+    std::string v = env(var);
+    return v.empty() ? home() + "/" + fallbackBelowHome : v;
+}
+
+// A user folder from the XDG user-dirs file ("XDG_DOCUMENTS_DIR="$HOME/Documents"").
+std::string userDir(const char* key, const char* fallback) {
+    std::string text;
+    if (readWholeFile(xdg("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", &text) == err::Success) {
+        std::string prefix = std::string(key) + "=";
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string v = line.substr(prefix.size());
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+            if (v.compare(0, 5, "$HOME") == 0) v = home() + v.substr(5);
+            if (!v.empty() && v[0] == '/') return v;
+        }
+    }
+    return home() + "/" + fallback;
+}
+
+std::string defaultPath(int csidl) {
+    switch (csidl) {
+    case folder::Programs: return xdg("XDG_DATA_HOME", ".local/share") + "/applications";
+    case folder::Documents: return userDir("XDG_DOCUMENTS_DIR", "Documents");
+    case folder::Startup: return xdg("XDG_CONFIG_HOME", ".config") + "/autostart";
+    case folder::DesktopDirectory: return userDir("XDG_DESKTOP_DIR", "Desktop");
+    case folder::CommonPrograms: return "/usr/local/share/applications";
+    case folder::CommonStartup: return "/etc/xdg/autostart";
+    case folder::CommonDesktopDirectory: return "/usr/local/share/norda-desktop";
+    case folder::AppData: return xdg("XDG_CONFIG_HOME", ".config");
+    case folder::LocalAppData: return xdg("XDG_DATA_HOME", ".local/share");
+    case folder::CommonAppData: return "/var/lib";
+    case folder::ProgramFiles: return "/opt";
+    case folder::ProgramFilesCommon: return "/opt/common";
+    case folder::CommonDocuments: return "/srv/documents";
+    }
+    return {};
+}
+
+}  // namespace
+
+const char* shellFolderSettingName(int csidl) {
+    csidl &= ~folder::FlagCreate;
+    for (const auto& row : kFolders)
+        if (row.csidl == csidl) return row.setting;
+    return nullptr;
+}
+
+ErrorCode shellFolderPath(int csidl, std::string* out) {
+    const char* settingName = shellFolderSettingName(csidl);
+    if (!settingName) return err::InvalidParameter;
+    std::string path;
+    if (auto redirected = setting(settingName); redirected && !redirected->empty())
+        path = *redirected;
+    else
+        path = defaultPath(csidl & ~folder::FlagCreate);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (ErrorCode e = makeDirectories(path, 0755)) return e;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return err::PathNotFound;
+    }
+    *out = path;
+    return err::Success;
+}
+
+std::string tempDirectory() {
+    std::string t = env("TMPDIR");
+    if (t.empty()) t = "/tmp";
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    return t;
+}
+
+}  // namespace platform

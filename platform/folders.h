@@ -1,0 +1,44 @@
+// Well-known folders. The installer names them by the Windows shell folder
+// numbers; on Linux each maps to the usual location (XDG user folders,
+// programs under /opt, machine-wide data under /var/lib) and each can be
+// redirected by the setting "folder.<name>" in the state directory (tests
+// point them into their temporary folder).
+#pragma once
+
+#include <string>
+
+#include "platform/error_codes.h"
+
+namespace platform {
+
+namespace folder {
+inline constexpr int Programs = 0x02;            // the user's start-menu programs
+inline constexpr int Documents = 0x05;           // the user's documents
+inline constexpr int Startup = 0x07;
+inline constexpr int DesktopDirectory = 0x10;
+inline constexpr int CommonPrograms = 0x17;
+inline constexpr int CommonStartup = 0x18;
+inline constexpr int CommonDesktopDirectory = 0x19;
+inline constexpr int AppData = 0x1A;             // roaming application data
+inline constexpr int LocalAppData = 0x1C;
+inline constexpr int CommonAppData = 0x23;       // machine-wide application data
+inline constexpr int ProgramFiles = 0x26;
+inline constexpr int ProgramFilesCommon = 0x2B;
+inline constexpr int CommonDocuments = 0x2E;
+inline constexpr int FlagCreate = 0x8000;        // create the folder when missing
+}  // namespace folder
+
+// The folder's path. Standard folders that are missing are created, as they
+// exist on a freshly set-up machine; a folder that cannot be made or is not a
+// folder is an error (PathNotFound / AccessDenied / ...). InvalidParameter
+// for an unknown number.
+ErrorCode shellFolderPath(int csidl, std::string* out);
+
+// The setting name that redirects a folder ("folder.program_files", ...), or
+// null for an unknown number.
+const char* shellFolderSettingName(int csidl);
+
+// The folder for temporary files: $TMPDIR, else /tmp.
+std::string tempDirectory();
+
+}  // namespace platform
