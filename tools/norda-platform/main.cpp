@@ -1,0 +1,319 @@
+// norda-platform: lists, queries and edits the stores that the platform layer
+// keeps in its state directory (registry hives, the persistent environment,
+// settings, well-known folders), so a person or a test can see what an
+// installation did.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/state_dir.h"
+
+using namespace platform;
+using namespace platform::registry;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: norda-platform reg query KEY [/v NAME | /ve] [/s] [/reg:32]\n"
+                 "       norda-platform reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/reg:32]\n"
+                 "       norda-platform reg delete KEY [/v NAME | /ve] [/reg:32]\n"
+                 "       norda-platform env [machine|user]\n"
+                 "       norda-platform setting get NAME | set NAME VALUE | remove NAME\n"
+                 "       norda-platform folder NUMBER\n"
+                 "       norda-platform statedir\n"
+                 "KEY is ROOT\\path with ROOT one of HKEY_LOCAL_MACHINE (HKLM), HKEY_CURRENT_USER (HKCU),\n"
+                 "HKEY_CLASSES_ROOT (HKCR), HKEY_USERS (HKU). TYPE: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ\n"
+                 "(items separated by \\0), REG_DWORD, REG_QWORD, REG_BINARY (hex), REG_NONE.\n"
+                 "The state directory is $NORDA_INSTALLER_PLATFORM_DIR when set.\n");
+    return 2;
+}
+
+bool upperEquals(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
+
+bool parseKey(const std::string& text, Root* root, std::string* path) {
+    std::string head = text.substr(0, text.find('\\'));
+    *path = text.size() > head.size() ? text.substr(head.size() + 1) : std::string();
+    struct {
+        const char* longName;
+        const char* shortName;
+        Root root;
+    } roots[] = {{"HKEY_LOCAL_MACHINE", "HKLM", Root::LocalMachine},
+                 {"HKEY_CURRENT_USER", "HKCU", Root::CurrentUser},
+                 {"HKEY_CLASSES_ROOT", "HKCR", Root::ClassesRoot},
+                 {"HKEY_USERS", "HKU", Root::Users}};
+    for (auto& r : roots)
+        if (upperEquals(head, r.longName) || upperEquals(head, r.shortName)) {
+            *root = r.root;
+            return true;
+        }
+    return false;
+}
+
+const char* typeName(ValueType t) {
+    switch (t) {
+    case ValueType::None: return "REG_NONE";
+    case ValueType::String: return "REG_SZ";
+    case ValueType::ExpandString: return "REG_EXPAND_SZ";
+    case ValueType::Binary: return "REG_BINARY";
+    case ValueType::Dword: return "REG_DWORD";
+    case ValueType::DwordBigEndian: return "REG_DWORD_BIG_ENDIAN";
+    case ValueType::Link: return "REG_LINK";
+    case ValueType::MultiString: return "REG_MULTI_SZ";
+    case ValueType::Qword: return "REG_QWORD";
+    }
+    return "REG_UNKNOWN";
+}
+
+bool typeFromName(const std::string& s, ValueType* t) {
+    const ValueType all[] = {ValueType::None, ValueType::String, ValueType::ExpandString, ValueType::Binary,
+                             ValueType::Dword, ValueType::MultiString, ValueType::Qword};
+    for (auto v : all)
+        if (upperEquals(s, typeName(v))) {
+            *t = v;
+            return true;
+        }
+    return false;
+}
+
+std::string formatData(ValueType t, const std::vector<std::uint8_t>& d) {
+    char buf[64];
+    switch (t) {
+    case ValueType::String:
+    case ValueType::ExpandString: return fromUtf16Value(d);
+    case ValueType::MultiString: {
+        std::string out;
+        size_t start = 0;
+        while (start + 1 < d.size()) {
+            std::vector<std::uint8_t> item(d.begin() + static_cast<long>(start), d.end());
+            std::string s = fromUtf16Value(item);
+            if (s.empty()) break;
+            if (!out.empty()) out += "\\0";
+            out += s;
+            // Skip past this item's terminator.
+            size_t i = start;
+            while (i + 1 < d.size() && (d[i] || d[i + 1])) i += 2;
+            start = i + 2;
+        }
+        return out;
+    }
+    case ValueType::Dword:
+        if (d.size() >= 4) {
+            std::snprintf(buf, sizeof buf, "0x%x", d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24));
+            return buf;
+        }
+        break;
+    case ValueType::Qword:
+        if (d.size() >= 8) {
+            unsigned long long v = 0;
+            for (int i = 7; i >= 0; --i) v = (v << 8) | d[static_cast<size_t>(i)];
+            std::snprintf(buf, sizeof buf, "0x%llx", v);
+            return buf;
+        }
+        break;
+    default: break;
+    }
+    std::string out;
+    for (auto b : d) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        out += buf;
+    }
+    return out;
+}
+
+int fail(const char* what, ErrorCode e) {
+    std::fprintf(stderr, "norda-platform: %s (error %u)\n", what, e);
+    return 1;
+}
+
+void printValues(KeyHandle* k, const char* onlyName) {
+    for (std::uint32_t i = 0;; ++i) {
+        std::string name;
+        ValueType t{};
+        std::vector<std::uint8_t> data;
+        if (enumValue(k, i, &name, &t, &data) != err::Success) break;
+        if (onlyName && name != onlyName) {
+            // Names are case-insensitive.
+            std::string a = name, b = onlyName;
+            for (auto& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (auto& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (a != b) continue;
+        }
+        std::printf("    %s    %s    %s\n", name.empty() ? "(Default)" : name.c_str(), typeName(t),
+                    formatData(t, data).c_str());
+    }
+}
+
+void queryTree(KeyHandle* k, const std::string& display, const char* onlyName, bool recurse) {
+    std::printf("%s\n", display.c_str());
+    printValues(k, onlyName);
+    std::vector<std::string> children;
+    for (std::uint32_t i = 0;; ++i) {
+        std::string name;
+        if (enumKey(k, i, &name) != err::Success) break;
+        children.push_back(name);
+    }
+    std::printf("\n");
+    for (auto& c : children) {
+        if (!recurse) {
+            std::printf("%s\\%s\n", display.c_str(), c.c_str());
+            continue;
+        }
+        KeyHandle* sub = nullptr;
+        if (openKey(k, c, access::Read, &sub) == err::Success) {
+            queryTree(sub, display + "\\" + c, onlyName, true);
+            closeKey(sub);
+        }
+    }
+}
+
+int reg(int argc, char** argv) {
+    if (argc < 2) return usage();
+    std::string verb = argv[0];
+    Root root{};
+    std::string path;
+    if (!parseKey(argv[1], &root, &path)) return usage();
+    const char* valueName = nullptr;
+    bool defaultValue = false, recurse = false;
+    std::uint32_t view = 0;
+    std::string typeText = "REG_SZ", dataText;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (upperEquals(a, "/V") && i + 1 < argc) valueName = argv[++i];
+        else if (upperEquals(a, "/VE")) defaultValue = true;
+        else if (upperEquals(a, "/S")) recurse = true;
+        else if (upperEquals(a, "/T") && i + 1 < argc) typeText = argv[++i];
+        else if (upperEquals(a, "/D") && i + 1 < argc) dataText = argv[++i];
+        else if (upperEquals(a, "/REG:32")) view = access::View32;
+        else return usage();
+    }
+    if (defaultValue) valueName = "";
+    std::string display = std::string(rootName(root)) + (path.empty() ? "" : "\\" + path);
+    if (verb == "query") {
+        KeyHandle* k = nullptr;
+        if (ErrorCode e = openKey(rootKey(root), path, access::Read | view, &k)) return fail("key not found", e);
+        queryTree(k, display, valueName, recurse);
+        closeKey(k);
+        return 0;
+    }
+    if (verb == "add") {
+        KeyHandle* k = nullptr;
+        if (ErrorCode e = createKey(rootKey(root), path, access::AllAccess | view, &k)) return fail("cannot create key", e);
+        int rc = 0;
+        if (valueName) {
+            ValueType t{};
+            if (!typeFromName(typeText, &t)) {
+                closeKey(k);
+                return usage();
+            }
+            std::vector<std::uint8_t> data;
+            if (t == ValueType::String || t == ValueType::ExpandString) {
+                data = toUtf16Value(dataText);
+            } else if (t == ValueType::MultiString) {
+                size_t start = 0;
+                for (;;) {
+                    size_t sep = dataText.find("\\0", start);
+                    auto item = toUtf16Value(dataText.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
+                    data.insert(data.end(), item.begin(), item.end());
+                    if (sep == std::string::npos) break;
+                    start = sep + 2;
+                }
+                data.push_back(0);
+                data.push_back(0);
+            } else if (t == ValueType::Dword || t == ValueType::Qword) {
+                unsigned long long v = std::strtoull(dataText.c_str(), nullptr, 0);
+                for (int i = 0; i < (t == ValueType::Dword ? 4 : 8); ++i) data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            } else if (t == ValueType::Binary) {
+                for (size_t i = 0; i + 1 < dataText.size(); i += 2)
+                    data.push_back(static_cast<std::uint8_t>(std::strtoul(dataText.substr(i, 2).c_str(), nullptr, 16)));
+            }
+            if (ErrorCode e = setValue(k, valueName, t, data.data(), data.size())) rc = fail("cannot set value", e);
+        }
+        closeKey(k);
+        return rc;
+    }
+    if (verb == "delete") {
+        if (valueName) {
+            KeyHandle* k = nullptr;
+            if (ErrorCode e = openKey(rootKey(root), path, access::AllAccess | view, &k)) return fail("key not found", e);
+            ErrorCode e = deleteValue(k, valueName);
+            closeKey(k);
+            return e ? fail("cannot delete value", e) : 0;
+        }
+        KeyHandle* base = rootKey(root);
+        if (view) {
+            // Open the root's view so the redirection applies.
+            if (ErrorCode e = openKey(rootKey(root), "", access::AllAccess | view, &base)) return fail("cannot open root", e);
+        }
+        ErrorCode e = deleteKey(base, path);
+        if (view) closeKey(base);
+        return e ? fail("cannot delete key", e) : 0;
+    }
+    return usage();
+}
+
+int envList(const std::string& which) {
+    struct {
+        const char* label;
+        Root root;
+        const char* path;
+    } places[] = {{"machine", Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"},
+                  {"user", Root::CurrentUser, "Environment"}};
+    for (auto& p : places) {
+        if (!which.empty() && which != p.label) continue;
+        KeyHandle* k = nullptr;
+        if (openKey(rootKey(p.root), p.path, access::Read, &k) != err::Success) continue;
+        std::printf("[%s]\n", p.label);
+        for (std::uint32_t i = 0;; ++i) {
+            std::string name;
+            ValueType t{};
+            std::vector<std::uint8_t> data;
+            if (enumValue(k, i, &name, &t, &data) != err::Success) break;
+            std::printf("%s=%s\n", name.c_str(), formatData(t, data).c_str());
+        }
+        closeKey(k);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    std::string cmd = argv[1];
+    if (cmd == "reg") return reg(argc - 2, argv + 2);
+    if (cmd == "env") return envList(argc > 2 ? argv[2] : "");
+    if (cmd == "statedir") {
+        std::printf("%s\n", stateDirectory().c_str());
+        return 0;
+    }
+    if (cmd == "setting" && argc >= 4) {
+        std::string verb = argv[2];
+        if (verb == "get") {
+            auto v = setting(argv[3]);
+            if (!v) return 1;
+            std::printf("%s\n", v->c_str());
+            return 0;
+        }
+        if (verb == "set" && argc >= 5) return setSetting(argv[3], argv[4]) ? 1 : 0;
+        if (verb == "remove") return removeSetting(argv[3]) ? 1 : 0;
+        return usage();
+    }
+    if (cmd == "folder" && argc >= 3) {
+        std::string path;
+        if (ErrorCode e = shellFolderPath(static_cast<int>(std::strtol(argv[2], nullptr, 0)), &path))
+            return fail("no such folder", e);
+        std::printf("%s\n", path.c_str());
+        return 0;
+    }
+    return usage();
+}
