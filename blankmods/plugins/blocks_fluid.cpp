@@ -1,8 +1,47 @@
-// The shared texture runs as the fluid-simulation textures word them (not yet
-// transcribed).
+// The two record runs that open the fluid-simulation textures, in their own
+// wording (they differ in places from the runs of the other textures).
 #include "blankmods/plugins/catalogue.h"
 
 namespace blankmods::catalogue {
-extern const Block kFluidTextureBaseParams = {nullptr, 0};
-extern const Block kFluidMappedTextureParams = {nullptr, 0};
+namespace {
+
+const Record kFluidTextureBaseRecords[] = {
+    BM_INT("compatibility_with", 0, -1, "This is used to differentiate between textures exported from different applications. The value means : 0 - 3ds Max (this is also the default), 1 - Maya, ...", "enum=(0:Max;1:Maya); startRollout=(Common)"),
+    BM_INT("alpha_from_intensity", 0, -1, "If 2 - the alpha is forced to 1.0f; 1 - the resulting alpha is the color intensity (if compatibility_with is 0) or the color luminance (if compatibility_with is 1); 0 - the alpha is taken from the bitmap alpha", "enum=(0:Bitmap alpha;1:Color intensity/luminance;2:Force opaque)"),
+    BM_BOOL("invert", 0, -1, "If true, the resulting texture color will be inverted", nullptr),
+    BM_BOOL("invert_alpha", 1, -1, "If true and invert is on, the resulting texture alpha will be inverted too. If false, just the color will be inverted", "enable=(::invert=1)"),
+    BM_TEX("color_mult", 1.0f, 1.0f, 1.0f, 1.0f, -1, "A multiplier for the texture color", nullptr),
+    BM_TEX("color_offset", 0.0f, 0.0f, 0.0f, 0.0f, -1, "An additional offset for the texture color", nullptr),
+    BM_TEXF("alpha_mult", 1.0f, -1, "A multiplier for the texture alpha", nullptr),
+    BM_TEXF("alpha_offset", 0.0f, -1, "An additional offset for the texture alpha", nullptr),
+    BM_TEX("nouvw_color", 0.5f, 0.5f, 0.5f, 1.0f, -1, "The color when there are no valid uvw coordinates", "displayName=(No UVs Color)"),
+    BM_OUT_TEX("color", "The resulting color", nullptr),
+    BM_OUT_TEX("out_transparency", "The resulting transparency", nullptr),
+    BM_OUT_TEXF("out_alpha", "The resulting alpha", nullptr),
+    BM_OUT_TEXF("out_intensity", "The resulting intensity", "startRollout=(<EndRollout>)"),
+};
+
+const Record kFluidMappedTextureRecords[] = {
+    BM_PLUGIN("uvwgen", IID_UVW_GENERATOR, -1, "The uvw generator for the texture", "startRollout=(Mapped)"),
+    BM_INT("placement_type", 0, -1, "The way the valid portion of the texture is applied: 0 - the whole texture is valid, 1 - crop, 2 -place", "enum=(0:Whole texture is valid;1:Crop;2:Place)"),
+    BM_FLOAT("u", 0.0f, -1, "U coordinate of the valid texture sector", "enable=(::placement_type=1; ::placement_type=2)"),
+    BM_FLOAT("v", 0.0f, -1, "V coordinate of the valid texture sector", "enable=(::placement_type=1; ::placement_type=2)"),
+    BM_FLOAT("w", 1.0f, -1, "Width of the valid texture sector", "enable=(::placement_type=1; ::placement_type=2)"),
+    BM_FLOAT("h", 1.0f, -1, "Height of the valid texture sector", "enable=(::placement_type=1; ::placement_type=2)"),
+    BM_FLOAT("jitter", 0.0f, -1, "Amount of random placement variation", "enable=(::placement_type=2)"),
+    BM_BOOL("tile_u", 0, -1, "If true there is horizontal tiling", "enable=(::placement_type=2)"),
+    BM_BOOL("tile_v", 0, -1, "If true there is vertical tiling", "enable=(::placement_type=2)"),
+    BM_BOOL("uv_noise_on", 0, -1, "If true the noise is enabled.", "displayName=(UV noise on)"),
+    BM_BOOL("uv_noise_animate", 0, -1, "If true the noise is animated. Use \"UV noise phase\" to animate the noise.", "enable=(::uv_noise_on=1), displayName=(Animate UV noise)"),
+    BM_FLOAT("uv_noise_amount", 1.0f, -1, "UV noise amount", "enable=(::uv_noise_on=1), displayName=(UV noise amount)"),
+    BM_FLOAT("uv_noise_levels", 1.0f, -1, "UV noise iterations", "enable=(::uv_noise_on=1), displayName=(UV noise levels)"),
+    BM_FLOAT("uv_noise_size", 1.0f, -1, "UV noise size", "enable=(::uv_noise_on=1), displayName=(UV noise size)"),
+    BM_FLOAT("un_noise_phase", 0.0f, -1, "UV noise phase", "enable=(::uv_noise_on=1, ::uv_noise_animate=1), displayName=(UV noise phase); startRollout=(<EndRollout>)"),
+};
+
+}  // namespace
+
+extern const Block kFluidTextureBaseParams = {kFluidTextureBaseRecords, 13};
+extern const Block kFluidMappedTextureParams = {kFluidMappedTextureRecords, 15};
+
 }  // namespace blankmods::catalogue
