@@ -1,0 +1,130 @@
+// The frame of the plug-in library: one descriptor class and one instance
+// class driven by a catalogue row, the registry of descriptors built at load,
+// and the library descriptor that the host reaches through getLibDesc.
+//
+// The registry works on any table of rows, so the same code serves the
+// library's own catalogue and small tables built in-process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "blankmods/plugins/catalogue.h"
+#include "tindra/plugin_api.h"
+#include "tindra/tindra.h"
+
+namespace blankmods {
+
+// True when `id` is one of the entries of `list` before its ending 0.
+bool isIdInList(std::uint64_t id, const std::uint64_t* list);
+
+// Adds `count` records to `desc` in order, one host add operation per record;
+// a Block record adds its block's records in their order.
+void addRecords(TUtils::TindraParameterListDesc& desc, const catalogue::Record* records, std::int32_t count);
+
+// The descriptor of one plug-in type, made from its catalogue row.
+class TypeDesc final : public TUtils::TindraPluginDesc {
+public:
+    // Builds the parameter description from the row's records; an exception
+    // from the host leaves nothing constructed behind.
+    explicit TypeDesc(const catalogue::TypeEntry& row);
+    ~TypeDesc() override;
+
+    std::uint64_t getClassID() const override;
+    Plugin* newPlugin() override;
+    void deletePlugin(Plugin* instance) override;
+    bool supportsInterface(std::uint64_t id) const override;
+    const char* getName() const override;
+    void registerPlugin(TUtils::TindraPluginHost* host) override;
+    void unregisterPlugin(TUtils::TindraPluginHost* host) override;
+    const char* getDescription() const override;
+
+    const catalogue::TypeEntry& row() const { return *row_; }
+    // The type's own interface ids, ended by 0.
+    const std::uint64_t* ownIds() const { return ownIds_; }
+
+private:
+    TUtils::TindraParameterListDesc listDesc;
+    const catalogue::TypeEntry* row_;
+    const std::uint64_t* ownIds_;
+};
+
+// An instance of a catalogue type.
+class TypeInstance final : public TUtils::TindraPlugin {
+public:
+    explicit TypeInstance(TypeDesc* d) : TindraPlugin(d) {}
+    PluginInterface* getInterface(std::uint64_t id) override;
+    PluginBase* getPlugin() override;
+};
+
+// Registry node: one registered descriptor, newest first.
+struct PluginDescListNode {
+    PluginDesc* desc;
+    PluginDescListNode* next;
+
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+};
+
+// Storage of one descriptor; descriptors are never allocated.
+struct DescSlot {
+    alignas(TypeDesc) unsigned char bytes[sizeof(TypeDesc)];
+};
+
+// The count and the list of registered descriptors. The list holds the newest
+// first, so enumeration yields the types in reverse registration order.
+struct Registry {
+    std::int32_t pluginDescCount = 0;
+    PluginDescListNode* pluginDescListHead = nullptr;
+};
+
+// The library descriptor.
+class LibDesc final : public PluginLibDesc {
+public:
+    explicit LibDesc(Registry* registry) : registry_(registry) {}
+    // Frees the registry's list, leaving the head null and the count as it is.
+    ~LibDesc() override;
+    const char* getName() const override;
+    const char* getDescription() const override;
+    int enumPluginDescs(PluginDescEnumerator* enumerator) override;
+
+private:
+    Registry* registry_;
+};
+
+// A loaded catalogue: descriptors built in table order into caller-provided
+// slots, the registry, and the library descriptor built after them. Unloading
+// tears down the library descriptor first, then the descriptors from the last
+// built to the first.
+class Library {
+public:
+    Library(DescSlot* slots, std::int32_t capacity) : slots_(slots), capacity_(capacity) {}
+    ~Library() { unload(); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Registers every row of the ranges in order, then builds the library
+    // descriptor. A host exception while a descriptor is built passes on;
+    // the descriptors registered before stay registered. Rows beyond the
+    // capacity are not registered.
+    void load(const catalogue::Range* ranges, std::int32_t rangeCount);
+    void unload();
+
+    PluginLibDesc* libDesc() { return libDescBuilt_ ? reinterpret_cast<LibDesc*>(libDescStorage_) : nullptr; }
+    const Registry& registry() const { return registry_; }
+    // Descriptors built so far, in registration order.
+    std::int32_t builtCount() const { return built_; }
+    TypeDesc* built(std::int32_t index) { return reinterpret_cast<TypeDesc*>(slots_[index].bytes); }
+
+private:
+    void registerType(const catalogue::TypeEntry& row);
+
+    DescSlot* slots_;
+    std::int32_t capacity_;
+    std::int32_t built_ = 0;
+    Registry registry_;
+    alignas(LibDesc) unsigned char libDescStorage_[sizeof(LibDesc)] = {};
+    bool libDescBuilt_ = false;
+};
+
+}  // namespace blankmods
