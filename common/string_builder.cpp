@@ -231,7 +231,7 @@ StringBuilder& StringBuilder::appendTable(const Table<const char*>& texts, const
 StringBuilder& StringBuilder::appendJoinedRefs(const RefString* texts, int count, const char* separator) noexcept {
     if (!texts || count <= 0) return *this;
     constexpr int kOnStack = 64;
-    const char* stackTexts[kOnStack];
+    const char* stackTexts[kOnStack] = {};
     const char** pointers = stackTexts;
     if (count > kOnStack) {
         pointers = static_cast<const char**>(std::malloc(sizeof(const char*) * static_cast<size_t>(count)));

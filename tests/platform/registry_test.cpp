@@ -210,7 +210,11 @@ TEST(Registry, WriterKilledMidWriteLeavesAReadableHive) {
         KeyHandle* k = nullptr;
         if (openKey(rootKey(Root::CurrentUser), "Software\\Norda\\Kill", access::AllAccess, &k)) ::_exit(2);
         std::string big(64 * 1024, 'x');
-        for (int i = 0;; ++i) setStringValue(k, "v" + std::to_string(i % 50), big);
+        for (int i = 0;; ++i) {
+            std::string name = "v";
+            name += std::to_string(i % 50);
+            setStringValue(k, name, big);
+        }
     }
     ::usleep(150 * 1000);
     ::kill(pid, SIGKILL);
