@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/error_codes.h"
 #include "platform/state_dir.h"
@@ -76,10 +78,35 @@ std::string win32ErrorMessage(std::uint32_t code) {
     return text;
 }
 
+namespace {
+
+// Whether the state directory exists already. Debug output must not be what
+// creates it (a program that only traces would otherwise leave a state
+// directory on the machine), so its path is worked out here the way the
+// state directory's own code does, without making it.
+bool stateDirectoryExists() {
+    std::string dir;
+    if (const char* env = std::getenv("NORDA_INSTALLER_PLATFORM_DIR"); env && *env) {
+        dir = env;
+    } else if (::geteuid() == 0) {
+        dir = "/var/lib/norda-installer-platform";
+    } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) {
+        dir = std::string(xdg) + "/norda-installer-platform";
+    } else {
+        const char* home = std::getenv("HOME");
+        dir = std::string(home && *home ? home : "/tmp") + "/.local/state/norda-installer-platform";
+    }
+    struct stat st{};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 std::string debugOutputTarget() {
     // The variable overrides the setting, so one run can be traced without
     // touching the machine's settings.
     if (const char* variable = std::getenv("NORDA_INSTALLER_DEBUG_OUTPUT"); variable && *variable) return variable;
+    if (!stateDirectoryExists()) return std::string();
     return setting("debug.output").value_or(std::string());
 }
 
