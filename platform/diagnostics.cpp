@@ -82,21 +82,10 @@ namespace {
 
 // Whether the state directory exists already. Debug output must not be what
 // creates it (a program that only traces would otherwise leave a state
-// directory on the machine), so its path is worked out here the way the
-// state directory's own code does, without making it.
+// directory on the machine).
 bool stateDirectoryExists() {
-    std::string dir;
-    if (const char* env = std::getenv("NORDA_INSTALLER_PLATFORM_DIR"); env && *env) {
-        dir = env;
-    } else if (::geteuid() == 0) {
-        dir = "/var/lib/norda-installer-platform";
-    } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) {
-        dir = std::string(xdg) + "/norda-installer-platform";
-    } else {
-        const char* home = std::getenv("HOME");
-        dir = std::string(home && *home ? home : "/tmp") + "/.local/state/norda-installer-platform";
-    }
     struct stat st{};
+    std::string dir = stateDirectoryPath();
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -49,6 +49,8 @@ std::vector<std::pair<std::string, std::string>> parseSettings(const std::string
 
 }  // namespace
 
+std::string stateDirectoryPath() { return defaultStateDirectory(); }
+
 std::string stateDirectory() {
     std::string dir = defaultStateDirectory();
     makeDirectories(dir, ::geteuid() == 0 ? 0755 : 0700);

@@ -22,6 +22,9 @@ namespace platform {
 // point it elsewhere.
 std::string stateDirectory();
 
+// The state directory's path without creating it.
+std::string stateDirectoryPath();
+
 // A path inside the state directory; `relative` uses '/'.
 std::string statePath(std::string_view relative);
 

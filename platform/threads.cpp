@@ -152,7 +152,9 @@ bool setThreadGroupAffinity(Thread* t, std::uint16_t group, std::uint64_t mask) 
 bool processAffinityMask(std::uint64_t* mask) {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    // The main thread's mask stands for the process's: a thread pinned by a
+    // parallel job must not narrow what later work may use.
+    if (::sched_getaffinity(::getpid(), sizeof set, &set) != 0) return false;
     std::uint64_t m = 0;
     for (int cpu = 0; cpu < 64; ++cpu)
         if (CPU_ISSET(cpu, &set)) m |= std::uint64_t{1} << cpu;
