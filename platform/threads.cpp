@@ -149,18 +149,24 @@ bool setThreadGroupAffinity(Thread* t, std::uint16_t group, std::uint64_t mask) 
     return tid == 0 || ::sched_setaffinity(tid, sizeof set, &set) == 0;
 }
 
-bool processAffinityMask(std::uint64_t* mask) {
+namespace {
+bool affinityOf(pid_t who, std::uint64_t* mask) {
     cpu_set_t set;
     CPU_ZERO(&set);
-    // The main thread's mask stands for the process's: a thread pinned by a
-    // parallel job must not narrow what later work may use.
-    if (::sched_getaffinity(::getpid(), sizeof set, &set) != 0) return false;
+    if (::sched_getaffinity(who, sizeof set, &set) != 0) return false;
     std::uint64_t m = 0;
     for (int cpu = 0; cpu < 64; ++cpu)
         if (CPU_ISSET(cpu, &set)) m |= std::uint64_t{1} << cpu;
     *mask = m;
     return true;
 }
+}  // namespace
+
+// The main thread's mask stands for the process's: a thread pinned by a
+// parallel job must not narrow what later work may use.
+bool processAffinityMask(std::uint64_t* mask) { return affinityOf(::getpid(), mask); }
+
+bool currentThreadAffinityMask(std::uint64_t* mask) { return affinityOf(0, mask); }
 
 std::uint32_t currentThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
 

@@ -60,6 +60,8 @@ bool setThreadGroupAffinity(Thread* thread, std::uint16_t group, std::uint64_t m
 
 // The process's affinity mask over processors 0..63 (processor group 0).
 bool processAffinityMask(std::uint64_t* mask);
+// The calling thread's own affinity mask over processors 0..63.
+bool currentThreadAffinityMask(std::uint64_t* mask);
 
 // Numeric id of the calling thread (the kernel's thread id).
 std::uint32_t currentThreadId();

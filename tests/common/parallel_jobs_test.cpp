@@ -152,14 +152,13 @@ TEST(DefaultThreadCount, EnvironmentRules) {
 namespace {
 
 // Each part records its index, the thread count it was told and the
-// processors its thread may run on (on Linux the process mask query answers
-// for the calling thread).
+// processors its thread may run on.
 class RecordingJob : public ThreadJob {
 public:
     explicit RecordingJob(int threads) : masks(size_t(threads)), counts(size_t(threads)) {}
     void run(int*, int*, int threadIndex, int threadCount) override {
         uint64_t mask = 0;
-        platform::processAffinityMask(&mask);
+        platform::currentThreadAffinityMask(&mask);
         std::lock_guard<std::mutex> g(lock);
         if (threadIndex >= 0 && size_t(threadIndex) < masks.size()) {
             masks[size_t(threadIndex)] = mask;
