@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TempState {
 public:
@@ -21,6 +24,12 @@ public:
         std::filesystem::create_directories(root_ + "/tmp");
     }
     ~TempState() {
+        // Put the environment back, so later tests in the same process do
+        // not point at the removed folder.
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
@@ -28,6 +37,11 @@ public:
     std::string state() const { return root_ + "/state"; }
 
 private:
-    static void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+    void set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
     std::string root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
