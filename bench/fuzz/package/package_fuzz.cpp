@@ -1,0 +1,67 @@
+// libFuzzer target for the package reader: the input is a whole package
+// file. Every blob is loaded, every file read, every embedded installation
+// looked up, and the checksum trailer checked. Run by hand, e.g.
+//   ./fuzz_package -max_total_time=60 corpus/
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "installer/core/decompress_manager.h"
+#include "installer/core/installer_checksum.h"
+
+namespace {
+
+std::string inputPath() {
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/fuzz_package_" + std::to_string(getpid()) + ".bin";
+}
+
+void readAll(DecompressManager& manager, const FileRecordBlob& blob) {
+    for (int32_t i = 0; i < blob.records.count; ++i) {
+        const FileRecordEntry& entry = blob.records[i];
+        int64_t size = 0;
+        uint8_t* buffer = nullptr;
+        FileRecordEntry out;
+        ErrorChain err;
+        manager.decompressFile(err, entry.record.alias, size, buffer, out);
+        ErrorChain::release(err);
+        manager.decompressFile(err, entry.record.targetAlias, size, buffer, out);
+        delete[] buffer;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = inputPath();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    DecompressManager manager;
+    ErrorChain err;
+    // In stages, as the installer loads it.
+    manager.init(err, path.c_str(), 0, DecompressManager::LoadBlob1);
+    ErrorChain::release(err);
+    manager.init(err, nullptr, -1, DecompressManager::LoadBlob2 | DecompressManager::LoadInstallations);
+    ErrorChain::release(err);
+    readAll(manager, manager.blob1());
+    readAll(manager, manager.blob2());
+    for (int32_t i = 0; i < manager.installations().records.count; ++i) {
+        const InstallationEntry& entry = manager.installations().records[i];
+        int64_t payloadSize = 0;
+        const uint8_t* payload = nullptr;
+        if (!manager.extractInstallationFile(err, entry.record.alias, payloadSize, payload, nullptr)) {
+            // Touch both ends of the payload: it must lie in the blob.
+            volatile uint8_t sink = 0;
+            if (payloadSize > 0) sink = payload[0] ^ payload[payloadSize - 1];
+            (void)sink;
+        }
+        ErrorChain::release(err);
+    }
+    verifyInstallerChecksum(path.c_str());
+    return 0;
+}

@@ -1,0 +1,407 @@
+#include "common/file_utils.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/memory.h"
+#include "common/paths.h"
+#include "common/streams.h"
+#include "platform/filesystem.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+
+namespace InstallerFileUtils {
+
+namespace {
+
+constexpr std::uint32_t kPlainDirectoryMask = platform::attr::ReadOnly | platform::attr::Hidden |
+                                              platform::attr::System | platform::attr::Directory |
+                                              platform::attr::Device | platform::attr::ReparsePoint;
+
+// A path copied into the installer's path size with '/' separators.
+std::string copyPath(const char* path) {
+    char copy[kPathBufferSize];
+    copyBounded(copy, path, sizeof copy);
+    return platform::nativePath(copy);
+}
+
+bool isRealDirectory(std::uint32_t attributes) {
+    return (attributes & platform::attr::Directory) && !(attributes & platform::attr::ReparsePoint);
+}
+
+// A plain folder that holds nothing, or nothing but `onlyChild` (itself a
+// plain folder, checked before).
+bool qualifiesForRemoval(const std::string& dir, const std::string& onlyChild) {
+    std::uint32_t attributes = 0;
+    if (platform::fileAttributes(dir.c_str(), &attributes) != platform::err::Success) return false;
+    if ((attributes & kPlainDirectoryMask) != platform::attr::Directory) return false;
+    std::vector<platform::DirEntry> entries;
+    platform::ErrorCode code = platform::findFiles(dir.c_str(), "*", &entries);
+    if (code == platform::err::FileNotFound) return true;
+    if (code != platform::err::Success) return false;
+    return !onlyChild.empty() && entries.size() == 1 && entries[0].name == onlyChild;
+}
+
+bool holdsNothing(const platform::DirectoryHandle& folder) {
+    std::vector<platform::DirEntry> entries;
+    return folder.find("*", &entries) == platform::err::FileNotFound;
+}
+
+// Works through open folders: a sub-folder that is swapped for a link while
+// the walk runs is never entered, and every deletion names an entry of the
+// folder that was examined.
+int removeMatchingIn(const platform::DirectoryHandle& folder, const char* mask, bool removeEmptyDirs) {
+    int matches = 0;
+    std::vector<platform::DirEntry> entries;
+    if (folder.find("*", &entries) == platform::err::Success) {
+        for (const platform::DirEntry& e : entries) {
+            if (!isRealDirectory(e.attributes)) continue;
+            platform::DirectoryHandle child;
+            if (child.openChild(folder, e.name.c_str()) != platform::err::Success) continue;
+            matches += removeMatchingIn(child, mask, removeEmptyDirs);
+            if (removeEmptyDirs && holdsNothing(child)) folder.removeDirectory(e.name.c_str());
+        }
+    }
+    if (folder.find(mask, &entries) == platform::err::Success) {
+        for (const platform::DirEntry& e : entries) {
+            ++matches;
+            if (!isRealDirectory(e.attributes)) folder.deleteFile(e.name.c_str());
+        }
+    }
+    return matches;
+}
+
+struct PipeTable {
+    std::mutex lock;
+    std::map<FILE*, platform::ProcessId> processes;
+};
+
+PipeTable& pipes() {
+    static PipeTable table;
+    return table;
+}
+
+char installerPath[kPathBufferSize];
+
+}  // namespace
+
+int removeDirectoryTree(const char* dir) {
+    if (!dir) return 0;
+    std::string path = copyPath(dir);
+    while (!path.empty() && path.back() == kPathSeparator) path.pop_back();
+    if (path.empty()) return 0;
+
+    std::vector<std::string> removable;  // bottom-up
+    if (!qualifiesForRemoval(path, std::string())) return 0;
+    removable.push_back(path);
+    for (;;) {
+        const std::string& current = removable.back();
+        size_t slash = current.rfind(kPathSeparator);
+        if (slash == std::string::npos) break;
+        std::string parent = current.substr(0, slash);
+        while (!parent.empty() && parent.back() == kPathSeparator) parent.pop_back();
+        if (parent.empty()) break;  // the root is never a candidate
+        std::string child = current.substr(slash + 1);
+        if (!qualifiesForRemoval(parent, child)) break;
+        removable.push_back(parent);
+    }
+    // Each folder goes only while it is still empty; whatever was written
+    // into the tree since the check stays, and so do the folders above it.
+    int removed = 0;
+    for (const std::string& folder : removable) {
+        if (platform::removeDirectory(folder.c_str()) != platform::err::Success) break;
+        ++removed;
+    }
+    return removed;
+}
+
+int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs) {
+    if (!dir || !mask) return -1;
+    if (std::strpbrk(mask, "/\\") || std::strstr(mask, "..")) return -1;
+    std::string path = copyPath(dir);
+    platform::DirectoryHandle folder;
+    if (folder.open(path.c_str()) != platform::err::Success) return -1;
+    int matches = removeMatchingIn(folder, mask, removeEmptyDirs);
+    if (removeEmptyDirs && holdsNothing(folder)) platform::removeDirectory(path.c_str());
+    return matches;
+}
+
+int createParentDirectories(const char* path, int* made) {
+    if (made) *made = 0;
+    if (!path) return -1;
+    std::string copy = copyPath(path);
+    size_t i = 0;
+    while (i < copy.size() && copy[i] == kPathSeparator) ++i;  // the root
+    for (; i < copy.size(); ++i) {
+        if (copy[i] != kPathSeparator) continue;
+        std::string prefix = copy.substr(0, i + 1);
+        if (::pathExists(prefix.c_str())) continue;
+        ErrorChain err;
+        if (createPath(err, prefix.c_str())) return -1;
+        if (made) ++*made;
+    }
+    return 0;
+}
+
+int createParentDirectoriesQuiet(const char* path) { return createParentDirectories(path, nullptr); }
+
+ErrorChain& readFileBuf(ErrorChain& err, const char* path, int64_t* size, char** buffer) {
+    static const char* const kOrigin = "InstallerFileUtils::readFileBuf";
+    ErrorChain::release(err);
+    if (!path || !*path) return newError(err, kOrigin, -1, "Invalid input arguments - empty file name!");
+    PFileStream stream;
+    if (stream.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0)) return err;
+    int64_t n = stream.Size();
+    char* data = n >= 0 ? static_cast<char*>(memAlloc(size_t(n) + 1)) : nullptr;
+    readStream(err, &stream, n, data);
+    ErrorChain closing;
+    stream.Close(closing);
+    if (err) {
+        memFree(data);
+        return err;
+    }
+    data[n] = 0;
+    if (size) *size = n;
+    if (buffer) {
+        memFree(*buffer);
+        *buffer = data;
+    } else {
+        memFree(data);
+    }
+    return err;
+}
+
+ErrorChain& readStream(ErrorChain& err, PStream* stream, int64_t size, char* data) {
+    static const char* const kOrigin = "InstallerFileUtils::readStream";
+    ErrorChain::release(err);
+    if (!data || size < 1) return newError(err, kOrigin, -1, "Empty output buffer");
+    int opened = stream ? stream->OpenCount() : 0;
+    if (opened <= 0) return newError(err, kOrigin, -1, "Data stream is not opened (%d)!", opened);
+    int64_t done = 0;
+    while (done < size) {
+        int64_t left = size - done;
+        int piece = left > 0x7FFFFFFF ? 0x7FFFFFFF : int(left);
+        int got = 0;
+        if (stream->Read(err, data + done, piece, &got)) return err;
+        if (got <= 0) break;
+        done += got;
+    }
+    // Bytes that were never read must not pass for content.
+    if (done < size)
+        return newError(err, kOrigin, -1, "Expected %" PRId64 " bytes, got %" PRId64, size, done);
+    return err;
+}
+
+ErrorChain& getDiskFreeSpace(ErrorChain& err, const char* dir, int64_t* freeBytes) {
+    static const char* const kOrigin = "InstallerFileUtils::getDiskFreeSpace";
+    ErrorChain::release(err);
+    RefString existing = nearestExistingParent(dir);
+    if (existing.empty())
+        return newError(err, kOrigin, -1, "There is no parent directory of the chosen \"%s\" directory that exists",
+                        dir ? dir : "");
+    std::uint64_t bytes = 0;
+    if (platform::diskFreeSpace(existing.c_str(), &bytes) != platform::err::Success)
+        return newError(err, kOrigin, -1, "Could not get the free disk space in directory: \"%s\"", existing.c_str());
+    if (freeBytes) *freeBytes = bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes);
+    return err;
+}
+
+RefString nearestExistingParent(const char* path) {
+    RefString result;
+    if (!path) {
+        result.assign("");
+        return result;
+    }
+    std::string current = copyPath(path);
+    while (!current.empty() && !platform::pathExists(current.c_str())) {
+        size_t slash = current.rfind(kPathSeparator);
+        if (slash == std::string::npos) current.clear();
+        else if (slash == 0) current = "/";  // the root of an absolute path
+        else current.resize(slash);
+    }
+    result.assign(current.c_str());
+    return result;
+}
+
+RefString commonRoot(const RefString& a, const RefString& b) {
+    if (a.empty() || b.empty()) return RefString();
+    RefString na = normalizePath(a.c_str());
+    RefString nb = normalizePath(b.c_str());
+    // Paths on different file systems have nothing in common.
+    std::uint64_t deviceA = 0, deviceB = 0;
+    if (platform::fileSystemId(na.c_str(), &deviceA) == platform::err::Success &&
+        platform::fileSystemId(nb.c_str(), &deviceB) == platform::err::Success && deviceA != deviceB)
+        return RefString();
+
+    const char* pa = na.c_str();
+    const char* pb = nb.c_str();
+    size_t rootA = 0, rootB = 0;
+    while (pa[rootA] == kPathSeparator) ++rootA;
+    while (pb[rootB] == kPathSeparator) ++rootB;
+    if (rootA != rootB) return RefString();
+
+    // The end of the last whole component both share.
+    size_t common = 0;
+    for (size_t i = rootA;;) {
+        size_t endA = i, endB = i;
+        while (pa[endA] && pa[endA] != kPathSeparator) ++endA;
+        while (pb[endB] && pb[endB] != kPathSeparator) ++endB;
+        if (endA == i || endA != endB || std::memcmp(pa + i, pb + i, endA - i) != 0) break;
+        common = endA;
+        if (!pa[endA] || !pb[endB]) break;
+        i = endA + 1;
+    }
+    if (common == 0) common = rootA;  // only the root is shared
+    if (common == 0) return RefString();
+    RefString result;
+    result.assign(pa, common);
+    return result;
+}
+
+RefString formatSize(int64_t bytes) {
+    static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
+    char text[64];
+    static const int kShifts[] = {30, 20, 10};
+    for (int k = 0; k < 3; ++k) {
+        if (bytes >= (int64_t(1) << kShifts[k])) {
+            formatBounded(text, sizeof text, "%.1lf %s", double(bytes) / double(int64_t(1) << kShifts[k]),
+                          kUnits[3 - k]);
+            return RefString::fromCString(text);
+        }
+    }
+    formatBounded(text, sizeof text, "%lld %s", static_cast<long long>(bytes), kUnits[0]);
+    return RefString::fromCString(text);
+}
+
+int getTempPath(char* buffer, int size) {
+    if (!buffer || size <= 0) return 1;
+    std::string temp = platform::tempDirectory();
+    if (temp.empty() || temp.size() + 1 > size_t(size)) return 1;
+    copyBounded(buffer, temp.c_str(), size);
+    stripTrailingSlashes(buffer, size);
+    return 0;
+}
+
+int hexEncode(char* out, int outSize, const void* data, int dataLength) {
+    static const char kDigits[] = "0123456789abcdef";
+    if (!out || !data || outSize <= 0 || dataLength < 0 || int64_t(outSize) < 2 * int64_t(dataLength) + 1) return -1;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < dataLength; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    out[2 * dataLength] = 0;
+    return 0;
+}
+
+int hexDecode(char* out, int length, const char* hex) {
+    if (!out || !hex) return -1;
+    auto value = [](char c) { return ((c & 0x40) ? c + 9 : c) & 0x0F; };
+    for (int i = 0; i < length; ++i) {
+        char high = hex[2 * i];
+        if (!high) break;
+        char low = hex[2 * i + 1];
+        if (!low) return -1;
+        out[i] = char(value(high) * 16 + value(low));
+    }
+    return 0;
+}
+
+FILE* openFile(const char* path, const char* mode) { return platform::openCFile(path, mode); }
+
+FILE* openPipe(const char* command, const char* mode) {
+    if (!command || !mode || (mode[0] != 'r' && mode[0] != 'w')) return nullptr;
+    const bool reading = mode[0] == 'r';
+    platform::StartInfo info;
+    info.arguments = platform::splitCommandLine(command);
+    if (info.arguments.empty()) return nullptr;
+    int fds[2];
+    if (platform::createPipe(fds) != platform::err::Success) return nullptr;
+    const int ours = reading ? fds[0] : fds[1];
+    const int theirs = reading ? fds[1] : fds[0];
+    (reading ? info.standardOutput : info.standardInput) = theirs;
+    platform::ProcessId process = platform::kNoProcess;
+    platform::ErrorCode started = platform::startProcess(info, &process);
+    platform::closeDescriptor(theirs);
+    if (started != platform::err::Success) {
+        platform::closeDescriptor(ours);
+        return nullptr;
+    }
+    FILE* stream = ::fdopen(ours, reading ? "r" : "w");
+    if (!stream) {
+        platform::closeDescriptor(ours);
+        std::uint32_t ignored = 0;
+        platform::waitProcess(process, &ignored);
+        return nullptr;
+    }
+    PipeTable& table = pipes();
+    std::lock_guard<std::mutex> hold(table.lock);
+    table.processes[stream] = process;
+    return stream;
+}
+
+int closePipe(FILE* pipe) {
+    if (!pipe) return -1;
+    platform::ProcessId process = platform::kNoProcess;
+    {
+        PipeTable& table = pipes();
+        std::lock_guard<std::mutex> hold(table.lock);
+        auto found = table.processes.find(pipe);
+        if (found == table.processes.end()) return -1;
+        process = found->second;
+        table.processes.erase(found);
+    }
+    std::fclose(pipe);
+    std::uint32_t exitCode = 0;
+    if (platform::waitProcess(process, &exitCode) != platform::err::Success) return -1;
+    return int(exitCode);
+}
+
+int deleteFile(const char* path) { return platform::deleteFile(path) == platform::err::Success ? 0 : -1; }
+
+int renameFile(const char* from, const char* to) {
+    return platform::renameNoReplace(from, to) == platform::err::Success ? 0 : -1;
+}
+
+int removeDirectory(const char* dir) { return platform::removeDirectory(dir) == platform::err::Success ? 0 : -1; }
+
+void toLower(char* text) {
+    if (!text) return;
+    for (; *text; ++text) {
+        unsigned char c = static_cast<unsigned char>(*text);
+        if (c >= 'A' && c <= 'Z') *text = char(c - 'A' + 'a');
+    }
+}
+
+bool stripExtension(char* text) {
+    if (!text || !*text) return false;
+    for (char* p = text + std::strlen(text) - 1;; --p) {
+        if (isPathSeparator(*p)) return false;
+        if (*p == '.') {
+            if (p == text || p[-1] == '.' || isPathSeparator(p[-1])) return false;
+            *p = 0;
+            return true;
+        }
+        if (p == text) return false;
+    }
+}
+
+int appendBounded(char* buffer, const char* text, int size) {
+    if (!buffer || size <= 0) return 0;
+    const void* nul = std::memchr(buffer, 0, size_t(size));
+    if (!nul) return 0;
+    int n = int(static_cast<const char*>(nul) - buffer);
+    return copyBounded(buffer + n, text, size - n);
+}
+
+const char* getInstallerPath() { return installerPath; }
+
+void setInstallerPath(const char* path) { copyBounded(installerPath, path, sizeof installerPath); }
+
+const char* getBuildId() { return "5dd3c3f4"; }
+
+}  // namespace InstallerFileUtils

@@ -1,0 +1,269 @@
+#include "common/ini_files.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/memory.h"
+#include "platform/filesystem.h"
+#include "platform/state_dir.h"
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalsIgnoreCase(const char* a, size_t aLength, const char* b) {
+    size_t bLength = std::strlen(b);
+    if (aLength != bLength) return false;
+    for (size_t i = 0; i < aLength; ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool equalsExact(const char* a, size_t aLength, const char* b) {
+    return std::strlen(b) == aLength && std::memcmp(a, b, aLength) == 0;
+}
+
+char* copyText(const char* text, size_t length) {
+    char* copy = static_cast<char*>(memAlloc(length + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+// A header "[name]...": the name runs from after the '[' to the first ']'.
+bool sectionHeader(const char* line, const char** name, size_t* length) {
+    if (line[0] != '[') return false;
+    const char* close = std::strchr(line + 1, ']');
+    if (!close) return false;
+    *name = line + 1;
+    *length = size_t(close - (line + 1));
+    return true;
+}
+
+// An entry "key=value" (a '[' line is never one); *equals points at the '='.
+bool entry(const char* line, const char** equals) {
+    if (line[0] == ';' || line[0] == '[') return false;
+    *equals = std::strchr(line, '=');
+    return *equals != nullptr;
+}
+
+bool holdsAny(const char* text, const char* characters) { return text && std::strpbrk(text, characters) != nullptr; }
+
+// Adds one name to a NUL-separated list in buffer[size], keeping one byte
+// for the list's final NUL. False when the buffer is full.
+bool appendName(char* buffer, int size, int* position, const char* name, size_t length) {
+    int room = size - 1 - *position;
+    if (room < 2) return false;
+    size_t n = length < size_t(room - 1) ? length : size_t(room - 1);
+    std::memcpy(buffer + *position, name, n);
+    buffer[*position + int(n)] = 0;
+    *position += int(n) + 1;
+    return true;
+}
+
+int storeValue(char* buffer, int size, const char* value, size_t length) {
+    size_t limit = size >= 2 ? size_t(size - 2) : 0;
+    size_t n = length < limit ? length : limit;
+    std::memcpy(buffer, value, n);
+    buffer[n] = 0;
+    return int(n) + 1;
+}
+
+std::string entryLine(const char* key, const char* value) { return std::string(key) + "=" + value; }
+
+enum class LoadResult { Loaded, Missing, Failed };
+
+LoadResult loadFile(IniLines& lines, const char* path) {
+    lines.clear();
+    std::string data;
+    platform::ErrorCode code = platform::readWholeFile(platform::nativePath(path), &data);
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return LoadResult::Missing;
+    if (code != platform::err::Success) return LoadResult::Failed;
+    return lines.parse(data.data(), data.size()) ? LoadResult::Loaded : LoadResult::Failed;
+}
+
+}  // namespace
+
+bool IniLines::load(const char* path) { return path && loadFile(*this, path) != LoadResult::Failed; }
+
+bool IniLines::parse(const char* data, size_t size) {
+    clear();
+    size_t start = 0;
+    while (start < size) {
+        const char* newline = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
+        size_t end = newline ? size_t(newline - data) : size;
+        size_t next = newline ? end + 1 : size;
+        if (newline && end > start && data[end - 1] == '\r') --end;
+        if (!insert(lines.count, std::string(data + start, end - start).c_str())) {
+            clear();
+            return false;
+        }
+        start = next;
+    }
+    return true;
+}
+
+std::string IniLines::serialize() const {
+    std::string out;
+    for (int i = 0; i < lines.count; ++i) {
+        const char* line = lines.data[i];
+        size_t length = std::strlen(line);
+        out.append(line, length);
+        // A line that itself ends in CR keeps it only behind a CR LF end.
+        if (length > 0 && line[length - 1] == '\r') out += '\r';
+        out += '\n';
+    }
+    return out;
+}
+
+bool IniLines::insert(int i, const char* text) {
+    if (i < 0 || i > lines.count) return false;
+    char* copy = copyText(text, std::strlen(text));
+    if (!copy) return false;
+    if (!lines.resize(lines.count + 1)) {
+        memFree(copy);
+        return false;
+    }
+    std::memmove(lines.data + i + 1, lines.data + i, size_t(lines.count - 1 - i) * sizeof(char*));
+    lines.data[i] = copy;
+    return true;
+}
+
+bool IniLines::replace(int i, const char* text) {
+    char* copy = copyText(text, std::strlen(text));
+    if (!copy) return false;
+    memFree(lines.data[i]);
+    lines.data[i] = copy;
+    return true;
+}
+
+void IniLines::remove(int i) {
+    memFree(lines.data[i]);
+    std::memmove(lines.data + i, lines.data + i + 1, size_t(lines.count - 1 - i) * sizeof(char*));
+    lines.data[lines.count - 1] = nullptr;
+    lines.count -= 1;
+}
+
+void IniLines::clear() noexcept {
+    for (int i = 0; i < lines.count; ++i) memFree(lines.data[i]);
+    lines.clear();
+}
+
+int readIniLines(const IniLines& lines, const char* section, const char* key, const char* defaultText, char* buffer,
+                 int size) {
+    if (!buffer || size <= 0) return 0;
+    if (!section) {
+        int position = 0;
+        for (int i = 0; i < lines.count(); ++i) {
+            const char* name;
+            size_t length;
+            if (!sectionHeader(lines.line(i), &name, &length)) continue;
+            if (!appendName(buffer, size, &position, name, length)) break;
+        }
+        buffer[position] = 0;
+        return position;
+    }
+    const char* current = "";
+    size_t currentLength = 0;
+    if (!key) {
+        int position = 0;
+        for (int i = 0; i < lines.count(); ++i) {
+            const char* line = lines.line(i);
+            const char* equals;
+            if (sectionHeader(line, &current, &currentLength)) continue;
+            if (!entry(line, &equals) || !equalsIgnoreCase(current, currentLength, section)) continue;
+            if (!appendName(buffer, size, &position, line, size_t(equals - line))) break;
+        }
+        buffer[position] = 0;
+        return position;
+    }
+    for (int i = 0; i < lines.count(); ++i) {
+        const char* line = lines.line(i);
+        const char* equals;
+        if (sectionHeader(line, &current, &currentLength)) continue;
+        if (!entry(line, &equals) || !equalsExact(current, currentLength, section)) continue;
+        if (equalsExact(line, size_t(equals - line), key)) return storeValue(buffer, size, equals + 1, std::strlen(equals + 1));
+    }
+    if (!defaultText) return 0;
+    return storeValue(buffer, size, defaultText, std::strlen(defaultText));
+}
+
+int readIniValue(const char* path, const char* section, const char* key, const char* defaultText, char* buffer,
+                 int size) {
+    if (!path || !buffer || size <= 0) return 0;
+    IniLines lines;
+    if (loadFile(lines, path) != LoadResult::Loaded) return 0;
+    return readIniLines(lines, section, key, defaultText, buffer, size);
+}
+
+bool editIniLines(IniLines& lines, const char* section, const char* key, const char* value, const char* beforeKey) {
+    if (!section) return false;
+    const bool setting = key && value;
+    std::string current;
+    bool inSection = section[0] == 0;
+    int lastPosition = -1;    // last entry of the section, or its header
+    int beforePosition = -1;  // the entry named beforeKey
+    for (int i = 0; i < lines.count(); ++i) {
+        const char* line = lines.line(i);
+        if (line[0] == ';') continue;
+        const char* name;
+        size_t length;
+        if (sectionHeader(line, &name, &length)) {
+            const bool named = equalsIgnoreCase(name, length, section);
+            if (!key) {
+                inSection = named;
+                if (named) lines.remove(i--);
+                continue;
+            }
+            if (setting && inSection) {
+                // Leaving the first section of that name: the new entry goes
+                // before beforeKey or behind the section's last entry.
+                int at = beforePosition >= 0 ? beforePosition : lastPosition + 1;
+                return lines.insert(at, entryLine(key, value).c_str());
+            }
+            current.assign(name, length);
+            inSection = named;
+            if (inSection) lastPosition = i;
+            continue;
+        }
+        const char* equals;
+        if (!inSection || !entry(line, &equals)) continue;
+        if (!key) {
+            lines.remove(i--);
+            continue;
+        }
+        const size_t keyLength = size_t(equals - line);
+        if (equalsExact(line, keyLength, key)) {
+            if (!value) {
+                lines.remove(i);
+                return true;
+            }
+            if (!beforeKey) return lines.replace(i, entryLine(key, value).c_str());
+            lines.remove(i--);  // re-inserted before beforeKey below
+            continue;
+        }
+        if (beforeKey && beforePosition < 0 && equalsExact(line, keyLength, beforeKey)) beforePosition = i;
+        lastPosition = i;
+    }
+    if (!setting) return true;
+    if (current != section) {
+        std::string header = std::string("[") + section + "]";
+        if (!lines.insert(lines.count(), header.c_str())) return false;
+    }
+    int at = beforePosition >= 0 ? beforePosition : lines.count();
+    return lines.insert(at, entryLine(key, value).c_str());
+}
+
+int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey) {
+    if (!path || !*path || !section) return 0;
+    // A line break in a name or value, or a ']' in a section name, would
+    // write lines other than the one asked for.
+    if (holdsAny(section, "]\r\n") || holdsAny(key, "\r\n") || holdsAny(value, "\r\n")) return 0;
+    IniLines lines;
+    if (loadFile(lines, path) == LoadResult::Failed) return 0;
+    if (!editIniLines(lines, section, key, value, beforeKey)) return 0;
+    std::string data = lines.serialize();
+    return platform::writeFileAtomic(platform::nativePath(path), data, 0644) == platform::err::Success ? 1 : 0;
+}

@@ -1,0 +1,88 @@
+// Reading and editing INI files line by line.
+//
+// The installer's INI actions do not go through any system profile service:
+// the whole file is loaded as a list of lines, looked at or edited, and
+// written back whole. Lines are taken as they are (nothing is trimmed):
+// - a line beginning with ';' is a comment;
+// - a line beginning with '[' that holds a ']' is a section header naming
+//   what stands between the '[' and the first ']';
+// - any other line holding '=' is an entry: key before the first '=', value
+//   after it;
+// - everything else is kept and otherwise ignored.
+// Files are read with either line end and written with "\n".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/containers.h"
+
+// The lines of one file: heap-allocated texts (memAlloc), growth step 100.
+class IniLines {
+public:
+    Table<char*> lines{100};
+
+    IniLines() noexcept = default;
+    IniLines(const IniLines&) = delete;
+    IniLines& operator=(const IniLines&) = delete;
+    ~IniLines() { clear(); }
+
+    // Loads a file; a missing file gives no lines and succeeds. False (no
+    // lines) when it exists but cannot be read, or memory runs out.
+    bool load(const char* path);
+    // Splits text into lines: a line ends at "\n", a "\r" right before it
+    // belongs to the end; a last line without end counts. Lines of any
+    // length are kept whole.
+    bool parse(const char* data, size_t size);
+    // Every line followed by "\n" ("\r\n" for a line that ends in CR, so
+    // that it reads back the same).
+    std::string serialize() const;
+
+    int count() const noexcept { return lines.count; }
+    const char* line(int i) const noexcept { return lines.data[i]; }
+
+    // Inserts a copy of text before line i (i == count appends).
+    bool insert(int i, const char* text);
+    // Replaces line i by a copy of text.
+    bool replace(int i, const char* text);
+    // Removes line i.
+    void remove(int i);
+    // Frees every line and the table.
+    void clear() noexcept;
+};
+
+// The value, section names or key names of a file (see readIniLines).
+// Returns 0 and writes nothing when path or buffer is null, size is not
+// positive, or the file cannot be read.
+int readIniValue(const char* path, const char* section, const char* key, const char* defaultText, char* buffer,
+                 int size);
+
+// The lookup of readIniValue on loaded lines:
+// - section null: the names of all section headers in file order;
+// - key null: the keys of every entry in sections of that name (compared
+//   ignoring ASCII case), in file order;
+// - both given: the value of the first entry with that key in a section of
+//   that name (both compared exactly), else defaultText when not null. The
+//   section before the first header is named "".
+// A list is a run of NUL-terminated names and one more NUL; a name that does
+// not fit is cut, leaving room for the final NUL. A value is cut to size - 2
+// characters. Returns the bytes stored with each name's or value's NUL
+// counted, the list's final NUL not counted.
+int readIniLines(const IniLines& lines, const char* section, const char* key, const char* defaultText, char* buffer,
+                 int size);
+
+// Edits the file and writes it back whole; 1 on success, 0 on failure (the
+// file is then as it was). A missing file counts as an empty one. The new
+// text goes to a temporary file in the same folder that then replaces the
+// old one, keeping its mode.
+// - key and value given: set the key (with beforeKey: just before the entry
+//   beforeKey);
+// - value null: delete the key;
+// - key null: delete every section of that name with its entries.
+// Refused (0, nothing written): null path or section; a key or value that
+// holds CR or LF; a section name that holds ']', CR or LF.
+int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey);
+
+// The edit of writeIniValue on loaded lines (no checks of the texts).
+// False when memory runs out.
+bool editIniLines(IniLines& lines, const char* section, const char* key, const char* value, const char* beforeKey);

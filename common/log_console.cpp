@@ -1,0 +1,134 @@
+#include "common/log_console.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "common/string_builder.h"
+#include "platform/threads.h"
+
+void formatLogTimestamp(char* out, int size) {
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (size <= 0) return;
+    out[0] = '\0';
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    if (now == std::time_t(-1) || !localtime_r(&now, &local)) return;
+    int month = local.tm_mon < 0 ? 0 : local.tm_mon > 11 ? 11 : local.tm_mon;
+    formatBounded(out, size, "[%i/%s/%i|%02i:%02i:%02i]", local.tm_year + 1900, kMonths[month], local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// ---------------------------------------------------------------------------
+// PConsole
+
+PConsole::~PConsole() = default;
+
+ErrorChain& PConsole::Open(ErrorChain& err, const char*, int) {
+    ErrorChain::release(err);
+    return err;
+}
+
+ErrorChain& PConsole::Close(ErrorChain& err) {
+    ErrorChain::release(err);
+    return err;
+}
+
+void PConsole::Sync() {}
+
+int PConsole::Status() {
+    return 0;
+}
+
+void PConsole::WriteLine(const char* text) {
+    if (!enabled) return;
+    if (!text) text = "";
+    char initial[1024];
+    StringBuilder line(initial, sizeof initial);
+    if (flags & LineNumber) {
+        line.appendFormat("%4i:  ", lineCounter.fetch_add(1, std::memory_order_relaxed));
+    }
+    if (flags & ThreadId) {
+        line.appendFormat("[TID:0x%08X] ", unsigned(platform::currentThreadId()));
+    }
+    if (flags & Timestamp) {
+        char stamp[64];
+        formatLogTimestamp(stamp, sizeof stamp);
+        line.append(stamp).append("    ");
+    }
+    line.append(text).append("\r\n");
+    Write(line.c_str(), unsigned(line.length()));
+}
+
+void PConsole::writeFormatted(const char* lead, const char* format, va_list args) {
+    char initial[1024];
+    StringBuilder text(initial, sizeof initial);
+    if (lead) text.append(lead);
+    text.appendFormatV(format ? format : "", args);
+    WriteLine(text.c_str());
+}
+
+void PConsole::Printf(const char* format, ...) {
+    if (!enabled) return;
+    va_list args;
+    va_start(args, format);
+    writeFormatted(nullptr, format, args);
+    va_end(args);
+}
+
+void PConsole::Alert(const char* format, ...) {
+    if (!enabled) return;
+    va_list args;
+    va_start(args, format);
+    writeFormatted("*** ALERT! ", format, args);
+    va_end(args);
+}
+
+// ---------------------------------------------------------------------------
+// PFileConsole
+
+PFileConsole::~PFileConsole() {
+    ErrorChain ignored;
+    Close(ignored);
+}
+
+ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags) {
+    flushEachWrite = 0;
+    Close(err);
+    stream = new (std::nothrow) PFileStream();
+    if (!stream) return newError(err, "PFileConsole::Open", 8, "Out of memory");
+    return stream->Create(err, name, openFlags);
+}
+
+ErrorChain& PFileConsole::Close(ErrorChain& err) {
+    ErrorChain::release(err);
+    if (stream) {
+        if (stream->OpenCount() != 0) {
+            ErrorChain ignored;
+            stream->Close(ignored);
+        }
+        delete stream;
+        stream = nullptr;
+    }
+    return err;
+}
+
+void PFileConsole::Write(const char* data, unsigned length) {
+    if (!stream || stream->OpenCount() == 0) return;
+    ErrorChain ignored;
+    int written = 0;
+    // A line of more than 1 GiB is written in pieces.
+    while (length > 0) {
+        int piece = length > 0x40000000u ? 0x40000000 : int(length);
+        if (stream->Write(ignored, data, piece, &written) || written != piece) return;
+        data += piece;
+        length -= unsigned(piece);
+    }
+    if (flushEachWrite) stream->Flush(ignored);
+}
+
+bool PFileConsole::IsOpen() {
+    return stream && stream->OpenCount() != 0;
+}

@@ -1,0 +1,76 @@
+// Log consoles: a line writer with optional prefixes (line number, thread
+// id, local time) and a console that writes its lines to a file.
+//
+// A line is assembled whole (prefix, text, CR LF) and handed to Write in one
+// call, so lines logged at the same moment from several threads never
+// interleave within a line; the line counter is atomic. Logging never
+// reports failures: write errors are dropped.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "common/error.h"
+#include "common/streams.h"
+
+// Writes the timestamp prefix "[year/Mon/day|hh:mm:ss]" of the current local
+// time into out[size] (always terminated); empty when the local time is not
+// available.
+void formatLogTimestamp(char* out, int size);
+
+class PConsole {
+public:
+    enum Prefix : int {
+        LineNumber = 1,
+        Timestamp = 2,
+        ThreadId = 4,
+    };
+
+    PConsole() noexcept = default;
+    PConsole(const PConsole&) = delete;
+    PConsole& operator=(const PConsole&) = delete;
+    virtual ~PConsole();
+
+    // openFlags 0 empties an existing file, 1 appends to it.
+    virtual ErrorChain& Open(ErrorChain& err, const char* name, int openFlags);
+    virtual ErrorChain& Close(ErrorChain& err);
+    // Hooks that a console may give a meaning; here they do nothing.
+    virtual void Sync();
+    virtual void Write(const char* data, unsigned length) = 0;
+    virtual int Status();
+
+    // One line: the prefixes chosen by `flags`, the text, CR LF. Nothing when
+    // disabled.
+    void WriteLine(const char* text);
+    void Printf(const char* format, ...) NORDA_PRINTF(2, 3);
+    // A line starting "*** ALERT! ".
+    void Alert(const char* format, ...) NORDA_PRINTF(2, 3);
+
+    std::atomic<int> lineCounter{0};
+    bool enabled = true;
+    int flags = LineNumber | Timestamp;
+
+private:
+    void writeFormatted(const char* lead, const char* format, va_list args);
+};
+
+class PFileConsole : public PConsole {
+public:
+    PFileConsole() noexcept = default;
+    // Closes the file when it is still open.
+    ~PFileConsole() override;
+
+    // Closes any previous file, then creates the new one (openFlags as for
+    // PFileStream::Create: 0 empties, 1 appends). On failure the console
+    // stays closed and swallows lines.
+    ErrorChain& Open(ErrorChain& err, const char* name, int openFlags) override;
+    ErrorChain& Close(ErrorChain& err) override;
+    void Write(const char* data, unsigned length) override;
+
+    bool IsOpen();
+
+    int flushEachWrite = 0;
+
+private:
+    PFileStream* stream = nullptr;
+};

@@ -1,0 +1,392 @@
+#include "common/paths.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/memory.h"
+#include "platform/filesystem.h"
+#include "platform/folders.h"
+
+namespace {
+
+// Length of the text in buffer[size], or -1 when there is no NUL in it.
+int boundedLength(const char* buffer, int size) {
+    if (!buffer || size <= 0) return -1;
+    const void* nul = std::memchr(buffer, 0, size_t(size));
+    return nul ? int(static_cast<const char*>(nul) - buffer) : -1;
+}
+
+bool isBlankOrControl(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The root kept in front of a path for its k leading separators: "/" for
+// one, "//" for two, "///" for three or more.
+std::string rootFor(size_t leadingSeparators) {
+    if (leadingSeparators == 0) return std::string();
+    return std::string(leadingSeparators > 3 ? 3 : leadingSeparators, kPathSeparator);
+}
+
+// The dot pass over any text; both separators are read.
+std::string resolveDotsText(const char* text) {
+    const char* p = text;
+    size_t leading = 0;
+    while (isPathSeparator(*p)) {
+        ++leading;
+        ++p;
+    }
+    std::string root = rootFor(leading);
+    std::vector<std::string> components;
+    while (*p) {
+        const char* start = p;
+        while (*p && !isPathSeparator(*p)) ++p;
+        components.emplace_back(start, size_t(p - start));
+        while (isPathSeparator(*p)) ++p;
+    }
+    const bool rooted = !root.empty();
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::string& c = components[i];
+        const bool last = i + 1 == components.size();
+        if (!rooted && kept.empty()) {
+            kept.push_back(c);  // the first component of a relative path stays
+            continue;
+        }
+        if (c == ".") continue;
+        if (c == "..") {
+            if (rooted) {
+                // Nothing is above the root: "/.." is "/".
+                if (!kept.empty()) kept.pop_back();
+            } else if (kept.back() == ".." || kept.back() == ".") {
+                kept.push_back(c);  // "../.." and "./.." climb out of the start
+            } else {
+                // A relative path's first name is a folder like any other:
+                // "a/../b" is "b", not "a/b".
+                kept.pop_back();
+                if (kept.empty() && last) kept.push_back(".");
+            }
+            continue;
+        }
+        kept.push_back(c);
+    }
+    std::string out = root;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) out += kPathSeparator;
+        out += kept[i];
+    }
+    return out;
+}
+
+// Shrinks runs of `separator` after the first character to one; returns the
+// characters removed.
+int shrinkSeparatorRuns(char* text, char separator) {
+    int removed = 0;
+    size_t w = 0;
+    for (size_t r = 0; text[r]; ++r) {
+        if (text[r] == separator && w >= 2 && text[w - 1] == separator) {
+            ++removed;
+            continue;
+        }
+        text[w++] = text[r];
+    }
+    text[w] = 0;
+    return removed;
+}
+
+int replaceSeparators(char* text, char separator) {
+    int changed = 0;
+    for (char* p = text; *p; ++p) {
+        if (isPathSeparator(*p) && *p != separator) {
+            *p = separator;
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+RefString normalizePath(const char* path) {
+    RefString result;
+    if (!path || !*path) {
+        result.assign("");
+        return result;
+    }
+    std::string collapsed;
+    const char* p = path;
+    size_t leading = 0;
+    while (isPathSeparator(*p)) {
+        ++leading;
+        ++p;
+    }
+    collapsed = rootFor(leading);
+    while (*p) {
+        if (isPathSeparator(*p)) {
+            collapsed += kPathSeparator;
+            while (isPathSeparator(*p)) ++p;
+        } else {
+            collapsed += *p++;
+        }
+    }
+    result.assign(resolveDotsText(collapsed.c_str()).c_str());
+    return result;
+}
+
+void resolveDots(RefString& path) {
+    if (path.isNull()) return;
+    std::string resolved = resolveDotsText(path.c_str());
+    path.assign(resolved.c_str());
+}
+
+RefString pathDirectory(const char* path) {
+    RefString normal = normalizePath(path);
+    const char* text = normal.c_str();
+    const char* slash = std::strrchr(text, kPathSeparator);
+    if (!slash) return RefString();
+    size_t rootLength = 0;
+    while (text[rootLength] == kPathSeparator) ++rootLength;
+    size_t at = size_t(slash - text);
+    if (at < rootLength) {
+        // The last separator belongs to the root: the root is the folder of
+        // what follows it, and the root itself has none.
+        if (text[rootLength] == 0) return RefString();
+        RefString root;
+        root.assign(text, rootLength);
+        return root;
+    }
+    RefString directory;
+    directory.assign(text, at);
+    return directory;
+}
+
+RefString pathFileName(const char* path) {
+    RefString normal = normalizePath(path);
+    const char* slash = std::strrchr(normal.c_str(), kPathSeparator);
+    if (!slash) return normal;
+    RefString name;
+    name.assign(slash + 1);
+    return name;
+}
+
+bool pathExists(const char* path) { return path && platform::pathExists(path); }
+
+bool isDirectory(const char* path) { return path && platform::isDirectory(path); }
+
+void pathJoin(char* buffer, const char* part, int size) {
+    int n = boundedLength(buffer, size);
+    if (n < 0 || !part) return;
+    if (n > 0 && !isPathSeparator(buffer[n - 1]) && *part) {
+        if (n + 1 >= size) return;
+        buffer[n++] = kPathSeparator;
+        buffer[n] = 0;
+    }
+    if (isPathSeparator(*part)) ++part;
+    copyBounded(buffer + n, part, size - n);
+}
+
+void collapseSlashes(char* text) {
+    if (!text) return;
+    size_t w = 0;
+    for (size_t r = 0; text[r]; ++r) {
+        if (isPathSeparator(text[r]) && isPathSeparator(text[r + 1])) continue;
+        text[w++] = text[r];
+    }
+    text[w] = 0;
+}
+
+void stripTrailingSlashes(char* buffer, int size) {
+    int n = boundedLength(buffer, size);
+    while (n > 1 && isPathSeparator(buffer[n - 1])) buffer[--n] = 0;
+}
+
+int setSeparators(char* text, char separator) {
+    if (!text) return 0;
+    if (separator == 0) separator = kPathSeparator;
+    int changes = replaceSeparators(text, separator);
+    return changes + shrinkSeparatorRuns(text, separator);
+}
+
+int setSeparatorsTrimmed(char* text) {
+    if (!text || !*text) return 0;
+    int changes = 0;
+    // Trim both ends.
+    size_t n = std::strlen(text);
+    size_t start = 0;
+    while (start < n && isBlankOrControl(text[start])) ++start;
+    size_t end = n;
+    while (end > start && isBlankOrControl(text[end - 1])) --end;
+    changes += int(start + (n - end));
+    std::memmove(text, text + start, end - start);
+    text[end - start] = 0;
+
+    changes += replaceSeparators(text, kPathSeparator);
+    changes += shrinkSeparatorRuns(text, kPathSeparator);
+
+    // White space right before a separator goes (white space after one
+    // stays).
+    size_t w = 0;
+    for (size_t r = 0; text[r]; ++r) {
+        if (isBlankOrControl(text[r])) {
+            size_t q = r;
+            while (isBlankOrControl(text[q])) ++q;
+            if (text[q] == kPathSeparator) {
+                changes += int(q - r);
+                r = q - 1;
+                continue;
+            }
+        }
+        text[w++] = text[r];
+    }
+    text[w] = 0;
+    changes += shrinkSeparatorRuns(text, kPathSeparator);
+    return changes;
+}
+
+DirectoryListing::DirectoryListing(const char* pattern) { list(pattern); }
+
+DirectoryListing::~DirectoryListing() { clear(); }
+
+bool DirectoryListing::list(const char* pattern) {
+    if (!pattern || !*pattern) return false;
+    const char* mask = pattern;
+    for (const char* p = pattern; *p; ++p) {
+        if (isPathSeparator(*p)) mask = p + 1;
+    }
+    std::string folder(pattern, size_t(mask - pattern));
+    std::vector<platform::DirEntry> entries;
+    if (platform::findFiles(folder.c_str(), mask, &entries) != platform::err::Success) return false;
+
+    char** fresh = static_cast<char**>(memAlloc(entries.size() * sizeof(char*)));
+    if (!fresh) return false;
+    size_t made = 0;
+    for (; made < entries.size(); ++made) {
+        RefString full = RefString::concat(folder.c_str(), entries[made].name.c_str());
+        size_t length = full.length();
+        char* copy = static_cast<char*>(memAlloc(length + 1));
+        if (!copy || full.isNull()) {
+            memFree(copy);
+            break;
+        }
+        std::memcpy(copy, full.c_str(), length + 1);
+        fresh[made] = copy;
+    }
+    if (made < entries.size()) {
+        for (size_t i = 0; i < made; ++i) memFree(fresh[i]);
+        memFree(fresh);
+        return false;
+    }
+    clear();
+    paths = fresh;
+    count = int(made);
+    return true;
+}
+
+const char* DirectoryListing::item(int i) const noexcept {
+    if (i < 0 || i >= count) return nullptr;
+    return paths[i];
+}
+
+void DirectoryListing::clear() noexcept {
+    for (int i = 0; i < count; ++i) memFree(paths[i]);
+    memFree(paths);
+    paths = nullptr;
+    count = 0;
+}
+
+ErrorChain& createPath(ErrorChain& err, const char* path) {
+    static const char* const kOrigin = "createPathImpl";
+    ErrorChain::release(err);
+    if (!path || !*path) return newError(err, kOrigin, -1, "Empty string argument");
+    char copy[1024];
+    copyBounded(copy, path, sizeof copy);
+    size_t length = std::strlen(copy);
+    if (length >= 260) return newError(err, kOrigin, -1, "Path length exceeds MAX_PATH");
+    for (char* p = copy; *p; ++p) {
+        if (*p == '\\') *p = kPathSeparator;
+    }
+
+    size_t i = 0;
+    if (copy[0] == kPathSeparator && copy[1] == kPathSeparator) {
+        // A network-style path: its server name is not a folder to make.
+        i = 2;
+        while (copy[i] && copy[i] != kPathSeparator) ++i;
+    }
+    while (copy[i] == kPathSeparator) ++i;
+
+    platform::ErrorCode remembered = platform::err::Success;
+    std::string rememberedPrefix;
+    for (; i < length; ++i) {
+        if (copy[i] != kPathSeparator && i + 1 != length) continue;
+        std::string prefix(copy, i + 1);
+        std::uint32_t attributes = 0;
+        if (platform::fileAttributes(prefix.c_str(), &attributes) == platform::err::Success) {
+            if (!(attributes & platform::attr::Directory))
+                return newError(err, kOrigin, int32_t(platform::err::AlreadyExists),
+                                "%s already exists, but is not a valid directory", prefix.c_str());
+            continue;
+        }
+        platform::ErrorCode code = platform::createDirectory(prefix.c_str());
+        if (code == platform::err::Success || code == platform::err::AlreadyExists) {
+            remembered = platform::err::Success;
+            rememberedPrefix.clear();
+        } else if (remembered == platform::err::Success) {
+            remembered = code;
+            rememberedPrefix = prefix;
+        }
+    }
+    if (remembered != platform::err::Success) {
+        RefString text = win32ErrorText(remembered);
+        return newError(err, kOrigin, int32_t(remembered), "%s %s", rememberedPrefix.c_str(),
+                        text.c_str() ? text.c_str() : "");
+    }
+    return err;
+}
+
+RefString uniqueFileName(const char* prefix, const char* suffix) {
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kTries = 280000;
+    constexpr uint64_t kMultiplier = 0x6a5d39eae116586dULL;
+    if (!prefix) prefix = "";
+    if (!suffix) suffix = "";
+    std::string name = std::string(prefix) + "XXXXXXX" + suffix;
+    const size_t placeholder = std::strlen(prefix);
+
+    uint64_t state = uint64_t(std::time(nullptr)) ^ 0x38ecac5fb3251675ULL;
+    state ^= state >> 20;
+    state ^= state << 41;
+    state ^= state >> 5;
+    state *= kMultiplier;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        state ^= state >> 20;
+        state ^= state << 41;
+        state ^= state >> 5;
+        uint64_t v = state * kMultiplier;
+        for (size_t k = 0; k < 7; ++k) {
+            name[placeholder + k] = kAlphabet[v % 36];
+            v /= 36;
+        }
+        platform::ErrorCode code = platform::createNewFile(name.c_str(), 0600);
+        if (code == platform::err::Success) {
+            RefString result;
+            result.assign(name.c_str());
+            return result;
+        }
+        // Only a taken name is worth another try; a missing or closed folder
+        // fails the same way for every name.
+        if (code != platform::err::FileExists && code != platform::err::AlreadyExists) break;
+    }
+    return RefString();
+}
+
+const char* tempDirectory() {
+    static const char* const cached = [] {
+        static char buffer[1041];
+        std::string t = platform::tempDirectory();
+        if (t.empty() || t.back() != kPathSeparator) t += kPathSeparator;
+        if (t.size() >= 1040) t = "/tmp/";
+        copyBounded(buffer, t.c_str(), sizeof buffer);
+        return buffer;
+    }();
+    return cached;
+}

@@ -1,0 +1,125 @@
+// Path texts and the few file-system operations the utility library needs
+// on them: normalising, splitting, joining, wildcard listings, creating a
+// folder with its parents, reserving a file under a fresh name and the
+// temporary folder.
+//
+// Paths are UTF-8. Both '/' and '\' are read as separators (descriptions
+// written on Windows use '\'); the separator these functions produce is '/'.
+// The root "/" plays the part a drive root plays on Windows.
+//
+// "Buffer, size" means a caller-owned buffer and its size in bytes with the
+// terminating NUL; a buffer that holds no NUL within its size is left
+// unchanged by every operation that takes one.
+#pragma once
+
+#include "common/error.h"
+#include "common/strings.h"
+
+inline constexpr char kPathSeparator = '/';
+
+inline bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Normalised copy: every run of separators becomes one '/' (a path that
+// begins with two keeps the pair, a third adds one more), then the "." and
+// ".." components are resolved (resolveDots) and one trailing separator is
+// removed unless it is the whole path. Null or empty input gives an empty
+// text.
+RefString normalizePath(const char* path);
+
+// Resolves "." and ".." components in place, in one pass from the left:
+// - the root (the leading separators) or, in a relative path, the first
+//   component is never removed: a ".." right behind it is dropped alone in
+//   the middle of the path and stays at its end ("/../x" gives "/x",
+//   "a/../b" gives "a/b", "a/.." stays);
+// - a leading "." stays in front of a relative path; other "." components
+//   are removed; a lone "." or ".." stays;
+// - a ".." behind another ".." stays ("../../x" stays); any other ".."
+//   removes itself and the component before it ("/a/.." gives "/").
+// Separators in the result are '/'.
+void resolveDots(RefString& path);
+
+// The normalised path up to its last separator; "/" for a component right
+// under the root; null when the normalised path has no separator (also for
+// the root itself).
+RefString pathDirectory(const char* path);
+
+// The part of the normalised path after its last separator; the whole
+// normalised path when it has none.
+RefString pathFileName(const char* path);
+
+// True when the file system knows the path (a dangling link counts).
+bool pathExists(const char* path);
+
+// True when the path names a folder; false for null.
+bool isDirectory(const char* path);
+
+// Appends `part` to the path in the buffer: a '/' goes in between when the
+// buffer's text is not empty, does not end in a separator and `part` is not
+// empty; a leading separator of `part` is skipped. Cut to fit.
+void pathJoin(char* buffer, const char* part, int size);
+
+// In place: every run of separators shrinks to its last character.
+void collapseSlashes(char* text);
+
+// Removes trailing separators, but never the first character of the text.
+void stripTrailingSlashes(char* buffer, int size);
+
+// In place: every '\' and '/' becomes `separator` (0 means '/'); then every
+// run of separators after the first character shrinks to one, so the first
+// two characters can stay a pair. Returns the number of characters replaced
+// or removed.
+int setSeparators(char* text, char separator);
+
+// The clean-up of paths typed by users or read from variables: trims white
+// space (' ' and '\t' to '\r') at both ends, turns '\' into '/', shrinks
+// runs of separators after the first character, removes white space right
+// before a separator and shrinks the runs again. Returns the number of
+// characters replaced or removed. Null or empty: nothing happens.
+int setSeparatorsTrimmed(char* text);
+
+// The full paths of the entries that match a wildcard pattern: the pattern's
+// folder part (up to and including its last separator, as written) followed
+// by each matching name, in the order the file system lists them, without
+// "." and "..". Wildcards as on Windows ('*', '?', letters compared without
+// case, "*.*" for every name).
+class DirectoryListing {
+public:
+    char** paths = nullptr;
+    int count = 0;
+
+    DirectoryListing() noexcept = default;
+    // Lists the pattern at once (see list).
+    explicit DirectoryListing(const char* pattern);
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+    ~DirectoryListing();
+
+    // Replaces the listing by the entries that match the pattern. False when
+    // nothing could be listed (no match, missing folder, bad pattern); the
+    // listing is then left as it was.
+    bool list(const char* pattern);
+    // The i-th path; null outside 0..count-1.
+    const char* item(int i) const noexcept;
+    bool isEmpty() const noexcept { return count == 0; }
+    // Frees every path and the array.
+    void clear() noexcept;
+};
+
+// Creates every missing folder of the path, the last component included.
+// Errors (origin "createPathImpl"): -1 "Empty string argument"; -1 "Path
+// length exceeds MAX_PATH" for 260 bytes or more; 183 "<prefix> already
+// exists, but is not a valid directory"; otherwise the Win32 code of the
+// first failure that no later success made up for, with the prefix and the
+// code's text. Folders made before a failure stay.
+ErrorChain& createPath(ErrorChain& err, const char* path);
+
+// Creates a new empty file named prefix + 7 random characters of
+// [a-z0-9] + suffix (mode 0600, never an existing name, never through a
+// link) and returns its name; null when no name could be reserved (the
+// folder is missing or not writable, or 280000 tries found every name
+// taken). Null prefix or suffix count as empty.
+RefString uniqueFileName(const char* prefix, const char* suffix);
+
+// The temporary folder with a trailing '/', read once per process
+// ("/tmp/" when it cannot be told).
+const char* tempDirectory();

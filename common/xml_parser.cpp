@@ -1,0 +1,451 @@
+// The tag reader that fills a PXML document: elements, quoted attributes,
+// character data of leaf elements, comments and declarations, the five
+// predefined entities, and strictness checks chosen by flag bits. It never
+// fetches anything (there are no external entities) and never recurses.
+#include <cstring>
+#include <new>
+
+#include "common/memory.h"
+#include "common/streams.h"
+#include "common/xml_document.h"
+
+namespace {
+
+constexpr int64_t kMaxText = int64_t(1) << 31;  // texts of 2 GiB or more are refused
+
+inline bool isSpace(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Punctuation other than '-', '.', ':' and '_' anywhere; '-', '.' or a digit
+// at the start. Bytes above 127 are allowed.
+bool hasForbiddenCharacters(const char* name, size_t length) noexcept {
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (i == 0 && (c == '-' || c == '.' || (c >= '0' && c <= '9'))) return true;
+        bool punct = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+                     (c >= 0x7B && c <= 0x7E);
+        if (punct && c != '-' && c != '.' && c != ':' && c != '_') return true;
+    }
+    return false;
+}
+
+// Decodes the five predefined entities of text[0..length) into out (room for
+// length + 1 bytes); returns the decoded length. Out is terminated.
+size_t decodeEntities(const char* text, size_t length, char* out) noexcept {
+    size_t o = 0;
+    const char* end = text + length;
+    for (const char* p = text; p < end;) {
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', size_t(end - p)));
+        if (!amp) {
+            std::memcpy(out + o, p, size_t(end - p));
+            o += size_t(end - p);
+            break;
+        }
+        std::memcpy(out + o, p, size_t(amp - p));
+        o += size_t(amp - p);
+        size_t left = size_t(end - amp);
+        char c = 0;
+        size_t used = 0;
+        if (left >= 5 && std::memcmp(amp, "&amp;", 5) == 0) c = '&', used = 5;
+        else if (left >= 4 && std::memcmp(amp, "&lt;", 4) == 0) c = '<', used = 4;
+        else if (left >= 4 && std::memcmp(amp, "&gt;", 4) == 0) c = '>', used = 4;
+        else if (left >= 6 && std::memcmp(amp, "&apos;", 6) == 0) c = '\'', used = 6;
+        else if (left >= 6 && std::memcmp(amp, "&quot;", 6) == 0) c = '"', used = 6;
+        if (used) {
+            out[o++] = c;
+            p = amp + used;
+        } else {
+            out[o++] = '&';
+            p = amp + 1;
+        }
+    }
+    out[o] = '\0';
+    return o;
+}
+
+// A scratch buffer for decoded spans, reused across one parse.
+class Scratch {
+public:
+    ~Scratch() { memFree(data_); }
+    char* get(size_t n) noexcept {
+        if (n > capacity_) {
+            size_t want = n < 256 ? 256 : n;
+            char* fresh = static_cast<char*>(memRealloc(data_, want));
+            if (!fresh) return nullptr;
+            data_ = fresh;
+            capacity_ = want;
+        }
+        return data_;
+    }
+
+private:
+    char* data_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// Reads the name and the attributes of one opening tag's content and hands
+// them to the sink as raw spans (values not yet decoded). Sink:
+//   bool name(const char* p, size_t n);
+//   bool attribute(const char* name, size_t n, const char* value, size_t m);
+// each false when memory runs out.
+template <class Sink>
+ErrorChain& readTagContent(ErrorChain& err, const char* content, int length, int flags, Sink& sink) {
+    const char* p = content;
+    const char* end = content + (length > 0 ? length : 0);
+    const char* nameEnd = p;
+    while (nameEnd < end && !isSpace(*nameEnd) && *nameEnd != '/') ++nameEnd;
+    if (length <= 0 || nameEnd == p) {
+        return newError(err, nullptr, -1, "Invalid tag name - no name or leading whitespace");
+    }
+    size_t nameLength = size_t(nameEnd - p);
+    if ((flags & xmlcheck::TagNameCharacters) && hasForbiddenCharacters(p, nameLength)) {
+        return newError(err, nullptr, -1, "Invalid characters in tagname: %.*s", int(nameLength), p);
+    }
+    if (!sink.name(p, nameLength)) return newError(err, nullptr, 8, "Out of memory");
+    p = nameEnd;
+    for (;;) {
+        while (p < end && (isSpace(*p) || *p == '/')) ++p;
+        if (p >= end) return err;
+        const char* attrName = p;
+        while (p < end && !isSpace(*p) && *p != '=') ++p;
+        if (p >= end) return newError(err, nullptr, -1, "Invalid attrib name - length overrun (not possible?)");
+        size_t attrLength = size_t(p - attrName);
+        if ((flags & xmlcheck::AttributeCharacters) && hasForbiddenCharacters(attrName, attrLength)) {
+            return newError(err, nullptr, -1, "Invalid attrib name - invalid characters: %.*s", int(attrLength),
+                            attrName);
+        }
+        while (p < end && *p != '"' && *p != '\'') ++p;
+        if (p >= end) {
+            return newError(err, nullptr, -2, "Missing opening quotation for attribute: %.*s", int(attrLength),
+                            attrName);
+        }
+        char quote = *p++;
+        const char* value = p;
+        const char* close = static_cast<const char*>(std::memchr(p, quote, size_t(end - p)));
+        if (!close) {
+            return newError(err, nullptr, -3, "Missing closing quotation for attribute: %.*s", int(attrLength),
+                            attrName);
+        }
+        if (!sink.attribute(attrName, attrLength, value, size_t(close - value))) {
+            return newError(err, nullptr, 8, "Out of memory");
+        }
+        p = close + 1;
+    }
+}
+
+// Fills a node and a list of the caller's (heap copies).
+struct NodeSink {
+    PXMLNode* node;
+    PXMLAttributes* list;
+    Scratch scratch;
+    bool name(const char* p, size_t n) { return node->setName(p, n); }
+    bool attribute(const char* name, size_t n, const char* value, size_t m) {
+        char* decoded = scratch.get(m + 1);
+        if (!decoded) return false;
+        size_t length = decodeEntities(value, m, decoded);
+        return list->append(name, n, decoded, length);
+    }
+};
+
+}  // namespace
+
+// Collects the spans of one tag for the parser, which copies them into the
+// document's arena.
+struct PXML::ParsedTag {
+    struct Attribute {
+        const char* name;
+        size_t nameLength;
+        const char* value;
+        size_t valueLength;
+    };
+    const char* tagName = nullptr;
+    size_t tagNameLength = 0;
+    Table<Attribute> attributes{-1};
+    bool name(const char* p, size_t n) {
+        tagName = p;
+        tagNameLength = n;
+        attributes.count = 0;
+        return true;
+    }
+    bool attribute(const char* name, size_t n, const char* value, size_t m) {
+        return attributes.append(Attribute{name, n, value, m});
+    }
+};
+
+ErrorChain& PXML::ParseTagContent(ErrorChain& err, const char* content, int length, PXMLNode* node,
+                                  PXMLAttributes* list, int flags) {
+    ErrorChain::release(err);
+    NodeSink sink{node, list, {}};
+    return readTagContent(err, content, length, flags, sink);
+}
+
+int PXML::addParsedNode(const ParsedTag& spans, int parent) {
+    int index = nodes.count;
+    if (!nodes.resize(index + 1)) return -1;
+    PXMLNode& node = nodes[index];
+    node.index = index;
+    node.parent = parent;
+    node.textLength = 0;
+    node.name = arena_.copy(spans.tagName, spans.tagNameLength);
+    if (!node.name) return -1;
+    node.inArena |= PXMLNode::kNameInArena;
+    void* place = arena_.allocate(sizeof(PXMLAttributes), alignof(PXMLAttributes));
+    if (!place) return -1;
+    node.attributes = new (place) PXMLAttributes();
+    node.inArena |= PXMLNode::kAttributesInArena;
+    const int32_t n = spans.attributes.count;
+    if (n > 0) {
+        auto* entries = static_cast<PXMLAttribute*>(arena_.allocate(sizeof(PXMLAttribute) * size_t(n),
+                                                                    alignof(PXMLAttribute)));
+        if (!entries) return -1;
+        for (int32_t i = 0; i < n; ++i) {
+            const ParsedTag::Attribute& a = spans.attributes[i];
+            entries[i].pool = &node.attributes->pool;
+            entries[i].name = arena_.copy(a.name, a.nameLength);
+            char* value = static_cast<char*>(arena_.allocate(a.valueLength + 1));
+            if (!entries[i].name || !value) return -1;
+            decodeEntities(a.value, a.valueLength, value);
+            entries[i].value = value;
+        }
+        node.attributes->adoptExternal(entries, n);
+    }
+    return index;
+}
+
+bool PXML::setParsedText(int index, const char* raw, size_t length) {
+    char* decoded = static_cast<char*>(arena_.allocate(length + 1));
+    if (!decoded) return false;
+    size_t decodedLength = decodeEntities(raw, length, decoded);
+    PXMLNode& node = nodes[index];
+    if (!(node.inArena & PXMLNode::kTextInArena)) freeOwned(node.text);
+    node.text = decoded;
+    node.inArena |= PXMLNode::kTextInArena;
+    node.textLength = int32_t(decodedLength);
+    return true;
+}
+
+ErrorChain& PXML::ParseTags(ErrorChain& err, const char* text, int parent, int flags) {
+    return ParseText(err, text, text ? std::strlen(text) : 0, parent, flags);
+}
+
+ErrorChain& PXML::ParseText(ErrorChain& err, const char* text, size_t length, int parent, int flags) {
+    ErrorChain::release(err);
+    if (length >= size_t(kMaxText)) {
+        return newError(err, nullptr, -1, "XML text too large (%lld bytes)", (long long)length);
+    }
+    if (!text) length = 0;
+    const char* const end = text + length;
+    int current = parent;
+    int lastOpened = -1;
+    bool openedAny = false;
+    const char* pos = text;
+    ParsedTag spans;
+
+    // Room for the elements up front (about one per two '<'), so that the
+    // node array is not copied again and again while it grows.
+    if (length > 4096) {
+        size_t tags = 0;
+        for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))); ++p) ++tags;
+        size_t room = tags / 2 + 1;
+        // A text full of '<' in comments or character data must not make
+        // the array much larger than the text.
+        if (room > length / 8) room = length / 8;
+        if (room < size_t(INT32_MAX / 2) && int64_t(nodes.capacity) - nodes.count < int64_t(room)) {
+            nodes.reserve(int32_t(room));
+        }
+    }
+
+    auto offset = [text](const char* at) { return int(at - text); };
+    auto nameOf = [this](int index) -> const char* {
+        return index >= 0 && index < nodes.count && nodes[index].name ? nodes[index].name : "";
+    };
+
+    while (pos < end) {
+        const char* lt = static_cast<const char*>(std::memchr(pos, '<', size_t(end - pos)));
+        if (!lt) break;
+        const char* pendingStart = pos;
+        const char* pendingEnd = lt;
+        size_t left = size_t(end - lt);
+
+        if (left >= 4 && lt[1] == '!' && lt[2] == '-' && lt[3] == '-') {
+            // A comment ends at the first '>' preceded by exactly two dashes.
+            int dashes = 0;
+            const char* p = lt + 4;
+            for (; p < end; ++p) {
+                if (*p == '-' && dashes < 2) {
+                    ++dashes;
+                } else if (*p == '>' && dashes == 2) {
+                    break;
+                } else {
+                    dashes = 0;
+                }
+            }
+            pos = p < end ? p + 1 : end;
+            continue;
+        }
+        if (left >= 2 && lt[1] == '?') {
+            // A declaration: reading resumes at its next '?' or just before
+            // its '>', whichever comes first.
+            const char* p = lt + 2;
+            while (p < end && *p != '?' && *p != '>') ++p;
+            if (p >= end) pos = end;
+            else pos = *p == '?' ? p : p - 1;
+            continue;
+        }
+
+        // A tag: its content runs to the next '>'.
+        const char* contentStart = lt + 1;
+        const char* gt = static_cast<const char*>(std::memchr(contentStart, '>', size_t(end - contentStart)));
+        if (!gt) gt = end;
+        if (flags & xmlcheck::LessThanInTag) {
+            const char* inner = static_cast<const char*>(std::memchr(contentStart, '<', size_t(gt - contentStart)));
+            if (inner) {
+                if (lastOpened < 0) {
+                    return newError(err, nullptr, 1, "Opening tag at byte %d before root tag is closed",
+                                    offset(inner));
+                }
+                return newError(err, nullptr, 1, "Opening tag at byte %d before previous tag (<%s>) is closed",
+                                offset(inner), nameOf(lastOpened));
+            }
+        }
+        bool cutShort = gt >= end;
+        if (cutShort && (flags & xmlcheck::UnclosedTag)) {
+            if (lastOpened < 0) return newError(err, nullptr, 1, "Reached EOF before closing root tag");
+            return newError(err, nullptr, 1, "Reached EOF before closing tag <%s>", nameOf(lastOpened));
+        }
+        const char* contentEnd = gt;
+        pos = cutShort ? end : gt + 1;
+
+        bool closing = contentEnd > contentStart && *contentStart == '/';
+        bool selfClosing = !closing && contentEnd > contentStart && contentEnd[-1] == '/';
+        const char* trimStart = contentStart;
+        const char* trimEnd = contentEnd;
+        while (trimStart < trimEnd && isSpace(*trimStart)) ++trimStart;
+        while (trimEnd > trimStart && isSpace(trimEnd[-1])) --trimEnd;
+
+        if (!closing) {
+            if ((flags & xmlcheck::MultipleRoots) && openedAny && current == -1) {
+                return newError(err, nullptr, -1, "Multiple root tags: <%s> and then <%.*s> at byte %d", nameOf(0),
+                                int(trimEnd - trimStart), trimStart, offset(contentStart));
+            }
+            if (readTagContent(err, trimStart, int(trimEnd - trimStart), flags, spans)) {
+                if (current != -1) {
+                    wrapError(err, err, nullptr, err.code(), "Tag parent: %s (%d)", nameOf(current), current);
+                }
+                return err;
+            }
+            int index = addParsedNode(spans, current);
+            if (index < 0) return newError(err, nullptr, 8, "Out of memory");
+            openedAny = true;
+            current = index;
+            lastOpened = index;
+            if (selfClosing) {
+                if (!setParsedText(index, "", 0)) return newError(err, nullptr, 8, "Out of memory");
+                nodes[index].textLength = 1;
+                current = nodes[index].parent;
+            }
+        } else {
+            if (current == parent || lastOpened < 0) {
+                const char* closeName = contentStart + 1;
+                return newError(err, nullptr, 1, "Closing tag (</%.*s>) at byte %d without an open element",
+                                int(contentEnd - closeName), closeName, offset(contentEnd));
+            }
+            PXMLNode& last = nodes[lastOpened];
+            if (!last.text) {
+                const char* closeName = contentStart + 1;
+                const char* closeEnd = contentEnd;
+                while (closeName < closeEnd && isSpace(*closeName)) ++closeName;
+                while (closeEnd > closeName && isSpace(closeEnd[-1])) --closeEnd;
+                size_t closeLength = size_t(closeEnd - closeName);
+                if ((flags & xmlcheck::ClosingTagName) &&
+                    !(last.name && std::strlen(last.name) == closeLength &&
+                      std::memcmp(last.name, closeName, closeLength) == 0)) {
+                    return newError(err, nullptr, 1,
+                                    "Closing tag (</%.*s>) at byte %d doesn't match last opening tag (<%s>)",
+                                    int(closeLength), closeName, offset(contentEnd), nameOf(lastOpened));
+                }
+                while (pendingStart < pendingEnd && isSpace(*pendingStart)) ++pendingStart;
+                while (pendingEnd > pendingStart && isSpace(pendingEnd[-1])) --pendingEnd;
+                size_t pendingLength = size_t(pendingEnd - pendingStart);
+                if (!setParsedText(lastOpened, pendingStart, pendingLength)) {
+                    return newError(err, nullptr, 8, "Out of memory");
+                }
+            }
+            current = nodes[current].parent;
+        }
+        if (cutShort) break;
+    }
+
+    if ((flags & xmlcheck::UnclosedElement) && current != parent) {
+        return newError(err, nullptr, 1, "Root tag (<%s>) never closed", parent == -1 ? nameOf(0) : nameOf(parent));
+    }
+    return err;
+}
+
+ErrorChain& PXML::ParseAndInsertStreamStrict(ErrorChain& err, PStream* stream, int parent, int flags) {
+    ErrorChain::release(err);
+    if (parent >= nodes.count || parent < -1) {
+        return newError(err, nullptr, 4, "Trying to insert XML with non-existent parent tag");
+    }
+    if (!stream) return newError(err, "PXML::ParseAndInsertStreamStrict", -1, "No stream");
+    if (stream->OpenCount() == 0 && stream->Open(err)) {
+        return wrapError(err, err, "PXML::ParseAndInsertStreamStrict", -1, "The provided stream could not be opened");
+    }
+    ErrorChain ignored;
+    int64_t size = stream->Size();
+    if (size < 0 || size >= kMaxText) {
+        stream->Close(ignored);
+        if (size < 0) return newError(err, "PXML::ParseAndInsertStreamStrict", -1, "The stream's size is unknown");
+        return newError(err, "PXML::ParseAndInsertStreamStrict", -1, "XML text too large (%lld bytes)",
+                        (long long)size);
+    }
+    int n = int(size);
+    char* buffer = static_cast<char*>(memAlloc(size_t(n) + 2));
+    if (!buffer) {
+        stream->Close(ignored);
+        return newError(err, "PXML::ParseAndInsertStreamStrict", 8, "Could not allocate %d bytes", n + 2);
+    }
+    int got = 0;
+    if (stream->Read(err, buffer, n, &got)) {
+        memFree(buffer);
+        stream->Close(ignored);
+        RefString inner = err.toString();
+        return wrapError(err, err, "PXML::ParseAndInsertStreamStrict", -1,
+                         "Error occurred while reading the input stream: %s", inner.c_str());
+    }
+    if (got != n) {
+        memFree(buffer);
+        stream->Close(ignored);
+        return newError(err, nullptr, 3, "Read data does not match file size (read: %d, file size: %d)", got, n);
+    }
+    buffer[n] = '\0';
+    // The text ends at its first NUL byte.
+    ParseText(err, buffer, std::strlen(buffer), parent, flags);
+    memFree(buffer);
+    stream->Close(ignored);
+    return err;
+}
+
+ErrorChain& PXML::ParseStreamStrict(ErrorChain& err, PStream* stream, int flags) {
+    return ParseAndInsertStreamStrict(err, stream, -1, flags);
+}
+
+ErrorChain& PXML::ParseFileStrict(ErrorChain& err, const char* path, int flags) {
+    ErrorChain::release(err);
+    if (!path || !*path) return newError(err, "PXML::ParseFileStrict", -1, "Empty file name");
+    PFileStream file;
+    if (file.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0)) {
+        return wrapError(err, err, "PXML::ParseFileStrict", -1, "Could not open file %s for parsing.", path);
+    }
+    if (ParseStreamStrict(err, &file, flags)) {
+        wrapError(err, err, "PXML::ParseFileStrict", err.code(), "Failed parsing XML file: %s", path);
+    }
+    ErrorChain ignored;
+    if (file.OpenCount() != 0) file.Close(ignored);
+    return err;
+}

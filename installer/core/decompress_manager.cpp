@@ -1,0 +1,538 @@
+#include "installer/core/decompress_manager.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+#include "installer/core/solid_decompressor.h"
+
+namespace {
+
+constexpr const char* kInit = "DecompressManager::init";
+constexpr const char* kManagerBlob = "DecompressManager::decompressBlob";
+constexpr const char* kHelperBlob = "DecompressHelpers::decompressBlob";
+constexpr const char* kHeaders = "DecompressHelpers::readCompressHeaders";
+constexpr const char* kZlib = "DecompressHelpers::zlibDecompress";
+constexpr const char* kDecompressFile = "DecompressManager::decompressFile";
+constexpr const char* kFileInfo = "DecompressManager::getFileInfo";
+constexpr const char* kInstallations = "DecompressManager::extractInstallations";
+constexpr const char* kInstallationFile = "DecompressManager::extractInstallationFile";
+
+constexpr int64_t kRecordSize = int64_t(sizeof(FileRecord));
+constexpr int64_t kInstallationRecordSize = int64_t(sizeof(InstallationRecord));
+// No deflate stream expands by more than this factor.
+constexpr int64_t kMaxDeflateRatio = 1032;
+
+uint8_t* tryAllocate(int64_t size, const char** message) {
+    *message = "";
+    if (size < 0 || uint64_t(size) > SIZE_MAX) {
+        *message = "size out of range";
+        return nullptr;
+    }
+    try {
+        return new uint8_t[size_t(size == 0 ? 1 : size)];
+    } catch (const std::bad_alloc& e) {
+        *message = e.what();
+        return nullptr;
+    }
+}
+
+// Reads exactly `size` bytes; the stream's reads take an int count.
+ErrorChain& readFully(ErrorChain& err, PStream& stream, uint8_t* buffer, int64_t size) {
+    constexpr int64_t kPiece = int64_t(1) << 30;
+    for (int64_t done = 0; done < size && !err;) {
+        const int64_t piece = size - done < kPiece ? size - done : kPiece;
+        stream.ReadBuffer(err, buffer + done, int(piece));
+        done += piece;
+    }
+    return err;
+}
+
+bool terminated(const char* text, size_t capacity) { return std::memchr(text, 0, capacity) != nullptr; }
+
+// Grows the table's capacity to exactly n entries when it is smaller, without
+// changing its count.
+bool reserveExactly(auto& table, int32_t n) {
+    if (table.capacity >= n) return true;
+    const int32_t keep = table.count;
+    if (!table.resize(n, true)) return false;
+    table.count = keep;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+ErrorChain& DecompressHelpers::readCompressHeaders(ErrorChain& err, const uint8_t* data, int64_t size,
+                                                   Table<FileRecordEntry>& records) {
+    ErrorChain::release(err);
+    if (!data) return newError(err, kHeaders, -1, "No supplied data buffer!");
+    int64_t position = 0;
+    for (;;) {
+        if (position < 0 || size - position < kRecordSize) {
+            return newError(err, kHeaders, -4, "Buffer overflow (size: %lld, offset: %lld)!", (long long)size,
+                            (long long)position);
+        }
+        FileRecordEntry entry;
+        entry.recordPosition = position;
+        std::memcpy(&entry.record, data + position, sizeof entry.record);
+        if (entry.record.tag == package::kEndRecordTag) return err;
+        if (entry.record.tag != package::kFileRecordTag) {
+            return newError(err, kHeaders, -2, "Encountered invalid compressed file version!");
+        }
+        const int64_t room = size - position - kRecordSize;
+        if (entry.record.storedSize < 0 || entry.record.storedSize > room || entry.record.contentSize < 0) {
+            return newError(err, kHeaders, -4,
+                            "Invalid sizes in the record at offset %lld (content: %lld, stored: %lld, room: %lld)!",
+                            (long long)position, (long long)entry.record.contentSize,
+                            (long long)entry.record.storedSize, (long long)room);
+        }
+        if (!terminated(entry.record.alias, sizeof entry.record.alias) ||
+            !terminated(entry.record.targetAlias, sizeof entry.record.targetAlias)) {
+            return newError(err, kHeaders, -2, "Unterminated alias in the record at offset %lld!",
+                            (long long)position);
+        }
+        if (!records.append(entry)) {
+            return newError(err, kHeaders, -5, "Failed to allocate memory for the record table (records: %d)",
+                            records.count);
+        }
+        position += kRecordSize + entry.record.storedSize;
+    }
+}
+
+ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PStream& stream, int64_t size, int32_t count,
+                                              uint8_t*& data, int64_t& dataSize, int32_t& solid,
+                                              Table<FileRecordEntry>& records) {
+    ErrorChain::release(err);
+    if (size <= 0 || count <= 0) {
+        return newError(err, kHelperBlob, 2, "Invalid size specification for data blob reading (cs: %lld, cnt: %d)!",
+                        (long long)size, count);
+    }
+    const char* message = "";
+    uint8_t* buffer = tryAllocate(size, &message);
+    if (!buffer) {
+        return newError(err, kHelperBlob, -5,
+                        "Failed to allocate memory for the compressed binary blob (size: %lld, message: %s)",
+                        (long long)size, message);
+    }
+    ErrorChain cause;
+    if (readFully(cause, stream, buffer, size)) {
+        delete[] buffer;
+        const int32_t code = cause.code();
+        return wrapError(err, cause, kHelperBlob, -3, "Error in stream reading: %d", code);
+    }
+
+    uint8_t* plain = buffer;
+    int64_t plainSize = size;
+    int32_t isSolid = 0;
+    if (SolidDecompressor* solidLayer = createSolidDecompressor(buffer, size)) {
+        isSolid = 1;
+        uint8_t* expanded = nullptr;
+        int64_t expandedSize = 0;
+        solidLayer->decompressData(err, buffer, size, expanded, expandedSize);
+        delete solidLayer;
+        delete[] buffer;
+        if (err) return err;
+        plain = expanded;
+        plainSize = expandedSize;
+    }
+
+    // The count only reserves the table; no blob holds more records than
+    // fit in it, so a larger count reserves no more than that.
+    const int64_t fitting = plainSize / kRecordSize;
+    const int32_t reserve = int64_t(count) < fitting ? count : int32_t(fitting < INT32_MAX ? fitting : INT32_MAX);
+    if (!reserveExactly(records, reserve)) {
+        delete[] plain;
+        return newError(err, kHelperBlob, -5, "Failed to allocate memory for the record table (records: %d)",
+                        reserve);
+    }
+    if (readCompressHeaders(err, plain, plainSize, records)) {
+        delete[] plain;
+        return err;
+    }
+    delete[] data;
+    data = plain;
+    dataSize = plainSize;
+    solid = isSolid;
+    return err;
+}
+
+ErrorChain& DecompressHelpers::zlibDecompress(ErrorChain& err, uint8_t* dest, int64_t& destLength,
+                                              const uint8_t* source, int64_t sourceLength) {
+    ErrorChain::release(err);
+    if (!source || sourceLength <= 0 || sourceLength > int64_t(UINT32_MAX) || !dest || destLength < 0) {
+        return newError(err, kZlib, -1, "Invalid input parameters for zlib decompression!");
+    }
+    // One 32-bit call: it cannot produce more than 4 GiB - 1 bytes, so a
+    // larger room is offered as that much rather than cut to its low bits.
+    uLongf length = uLongf(destLength > int64_t(UINT32_MAX) ? UINT32_MAX : destLength);
+    const int result = ::uncompress(dest, &length, source, uLong(sourceLength));
+    if (result != Z_OK) return newError(err, kZlib, result, "Encountered error in zlib decompression!");
+    destLength = int64_t(length);
+    return err;
+}
+
+// ---------------------------------------------------------------------------
+// DecompressManager
+
+DecompressManager::DecompressManager() = default;
+
+DecompressManager::~DecompressManager() {
+    clear();
+    blob1_.records.clear();
+    blob2_.records.clear();
+    installations_.records.clear();
+    path_.release();
+}
+
+void DecompressManager::clear() {
+    delete[] blob1_.data;
+    delete[] blob2_.data;
+    delete[] installations_.data;
+    blob1_.data = blob2_.data = installations_.data = nullptr;
+    blob1_.dataSize = blob2_.dataSize = installations_.dataSize = 0;
+    // The entries describe the freed buffers: a lookup must not find them
+    // (an installation entry would hand out a pointer into freed memory).
+    blob1_.records.count = 0;
+    blob2_.records.count = 0;
+    installations_.records.count = 0;
+    loaded_ &= ~uint32_t(Blob1Loaded | Blob2Loaded | InstallationsLoaded);
+}
+
+ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t offset, uint32_t flags) {
+    ErrorChain::release(err);
+    if (path && *path && offset >= 0) {
+        if (!path_.assign(path)) return newError(err, kInit, -5, "Out of memory storing the package path");
+        offset_ = offset;
+        if (loaded_ & HeaderCopied) {
+            clear();
+            loaded_ = 0;
+        }
+        // A new package: nothing of an earlier one may be found.
+        blob1_.records.count = 0;
+        blob2_.records.count = 0;
+        installations_.records.count = 0;
+    }
+    if (path_.empty() || offset_ < 0) {
+        return newError(err, kInit, -1, "The decompression manager was not initialized properly! (offset: %lld)",
+                        (long long)offset_);
+    }
+
+    PFileStream stream;
+    ErrorChain cause;
+    if (stream.OpenFile(cause, path_.c_str(), platform::file::GenericRead, platform::file::ShareRead, 0)) {
+        return wrapError(err, cause, kInit, -6, "Failed reading input file: %s", path_.c_str());
+    }
+    const int64_t fileSize = stream.Size();
+    if (fileSize < 0 || offset_ > fileSize - int64_t(sizeof(PackageHeader))) {
+        newError(err, kInit, -4, "The supplied file offset %lld is bigger than the file size %lld!",
+                 (long long)offset_, (long long)fileSize);
+        ErrorChain ignored;
+        stream.Close(ignored);
+        return err;
+    }
+    [&] {
+        if (stream.Seek(cause, offset_)) {
+            wrapError(err, cause, kInit, -6, "Failed to seek provided offset: %lld", (long long)offset_);
+            return;
+        }
+        if (!(loaded_ & HeaderCopied)) {
+            PackageHeader header;
+            int got = 0;
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(&header);
+            while (got < int(sizeof header)) {
+                int part = 0;
+                if (stream.Read(err, bytes + got, int(sizeof header) - got, &part)) return;
+                if (part <= 0) break;
+                got += part;
+            }
+            if (got < int(sizeof header)) return;  // nothing to load
+            if (header.control[0] != package::kControlWord1 || header.control[1] != package::kControlWord2 ||
+                header.control[2] != package::kControlWord3) {
+                newError(err, kInit, -3, "Binary header control values mismatch!");
+                return;
+            }
+            header_ = header;
+            loaded_ |= HeaderCopied;
+        }
+        const int64_t blobsStart = offset_ + int64_t(sizeof(PackageHeader));
+        const bool hasBlob1 = (header_.flags & package::kHeaderHasBlob1) != 0;
+        if ((flags & LoadBlob1) && !(loaded_ & Blob1Loaded) && header_.blob1Size > 0 && hasBlob1) {
+            if (decompressBlob(err, stream, fileSize, blobsStart, header_.blob1Size, header_.blob1Count, blob1_)) {
+                return;
+            }
+            loaded_ |= Blob1Loaded;
+        }
+        if ((flags & LoadBlob2) && header_.blob2Size > 0 && !(loaded_ & Blob2Loaded)) {
+            const int64_t position = blobsStart + header_.blob1Size;
+            const int64_t size = hasBlob1 ? header_.blob2Size : fileSize - blobsStart;
+            if (decompressBlob(err, stream, fileSize, position, size, header_.blob2Count, blob2_)) return;
+            loaded_ |= Blob2Loaded;
+        }
+        if ((flags & LoadInstallations) && header_.installationsHeaderOffset > 0 &&
+            !(loaded_ & InstallationsLoaded)) {
+            if (header_.installationsHeaderOffset >= fileSize - offset_) {
+                // Shown as the sum, which cannot overflow once it is known
+                // to be beyond the file.
+                newError(err, kInit, -4,
+                         "The supplied installations header offset %lld is bigger than the file size %lld!",
+                         (long long)(header_.installationsHeaderOffset > INT64_MAX - offset_
+                                         ? INT64_MAX
+                                         : offset_ + header_.installationsHeaderOffset),
+                         (long long)fileSize);
+                return;
+            }
+            if (extractInstallations(err, stream, fileSize, offset_ + header_.installationsHeaderOffset,
+                                     installationsHeader_, installations_)) {
+                return;
+            }
+            loaded_ |= InstallationsLoaded;
+        }
+    }();
+    ErrorChain ignored;
+    stream.Close(ignored);
+    return err;
+}
+
+ErrorChain& DecompressManager::decompressBlob(ErrorChain& err, PStream& stream, int64_t fileSize, int64_t position,
+                                              int64_t size, int32_t count, FileRecordBlob& blob) {
+    ErrorChain::release(err);
+    // Sizes that are not positive are the helper's to report.
+    if (size > 0 && count > 0 &&
+        (position < offset_ + int64_t(sizeof(PackageHeader)) || position > fileSize || size > fileSize - position)) {
+        return newError(err, kManagerBlob, -4,
+                        "The blob at %lld with size %lld does not lie within the package file (size %lld)!",
+                        (long long)position, (long long)size, (long long)fileSize);
+    }
+    ErrorChain cause;
+    if (stream.Seek(cause, position)) return wrapError(err, cause, kManagerBlob, -6, "Failed to seek in compressed stream.");
+    return DecompressHelpers::decompressBlob(err, stream, size, count, blob.data, blob.dataSize, blob.solid,
+                                             blob.records);
+}
+
+ErrorChain& DecompressManager::extractInstallations(ErrorChain& err, PStream& stream, int64_t fileSize,
+                                                    int64_t position, InstallationsHeader& header,
+                                                    InstallationsBlob& blob) {
+    ErrorChain::release(err);
+    ErrorChain cause;
+    if (stream.Seek(cause, position)) return wrapError(err, cause, kInstallations, -6, "Failed to seek in stream.");
+    if (stream.ReadBuffer(cause, &header, int(sizeof header))) {
+        return wrapError(err, cause, kInstallations, -6, "Failed to read in stream.");
+    }
+    if (header.count == 0) return err;
+
+    const int64_t room = fileSize - position - int64_t(sizeof header);
+    if (header.dataSize < 0 || header.dataSize > room) {
+        return newError(err, kInstallations, -3,
+                        "The installations blob size %lld does not fit in the file (room: %lld)", (long long)header.dataSize,
+                        (long long)room);
+    }
+    const char* message = "";
+    uint8_t* data = tryAllocate(header.dataSize, &message);
+    if (!data) {
+        return newError(err, kInstallations, -5,
+                        "Failed to allocate memory for the installations binary blob (size: %lld, message: %s)",
+                        (long long)header.dataSize, message);
+    }
+    if (readFully(cause, stream, data, header.dataSize)) {
+        delete[] data;
+        const int32_t code = cause.code();
+        return wrapError(err, cause, kInstallations, -3, "Error in stream reading: %d", code);
+    }
+
+    blob.records.count = 0;
+    // Every entry needs its record in the blob: a count beyond that cannot
+    // be met, and must not size the table.
+    if (int64_t(header.count) > header.dataSize / kInstallationRecordSize) {
+        delete[] data;
+        return newError(err, kInstallations, -3, "Unexpected end of data in installations blob");
+    }
+    if (!reserveExactly(blob.records, int32_t(header.count))) {
+        delete[] data;
+        return newError(err, kInstallations, -5, "Failed to allocate memory for the installations table (count: %u)",
+                        header.count);
+    }
+    int64_t at = 0;
+    for (uint32_t i = 0; i < header.count; ++i) {
+        if (header.dataSize - at < kInstallationRecordSize) {
+            blob.records.count = 0;
+            delete[] data;
+            return newError(err, kInstallations, -3, "Unexpected end of data in installations blob");
+        }
+        InstallationEntry entry;
+        entry.payloadPosition = at + kInstallationRecordSize;
+        std::memcpy(&entry.record, data + at, sizeof entry.record);
+        const int64_t payloadRoom = header.dataSize - entry.payloadPosition;
+        if (entry.record.payloadSize < 0 || entry.record.payloadSize > payloadRoom ||
+            !terminated(entry.record.alias, sizeof entry.record.alias)) {
+            blob.records.count = 0;
+            delete[] data;
+            return newError(err, kInstallations, -3,
+                            "Invalid installation record at %lld (payload size: %lld, room: %lld)", (long long)at,
+                            (long long)entry.record.payloadSize, (long long)payloadRoom);
+        }
+        blob.records.append(entry);  // within the reserved capacity
+        at = entry.payloadPosition + entry.record.payloadSize;
+    }
+    delete[] blob.data;
+    blob.data = data;
+    blob.dataSize = header.dataSize;
+    return err;
+}
+
+int32_t DecompressManager::findAlias(const FileRecordBlob& blob, const char* alias) {
+    const auto find = [&blob](const char* name) {
+        for (int32_t i = blob.records.count - 1; i >= 0; --i) {
+            if (std::strcmp(blob.records[i].record.alias, name) == 0) return i;
+        }
+        return int32_t(-1);
+    };
+    int32_t index = find(alias);
+    // A chain of duplicates visits each record at most once; a longer one
+    // has come back to a record already seen.
+    for (int32_t hops = 0; index >= 0 && (blob.records[index].record.flags & package::kDuplicateFlag); ++hops) {
+        if (hops >= blob.records.count) return -1;
+        index = find(blob.records[index].record.targetAlias);
+    }
+    return index;
+}
+
+const FileRecordBlob* DecompressManager::locate(const char* alias, int32_t* index) const {
+    if ((loaded_ & Blob1Loaded) && blob1_.data) {
+        *index = findAlias(blob1_, alias);
+        if (*index >= 0) return &blob1_;
+    }
+    if ((loaded_ & Blob2Loaded) && blob2_.data) {
+        *index = findAlias(blob2_, alias);
+        if (*index >= 0) return &blob2_;
+    }
+    *index = -1;
+    return nullptr;
+}
+
+bool DecompressManager::hasAlias(const char* alias) const {
+    if (!alias || !*alias) return false;
+    int32_t index;
+    return locate(alias, &index) != nullptr;
+}
+
+ErrorChain& DecompressManager::decompressFile(ErrorChain& err, const char* alias, int64_t& size, uint8_t*& buffer,
+                                              FileRecordEntry& entryOut) {
+    ErrorChain::release(err);
+    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
+    int32_t index;
+    const FileRecordBlob* blob = locate(alias, &index);
+    if (!blob) {
+        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
+    }
+    return decompressFileAt(err, *blob, index, size, buffer, entryOut);
+}
+
+ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecordBlob& blob, int32_t index,
+                                                int64_t& size, uint8_t*& buffer, FileRecordEntry& entryOut) {
+    ErrorChain::release(err);
+    if (!blob.data || index < 0 || index >= blob.records.count) {
+        return newError(err, kDecompressFile, -4, "Invalid input parameters for file decompression (file index: %d).",
+                        index);
+    }
+    const FileRecordEntry& entry = blob.records[index];
+    const FileRecord& record = entry.record;
+    if (record.flags & package::kDuplicateFlag) {
+        return newError(err, kDecompressFile, 1, "Decompressed file is a duplicate. (flags: %x)", record.flags);
+    }
+    if (record.storedSize <= 0) {
+        return newError(err, kDecompressFile, 2, "Decompressed file is empty. (size: %lld)",
+                        (long long)record.storedSize);
+    }
+    // The walk checked the entry against this buffer; check again so that
+    // nothing here depends on where the entry came from.
+    const int64_t payload = entry.recordPosition + kRecordSize;
+    if (entry.recordPosition < 0 || entry.recordPosition > blob.dataSize - kRecordSize ||
+        record.storedSize > blob.dataSize - payload || record.contentSize < 0) {
+        return newError(err, kDecompressFile, -4, "Invalid input parameters for file decompression (file index: %d).",
+                        index);
+    }
+    int64_t capacity;
+    if (blob.solid) {
+        if (record.contentSize > blob.dataSize - payload) {
+            return newError(err, kDecompressFile, -4,
+                            "Content size %lld runs past the end of the solid blob (room: %lld, alias: %s)!",
+                            (long long)record.contentSize, (long long)(blob.dataSize - payload), record.alias);
+        }
+        capacity = record.contentSize;
+    } else {
+        // The room allowed beyond the stated size, held below what the
+        // payload could ever expand to: the outcome is the same, and a stated
+        // size cannot ask for more memory than the payload can fill.
+        const int64_t expandable = record.storedSize * kMaxDeflateRatio;
+        capacity = (record.contentSize < expandable ? record.contentSize : expandable) + 1024;
+    }
+    const char* message = "";
+    uint8_t* out = tryAllocate(capacity + 1, &message);
+    if (!out) {
+        return newError(err, kDecompressFile, -5,
+                        "Failed to allocate memory for the decompressed file (size: %lld, message: %s)",
+                        (long long)(capacity + 1), message);
+    }
+    int64_t length = capacity;
+    if (blob.solid) {
+        std::memcpy(out, blob.data + payload, size_t(capacity));
+    } else {
+        ErrorChain cause;
+        if (DecompressHelpers::zlibDecompress(cause, out, length, blob.data + payload, record.storedSize)) {
+            delete[] out;
+            return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
+        }
+    }
+    out[length] = 0;
+    delete[] buffer;
+    buffer = out;
+    size = length;
+    entryOut = entry;
+    return err;
+}
+
+ErrorChain& DecompressManager::decompressFileWithDigest(ErrorChain& err, const char* alias, int64_t& size,
+                                                        uint8_t*& buffer, uint8_t* digestOut) {
+    FileRecordEntry entry;
+    if (decompressFile(err, alias, size, buffer, entry)) return err;
+    if (digestOut) std::memcpy(digestOut, entry.record.digest, sizeof entry.record.digest);
+    return err;
+}
+
+ErrorChain& DecompressManager::getFileInfo(ErrorChain& err, const char* alias, FileRecordEntry& entry) {
+    ErrorChain::release(err);
+    if (!alias || !*alias) return newError(err, kFileInfo, 2, "Empty alias for getting file info!");
+    int32_t index;
+    const FileRecordBlob* blob = locate(alias, &index);
+    if (!blob) return newError(err, kFileInfo, -7, "Could not find alias for file info (%s)!", alias);
+    entry = blob->records[index];
+    return err;
+}
+
+bool DecompressManager::hasInstallation(const char* alias) const {
+    if (!alias || !*alias) return false;
+    for (const InstallationEntry& entry : installations_.records) {
+        if (std::strcmp(entry.record.alias, alias) == 0) return true;
+    }
+    return false;
+}
+
+ErrorChain& DecompressManager::extractInstallationFile(ErrorChain& err, const char* alias, int64_t& size,
+                                                       const uint8_t*& data, InstallationEntry* entryOut) {
+    ErrorChain::release(err);
+    if (!alias || !*alias) return newError(err, kInstallationFile, 2, "Empty alias for extracting file!");
+    if (installations_.data) {
+        for (const InstallationEntry& entry : installations_.records) {
+            if (std::strcmp(entry.record.alias, alias) != 0) continue;
+            size = entry.record.payloadSize;
+            data = installations_.data + entry.payloadPosition;
+            if (entryOut) *entryOut = entry;
+            return err;
+        }
+    }
+    return newError(err, kInstallationFile, -7, "Could not find requested installation alias (%s)!", alias);
+}

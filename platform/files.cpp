@@ -1,0 +1,154 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Backslashes in a path are separators, as on Windows.
+std::string nativePath(const char* path) {
+    std::string native(path);
+    for (char& c : native) {
+        if (c == '\\') c = '/';
+    }
+    return native;
+}
+
+}  // namespace
+
+ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share*/, int disposition,
+                   std::uint32_t flags, FileHandle* out) {
+    *out = kInvalidFile;
+    if (!path || !*path) return err::PathNotFound;
+    int mode = O_RDONLY;
+    bool canRead = (access & file::GenericRead) != 0;
+    bool canWrite = (access & file::GenericWrite) != 0;
+    if (canRead && canWrite) mode = O_RDWR;
+    else if (canWrite) mode = O_WRONLY;
+    int oflags = mode | O_CLOEXEC;
+    switch (disposition) {
+    case file::CreateNew: oflags |= O_CREAT | O_EXCL; break;
+    case file::CreateAlways: oflags |= O_CREAT | O_TRUNC; break;
+    case file::OpenExisting: break;
+    case file::OpenAlways: oflags |= O_CREAT; break;
+    case file::TruncateExisting: oflags |= O_TRUNC; break;
+    default: return err::InvalidParameter;
+    }
+    if ((oflags & O_TRUNC) && !canWrite) return err::InvalidParameter;
+    if (flags & file::FlagWriteThrough) oflags |= O_DSYNC;
+    std::string native = nativePath(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), oflags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        int e = errno;
+        if (e == EISDIR) return err::AccessDenied;
+        return fromErrnoForPath(e, native.c_str());
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return err::AccessDenied;
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    if (flags & file::FlagSequentialScan) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    *out = fd;
+    return err::Success;
+}
+
+ErrorCode closeFile(FileHandle handle) {
+    if (handle < 0) return err::InvalidHandle;
+    // Linux releases the descriptor even when close reports an error, so it
+    // is never retried.
+    if (::close(handle) != 0 && errno != EINTR) return fromErrno(errno);
+    return err::Success;
+}
+
+ErrorCode readFile(FileHandle handle, void* buffer, std::size_t n, std::size_t* got) {
+    *got = 0;
+    if (handle < 0) return err::InvalidHandle;
+    char* p = static_cast<char*>(buffer);
+    while (*got < n) {
+        ssize_t r = ::read(handle, p + *got, n - *got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return fromErrno(errno);
+        }
+        if (r == 0) break;
+        *got += std::size_t(r);
+    }
+    return err::Success;
+}
+
+ErrorCode writeFile(FileHandle handle, const void* data, std::size_t n, std::size_t* put) {
+    *put = 0;
+    if (handle < 0) return err::InvalidHandle;
+    const char* p = static_cast<const char*>(data);
+    while (*put < n) {
+        ssize_t w = ::write(handle, p + *put, n - *put);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return fromErrno(errno);
+        }
+        if (w == 0) return err::DiskFull;
+        *put += std::size_t(w);
+    }
+    return err::Success;
+}
+
+ErrorCode flushFile(FileHandle handle) {
+    if (handle < 0) return err::InvalidHandle;
+    if (::fsync(handle) != 0) {
+        // Pipes and terminals cannot be synced; there is nothing to push.
+        if (errno == EINVAL || errno == EROFS) return err::Success;
+        return fromErrno(errno);
+    }
+    return err::Success;
+}
+
+ErrorCode seekFile(FileHandle handle, std::int64_t distance, SeekOrigin origin, std::int64_t* position) {
+    if (handle < 0) return err::InvalidHandle;
+    int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(handle, off_t(distance), whence);
+    if (r < 0) return errno == EINVAL ? err::InvalidParameter : fromErrno(errno);
+    if (position) *position = std::int64_t(r);
+    return err::Success;
+}
+
+ErrorCode fileSize(FileHandle handle, std::int64_t* size) {
+    if (handle < 0) return err::InvalidHandle;
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return fromErrno(errno);
+    *size = std::int64_t(st.st_size);
+    return err::Success;
+}
+
+ErrorCode truncateFile(FileHandle handle) {
+    if (handle < 0) return err::InvalidHandle;
+    off_t here = ::lseek(handle, 0, SEEK_CUR);
+    if (here < 0) return fromErrno(errno);
+    int r;
+    do {
+        r = ::ftruncate(handle, here);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) return errno == EBADF ? err::AccessDenied : fromErrno(errno);
+    return err::Success;
+}
+
+ErrorCode pathFileSize(const char* path, std::int64_t* size) {
+    if (!path || !*path) return err::PathNotFound;
+    std::string native = nativePath(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return fromErrnoForPath(errno, native.c_str());
+    *size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
+    return err::Success;
+}
+
+}  // namespace platform

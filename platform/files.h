@@ -1,0 +1,65 @@
+// File handles: open, read, write, seek, size, flush, truncate, close.
+//
+// Opening takes the Windows access rights, creation disposition and flags
+// so that callers keep their meaning; every failure is a Win32-style error
+// code (platform/error_codes.h). A handle is a plain descriptor, closed on
+// exec. Share modes are accepted and ignored: Linux has no mandatory
+// sharing, and nothing of ours relies on being locked out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/error_codes.h"
+
+namespace platform {
+
+using FileHandle = int;
+inline constexpr FileHandle kInvalidFile = -1;
+
+namespace file {
+// Desired access.
+inline constexpr std::uint32_t GenericRead = 0x80000000u;
+inline constexpr std::uint32_t GenericWrite = 0x40000000u;
+// Share modes (accepted, not enforced).
+inline constexpr std::uint32_t ShareRead = 1;
+inline constexpr std::uint32_t ShareWrite = 2;
+inline constexpr std::uint32_t ShareDelete = 4;
+// Creation dispositions.
+inline constexpr int CreateNew = 1;         // fails with FileExists when present
+inline constexpr int CreateAlways = 2;      // creates or empties
+inline constexpr int OpenExisting = 3;      // fails when absent
+inline constexpr int OpenAlways = 4;        // opens or creates
+inline constexpr int TruncateExisting = 5;  // empties an existing file
+// Flags.
+inline constexpr std::uint32_t FlagWriteThrough = 0x80000000u;   // every write reaches the disk
+inline constexpr std::uint32_t FlagSequentialScan = 0x08000000u;  // read-ahead hint
+}  // namespace file
+
+enum class SeekOrigin { Begin, Current, End };
+
+// Opens or creates `path` (UTF-8; a backslash is read as a separator). A folder is refused with AccessDenied, as
+// Windows does. New files get mode 0644 (less the umask).
+ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, int disposition,
+                   std::uint32_t flags, FileHandle* out);
+// Closes the handle (also when the system reports an error).
+ErrorCode closeFile(FileHandle handle);
+// Reads up to n bytes; fewer only at the end of the file. *got is the count
+// read, also on failure.
+ErrorCode readFile(FileHandle handle, void* buffer, std::size_t n, std::size_t* got);
+// Writes all n bytes unless an error stops it; *put is the count written.
+ErrorCode writeFile(FileHandle handle, const void* data, std::size_t n, std::size_t* put);
+// Pushes written data to the disk.
+ErrorCode flushFile(FileHandle handle);
+// Moves the file pointer; *position (may be null) receives the new offset.
+// A resulting offset below 0 is InvalidParameter.
+ErrorCode seekFile(FileHandle handle, std::int64_t distance, SeekOrigin origin, std::int64_t* position);
+// Size of the open file.
+ErrorCode fileSize(FileHandle handle, std::int64_t* size);
+// Cuts the file at the current file pointer.
+ErrorCode truncateFile(FileHandle handle);
+// Size of a named file without opening it: FileNotFound/PathNotFound when it
+// does not exist; 0 for a folder.
+ErrorCode pathFileSize(const char* path, std::int64_t* size);
+
+}  // namespace platform

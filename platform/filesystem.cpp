@@ -1,0 +1,500 @@
+#include "platform/filesystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Iterative wildcard match with one back-track point for the last '*'.
+bool matchWild(const char* name, const char* mask) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*mask == '*') {
+            star = mask++;
+            resume = name;
+        } else if (*mask == '?' || (*mask && lowerAscii(*mask) == lowerAscii(*name))) {
+            ++mask;
+            ++name;
+        } else if (star) {
+            mask = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') ++mask;
+    return *mask == 0;
+}
+
+// Attributes from lstat data; for a link, `targetIsDirectory` tells whether
+// it leads to a folder.
+std::uint32_t attributesFrom(const struct stat& st, bool targetIsDirectory, const std::string& name) {
+    std::uint32_t a = 0;
+    if (S_ISLNK(st.st_mode)) {
+        a |= attr::ReparsePoint;
+        if (targetIsDirectory) a |= attr::Directory;
+    } else if (S_ISDIR(st.st_mode)) {
+        a |= attr::Directory;
+    } else if (!S_ISREG(st.st_mode)) {
+        a |= attr::Device;
+    }
+    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) a |= attr::ReadOnly;
+    if (name.size() > 1 && name[0] == '.' && name != "..") a |= attr::Hidden;
+    if (a == 0) a = attr::Normal;
+    return a;
+}
+
+// Attributes of `name` inside the open folder `dirFd` (AT_FDCWD for a path).
+bool attributesAt(int dirFd, const char* name, const std::string& shownName, std::uint32_t* attributes) {
+    struct stat st{};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    bool targetIsDirectory = false;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target{};
+        targetIsDirectory = ::fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    }
+    *attributes = attributesFrom(st, targetIsDirectory, shownName);
+    return true;
+}
+
+// Reads a listing and closes it. FileNotFound when nothing matched.
+ErrorCode listMatching(DIR* d, const char* mask, std::vector<DirEntry>* out) {
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = ::readdir(d);
+        if (!entry) {
+            int e = errno;
+            if (e != 0) {
+                ::closedir(d);
+                out->clear();
+                return fromErrno(e);
+            }
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (!matchesMask(name, mask)) continue;
+        DirEntry item;
+        item.name = name;
+        // An entry that vanished since readdir is not reported.
+        if (!attributesAt(::dirfd(d), name, item.name, &item.attributes)) continue;
+        out->push_back(std::move(item));
+    }
+    ::closedir(d);
+    return out->empty() ? err::FileNotFound : err::Success;
+}
+
+std::string lastComponent(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    size_t slash = path.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end - start);
+}
+
+// The path cut at its last separator, or "" / "/" when nothing is left.
+bool cutLastComponent(std::string& path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        if (path.empty()) return false;
+        path.clear();
+        return true;
+    }
+    if (slash == 0) {
+        if (path == "/") return false;
+        path = "/";
+        return true;
+    }
+    path.resize(slash);
+    return true;
+}
+
+// The nearest existing ancestor of a path (the path itself when it exists);
+// "." stands for a relative path's current folder.
+bool nearestExisting(const char* path, std::string* out, struct stat* st) {
+    std::string p = nativePath(path);
+    for (;;) {
+        const char* probe = p.empty() ? "." : p.c_str();
+        if (::stat(probe, st) == 0) {
+            *out = probe;
+            return true;
+        }
+        if (!cutLastComponent(p)) return false;
+    }
+}
+
+ErrorCode copyFileNoReplace(const std::string& from, const std::string& to, const struct stat& st) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return fromErrnoForPath(errno, from.c_str());
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+    if (out < 0) {
+        int e = errno;
+        ::close(in);
+        return fromErrnoForPath(e, to.c_str());
+    }
+    char buffer[65536];
+    int failure = 0;
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failure = errno;
+            break;
+        }
+        if (n == 0) break;
+        const char* p = buffer;
+        while (n > 0) {
+            ssize_t w = ::write(out, p, size_t(n));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                failure = errno;
+                break;
+            }
+            p += w;
+            n -= w;
+        }
+        if (failure) break;
+    }
+    if (!failure && ::fchmod(out, st.st_mode & 07777) != 0) failure = errno;
+    if (!failure && ::fsync(out) != 0) failure = errno;
+    if (::close(out) != 0 && !failure) failure = errno;
+    ::close(in);
+    if (failure) {
+        ::unlink(to.c_str());
+        return fromErrno(failure);
+    }
+    if (::unlink(from.c_str()) != 0) return fromErrnoForPath(errno, from.c_str());
+    return err::Success;
+}
+
+// Undoes the octal escapes (\040 for a blank ...) of a mountinfo field.
+std::string unescapeMountField(const char* text, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == '\\' && i + 3 < n && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0' &&
+            text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+            out += char((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool isPathPrefix(const std::string& prefix, const std::string& path) {
+    if (prefix == "/") return true;
+    if (path.compare(0, prefix.size(), prefix) != 0) return false;
+    return path.size() == prefix.size() || path[prefix.size()] == '/';
+}
+
+}  // namespace
+
+std::string nativePath(const char* path) {
+    std::string native(path ? path : "");
+    for (char& c : native) {
+        if (c == '\\') c = '/';
+    }
+    return native;
+}
+
+ErrorCode fileAttributes(const char* path, std::uint32_t* attributes) {
+    *attributes = attr::Invalid;
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    // "a/" names the entry "a" whatever it is, as on Windows.
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (!attributesAt(AT_FDCWD, p.c_str(), lastComponent(p), attributes)) {
+        *attributes = attr::Invalid;
+        return fromErrnoForPath(errno, p.c_str());
+    }
+    return err::Success;
+}
+
+bool pathExists(const char* path) {
+    std::uint32_t a;
+    return fileAttributes(path, &a) == err::Success;
+}
+
+bool isDirectory(const char* path) {
+    if (!path || !*path) return false;
+    struct stat st{};
+    return ::stat(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool matchesMask(const char* name, const char* mask) {
+    if (!name || !mask) return false;
+    if (std::strcmp(mask, "*.*") == 0) return true;
+    return matchWild(name, mask);
+}
+
+ErrorCode findFiles(const char* directory, const char* mask, std::vector<DirEntry>* out) {
+    out->clear();
+    std::string dir = nativePath(directory);
+    if (dir.empty()) dir = ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        int e = errno;
+        if (e == ENOTDIR) return err::PathNotFound;
+        return fromErrno(e, ObjectKind::File, e == ENOENT);
+    }
+    return listMatching(d, mask, out);
+}
+
+DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+DirectoryHandle::~DirectoryHandle() { close(); }
+
+void DirectoryHandle::close() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+namespace {
+
+ErrorCode openFolderAt(int dirFd, const char* name, int* out) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        *out = fd;
+        return err::Success;
+    }
+    int e = errno;
+    if (e == ELOOP || e == ENOTDIR) return err::Directory;
+    return fromErrno(e);
+}
+
+}  // namespace
+
+ErrorCode DirectoryHandle::open(const char* path) {
+    close();
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    ErrorCode code = openFolderAt(AT_FDCWD, p.c_str(), &fd_);
+    if (code == err::FileNotFound) return fromErrnoForPath(ENOENT, p.c_str());
+    return code;
+}
+
+ErrorCode DirectoryHandle::openChild(const DirectoryHandle& parent, const char* name) {
+    close();
+    if (!parent.isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    return openFolderAt(parent.fd_, name, &fd_);
+}
+
+ErrorCode DirectoryHandle::find(const char* mask, std::vector<DirEntry>* out) const {
+    out->clear();
+    if (!isOpen()) return err::InvalidHandle;
+    // A fresh descriptor of the same folder, so every listing starts at its
+    // beginning; closedir closes it.
+    int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno);
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        int e = errno;
+        ::close(fd);
+        return fromErrno(e);
+    }
+    return listMatching(d, mask, out);
+}
+
+ErrorCode DirectoryHandle::deleteFile(const char* name) const {
+    if (!isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    if (::unlinkat(fd_, name, 0) != 0) {
+        int e = errno;
+        if (e == EISDIR) return err::AccessDenied;
+        return fromErrno(e);
+    }
+    return err::Success;
+}
+
+ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
+    if (!isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    if (::unlinkat(fd_, name, AT_REMOVEDIR) != 0) {
+        int e = errno;
+        if (e == ENOTDIR) return err::Directory;
+        if (e == EEXIST) e = ENOTEMPTY;
+        return fromErrno(e, ObjectKind::Directory);
+    }
+    return err::Success;
+}
+
+ErrorCode createDirectory(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    if (::mkdir(p.c_str(), 0777) != 0) return fromErrnoForPath(errno, p.c_str(), ObjectKind::Directory);
+    return err::Success;
+}
+
+ErrorCode removeDirectory(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return fromErrnoForPath(errno, p.c_str());
+    if (!S_ISDIR(st.st_mode)) return err::Directory;
+    if (::rmdir(p.c_str()) != 0) {
+        int e = errno;
+        if (e == EEXIST) e = ENOTEMPTY;
+        return fromErrnoForPath(e, p.c_str(), ObjectKind::Directory);
+    }
+    return err::Success;
+}
+
+ErrorCode deleteFile(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return fromErrnoForPath(errno, p.c_str());
+    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+    if (::unlink(p.c_str()) != 0) return fromErrnoForPath(errno, p.c_str());
+    return err::Success;
+}
+
+ErrorCode renameNoReplace(const char* from, const char* to) {
+    if (!from || !*from || !to || !*to) return err::PathNotFound;
+    std::string src = nativePath(from);
+    std::string dst = nativePath(to);
+    struct stat st{};
+    if (::lstat(src.c_str(), &st) != 0) return fromErrnoForPath(errno, src.c_str());
+    ObjectKind kind = S_ISDIR(st.st_mode) ? ObjectKind::Directory : ObjectKind::File;
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return err::Success;
+    int e = errno;
+    if (e == EINVAL || e == ENOSYS) {
+        // A file system without the no-replace flag: a hard link is made
+        // only when the target name is free, then the old name goes.
+        if (kind == ObjectKind::File) {
+            if (::link(src.c_str(), dst.c_str()) == 0) {
+                ::unlink(src.c_str());
+                return err::Success;
+            }
+            e = errno;
+            if (e == EPERM || e == EMLINK) {
+                struct stat target{};
+                if (::lstat(dst.c_str(), &target) == 0) return err::FileExists;
+                if (::rename(src.c_str(), dst.c_str()) == 0) return err::Success;
+                e = errno;
+            }
+        } else {
+            struct stat target{};
+            if (::lstat(dst.c_str(), &target) == 0) return err::AlreadyExists;
+            if (::rename(src.c_str(), dst.c_str()) == 0) return err::Success;
+            e = errno;
+        }
+    }
+    if (e == EXDEV) {
+        if (kind == ObjectKind::Directory || !S_ISREG(st.st_mode)) return err::NotSameDevice;
+        return copyFileNoReplace(src, dst, st);
+    }
+    return fromErrnoForPath(e, e == EEXIST ? dst.c_str() : src.c_str(), kind);
+}
+
+ErrorCode createNewFile(const char* path, unsigned mode) {
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return fromErrnoForPath(errno, p.c_str());
+    ::close(fd);
+    return err::Success;
+}
+
+ErrorCode diskFreeSpace(const char* path, std::uint64_t* freeBytes) {
+    *freeBytes = 0;
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    struct statvfs vfs{};
+    if (::statvfs(p.c_str(), &vfs) != 0) return fromErrnoForPath(errno, p.c_str());
+    *freeBytes = std::uint64_t(vfs.f_bfree) * std::uint64_t(vfs.f_frsize);
+    return err::Success;
+}
+
+ErrorCode fileSystemId(const char* path, std::uint64_t* device) {
+    *device = 0;
+    if (!path || !*path) return err::PathNotFound;
+    std::string existing;
+    struct stat st{};
+    if (!nearestExisting(path, &existing, &st)) return err::FileNotFound;
+    *device = std::uint64_t(st.st_dev);
+    return err::Success;
+}
+
+ErrorCode mountPointOf(const char* path, std::string* mountPoint) {
+    *mountPoint = "/";
+    if (!path || !*path) return err::PathNotFound;
+    std::string existing;
+    struct stat st{};
+    if (!nearestExisting(path, &existing, &st)) return err::FileNotFound;
+    char resolved[PATH_MAX];
+    if (!::realpath(existing.c_str(), resolved)) return fromErrno(errno);
+    std::string real = resolved;
+    FILE* info = std::fopen("/proc/self/mountinfo", "re");
+    if (!info) return err::Success;
+    // Fields: id parent major:minor root mount-point options ...; the mount
+    // whose point is the longest prefix of the path and whose device is the
+    // path's own wins.
+    char* line = nullptr;
+    size_t capacity = 0;
+    std::string best;
+    while (::getline(&line, &capacity, info) > 0) {
+        const char* fields[5] = {};
+        size_t lengths[5] = {};
+        const char* p = line;
+        int k = 0;
+        while (k < 5 && *p) {
+            while (*p == ' ') ++p;
+            fields[k] = p;
+            while (*p && *p != ' ' && *p != '\n') ++p;
+            lengths[k] = size_t(p - fields[k]);
+            ++k;
+        }
+        if (k < 5) continue;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(fields[2], "%u:%u", &major, &minor) != 2) continue;
+        if (makedev(major, minor) != st.st_dev) continue;
+        std::string point = unescapeMountField(fields[4], lengths[4]);
+        if (isPathPrefix(point, real) && point.size() >= best.size()) best = point;
+    }
+    std::free(line);
+    std::fclose(info);
+    if (!best.empty()) *mountPoint = best;
+    return err::Success;
+}
+
+std::FILE* openCFile(const char* path, const char* mode) {
+    if (!path || !*path || !mode) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    std::string m;
+    for (const char* c = mode; *c; ++c) {
+        if (*c != 't') m += *c;  // text mode is the only mode here
+    }
+    m += 'e';
+    return std::fopen(nativePath(path).c_str(), m.c_str());
+}
+
+}  // namespace platform

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/paths.h"
+#include "tests/platform/temp_state.h"
+
+namespace {
+
+std::string text(const RefString& s) { return s.c_str() ? s.c_str() : "<null>"; }
+
+void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+struct PathCase {
+    const char* input;
+    const char* expected;
+};
+
+TEST(NormalizePath, ResolvesSeparatorsAndDots) {
+    const PathCase cases[] = {
+        {"/a//b/", "/a/b"},
+        {"/a/./b", "/a/b"},
+        {"\\a\\b\\..\\c", "/a/c"},
+        {"/a/b/c/../../d", "/a/d"},
+        {"/a/./../b", "/b"},
+        {"/a/../../b", "/b"},
+        {"/../x", "/x"},
+        {"/a/b/..", "/a"},
+        {"/a/b/.", "/a/b"},
+        {"/a/b/../.", "/a"},
+        {"/a/./.", "/a"},
+        {"/a/b/c/./..", "/a/b"},
+        {"//srv/share/dir/", "//srv/share/dir"},
+        {"\\\\srv\\share\\..\\x", "//srv/x"},
+        {"\\\\srv\\share\\a\\..", "//srv/share"},
+        {"///x", "///x"},
+        {"..\\..\\x", "../../x"},
+        {"../a/../b", "../b"},
+        {"./a/../b", "./b"},
+        {"a/../b", "b"},  // a relative first name is a folder like any other
+        {"a/../../b", "../b"},
+        {"a/..", "."},
+        {"../..", "../.."},
+        {"/..", "/"},  // nothing is above the root
+        {"/a/.../b", "/a/.../b"},
+        {"/a/...", "/a/..."},
+        {"/a/..", "/"},
+        {".", "."},
+        {"..", ".."},
+        {"/", "/"},
+        {"\\", "/"},
+        {"", ""},
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(text(normalizePath(c.input)), c.expected) << c.input;
+    EXPECT_EQ(text(normalizePath(nullptr)), "");
+}
+
+TEST(NormalizePath, ResolveDotsWorksInPlaceOnAnyText) {
+    RefString path = RefString::fromCString("/x/y/../z/.");
+    resolveDots(path);
+    EXPECT_EQ(text(path), "/x/z");
+    RefString none;
+    resolveDots(none);
+    EXPECT_TRUE(none.isNull());
+}
+
+TEST(PathParts, DirectoryAndFileName) {
+    struct Case {
+        const char* path;
+        const char* directory;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/file.txt", "/", "file.txt"},
+        {"file.txt", "<null>", "file.txt"},
+        {"/a/b.txt", "/a", "b.txt"},
+        {"\\a\\\\b\\c.txt", "/a/b", "c.txt"},
+        {"/a/b/", "/a", "b"},
+        {"/", "<null>", ""},
+        {"//srv", "//", "srv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(pathDirectory(c.path)), c.directory) << c.path;
+        EXPECT_EQ(text(pathFileName(c.path)), c.file) << c.path;
+    }
+}
+
+TEST(PathJoin, InsertsOneSeparatorAndCutsToFit) {
+    struct Case {
+        const char* buffer;
+        const char* part;
+        int size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/dir", "/x", 32, "/dir/x"},
+        {"/dir/", "x", 32, "/dir/x"},
+        {"/dir\\", "\\x", 32, "/dir\\x"},
+        {"", "/x", 32, "x"},
+        {"/dir", "", 32, "/dir"},
+        {"/dir", "abcdef", 8, "/dir/ab"},
+        {"/dir", "abc", 5, "/dir"},
+    };
+    for (const Case& c : cases) {
+        char buffer[32] = {};
+        std::strcpy(buffer, c.buffer);
+        pathJoin(buffer, c.part, c.size);
+        EXPECT_STREQ(buffer, c.expected) << c.buffer << " + " << c.part;
+    }
+    char full[4] = {'a', 'b', 'c', 'd'};
+    pathJoin(full, "x", 4);
+    EXPECT_EQ(std::string(full, 4), "abcd");
+}
+
+TEST(SeparatorCleanUp, CollapseAndStrip) {
+    const PathCase collapse[] = {{"a\\/b", "a/b"}, {"\\\\srv", "\\srv"}, {"a///b//", "a/b/"}, {"plain", "plain"}};
+    for (const PathCase& c : collapse) {
+        char buffer[32];
+        std::strcpy(buffer, c.input);
+        collapseSlashes(buffer);
+        EXPECT_STREQ(buffer, c.expected) << c.input;
+    }
+    const PathCase strip[] = {{"/a//", "/a"}, {"/", "/"}, {"\\", "\\"}, {"//", "/"}, {"a\\/", "a"}};
+    for (const PathCase& c : strip) {
+        char buffer[32];
+        std::strcpy(buffer, c.input);
+        stripTrailingSlashes(buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.expected) << c.input;
+    }
+}
+
+TEST(SeparatorCleanUp, SetSeparatorsKeepsALeadingPair) {
+    struct Case {
+        const char* input;
+        char separator;
+        const char* expected;
+        int changes;
+    };
+    const Case cases[] = {
+        {"a\\b//c", 0, "a/b/c", 2},
+        {"//srv//x", 0, "//srv/x", 1},
+        {"\\\\\\x", 0, "//x", 4},
+        {"a/b", '\\', "a\\b", 1},
+        {"/a/b", 0, "/a/b", 0},
+    };
+    for (const Case& c : cases) {
+        char buffer[32];
+        std::strcpy(buffer, c.input);
+        EXPECT_EQ(setSeparators(buffer, c.separator), c.changes) << c.input;
+        EXPECT_STREQ(buffer, c.expected) << c.input;
+    }
+}
+
+TEST(SeparatorCleanUp, TrimmedCleanUpOfTypedPaths) {
+    const PathCase cases[] = {
+        {"  /opt\\dir \\ sub\\\\file \t\r\n", "/opt/dir/ sub/file"},
+        {"dir  /  x", "dir/  x"},
+        {" a \\/ b", "a/ b"},
+        {"\\\\srv\\x", "//srv/x"},
+        {"/clean/path", "/clean/path"},
+    };
+    for (const PathCase& c : cases) {
+        char buffer[64];
+        std::strcpy(buffer, c.input);
+        int changes = setSeparatorsTrimmed(buffer);
+        EXPECT_STREQ(buffer, c.expected) << c.input;
+        EXPECT_EQ(changes == 0, std::strcmp(c.input, c.expected) == 0) << c.input;
+    }
+    char empty[1] = {0};
+    EXPECT_EQ(setSeparatorsTrimmed(empty), 0);
+    EXPECT_EQ(setSeparatorsTrimmed(nullptr), 0);
+}
+
+class PathsOnDisk : public ::testing::Test {
+protected:
+    TempState state;
+    std::string dir = state.root() + "/work";
+    void SetUp() override { ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0); }
+};
+
+TEST_F(PathsOnDisk, ListingMatchesWildcardsAndKeepsThePatternFolder) {
+    touch(dir + "/a.txt");
+    touch(dir + "/B.TXT");
+    touch(dir + "/c.log");
+    ASSERT_EQ(::mkdir((dir + "/sub.txt").c_str(), 0755), 0);
+
+    DirectoryListing listing((dir + "/*.txt").c_str());
+    std::set<std::string> got;
+    for (int i = 0; i < listing.count; ++i) got.insert(listing.item(i));
+    EXPECT_EQ(got, (std::set<std::string>{dir + "/a.txt", dir + "/B.TXT", dir + "/sub.txt"}));
+    EXPECT_EQ(listing.item(-1), nullptr);
+    EXPECT_EQ(listing.item(listing.count), nullptr);
+
+    // A failed listing leaves the previous one.
+    EXPECT_FALSE(listing.list((dir + "/*.none").c_str()));
+    EXPECT_FALSE(listing.list((dir + "/missing/*").c_str()));
+    EXPECT_EQ(listing.count, 3);
+
+    // The folder part is kept as written, backslashes included.
+    std::string windowsStyle = dir + "\\*.log";
+    ASSERT_TRUE(listing.list(windowsStyle.c_str()));
+    ASSERT_EQ(listing.count, 1);
+    EXPECT_EQ(std::string(listing.item(0)), dir + "\\c.log");
+    listing.clear();
+    EXPECT_TRUE(listing.isEmpty());
+}
+
+TEST_F(PathsOnDisk, ListingWithoutFolderGivesBareNames) {
+    touch(dir + "/only.txt");
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    DirectoryListing listing("*.txt");
+    ASSERT_EQ(::chdir(previous), 0);
+    ASSERT_EQ(listing.count, 1);
+    EXPECT_STREQ(listing.item(0), "only.txt");
+}
+
+TEST_F(PathsOnDisk, CreatePathMakesEveryMissingFolder) {
+    ErrorChain err;
+    std::string deep = dir + "/a\\b/c/";
+    EXPECT_TRUE(createPath(err, deep.c_str()).isNull()) << err.toString().c_str();
+    EXPECT_TRUE(isDirectory((dir + "/a/b/c").c_str()));
+    EXPECT_TRUE(createPath(err, deep.c_str()).isNull());  // all there already
+    EXPECT_TRUE(createPath(err, (dir + "/a/b/d").c_str()).isNull());
+    EXPECT_TRUE(isDirectory((dir + "/a/b/d").c_str()));
+}
+
+TEST_F(PathsOnDisk, CreatePathErrors) {
+    ErrorChain err;
+    createPath(err, "");
+    EXPECT_EQ(err.code(), -1);
+    EXPECT_STREQ(err.newest()->text, "Empty string argument");
+
+    std::string tooLong = dir + "/" + std::string(260 - dir.size() - 1, 'x');
+    ASSERT_EQ(tooLong.size(), 260u);
+    createPath(err, tooLong.c_str());
+    EXPECT_STREQ(err.newest()->text, "Path length exceeds MAX_PATH");
+    EXPECT_FALSE(pathExists(tooLong.c_str()));
+
+    touch(dir + "/a");
+    createPath(err, (dir + "/a/b").c_str());
+    EXPECT_EQ(err.code(), 183);
+    EXPECT_EQ(std::string(err.newest()->text), dir + "/a/ already exists, but is not a valid directory");
+    EXPECT_STREQ(err.newest()->origin, "createPathImpl");
+}
+
+TEST_F(PathsOnDisk, CreatePathReportsTheFirstFolderThatCouldNotBeMade) {
+    // Nothing can be created inside /proc; the first failure is reported.
+    ErrorChain err;
+    createPath(err, "/proc/norda-no-such-folder/inner");
+    ASSERT_FALSE(err.isNull());
+    EXPECT_GT(err.code(), 0);
+    EXPECT_EQ(std::string(err.newest()->text).rfind("/proc/norda-no-such-folder/ (", 0), 0u) << err.newest()->text;
+}
+
+TEST_F(PathsOnDisk, UniqueFileNamesAreFreshPrivateFiles) {
+    std::string prefix = dir + "/tmp_";
+    RefString first = uniqueFileName(prefix.c_str(), ".dat");
+    RefString second = uniqueFileName(prefix.c_str(), ".dat");
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_STRNE(first.c_str(), second.c_str());
+    for (const RefString* name : {&first, &second}) {
+        std::string n = name->c_str();
+        ASSERT_EQ(n.size(), prefix.size() + 7 + 4);
+        EXPECT_EQ(n.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(n.substr(n.size() - 4), ".dat");
+        for (size_t i = prefix.size(); i < prefix.size() + 7; ++i)
+            EXPECT_TRUE((n[i] >= 'a' && n[i] <= 'z') || (n[i] >= '0' && n[i] <= '9')) << n;
+        struct stat st{};
+        ASSERT_EQ(::stat(n.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(PathsOnDisk, UniqueFileNameInAMissingFolderGivesNoName) {
+    RefString name = uniqueFileName((dir + "/missing/x").c_str(), nullptr);
+    EXPECT_TRUE(name.isNull());
+}
+
+TEST(TempDirectory, EndsInASeparatorAndNeverChanges) {
+    const char* first = tempDirectory();
+    ASSERT_NE(first, nullptr);
+    std::string value = first;
+    ASSERT_FALSE(value.empty());
+    EXPECT_EQ(value.back(), '/');
+    TempState other;  // a different TMPDIR does not change the cached value
+    EXPECT_EQ(std::string(tempDirectory()), value);
+}
+
+}  // namespace

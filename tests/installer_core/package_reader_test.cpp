@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "package_test_support.h"
+
+namespace {
+
+using namespace package_test;
+using pkgwriter::Fault;
+using pkgwriter::PackageSpec;
+
+struct Layout {
+    const char* name;
+    bool solid;
+    int stripes;
+    bool reversed;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Layout> {};
+
+// Every file comes back byte for byte with its digest, from either blob, in
+// plain and solid form; duplicates lead to their target's content.
+TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
+    const Layout layout = GetParam();
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob1.files = {file("install.xml", text("<NordaGroupInstallation/>")), file("splash.png", makeContent(3000, 1, false))};
+    spec.blob2.files = {file("bin/app", makeContent(70000, 2, false)), file("doc.txt", makeContent(50000, 3, true)),
+                        duplicate("bin/app-copy", "bin/app"), duplicate("copy-of-copy", "bin/app-copy"),
+                        file("one-byte", text("x"))};
+    for (auto* blob : {&spec.blob1, &spec.blob2}) {
+        blob->solid = layout.solid;
+        blob->stripes = layout.stripes;
+        blob->reverseStripeTable = layout.reversed;
+    }
+    const std::string path = writePackage(dir, "p.bin", spec);
+
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
+    EXPECT_EQ(manager.loadedBits(), 7u);
+    EXPECT_EQ(manager.blob1().solid, layout.solid ? 1 : 0);
+    EXPECT_EQ(manager.blob2().solid, layout.solid ? 1 : 0);
+
+    std::vector<std::pair<std::string, Bytes>> expected;
+    for (const auto* blob : {&spec.blob1, &spec.blob2}) {
+        for (const auto& f : blob->files) {
+            if (f.duplicateOf.empty()) expected.emplace_back(f.alias, f.content);
+        }
+    }
+    expected.emplace_back("bin/app-copy", spec.blob2.files[0].content);
+    expected.emplace_back("copy-of-copy", spec.blob2.files[0].content);
+    for (const auto& [alias, content] : expected) {
+        SCOPED_TRACE(alias);
+        int64_t size = -1;
+        uint8_t* buffer = new uint8_t[1];  // a buffer held before is freed
+        uint8_t digest[16] = {};
+        ASSERT_FALSE(manager.decompressFileWithDigest(err, alias.c_str(), size, buffer, digest))
+            << err.toString().c_str();
+        ASSERT_EQ(size, int64_t(content.size()));
+        EXPECT_EQ(0, std::memcmp(buffer, content.data(), content.size()));
+        EXPECT_EQ(buffer[size], 0);
+        uint8_t real[16];
+        Md5(content.data(), int(content.size()), real);
+        EXPECT_EQ(0, std::memcmp(digest, real, 16));
+        delete[] buffer;
+
+        FileRecordEntry entry;
+        ASSERT_FALSE(manager.getFileInfo(err, alias.c_str(), entry));
+        EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(content.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip,
+                         ::testing::Values(Layout{"plain", false, 1, false}, Layout{"solid1", true, 1, false},
+                                           Layout{"solid3", true, 3, false}, Layout{"solid5reversed", true, 5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackageReader, LoadsInStagesAndReadsTheHeaderOnce) {
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob1.files = {file("install.xml", text("first"))};
+    spec.blob2.files = {file("payload", text("second"))};
+    PackageSpec inner;
+    inner.blob2.files = {file("inner", text("x"))};
+    spec.installations = {{"sub", build(inner)}};
+    const std::string path = writePackage(dir, "p.bin", spec);
+
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 2));
+    EXPECT_EQ(manager.loadedBits(), 3u);
+    EXPECT_TRUE(manager.hasAlias("install.xml"));
+    EXPECT_FALSE(manager.hasAlias("payload"));
+    EXPECT_FALSE(manager.hasInstallation("sub"));
+
+    // The header is not read again: spoiling it on disk changes nothing.
+    Bytes bytes;
+    ASSERT_TRUE(pkgwriter::readFile(path, &bytes));
+    bytes[0] ^= 0xFF;
+    ASSERT_TRUE(pkgwriter::writeFile(path, bytes));
+    ASSERT_FALSE(manager.init(err, nullptr, -1, 5)) << err.toString().c_str();
+    EXPECT_EQ(manager.loadedBits(), 15u);
+    EXPECT_EQ(extract(manager, "payload", err), text("second"));
+    EXPECT_TRUE(manager.hasInstallation("sub"));
+
+    // After clear the header copy stays and the blobs load again.
+    manager.clear();
+    EXPECT_EQ(manager.loadedBits(), 1u);
+    EXPECT_FALSE(manager.hasAlias("payload"));
+    ASSERT_FALSE(manager.init(err, nullptr, -1, 3)) << err.toString().c_str();
+    EXPECT_EQ(extract(manager, "payload", err), text("second"));
+    EXPECT_EQ(manager.blob2().records.count, 1) << "reloading does not pile up entries";
+
+    // A new package on the same manager starts over: the header is read.
+    EXPECT_TRUE(manager.init(err, path.c_str(), 0, 2));
+    EXPECT_EQ(head(err), "[DecompressManager::init] -3");
+    EXPECT_FALSE(manager.hasAlias("install.xml"));
+}
+
+TEST(PackageReader, LookupRules) {
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob1.files = {file("both", text("from blob 1")), file("twice", text("old")), file("twice", text("new"))};
+    spec.blob2.files = {file("both", text("from blob 2")),  duplicate("dangling", "missing"),
+                        duplicate("loop-a", "loop-b"),      duplicate("loop-b", "loop-a"),
+                        duplicate("self", "self"),          file("stored", text("data"))};
+    const std::string path = writePackage(dir, "p.bin", spec);
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3));
+
+    EXPECT_EQ(extract(manager, "both", err), text("from blob 1"));
+    EXPECT_EQ(extract(manager, "twice", err), text("new"));
+    for (const char* alias : {"dangling", "loop-a", "self", "absent"}) {
+        SCOPED_TRACE(alias);
+        extract(manager, alias, err);
+        EXPECT_EQ(head(err), "[DecompressManager::decompressFile] -7");
+        EXPECT_FALSE(manager.hasAlias(alias));
+    }
+    FileRecordEntry entry;
+    EXPECT_EQ(head(manager.getFileInfo(err, "absent", entry)), "[DecompressManager::getFileInfo] -7");
+    EXPECT_EQ(head(manager.getFileInfo(err, "", entry)), "[DecompressManager::getFileInfo] 2");
+    extract(manager, "", err);
+    EXPECT_EQ(head(err), "[DecompressManager::decompressFile] 2");
+    EXPECT_FALSE(manager.hasAlias(nullptr));
+}
+
+TEST(PackageReader, EmptyBlobAndMissingBlob1Flag) {
+    TempDir dir;
+    {
+        PackageSpec spec;  // blob 1 holds only its end record
+        spec.blob2.files = {file("a", text("a"))};
+        const std::string path = writePackage(dir, "empty.bin", spec);
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, path.c_str(), 0, 2));
+        EXPECT_EQ(manager.loadedBits(), 3u);
+        EXPECT_EQ(manager.blob1().records.count, 0);
+        extract(manager, "a", err);
+        EXPECT_EQ(head(err), "[DecompressManager::decompressFile] -7");
+    }
+    {
+        // Without the flag blob 1 is never loaded and blob 2 runs to the
+        // end of the file, through the installations blob behind it.
+        PackageSpec spec;
+        spec.blob1Flag = false;
+        spec.blob1.files = {file("never", text("n"))};
+        spec.blob2.files = {file("b", text("b"))};
+        spec.installations = {{"sub", text("not a package")}};
+        const std::string path = writePackage(dir, "noflag.bin", spec);
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, path.c_str(), 0, 7)) << err.toString().c_str();
+        EXPECT_EQ(manager.loadedBits(), 13u);
+        EXPECT_EQ(extract(manager, "b", err), text("b"));
+        EXPECT_FALSE(manager.hasAlias("never"));
+    }
+}
+
+TEST(PackageReader, StatedContentSize) {
+    TempDir dir;
+    const Bytes content = makeContent(4000, 7, true);
+    const int64_t n = int64_t(content.size());
+    struct Case {
+        bool solid;
+        int64_t stated;
+        std::string result;
+        int64_t length;
+    } cases[] = {
+        {false, n - 1024, "ok", n},        // the room beyond the stated size is exactly enough
+        {false, n - 1025, "[DecompressManager::decompressFile] -1", 0},
+        {false, n + 500, "ok", n},         // zlib produced fewer bytes: the shorter length
+        {true, n - 3, "ok", n - 3},        // solid: exactly the stated size
+        {true, n + 616, "ok", n + 616},    // still inside the plain blob (the end record)
+        {true, n + 617, "[DecompressManager::decompressFile] -4", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stated) + (c.solid ? " solid" : " plain"));
+        PackageSpec spec;
+        auto f = file("f", content);
+        f.contentSize = c.stated;
+        spec.blob2.files = {f};
+        spec.blob2.solid = c.solid;
+        const std::string path = writePackage(dir, "p.bin", spec);
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, path.c_str(), 0, 1));
+        const Bytes out = extract(manager, "f", err);
+        EXPECT_EQ(head(err), c.result);
+        if (!err) {
+            ASSERT_EQ(int64_t(out.size()), c.length);
+            EXPECT_EQ(0, std::memcmp(out.data(), content.data(), size_t(std::min(c.length, n))));
+        } else if (c.result.find("-1") != std::string::npos) {
+            EXPECT_EQ(ErrorChain::codeAt(err, 1), -5) << "wraps zlib's buffer error";
+        }
+    }
+}
+
+TEST(PackageReader, InitErrors) {
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob2.files = {file("a", text("a"))};
+    const Bytes package = build(spec);
+    Bytes shifted(1000, 0x5A);
+    shifted.insert(shifted.end(), package.begin(), package.end());
+    ASSERT_TRUE(pkgwriter::writeFile(dir.file("shifted.bin"), shifted));
+    const std::string path = dir.file("shifted.bin");
+
+    struct Case {
+        const char* path;
+        int64_t offset;
+        const char* result;
+    } cases[] = {
+        {path.c_str(), 1000, "ok"},
+        {nullptr, -1, "[DecompressManager::init] -1"},
+        {path.c_str(), -5, "[DecompressManager::init] -1"},  // an offset below 0 sets nothing
+        {"", 0, "[DecompressManager::init] -1"},
+        {"/nonexistent/package.bin", 0, "[DecompressManager::init] -6"},
+        {path.c_str(), int64_t(shifted.size()) - 71, "[DecompressManager::init] -4"},
+        {path.c_str(), INT64_MAX - 10, "[DecompressManager::init] -4"},
+        {path.c_str(), 999, "[DecompressManager::init] -3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path ? c.path : "(null)") + " @" + std::to_string(c.offset));
+        DecompressManager manager;
+        ErrorChain err;
+        manager.init(err, c.path, c.offset, 7);
+        EXPECT_EQ(head(err), c.result) << err.toString().c_str();
+    }
+    DecompressManager manager;
+    ErrorChain err;
+    manager.init(err, "/nonexistent/package.bin", 0, 7);
+    EXPECT_NE(ErrorChain::codeAt(err, 1), 0) << "the open failure is wrapped";
+}
+
+// Each malformed form the writer can make is refused with a record under the
+// reader's tag, at load time or when the file is read; none crashes or reads
+// outside its buffer (the suite runs under AddressSanitizer).
+struct Malformed {
+    Fault fault;
+    bool solid;
+    int stripes;
+    bool atDecompress;  // the package loads; reading the file fails
+    const char* result;
+    const char* textPart;
+};
+
+class MalformedPackage : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedPackage, IsRefused) {
+    const Malformed m = GetParam();
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
+    spec.blob2.solid = m.solid;
+    spec.blob2.stripes = m.stripes;
+    PackageSpec inner;
+    inner.blob2.files = {file("inner", text("inner"))};
+    spec.installations = {{"one", build(inner)}, {"two", build(inner)}};
+    spec.fault = m.fault;
+    const std::string path = writePackage(dir, "bad.bin", spec);
+
+    DecompressManager manager;
+    ErrorChain err;
+    manager.init(err, path.c_str(), 0, 7);
+    if (m.atDecompress) {
+        ASSERT_FALSE(err) << err.toString().c_str();
+        extract(manager, "first", err);
+    } else {
+        EXPECT_NE(manager.loadedBits() & 12u, 12u) << "the broken part is not marked loaded";
+    }
+    EXPECT_EQ(head(err), m.result) << err.toString().c_str();
+    EXPECT_NE(std::string(err.toString().c_str()).find(m.textPart), std::string::npos) << err.toString().c_str();
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MalformedPackage,
+    ::testing::Values(
+        Malformed{Fault::BadControlWord, false, 1, false, "[DecompressManager::init] -3", "control values"},
+        Malformed{Fault::BlobPastFile, false, 1, false, "[DecompressManager::decompressBlob] -4", "does not lie"},
+        Malformed{Fault::Blob1SizeNegative, false, 1, false, "[DecompressManager::decompressBlob] -4", "does not lie"},
+        Malformed{Fault::BlobCountZero, false, 1, false, "[DecompressHelpers::decompressBlob] 2", "cnt: 0"},
+        Malformed{Fault::BadRecordTag, false, 1, false, "[DecompressHelpers::readCompressHeaders] -2", "invalid compressed file version"},
+        Malformed{Fault::StoredSizeNegative, false, 1, false, "[DecompressHelpers::readCompressHeaders] -4", "stored: -1"},
+        Malformed{Fault::StoredPastBlob, false, 1, false, "[DecompressHelpers::readCompressHeaders] -4", "Invalid sizes"},
+        Malformed{Fault::ContentSizeNegative, false, 1, false, "[DecompressHelpers::readCompressHeaders] -4", "content: -1"},
+        Malformed{Fault::AliasUnterminated, false, 1, false, "[DecompressHelpers::readCompressHeaders] -2", "Unterminated alias"},
+        Malformed{Fault::TargetUnterminated, false, 1, false, "[DecompressHelpers::readCompressHeaders] -2", "Unterminated alias"},
+        Malformed{Fault::MissingEndRecord, false, 1, false, "[DecompressHelpers::readCompressHeaders] -4", "Buffer overflow"},
+        Malformed{Fault::ShortEndRecord, false, 1, false, "[DecompressHelpers::readCompressHeaders] -4", "Buffer overflow"},
+        Malformed{Fault::StoredSizeZero, false, 1, true, "[DecompressManager::decompressFile] 2", "empty. (size: 0)"},
+        Malformed{Fault::CorruptPayload, false, 1, true, "[DecompressManager::decompressFile] -1", "[DecompressHelpers::zlibDecompress] -3"},
+        Malformed{Fault::StoredSizeNegative, true, 2, false, "[DecompressHelpers::readCompressHeaders] -4", "stored: -1"},
+        Malformed{Fault::AliasUnterminated, true, 2, false, "[DecompressHelpers::readCompressHeaders] -2", "Unterminated alias"},
+        Malformed{Fault::SolidVersion99, true, 1, false, "[DecompressHelpers::readCompressHeaders] -2", "invalid compressed file version"},
+        Malformed{Fault::StripeCountZero, true, 1, false, "[DecompressHelpers::readCompressHeaders] -2", "invalid compressed file version"},
+        Malformed{Fault::StripeCount257, true, 1, false, "[DecompressHelpers::readCompressHeaders] -2", "invalid compressed file version"},
+        Malformed{Fault::StripeTableTruncated, true, 1, false, "[ZlibSolidDecompressor::decompressData] -11", "thread number info"},
+        Malformed{Fault::StripeBeforeHeader, true, 2, false, "[StripedSolidDecompressor::stripedDecompressData] -22", "header - 0"},
+        Malformed{Fault::StripeNegativeOffset, true, 2, false, "[StripedSolidDecompressor::stripedDecompressData] -23", "header - 0"},
+        Malformed{Fault::StripeOverlap, true, 2, false, "[StripedSolidDecompressor::stripedDecompressData] -24", "header - 0 1"},
+        Malformed{Fault::StripeGap, true, 2, false, "[StripedSolidDecompressor::stripedDecompressData] -25", "Accounted size"},
+        Malformed{Fault::StripeOffsetNonZero, true, 1, false, "[StripedSolidDecompressor::stripedDecompressData] -25", "Accounted size"},
+        Malformed{Fault::StripeShort, true, 3, false, "[StripedSolidDecompressor::stripedDecompressData] -29", "(chunk 2) : Uncompressing data failed (size: "},
+        Malformed{Fault::StripePastBlob, true, 3, false, "[StripedSolidDecompressor::stripedDecompressData] -28", "(chunk 2)"},
+        Malformed{Fault::StripeOver32Bits, true, 2, false, "[StripedSolidDecompressor::stripedDecompressData] -30", "header - 0"},
+        Malformed{Fault::StripeCorruptData, true, 2, false, "[StripedSolidDecompressor::stripedDecompressData] -29", "corrupted compressed data"},
+        Malformed{Fault::InstallationsOffsetAtEnd, false, 1, false, "[DecompressManager::init] -4", "installations header offset"},
+        Malformed{Fault::InstallationsDataPastFile, false, 1, false, "[DecompressManager::extractInstallations] -3", "does not fit"},
+        Malformed{Fault::InstallationsCountTooLarge, false, 1, false, "[DecompressManager::extractInstallations] -3", "Unexpected end"},
+        Malformed{Fault::InstallationPayloadPastBlob, false, 1, false, "[DecompressManager::extractInstallations] -3", "Invalid installation record"},
+        Malformed{Fault::InstallationPayloadNegative, false, 1, false, "[DecompressManager::extractInstallations] -3", "payload size: -1"},
+        Malformed{Fault::InstallationAliasUnterminated, false, 1, false, "[DecompressManager::extractInstallations] -3", "Invalid installation record"}),
+    [](const auto& info) {
+        std::string name = pkgwriter::faultName(info.param.fault);
+        name += info.param.solid ? "_solid" : "";
+        for (char& c : name) {
+            if (c == '-') c = '_';
+        }
+        return name;
+    });
+
+TEST(PackageReader, ShortStripeReportsResultZero) {
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob2.files = {file("f", text("content"))};
+    spec.blob2.solid = true;
+    spec.fault = Fault::StripeShort;
+    const std::string path = writePackage(dir, "p.bin", spec);
+    DecompressManager manager;
+    ErrorChain err;
+    manager.init(err, path.c_str(), 0, 1);
+    EXPECT_NE(std::string(err.toString().c_str()).find("err: 0, msg: unknown error"), std::string::npos)
+        << err.toString().c_str();
+}
+
+TEST(PackageReader, EmbeddedInstallationsNest) {
+    TempDir dir;
+    PackageSpec innermost;
+    innermost.blob2.files = {file("deep", text("bottom"))};
+    PackageSpec middle;
+    middle.blob2.files = {file("mid", text("middle"))};
+    middle.installations = {{"inner", build(innermost)}};
+    PackageSpec outer;
+    outer.blob2.files = {file("top", text("top"))};
+    outer.installations = {{"first", text("raw payload")}, {"middle", build(middle)}, {"first", text("shadowed")}};
+    const std::string path = writePackage(dir, "outer.bin", outer);
+
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 5)) << err.toString().c_str();
+    EXPECT_EQ(uint32_t{manager.getInstallationsHeader().count}, 3u);
+
+    int64_t size = 0;
+    const uint8_t* data = nullptr;
+    InstallationEntry entry;
+    ASSERT_FALSE(manager.extractInstallationFile(err, "first", size, data, &entry));
+    EXPECT_EQ(Bytes(data, data + size), text("raw payload")) << "the first match wins";
+
+    // Open the embedded package, and the one embedded in it.
+    DecompressManager levels[2];
+    DecompressManager* from = &manager;
+    const char* names[] = {"middle", "inner"};
+    const char* aliases[] = {"mid", "deep"};
+    const char* contents[] = {"middle", "bottom"};
+    for (int level = 0; level < 2; ++level) {
+        ASSERT_FALSE(from->extractInstallationFile(err, names[level], size, data,
+                                                                                   nullptr))
+            << err.toString().c_str();
+        const std::string nested = dir.file(std::string(names[level]) + ".bin");
+        ASSERT_TRUE(pkgwriter::writeFile(nested, Bytes(data, data + size)));
+        ASSERT_FALSE(levels[level].init(err, nested.c_str(), 0, 7)) << err.toString().c_str();
+        EXPECT_EQ(extract(levels[level], aliases[level], err), text(contents[level]));
+        from = &levels[level];
+    }
+
+    EXPECT_FALSE(manager.hasInstallation("missing"));
+    EXPECT_EQ(head(manager.extractInstallationFile(err, "missing", size, data, nullptr)),
+              "[DecompressManager::extractInstallationFile] -7");
+    EXPECT_EQ(head(manager.extractInstallationFile(err, "", size, data, nullptr)),
+              "[DecompressManager::extractInstallationFile] 2");
+    // After clear nothing points into the freed blob.
+    manager.clear();
+    EXPECT_FALSE(manager.hasInstallation("first"));
+    EXPECT_EQ(head(manager.extractInstallationFile(err, "first", size, data, nullptr)),
+              "[DecompressManager::extractInstallationFile] -7");
+    EXPECT_FALSE(manager.hasAlias("top"));
+}
+
+TEST(PackageReader, InstallationsWithCountZeroAreNone) {
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob2.files = {file("a", text("a"))};
+    spec.installations = {{"sub", text("payload")}};
+    spec.fault = Fault::InstallationsCountZero;
+    const std::string path = writePackage(dir, "p.bin", spec);
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 7)) << err.toString().c_str();
+    EXPECT_EQ(manager.loadedBits(), 15u);
+    EXPECT_FALSE(manager.hasInstallation("sub"));
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// norda-package-writer: writes installation packages for tests, benchmarks
+// and demos. Test support, not a product feature.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tools/package-writer/package_writer.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: norda-package-writer [options] -o OUTPUT\n"
+    "Writes an installation package (test support for tests, benchmarks and demos;\n"
+    "not a product feature). Without --exe OUTPUT is the bare package.\n"
+    "  --exe PATH           append the package to a copy of this installer executable,\n"
+    "                       patch its package-offset field, then add the trailer\n"
+    "  --trailer KIND       md5 (default), v2 or none (with --exe)\n"
+    "  --override RULE      an override rule \"cond,cond=>impl,impl\" (repeatable, with --exe)\n"
+    "  --override-raw FILE  raw bytes for the override block (with --exe)\n"
+    "  --file1 ALIAS=PATH   a file of blob 1 (repeatable); --file2 for blob 2\n"
+    "  --dir1 DIR, --dir2 DIR  every file under DIR, aliased by its relative path\n"
+    "  --dup1 ALIAS=TARGET  a duplicate record sharing TARGET's data; --dup2 for blob 2\n"
+    "  --content-size ALIAS=N  state N as the file's content size\n"
+    "  --solid1, --solid2   store the blob solid; --stripes N (1..256), --reverse-stripes\n"
+    "  --no-blob1-flag      header flag bit 0 clear: no blob 1, blob 2 runs to the end\n"
+    "  --embed ALIAS=PACKAGE  an embedded installation (a package written by this tool)\n"
+    "  --level N            zlib level (default 6)\n"
+    "  --leading N          N zero bytes before a bare package (package offset N)\n"
+    "  --fault NAME         write one defect on purpose; --list-faults names them\n";
+
+bool splitPair(const std::string& text, std::string* left, std::string* right) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    *left = text.substr(0, eq);
+    *right = text.substr(eq + 1);
+    return true;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!item.empty()) items.push_back(item);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "norda-package-writer: %s\n", message.c_str());
+    return 2;
+}
+
+bool addDirectory(const std::string& dir, pkgwriter::BlobSpec* blob, std::string* error) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file()) files.push_back(it->path());
+    }
+    if (ec) {
+        *error = "cannot list " + dir;
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        pkgwriter::FileSpec file;
+        file.alias = std::filesystem::relative(path, dir).generic_string();
+        if (!pkgwriter::readFile(path.string(), &file.content)) {
+            *error = "cannot read " + path.string();
+            return false;
+        }
+        blob->files.push_back(std::move(file));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pkgwriter::PackageSpec spec;
+    pkgwriter::ImageOptions image;
+    std::string output, exe, overrideRaw;
+    std::vector<pkgwriter::OverrideRule> rules;
+    std::map<std::string, int64_t> contentSizes;
+    int64_t leading = 0;
+    std::string error;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "norda-package-writer: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        std::string left, right;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--list-faults") {
+            for (pkgwriter::Fault f : pkgwriter::allFaults()) std::printf("%s\n", pkgwriter::faultName(f));
+            return 0;
+        } else if (arg == "-o") {
+            output = value();
+        } else if (arg == "--exe") {
+            exe = value();
+        } else if (arg == "--trailer") {
+            const std::string kind = value();
+            if (kind == "md5") image.trailer = pkgwriter::Trailer::Md5Sum;
+            else if (kind == "v2") image.trailer = pkgwriter::Trailer::V2Sum;
+            else if (kind == "none") image.trailer = pkgwriter::Trailer::None;
+            else return fail("unknown trailer " + kind);
+        } else if (arg == "--override") {
+            const std::string rule = value();
+            const size_t arrow = rule.find("=>");
+            if (arrow == std::string::npos) return fail("a rule needs \"=>\": " + rule);
+            rules.push_back({splitList(rule.substr(0, arrow)), splitList(rule.substr(arrow + 2))});
+        } else if (arg == "--override-raw") {
+            overrideRaw = value();
+        } else if (arg == "--file1" || arg == "--file2" || arg == "--dup1" || arg == "--dup2") {
+            if (!splitPair(value(), &left, &right)) return fail(arg + " needs ALIAS=VALUE");
+            pkgwriter::FileSpec file;
+            file.alias = left;
+            if (arg.rfind("--dup", 0) == 0) {
+                file.duplicateOf = right;
+            } else if (!pkgwriter::readFile(right, &file.content)) {
+                return fail("cannot read " + right);
+            }
+            (arg.back() == '1' ? spec.blob1 : spec.blob2).files.push_back(std::move(file));
+        } else if (arg == "--dir1" || arg == "--dir2") {
+            if (!addDirectory(value(), arg.back() == '1' ? &spec.blob1 : &spec.blob2, &error)) return fail(error);
+        } else if (arg == "--content-size") {
+            if (!splitPair(value(), &left, &right)) return fail("--content-size needs ALIAS=N");
+            contentSizes[left] = std::strtoll(right.c_str(), nullptr, 10);
+        } else if (arg == "--solid1") {
+            spec.blob1.solid = true;
+        } else if (arg == "--solid2") {
+            spec.blob2.solid = true;
+        } else if (arg == "--stripes") {
+            spec.blob1.stripes = spec.blob2.stripes = std::atoi(value().c_str());
+        } else if (arg == "--reverse-stripes") {
+            spec.blob1.reverseStripeTable = spec.blob2.reverseStripeTable = true;
+        } else if (arg == "--no-blob1-flag") {
+            spec.blob1Flag = false;
+        } else if (arg == "--embed") {
+            if (!splitPair(value(), &left, &right)) return fail("--embed needs ALIAS=PACKAGE");
+            pkgwriter::InstallationSpec installation{left, {}};
+            if (!pkgwriter::readFile(right, &installation.payload)) return fail("cannot read " + right);
+            spec.installations.push_back(std::move(installation));
+        } else if (arg == "--level") {
+            spec.compressionLevel = std::atoi(value().c_str());
+        } else if (arg == "--leading") {
+            leading = std::strtoll(value().c_str(), nullptr, 10);
+        } else if (arg == "--fault") {
+            const std::string name = value();
+            if (!pkgwriter::faultFromName(name, &spec.fault)) return fail("unknown fault " + name);
+            image.fault = spec.fault;
+        } else {
+            std::fputs(kUsage, stderr);
+            return fail("unknown option " + arg);
+        }
+    }
+    if (output.empty()) {
+        std::fputs(kUsage, stderr);
+        return fail("no output named (-o)");
+    }
+    for (auto* blob : {&spec.blob1, &spec.blob2}) {
+        for (auto& file : blob->files) {
+            auto it = contentSizes.find(file.alias);
+            if (it != contentSizes.end()) file.contentSize = it->second;
+        }
+    }
+
+    pkgwriter::Bytes package;
+    if (!pkgwriter::buildPackage(spec, &package, &error)) return fail(error);
+    pkgwriter::Bytes result;
+    if (exe.empty()) {
+        if (leading < 0) return fail("--leading must not be negative");
+        result.assign(size_t(leading), 0);
+        result.insert(result.end(), package.begin(), package.end());
+    } else {
+        pkgwriter::Bytes executable;
+        if (!pkgwriter::readFile(exe, &executable)) return fail("cannot read " + exe);
+        if (!overrideRaw.empty() && !pkgwriter::readFile(overrideRaw, &image.overrideBlock)) {
+            return fail("cannot read " + overrideRaw);
+        }
+        if (!rules.empty() && !pkgwriter::encodeOverrideRules(rules, &image.overrideBlock, &error)) return fail(error);
+        if (!pkgwriter::buildInstaller(executable, package, image, &result, &error)) return fail(error);
+    }
+    if (!pkgwriter::writeFile(output, result)) return fail("cannot write " + output);
+    if (!exe.empty()) std::filesystem::permissions(output, std::filesystem::perms::owner_exec,
+                                                   std::filesystem::perm_options::add);
+    return 0;
+}
