@@ -246,7 +246,7 @@ bool matchesMask(const char* name, const char* mask) {
 ErrorCode findFiles(const char* directory, const char* mask, std::vector<DirEntry>* out) {
     out->clear();
     std::string dir = nativePath(directory);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
         int e = errno;
@@ -443,7 +443,7 @@ ErrorCode fileSystemId(const char* path, std::uint64_t* device) {
 }
 
 ErrorCode mountPointOf(const char* path, std::string* mountPoint) {
-    *mountPoint = "/";
+    mountPoint->assign(1, '/');
     if (!path || !*path) return err::PathNotFound;
     std::string existing;
     struct stat st{};

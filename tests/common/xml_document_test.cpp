@@ -99,7 +99,11 @@ TEST(XmlDocument, AttributesMatchNamesIgnoringCaseAndTheLastWins) {
     EXPECT_EQ(doc.SetAttribute(-1, "id", "x"), -1);
     // Many attributes, long and short, all kept.
     std::string longValue(1000, 'v');
-    for (int i = 0; i < 100; ++i) doc.SetAttribute(2, ("k" + std::to_string(i)).c_str(), i == 50 ? longValue.c_str() : "s");
+    for (int i = 0; i < 100; ++i) {
+        std::string key = "k";
+        key += std::to_string(i);
+        doc.SetAttribute(2, key.c_str(), i == 50 ? longValue.c_str() : "s");
+    }
     EXPECT_EQ(doc[2].attributes->count(), 100);
     EXPECT_EQ(doc.GetAttribute(2, "K50"), longValue);
     EXPECT_STREQ(doc.GetAttribute(2, "k99"), "s");

@@ -223,8 +223,8 @@ TEST(PackageReader, InitErrors) {
     PackageSpec spec;
     spec.blob2.files = {file("a", text("a"))};
     const Bytes package = build(spec);
-    Bytes shifted(1000, 0x5A);
-    shifted.insert(shifted.end(), package.begin(), package.end());
+    Bytes shifted(1000 + package.size(), 0x5A);
+    std::copy(package.begin(), package.end(), shifted.begin() + 1000);
     ASSERT_TRUE(pkgwriter::writeFile(dir.file("shifted.bin"), shifted));
     const std::string path = dir.file("shifted.bin");
 
