@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "temp_dir_fixture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,26 +103,7 @@ TEST(LogConsole, DisabledConsoleWritesNothingAndKeepsItsCounter) {
     EXPECT_EQ(console.lineCounter.load(), 0);
 }
 
-class FileConsoleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/log_console_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-    std::string path(const char* name) const { return dir_ + "/" + name; }
-    static std::string readFile(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string dir_;
-};
+class FileConsoleTest : public TempDirTest {};
 
 TEST_F(FileConsoleTest, OpenEmptiesOrAppendsAndSwitchesFiles) {
     std::string first = path("first.log");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "temp_dir_fixture.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -150,26 +152,7 @@ TEST(XmlDocument, StringPoolCarvesSmallTextsAndGivesLargeOnesTheirOwnBlock) {
     EXPECT_EQ(pool.copy(nullptr), nullptr);
 }
 
-class XmlSaveTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/xml_document_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-    std::string path(const char* name) const { return dir_ + "/" + name; }
-    static std::string readFile(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string dir_;
-};
+class XmlSaveTest : public TempDirTest {};
 
 TEST_F(XmlSaveTest, SavedDocumentEscapesTextsAndIndentsChildren) {
     PXML doc;
