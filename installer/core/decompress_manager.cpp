@@ -1,5 +1,7 @@
 #include "installer/core/decompress_manager.h"
 
+#include "installer/core/checked_alloc.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -24,19 +26,6 @@ constexpr int64_t kInstallationRecordSize = int64_t(sizeof(InstallationRecord));
 // No deflate stream expands by more than this factor.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
-uint8_t* tryAllocate(int64_t size, const char** message) {
-    *message = "";
-    if (size < 0 || uint64_t(size) > SIZE_MAX) {
-        *message = "size out of range";
-        return nullptr;
-    }
-    try {
-        return new uint8_t[size_t(size == 0 ? 1 : size)];
-    } catch (const std::bad_alloc& e) {
-        *message = e.what();
-        return nullptr;
-    }
-}
 
 // Reads exactly `size` bytes; the stream's reads take an int count.
 ErrorChain& readFully(ErrorChain& err, PStream& stream, uint8_t* buffer, int64_t size) {
@@ -112,7 +101,7 @@ ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PStream& stream, 
                         (long long)size, count);
     }
     const char* message = "";
-    uint8_t* buffer = tryAllocate(size, &message);
+    uint8_t* buffer = installer_core::tryAllocate(size, &message);
     if (!buffer) {
         return newError(err, kHelperBlob, -5,
                         "Failed to allocate memory for the compressed binary blob (size: %lld, message: %s)",
@@ -331,7 +320,7 @@ ErrorChain& DecompressManager::extractInstallations(ErrorChain& err, PStream& st
                         (long long)room);
     }
     const char* message = "";
-    uint8_t* data = tryAllocate(header.dataSize, &message);
+    uint8_t* data = installer_core::tryAllocate(header.dataSize, &message);
     if (!data) {
         return newError(err, kInstallations, -5,
                         "Failed to allocate memory for the installations binary blob (size: %lld, message: %s)",
@@ -471,7 +460,7 @@ ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecor
         capacity = (record.contentSize < expandable ? record.contentSize : expandable) + 1024;
     }
     const char* message = "";
-    uint8_t* out = tryAllocate(capacity + 1, &message);
+    uint8_t* out = installer_core::tryAllocate(capacity + 1, &message);
     if (!out) {
         return newError(err, kDecompressFile, -5,
                         "Failed to allocate memory for the decompressed file (size: %lld, message: %s)",

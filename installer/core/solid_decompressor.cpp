@@ -1,5 +1,7 @@
 #include "installer/core/solid_decompressor.h"
 
+#include "installer/core/checked_alloc.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -28,21 +30,6 @@ int64_t rangeEnd(int64_t offset, int64_t size) {
     return end;
 }
 
-// new[] that reports failure instead of throwing; `message` gets the
-// allocator's text.
-uint8_t* tryAllocate(int64_t size, const char** message) {
-    *message = "";
-    if (size < 0 || uint64_t(size) > SIZE_MAX) {
-        *message = "size out of range";
-        return nullptr;
-    }
-    try {
-        return new uint8_t[size_t(size == 0 ? 1 : size)];
-    } catch (const std::bad_alloc& e) {
-        *message = e.what();
-        return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -120,13 +107,13 @@ ErrorChain& StripedSolidDecompressor::stripedDecompressData(ErrorChain& err, Inp
     }
 
     const char* message = "";
-    uint8_t* out = tryAllocate(total, &message);
+    uint8_t* out = installer_core::tryAllocate(total, &message);
     if (!out) {
         return newError(err, kEngineOrigin, -26,
                         "Failed to allocate memory for the uncompressed cabinet (size: %lld, message: %s)",
                         (long long)total, message);
     }
-    uint8_t* scratch = tryAllocate(largestCompressed, &message);
+    uint8_t* scratch = installer_core::tryAllocate(largestCompressed, &message);
     if (!scratch) {
         delete[] out;
         return newError(err, kEngineOrigin, -26,
