@@ -89,13 +89,16 @@ ErrorChain& StripedSolidDecompressor::stripedDecompressData(ErrorChain& err, Inp
 
     // A stripe whose stream runs past the blob can never be read: refuse it
     // before the plain blob is allocated, so that the sizes a blob states
-    // cannot claim memory its own bytes could never fill.
+    // cannot claim memory its own bytes could never fill. The seek offset
+    // shown is the one the loop below would report: relative to where the
+    // previous stripe in table order ended.
     for (int32_t k = 0; k < stripeCount; ++k) {
         const StripeRecord& s = stripes[k];
+        const int64_t expected = k == 0 ? headerEnd : stripes[k - 1].compressedOffset + stripes[k - 1].compressedSize;
         if (s.compressedOffset > input.size) {
             return newError(err, kEngineOrigin, -27,
                             "Decompressor (chunk %d): Seeking compressed offset failed (Error: %d) : (off: %lld)", k,
-                            -12, (long long)(s.compressedOffset - headerEnd));
+                            -12, (long long)(s.compressedOffset - expected));
         }
         const int64_t available = input.size - s.compressedOffset;
         if (s.compressedSize > available) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "package_test_support.h"
@@ -70,11 +71,26 @@ TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
         ASSERT_FALSE(manager.getFileInfo(err, alias.c_str(), entry));
         EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(content.size()));
     }
+    // Every record, a duplicate's too, states the size and digest of the
+    // content it stands for.
+    for (const FileRecordBlob* blob : {&manager.blob1(), &manager.blob2()}) {
+        for (const FileRecordEntry& entry : blob->records) {
+            SCOPED_TRACE(entry.record.alias);
+            const auto it = std::find_if(expected.begin(), expected.end(),
+                                         [&](const auto& e) { return e.first == entry.record.alias; });
+            ASSERT_NE(it, expected.end());
+            EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(it->second.size()));
+            uint8_t real[16];
+            Md5(it->second.data(), int(it->second.size()), real);
+            EXPECT_EQ(0, std::memcmp(entry.record.digest, real, 16));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip,
                          ::testing::Values(Layout{"plain", false, 1, false}, Layout{"solid1", true, 1, false},
-                                           Layout{"solid3", true, 3, false}, Layout{"solid5reversed", true, 5, true}),
+                                           Layout{"solid3", true, 3, false}, Layout{"solid5reversed", true, 5, true},
+                                           Layout{"solid256", true, 256, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackageReader, LoadsInStagesAndReadsTheHeaderOnce) {
@@ -133,7 +149,8 @@ TEST(PackageReader, LookupRules) {
 
     EXPECT_EQ(extract(manager, "both", err), text("from blob 1"));
     EXPECT_EQ(extract(manager, "twice", err), text("new"));
-    for (const char* alias : {"dangling", "loop-a", "self", "absent"}) {
+    // "BOTH": aliases compare byte for byte, case included.
+    for (const char* alias : {"dangling", "loop-a", "self", "absent", "BOTH"}) {
         SCOPED_TRACE(alias);
         extract(manager, alias, err);
         EXPECT_EQ(head(err), "[DecompressManager::decompressFile] -7");
@@ -343,6 +360,72 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The stripe errors show the values their texts name: the sizes in the
+// order the text gives them, and for a stripe after the first the offset
+// relative to where the previous stripe in table order ended.
+TEST(PackageReader, StripeErrorsShowTheirValues) {
+    TempDir dir;
+    struct Case {
+        Fault fault;
+        int stripes;
+        std::string (*expected)(const std::vector<StripeRecord>& table, int64_t blobSize, int64_t plainSize);
+    } cases[] = {
+        {Fault::StripeOffsetNonZero, 1,
+         [](const std::vector<StripeRecord>&, int64_t, int64_t plain) {
+             return "Accounted size (" + std::to_string(plain) + ") differs from uncompressed size (" +
+                    std::to_string(plain + 1) + ") as reporterd (corrupted header)";
+         }},
+        {Fault::StripeOffsetPastBlob, 3,
+         [](const std::vector<StripeRecord>& t, int64_t, int64_t) {
+             return "Decompressor (chunk 1): Seeking compressed offset failed (Error: -12) : (off: " +
+                    std::to_string(t[1].compressedOffset - (t[0].compressedOffset + t[0].compressedSize)) + ")";
+         }},
+        {Fault::StripePastBlob, 3,
+         [](const std::vector<StripeRecord>& t, int64_t blob, int64_t) {
+             return "Decompressor (chunk 2): Reading compressed data failed (Error: -11) : (off: " +
+                    std::to_string(t[2].compressedOffset) + ", size: " + std::to_string(t[2].compressedSize) +
+                    ", read: " + std::to_string(blob - t[2].compressedOffset) + ")";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pkgwriter::faultName(c.fault));
+        PackageSpec spec;
+        spec.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
+        spec.blob2.solid = true;
+        spec.blob2.stripes = c.stripes;
+        spec.fault = c.fault;
+        const Bytes package = build(spec);
+        PackageHeader header;
+        std::memcpy(&header, package.data(), sizeof header);
+        const size_t blob = sizeof header + size_t(header.blob1Size);
+        std::vector<StripeRecord> table(size_t(c.stripes));
+        std::memcpy(table.data(), package.data() + blob + sizeof(SolidHeader), table.size() * sizeof(StripeRecord));
+        const int64_t plainSize = 3 * int64_t(sizeof(FileRecord)) + 2000 + 1500;
+        const std::string path = dir.file("p.bin");
+        ASSERT_TRUE(pkgwriter::writeFile(path, package));
+
+        DecompressManager manager;
+        ErrorChain err;
+        manager.init(err, path.c_str(), 0, 1);
+        ASSERT_TRUE(err);
+        EXPECT_STREQ(err.newest()->text, c.expected(table, int64_t(header.blob2Size), plainSize).c_str());
+    }
+}
+
+// The switch gives a table cut short whatever the size of the blob.
+TEST(PackageReader, TruncatedStripeTableInALargeBlob) {
+    TempDir dir;
+    PackageSpec spec;
+    spec.blob2.files = {file("noise", makeContent(20000, 13, false))};
+    spec.blob2.solid = true;
+    spec.fault = Fault::StripeTableTruncated;
+    const std::string path = writePackage(dir, "p.bin", spec);
+    DecompressManager manager;
+    ErrorChain err;
+    manager.init(err, path.c_str(), 0, 1);
+    EXPECT_EQ(head(err), "[ZlibSolidDecompressor::decompressData] -11") << err.toString().c_str();
+}
+
 TEST(PackageReader, ShortStripeReportsResultZero) {
     TempDir dir;
     PackageSpec spec;
@@ -398,6 +481,7 @@ TEST(PackageReader, EmbeddedInstallationsNest) {
     }
 
     EXPECT_FALSE(manager.hasInstallation("missing"));
+    EXPECT_FALSE(manager.hasInstallation("First")) << "case matters";
     EXPECT_EQ(head(manager.extractInstallationFile(err, "missing", size, data, nullptr)),
               "[DecompressManager::extractInstallationFile] -7");
     EXPECT_EQ(head(manager.extractInstallationFile(err, "", size, data, nullptr)),

@@ -45,6 +45,7 @@ constexpr FaultName kFaultNames[] = {
     {Fault::StripeOffsetNonZero, "stripe-offset-nonzero"},
     {Fault::StripeShort, "stripe-short"},
     {Fault::StripePastBlob, "stripe-past-blob"},
+    {Fault::StripeOffsetPastBlob, "stripe-offset-past-blob"},
     {Fault::StripeOver32Bits, "stripe-over-32-bits"},
     {Fault::StripeCorruptData, "stripe-corrupt-data"},
     {Fault::InstallationsOffsetAtEnd, "installations-offset-at-end"},
@@ -120,9 +121,22 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, s
         if (!file.duplicateOf.empty()) {
             record.flags = package::kDuplicateFlag;
             copyText(record.targetAlias, sizeof record.targetAlias, file.duplicateOf);
-            for (const FileSpec& other : blob.files) {
-                if (other.alias == file.duplicateOf) content = &other.content;
+            // The content the chain of duplicates ends at, as the reader
+            // resolves it: the last record of the target's alias, followed
+            // through duplicates (a missing target or a looping chain,
+            // written on purpose, gives the empty content).
+            std::string target = file.duplicateOf;
+            content = nullptr;
+            for (size_t hops = 0; hops <= blob.files.size() && !content; ++hops) {
+                const FileSpec* found = nullptr;
+                for (const FileSpec& other : blob.files) {
+                    if (other.alias == target) found = &other;
+                }
+                if (!found) break;
+                if (found->duplicateOf.empty()) content = &found->content;
+                else target = found->duplicateOf;
             }
+            if (!content) content = &file.content;
         } else if (blob.solid) {
             payload = file.content;
         } else if (!deflate(file.content, level, &payload)) {
@@ -180,10 +194,12 @@ bool solidBlob(const Bytes& plain, const BlobSpec& blob, int level, Fault fault,
     std::vector<Bytes> streams(static_cast<size_t>(count));
     const int64_t headerEnd = int64_t(sizeof(SolidHeader) + sizeof(StripeRecord) * size_t(count));
     int64_t compressedAt = headerEnd;
-    const size_t piece = (plain.size() + size_t(count) - 1) / size_t(count);
+    // Even shares: a plain blob holds at least its 616-byte end record, so
+    // no stripe of at most 256 is empty (an empty range at the end of
+    // another counts as overlapping it).
     for (int i = 0; i < count; ++i) {
-        const size_t from = std::min(plain.size(), piece * size_t(i));
-        const size_t to = std::min(plain.size(), from + piece);
+        const size_t from = plain.size() * size_t(i) / size_t(count);
+        const size_t to = plain.size() * size_t(i + 1) / size_t(count);
         Bytes part(plain.begin() + ptrdiff_t(from), plain.begin() + ptrdiff_t(to));
         if (!deflate(part, level, &streams[size_t(i)])) {
             *error = "zlib failed on a stripe";
@@ -206,6 +222,9 @@ bool solidBlob(const Bytes& plain, const BlobSpec& blob, int level, Fault fault,
         case Fault::StripeOffsetNonZero: first.uncompressedOffset += 1; break;
         case Fault::StripeShort: last.uncompressedSize += 1; break;
         case Fault::StripePastBlob: last.compressedSize += 1; break;
+        case Fault::StripeOffsetPastBlob:
+            if (count > 1) stripes[1].compressedOffset = compressedAt + 1;
+            break;
         case Fault::StripeOver32Bits: first.uncompressedSize = int64_t(1) << 32; break;
         case Fault::StripeCorruptData: {
             Bytes& stream = streams.front();
@@ -226,6 +245,9 @@ bool solidBlob(const Bytes& plain, const BlobSpec& blob, int level, Fault fault,
     append(*out, header);
     for (int i = 0; i < count; ++i) append(*out, stripes[size_t(blob.reverseStripeTable ? count - 1 - i : i)]);
     for (const Bytes& stream : streams) out->insert(out->end(), stream.begin(), stream.end());
+    // The blob must end before a table of 256 stripes would.
+    const size_t fullTable = sizeof(SolidHeader) + sizeof(StripeRecord) * size_t(package::kMaxStripes);
+    if (fault == Fault::StripeTableTruncated && out->size() >= fullTable) out->resize(fullTable - 1);
     return true;
 }
 

@@ -45,6 +45,7 @@ enum class Fault {
     StripeOffsetNonZero,   // first stripe's uncompressed offset moved by one
     StripeShort,           // last stripe claims one byte more than it yields
     StripePastBlob,        // last stripe's compressed size one byte beyond the blob
+    StripeOffsetPastBlob,  // second stripe's compressed offset one byte beyond the blob
     StripeOver32Bits,      // first stripe's uncompressed size 4 GiB
     StripeCorruptData,     // a byte inside the first stripe's zlib stream flipped
     // Installations blob.
