@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     const std::string installer = (base / "installer").string();
     const Measure made = inChild([&] {
         // The files: alternately text and random, 256 MiB together.
-        pkgwriter::PackageSpec spec;
-        spec.blob1.files.push_back({"install.xml", {'<', 'x', '/', '>'}, {}, {}});
+        pkgwriter::PackageSpec pkg;
+        pkg.blob1.files.push_back({"install.xml", {'<', 'x', '/', '>'}, {}, {}});
         size_t left = kTotal;
         for (int i = 0; i < kFiles; ++i) {
             const size_t size = i == kFiles - 1 ? left : kTotal / kFiles;
@@ -138,11 +138,11 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof name, "f%04d.%s", i, i % 2 ? "bin" : "txt");
             pkgwriter::FileSpec file{name, content(size, uint64_t(i), i % 2 == 0), {}, {}};
             if (!pkgwriter::writeFile((source / name).string(), file.content)) return 1;
-            spec.blob2.files.push_back(std::move(file));
+            pkg.blob2.files.push_back(std::move(file));
         }
         pkgwriter::Bytes package;
         std::string error;
-        if (!pkgwriter::buildPackage(spec, &package, &error)) {
+        if (!pkgwriter::buildPackage(pkg, &package, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

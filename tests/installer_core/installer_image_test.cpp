@@ -91,9 +91,9 @@ TEST(PackageExtract, RefusesNamesOutsideTheFolder) {
     EXPECT_FALSE(isContainedRelativePath(nullptr));
 
     TempDir dir;
-    pkgwriter::PackageSpec spec;
-    spec.blob2.files = {file("../escape", text("x")), file("good", text("content"))};
-    const std::string path = writePackage(dir, "p.bin", spec);
+    pkgwriter::PackageSpec pkg;
+    pkg.blob2.files = {file("../escape", text("x")), file("good", text("content"))};
+    const std::string path = writePackage(dir, "p.bin", pkg);
     std::filesystem::create_directory(dir.file("target"));
     DecompressManager manager;
     ErrorChain err;

@@ -25,17 +25,17 @@ class RoundTrip : public ::testing::TestWithParam<Layout> {};
 TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
     const Layout layout = GetParam();
     TempDir dir;
-    PackageSpec spec;
-    spec.blob1.files = {file("install.xml", text("<NordaGroupInstallation/>")), file("splash.png", makeContent(3000, 1, false))};
-    spec.blob2.files = {file("bin/app", makeContent(70000, 2, false)), file("doc.txt", makeContent(50000, 3, true)),
+    PackageSpec pkg;
+    pkg.blob1.files = {file("install.xml", text("<NordaGroupInstallation/>")), file("splash.png", makeContent(3000, 1, false))};
+    pkg.blob2.files = {file("bin/app", makeContent(70000, 2, false)), file("doc.txt", makeContent(50000, 3, true)),
                         duplicate("bin/app-copy", "bin/app"), duplicate("copy-of-copy", "bin/app-copy"),
                         file("one-byte", text("x"))};
-    for (auto* blob : {&spec.blob1, &spec.blob2}) {
+    for (auto* blob : {&pkg.blob1, &pkg.blob2}) {
         blob->solid = layout.solid;
         blob->stripes = layout.stripes;
         blob->reverseStripeTable = layout.reversed;
     }
-    const std::string path = writePackage(dir, "p.bin", spec);
+    const std::string path = writePackage(dir, "p.bin", pkg);
 
     DecompressManager manager;
     ErrorChain err;
@@ -45,13 +45,13 @@ TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
     EXPECT_EQ(manager.blob2().solid, layout.solid ? 1 : 0);
 
     std::vector<std::pair<std::string, Bytes>> expected;
-    for (const auto* blob : {&spec.blob1, &spec.blob2}) {
+    for (const auto* blob : {&pkg.blob1, &pkg.blob2}) {
         for (const auto& f : blob->files) {
             if (f.duplicateOf.empty()) expected.emplace_back(f.alias, f.content);
         }
     }
-    expected.emplace_back("bin/app-copy", spec.blob2.files[0].content);
-    expected.emplace_back("copy-of-copy", spec.blob2.files[0].content);
+    expected.emplace_back("bin/app-copy", pkg.blob2.files[0].content);
+    expected.emplace_back("copy-of-copy", pkg.blob2.files[0].content);
     for (const auto& [alias, content] : expected) {
         SCOPED_TRACE(alias);
         int64_t size = -1;
@@ -95,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip,
 
 TEST(PackageReader, LoadsInStagesAndReadsTheHeaderOnce) {
     TempDir dir;
-    PackageSpec spec;
-    spec.blob1.files = {file("install.xml", text("first"))};
-    spec.blob2.files = {file("payload", text("second"))};
+    PackageSpec pkg;
+    pkg.blob1.files = {file("install.xml", text("first"))};
+    pkg.blob2.files = {file("payload", text("second"))};
     PackageSpec inner;
     inner.blob2.files = {file("inner", text("x"))};
-    spec.installations = {{"sub", build(inner)}};
-    const std::string path = writePackage(dir, "p.bin", spec);
+    pkg.installations = {{"sub", build(inner)}};
+    const std::string path = writePackage(dir, "p.bin", pkg);
 
     DecompressManager manager;
     ErrorChain err;
@@ -137,12 +137,12 @@ TEST(PackageReader, LoadsInStagesAndReadsTheHeaderOnce) {
 
 TEST(PackageReader, LookupRules) {
     TempDir dir;
-    PackageSpec spec;
-    spec.blob1.files = {file("both", text("from blob 1")), file("twice", text("old")), file("twice", text("new"))};
-    spec.blob2.files = {file("both", text("from blob 2")),  duplicate("dangling", "missing"),
+    PackageSpec pkg;
+    pkg.blob1.files = {file("both", text("from blob 1")), file("twice", text("old")), file("twice", text("new"))};
+    pkg.blob2.files = {file("both", text("from blob 2")),  duplicate("dangling", "missing"),
                         duplicate("loop-a", "loop-b"),      duplicate("loop-b", "loop-a"),
                         duplicate("self", "self"),          file("stored", text("data"))};
-    const std::string path = writePackage(dir, "p.bin", spec);
+    const std::string path = writePackage(dir, "p.bin", pkg);
     DecompressManager manager;
     ErrorChain err;
     ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3));
@@ -167,9 +167,9 @@ TEST(PackageReader, LookupRules) {
 TEST(PackageReader, EmptyBlobAndMissingBlob1Flag) {
     TempDir dir;
     {
-        PackageSpec spec;  // blob 1 holds only its end record
-        spec.blob2.files = {file("a", text("a"))};
-        const std::string path = writePackage(dir, "empty.bin", spec);
+        PackageSpec pkg;  // blob 1 holds only its end record
+        pkg.blob2.files = {file("a", text("a"))};
+        const std::string path = writePackage(dir, "empty.bin", pkg);
         DecompressManager manager;
         ErrorChain err;
         ASSERT_FALSE(manager.init(err, path.c_str(), 0, 2));
@@ -181,12 +181,12 @@ TEST(PackageReader, EmptyBlobAndMissingBlob1Flag) {
     {
         // Without the flag blob 1 is never loaded and blob 2 runs to the
         // end of the file, through the installations blob behind it.
-        PackageSpec spec;
-        spec.blob1Flag = false;
-        spec.blob1.files = {file("never", text("n"))};
-        spec.blob2.files = {file("b", text("b"))};
-        spec.installations = {{"sub", text("not a package")}};
-        const std::string path = writePackage(dir, "noflag.bin", spec);
+        PackageSpec pkg;
+        pkg.blob1Flag = false;
+        pkg.blob1.files = {file("never", text("n"))};
+        pkg.blob2.files = {file("b", text("b"))};
+        pkg.installations = {{"sub", text("not a package")}};
+        const std::string path = writePackage(dir, "noflag.bin", pkg);
         DecompressManager manager;
         ErrorChain err;
         ASSERT_FALSE(manager.init(err, path.c_str(), 0, 7)) << err.toString().c_str();
@@ -215,12 +215,12 @@ TEST(PackageReader, StatedContentSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stated) + (c.solid ? " solid" : " plain"));
-        PackageSpec spec;
+        PackageSpec pkg;
         auto f = file("f", content);
         f.contentSize = c.stated;
-        spec.blob2.files = {f};
-        spec.blob2.solid = c.solid;
-        const std::string path = writePackage(dir, "p.bin", spec);
+        pkg.blob2.files = {f};
+        pkg.blob2.solid = c.solid;
+        const std::string path = writePackage(dir, "p.bin", pkg);
         DecompressManager manager;
         ErrorChain err;
         ASSERT_FALSE(manager.init(err, path.c_str(), 0, 1));
@@ -237,9 +237,9 @@ TEST(PackageReader, StatedContentSize) {
 
 TEST(PackageReader, InitErrors) {
     TempDir dir;
-    PackageSpec spec;
-    spec.blob2.files = {file("a", text("a"))};
-    const Bytes package = build(spec);
+    PackageSpec pkg;
+    pkg.blob2.files = {file("a", text("a"))};
+    const Bytes package = build(pkg);
     Bytes shifted(1000 + package.size(), 0x5A);
     std::copy(package.begin(), package.end(), shifted.begin() + 1000);
     ASSERT_TRUE(pkgwriter::writeFile(dir.file("shifted.bin"), shifted));
@@ -289,15 +289,15 @@ class MalformedPackage : public ::testing::TestWithParam<Malformed> {};
 TEST_P(MalformedPackage, IsRefused) {
     const Malformed m = GetParam();
     TempDir dir;
-    PackageSpec spec;
-    spec.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
-    spec.blob2.solid = m.solid;
-    spec.blob2.stripes = m.stripes;
+    PackageSpec pkg;
+    pkg.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
+    pkg.blob2.solid = m.solid;
+    pkg.blob2.stripes = m.stripes;
     PackageSpec inner;
     inner.blob2.files = {file("inner", text("inner"))};
-    spec.installations = {{"one", build(inner)}, {"two", build(inner)}};
-    spec.fault = m.fault;
-    const std::string path = writePackage(dir, "bad.bin", spec);
+    pkg.installations = {{"one", build(inner)}, {"two", build(inner)}};
+    pkg.fault = m.fault;
+    const std::string path = writePackage(dir, "bad.bin", pkg);
 
     DecompressManager manager;
     ErrorChain err;
@@ -389,12 +389,12 @@ TEST(PackageReader, StripeErrorsShowTheirValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(pkgwriter::faultName(c.fault));
-        PackageSpec spec;
-        spec.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
-        spec.blob2.solid = true;
-        spec.blob2.stripes = c.stripes;
-        spec.fault = c.fault;
-        const Bytes package = build(spec);
+        PackageSpec pkg;
+        pkg.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
+        pkg.blob2.solid = true;
+        pkg.blob2.stripes = c.stripes;
+        pkg.fault = c.fault;
+        const Bytes package = build(pkg);
         PackageHeader header;
         std::memcpy(&header, package.data(), sizeof header);
         const size_t blob = sizeof header + size_t(header.blob1Size);
@@ -415,11 +415,11 @@ TEST(PackageReader, StripeErrorsShowTheirValues) {
 // The switch gives a table cut short whatever the size of the blob.
 TEST(PackageReader, TruncatedStripeTableInALargeBlob) {
     TempDir dir;
-    PackageSpec spec;
-    spec.blob2.files = {file("noise", makeContent(20000, 13, false))};
-    spec.blob2.solid = true;
-    spec.fault = Fault::StripeTableTruncated;
-    const std::string path = writePackage(dir, "p.bin", spec);
+    PackageSpec pkg;
+    pkg.blob2.files = {file("noise", makeContent(20000, 13, false))};
+    pkg.blob2.solid = true;
+    pkg.fault = Fault::StripeTableTruncated;
+    const std::string path = writePackage(dir, "p.bin", pkg);
     DecompressManager manager;
     ErrorChain err;
     manager.init(err, path.c_str(), 0, 1);
@@ -428,11 +428,11 @@ TEST(PackageReader, TruncatedStripeTableInALargeBlob) {
 
 TEST(PackageReader, ShortStripeReportsResultZero) {
     TempDir dir;
-    PackageSpec spec;
-    spec.blob2.files = {file("f", text("content"))};
-    spec.blob2.solid = true;
-    spec.fault = Fault::StripeShort;
-    const std::string path = writePackage(dir, "p.bin", spec);
+    PackageSpec pkg;
+    pkg.blob2.files = {file("f", text("content"))};
+    pkg.blob2.solid = true;
+    pkg.fault = Fault::StripeShort;
+    const std::string path = writePackage(dir, "p.bin", pkg);
     DecompressManager manager;
     ErrorChain err;
     manager.init(err, path.c_str(), 0, 1);
@@ -496,11 +496,11 @@ TEST(PackageReader, EmbeddedInstallationsNest) {
 
 TEST(PackageReader, InstallationsWithCountZeroAreNone) {
     TempDir dir;
-    PackageSpec spec;
-    spec.blob2.files = {file("a", text("a"))};
-    spec.installations = {{"sub", text("payload")}};
-    spec.fault = Fault::InstallationsCountZero;
-    const std::string path = writePackage(dir, "p.bin", spec);
+    PackageSpec pkg;
+    pkg.blob2.files = {file("a", text("a"))};
+    pkg.installations = {{"sub", text("payload")}};
+    pkg.fault = Fault::InstallationsCountZero;
+    const std::string path = writePackage(dir, "p.bin", pkg);
     DecompressManager manager;
     ErrorChain err;
     ASSERT_FALSE(manager.init(err, path.c_str(), 0, 7)) << err.toString().c_str();

@@ -52,29 +52,29 @@ inline Bytes makeContent(size_t size, uint32_t seed, bool compressible) {
 }
 
 inline pkgwriter::FileSpec file(const std::string& alias, const Bytes& content) {
-    pkgwriter::FileSpec spec;
-    spec.alias = alias;
-    spec.content = content;
-    return spec;
+    pkgwriter::FileSpec pkg;
+    pkg.alias = alias;
+    pkg.content = content;
+    return pkg;
 }
 
 inline pkgwriter::FileSpec duplicate(const std::string& alias, const std::string& target) {
-    pkgwriter::FileSpec spec;
-    spec.alias = alias;
-    spec.duplicateOf = target;
-    return spec;
+    pkgwriter::FileSpec pkg;
+    pkg.alias = alias;
+    pkg.duplicateOf = target;
+    return pkg;
 }
 
-inline Bytes build(const pkgwriter::PackageSpec& spec) {
+inline Bytes build(const pkgwriter::PackageSpec& pkg) {
     Bytes out;
     std::string error;
-    EXPECT_TRUE(pkgwriter::buildPackage(spec, &out, &error)) << error;
+    EXPECT_TRUE(pkgwriter::buildPackage(pkg, &out, &error)) << error;
     return out;
 }
 
-inline std::string writePackage(const TempDir& dir, const std::string& name, const pkgwriter::PackageSpec& spec) {
+inline std::string writePackage(const TempDir& dir, const std::string& name, const pkgwriter::PackageSpec& pkg) {
     const std::string path = dir.file(name);
-    EXPECT_TRUE(pkgwriter::writeFile(path, build(spec)));
+    EXPECT_TRUE(pkgwriter::writeFile(path, build(pkg)));
     return path;
 }
 

@@ -84,7 +84,7 @@ bool addDirectory(const std::string& dir, pkgwriter::BlobSpec* blob, std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-    pkgwriter::PackageSpec spec;
+    pkgwriter::PackageSpec pkg;
     pkgwriter::ImageOptions image;
     std::string output, exe, overrideRaw;
     std::vector<pkgwriter::OverrideRule> rules;
@@ -134,35 +134,35 @@ int main(int argc, char** argv) {
             } else if (!pkgwriter::readFile(right, &file.content)) {
                 return fail("cannot read " + right);
             }
-            (arg.back() == '1' ? spec.blob1 : spec.blob2).files.push_back(std::move(file));
+            (arg.back() == '1' ? pkg.blob1 : pkg.blob2).files.push_back(std::move(file));
         } else if (arg == "--dir1" || arg == "--dir2") {
-            if (!addDirectory(value(), arg.back() == '1' ? &spec.blob1 : &spec.blob2, &error)) return fail(error);
+            if (!addDirectory(value(), arg.back() == '1' ? &pkg.blob1 : &pkg.blob2, &error)) return fail(error);
         } else if (arg == "--content-size") {
             if (!splitPair(value(), &left, &right)) return fail("--content-size needs ALIAS=N");
             contentSizes[left] = std::strtoll(right.c_str(), nullptr, 10);
         } else if (arg == "--solid1") {
-            spec.blob1.solid = true;
+            pkg.blob1.solid = true;
         } else if (arg == "--solid2") {
-            spec.blob2.solid = true;
+            pkg.blob2.solid = true;
         } else if (arg == "--stripes") {
-            spec.blob1.stripes = spec.blob2.stripes = std::atoi(value().c_str());
+            pkg.blob1.stripes = pkg.blob2.stripes = std::atoi(value().c_str());
         } else if (arg == "--reverse-stripes") {
-            spec.blob1.reverseStripeTable = spec.blob2.reverseStripeTable = true;
+            pkg.blob1.reverseStripeTable = pkg.blob2.reverseStripeTable = true;
         } else if (arg == "--no-blob1-flag") {
-            spec.blob1Flag = false;
+            pkg.blob1Flag = false;
         } else if (arg == "--embed") {
             if (!splitPair(value(), &left, &right)) return fail("--embed needs ALIAS=PACKAGE");
             pkgwriter::InstallationSpec installation{left, {}};
             if (!pkgwriter::readFile(right, &installation.payload)) return fail("cannot read " + right);
-            spec.installations.push_back(std::move(installation));
+            pkg.installations.push_back(std::move(installation));
         } else if (arg == "--level") {
-            spec.compressionLevel = std::atoi(value().c_str());
+            pkg.compressionLevel = std::atoi(value().c_str());
         } else if (arg == "--leading") {
             leading = std::strtoll(value().c_str(), nullptr, 10);
         } else if (arg == "--fault") {
             const std::string name = value();
-            if (!pkgwriter::faultFromName(name, &spec.fault)) return fail("unknown fault " + name);
-            image.fault = spec.fault;
+            if (!pkgwriter::faultFromName(name, &pkg.fault)) return fail("unknown fault " + name);
+            image.fault = pkg.fault;
         } else {
             std::fputs(kUsage, stderr);
             return fail("unknown option " + arg);
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return fail("no output named (-o)");
     }
-    for (auto* blob : {&spec.blob1, &spec.blob2}) {
+    for (auto* blob : {&pkg.blob1, &pkg.blob2}) {
         for (auto& file : blob->files) {
             auto it = contentSizes.find(file.alias);
             if (it != contentSizes.end()) file.contentSize = it->second;
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     }
 
     pkgwriter::Bytes package;
-    if (!pkgwriter::buildPackage(spec, &package, &error)) return fail(error);
+    if (!pkgwriter::buildPackage(pkg, &package, &error)) return fail(error);
     pkgwriter::Bytes result;
     if (exe.empty()) {
         if (leading < 0) return fail("--leading must not be negative");

@@ -291,13 +291,13 @@ std::vector<Fault> allFaults() {
     return faults;
 }
 
-bool buildPackage(const PackageSpec& spec, Bytes* out, std::string* error) {
-    const Fault fault = spec.fault;
+bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error) {
+    const Fault fault = pkg.fault;
     // Record faults go to the first blob that has a file record; solid
     // faults to the first solid blob.
-    const bool blob1Written = spec.blob1Flag;
-    const bool recordsInBlob1 = blob1Written && !spec.blob1.files.empty();
-    const bool solidInBlob1 = blob1Written && spec.blob1.solid;
+    const bool blob1Written = pkg.blob1Flag;
+    const bool recordsInBlob1 = blob1Written && !pkg.blob1.files.empty();
+    const bool solidInBlob1 = blob1Written && pkg.blob1.solid;
     Fault fault1 = Fault::None;
     Fault fault2 = Fault::None;
     if (isRecordFault(fault)) (recordsInBlob1 ? fault1 : fault2) = fault;
@@ -305,12 +305,12 @@ bool buildPackage(const PackageSpec& spec, Bytes* out, std::string* error) {
 
     Bytes blob1;
     Bytes blob2;
-    if (blob1Written && !fileBlob(spec.blob1, spec.compressionLevel, fault1, &blob1, error)) return false;
-    if (!fileBlob(spec.blob2, spec.compressionLevel, fault2, &blob2, error)) return false;
+    if (blob1Written && !fileBlob(pkg.blob1, pkg.compressionLevel, fault1, &blob1, error)) return false;
+    if (!fileBlob(pkg.blob2, pkg.compressionLevel, fault2, &blob2, error)) return false;
 
     Bytes installations;
     size_t lastRecord = SIZE_MAX;
-    for (const InstallationSpec& installation : spec.installations) {
+    for (const InstallationSpec& installation : pkg.installations) {
         InstallationRecord record{};
         copyText(record.alias, sizeof record.alias, installation.alias);
         record.payloadSize = int64_t(installation.payload.size());
@@ -330,30 +330,30 @@ bool buildPackage(const PackageSpec& spec, Bytes* out, std::string* error) {
     header.control[0] = package::kControlWord1;
     header.control[1] = fault == Fault::BadControlWord ? 0x489EB1AEu : package::kControlWord2;
     header.control[2] = package::kControlWord3;
-    header.flags = spec.blob1Flag ? package::kHeaderHasBlob1 : 0;
+    header.flags = pkg.blob1Flag ? package::kHeaderHasBlob1 : 0;
     header.blob1Size = int32_t(blob1.size());
     if (blob1.size() > size_t(INT32_MAX)) {
         *error = "blob 1 must stay below 2 GiB";
         return false;
     }
-    header.blob1Count = blob1Written ? int32_t(std::max<size_t>(1, spec.blob1.files.size())) : 0;
+    header.blob1Count = blob1Written ? int32_t(std::max<size_t>(1, pkg.blob1.files.size())) : 0;
     header.blob2Size = int64_t(blob2.size());
-    header.blob2Count = int32_t(std::max<size_t>(1, spec.blob2.files.size()));
+    header.blob2Count = int32_t(std::max<size_t>(1, pkg.blob2.files.size()));
     if (fault == Fault::Blob1SizeNegative) header.blob1Size = -1;
     if (fault == Fault::BlobCountZero) header.blob2Count = 0;
 
     const int64_t blobsEnd = int64_t(sizeof header + blob1.size() + blob2.size());
     InstallationsHeader installationsHeader{};
-    if (!spec.installations.empty()) {
+    if (!pkg.installations.empty()) {
         header.installationsHeaderOffset = blobsEnd;
-        installationsHeader.count = uint32_t(spec.installations.size());
+        installationsHeader.count = uint32_t(pkg.installations.size());
         installationsHeader.dataSize = int64_t(installations.size());
         if (fault == Fault::InstallationsDataPastFile) installationsHeader.dataSize += 1;
         if (fault == Fault::InstallationsCountTooLarge) installationsHeader.count += 1;
         if (fault == Fault::InstallationsCountZero) installationsHeader.count = 0;
     }
     const int64_t total =
-        blobsEnd + (spec.installations.empty() ? 0 : int64_t(sizeof installationsHeader + installations.size()));
+        blobsEnd + (pkg.installations.empty() ? 0 : int64_t(sizeof installationsHeader + installations.size()));
     if (fault == Fault::InstallationsOffsetAtEnd) header.installationsHeaderOffset = total;
     if (fault == Fault::BlobPastFile) header.blob2Size = total - int64_t(sizeof header + blob1.size()) + 1;
 
@@ -362,7 +362,7 @@ bool buildPackage(const PackageSpec& spec, Bytes* out, std::string* error) {
     append(*out, header);
     out->insert(out->end(), blob1.begin(), blob1.end());
     out->insert(out->end(), blob2.begin(), blob2.end());
-    if (!spec.installations.empty()) {
+    if (!pkg.installations.empty()) {
         append(*out, installationsHeader);
         out->insert(out->end(), installations.begin(), installations.end());
     }

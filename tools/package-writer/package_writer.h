@@ -101,8 +101,8 @@ struct PackageSpec {
 
 // The package bytes, starting with the 72-byte header. `trailing` is the
 // number of bytes the caller will append after it (a trailer), which blob 2
-// without the header flag runs into. False with a message on a bad spec.
-bool buildPackage(const PackageSpec& spec, Bytes* out, std::string* error);
+// without the header flag runs into. False with a message on a bad package description.
+bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error);
 
 enum class Trailer { None, Md5Sum, V2Sum };
 
