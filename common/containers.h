@@ -506,9 +506,10 @@ public:
     // Slot index of the key, capacity when absent.
     uint32_t find(const char* key) const {
         if (!key) return this->capacity;
-        const size_t length = std::strlen(key);
-        const uint32_t h = hashlittle(key, length, 0);
-        return this->findSlot(h, [&](const Entry& e) { return e.hash == h && std::memcmp(e.key, key, length + 1) == 0; });
+        const uint32_t h = hashlittle(key, std::strlen(key), 0);
+        // strcmp stops at the shorter text's end: a stored key of equal hash
+        // may be shorter than the one looked up.
+        return this->findSlot(h, [&](const Entry& e) { return e.hash == h && std::strcmp(e.key, key) == 0; });
     }
 
     // The key's position, inserting it with a copy of value when absent (an

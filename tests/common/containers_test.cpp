@@ -262,6 +262,25 @@ TEST(StringMap, SameTextTwiceKeepsOneEntryAndTheFirstValue) {
     EXPECT_EQ(map.entries[first.index].hash, hashText("alpha"));
 }
 
+TEST(StringMap, KeysOfEqualHashAndDifferentLengthStayApart) {
+    // Two texts of different length with the same full hash: the key bytes
+    // decide, and comparing them must not read past the shorter key.
+    const char* shorter = "7637";
+    const char* longer = "148505";
+    ASSERT_EQ(hashText(shorter), hashText(longer));
+    for (bool shortFirst : {true, false}) {
+        StringMap<int> map;
+        const char* first = shortFirst ? shorter : longer;
+        const char* second = shortFirst ? longer : shorter;
+        map.getOrInsert(first, 1);
+        EXPECT_EQ(map.find(second), map.capacity);
+        map.getOrInsert(second, 2);
+        EXPECT_EQ(map.count, 2u);
+        EXPECT_EQ(*map.lookup(first), 1);
+        EXPECT_EQ(*map.lookup(second), 2);
+    }
+}
+
 TEST(StringMap, FindGivesCapacityForMissingKeys) {
     StringMap<int> map;
     map.getOrInsert("present", 1);
