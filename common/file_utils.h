@@ -68,7 +68,7 @@ ErrorChain& getDiskFreeSpace(ErrorChain& err, const char* dir, int64_t* freeByte
 RefString nearestExistingParent(const char* path);
 
 // The common leading folder of two paths, compared by whole components
-// after normalising: "/a" for "/a/b" and "/a/c", "/" for "/a" and "/b", "/a"
+// after normalising: "/a" for "/a/b" and "/a/c", "/" for "/a" and "/b", "/"
 // for "/ab" and "/a/x". Null when either is null or empty, when nothing is
 // common, or when the two lie on different file systems.
 RefString commonRoot(const RefString& a, const RefString& b);

@@ -27,14 +27,15 @@ inline bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
 RefString normalizePath(const char* path);
 
 // Resolves "." and ".." components in place, in one pass from the left:
-// - the root (the leading separators) or, in a relative path, the first
-//   component is never removed: a ".." right behind it is dropped alone in
-//   the middle of the path and stays at its end ("/../x" gives "/x",
-//   "a/../b" gives "a/b", "a/.." stays);
+// - the root (the leading separators) is never removed: a ".." right
+//   behind it is dropped ("/../x" gives "/x", "/.." gives "/");
+// - in a relative path the first name is a folder like any other: a ".."
+//   behind it removes it ("a/../b" gives "b", "a/.." gives ".");
 // - a leading "." stays in front of a relative path; other "." components
 //   are removed; a lone "." or ".." stays;
-// - a ".." behind another ".." stays ("../../x" stays); any other ".."
-//   removes itself and the component before it ("/a/.." gives "/").
+// - a ".." behind another ".." or a leading "." stays ("../../x" stays);
+//   any other ".." removes itself and the component before it ("/a/.."
+//   gives "/").
 // Separators in the result are '/'.
 void resolveDots(RefString& path);
 

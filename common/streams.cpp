@@ -398,7 +398,10 @@ ErrorChain& PBufStream::Seek(ErrorChain& err, int64_t target) {
 }
 
 ErrorChain& PBufStream::SeekOff(ErrorChain& err, int64_t delta) {
-    return Seek(err, position + delta);
+    // A distance that overflows the sum lies outside the buffer anyway.
+    int64_t target = 0;
+    if (__builtin_add_overflow(position, delta, &target)) target = delta > 0 ? INT64_MAX : INT64_MIN;
+    return Seek(err, target);
 }
 
 ErrorChain& PBufStream::SeekEnd(ErrorChain& err, int64_t delta) {

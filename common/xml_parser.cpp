@@ -357,10 +357,10 @@ ErrorChain& PXML::ParseText(ErrorChain& err, const char* text, size_t length, in
             }
             PXMLNode& last = nodes[lastOpened];
             if (!last.text) {
+                // The name runs from right after the '/' to the end of the
+                // trimmed content: a blank after the '/' belongs to it.
                 const char* closeName = contentStart + 1;
-                const char* closeEnd = contentEnd;
-                while (closeName < closeEnd && isSpace(*closeName)) ++closeName;
-                while (closeEnd > closeName && isSpace(closeEnd[-1])) --closeEnd;
+                const char* closeEnd = trimEnd > closeName ? trimEnd : closeName;
                 size_t closeLength = size_t(closeEnd - closeName);
                 if ((flags & xmlcheck::ClosingTagName) &&
                     !(last.name && std::strlen(last.name) == closeLength &&

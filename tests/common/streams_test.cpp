@@ -2,6 +2,7 @@
 
 #include "temp_dir_fixture.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -304,6 +305,15 @@ TEST(Streams, MemoryStreamStaysWithinItsBuffer) {
     EXPECT_EQ(originOf(err), "PStream::WriteBuffer");
     stream.SeekEnd(err, 11);
     EXPECT_EQ(originOf(err), "PBufStream::SeekEnd");
+    // A relative move far past either end fails and leaves the position.
+    ASSERT_FALSE(stream.Seek(err, 7));
+    for (int64_t delta : {INT64_MAX, INT64_MIN, int64_t(4), int64_t(-8)}) {
+        stream.SeekOff(err, delta);
+        EXPECT_EQ(originOf(err), "PBufStream::Seek") << delta;
+        EXPECT_EQ(stream.Tell(), 7) << delta;
+    }
+    ASSERT_FALSE(stream.SeekOff(err, -7));
+    EXPECT_EQ(stream.Tell(), 0);
     stream.Truncate(err);
     EXPECT_EQ(textOf(err), "Not implemented");
     EXPECT_EQ(originOf(err), "PStream::Truncate");

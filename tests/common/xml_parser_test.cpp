@@ -89,6 +89,8 @@ TEST(XmlParser, StructureAndNameErrorsCarryCodesAndOffsets) {
         {"<r><a>x</a", 127, 1, "Reached EOF before closing tag <a>"},
         {"<r", 127, 1, "Reached EOF before closing root tag"},
         {"<r><a>x</b></r>", 127, 1, "Closing tag (</b>) at byte 10 doesn't match last opening tag (<a>)"},
+        // The name follows the '/' directly: a blank in between is part of it.
+        {"<r><a>x</ a></r>", 127, 1, "Closing tag (</ a>) at byte 11 doesn't match last opening tag (<a>)"},
         {"<r><a <b>", 127, 1, "Opening tag at byte 6 before previous tag (<r>) is closed"},
         {"<a <b>", 127, 1, "Opening tag at byte 3 before root tag is closed"},
         {"<r a=b/>", 127, -2, "Missing opening quotation for attribute: a"},
