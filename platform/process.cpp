@@ -76,9 +76,15 @@ std::vector<std::string> splitCommandLine(const char* commandLine) {
 ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     *process = kNoProcess;
     if (info.arguments.empty() || info.arguments[0].empty()) return err::InvalidParameter;
+    // The program is a path: a backslash in it (a command written on
+    // Windows) is a separator. The other arguments are passed untouched.
+    std::string program = info.arguments[0];
+    for (char& c : program)
+        if (c == '\\') c = '/';
     std::vector<char*> argv;
     argv.reserve(info.arguments.size() + 1);
-    for (const std::string& a : info.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(program.data());
+    for (size_t i = 1; i < info.arguments.size(); ++i) argv.push_back(const_cast<char*>(info.arguments[i].c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

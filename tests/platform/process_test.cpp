@@ -56,6 +56,7 @@ TEST(StartProcess, ExitCodesAndSignals) {
         {{"/bin/sh", "-c", "exit 7"}, 7},
         {{"true"}, 0},  // found through PATH
         {{"/bin/sh", "-c", "kill -9 $$"}, 128 + 9},
+        {{"\\bin\\sh", "-c", "exit 3"}, 3},  // a program path written with backslashes
     };
     for (const Case& c : cases) {
         StartInfo info;
