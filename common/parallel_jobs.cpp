@@ -200,23 +200,36 @@ int WinThreadManager::runJob(int threadCount, ThreadJob* job, JobProgress* progr
     CountdownCounter* counter = acquireCounter(threadCount);
     PlacementCursor cursor;
     int started = 0;
-    for (int m = 0; m < threadCount; ++m) {
+    for (int m = 0; m < threadCount;) {
         ThreadData* record = acquireThread(progress);
         if (!record) break;
-        record->procedure = nullptr;
-        record->data = nullptr;
-        record->job = job;
-        record->result = &job->result;
-        record->progressSlot = progressSlots.empty() ? nullptr : &progressSlots[size_t(m)];
-        record->counter = counter;
-        record->threadCount = threadCount;
-        record->threadIndex = m;
-        applyPriority(record);
-        if (const TopologyEntry* entry = cursor.next(topology))
-            platform::setThreadGroupAffinity(record->thread, topology.functions.processorGroups ? entry->group : 0,
-                                             entry->mask);
-        record->postCommand(kCommandRunJobPart);
+        bool queued = false;
+        {
+            // Under the queue lock, so a thread that was told to end
+            // meanwhile never sees the fields change under it.
+            CriticalSectionLock hold(record->queueLock);
+            if (!record->closed) {
+                record->procedure = nullptr;
+                record->data = nullptr;
+                record->job = job;
+                record->result = &job->result;
+                record->progressSlot = progressSlots.empty() ? nullptr : &progressSlots[size_t(m)];
+                record->counter = counter;
+                record->threadCount = threadCount;
+                record->threadIndex = m;
+                applyPriority(record);
+                if (const TopologyEntry* entry = cursor.next(topology))
+                    platform::setThreadGroupAffinity(
+                        record->thread, topology.functions.processorGroups ? entry->group : 0, entry->mask);
+                queued = record->postCommand(kCommandRunJobPart);
+            }
+        }
+        record->release();
+        // A thread ended between being taken and being given its part:
+        // the part goes to another.
+        if (!queued) continue;
         ++started;
+        ++m;
     }
     if (started < threadCount) {
         // The parts without a thread never run: the job fails, and the wait

@@ -38,9 +38,10 @@ ThreadData* ThreadData::create(WinThreadManager* manager, platform::TlsIndex tls
     return record;
 }
 
-void ThreadData::postCommand(int command) {
+bool ThreadData::postCommand(int command) {
     {
         CriticalSectionLock hold(queueLock);
+        if (closed) return false;
         CommandNode* node = freeNodes;
         if (node)
             freeNodes = node->next;
@@ -56,6 +57,7 @@ void ThreadData::postCommand(int command) {
         ++queuedCommands;
     }
     event.set();
+    return true;
 }
 
 int ThreadData::takeCommand() {
@@ -63,6 +65,13 @@ int ThreadData::takeCommand() {
         queueLock.enter();
         CommandNode* node = firstCommand;
         if (!node) {
+            if (exitRequested) {
+                // Closed under the lock: a command posted from now on is
+                // refused rather than left in a queue nobody reads.
+                closed = true;
+                queueLock.leave();
+                return kCommandExit;
+            }
             // Reset under the lock only when the queue is empty: a command
             // queued after this sets the event again, so none is missed.
             event.reset();
@@ -76,6 +85,11 @@ int ThreadData::takeCommand() {
         freeNodes = node;
         --queuedCommands;
         const int command = node->command;
+        if (command == kCommandExit) {
+            exitRequested = true;
+            queueLock.leave();
+            continue;
+        }
         queueLock.leave();
         return command;
     }
@@ -196,7 +210,12 @@ ThreadData* WinThreadManager::acquireThread(JobProgress* progress) {
         CriticalSectionLock hold(lock);
         for (ThreadData* candidate : pool) {
             int idle = kThreadIdle;
-            if (candidate && candidate->state.compare_exchange_strong(idle, kThreadTaken)) return candidate;
+            if (candidate && candidate->state.compare_exchange_strong(idle, kThreadTaken)) {
+                // The caller's reference, taken while the pool still holds
+                // its own.
+                candidate->refCount.fetch_add(1);
+                return candidate;
+            }
         }
         record = ThreadData::create(this, tlsIndex);
         if (!record) {
@@ -211,6 +230,7 @@ ThreadData* WinThreadManager::acquireThread(JobProgress* progress) {
             return nullptr;
         }
         record->state.exchange(kThreadStarting);
+        record->refCount.fetch_add(1);  // the caller's
     }
     // The thread's own reference, taken before it can run, so the record
     // cannot be freed under a thread that starts late.
@@ -221,7 +241,8 @@ ThreadData* WinThreadManager::acquireThread(JobProgress* progress) {
         // The record stays in the pool as ended, so it is never taken again.
         debugPrintf("[WinThreadManager] Could not start a thread (error %u)\n", unsigned(error));
         record->state.exchange(kThreadEnded);
-        record->release();
+        record->release();  // the thread's
+        record->release();  // the caller's
         return nullptr;
     }
     if (progress && progress->pumpsMessages()) {
@@ -238,22 +259,35 @@ int WinThreadManager::startProcedure(ThreadProcedure* procedure, void* data) {
 }
 
 int WinThreadManager::startProcedureOnThread(ThreadProcedure* procedure, void* data, int threadIndex) {
-    ThreadData* record = acquireThread(nullptr);
-    if (!record) return -1;
-    record->procedure = procedure;
-    record->data = data;
-    record->job = nullptr;
-    record->result = nullptr;
-    record->progressSlot = nullptr;
-    record->counter = nullptr;
-    record->threadCount = 1;
-    record->threadIndex = threadIndex;
-    applyPriority(record);
-    uint64_t processMask = 0;
-    if (platform::processAffinityMask(&processMask) && processMask != 0)
-        platform::setThreadGroupAffinity(record->thread, 0, processMask);
-    record->postCommand(kCommandRunProcedure);
-    return 0;
+    for (;;) {
+        ThreadData* record = acquireThread(nullptr);
+        if (!record) return -1;
+        bool queued = false;
+        {
+            // Under the queue lock, so a thread that was told to end
+            // meanwhile never sees the fields change under it.
+            CriticalSectionLock hold(record->queueLock);
+            if (!record->closed) {
+                record->procedure = procedure;
+                record->data = data;
+                record->job = nullptr;
+                record->result = nullptr;
+                record->progressSlot = nullptr;
+                record->counter = nullptr;
+                record->threadCount = 1;
+                record->threadIndex = threadIndex;
+                applyPriority(record);
+                uint64_t processMask = 0;
+                if (platform::processAffinityMask(&processMask) && processMask != 0)
+                    platform::setThreadGroupAffinity(record->thread, 0, processMask);
+                queued = record->postCommand(kCommandRunProcedure);
+            }
+        }
+        record->release();
+        if (queued) return 0;
+        // The thread was ended between being taken and being given the
+        // work: take another.
+    }
 }
 
 void WinThreadManager::terminateThreads(bool force) {
@@ -277,11 +311,18 @@ void WinThreadManager::terminateThreads(bool force) {
             platform::sleepMs(1);
         }
         if (record->state.load() != kThreadEnded) {
+            ThreadProcedure* procedure = nullptr;
+            ThreadJob* job = nullptr;
+            {
+                CriticalSectionLock hold(record->queueLock);
+                procedure = record->procedure;
+                job = record->job;
+            }
             const char* name = nullptr;
-            if (record->procedure)
-                name = record->procedure->name();
-            else if (record->job)
-                name = record->job->name();
+            if (procedure)
+                name = procedure->name();
+            else if (job)
+                name = job->name();
             if (name)
                 debugPrintf("[WinThreadManager] Thread with name \"%s\" did not terminate for the timeout interval.\n",
                             name);
@@ -293,12 +334,10 @@ void WinThreadManager::terminateThreads(bool force) {
         }
         record->release();
     }
-    {
-        CriticalSectionLock hold(lock);
-        bool busy = false;
-        for (CountdownCounter& counter : counters) busy = busy || counter.inUse != 0;
-        if (!busy) counters.clear();
-    }
+    // The countdown counters stay for reuse until the manager goes: a job
+    // part counts its counter down and only then sets its event, so a part
+    // that took work after the pool was emptied above may still be setting
+    // the event of a job whose caller has already returned.
     debugPrintf("[WinThreadManager] All threads terminated\n");
 }
 

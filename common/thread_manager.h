@@ -163,6 +163,10 @@ struct ThreadData {
     CommandNode* lastCommand = nullptr;
     CommandNode* freeNodes = nullptr;
     int queuedCommands = 0;
+    // Set by the thread when it has taken the exit command and found nothing
+    // queued after it: no command is taken any more.
+    bool closed = false;
+    bool exitRequested = false;  // the thread has taken the exit command
     platform::Event event{false, false};  // auto-reset; set whenever a command is queued
     platform::CriticalSection queueLock{criticalSectionInit()};
     std::atomic<int> refCount{1};  // the pool's reference
@@ -170,9 +174,12 @@ struct ThreadData {
 
     // A new record (null when memory runs out).
     static ThreadData* create(WinThreadManager* manager, platform::TlsIndex tls);
-    // Queues a command and wakes the thread.
-    void postCommand(int command);
-    // The next command, waiting for one.
+    // Queues a command and wakes the thread. False when the thread has left
+    // its loop (the command would never run).
+    bool postCommand(int command);
+    // The next command, waiting for one. The exit command is answered only
+    // once nothing is queued after it, so work queued by a caller that took
+    // the thread just before it was told to end still runs.
     int takeCommand();
     // Drops one reference; the last frees the record.
     void release();
@@ -210,7 +217,9 @@ public:
 
     // An idle pool thread (state 0 -> 3), else a newly started one. With a
     // progress object that pumps messages, waits for a new thread to run.
-    // Null when no thread could be had.
+    // Null when no thread could be had. The caller holds a reference on the
+    // record (terminateThreads may drop the pool's meanwhile) and lets go of
+    // it with release() once its command is posted.
     ThreadData* acquireThread(JobProgress* progress);
     // A free countdown counter set to n.
     CountdownCounter* acquireCounter(int n);

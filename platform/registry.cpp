@@ -33,9 +33,20 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && lowerAscii(a) == lowerAscii(b);
 }
 
-// Splits a key path at backslashes (and at '/', which a key name may not hold
-// on Windows either). Empty components (doubled or trailing separators) are
-// dropped.
+// The key under which a sub-key is filed: its name in upper case. Sub-keys
+// enumerate sorted by it, so '_' and the other characters between 'Z' and
+// 'a' sort after the letters, as callers that enumerate keys expect.
+std::string subKeyOrder(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 'a' + 'A');
+    }
+    return out;
+}
+
+// Splits a key path at backslashes ('/' is an ordinary character of a key
+// name). Empty components (doubled or trailing separators) are dropped.
 std::vector<std::string> splitKeyPath(std::string_view path) {
     std::vector<std::string> parts;
     std::string cur;
@@ -61,15 +72,15 @@ struct Value {
 
 struct Node {
     std::string name;
-    std::map<std::string, std::unique_ptr<Node>> children;  // by lower-case name
+    std::map<std::string, std::unique_ptr<Node>> children;  // by subKeyOrder of the name
     std::vector<Value> values;                               // in order of creation
 
     Node* child(std::string_view n) const {
-        auto it = children.find(lowerAscii(n));
+        auto it = children.find(subKeyOrder(n));
         return it == children.end() ? nullptr : it->second.get();
     }
     Node* addChild(std::string_view n) {
-        auto& slot = children[lowerAscii(n)];
+        auto& slot = children[subKeyOrder(n)];
         if (!slot) {
             slot = std::make_unique<Node>();
             slot->name = std::string(n);
@@ -487,7 +498,7 @@ ErrorCode deleteKey(KeyHandle* base, std::string_view subKey) {
     std::vector<std::string> parentPath(loc.path.begin(), loc.path.end() - 1);
     Node* parent = s.find(parentPath);
     if (!parent) return err::FileNotFound;
-    parent->children.erase(lowerAscii(loc.path.back()));
+    parent->children.erase(subKeyOrder(loc.path.back()));
     return s.save();
 }
 

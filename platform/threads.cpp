@@ -212,10 +212,10 @@ Event::Event(bool manualReset, bool initiallySet) : impl_(new Impl{{}, {}, manua
 Event::~Event() { delete impl_; }
 
 void Event::set() {
-    {
-        std::lock_guard<std::mutex> g(impl_->m);
-        impl_->signalled = true;
-    }
+    // Woken under the lock: a waiter that returns may destroy the event at
+    // once, so nothing of it may be touched after the lock is left.
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->signalled = true;
     if (impl_->manual)
         impl_->cv.notify_all();
     else

@@ -332,3 +332,34 @@ TEST_F(ParallelJobs, ZeroThreadsMeansTheDefaultCount) {
     EXPECT_EQ(again.parts, threads);
     delete manager;
 }
+
+// Ending the pool from another thread while jobs run: every part of every
+// job still runs once, and nothing the parts use is freed under them.
+TEST_F(ParallelJobs, EveryPartRunsWhileThePoolIsEnded) {
+    struct Ender {
+        WinThreadManager* manager = nullptr;
+        std::atomic<bool> running{true};
+        platform::Event done{true, false};
+    };
+    for (int round = 0; round < 10; ++round) {
+        Ender ender;
+        ender.manager = createThreadManager();
+        platform::Thread* t = platform::startThread(
+            [](void* p) {
+                auto* e = static_cast<Ender*>(p);
+                while (e->running.load()) e->manager->terminateThreads(false);
+                e->done.set();
+            },
+            &ender, 0);
+        ASSERT_NE(t, nullptr);
+        for (int job = 0; job < 20; ++job) {
+            RecordingJob parts(3);
+            EXPECT_EQ(ender.manager->runJob(3, &parts, nullptr, false), 0);
+            EXPECT_EQ(parts.parts, 3);
+        }
+        ender.running = false;
+        ASSERT_EQ(ender.done.wait(30000), platform::WaitResult::Signalled);
+        platform::releaseThread(t);
+        delete ender.manager;
+    }
+}

@@ -164,6 +164,45 @@ TEST_F(ThreadManagerTest, EndingThreadsFreesEveryRecordAndKeepsTheManagerUsable)
     EXPECT_EQ(log.find("did not terminate"), std::string::npos);
 }
 
+// Ending the pool from one thread while another starts work: a thread taken
+// for new work may be told to end before its work is queued. Every start
+// that answered 0 must still run, and the starter must never touch a record
+// that the ending freed (the sanitizer builds catch that).
+TEST_F(ThreadManagerTest, WorkStartedWhileThePoolIsEndedStillRuns) {
+    // Silent debugger output keeps the ending loop tight.
+    ASSERT_EQ(platform::removeSetting("debug.output"), platform::err::Success);
+    struct Counting : ThreadProcedure {
+        std::atomic<int> runs{0};
+        void run(void*) override { runs.fetch_add(1); }
+    } counting;
+    struct Ender {
+        WinThreadManager* manager = nullptr;
+        std::atomic<bool> starting{true};
+        platform::Event done{true, false};
+    };
+    constexpr int kRounds = 20, kStarts = 100;
+    int accepted = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Ender ender;
+        ender.manager = createThreadManager();
+        platform::Thread* t = platform::startThread(
+            [](void* p) {
+                auto* e = static_cast<Ender*>(p);
+                while (e->starting.load()) e->manager->terminateThreads(false);
+                e->done.set();
+            },
+            &ender, 0);
+        ASSERT_NE(t, nullptr);
+        for (int i = 0; i < kStarts; ++i) accepted += ender.manager->startProcedure(&counting, nullptr) == 0;
+        ender.starting = false;
+        ASSERT_EQ(ender.done.wait(30000), platform::WaitResult::Signalled);
+        platform::releaseThread(t);
+        delete ender.manager;
+    }
+    EXPECT_EQ(accepted, kRounds * kStarts);
+    EXPECT_TRUE(waitUntil([&] { return counting.runs.load() == accepted; })) << counting.runs.load();
+}
+
 // The two tests below wait the full 2000 ms for a thread that does not end.
 
 TEST_F(ThreadManagerTest, DestroyingWithAStuckProcedureWaitsDispatchingMessagesAndLeavesItRunning) {

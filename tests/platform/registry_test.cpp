@@ -141,6 +141,30 @@ TEST(Registry, ErrorCodesCallersBranchOn) {
     EXPECT_EQ(setDwordValue(child.k, "x", 1), err::KeyDeleted);
 }
 
+TEST(Registry, SubKeysEnumerateByUpperCaseNameAndValuesInCreationOrder) {
+    TempState st;
+    // Sub-keys come sorted by their upper-case names, so characters between
+    // 'Z' and 'a' ('_', '^', '`', ...) sort after the letters.
+    for (const char* name : {"b_tool", "_private", "Abc", "a", "b", "BTool", "^x", "Z"}) {
+        KeyCloser k{create(Root::LocalMachine, (std::string("Software\\Order\\") + name).c_str())};
+    }
+    KeyCloser parent;
+    ASSERT_EQ(openKey(rootKey(Root::LocalMachine), "Software\\Order", access::Read, &parent.k), err::Success);
+    std::vector<std::string> keys;
+    std::string name;
+    for (std::uint32_t i = 0; enumKey(parent.k, i, &name) == err::Success; ++i) keys.push_back(name);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "Abc", "b", "BTool", "b_tool", "Z", "^x", "_private"}));
+
+    KeyCloser w{create(Root::LocalMachine, "Software\\Order")};
+    for (const char* value : {"zeta", "Alpha", "mid", "_last"}) ASSERT_EQ(setDwordValue(w.k, value, 1), err::Success);
+    ASSERT_EQ(deleteValue(w.k, "alpha"), err::Success);
+    ASSERT_EQ(setDwordValue(w.k, "Alpha", 2), err::Success);
+    std::vector<std::string> values;
+    for (std::uint32_t i = 0; enumValue(parent.k, i, &name, nullptr, nullptr) == err::Success; ++i)
+        values.push_back(name);
+    EXPECT_EQ(values, (std::vector<std::string>{"zeta", "mid", "_last", "Alpha"}));
+}
+
 TEST(Registry, FreshStateHoldsTheKeysAFreshMachineHas) {
     TempState st;
     const std::pair<Root, const char*> keys[] = {

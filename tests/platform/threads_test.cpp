@@ -50,6 +50,22 @@ TEST(Event, WakesAWaiterOnAnotherThread) {
     releaseThread(t);
 }
 
+// A waiter may free the event as soon as its wait returns, while the thread
+// that set it is still inside set (a data race a thread sanitizer build
+// reports when set touches the event after making the signal visible).
+TEST(Event, MayBeDestroyedAsSoonAsItsWaitReturns) {
+    for (bool manual : {false, true}) {
+        for (int round = 0; round < 300; ++round) {
+            auto* event = new Event(manual, false);
+            Thread* t = startThread([](void* p) { static_cast<Event*>(p)->set(); }, event, 0);
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(event->wait(5000), WaitResult::Signalled);
+            delete event;
+            releaseThread(t);
+        }
+    }
+}
+
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
     CriticalSection cs(2000);
     cs.enter();
