@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
+#include "platform/folders.h"
 #include "platform/process_info.h"
 
 namespace {
@@ -133,11 +134,12 @@ int CommandLineArguments::openDebugLog(PFileConsole& console, int commandLineLev
     if (commandLineLevel > level) level = commandLineLevel;
     if (level > 0) {
         char path[kArgumentTextSize];
-        const char* folder = tempDirectory();
-        if (!folder || !*folder || std::strlen(folder) >= sizeof path) {
+        // Read now, not cached: the folder is the one this run was started with.
+        std::string folder = platform::tempDirectory();
+        if (folder.empty() || folder.size() >= sizeof path) {
             std::printf("ERROR: Failed to obtain temp directory for Installer debug log\n");
         } else {
-            copyBounded(path, folder, sizeof path);
+            copyBounded(path, folder.c_str(), sizeof path);
             RefString name = debugLogFileName(level);
             pathJoin(path, name.c_str(), sizeof path);
             if (createDebugLog(console, path)) {

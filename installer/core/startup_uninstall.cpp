@@ -9,6 +9,7 @@
 #include "common/string_builder.h"
 #include "installer/core/startup.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/process_info.h"
 #include "platform/run_folder.h"
@@ -118,7 +119,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         ErrorChain ignored;
         console.Close(ignored);
 
-        std::string workingFolder = tempDirectory();
+        std::string workingFolder = platform::tempDirectory();
         platform::ErrorCode code = startDetached(*context->services, child, workingFolder);
         if (code != platform::err::Success) {
             signalUninstallerEnd();
