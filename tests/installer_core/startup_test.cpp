@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+
+#include "platform/threads.h"
 #include <sys/stat.h>
 
 #include "startup_fakes.h"
@@ -355,4 +358,29 @@ TEST(StartupUninstall, ChildInitFailureIsWrapped) {
     EXPECT_EQ(h.ui->messages[0].text.rfind("Uninstallation initialization failed.\r\nCould not open", 0), 0u);
     // A log outside a private folder of ours is never deleted.
     EXPECT_TRUE(fs::exists(log));
+}
+
+TEST(StartupUninstall, NamedEventsTellAWaitingInstallerAboutStartAndEnd) {
+    StartupHarness h;
+    std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", true));
+    std::unique_ptr<platform::NamedEvent> ended(platform::NamedEvent::open("TindraUninstallerEnd", true));
+    ASSERT_TRUE(started && ended);
+
+    // A parent that fails before its child runs says it has ended.
+    h.installer->copyFails = true;
+    const std::string log = h.tmp() + "/product.log";
+    std::ofstream(log) << "x";
+    EXPECT_EQ(h.run({"-gui=0", "-uninstall=" + log, "-uninstallApp=X"}), -2);
+    EXPECT_EQ(started->wait(0), platform::WaitResult::Timeout);
+    EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
+
+    // A child says it has started, and at its end that it has ended.
+    h.installer->copyFails = false;
+    EXPECT_EQ(h.run({"-gui=0", "-child", "-uninstall=" + log, "-uninstallApp=X"}), 0);
+    EXPECT_EQ(started->wait(0), platform::WaitResult::Signalled);
+    EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
+
+    // Without -uninstallApp nothing is signalled.
+    EXPECT_EQ(h.run({"-gui=0", "-bin=p"}), 0);
+    EXPECT_EQ(ended->wait(0), platform::WaitResult::Timeout);
 }
