@@ -187,6 +187,9 @@ int ParamList::parse(const char* text, char escape) {
         const char* name = p;
         while (*p && !isBlank(*p) && *p != '=') ++p;
         int64_t nameLength = p - name;
+        // A whole option in quotes without a value: the closing quote is
+        // not part of the name.
+        if (quotedOption && nameLength > 0 && name[nameLength - 1] == '"') --nameLength;
         while (isBlank(*p)) ++p;
         std::string value;
         if (*p == '=') {

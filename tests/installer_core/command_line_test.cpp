@@ -64,6 +64,7 @@ TEST(ParamList, ParseReadsOneLineOfOptions) {
         {"-p=\"two words\" -q", 0, {{"p", "two words"}, {"q", ""}}},
         {"-p=\"say \xAC\"hi\xAC\"\"", 0, {{"p", "say \"hi\""}}},
         {"\"-whole=option here\"", 0, {{"whole", "option here"}}},
+        {"\"-auto\" -b", 0, {{"auto", ""}, {"b", ""}}},
         {"-a=1 b", -1, {{"a", "1"}}},
         {"-a=\"open", -2, {}},
         {"", 0, {}},
@@ -307,4 +308,20 @@ TEST(DebugLog, AFolderInTheWayIsReported) {
               "ERROR: Failed to create installer debug log file:\n\t" + log + "\n");
     EXPECT_FALSE(console.IsOpen());
     EXPECT_EQ(std::distance(fs::directory_iterator(state.root() + "/tmp"), fs::directory_iterator()), 1);
+}
+
+TEST(InstallerUIInterface, InheritedBodies) {
+    RecordingUI ui;
+    InstallerUI& base = ui;
+    EXPECT_EQ(base.beginProgress(), -1);
+    EXPECT_EQ(base.endProgress(), -1);
+    ErrorChain err;
+    newError(err, "x", 1, "old");
+    EXPECT_FALSE(base.setExitConfirmationDialog(err));
+    newError(err, "x", 1, "old");
+    EXPECT_FALSE(base.returnFromExitConfirmationDialog(err));
+    EXPECT_STREQ(base.InstallerUI::getName(), "Unknown");
+    EXPECT_STREQ(defaultMessageCaption(MessageInformation), "Norda Group Installer Information");
+    EXPECT_STREQ(defaultMessageCaption(MessageWarning), "Norda Group Installer Warning");
+    EXPECT_STREQ(defaultMessageCaption(MessageError), "Norda Group Installer Error");
 }
