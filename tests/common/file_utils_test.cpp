@@ -414,12 +414,17 @@ TEST(TextHelpers, AppendBounded) {
     EXPECT_EQ(std::string(full, 3), "xyz");
 }
 
-TEST(InstallerPath, StoredAndCut) {
-    setInstallerPath("/opt/app/installer");
+TEST(InstallerPath, StoredWhenItFitsNeverCut) {
+    EXPECT_TRUE(setInstallerPath("/opt/app/installer"));
     EXPECT_STREQ(getInstallerPath(), "/opt/app/installer");
-    std::string longPath(2000, 'p');
-    setInstallerPath(longPath.c_str());
-    EXPECT_EQ(std::string(getInstallerPath()), longPath.substr(0, 1559));
+    const std::string fits(1559, 'p');
+    EXPECT_TRUE(setInstallerPath(fits.c_str()));
+    EXPECT_EQ(std::string(getInstallerPath()), fits);
+    // A cut path would name another program.
+    const std::string longPath(1560, 'p');
+    EXPECT_FALSE(setInstallerPath(longPath.c_str()));
+    EXPECT_STREQ(getInstallerPath(), "");
+    EXPECT_FALSE(setInstallerPath(nullptr));
     EXPECT_STREQ(getBuildId(), "5dd3c3f4");
 }
 
