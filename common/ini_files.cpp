@@ -79,7 +79,7 @@ enum class LoadResult { Loaded, Missing, Failed };
 LoadResult loadFile(IniLines& lines, const char* path) {
     lines.clear();
     std::string data;
-    platform::ErrorCode code = platform::readWholeFile(platform::nativePath(path), &data);
+    platform::ErrorCode code = platform::readRegularFile(path, &data);
     if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return LoadResult::Missing;
     if (code != platform::err::Success) return LoadResult::Failed;
     return lines.parse(data.data(), data.size()) ? LoadResult::Loaded : LoadResult::Failed;

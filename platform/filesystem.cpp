@@ -536,6 +536,36 @@ ErrorCode mountPointOf(const char* path, std::string* mountPoint) {
     return err::Success;
 }
 
+ErrorCode readRegularFile(const char* path, std::string* out) {
+    out->clear();
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    // Non-blocking, so that opening a FIFO returns at once; the type is
+    // checked on what was opened, not on the name.
+    int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fromErrnoForPath(errno, p.c_str());
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return err::BadFileType;
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            out->clear();
+            return fromErrno(e);
+        }
+        if (n == 0) break;
+        out->append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return err::Success;
+}
+
 std::FILE* openCFile(const char* path, const char* mode) {
     if (!path || !*path || !mode) {
         errno = ENOENT;

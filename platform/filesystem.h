@@ -159,6 +159,12 @@ ErrorCode fileSystemId(const char* path, std::uint64_t* device);
 // existing ancestor), from /proc/self/mountinfo; "/" when it cannot be told.
 ErrorCode mountPointOf(const char* path, std::string* mountPoint);
 
+// Reads a whole regular file, following links like any open. Anything else
+// at the path (a FIFO, a device, a folder) is refused (BadFileType) without
+// being waited on: a FIFO planted where a file is expected must not block
+// the reader for ever. FileNotFound / PathNotFound when it does not exist.
+ErrorCode readRegularFile(const char* path, std::string* out);
+
 // Opens a C stream with a C runtime mode ("r", "wt", "a+b", ...), following
 // links like any open; the descriptor is closed on exec. Null on failure
 // (errno set).

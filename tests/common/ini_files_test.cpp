@@ -258,6 +258,18 @@ TEST_F(IniFiles, ConcurrentWritersInTwoProcessesLoseNothing) {
     EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
 }
 
+// A FIFO planted at the path would block the installer for ever.
+TEST_F(IniFiles, AFifoAtThePathIsNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    char buffer[8] = "keep";
+    EXPECT_EQ(readIniValue(path.c_str(), "S", "k", "d", buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "keep");
+    EXPECT_EQ(writeIniValue(path.c_str(), "S", "k", "v", nullptr), 0);
+    struct stat st{};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(IniFiles, BackslashesInThePathAreSeparators) {
     std::string windowsStyle = state.root() + "\\settings.ini";
     ASSERT_EQ(writeIniValue(windowsStyle.c_str(), "S", "k", "v", nullptr), 1);
