@@ -100,7 +100,9 @@ TEST_F(PackageExtraction, ReplacedFileKeepsItsModeAndOwner) {
     const std::string path = target + "/tool";
     ASSERT_TRUE(pkgwriter::writeFile(path, text("old")));
     ASSERT_EQ(::chmod(path.c_str(), 0750), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), 4321, 5432), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 4321, 5432), 0);
+    }
     ErrorChain err;
     ASSERT_FALSE(extractPackagedFile(err, manager, "payload", target.c_str(), "tool")) << err.toString().c_str();
     EXPECT_EQ(read(path), "fresh content");
