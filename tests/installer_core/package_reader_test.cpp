@@ -275,7 +275,9 @@ TEST(PackageReader, ContentSizeThatOverflowsItsBufferIsRefused) {
         }
         const Bytes out = extract(manager, "f", err);
         EXPECT_EQ(head(err), c.readResult) << err.toString().c_str();
-        if (!err) EXPECT_EQ(out, content) << "zlib produced fewer bytes: the real content";
+        if (!err) {
+            EXPECT_EQ(out, content) << "zlib produced fewer bytes: the real content";
+        }
     }
 }
 
