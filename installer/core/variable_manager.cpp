@@ -55,6 +55,22 @@ private:
     size_t needed_ = 0;
 };
 
+// True when the expression holds the reference "$name", the name read as
+// expandReferences reads it (up to the first character that cannot be part
+// of a name), so that "$AB" is no reference to A.
+bool referencesName(const char* expression, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    for (const char* p = std::strchr(expression, '$'); p; p = std::strchr(p, '$')) {
+        const char* start = p + 1;
+        const char* end = start;
+        while (isReferenceNameChar(*end)) ++end;
+        if (size_t(end - start) == nameLength && std::memcmp(start, name, nameLength) == 0) return true;
+        // A doubled "$" starts a name of its own ("$$X" names "$X").
+        p = end > start ? end : start;
+    }
+    return false;
+}
+
 }  // namespace
 
 VariableManager::VariableManager() = default;
@@ -342,27 +358,40 @@ void VariableManager::updateDependents(const VariableRecord* changed) {
         collect(child);
     }
 
-    // A variable moves behind those whose names its expression mentions;
-    // the passes are bounded, so a cycle ends in some order.
-    auto dependsOn = [](const VariableRecord* k, const VariableRecord* l) {
-        const char* p = k->expression;
-        const size_t nameLength = std::strlen(l->name);
-        while ((p = std::strchr(p, '$')) != nullptr) {
-            if (std::strncmp(p + 1, l->name, nameLength) == 0) return true;
-            ++p;
+    // Each variable is computed after those its expression references:
+    // repeatedly the first remaining candidate (in collection order) that
+    // references no remaining candidate comes next; within a cycle the first
+    // remaining one does, so a cycle ends in some order.
+    const size_t n = candidates.size();
+    std::vector<std::vector<size_t>> dependents(n);
+    std::vector<size_t> pending(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        for (size_t l = 0; l < n; ++l) {
+            if (k != l && referencesName(candidates[k].record->expression, candidates[l].record->name)) {
+                dependents[l].push_back(k);
+                ++pending[k];
+            }
         }
-        return false;
-    };
-    for (size_t p = 0; p < candidates.size(); ++p) {
-        for (size_t q = p + 1; q < candidates.size(); ++q) {
-            if (dependsOn(candidates[p].record, candidates[q].record)) std::swap(candidates[p], candidates[q]);
-        }
+    }
+    std::vector<Candidate> ordered;
+    ordered.reserve(n);
+    std::vector<bool> done(n, false);
+    for (size_t round = 0; round < n; ++round) {
+        size_t next = n;
+        for (size_t k = 0; k < n && next == n; ++k)
+            if (!done[k] && pending[k] == 0) next = k;
+        for (size_t k = 0; k < n && next == n; ++k)
+            if (!done[k]) next = k;
+        done[next] = true;
+        ordered.push_back(candidates[next]);
+        for (size_t k : dependents[next])
+            if (pending[k] > 0) --pending[k];
     }
 
     // Each expression is computed by the manager that holds it (its
     // references name that installation's variables). A failed computation
     // keeps the previous value.
-    for (const Candidate& candidate : candidates) {
+    for (const Candidate& candidate : ordered) {
         char value[kVariableNameSize];
         if (candidate.owner->expandReferences(candidate.record->expression, value, sizeof value))
             copyField(candidate.record->value, sizeof candidate.record->value, value);
