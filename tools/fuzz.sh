@@ -18,12 +18,15 @@ fi
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
-targets=(fuzz_xml_parser fuzz_ini_files fuzz_package)
+targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_conditions)
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
 for t in "${targets[@]}"; do
   bin=$(find build/fuzz -type f -name "$t" -perm -u+x | head -n 1)
   corpus="build/fuzz/corpus/$t"
   mkdir -p "$corpus"
+  # Targets with a seed folder beside their source start from it.
+  seeds=$(find bench/fuzz -type d -path "*/${t#fuzz_}/seeds" | head -n 1)
+  if [ -n "$seeds" ]; then cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true; fi
   echo "== $t for ${seconds}s"
   "$bin" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
 done
