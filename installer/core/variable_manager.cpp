@@ -30,7 +30,9 @@ bool isReferenceNameChar(char c) { return c == '$' || c == '_' || isDigit(c) || 
 // counts every byte, so that a measuring pass gives the size needed.
 class ExpansionWriter {
 public:
-    ExpansionWriter(char* buffer, int length) : buffer_(buffer), room_(buffer && length > 0 ? length - 1 : 0) {}
+    // A buffer without room (length 0 or less) is never written.
+    ExpansionWriter(char* buffer, int length)
+        : buffer_(buffer && length > 0 ? buffer : nullptr), room_(buffer_ ? size_t(length) - 1 : 0) {}
 
     void append(const char* text, size_t n) {
         if (buffer_ && written_ < room_) {
@@ -44,7 +46,7 @@ public:
 
     // The count including the terminator, clamped to the int range.
     int finish() {
-        if (buffer_ && room_ + 1 > 0) buffer_[written_] = 0;
+        if (buffer_) buffer_[written_] = 0;
         return needed_ + 1 > size_t(INT_MAX) ? INT_MAX : int(needed_ + 1);
     }
 

@@ -171,6 +171,11 @@ TEST_F(RegistrySources, PreferredAndWildcardReads) {
         {"SOFTWARE/Vendor/Oth*/Settings", nullptr, 0, {"path-of-Other"}},
         // Two levels: only Apps has a Deep* sub-key.
         {"SOFTWARE\\Vendor\\*\\De*\\Settings", nullptr, 0, {"deep"}},
+        // A wildcard in the first component stands for a key right under the
+        // root (a fresh store spells that key "Software"; prefixes compare
+        // case-sensitively).
+        {"Softw*\\Vendor\\Other\\Settings", nullptr, 0, {"path-of-Other"}},
+        {"SOFTW*\\Vendor\\Other\\Settings", nullptr, 1, {}},
         // No sub-key matches at a level: the read fails.
         {"SOFTWARE\\Vendor\\Zz*\\Settings", nullptr, 1, {}},
         {"SOFTWARE\\Vendor\\Zz*\\Settings", "SOFTWARE\\Missing", 2, {}},

@@ -151,6 +151,10 @@ TEST_F(Variables, ExpansionMeasuresCutsAndWarns) {
     EXPECT_EQ(manager.expand("<[X]>", small, sizeof small, false), 13);
     EXPECT_STREQ(small, "<012");
 
+    char untouched[2] = "u";
+    EXPECT_EQ(manager.expand("<[X]>", untouched, 0, false), 13);  // no room: nothing written
+    EXPECT_STREQ(untouched, "u");
+
     RefString out;
     EXPECT_EQ(manager.expandToString("<[X]>", out, false), 13);
     EXPECT_STREQ(out.c_str(), "<0123456789>");
