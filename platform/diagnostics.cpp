@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/environment.h"
 #include "platform/error_codes.h"
 #include "platform/state_dir.h"
 
@@ -97,7 +98,8 @@ bool stateDirectoryExists() {
 std::string debugOutputTarget() {
     // The variable overrides the setting, so one run can be traced without
     // touching the machine's settings.
-    if (const char* variable = std::getenv("NORDA_INSTALLER_DEBUG_OUTPUT"); variable && *variable) return variable;
+    if (std::string variable = environment::getOrEmpty("NORDA_INSTALLER_DEBUG_OUTPUT"); !variable.empty())
+        return variable;
     if (!stateDirectoryExists()) return std::string();
     return setting("debug.output").value_or(std::string());
 }
