@@ -9,10 +9,10 @@
 
 #include "common/paths.h"
 #include "common/string_builder.h"
-#include "platform/environment.h"
 #include "common/text_utils.h"
 #include "installer/core/command_line_override.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
