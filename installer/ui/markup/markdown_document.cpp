@@ -168,21 +168,18 @@ bool MarkdownTreeBuilder::build(MarkdownNode* parent, int32_t from, int32_t to, 
             // Deeper than any real text goes: refuse rather than recurse on.
             result_.add(kMdBadBlock, i + 1, 0);
         } else if (record.kind == kMdPlain) {
-            int32_t last = MarkdownLines::blockEnd(lines_, i, flags);
-            if (last > to) last = to;
+            const int32_t last = MarkdownLines::blockEnd(lines_, i, flags, to);
             node = buildPlain(i, last);
             next = last + 1;
         } else if (isMarkdownList(record.kind)) {
-            int32_t last = MarkdownLines::blockEnd(lines_, i, flags);
-            if (last > to) last = to;
+            const int32_t last = MarkdownLines::blockEnd(lines_, i, flags, to);
             node = buildList(i, last, nesting + 1);
             next = last + 1;
         } else if (isMarkdownHeading(record.kind)) {
             node = new MarkdownNode(record.kind, i);
             node->text = record.content;
         } else if (record.kind == kMdQuote) {
-            int32_t last = MarkdownLines::blockEnd(lines_, i, flags);
-            if (last > to) last = to;
+            const int32_t last = MarkdownLines::blockEnd(lines_, i, flags, to);
             node = buildQuote(i, last, nesting + 1);
             next = last + 1;
         } else {
@@ -225,7 +222,7 @@ void MarkdownDocument::parseNested(MarkdownResult& result, const char* text, int
     if (debug_) {
         for (int32_t i = 0; i < lines.count; ++i) {
             debug_->appendFormat("%4d : [%s] (%4d)", i, markdownKindName(lines[i].kind),
-                                 MarkdownLines::blockEnd(lines, i, options_.flags));
+                                 MarkdownLines::blockEnd(lines, i, options_.flags, lines.count - 1));
             if (!lines[i].content.empty()) debug_->append(" ").appendRefString(lines[i].content);
             debug_->appendChar('\n');
         }

@@ -36,7 +36,11 @@ enum MarkdownKind : int32_t {
     kMdNumbers = 8,     // numbered list (as a line: a numbered item)
     kMdLetters = 9,     // lettered list (as a line: a lettered item)
     kMdItem = 10,
-    kMdHeading1 = 11,   // up to kMdHeading6 = 16
+    kMdHeading1 = 11,
+    kMdHeading2 = 12,
+    kMdHeading3 = 13,
+    kMdHeading4 = 14,
+    kMdHeading5 = 15,
     kMdHeading6 = 16,
     kMdQuote = 17,
     kMdCompound = 18,   // a plain line split into plain, bold and italic parts

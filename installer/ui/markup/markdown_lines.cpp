@@ -116,9 +116,11 @@ bool split(const char* text, uint8_t flags, int32_t indentWidth, Table<MarkdownL
     }
 }
 
-int32_t blockEnd(const Table<MarkdownLine>& lines, int32_t start, uint8_t flags) {
+int32_t blockEnd(const Table<MarkdownLine>& lines, int32_t start, uint8_t flags, int32_t limit) {
     const int32_t kind = lines[start].kind;
     if (kind == kMdBlank || isMarkdownHeading(kind)) return start;
+    const int32_t last = lines.count - 1;
+    if (limit > last) limit = last;
     const int32_t level0 = lines[start].level;
     const bool plain = kind == kMdPlain;
     const bool listJoins = (flags & kMdListJoinsParagraph) != 0;
@@ -126,7 +128,7 @@ int32_t blockEnd(const Table<MarkdownLine>& lines, int32_t start, uint8_t flags)
     enum State { Inside, AfterBlank, Deeper, Lazy, End };
     State state = Inside;
     bool blankSeen = false;
-    for (int32_t i = start + 1; i < lines.count; ++i) {
+    for (int32_t i = start + 1; i <= limit; ++i) {
         const int32_t k = lines[i].kind;
         const int32_t level = lines[i].level;
         switch (state) {
@@ -169,7 +171,8 @@ int32_t blockEnd(const Table<MarkdownLine>& lines, int32_t start, uint8_t flags)
         if (state == AfterBlank) blankSeen = true;
         if (state == End) return i - 1;
     }
-    const int32_t last = lines.count - 1;
+    // Cut off at the limit: the block reaches at least that far.
+    if (limit < last) return limit;
     return (state == AfterBlank && last > start) ? last - 1 : last;
 }
 

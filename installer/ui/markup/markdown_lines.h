@@ -29,7 +29,9 @@ MarkdownLine classify(const char* raw, int32_t length, uint8_t flags, int32_t in
 // added, so every text ends with a blank record. False when memory ran out.
 bool split(const char* text, uint8_t flags, int32_t indentWidth, Table<MarkdownLine>& lines);
 
-// The last record that belongs to the block starting at record `start`.
-int32_t blockEnd(const Table<MarkdownLine>& lines, int32_t start, uint8_t flags);
+// The last record that belongs to the block starting at record `start`,
+// but at most `limit` (the end of the range being built): the records
+// after it are not read, so nested ranges are scanned only once.
+int32_t blockEnd(const Table<MarkdownLine>& lines, int32_t start, uint8_t flags, int32_t limit);
 
 }  // namespace MarkdownLines
