@@ -50,6 +50,9 @@ void InstallerPlainTextTranslator::beginList(int32_t kind) {
 void InstallerPlainTextTranslator::endList(int32_t) { markers_.pop(); }
 
 void InstallerPlainTextTranslator::beginItem() {
+    // Unwrapped texts end without a line break; an item (a nested one
+    // right after its parent's text) always starts a line of its own.
+    if (out_.length() > 0 && out_.c_str()[out_.length() - 1] != '\n') out_.appendChar('\n');
     prefixPending_ = true;
     textSinceItem_ = false;
     if ((options_.flags & TextTranslatorOptions::ListIndent) && markers_.depth() > 1) {
