@@ -18,8 +18,13 @@ fi
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
-targets=(fuzz_xml_parser fuzz_ini_files fuzz_package)
+targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_markdown fuzz_rtf_reader)
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
+# Seeds of the markup readers (their first bytes choose options).
+for t in fuzz_markdown fuzz_rtf_reader; do
+  mkdir -p "build/fuzz/corpus/$t"
+  cp -n bench/fuzz/markup/seeds/"${t#fuzz_}"/* "build/fuzz/corpus/$t/"
+done
 for t in "${targets[@]}"; do
   bin=$(find build/fuzz -type f -name "$t" -perm -u+x | head -n 1)
   corpus="build/fuzz/corpus/$t"

@@ -47,9 +47,8 @@ void MarkdownResult::add(uint8_t problem, int32_t atLine, int32_t atColumn) {
 // document.
 class MarkdownTreeBuilder {
 public:
-    MarkdownTreeBuilder(MarkdownDocument& doc, const Table<MarkdownLine>& lines, MarkdownResult& result,
-                        int32_t nesting)
-        : doc_(doc), lines_(lines), result_(result), nesting_(nesting) {}
+    MarkdownTreeBuilder(MarkdownDocument& doc, const Table<MarkdownLine>& lines, MarkdownResult& result)
+        : doc_(doc), lines_(lines), result_(result) {}
 
     // Builds records from..to into the parent; false when building stopped
     // on a problem.
@@ -68,7 +67,6 @@ private:
     MarkdownDocument& doc_;
     const Table<MarkdownLine>& lines_;
     MarkdownResult& result_;
-    int32_t nesting_;
 };
 
 MarkdownNode* MarkdownTreeBuilder::buildPlain(int32_t first, int32_t last) {
@@ -250,7 +248,7 @@ void MarkdownDocument::parseNested(MarkdownResult& result, const char* text, int
     const bool goOn = (options_.flags & kMdContinueOnProblems) != 0;
     if (!result.flags || goOn) {
         MarkdownResult built;
-        MarkdownTreeBuilder builder(*this, lines, built, nesting);
+        MarkdownTreeBuilder builder(*this, lines, built);
         builder.build(root_, 0, lines.count - 1, nesting);
         if (built.flags) result.add(built.flags, built.line, built.column);
     }
