@@ -62,6 +62,12 @@ TEST(PlainTextTranslator, WrappingNeverStalls) {
     EXPECT_EQ(plain("- ab cd", textOptions(kWrap | kList, 1)), "- a\n  b\n  c\n  d\n\n");
 }
 
+TEST(PlainTextTranslator, ItemWordsLongerThanTheRoomAreCut) {
+    // Nine characters fit the width of 10, but not beside the item prefix:
+    // the word is cut so that no line runs past the width.
+    EXPECT_EQ(plain("- abcdefghi", textOptions(kWrap | kList, 10)), "- abcdefgh\n  i\n\n");
+}
+
 TEST(PlainTextTranslator, WithoutWrapTextIsAppendedUnchanged) {
     EXPECT_EQ(plain("one\ntwo\n\nthree", textOptions(0, 3)), "one two\nthree");
     EXPECT_EQ(plain("- a\n- b", textOptions(0, 0)), "- a\n- b\n");
