@@ -490,6 +490,15 @@ ErrorCode deleteKey(KeyHandle* base, std::string_view subKey) {
 ErrorCode enumKey(KeyHandle* key, std::uint32_t index, std::string* name) {
     if (!key || !name) return err::InvalidParameter;
     if (!key->root && !(key->access & access::EnumerateSubKeys)) return err::AccessDenied;
+    // An enumeration walks the list read at its index 0.
+    ErrorCode fromList = err::Success;
+    if (index > 0 && storeOf(key).peek([&](std::uint64_t generation) {
+            if (key->generation != generation || !key->haveChildren) return false;
+            if (index >= key->children.size()) fromList = err::NoMoreItems;
+            else *name = key->children[index];
+            return true;
+        }))
+        return fromList;
     return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
         if (ErrorCode e = refresh(tx, key)) return e;
         if (key->id == kMissing) return goneError(key, err::NoMoreItems);
@@ -504,16 +513,27 @@ ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, Valu
                     std::vector<std::uint8_t>* data) {
     if (!key || !name) return err::InvalidParameter;
     if (!key->root && !(key->access & access::QueryValue)) return err::AccessDenied;
-    return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, key)) return e;
-        if (key->id == kMissing) return goneError(key, err::NoMoreItems);
-        if (ErrorCode e = loadValues(tx, key)) return e;
+    auto answer = [&]() {
         if (index >= key->values.size()) return err::NoMoreItems;
         const CachedValue& v = key->values[index];
         *name = v.name;
         if (type) *type = v.type;
         if (data) *data = v.data;
         return err::Success;
+    };
+    // An enumeration walks the list read at its index 0.
+    ErrorCode fromList = err::Success;
+    if (index > 0 && storeOf(key).peek([&](std::uint64_t generation) {
+            if (key->generation != generation || !key->haveValues) return false;
+            fromList = answer();
+            return true;
+        }))
+        return fromList;
+    return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, key)) return e;
+        if (key->id == kMissing) return goneError(key, err::NoMoreItems);
+        if (ErrorCode e = loadValues(tx, key)) return e;
+        return answer();
     });
 }
 

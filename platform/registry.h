@@ -12,6 +12,7 @@
 // A handle remembers what it last read (its key, its sub-key and value
 // lists) for as long as the hive is unchanged, so enumerating a key of
 // thousands of sub-keys is a walk through a list, not a query per index.
+// Nothing here recurses per level of a key path.
 #pragma once
 
 #include <cstddef>
@@ -99,6 +100,9 @@ ErrorCode deleteValue(KeyHandle* key, std::string_view name);
 ErrorCode deleteKey(KeyHandle* base, std::string_view subKey);
 
 // The index-th sub-key / value in a stable order; NoMoreItems past the end.
+// An enumeration works on the list read at its index 0 (read again at a
+// later index only when this process changed the hive meanwhile), so a
+// change by another process in the middle neither skips nor repeats items.
 ErrorCode enumKey(KeyHandle* key, std::uint32_t index, std::string* name);
 ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, ValueType* type,
                     std::vector<std::uint8_t>* data);

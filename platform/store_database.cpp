@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,15 @@ private:
 
 std::string folderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
 
+// Counts the forks this process came out of, so a connection can tell it was
+// inherited without asking the system for the process id at every call.
+std::atomic<std::uint64_t> gForks{0};
+
+void countForks() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, [] { gForks.fetch_add(1); }); });
+}
+
 }  // namespace
 
 // ---- statements ----------------------------------------------------------
@@ -150,10 +161,17 @@ std::string_view Statement::bytes(int column) const {
 
 class Connection {
 public:
-    Connection() : pid(::getpid()) {}
+    Connection() : forks(gForks.load()) {}
     ~Connection() {
         for (auto& [_, stmt] : statements) sqlite3_finalize(stmt);
         if (db) sqlite3_close_v2(db);
+        if (folder >= 0) ::close(folder);
+    }
+    bool inherited() const { return forks != gForks.load(); }
+
+    // The file's state now, looked up in its folder (no path walk).
+    bool look(struct stat* st) const {
+        return ::fstatat(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -173,6 +191,14 @@ public:
 
     // Runs SQL without results (several statements allowed).
     ErrorCode exec(const char* sql) { return fromSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+
+    // Runs one statement without results, kept prepared.
+    ErrorCode run(const char* sql) {
+        ErrorCode e = err::Success;
+        sqlite3_stmt* stmt = prepare(sql, &e);
+        if (!stmt) return e;
+        return Statement(db, stmt).run();
+    }
 
     // The first column of the first row of a statement, as text.
     ErrorCode text(const char* sql, std::string* out) {
@@ -198,9 +224,11 @@ public:
     }
 
     sqlite3* db = nullptr;
-    pid_t pid;
+    std::uint64_t forks;    // gForks when this was opened
     std::string rawDir;     // the state directory as configured when this was opened
     std::string path;       // the store's file, or where it would be (memory)
+    int folder = -1;        // the file's folder, open (none for a memory store)
+    std::string name;       // the file's name in it
     // The file as last seen. Its size or time changes when a checkpoint
     // writes it, or when something other than the database does: either way
     // it is opened and checked again.
@@ -301,6 +329,7 @@ ErrorCode createFile(const std::string& file, const StoreKind& kind) {
 // ---- stores ------------------------------------------------------------------
 
 Store::Store(const StoreKind& kind) : kind_(kind) {
+    countForks();
     std::lock_guard<std::mutex> g(storesLock());
     allStores().push_back(this);
 }
@@ -314,12 +343,17 @@ Store::~Store() {
 
 void Store::close() {
     std::lock_guard<std::mutex> g(lock_);
-    if (connection_ && connection_->pid != ::getpid()) {
+    if (connection_ && connection_->inherited()) {
         // Inherited through fork: the parent's connection, not closed here.
         (void)connection_.release();
     }
     connection_.reset();
     ++generation_;
+}
+
+bool Store::peek(const std::function<bool(std::uint64_t)>& body) {
+    std::lock_guard<std::mutex> g(lock_);
+    return body(generation_);
 }
 
 void closeAllStores() {
@@ -330,7 +364,7 @@ void closeAllStores() {
 ErrorCode Store::connect(Access access) {
     const bool write = access == Access::Write;
     const std::string rawDir = stateDirectoryPath();
-    if (connection_ && connection_->pid != ::getpid()) {
+    if (connection_ && connection_->inherited()) {
         // A child made by fork must not use (or close) its parent's
         // connection: the database's locks belong to the parent.
         (void)connection_.release();
@@ -340,7 +374,7 @@ ErrorCode Store::connect(Access access) {
         struct stat st{};
         if (c.memory) {
             if (!write && ::lstat(c.path.c_str(), &st) != 0 && errno == ENOENT) return err::Success;
-        } else if (::lstat(c.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == c.dev &&
+        } else if (c.look(&st) && S_ISREG(st.st_mode) && st.st_dev == c.dev &&
                    st.st_ino == c.ino && st.st_size == c.size && st.st_mtim.tv_sec == c.modified.tv_sec &&
                    st.st_mtim.tv_nsec == c.modified.tv_nsec && (!write || c.writable)) {
             return err::Success;
@@ -432,11 +466,14 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
     c->dev = st.st_dev;
     c->ino = st.st_ino;
     c->writable = writable;
-    // As the file is now: opening may have rolled a log into it.
-    if (::lstat(file.c_str(), &st) == 0) {
-        c->size = st.st_size;
-        c->modified = st.st_mtim;
-    }
+    c->folder = ::open(folderOf(file).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (c->folder < 0) return fromErrno(errno, ObjectKind::Directory);
+    c->name = file.substr(file.rfind('/') + 1);
+    // As the file is now: opening may have rolled a log into it. (Should it
+    // have been replaced meanwhile, the next call sees another file.)
+    if (!c->look(&st)) return fromErrnoForPath(errno, file.c_str());
+    c->size = st.st_size;
+    c->modified = st.st_mtim;
     connection_ = std::move(c);
     return err::Success;
 }
@@ -445,10 +482,10 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
     std::lock_guard<std::mutex> g(lock_);
     if (ErrorCode e = connect(access)) return e;
     Connection& c = *connection_;
-    ErrorCode e = c.exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    ErrorCode e = c.run(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (e) return e;
     auto rollback = [&] {
-        if (!sqlite3_get_autocommit(c.db)) c.exec("ROLLBACK");
+        if (!sqlite3_get_autocommit(c.db)) c.run("ROLLBACK");
         ++generation_;
     };
     if (!c.memory) {
@@ -465,7 +502,7 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
     }
     Transaction tx(c, generation_);
     e = body(tx);
-    if (!e) e = c.exec("COMMIT");
+    if (!e) e = c.run("COMMIT");
     if (e) {
         rollback();
         return e;

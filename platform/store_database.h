@@ -115,6 +115,12 @@ public:
     // rolled back. A Write transaction makes the store's file when missing.
     ErrorCode run(Access access, const std::function<ErrorCode(Transaction&)>& body);
 
+    // Runs `body` under the store's lock with the generation this process
+    // last saw, without a transaction: for answering from what was read
+    // before, where the caller accepts not seeing other processes' changes
+    // made since. Returns what `body` returns.
+    bool peek(const std::function<bool(std::uint64_t generation)>& body);
+
     // Closes this process's connection (the log is checkpointed).
     void close();
 
