@@ -60,16 +60,16 @@ int inChild(const std::function<int()>& body) {
 
 bool becomeUser(uid_t uid) { return ::setgid(uid) == 0 && ::setuid(uid) == 0; }
 
-// The bytes of a machine hive of 150 keys with a value each (written once,
+// The bytes of a machine hive of 60 keys with a value each (written once,
 // with the log checkpointed into the file).
 const std::string& sampleHive() {
     static const std::string bytes = [] {
         TempState st;
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 60; ++i) {
             KeyCloser k;
             std::string path = "Software\\Norda\\Key" + std::to_string(i);
             EXPECT_EQ(createKey(rootKey(Root::LocalMachine), path, access::AllAccess, &k.k), err::Success);
-            EXPECT_EQ(setStringValue(k.k, "Data", std::string(200, static_cast<char>('a' + i % 26))), err::Success);
+            EXPECT_EQ(setStringValue(k.k, "Data", std::string(700, static_cast<char>('a' + i % 26))), err::Success);
         }
         store::closeAllStores();
         return readFile(st.state() + "/registry/machine.db");
@@ -121,7 +121,7 @@ TEST(RegistryStore, DamagedHiveIsInvalidDataAndNeverWrittenOver) {
                           access::Read, &k.k),
                   err::InvalidData)
             << c.what;
-        EXPECT_EQ(openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Key149", access::Read, &k.k), err::InvalidData)
+        EXPECT_EQ(openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Key59", access::Read, &k.k), err::InvalidData)
             << c.what;
         EXPECT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Norda\\After", access::AllAccess, &k.k),
                   err::InvalidData)
