@@ -353,6 +353,8 @@ void Store::close() {
 
 bool Store::peek(const std::function<bool(std::uint64_t)>& body) {
     std::lock_guard<std::mutex> g(lock_);
+    // Not across a fork or a move of the state directory.
+    if (!connection_ || connection_->inherited() || connection_->rawDir != stateDirectoryPath()) return false;
     return body(generation_);
 }
 

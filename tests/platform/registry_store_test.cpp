@@ -430,3 +430,37 @@ TEST(StateDirectory, WithoutHomeTheUsersHomeComesFromThePasswordDatabaseNeverTmp
         EXPECT_EQ(rc, 0) << c.uid;
     }
 }
+
+TEST(RegistryStore, AnEnumerationWalksTheListReadAtIndexZero) {
+    TempState st;
+    for (const char* name : {"a", "c", "e"}) {
+        KeyCloser k;
+        ASSERT_EQ(createKey(rootKey(Root::CurrentUser), std::string("List\\") + name, access::AllAccess, &k.k),
+                  err::Success);
+    }
+    KeyCloser list;
+    ASSERT_EQ(openKey(rootKey(Root::CurrentUser), "List", access::AllAccess, &list.k), err::Success);
+    auto names = [&] {
+        std::vector<std::string> out;
+        std::string name;
+        for (std::uint32_t i = 0; enumKey(list.k, i, &name) == err::Success; ++i) out.push_back(name);
+        return out;
+    };
+    std::string name;
+    ASSERT_EQ(enumKey(list.k, 0, &name), err::Success);
+    // Another process adds a key in the middle: the enumeration under way
+    // neither repeats nor skips an item.
+    ASSERT_EQ(inChild([] {
+                  KeyHandle* k = nullptr;
+                  return static_cast<int>(createKey(rootKey(Root::CurrentUser), "List\\b", access::AllAccess, &k));
+              }),
+              0);
+    ASSERT_EQ(enumKey(list.k, 1, &name), err::Success);
+    EXPECT_EQ(name, "c");
+    // A new enumeration sees it, and a change by this process shows at once.
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c", "e"}));
+    ASSERT_EQ(enumKey(list.k, 0, &name), err::Success);
+    ASSERT_EQ(deleteKey(list.k, "a"), err::Success);
+    ASSERT_EQ(enumKey(list.k, 1, &name), err::Success);
+    EXPECT_EQ(name, "c");
+}
