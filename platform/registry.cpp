@@ -1,7 +1,5 @@
 #include "platform/registry.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "platform/store_database.h"

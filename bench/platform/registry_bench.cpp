@@ -76,7 +76,7 @@ long enumerate(KeyHandle* key) {
 
 // The average cost in microseconds of one value write in the current hive.
 double writeCost(int keys, int rounds) {
-    std::vector<double> us;
+    double total = 0;
     for (int r = 0; r < rounds; ++r) {
         KeyHandle* k = nullptr;
         if (openKey(rootKey(Root::LocalMachine), std::string(kUninstall) + "\\" + productName(r % keys), access::AllAccess,
@@ -85,14 +85,11 @@ double writeCost(int keys, int rounds) {
         std::string text = "Norda Product, round " + std::to_string(r);
         auto t0 = Clock::now();
         ErrorCode e = setStringValue(k, "DisplayVersion", text);
-        us.push_back(msSince(t0) * 1000);
+        total += msSince(t0) * 1000;
         closeKey(k);
         if (e) return -1;
     }
-    std::sort(us.begin(), us.end());
-    double sum = 0;
-    for (double v : us) sum += v;
-    return sum / static_cast<double>(us.size());
+    return total / rounds;
 }
 
 // The same bytes written to a file and made durable, as cheap as a durable
