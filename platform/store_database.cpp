@@ -96,9 +96,16 @@ std::string folderOf(const std::string& file) { return file.substr(0, file.rfind
 // inherited without asking the system for the process id at every call.
 std::atomic<std::uint64_t> gForks{0};
 
-void countForks() {
+void closeBeforeFork();
+
+// A database connection must not cross a fork: even one the child never
+// uses leaves the database's per-file lock records behind in the child,
+// where a new connection would trust them. So every store is closed before
+// a fork (posix_spawn, which starts programs, runs no such handler and
+// needs none); a connection still seen in a child is left alone.
+void watchForks() {
     static std::once_flag once;
-    std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, [] { gForks.fetch_add(1); }); });
+    std::call_once(once, [] { ::pthread_atfork(closeBeforeFork, nullptr, [] { gForks.fetch_add(1); }); });
 }
 
 }  // namespace
@@ -329,7 +336,7 @@ ErrorCode createFile(const std::string& file, const StoreKind& kind) {
 // ---- stores ------------------------------------------------------------------
 
 Store::Store(const StoreKind& kind) : kind_(kind) {
-    countForks();
+    watchForks();
     std::lock_guard<std::mutex> g(storesLock());
     allStores().push_back(this);
 }
@@ -348,13 +355,13 @@ void Store::close() {
         (void)connection_.release();
     }
     connection_.reset();
-    ++generation_;
 }
 
 bool Store::peek(const std::function<bool(std::uint64_t)>& body) {
     std::lock_guard<std::mutex> g(lock_);
     // Not across a fork or a move of the state directory.
-    if (!connection_ || connection_->inherited() || connection_->rawDir != stateDirectoryPath()) return false;
+    if (generationForks_ != gForks.load() || generationDir_.empty() || generationDir_ != stateDirectoryPath())
+        return false;
     return body(generation_);
 }
 
@@ -362,6 +369,10 @@ void closeAllStores() {
     std::lock_guard<std::mutex> g(storesLock());
     for (Store* s : allStores()) s->close();
 }
+
+namespace {
+void closeBeforeFork() { closeAllStores(); }
+}  // namespace
 
 ErrorCode Store::connect(Access access) {
     const bool write = access == Access::Write;
@@ -484,6 +495,8 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
     std::lock_guard<std::mutex> g(lock_);
     if (ErrorCode e = connect(access)) return e;
     Connection& c = *connection_;
+    generationDir_ = c.rawDir;
+    generationForks_ = c.forks;
     ErrorCode e = c.run(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (e) return e;
     auto rollback = [&] {

@@ -133,6 +133,9 @@ private:
     std::mutex lock_;
     std::unique_ptr<Connection> connection_;
     std::uint64_t generation_ = 1;
+    // Where and in which process the generation was last seen (see peek).
+    std::string generationDir_;
+    std::uint64_t generationForks_ = 0;
 };
 
 // Closes every store's connection of this process.
