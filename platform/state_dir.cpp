@@ -67,6 +67,14 @@ std::string stateDirectory() {
     return dir;
 }
 
+ErrorCode setFolderMode(const std::string& path, unsigned mode) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
+    ErrorCode e = ::fchmod(fd, mode) == 0 ? err::Success : fromErrno(errno, ObjectKind::Directory);
+    ::close(fd);
+    return e;
+}
+
 ErrorCode checkPrivateFolder(const std::string& path) {
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
@@ -89,7 +97,7 @@ ErrorCode openStateDirectory(bool create, std::string* path) {
         if (ErrorCode e = makeDirectories(dir, stateDirectoryMode())) return e;
         // Exactly this mode, whatever the umask: machine-wide state readable
         // by all for root, private for a user.
-        if (::chmod(dir.c_str(), stateDirectoryMode()) != 0) return fromErrno(errno, ObjectKind::Directory);
+        if (ErrorCode e = setFolderMode(dir, stateDirectoryMode())) return e;
     }
     char resolved[PATH_MAX];
     if (!::realpath(dir.c_str(), resolved)) return fromErrnoForPath(errno, dir.c_str(), ObjectKind::Directory);

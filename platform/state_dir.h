@@ -40,6 +40,9 @@ ErrorCode openStateDirectory(bool create, std::string* path);
 // when not, FileNotFound when missing.
 ErrorCode checkPrivateFolder(const std::string& path);
 
+// Gives a folder (not a link) exactly `mode`, whatever the umask.
+ErrorCode setFolderMode(const std::string& path, unsigned mode);
+
 // A path inside the state directory; `relative` uses '/'.
 std::string statePath(std::string_view relative);
 

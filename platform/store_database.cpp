@@ -408,9 +408,12 @@ ErrorCode Store::connect(Access access) {
         e = checkPrivateFolder(path);
         if (e == err::FileNotFound || e == err::PathNotFound) {
             if (!write) return openSeed(dir + "/" + relative, rawDir);
-            if (::mkdir(path.c_str(), folderMode()) != 0 && errno != EEXIST)
+            if (::mkdir(path.c_str(), folderMode()) == 0) {
+                // Exactly this mode, whatever the umask.
+                if (ErrorCode e2 = setFolderMode(path, folderMode())) return e2;
+            } else if (errno != EEXIST) {
                 return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
-            ::chmod(path.c_str(), folderMode());
+            }
             e = checkPrivateFolder(path);
         }
         if (e) return e;
