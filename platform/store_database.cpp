@@ -43,6 +43,7 @@ ErrorCode fromSqlite(int rc, sqlite3* db) {
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR: {
         int e = db ? sqlite3_system_errno(db) : 0;
+        if (e == ELOOP) return err::AccessDenied;  // a link planted where a file of the store belongs
         if (e) return fromErrno(e);
         return (rc & 0xFF) == SQLITE_CANTOPEN ? err::AccessDenied : err::InvalidData;
     }

@@ -362,6 +362,11 @@ TEST(RegistryStore, AHivePlantedAsALinkIsRefused) {
     EXPECT_EQ(setSetting("debug.output", "stderr"), err::AccessDenied);
     EXPECT_FALSE(setting("debug.output").has_value());
     EXPECT_EQ(readFile(target), "someone else's file");
+    // Nor is the log of a hive.
+    for (const char* name : {"/registry/user.db-wal", "/registry/user.db-shm"}) fs::remove(st.state() + name);
+    fs::create_symlink(target, st.state() + "/registry/user.db-wal");
+    EXPECT_EQ(createKey(rootKey(Root::CurrentUser), "Software\\Norda\\More", access::AllAccess, &k), err::AccessDenied);
+    EXPECT_EQ(readFile(target), "someone else's file");
     // The lock files of the state directory are not followed either.
     fs::create_symlink(target, st.state() + "/planted.lock");
     FileLock lock(st.state() + "/planted.lock", true);
