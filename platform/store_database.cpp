@@ -27,30 +27,36 @@ constexpr long long kLogSizeLimit = 1 << 20;
 
 ErrorCode fromSqlite(int rc, sqlite3* db) {
     switch (rc & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE: return err::Success;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return err::Busy;
-    case SQLITE_NOMEM: return err::NotEnoughMemory;
-    case SQLITE_FULL: return err::DiskFull;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return err::AccessDenied;
-    case SQLITE_TOOBIG:
-    case SQLITE_RANGE:
-    case SQLITE_MISUSE: return err::InvalidParameter;
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR: {
-        int e = db ? sqlite3_system_errno(db) : 0;
-        if (e == ELOOP) return err::AccessDenied;  // a link planted where a file of the store belongs
-        if (e) return fromErrno(e);
-        return (rc & 0xFF) == SQLITE_CANTOPEN ? err::AccessDenied : err::InvalidData;
-    }
-    default:
-        // SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FORMAT, a schema that is not
-        // ours: the file is damaged.
-        return err::InvalidData;
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            return err::Success;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return err::Busy;
+        case SQLITE_NOMEM:
+            return err::NotEnoughMemory;
+        case SQLITE_FULL:
+            return err::DiskFull;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return err::AccessDenied;
+        case SQLITE_TOOBIG:
+        case SQLITE_RANGE:
+        case SQLITE_MISUSE:
+            return err::InvalidParameter;
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR: {
+            int e = db ? sqlite3_system_errno(db) : 0;
+            if (e == ELOOP) return err::AccessDenied;  // a link planted where a file of the store belongs
+            if (e) return fromErrno(e);
+            return (rc & 0xFF) == SQLITE_CANTOPEN ? err::AccessDenied : err::InvalidData;
+        }
+        default:
+            // SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FORMAT, a schema that is not
+            // ours: the file is damaged.
+            return err::InvalidData;
     }
 }
 
@@ -178,9 +184,7 @@ public:
     bool inherited() const { return forks != gForks.load(); }
 
     // The file's state now, looked up in its folder (no path walk).
-    bool look(struct stat* st) const {
-        return ::fstatat(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
-    }
+    bool look(struct stat* st) const { return ::fstatat(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0; }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -232,11 +236,11 @@ public:
     }
 
     sqlite3* db = nullptr;
-    std::uint64_t forks;    // gForks when this was opened
-    std::string rawDir;     // the state directory as configured when this was opened
-    std::string path;       // the store's file, or where it would be (memory)
-    int folder = -1;        // the file's folder, open (none for a memory store)
-    std::string name;       // the file's name in it
+    std::uint64_t forks;  // gForks when this was opened
+    std::string rawDir;   // the state directory as configured when this was opened
+    std::string path;     // the store's file, or where it would be (memory)
+    int folder = -1;      // the file's folder, open (none for a memory store)
+    std::string name;     // the file's name in it
     // The file as last seen. Its size or time changes when a checkpoint
     // writes it, or when something other than the database does: either way
     // it is opened and checked again.
@@ -244,7 +248,7 @@ public:
     ino_t ino = 0;
     off_t size = 0;
     struct timespec modified {};
-    bool memory = false;    // the seed in memory: the store has no file yet
+    bool memory = false;  // the seed in memory: the store has no file yet
     bool writable = false;
     std::int64_t dataVersion = -1;
     std::unordered_map<const char*, sqlite3_stmt*> statements;
@@ -298,7 +302,7 @@ ErrorCode createFile(const std::string& file, const StoreKind& kind) {
     const std::string folder = folderOf(file);
     FolderLock lock(folder);
     if (lock.error()) return lock.error();
-    struct stat st{};
+    struct stat st {};
     if (::lstat(file.c_str(), &st) == 0) return err::Success;  // another process made it meanwhile
     const std::string tmp = file + ".new";
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
@@ -385,11 +389,11 @@ ErrorCode Store::connect(Access access) {
     }
     if (connection_ && !rawDir.empty() && connection_->rawDir == rawDir) {
         Connection& c = *connection_;
-        struct stat st{};
+        struct stat st {};
         if (c.memory) {
             if (!write && ::lstat(c.path.c_str(), &st) != 0 && errno == ENOENT) return err::Success;
-        } else if (c.look(&st) && S_ISREG(st.st_mode) && st.st_dev == c.dev &&
-                   st.st_ino == c.ino && st.st_size == c.size && st.st_mtim.tv_sec == c.modified.tv_sec &&
+        } else if (c.look(&st) && S_ISREG(st.st_mode) && st.st_dev == c.dev && st.st_ino == c.ino &&
+                   st.st_size == c.size && st.st_mtim.tv_sec == c.modified.tv_sec &&
                    st.st_mtim.tv_nsec == c.modified.tv_nsec && (!write || c.writable)) {
             return err::Success;
         }
@@ -427,7 +431,8 @@ ErrorCode Store::connect(Access access) {
 // the file would be, looked for at each use.
 ErrorCode Store::openSeed(const std::string& file, const std::string& rawDir) {
     auto c = std::make_unique<Connection>();
-    int rc = sqlite3_open_v2(":memory:", &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(":memory:", &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fromSqlite(rc, c->db);
     if (ErrorCode e = build(*c, kind_)) return e;
     c->memory = true;
@@ -438,7 +443,7 @@ ErrorCode Store::openSeed(const std::string& file, const std::string& rawDir) {
 }
 
 ErrorCode Store::openFile(const std::string& file, bool write, const std::string& rawDir) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) {
         if (errno != ENOENT) return fromErrnoForPath(errno, file.c_str());
         if (!write) return openSeed(file, rawDir);

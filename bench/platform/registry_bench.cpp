@@ -43,7 +43,8 @@ std::string productName(int i) {
 bool writeKeys(int first, int count) {
     for (int i = first; i < first + count; ++i) {
         KeyHandle* k = nullptr;
-        if (createKey(rootKey(Root::LocalMachine), std::string(kUninstall) + "\\" + productName(i), access::AllAccess, &k))
+        if (createKey(rootKey(Root::LocalMachine), std::string(kUninstall) + "\\" + productName(i), access::AllAccess,
+                      &k))
             return false;
         ErrorCode e = setStringValue(k, "DisplayName", "Norda Product " + std::to_string(i));
         closeKey(k);
@@ -79,8 +80,8 @@ double writeCost(int keys, int rounds) {
     double total = 0;
     for (int r = 0; r < rounds; ++r) {
         KeyHandle* k = nullptr;
-        if (openKey(rootKey(Root::LocalMachine), std::string(kUninstall) + "\\" + productName(r % keys), access::AllAccess,
-                    &k))
+        if (openKey(rootKey(Root::LocalMachine), std::string(kUninstall) + "\\" + productName(r % keys),
+                    access::AllAccess, &k))
             return -1;
         std::string text = "Norda Product, round " + std::to_string(r);
         auto t0 = Clock::now();
@@ -157,9 +158,10 @@ int main(int argc, char** argv) {
     if (readTree(top, &tree)) return 1;
     double treeMs = msSince(t0);
     closeKey(top);
-    std::printf("registry: enumerated recursively through handles (%ld keys and values): %.1f ms with the hive "
-                "opened and checked first, %.1f ms open (goal: under 50 ms)\n",
-                seen, coldMs, warmMs);
+    std::printf(
+        "registry: enumerated recursively through handles (%ld keys and values): %.1f ms with the hive "
+        "opened and checked first, %.1f ms open (goal: under 50 ms)\n",
+        seen, coldMs, warmMs);
     std::printf("registry: read in one pass (readTree, %zu keys): %.1f ms\n", tree.size(), treeMs);
 
     // 3. One write at N keys, at 10 keys, and a bare synced write.
@@ -171,9 +173,10 @@ int main(int argc, char** argv) {
     if (atN < 0 || at10 < 0 || bare < 0) return 1;
     std::printf("registry: one value write: %.0f us at 10 keys, %.0f us at %d keys; bare write + fdatasync %.0f us\n",
                 at10, atN, n, bare);
-    std::printf("registry: write at %d keys / at 10 keys = %.2fx (goal: at most 1.5x); / bare synced write = %.2fx "
-                "(goal: at most 4x)\n",
-                n, atN / at10, atN / bare);
+    std::printf(
+        "registry: write at %d keys / at 10 keys = %.2fx (goal: at most 1.5x); / bare synced write = %.2fx "
+        "(goal: at most 4x)\n",
+        n, atN / at10, atN / bare);
     store::closeAllStores();
     std::filesystem::remove_all(base);
     return 0;

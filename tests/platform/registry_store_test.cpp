@@ -44,7 +44,7 @@ std::string readFile(const std::string& path) {
 }
 
 unsigned modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
 }
@@ -188,8 +188,7 @@ TEST(RegistryStore, KeyPathsBeyondTheLimitsAreRefused) {
     };
     for (const auto& c : cases) {
         KeyCloser k;
-        EXPECT_EQ(createKey(rootKey(Root::CurrentUser), c.path, access::AllAccess, &k.k), c.expected)
-            << c.path.size();
+        EXPECT_EQ(createKey(rootKey(Root::CurrentUser), c.path, access::AllAccess, &k.k), c.expected) << c.path.size();
         KeyCloser opened;
         EXPECT_EQ(openKey(rootKey(Root::CurrentUser), c.path, access::Read, &opened.k),
                   c.expected == err::Success ? err::Success : err::InvalidParameter);
@@ -234,7 +233,8 @@ TEST(RegistryStore, KilledWritersLeaveTheOldOrTheNewStateAndNoLeftovers) {
     TempState st;
     {
         KeyCloser k;
-        ASSERT_EQ(createKey(rootKey(Root::CurrentUser), "Software\\Norda\\Kill", access::AllAccess, &k.k), err::Success);
+        ASSERT_EQ(createKey(rootKey(Root::CurrentUser), "Software\\Norda\\Kill", access::AllAccess, &k.k),
+                  err::Success);
     }
     for (int round = 0; round < 4; ++round) {
         pid_t pid = ::fork();
@@ -354,8 +354,7 @@ TEST(RegistryStore, AHivePlantedAsALinkIsRefused) {
     store::closeAllStores();
     const std::string target = st.root() + "/elsewhere.db";
     std::ofstream(target) << "someone else's file";
-    for (const char* name : {"/registry/machine.db", "/settings.db"})
-        fs::create_symlink(target, st.state() + name);
+    for (const char* name : {"/registry/machine.db", "/settings.db"}) fs::create_symlink(target, st.state() + name);
     KeyHandle* k = nullptr;
     EXPECT_EQ(openKey(rootKey(Root::LocalMachine), "Software", access::Read, &k), err::AccessDenied);
     EXPECT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Norda", access::AllAccess, &k), err::AccessDenied);
@@ -379,14 +378,16 @@ TEST(StateDirectory, AFolderSomeoneElseCanChangeIsRefused) {
         const char* folder;  // below the state directory ("" for itself)
         std::function<void(const std::string&)> change;
     } cases[] = {
-        {"state folder owned by another user", "", [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), kNobody, 0), 0); }},
+        {"state folder owned by another user", "",
+         [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), kNobody, 0), 0); }},
         {"state folder writable by all", "", [](const std::string& p) { fs::permissions(p, fs::perms(0777)); }},
         {"state folder writable by another group", "",
          [](const std::string& p) {
              ASSERT_EQ(::chown(p.c_str(), 0, kNobody), 0);
              fs::permissions(p, fs::perms(0775));
          }},
-        {"registry folder writable by all", "/registry", [](const std::string& p) { fs::permissions(p, fs::perms(0777)); }},
+        {"registry folder writable by all", "/registry",
+         [](const std::string& p) { fs::permissions(p, fs::perms(0777)); }},
         {"registry folder owned by another user", "/registry",
          [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), kNobody, 0), 0); }},
     };
@@ -399,7 +400,8 @@ TEST(StateDirectory, AFolderSomeoneElseCanChangeIsRefused) {
         store::closeAllStores();
         c.change(st.state() + c.folder);
         KeyHandle* k = nullptr;
-        EXPECT_EQ(openKey(rootKey(Root::CurrentUser), "Software\\Norda", access::Read, &k), err::AccessDenied) << c.what;
+        EXPECT_EQ(openKey(rootKey(Root::CurrentUser), "Software\\Norda", access::Read, &k), err::AccessDenied)
+            << c.what;
         EXPECT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Norda", access::AllAccess, &k), err::AccessDenied)
             << c.what;
         EXPECT_FALSE(fs::exists(st.state() + "/registry/machine.db")) << c.what;
