@@ -531,7 +531,16 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
         rollback();
         return e;
     }
-    if (access == Access::Write) ++generation_;
+    if (access == Access::Write) {
+        ++generation_;
+        // A commit may have checkpointed the log into the file: that change
+        // is ours, not a reason to open and check the file again.
+        struct stat st{};
+        if (c.look(&st) && st.st_dev == c.dev && st.st_ino == c.ino) {
+            c.size = st.st_size;
+            c.modified = st.st_mtim;
+        }
+    }
     return err::Success;
 }
 

@@ -6,8 +6,9 @@
 //      sub-keys and values), first with the hive not yet open in this
 //      process (opening checks it), then again; and read in one pass
 //      (readTree);
-//   3. the cost of one value write in a hive of 10 keys and in one of N keys,
-//      against a bare write + fdatasync of the same bytes.
+//   3. the cost of one value write (a key's value replaced) in a hive of 10
+//      keys and in one of N keys, against a bare write + fdatasync of the
+//      same bytes, taken in turns.
 // Goals: the enumeration under 50 ms; a write at N keys at most 1.5x a write
 // at 10 keys and at most 4x the bare synced write.
 //   bench_registry [N]
@@ -40,10 +41,10 @@ std::string productName(int i) {
     return name;
 }
 
-bool writeKeys(int first, int count) {
+bool writeKeys(Root root, int first, int count) {
     for (int i = first; i < first + count; ++i) {
         KeyHandle* k = nullptr;
-        if (createKey(rootKey(Root::LocalMachine), std::string(kUninstall) + "\\" + productName(i), access::AllAccess,
+        if (createKey(rootKey(root), std::string(kUninstall) + "\\" + productName(i), access::AllAccess,
                       &k))
             return false;
         ErrorCode e = setStringValue(k, "DisplayName", "Norda Product " + std::to_string(i));
@@ -75,42 +76,27 @@ long enumerate(KeyHandle* key) {
     return seen;
 }
 
-// The average cost in microseconds of one value write in the current hive.
-double writeCost(int keys, int rounds) {
-    double total = 0;
-    for (int r = 0; r < rounds; ++r) {
-        KeyHandle* k = nullptr;
-        if (openKey(rootKey(Root::LocalMachine), std::string(kUninstall) + "\\" + productName(r % keys),
-                    access::AllAccess, &k))
-            return -1;
-        std::string text = "Norda Product, round " + std::to_string(r);
-        auto t0 = Clock::now();
-        ErrorCode e = setStringValue(k, "DisplayVersion", text);
-        total += msSince(t0) * 1000;
-        closeKey(k);
-        if (e) return -1;
-    }
-    return total / rounds;
+// One value write (a key of the hive opened, its value replaced, the key
+// closed: only the write is timed), in microseconds; negative on failure.
+double timedWrite(Root root, int key, int round) {
+    KeyHandle* k = nullptr;
+    if (openKey(rootKey(root), std::string(kUninstall) + "\\" + productName(key), access::AllAccess, &k)) return -1;
+    const std::string text = "Norda Product, round " + std::to_string(round);
+    auto t0 = Clock::now();
+    ErrorCode e = setStringValue(k, "DisplayName", text);
+    double us = msSince(t0) * 1000;
+    closeKey(k);
+    return e ? -1 : us;
 }
 
-// The same bytes written to a file and made durable, as cheap as a durable
+// The same bytes written to a file and made durable: as cheap as a durable
 // write gets.
-double bareWriteCost(const std::string& dir, int rounds) {
-    std::string path = dir + "/bare";
-    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    double total = 0;
-    for (int r = 0; r < rounds; ++r) {
-        auto bytes = toUtf16Value("Norda Product, round " + std::to_string(r));
-        auto t0 = Clock::now();
-        if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || ::fdatasync(fd) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        total += msSince(t0) * 1000;
-    }
-    ::close(fd);
-    return total / rounds;
+double timedBareWrite(int fd, int round) {
+    auto bytes = toUtf16Value("Norda Product, round " + std::to_string(round));
+    auto t0 = Clock::now();
+    if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || ::fdatasync(fd) != 0)
+        return -1;
+    return msSince(t0) * 1000;
 }
 
 std::string freshState(const std::string& base, const char* name) {
@@ -125,7 +111,7 @@ std::string freshState(const std::string& base, const char* name) {
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
-    const int rounds = 100;
+    const int rounds = 400;
     const char* tmp = std::getenv("TMPDIR");
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/norda-bench-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -136,7 +122,7 @@ int main(int argc, char** argv) {
     // 1. N keys written one by one.
     freshState(base, "big");
     auto t0 = Clock::now();
-    if (!writeKeys(0, n)) return 1;
+    if (!writeKeys(Root::LocalMachine, 0, n)) return 1;
     double writeMs = msSince(t0);
     std::printf("registry: %d keys with one value written one by one: %.0f ms (%.2f ms per key)\n", n, writeMs,
                 writeMs / n);
@@ -164,19 +150,39 @@ int main(int argc, char** argv) {
         seen, coldMs, warmMs);
     std::printf("registry: read in one pass (readTree, %zu keys): %.1f ms\n", tree.size(), treeMs);
 
-    // 3. One write at N keys, at 10 keys, and a bare synced write.
-    double atN = writeCost(n, rounds);
-    freshState(base, "small");
-    if (!writeKeys(0, 10)) return 1;
-    double at10 = writeCost(10, rounds);
-    double bare = bareWriteCost(base, rounds);
-    if (atN < 0 || at10 < 0 || bare < 0) return 1;
-    std::printf("registry: one value write: %.0f us at 10 keys, %.0f us at %d keys; bare write + fdatasync %.0f us\n",
-                at10, atN, n, bare);
-    std::printf(
-        "registry: write at %d keys / at 10 keys = %.2fx (goal: at most 1.5x); / bare synced write = %.2fx "
-        "(goal: at most 4x)\n",
-        n, atN / at10, atN / bare);
+    // 3. One write at N keys (the machine hive above), at 10 keys (the user
+    // hive) and a bare synced write, taken in turns so that all three meet
+    // the same disk.
+    if (!writeKeys(Root::CurrentUser, 0, 10)) return 1;
+    const std::string barePath = base + "/bare";
+    int fd = ::open(barePath.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return 1;
+    std::vector<double> atN, at10, bare;
+    for (int r = 0; r < rounds; ++r) {
+        atN.push_back(timedWrite(Root::LocalMachine, r % n, r));
+        at10.push_back(timedWrite(Root::CurrentUser, r % 10, r));
+        bare.push_back(timedBareWrite(fd, r));
+        if (atN.back() < 0 || at10.back() < 0 || bare.back() < 0) return 1;
+    }
+    ::close(fd);
+    // Means (which carry the checkpoints a store does now and then) decide;
+    // medians show a typical single write.
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return sum / static_cast<double>(v.size());
+    };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("registry: one value write, mean (median) of %d: %.0f (%.0f) us at 10 keys, %.0f (%.0f) us at %d "
+                "keys; bare write + fdatasync of the same bytes %.0f (%.0f) us\n",
+                rounds, mean(at10), median(at10), mean(atN), median(atN), n, mean(bare), median(bare));
+    const double ratioSize = mean(atN) / mean(at10), ratioBare = mean(atN) / mean(bare);
+    std::printf("registry: write at %d keys / at 10 keys = %.2fx (goal: at most 1.5x); / bare synced write = %.2fx "
+                "(goal: at most 4x)\n",
+                n, ratioSize, ratioBare);
     store::closeAllStores();
     std::filesystem::remove_all(base);
     return 0;
