@@ -423,6 +423,8 @@ TEST(StateDirectory, WithoutHomeTheUsersHomeComesFromThePasswordDatabaseNeverTmp
         {kNobody, std::string(::getpwuid(kNobody)->pw_dir) + "/.local/state/norda-installer-platform"},
         {54321, ""},  // a user the password database does not know
     };
+    const char* const kTmpFallback = "/tmp/.local/state/norda-installer-platform";
+    const bool existedInTmp = fs::exists(kTmpFallback);
     for (const auto& c : cases) {
         int rc = inChild([&] {
             if (!becomeUser(c.uid)) return 10;
@@ -431,7 +433,7 @@ TEST(StateDirectory, WithoutHomeTheUsersHomeComesFromThePasswordDatabaseNeverTmp
             ErrorCode e = createKey(rootKey(Root::CurrentUser), "Software\\Norda", access::AllAccess, &k);
             if (e == err::Success) return 12;
             if (c.expected.empty() && e != err::PathNotFound) return 13;
-            if (fs::exists("/tmp/.local/state/norda-installer-platform")) return 14;
+            if (!existedInTmp && fs::exists(kTmpFallback)) return 14;
             return 0;
         });
         EXPECT_EQ(rc, 0) << c.uid;
