@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../common/temp_dir_fixture.h"
+#include "package_test_support.h"
 #include "recording_installer.h"
 
 namespace {
@@ -365,6 +366,37 @@ TEST_F(InstallerCopyFile, AWriteFailureIsReported) {
     writeFile(path("source"), "data that cannot be written");
     EXPECT_FALSE(installer.copyFile(path("source").c_str(), "/dev/full"));
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // an existing target is never removed
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstallerObject, DecompressFileHandsOverContentAndDigest) {
+    using namespace package_test;
+    TempDir dir;
+    pkgwriter::PackageSpec pkg;
+    const Bytes content = makeContent(5000, 9, true);
+    pkg.blob1.files = {file("install.xml", text("<NordaGroupInstallation/>")), file("data", content)};
+    const std::string path = writePackage(dir, "p.bin", pkg);
+
+    installer_test::RecordingInstaller installer;
+    ErrorChain err;
+    ASSERT_FALSE(installer.decompressManager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
+    AliasData data;
+    uint8_t digest[16];
+    ASSERT_FALSE(installer.decompressFile(err, "data", data, digest)) << err.toString().c_str();
+    ASSERT_EQ(data.size, int64_t(content.size()));
+    EXPECT_EQ(0, std::memcmp(data.data, content.data(), content.size()));
+    EXPECT_EQ(data.data[data.size], 0);
+    uint8_t real[16];
+    Md5(content.data(), int(content.size()), real);
+    EXPECT_EQ(0, std::memcmp(digest, real, 16));
+    delete[] data.data;
+
+    AliasData missing;
+    EXPECT_TRUE(installer.decompressFile(err, "absent", missing, nullptr));
+    EXPECT_EQ(missing.data, nullptr);
 }
 
 }  // namespace
