@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/string_builder.h"
+#include "platform/clock.h"
 #include "platform/threads.h"
 
 void formatLogTimestamp(char* out, int size) {
@@ -13,12 +14,11 @@ void formatLogTimestamp(char* out, int size) {
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (size <= 0) return;
     out[0] = '\0';
-    std::time_t now = std::time(nullptr);
-    std::tm local;
-    if (now == std::time_t(-1) || !localtime_r(&now, &local)) return;
-    int month = local.tm_mon < 0 ? 0 : local.tm_mon > 11 ? 11 : local.tm_mon;
-    formatBounded(out, size, "[%i/%s/%i|%02i:%02i:%02i]", local.tm_year + 1900, kMonths[month], local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
+    platform::LocalTime local;
+    if (!platform::localTime(&local)) return;
+    int month = local.month < 1 ? 0 : local.month > 12 ? 11 : local.month - 1;
+    formatBounded(out, size, "[%i/%s/%i|%02i:%02i:%02i]", local.year, kMonths[month], local.day, local.hour,
+                  local.minute, local.second);
 }
 
 // ---------------------------------------------------------------------------
@@ -95,11 +95,20 @@ PFileConsole::~PFileConsole() {
 }
 
 ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags) {
+    return Open(err, name, openFlags, 0644);
+}
+
+ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags, unsigned mode) {
     flushEachWrite = 0;
     Close(err);
     stream = new (std::nothrow) PFileStream();
     if (!stream) return newError(err, "PFileConsole::Open", 8, "Out of memory");
-    return stream->Create(err, name, openFlags);
+    if (stream->Create(err, name, openFlags, mode)) {
+        // A console that failed to open holds no stream.
+        delete stream;
+        stream = nullptr;
+    }
+    return err;
 }
 
 ErrorChain& PFileConsole::Close(ErrorChain& err) {

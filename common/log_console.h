@@ -64,6 +64,10 @@ public:
     // PFileStream::Create: 0 empties, 1 appends). On failure the console
     // stays closed and swallows lines.
     ErrorChain& Open(ErrorChain& err, const char* name, int openFlags) override;
+    // The same, a new file getting the permission bits `mode`; with
+    // PFileStream::CreateNew | PFileStream::NoFollow the file is made
+    // exclusively and a planted link is refused.
+    ErrorChain& Open(ErrorChain& err, const char* name, int openFlags, unsigned mode);
     ErrorChain& Close(ErrorChain& err) override;
     void Write(const char* data, unsigned length) override;
 

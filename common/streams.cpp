@@ -133,12 +133,13 @@ PFileStream::~PFileStream() {
 }
 
 ErrorChain& PFileStream::openWith(ErrorChain& err, const char* origin, uint32_t desired, uint32_t shareMode,
-                                  int disposition, int openFlags) {
+                                  int disposition, int openFlags, unsigned mode) {
     uint32_t extra = 0;
+    if (openFlags & NoFollow) extra |= platform::file::FlagNoFollow;
     if (openFlags & SequentialScan) extra |= platform::file::FlagSequentialScan;
     if (openFlags & WriteThrough) extra |= platform::file::FlagWriteThrough;
     platform::FileHandle opened = platform::kInvalidFile;
-    platform::ErrorCode code = platform::openFile(name, desired, shareMode, disposition, extra, &opened);
+    platform::ErrorCode code = platform::openFile(name, desired, shareMode, disposition, extra, mode, &opened);
     if (code != platform::err::Success) {
         handle = platform::kInvalidFile;
         return systemError(err, origin, code);
@@ -165,6 +166,10 @@ ErrorChain& PFileStream::Open(ErrorChain& err) {
 }
 
 ErrorChain& PFileStream::Create(ErrorChain& err, const char* newName, int createFlags) {
+    return Create(err, newName, createFlags, 0644);
+}
+
+ErrorChain& PFileStream::Create(ErrorChain& err, const char* newName, int createFlags, unsigned mode) {
     ErrorChain::release(err);
     if (newName) {
         char* copy = copyName(newName);
@@ -182,7 +187,7 @@ ErrorChain& PFileStream::Create(ErrorChain& err, const char* newName, int create
         append = true;
     }
     if (openWith(err, "PFileStream::Create", platform::file::GenericRead | platform::file::GenericWrite,
-                 platform::file::ShareRead, disposition, createFlags)) {
+                 platform::file::ShareRead, disposition, createFlags, mode)) {
         return err;
     }
     if (append) platform::seekFile(handle, 0, platform::SeekOrigin::End, nullptr);

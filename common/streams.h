@@ -78,6 +78,8 @@ public:
         SequentialScan = 4,
         WriteThrough = 8,
         CreateNew = 0x10,
+        // A link in the last component is not followed (the open fails).
+        NoFollow = 0x20,
     };
 
     PFileStream() noexcept = default;
@@ -113,12 +115,16 @@ public:
     // non-null name replaces the stored one; the stored access, share and
     // flags stay as they were.
     virtual ErrorChain& Create(ErrorChain& err, const char* name, int flags);
+    // The same, giving a file it creates the permission bits `mode` (less
+    // the umask); the plain form uses 0644. With CreateNew | NoFollow this
+    // is the exclusive creation that files in shared folders need.
+    ErrorChain& Create(ErrorChain& err, const char* name, int flags, unsigned mode);
 
     const char* FileName() const noexcept { return name; }
 
 private:
     ErrorChain& openWith(ErrorChain& err, const char* origin, uint32_t access, uint32_t share, int disposition,
-                         int openFlags);
+                         int openFlags, unsigned mode = 0644);
     ErrorChain& seekFrom(ErrorChain& err, const char* origin, int64_t distance, platform::SeekOrigin from);
 
     char* name = nullptr;

@@ -1,5 +1,10 @@
 #include "common/strings.h"
 
+#include <string>
+
+#include "platform/filesystem.h"
+#include "platform/process_info.h"
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -430,11 +435,9 @@ RefString DualString::toRefString() { return RefString::fromCString(narrow()); }
 
 bool moduleFileName(char* buffer, int size) {
     if (!buffer || size <= 0) return true;
-    char path[PATH_MAX + 1];
-    ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
-    if (n < 0) n = 0;
-    path[n] = 0;
-    copyBounded(buffer, path, size);
+    std::string path;
+    platform::executablePath(&path);
+    copyBounded(buffer, path.c_str(), size);
     return true;
 }
 
@@ -451,7 +454,7 @@ bool moduleDirectory(char* buffer, int size) {
 
 FILE* openFileUtf8(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
-    return std::fopen(name, mode);
+    return platform::openCFile(name, mode);
 }
 
 int setEnvironmentVariable(const char* name, const char* value) {

@@ -21,8 +21,31 @@ std::string nativePath(const char* path) {
 
 }  // namespace
 
-ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share*/, int disposition,
+ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, int disposition,
                    std::uint32_t flags, FileHandle* out) {
+    return openFile(path, access, share, disposition, flags, 0644, out);
+}
+
+ErrorCode setFileMode(const char* path, unsigned mode) {
+    if (!path || !*path) return err::PathNotFound;
+    std::string native = nativePath(path);
+    if (::chmod(native.c_str(), mode_t(mode & 07777)) != 0) return fromErrnoForPath(errno, native.c_str());
+    return err::Success;
+}
+
+ErrorCode replaceFileByRename(const char* from, const char* to) {
+    if (!from || !*from || !to || !*to) return err::PathNotFound;
+    std::string source = nativePath(from), target = nativePath(to);
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        if (e == EISDIR) return err::AccessDenied;
+        return fromErrnoForPath(e, e == ENOENT ? source.c_str() : target.c_str());
+    }
+    return err::Success;
+}
+
+ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share*/, int disposition,
+                   std::uint32_t flags, unsigned newFileMode, FileHandle* out) {
     *out = kInvalidFile;
     if (!path || !*path) return err::PathNotFound;
     int mode = O_RDONLY;
@@ -41,14 +64,15 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     }
     if ((oflags & O_TRUNC) && !canWrite) return err::InvalidParameter;
     if (flags & file::FlagWriteThrough) oflags |= O_DSYNC;
+    if (flags & file::FlagNoFollow) oflags |= O_NOFOLLOW;
     std::string native = nativePath(path);
     int fd;
     do {
-        fd = ::open(native.c_str(), oflags, 0644);
+        fd = ::open(native.c_str(), oflags, mode_t(newFileMode & 07777));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         int e = errno;
-        if (e == EISDIR) return err::AccessDenied;
+        if (e == EISDIR || e == ELOOP) return err::AccessDenied;
         return fromErrnoForPath(e, native.c_str());
     }
     struct stat st;

@@ -34,6 +34,10 @@ inline constexpr int TruncateExisting = 5;  // empties an existing file
 // Flags.
 inline constexpr std::uint32_t FlagWriteThrough = 0x80000000u;   // every write reaches the disk
 inline constexpr std::uint32_t FlagSequentialScan = 0x08000000u;  // read-ahead hint
+// A link in the last component is not followed: opening it fails with
+// AccessDenied. Files we create where others can write (the temporary
+// folder) are opened this way, so a planted link cannot redirect them.
+inline constexpr std::uint32_t FlagNoFollow = 0x00200000u;
 }  // namespace file
 
 enum class SeekOrigin { Begin, Current, End };
@@ -42,6 +46,15 @@ enum class SeekOrigin { Begin, Current, End };
 // Windows does. New files get mode 0644 (less the umask).
 ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, int disposition,
                    std::uint32_t flags, FileHandle* out);
+// The same with the permission bits a new file gets (less the umask).
+ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, int disposition,
+                   std::uint32_t flags, unsigned mode, FileHandle* out);
+// Sets a file's permission bits (e.g. 0700 to make a copied program
+// runnable by its owner only).
+ErrorCode setFileMode(const char* path, unsigned mode);
+// Renames `from` to `to`, replacing a file (or link) of that name in one
+// step; the old file is never written through.
+ErrorCode replaceFileByRename(const char* from, const char* to);
 // Closes the handle (also when the system reports an error).
 ErrorCode closeFile(FileHandle handle);
 // Reads up to n bytes; fewer only at the end of the file. *got is the count

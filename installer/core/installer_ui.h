@@ -1,0 +1,151 @@
+// The front-end interface: the one way the installer core drives a front
+// end (the graphical wizard or the console dialogue).
+//
+// Start-up, the dialog manager, the install and uninstall runs, conditions
+// and actions call these operations and never learn which front end is
+// behind them. The order of the virtual operations is fixed (every front
+// end keeps each operation in its place), and the few operations with a
+// body here give the behaviour a front end inherits when it has nothing of
+// its own to do. The shared front-end base and the two front ends derive
+// from this class.
+//
+// Threads: setProgress, setStatus, addDetail, keepAlive, processEvents,
+// beginProgress, endProgress, ignoreErrors, getName and isThreaded may be
+// called from the dialog manager's worker thread while it runs the
+// initialisation or an operation; every other operation belongs to the main
+// thread.
+#pragma once
+
+#include <cstdint>
+
+#include "common/error.h"
+
+class DialogManager;
+
+// Image bytes handed to the splash screen; the front end copies what it
+// keeps.
+struct ImageData {
+    int64_t size = 0;
+    const uint8_t* bytes = nullptr;
+};
+
+// Severities of showMessage.
+enum MessageKind : int {
+    MessageInformation = 0,
+    MessageWarning = 1,
+    MessageError = 2,
+};
+
+// showMessage flags: bit 0 keeps an empty caption empty instead of the
+// severity's default caption.
+inline constexpr int kMessageUntitled = 1;
+
+class InstallerUI {
+public:
+    InstallerUI() noexcept = default;
+    InstallerUI(const InstallerUI&) = delete;
+    InstallerUI& operator=(const InstallerUI&) = delete;
+
+    // 0: front ends are deleted through this.
+    virtual ~InstallerUI() = default;
+    // 1: starts the interactive part; 0 when started.
+    virtual int startUI() = 0;
+    // 2: right after startUI.
+    virtual int finishUI() = 0;
+    // 3, 4: build and show the page of a dialog or sub-dialog (-1: the
+    // dialog's own content).
+    virtual int showDialog(int dialog) = 0;
+    virtual int showSubDialog(int dialog, int subDialog) = 0;
+    // 5: enables or disables navigation from the installer state; (-1, -1)
+    // is the current position.
+    virtual void updateNavigation(int dialog, int subDialog) = 0;
+    // 6: flags 1 element conditions, 2 store and lay out fields, 4 task
+    // states, 8 button conditions; 31 all.
+    virtual int refreshDialog(int dialog, int subDialog, int flags, bool relayout) = 0;
+    // 7, 8
+    virtual int updateFieldStates(int dialog, int subDialog) = 0;
+    virtual void updateElementVisibility() = 0;
+    // 9: closes the splash screen and leaves the main loop.
+    virtual void exitUI() {}
+    // 10, 11: switch to and back from the exit-confirmation page; here
+    // there is none and nothing fails.
+    virtual ErrorChain& setExitConfirmationDialog(ErrorChain& err) {
+        ErrorChain::release(err);
+        return err;
+    }
+    virtual ErrorChain& returnFromExitConfirmationDialog(ErrorChain& err) {
+        ErrorChain::release(err);
+        return err;
+    }
+    // 12
+    virtual void showElements(int dialog, int subDialog, bool visible) = 0;
+    // 13 - 19: page changes driven by the dialog manager.
+    virtual int leaveDialog(int dialog) = 0;
+    virtual int leaveSubDialog(int dialog, int subDialog) = 0;
+    virtual int storeDialogValues(int dialog) = 0;
+    virtual int storeSubDialogValues(int dialog, int subDialog) = 0;
+    virtual void clearTaskList() = 0;
+    virtual void destroySubDialog() = 0;
+    virtual void keepElement(const char* elementName) = 0;
+    // 20: true when the user confirms cancelling.
+    virtual bool confirmCancel() = 0;
+    // 21
+    virtual void enableButtons(bool enable) = 0;
+    // 22: true when the initialisation and operations run on a worker
+    // thread.
+    virtual bool isThreaded() = 0;
+    // 23, 24
+    virtual void setDialogManager(DialogManager* manager) = 0;
+    virtual DialogManager* getDialogManager() = 0;
+    // 25
+    virtual void processEvents() = 0;
+    // 26: percent 0..100.
+    virtual int setProgress(int percent) = 0;
+    // 27
+    virtual int setStatus(const char* text) = 0;
+    // 28: once per handled item of long loops.
+    virtual void keepAlive() = 0;
+    // 29: a null text with flush only flushes pending lines.
+    virtual int addDetail(const char* text, bool flush) = 0;
+    // 30
+    virtual void clearDetails() = 0;
+    // 31: kind 0 OK/Cancel, 1 OK, 2 Yes/No; true for OK or Yes.
+    virtual bool askQuestion(const char* text, int kind) = 0;
+    // 32, 33: a front end without a progress display reports -1.
+    virtual int beginProgress() { return -1; }
+    virtual int endProgress() { return -1; }
+    // 34: 1 graphical, 0 console.
+    virtual int isGraphical() = 0;
+    // 35
+    virtual int ignoreErrors() = 0;
+    // 36: states 0..4 (not started, current, good, bad, inactive).
+    virtual int setTaskState(const char* taskName, const char* text, int state) = 0;
+    // 37: 1 show, 2 hide, 3 iconize, 4 maximize.
+    virtual void windowAction(int action) = 0;
+    // 38
+    virtual void showHelp() {}
+    // 39
+    virtual const char* getName() { return "Unknown"; }
+    // 40: forces the exit code of the run.
+    virtual void setExitCode(int code) = 0;
+    // 41: kind 0 information, 1 warning, 2 error; nothing for a null or
+    // empty text; an empty caption becomes the kind's default caption
+    // unless flags has kMessageUntitled.
+    virtual void showMessage(const char* text, const char* caption, int kind, int flags) = 0;
+    // 42
+    virtual void showSplashScreen(const ImageData* image, int width, int height) {
+        (void)image;
+        (void)width;
+        (void)height;
+    }
+};
+
+// The default caption of a message of `kind` (kind outside 0..2 counts as
+// an error).
+inline const char* defaultMessageCaption(int kind) {
+    switch (kind) {
+    case MessageInformation: return "Norda Group Installer Information";
+    case MessageWarning: return "Norda Group Installer Warning";
+    default: return "Norda Group Installer Error";
+    }
+}

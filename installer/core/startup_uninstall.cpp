@@ -1,0 +1,156 @@
+// The uninstallation main path: the parent's hand-over to its child copy
+// and the child's start.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/file_utils.h"
+#include "common/paths.h"
+#include "common/string_builder.h"
+#include "installer/core/startup.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/process_info.h"
+#include "platform/run_folder.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr const char* kOrigin = "uninstallationMain";
+constexpr const char* kCopyPrefix = "tindrauninst_";
+
+// A fresh, empty file prefix + 7 characters + suffix in the run's private
+// folder; empty when none could be made.
+std::string privateCopyName(const char* suffix) {
+    std::string folder;
+    if (platform::runFolder(&folder) != platform::err::Success) return {};
+    RefString name = uniqueFileName((folder + "/" + kCopyPrefix).c_str(), suffix);
+    return name.isNull() ? std::string() : std::string(name.c_str());
+}
+
+platform::ErrorCode startDetached(const StartupServices& services, const std::vector<std::string>& arguments,
+                                  const std::string& workingFolder) {
+    if (services.startChild) return services.startChild(arguments, workingFolder);
+    platform::StartInfo info;
+    info.arguments = arguments;
+    info.workingDirectory = workingFolder;
+    platform::ProcessId child = platform::kNoProcess;
+    // The parent ends right after this; the child is not waited for.
+    return platform::startProcess(info, &child);
+}
+
+// A logged form of the argument vector (each argument quoted).
+std::string describeArguments(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        if (!text.empty()) text += ' ';
+        text += '"' + argument + '"';
+    }
+    return text;
+}
+
+// The child runs from the copies its parent put into a private folder: that
+// folder becomes this run's, and goes with both copies at the end.
+void adoptParentFolder(const char* logCopy) {
+    RefString folder = pathDirectory(logCopy);
+    RefString name = pathFileName(logCopy);
+    if (folder.isNull() || name.isNull()) return;
+    if (std::string(name.c_str()).rfind(kCopyPrefix, 0) != 0) return;
+    platform::adoptRunFolder(folder.c_str());
+}
+
+}  // namespace
+
+std::vector<std::string> uninstallChildArguments(const CommandLineArguments& arguments, const ParamList& params,
+                                                 const char* executableCopy, const char* logCopy) {
+    std::vector<std::string> child;
+    child.push_back(executableCopy);
+    // Each value travels in one argument of its own; the enclosing quotes
+    // keep it exactly as it is (the option reader removes one pair).
+    child.push_back(std::string("-uninstall=\"") + logCopy + "\"");
+    child.push_back(std::string("-uninstallApp=\"") + arguments.uninstallApp + "\"");
+    child.push_back("-child");
+    if (arguments.gui == 0) child.push_back("-gui=0");
+    if (arguments.quiet != -1) {
+        child.push_back("-quiet=" + std::to_string(arguments.quiet));
+    } else {
+        child.push_back(params.find("quiet") >= 0 ? "-quiet=1" : "-quiet=");
+    }
+    if (arguments.autoMode) child.push_back("-auto");
+    if (arguments.debugLevel != 0) child.push_back("-debug=" + std::to_string(arguments.debugLevel));
+    return child;
+}
+
+ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
+    ErrorChain::release(err);
+    CommandLineArguments& arguments = *context->arguments;
+    StartupInstaller& installer = *context->installer;
+    StartupFrontEnd& ui = *context->ui;
+    PFileConsole& console = *context->console;
+
+    if (!arguments.uninstallLogGiven || !arguments.uninstallAppGiven)
+        return newError(err, kOrigin, -1, "Action log and uninstall app name are required, but were not specified.");
+    console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
+
+    if (!arguments.child) {
+        std::string logCopy = privateCopyName(".log");
+        if (logCopy.empty() || !installer.copyFile(arguments.uninstallLog, logCopy.c_str())) {
+            signalUninstallerEnd();
+            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).", arguments.uninstallLog,
+                            logCopy.c_str());
+        }
+        std::string self;
+        if (platform::executablePath(&self) != platform::err::Success || self.size() >= 1560) {
+            signalUninstallerEnd();
+            return newError(err, kOrigin, -3, "Unable to obtain module file name!");
+        }
+        std::string selfCopy = privateCopyName(".dll");
+        if (selfCopy.empty() || !installer.copyFile(self.c_str(), selfCopy.c_str()) ||
+            platform::setFileMode(selfCopy.c_str(), 0700) != platform::err::Success) {
+            signalUninstallerEnd();
+            return newError(err, kOrigin, -4, "Unable to copy installer executable (%s -> %s).", self.c_str(),
+                            selfCopy.c_str());
+        }
+
+        std::vector<std::string> child = uninstallChildArguments(arguments, *context->params, selfCopy.c_str(),
+                                                                 logCopy.c_str());
+        console.Printf("Calling uninstaller process. Command line: %s", describeArguments(child).c_str());
+        ErrorChain ignored;
+        console.Close(ignored);
+
+        std::string workingFolder = platform::tempDirectory();
+        platform::ErrorCode code = startDetached(*context->services, child, workingFolder);
+        if (code != platform::err::Success) {
+            signalUninstallerEnd();
+            RefString reason = win32ErrorText(code);
+            return newError(err, kOrigin, -5, "Unable to create uninstall process! (%s)",
+                            reason.isNull() ? "<unknown>" : reason.c_str());
+        }
+        // The copies now belong to the child, which removes them.
+        platform::handOverRunFolder();
+        ui.setExitCode(0);
+        return newError(err, nullptr, 1, "All fine");
+    }
+
+    adoptParentFolder(arguments.uninstallLog);
+    {
+        std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
+        if (started) started->set();
+    }
+    StartupInstaller::InitFlags flags;
+    flags.uninstall = true;
+    flags.backup = false;
+    flags.loadPackagedFiles = false;
+    if (installer.init(err, arguments.uninstallLog, 0, flags))
+        return wrapError(err, err, kOrigin, -1, "Uninstallation initialization failed.");
+
+    if (arguments.gui != 0) return context->dialogManager->start(err);
+    if (arguments.quiet != 0 && !arguments.autoMode) {
+        ui.showMessage("Using '-quiet' option, without '-auto'. Uninstallation may block for input.", nullptr,
+                       MessageWarning, 0);
+    }
+    if (int r = ui.selectInputProvider(arguments.autoMode ? "autoUninstall" : "uninstall"))
+        return newError(err, kOrigin, r, "Initialization of input provider failed.");
+    return context->dialogManager->start(err);
+}

@@ -1,0 +1,51 @@
+// One private folder per run of the program.
+//
+// Temporary files of a run (the uninstaller's copies of itself and of the
+// action log, temporary names of later steps) go into a folder that only
+// this user can enter: made on first use inside the temporary folder with
+// mode 0700, so nobody else can plant a file or a link under a name the run
+// is about to use. The folder and everything in it go when the run ends,
+// also after a failure (the removal is registered to run at process exit as
+// well). An uninstaller hands its folder to the child process it starts: the
+// parent lets go of it and the child adopts it, after checking that it is
+// such a folder, and removes it at its own end.
+#pragma once
+
+#include <string>
+
+#include "platform/error_codes.h"
+
+namespace platform {
+
+// The beginning of every run folder's name inside the temporary folder.
+inline constexpr const char* kRunFolderPrefix = "norda-run-";
+
+// The run's folder (no trailing separator), made on first use.
+ErrorCode runFolder(std::string* out);
+
+// Makes `path` this run's folder: it must be a direct entry of the
+// temporary folder named like a run folder, a real folder (not a link),
+// owned by this user, with mode 0700; AccessDenied otherwise, FileNotFound
+// when it is missing. A folder this run already had is removed first.
+ErrorCode adoptRunFolder(const char* path);
+
+// Lets go of the folder without removing it: it now belongs to the process
+// it was handed to.
+void handOverRunFolder();
+
+// Removes the folder and its content, when this run still owns one.
+void removeRunFolder();
+
+// True when `path` is a direct entry of this run's folder (by name).
+bool isInRunFolder(const char* path);
+
+// Guard for an entry point: removes the run folder when it goes.
+class RunFolderGuard {
+public:
+    RunFolderGuard() = default;
+    ~RunFolderGuard() { removeRunFolder(); }
+    RunFolderGuard(const RunFolderGuard&) = delete;
+    RunFolderGuard& operator=(const RunFolderGuard&) = delete;
+};
+
+}  // namespace platform

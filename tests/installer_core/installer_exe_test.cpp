@@ -1,0 +1,144 @@
+// The installer executable of a real build, run as a separate process: as
+// the administrator, as a normal user, and through both processes of an
+// uninstallation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "installer/core/command_line.h"
+#include "tests/platform/temp_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // exit status as another process sees it
+    std::string out;
+    std::string err;
+};
+
+std::string drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    return text;
+}
+
+// Runs the installer with the arguments; with `uid` >= 0 the child drops to
+// that user first. Reads both streams to their end, so every process that
+// inherited them (an uninstaller's child) has ended too.
+Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    std::vector<std::string> all{INSTALLER_EXE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        if (uid >= 0 && (::setgid(gid_t(uid)) != 0 || ::setuid(uid_t(uid)) != 0)) ::_exit(99);
+        ::execv(argv[0], argv.data());
+        ::_exit(98);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome o;
+    std::thread errReader([&] { o.err = drain(err[0]); });
+    o.out = drain(out[0]);
+    errReader.join();
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return o;
+}
+
+// The usage text as the console stand-in prints it: caption line, text
+// without CR.
+std::string printedUsage(int level) {
+    std::string text = usageText(level).c_str();
+    std::string plain;
+    for (char c : text)
+        if (c != '\r') plain += c;
+    return "Norda Group Installer Information\n" + plain + "\n";
+}
+
+}  // namespace
+
+TEST(InstallerExecutable, HelpAsAdministratorPrintsTheUsage) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempState state;
+    Outcome o = runInstaller({"-gui=0", "-help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, printedUsage(1));
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(InstallerExecutable, AsANormalUserItNeedsAdministratorRights) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    TempState state;
+    // The user must be able to reach the program and its temporary folder.
+    fs::permissions(state.root(), fs::perms::others_exec, fs::perm_options::add);
+    Outcome o = runInstaller({"-gui=0", "-help"}, 65534);
+    EXPECT_EQ(o.status, 255);  // -1 in 8 bits
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "Norda Group Installer Error\nThis program requires administrator access.\n"
+                     "Please restart with elevated rights.\n");
+}
+
+TEST(InstallerExecutable, ExitCodesArriveInEightBits) {
+    TempState state;
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {{"word"}, 255},
+        {{"-gui=0"}, 254},
+        {{"-gui=0", "-x", "-binaryOffset"}, 3},
+        {{"-gui=1"}, 255},
+        {{"-testRun"}, 0},
+    };
+    for (const Case& c : cases) {
+        Outcome o = runInstaller(c.arguments);
+        EXPECT_EQ(o.status, c.status) << o.err;
+    }
+}
+
+TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempState state;
+    const std::string tmp = state.root() + "/tmp";
+    const std::string log = tmp + "/product.log";
+    std::ofstream(log) << "x";
+    Outcome o = runInstaller({"-uninstall=" + log, "-uninstallApp=Product", "-gui=0", "-debug=1"});
+    EXPECT_EQ(o.status, 0);
+    // The child failed to read the description (the installer object is not
+    // built yet) and reported it; reading its streams to the end waited for it.
+    EXPECT_NE(o.err.find("Uninstallation initialization failed."), std::string::npos) << o.err;
+    std::string debugLog;
+    {
+        std::ifstream in(tmp + "/installer_debug.log");
+        debugLog.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(debugLog.find("[ARG 02] -child"), std::string::npos) << debugLog;
+    for (const auto& entry : fs::directory_iterator(tmp))
+        EXPECT_EQ(entry.path().filename().string().rfind("norda-run-", 0), std::string::npos) << entry.path();
+    EXPECT_TRUE(fs::exists(log));
+}

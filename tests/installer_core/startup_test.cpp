@@ -1,0 +1,386 @@
+// The entry and start-up: exit codes, front-end choice, the order of the
+// start-up steps and the two processes of an uninstallation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "platform/threads.h"
+#include <sys/stat.h>
+
+#include "startup_fakes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 4096-byte override block: "ICO1", the rule count, then the given bytes.
+std::string overrideBlock(int32_t rules, const std::string& body) {
+    std::string block(4096, '\0');
+    std::memcpy(block.data(), "ICO1", 4);
+    std::memcpy(block.data() + 4, &rules, 4);
+    std::memcpy(block.data() + 8, body.data(), body.size());
+    return block;
+}
+
+std::string rule(int32_t conditions, int32_t implications, const std::vector<std::string>& texts) {
+    std::string out(8, '\0');
+    std::memcpy(out.data(), &conditions, 4);
+    std::memcpy(out.data() + 4, &implications, 4);
+    for (const std::string& t : texts) out += t + std::string(1, '\0');
+    return out;
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(StartupHarness&, std::string&)> setup;
+    int exitCode;
+    const char* shown;  // text of the first message shown by the front end, or null
+};
+
+}  // namespace
+
+TEST(StartupExitCodes, EachSituationEndsWithItsCode) {
+    const std::vector<ExitCase> cases = {
+        {"processor check fails", {}, [](StartupHarness& h, std::string&) {
+             h.services.cpuCheck = [](char* b, int n) {
+                 std::snprintf(b, size_t(n), "Incompatible CPU detected! Missing instruction sets: SSE2");
+                 return -2;
+             };
+         }, -2, nullptr},
+        {"bare word", {"word"}, nullptr, -1, nullptr},
+        {"testRun anywhere", {"-gui=zz", "-TESTRUN"}, nullptr, 0, nullptr},
+        {"invalid debug value", {"-debug=x"}, nullptr, 0, nullptr},
+        {"invalid value at position 3", {"-auto", "-quiet", "-gui=x"}, nullptr, 3, nullptr},
+        {"unreadable override block", {"-gui=0"}, [](StartupHarness& h, std::string& block) {
+             block = overrideBlock(33, "");
+             h.services.overrideBlock = block.data();
+         }, -1, nullptr},
+        {"override implies an invalid value", {"-gui=0"}, [](StartupHarness& h, std::string& block) {
+             block = overrideBlock(1, rule(0, 1, {"help=zz"}));
+             h.services.overrideBlock = block.data();
+         }, -2, nullptr},
+        {"not an administrator", {"-gui=0"}, [](StartupHarness& h, std::string&) { h.administrator = false; }, -1,
+         "This program requires administrator access.\nPlease restart with elevated rights."},
+        {"child not an administrator", {"-gui=0", "-child"},
+         [](StartupHarness& h, std::string&) { h.administrator = false; }, -1,
+         "Could not start with administrator access.\n Please restart with elevated rights."},
+        {"help without a package", {"-gui=0", "-help"}, nullptr, 0, nullptr},
+        {"help in uninstall mode", {"-gui=0", "-h=2", "-uninstall=x.log"}, nullptr, 0, nullptr},
+        {"no package", {"-gui=0"}, nullptr, -2,
+         "The installer is missing the installer binary and has none specified on the command line."},
+        {"options the description does not allow", {"-gui=0", "-bin=p.bin"},
+         [](StartupHarness& h, std::string&) { h.installer->overridesExitCode = -2; }, -2,
+         "Unrecognized command line arguments: "},
+        {"a description message with an exit code", {"-gui=0", "-bin=p.bin"},
+         [](StartupHarness& h, std::string&) { h.installer->overridesExitCode = 5; }, 5, nullptr},
+        {"graphical asked for without a display", {"-gui=1"}, nullptr, -1, nullptr},
+        {"variable manager fails", {"-gui=0"}, [](StartupHarness& h, std::string&) { h.installer->variablesCode = -7; },
+         -7, nullptr},
+        {"input provider fails", {"-auto", "-bin=p.bin"},
+         [](StartupHarness& h, std::string&) { h.ui->providerResult = 3; }, 3, nullptr},
+        {"dialogs fail", {"-auto", "-bin=p.bin"}, [](StartupHarness& h, std::string&) { h.dialogStartCode = -9; },
+         -9, nullptr},
+        {"a whole run", {"-auto", "-bin=p.bin"}, nullptr, 0, nullptr},
+        {"uninstaller parent started its child", {"-gui=0", "-uninstallApp=X", "-uninstall=LOG"}, nullptr, 0,
+         nullptr},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHarness h;
+        std::string block;
+        if (c.setup) c.setup(h, block);
+        std::vector<std::string> arguments = c.arguments;
+        if (!arguments.empty() && arguments.back() == "-uninstall=LOG") {
+            std::ofstream(h.tmp() + "/a.log") << "log";
+            arguments.back() = "-uninstall=" + h.tmp() + "/a.log";
+        }
+        testing::internal::CaptureStderr();
+        int code = h.run(arguments);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.exitCode);
+        // Another process sees 8 bits of it.
+        EXPECT_EQ(processExitStatus(code), c.exitCode & 0xFF);
+        if (c.shown) {
+            ASSERT_FALSE(h.ui->messages.empty());
+            EXPECT_EQ(h.ui->messages[0].text, c.shown);
+            EXPECT_EQ(h.ui->messages[0].kind, MessageError);
+        }
+        h.installer->calls.clear();
+    }
+}
+
+TEST(StartupExitCodes, StartUpFailuresGoToStandardErrorWithTheirTexts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* text;
+    } cases[] = {
+        {{"word"}, "ERROR: Command line couldn't be parsed. Exiting!\n"},
+        {{"-debug=x"}, "Invalid value set to argument -debug parameter\n"},
+        {{"-gui=0", "-x", "-help=y"}, "Invalid value set to parameter 3 (help)\n"},
+        {{"-gui=1"}, "ERROR: The graphical front end was asked for (-gui=1), but it cannot be shown: no display in "
+                     "this test.\n"},
+    };
+    for (const Case& c : cases) {
+        StartupHarness h;
+        testing::internal::CaptureStderr();
+        h.run(c.arguments);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
+    }
+}
+
+TEST(StartupExitCodes, OriginsAreShownAboveDebugLevelOne) {
+    StartupHarness h;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    h.run({"-debug=2", "-gui=0", "-backup"});
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "[CommandLineArguments::initArguments] (3): Invalid value set to parameter 3 (backup)\n");
+}
+
+TEST(StartupExitCodes, TestRunOpensNoLog) {
+    StartupHarness h;
+    EXPECT_EQ(h.run({"-debug=3", "-testRun"}), 0);
+    EXPECT_TRUE(fs::is_empty(h.tmp()));
+    EXPECT_TRUE(h.requests.empty());
+}
+
+TEST(StartupFrontEndChoice, FollowsAnswerFileAutoDisplayAndGui) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool display;
+        bool graphical;
+        int quiet;
+    } cases[] = {
+        {{"-auto"}, true, false, 1},
+        {{"-auto", "-gui=1"}, true, false, 1},
+        {{"-configFile=a.xml", "-quiet=0"}, true, false, 0},
+        {{}, true, true, 0},
+        {{}, false, false, 0},
+        {{"-gui=0", "-quiet"}, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        StartupHarness h;
+        if (c.display) h.displayMissing = nullptr;
+        h.run(c.arguments);
+        ASSERT_EQ(h.requests.size(), 1u);
+        EXPECT_EQ(h.requests[0].graphical, c.graphical);
+        EXPECT_EQ(h.requests[0].quiet, c.quiet);
+    }
+}
+
+TEST(StartupFrontEndChoice, TheDebugLogSaysWhyTheConsoleWasChosen) {
+    StartupHarness h;
+    testing::internal::CaptureStdout();
+    h.run({"-debug"});
+    testing::internal::GetCapturedStdout();
+    std::ifstream in(h.tmp() + "/installer_debug.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("No graphical display available (no display in this test): using the console front end"),
+              std::string::npos);
+}
+
+TEST(StartupOrder, InstallRunTakesItsStepsInOrder) {
+    StartupHarness h;
+    EXPECT_EQ(h.run({"-auto", "-configFile=answers.xml", "-bin=pkg.bin", "-binaryOffset=12", "-backup=0"}), 0);
+    EXPECT_EQ(h.installer->calls,
+              (std::vector<std::string>{"setLogging 0", "setConfigFilePath answers.xml", "setCommandLine",
+                                        "initVariables HostInstallation", "init", "executeCommandLineOverrides",
+                                        "readSplashScreen", "start", "closeActionLog", "dialogManagerDeleted",
+                                        "deleted"}));
+    EXPECT_EQ(h.installer->initPath, "pkg.bin");
+    EXPECT_EQ(h.installer->initOffset, 12);
+    EXPECT_FALSE(h.installer->initFlags.backup);
+    EXPECT_FALSE(h.installer->initFlags.uninstall);
+    EXPECT_EQ(h.ui->providers, std::vector<std::string>{"answers.xml"});
+    EXPECT_EQ(h.installer->graphical, 0);
+    EXPECT_NE(h.ui->manager, nullptr);
+}
+
+TEST(StartupOrder, QuietWithoutAutoWarnsAndAsksTheUser) {
+    StartupHarness h;
+    h.run({"-gui=0", "-quiet", "-bin=p"});
+    ASSERT_EQ(h.ui->messages.size(), 1u);
+    EXPECT_EQ(h.ui->messages[0].kind, MessageWarning);
+    EXPECT_EQ(h.ui->messages[0].text,
+              "Using '-quiet' option, without '-auto' or '-configFile'. Installation may block for input.");
+    EXPECT_EQ(h.ui->providers, std::vector<std::string>{""});
+}
+
+TEST(StartupOrder, UsageLevelTwoShowsTheAdvancedOptions) {
+    StartupHarness h;
+    EXPECT_EQ(h.run({"-gui=0", "-help=2"}), 0);
+    ASSERT_EQ(h.ui->messages.size(), 1u);
+    EXPECT_EQ(h.ui->messages[0].text, usageText(2).c_str());
+    EXPECT_EQ(h.ui->messages[0].caption, "<null>");
+    EXPECT_EQ(h.ui->messages[0].kind, MessageInformation);
+}
+
+TEST(StartupErrors, FormatErrorChainWithAndWithoutOrigins) {
+    ErrorChain chain;
+    newError(chain, nullptr, 5, "inner");
+    pushError(chain, "outer", -1, "outer text");
+    EXPECT_STREQ(formatErrorChain(chain, true).c_str(), "[outer] (-1): outer text\r\n[<unknown>] (5): inner");
+    EXPECT_STREQ(formatErrorChain(chain, false).c_str(), "outer text\r\ninner");
+}
+
+// ---------------------------------------------------------------------------
+// Uninstallation
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// "-name="value"" → value
+std::string quotedValue(const std::string& argument, const std::string& name) {
+    std::string lead = "-" + name + "=\"";
+    if (argument.rfind(lead, 0) != 0 || argument.back() != '"') return "<" + argument + ">";
+    return argument.substr(lead.size(), argument.size() - lead.size() - 1);
+}
+
+}  // namespace
+
+TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
+    StartupHarness h;
+    const std::string log = h.tmp() + "/product.log";
+    std::ofstream(log) << "FILE\tC:/x\r\n";
+
+    testing::internal::CaptureStdout();
+    int code = h.run({"-uninstall=" + log, "-uninstallApp=Tindra 7; -debug=4", "-gui=0", "-debug=2"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(h.started.size(), 1u);
+    const std::vector<std::string>& child = h.started[0];
+    ASSERT_EQ(child.size(), 7u);
+
+    // The copies sit in the run's private folder, which the parent handed over.
+    std::vector<std::string> folders = h.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folder = folders[0];
+    struct stat st;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    const std::string exeCopy = child[0];
+    const std::string logCopy = quotedValue(child[1], "uninstall");
+    EXPECT_EQ(fs::path(exeCopy).parent_path().string(), folder);
+    EXPECT_EQ(fs::path(logCopy).parent_path().string(), folder);
+    EXPECT_EQ(fs::path(exeCopy).filename().string().rfind("tindrauninst_", 0), 0u);
+    EXPECT_EQ(fs::path(exeCopy).extension(), ".dll");
+    EXPECT_EQ(fs::path(logCopy).filename().string().size(), std::string("tindrauninst_1234567.log").size());
+    EXPECT_EQ(slurp(logCopy), "FILE\tC:/x\r\n");
+    ASSERT_EQ(::stat(exeCopy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(fs::file_size(exeCopy), fs::file_size("/proc/self/exe"));
+
+    // The value stays one argument and cannot add options.
+    EXPECT_EQ(child[2], "-uninstallApp=\"Tindra 7; -debug=4\"");
+    EXPECT_EQ(std::vector<std::string>(child.begin() + 3, child.end()),
+              (std::vector<std::string>{"-child", "-gui=0", "-quiet=0", "-debug=2"}));
+    EXPECT_EQ(h.startFolders[0] + (h.startFolders[0].back() == '/' ? "" : "/"), h.tmp() + "/");
+
+    // The child, started with exactly that vector.
+    StartupHarness& childRun = h;
+    childRun.ui = std::make_shared<RecordingUI::Journal>();
+    childRun.installer = std::make_shared<FakeInstallerJournal>();
+    std::vector<const char*> argv;
+    for (const std::string& a : child) argv.push_back(a.c_str());
+    testing::internal::CaptureStdout();
+    code = installerEntry(int(argv.size()), argv.data(), childRun.services);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(childRun.installer->initPath, logCopy);
+    EXPECT_TRUE(childRun.installer->initFlags.uninstall);
+    EXPECT_FALSE(childRun.installer->initFlags.backup);
+    EXPECT_EQ(childRun.ui->providers, std::vector<std::string>{"uninstall"});
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(log));  // the original log is never touched
+}
+
+TEST(StartupUninstall, AutoVariantPassesAutoAndQuietToTheChild) {
+    StartupHarness h;
+    const std::string log = h.tmp() + "/product.log";
+    std::ofstream(log) << "x";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-auto", "-debug=2"}), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(h.started.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(h.started[0].begin() + 2, h.started[0].end()),
+              (std::vector<std::string>{"-uninstallApp=\"X\"", "-child", "-gui=0", "-quiet=1", "-auto", "-debug=2"}));
+}
+
+TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(StartupHarness&)> setup;
+        bool withApp;
+        int code;
+        const char* textStart;
+    } cases[] = {
+        {"no application name", nullptr, false, -1,
+         "Action log and uninstall app name are required, but were not specified."},
+        {"log cannot be copied", [](StartupHarness& h) { h.installer->copyFails = true; }, true, -2,
+         "Unable to copy uninstaller log file ("},
+        {"child cannot start", [](StartupHarness& h) { h.startResult = platform::err::FileNotFound; }, true, -5,
+         "Unable to create uninstall process! ((2) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHarness h;
+        if (c.setup) c.setup(h);
+        const std::string log = h.tmp() + "/product.log";
+        std::ofstream(log) << "x";
+        std::vector<std::string> arguments{"-gui=0", "-uninstall=" + log};
+        if (c.withApp) arguments.push_back("-uninstallApp=X");
+        EXPECT_EQ(h.run(arguments), c.code);
+        ASSERT_EQ(h.ui->messages.size(), 1u);
+        EXPECT_EQ(h.ui->messages[0].text.rfind(c.textStart, 0), 0u) << h.ui->messages[0].text;
+        EXPECT_TRUE(h.runFolders().empty());
+        EXPECT_TRUE(fs::exists(log));
+    }
+}
+
+TEST(StartupUninstall, ChildInitFailureIsWrapped) {
+    StartupHarness h;
+    h.installer->initCode = 2;
+    const std::string log = h.tmp() + "/elsewhere.log";
+    std::ofstream(log) << "x";
+    EXPECT_EQ(h.run({"-gui=0", "-child", "-uninstall=" + log, "-uninstallApp=X"}), -1);
+    ASSERT_EQ(h.ui->messages.size(), 1u);
+    EXPECT_EQ(h.ui->messages[0].text.rfind("Uninstallation initialization failed.\r\nCould not open", 0), 0u);
+    // A log outside a private folder of ours is never deleted.
+    EXPECT_TRUE(fs::exists(log));
+}
+
+TEST(StartupUninstall, NamedEventsTellAWaitingInstallerAboutStartAndEnd) {
+    StartupHarness h;
+    std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", true));
+    std::unique_ptr<platform::NamedEvent> ended(platform::NamedEvent::open("TindraUninstallerEnd", true));
+    ASSERT_TRUE(started && ended);
+
+    // A parent that fails before its child runs says it has ended.
+    h.installer->copyFails = true;
+    const std::string log = h.tmp() + "/product.log";
+    std::ofstream(log) << "x";
+    EXPECT_EQ(h.run({"-gui=0", "-uninstall=" + log, "-uninstallApp=X"}), -2);
+    EXPECT_EQ(started->wait(0), platform::WaitResult::Timeout);
+    EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
+
+    // A child says it has started, and at its end that it has ended.
+    h.installer->copyFails = false;
+    EXPECT_EQ(h.run({"-gui=0", "-child", "-uninstall=" + log, "-uninstallApp=X"}), 0);
+    EXPECT_EQ(started->wait(0), platform::WaitResult::Signalled);
+    EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
+
+    // Without -uninstallApp nothing is signalled.
+    EXPECT_EQ(h.run({"-gui=0", "-bin=p"}), 0);
+    EXPECT_EQ(ended->wait(0), platform::WaitResult::Timeout);
+}
