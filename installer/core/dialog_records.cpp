@@ -2,7 +2,13 @@
 
 #include <cstring>
 
+#include "installer/core/installer_ui.h"
+
 DlgCondition::~DlgCondition() = default;
+
+void DlgCondition::report(InstallerUI* ui, const char* text) {
+    if (ui && text) ui->addDetail(text, true);
+}
 
 namespace {
 

@@ -19,4 +19,7 @@ public:
 
     // 1 when nothing blocks, 0 when the user must be held on the dialog.
     virtual int check(Installer* installer, InstallerUI* ui) = 0;
+    // Shows the text as a detail line, flushed at once; nothing unless both
+    // are given.
+    virtual void report(InstallerUI* ui, const char* text);
 };

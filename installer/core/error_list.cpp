@@ -4,6 +4,7 @@
 
 #include "common/memory.h"
 #include "common/strings.h"
+#include "installer/core/installer_ui.h"
 
 ErrorList::~ErrorList() { freeOwned(data_); }
 
@@ -50,4 +51,17 @@ bool ErrorList::resize(int n, bool exact) {
     capacity_ = int32_t(newCapacity);
     count_ = n;
     return true;
+}
+
+void ErrorList::show(InstallerUI* ui, const char* title) const {
+    if (!ui) return;
+    if (title) {
+        ui->keepAlive();
+        ui->addDetail(title, false);
+    }
+    for (int32_t i = 0; i < count_; ++i) {
+        ui->keepAlive();
+        ui->addDetail(data_[i], i % 32 == 0);
+    }
+    ui->addDetail(nullptr, true);
 }

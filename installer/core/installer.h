@@ -178,8 +178,8 @@ public:
     virtual int removeFirewallPort(const char* entry) = 0;
 
     // ---- non-virtual members ----
-    void setCommandLine(ParamList* list) { commandLine = list; }
-    ParamList* getCommandLine() const { return commandLine; }
+    void setCommandLine(const ParamList* list) { commandLine = list; }
+    const ParamList* getCommandLine() const { return commandLine; }
     void setLogging(PConsole* console, int level) {
         logConsole = console;
         debugLevel = level;
@@ -222,7 +222,7 @@ public:
     char controlVariableNames[kControlRoleCount][kControlVariableSize] = {};
     int graphical = 0;
     uint8_t modeFlags = InstallerMode::BackupPrevious;
-    ParamList* commandLine = nullptr;  // not owned
+    const ParamList* commandLine = nullptr;  // not owned
     uint8_t elevated = 0;
     SharedPtr<XMLDocumentCache> appXmlCache;
     char installerDirectory[kPathSize] = {};

@@ -61,3 +61,60 @@ TEST(ErrorList, AddingOneOfItsOwnMessagesSurvivesTheGrowth) {
 }
 
 }  // namespace
+
+#include "recording_ui.h"
+
+namespace {
+
+// Records keep-alives and the flush flag of every detail line.
+class DetailUI : public RecordingUI {
+public:
+    void keepAlive() override { events.push_back("keepAlive"); }
+    int addDetail(const char* text, bool flush) override {
+        events.push_back(std::string(text ? text : "<null>") + (flush ? " +flush" : ""));
+        return 0;
+    }
+    std::vector<std::string> events;
+};
+
+TEST(ErrorList, ShowSendsTitleMessagesAndFlushes) {
+    struct Case {
+        int messages;
+        const char* title;
+        std::vector<int> flushedAfter;  // message indexes sent with flush
+    } cases[] = {
+        {0, "Encountered errors during installation:", {}},
+        {0, nullptr, {}},
+        {1, nullptr, {0}},
+        {33, "Installation errors summary:", {0, 32}},
+        {65, nullptr, {0, 32, 64}},
+    };
+    for (const Case& c : cases) {
+        ErrorList list;
+        for (int i = 0; i < c.messages; ++i) list.add(("error " + std::to_string(i)).c_str());
+        DetailUI ui;
+        list.show(&ui, c.title);
+
+        std::vector<std::string> expected;
+        if (c.title) {
+            expected.push_back("keepAlive");
+            expected.push_back(c.title);
+        }
+        for (int i = 0; i < c.messages; ++i) {
+            expected.push_back("keepAlive");
+            bool flush = false;
+            for (int f : c.flushedAfter) flush = flush || f == i;
+            expected.push_back("error " + std::to_string(i) + (flush ? " +flush" : ""));
+        }
+        expected.push_back("<null> +flush");
+        EXPECT_EQ(ui.events, expected) << c.messages << " messages";
+        EXPECT_EQ(list.count(), c.messages);  // the list stays
+    }
+
+    ErrorList list;
+    list.add("x");
+    list.show(nullptr, "title");  // nothing to show it on
+    EXPECT_EQ(list.count(), 1);
+}
+
+}  // namespace
