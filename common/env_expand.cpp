@@ -1,34 +1,16 @@
 #include "common/env_expand.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
-
-extern char** environ;
+#include "platform/environment.h"
 
 namespace {
 
-bool asciiEqualNoCase(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-const char* lookUp(const std::string& name) {
-    if (name.empty() || name.find('=') != std::string::npos) return nullptr;
-    if (const char* exact = std::getenv(name.c_str())) return exact;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const char* eq = std::strchr(*entry, '=');
-        if (eq && size_t(eq - *entry) == name.size() && asciiEqualNoCase(*entry, name.c_str(), name.size()))
-            return eq + 1;
-    }
-    return nullptr;
+// A name holding '=' can never be set, so it is no reference.
+std::optional<std::string> lookUp(const std::string& name) {
+    return platform::environment::getIgnoringCase(name);
 }
 
 }  // namespace
@@ -54,8 +36,8 @@ bool expandEnvironmentReferences(const char* text, RefString* out) {
                 break;
             }
             std::string name(open + 1, size_t(close - open - 1));
-            if (const char* value = lookUp(name)) {
-                result.append(value);
+            if (const auto value = lookUp(name)) {
+                result.append(*value);
                 p = close + 1;
             } else {
                 // Not a reference: keep the text up to the second '%', which

@@ -22,11 +22,13 @@ constexpr std::uint32_t kPlainDirectoryMask = platform::attr::ReadOnly | platfor
                                               platform::attr::System | platform::attr::Directory |
                                               platform::attr::Device | platform::attr::ReparsePoint;
 
-// A path copied into the installer's path size with '/' separators.
-std::string copyPath(const char* path) {
-    char copy[kPathBufferSize];
-    copyBounded(copy, path, sizeof copy);
-    return platform::nativePath(copy);
+// A path with '/' separators, when it fits the installer's path size. A
+// path that does not fit is refused, never shortened: a shortened path
+// names another file or folder (often the parent of the one meant).
+bool copyPath(const char* path, std::string* out) {
+    if (!fitsPathBuffer(path)) return false;
+    *out = platform::nativePath(path);
+    return true;
 }
 
 bool isRealDirectory(std::uint32_t attributes) {
@@ -51,28 +53,84 @@ bool holdsNothing(const platform::DirectoryHandle& folder) {
     return folder.find("*", &entries) == platform::err::FileNotFound;
 }
 
-// Works through open folders: a sub-folder that is swapped for a link while
-// the walk runs is never entered, and every deletion names an entry of the
-// folder that was examined.
-int removeMatchingIn(const platform::DirectoryHandle& folder, const char* mask, bool removeEmptyDirs) {
-    int matches = 0;
+// The entries of a folder that match the mask; false when the folder could
+// not be read (an empty folder is read).
+bool listFolder(const platform::DirectoryHandle& folder, const char* mask, std::vector<platform::DirEntry>* out) {
+    platform::ErrorCode code = folder.find(mask, out);
+    return code == platform::err::Success || code == platform::err::FileNotFound;
+}
+
+// Deletes the matches in one folder and counts them; false when the folder
+// could not be read.
+bool removeMatchesIn(const platform::DirectoryHandle& folder, const char* mask, int* matches) {
     std::vector<platform::DirEntry> entries;
-    if (folder.find("*", &entries) == platform::err::Success) {
-        for (const platform::DirEntry& e : entries) {
+    if (!listFolder(folder, mask, &entries)) return false;
+    for (const platform::DirEntry& e : entries) {
+        ++*matches;
+        if (!isRealDirectory(e.attributes)) folder.deleteFile(e.name.c_str());
+    }
+    return true;
+}
+
+// One folder of the walk: its name in its parent, its identity and the
+// sub-folders still to visit.
+struct WalkLevel {
+    std::string name;
+    platform::FileIdentity identity;
+    std::vector<platform::DirEntry> entries;
+    size_t next = 0;
+};
+
+// Walks the tree depth first through open folders, holding only the folder
+// it is in: a deep tree never runs into the limit of open files. A
+// sub-folder that is swapped for a link while the walk runs is never
+// entered, every deletion names an entry of the folder that was examined,
+// and the way back up is checked to lead to the folder the walk came from.
+// False when a part of the tree could not be walked.
+bool removeMatchingTree(platform::DirectoryHandle& top, const char* mask, bool removeEmptyDirs, int* matches) {
+    platform::DirectoryHandle current = std::move(top);
+    std::vector<WalkLevel> levels(1);
+    if (current.identity(&levels[0].identity) != platform::err::Success ||
+        !listFolder(current, "*", &levels[0].entries))
+        return false;
+    for (;;) {
+        WalkLevel& level = levels.back();
+        if (level.next < level.entries.size()) {
+            const platform::DirEntry& e = level.entries[level.next++];
             if (!isRealDirectory(e.attributes)) continue;
             platform::DirectoryHandle child;
-            if (child.openChild(folder, e.name.c_str()) != platform::err::Success) continue;
-            matches += removeMatchingIn(child, mask, removeEmptyDirs);
-            if (removeEmptyDirs && holdsNothing(child)) folder.removeDirectory(e.name.c_str());
+            platform::ErrorCode code = child.openChild(current, e.name.c_str());
+            // Gone since the listing, or swapped for a link or a file:
+            // nothing of ours to walk there.
+            if (code == platform::err::FileNotFound || code == platform::err::PathNotFound ||
+                code == platform::err::Directory)
+                continue;
+            if (code != platform::err::Success) return false;
+            WalkLevel below;
+            below.name = e.name;
+            if (child.identity(&below.identity) != platform::err::Success || !listFolder(child, "*", &below.entries))
+                return false;
+            levels.push_back(std::move(below));
+            current = std::move(child);
+            continue;
         }
-    }
-    if (folder.find(mask, &entries) == platform::err::Success) {
-        for (const platform::DirEntry& e : entries) {
-            ++matches;
-            if (!isRealDirectory(e.attributes)) folder.deleteFile(e.name.c_str());
+        if (!removeMatchesIn(current, mask, matches)) return false;
+        if (levels.size() == 1) {
+            top = std::move(current);
+            return true;
         }
+        platform::DirectoryHandle parent;
+        platform::FileIdentity parentIdentity;
+        if (parent.openParent(current) != platform::err::Success ||
+            parent.identity(&parentIdentity) != platform::err::Success ||
+            parentIdentity != levels[levels.size() - 2].identity)
+            return false;  // the folder was moved away under the walk
+        const std::string name = std::move(levels.back().name);
+        levels.pop_back();
+        current = std::move(parent);
+        // Only an empty folder goes; one that is not empty stays.
+        if (removeEmptyDirs) current.removeDirectory(name.c_str());
     }
-    return matches;
 }
 
 struct PipeTable {
@@ -89,9 +147,11 @@ char installerPath[kPathBufferSize];
 
 }  // namespace
 
+bool fitsPathBuffer(const char* path) { return path && std::strlen(path) < size_t(kPathBufferSize); }
+
 int removeDirectoryTree(const char* dir) {
-    if (!dir) return 0;
-    std::string path = copyPath(dir);
+    std::string path;
+    if (!copyPath(dir, &path)) return 0;
     while (!path.empty() && path.back() == kPathSeparator) path.pop_back();
     if (path.empty()) return 0;
 
@@ -122,18 +182,21 @@ int removeDirectoryTree(const char* dir) {
 int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs) {
     if (!dir || !mask) return -1;
     if (std::strpbrk(mask, "/\\") || std::strstr(mask, "..")) return -1;
-    std::string path = copyPath(dir);
+    std::string path;
+    if (!copyPath(dir, &path)) return -1;
     platform::DirectoryHandle folder;
     if (folder.open(path.c_str()) != platform::err::Success) return -1;
-    int matches = removeMatchingIn(folder, mask, removeEmptyDirs);
+    int matches = 0;
+    // A count over a partial walk would pass for the whole tree.
+    if (!removeMatchingTree(folder, mask, removeEmptyDirs, &matches)) return -1;
     if (removeEmptyDirs && holdsNothing(folder)) platform::removeDirectory(path.c_str());
     return matches;
 }
 
 int createParentDirectories(const char* path, int* made) {
     if (made) *made = 0;
-    if (!path) return -1;
-    std::string copy = copyPath(path);
+    std::string copy;
+    if (!copyPath(path, &copy)) return -1;
     size_t i = 0;
     while (i < copy.size() && copy[i] == kPathSeparator) ++i;  // the root
     for (; i < copy.size(); ++i) {
@@ -199,6 +262,9 @@ ErrorChain& readStream(ErrorChain& err, PStream* stream, int64_t size, char* dat
 ErrorChain& getDiskFreeSpace(ErrorChain& err, const char* dir, int64_t* freeBytes) {
     static const char* const kOrigin = "InstallerFileUtils::getDiskFreeSpace";
     ErrorChain::release(err);
+    if (dir && !fitsPathBuffer(dir))
+        return newError(err, kOrigin, -1, "The path is too long (%zu bytes, at most %d): \"%.200s...\"",
+                        std::strlen(dir), kPathBufferSize - 1, dir);
     RefString existing = nearestExistingParent(dir);
     if (existing.empty())
         return newError(err, kOrigin, -1, "There is no parent directory of the chosen \"%s\" directory that exists",
@@ -212,11 +278,11 @@ ErrorChain& getDiskFreeSpace(ErrorChain& err, const char* dir, int64_t* freeByte
 
 RefString nearestExistingParent(const char* path) {
     RefString result;
-    if (!path) {
+    std::string current;
+    if (!copyPath(path, &current)) {
         result.assign("");
         return result;
     }
-    std::string current = copyPath(path);
     while (!current.empty() && !platform::pathExists(current.c_str())) {
         size_t slash = current.rfind(kPathSeparator);
         if (slash == std::string::npos) current.clear();
@@ -400,7 +466,14 @@ int appendBounded(char* buffer, const char* text, int size) {
 
 const char* getInstallerPath() { return installerPath; }
 
-void setInstallerPath(const char* path) { copyBounded(installerPath, path, sizeof installerPath); }
+bool setInstallerPath(const char* path) {
+    if (!fitsPathBuffer(path)) {
+        installerPath[0] = 0;
+        return false;
+    }
+    copyBounded(installerPath, path, sizeof installerPath);
+    return true;
+}
 
 const char* getBuildId() { return "5dd3c3f4"; }
 

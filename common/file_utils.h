@@ -5,7 +5,10 @@
 // runtime's file functions and the path of the running installer.
 //
 // Paths are UTF-8, either separator is read, '/' is written. Path buffers
-// are 1560 bytes, the path size used throughout the installer.
+// are 1560 bytes, the path size used throughout the installer: a path of
+// 1560 bytes or more is refused by every function here (its failure
+// result), never shortened, since a shortened path names another file or
+// folder.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +23,17 @@ namespace InstallerFileUtils {
 
 inline constexpr int kPathBufferSize = 1560;
 
+// True when the path is not null and fits a path buffer with its NUL
+// (at most 1559 bytes).
+bool fitsPathBuffer(const char* path);
+
 // Removes the empty folder `dir` together with the ancestors that it alone
 // kept from being empty, bottom-up, each only while it is empty: a file
 // that appears meanwhile is never deleted and stops the removal. A folder
 // qualifies when it is a plain folder (not hidden, read-only or a link) and
 // holds nothing (its parent: nothing but the folder examined before it); the
 // climb never reaches the root. Returns the number of folders removed, 0
-// when none.
+// when none (also for a null or too long path).
 int removeDirectoryTree(const char* dir);
 
 // Deletes the files whose names match the wildcard mask in `dir` and every
@@ -34,13 +41,17 @@ int removeDirectoryTree(const char* dir);
 // never deleted by the mask); with removeEmptyDirs, every folder of the
 // tree, `dir` included, that is left empty is removed afterwards. Returns
 // the matches counted over the whole tree (a match that could not be
-// deleted counts too); -1 for a null argument, a `dir` that is not a folder
-// (or is a link), or a mask holding a separator or "..".
+// deleted counts too); -1 for a null argument, a too long path, a `dir`
+// that is not a folder (or is a link), a mask holding a separator or "..",
+// and when a part of the tree could not be walked (a sub-folder that cannot
+// be opened, or a folder moved away during the walk): the removal may then
+// be partial, and is never reported as a count. The walk holds only the
+// folder it is in open, so tree depth is not limited by open files.
 int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs);
 
 // Creates the missing folders in front of the path's last component, from
 // its fourth character on (never the file name itself). *made (may be null)
-// counts the folders made. 0, or -1 on failure or a null path.
+// counts the folders made. 0, or -1 on failure or a null or too long path.
 int createParentDirectories(const char* path, int* made);
 int createParentDirectoriesQuiet(const char* path);
 
@@ -60,11 +71,13 @@ ErrorChain& readStream(ErrorChain& err, PStream* stream, int64_t size, char* dat
 
 // Free bytes of the file system holding `dir` or its nearest existing
 // ancestor (all free bytes, not only the caller's share). Errors (origin
-// "InstallerFileUtils::getDiskFreeSpace") with code -1.
+// "InstallerFileUtils::getDiskFreeSpace") with code -1, also for a too long
+// path.
 ErrorChain& getDiskFreeSpace(ErrorChain& err, const char* dir, int64_t* freeBytes);
 
 // The path itself when it exists, else its nearest existing ancestor ("/"
-// for an absolute path); empty when none exists.
+// for an absolute path); empty when none exists or the path is null or too
+// long.
 RefString nearestExistingParent(const char* path);
 
 // The common leading folder of two paths, compared by whole components
@@ -116,9 +129,10 @@ bool stripExtension(char* text);
 // the characters appended plus 1, or 0 when the buffer holds no NUL.
 int appendBounded(char* buffer, const char* text, int size);
 
-// The running installer's own path, stored once at start-up.
+// The running installer's own path, stored once at start-up. A path that
+// does not fit is not stored (the stored path becomes empty): false.
 const char* getInstallerPath();
-void setInstallerPath(const char* path);
+bool setInstallerPath(const char* path);
 
 // "5dd3c3f4".
 const char* getBuildId();

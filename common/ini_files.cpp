@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/memory.h"
+#include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/state_dir.h"
 
@@ -78,7 +79,7 @@ enum class LoadResult { Loaded, Missing, Failed };
 LoadResult loadFile(IniLines& lines, const char* path) {
     lines.clear();
     std::string data;
-    platform::ErrorCode code = platform::readWholeFile(platform::nativePath(path), &data);
+    platform::ErrorCode code = platform::readRegularFile(path, &data);
     if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return LoadResult::Missing;
     if (code != platform::err::Success) return LoadResult::Failed;
     return lines.parse(data.data(), data.size()) ? LoadResult::Loaded : LoadResult::Failed;
@@ -96,7 +97,7 @@ bool IniLines::parse(const char* data, size_t size) {
         size_t end = newline ? size_t(newline - data) : size;
         size_t next = newline ? end + 1 : size;
         if (newline && end > start && data[end - 1] == '\r') --end;
-        if (!insert(lines.count, std::string(data + start, end - start).c_str())) {
+        if (!insert(lines.count, data + start, end - start)) {
             clear();
             return false;
         }
@@ -109,7 +110,7 @@ std::string IniLines::serialize() const {
     std::string out;
     for (int i = 0; i < lines.count; ++i) {
         const char* line = lines.data[i];
-        size_t length = std::strlen(line);
+        size_t length = lengths.data[i];
         out.append(line, length);
         // A line that itself ends in CR keeps it only behind a CR LF end.
         if (length > 0 && line[length - 1] == '\r') out += '\r';
@@ -118,37 +119,51 @@ std::string IniLines::serialize() const {
     return out;
 }
 
-bool IniLines::insert(int i, const char* text) {
+bool IniLines::insert(int i, const char* text) { return insert(i, text, std::strlen(text)); }
+
+bool IniLines::insert(int i, const char* text, size_t length) {
     if (i < 0 || i > lines.count) return false;
-    char* copy = copyText(text, std::strlen(text));
+    char* copy = copyText(text, length);
     if (!copy) return false;
+    if (!lengths.resize(lines.count + 1)) {
+        memFree(copy);
+        return false;
+    }
     if (!lines.resize(lines.count + 1)) {
+        lengths.count = lines.count;
         memFree(copy);
         return false;
     }
     std::memmove(lines.data + i + 1, lines.data + i, size_t(lines.count - 1 - i) * sizeof(char*));
+    std::memmove(lengths.data + i + 1, lengths.data + i, size_t(lines.count - 1 - i) * sizeof(size_t));
     lines.data[i] = copy;
+    lengths.data[i] = length;
     return true;
 }
 
 bool IniLines::replace(int i, const char* text) {
-    char* copy = copyText(text, std::strlen(text));
+    size_t length = std::strlen(text);
+    char* copy = copyText(text, length);
     if (!copy) return false;
     memFree(lines.data[i]);
     lines.data[i] = copy;
+    lengths.data[i] = length;
     return true;
 }
 
 void IniLines::remove(int i) {
     memFree(lines.data[i]);
     std::memmove(lines.data + i, lines.data + i + 1, size_t(lines.count - 1 - i) * sizeof(char*));
+    std::memmove(lengths.data + i, lengths.data + i + 1, size_t(lines.count - 1 - i) * sizeof(size_t));
     lines.data[lines.count - 1] = nullptr;
     lines.count -= 1;
+    lengths.count = lines.count;
 }
 
 void IniLines::clear() noexcept {
     for (int i = 0; i < lines.count; ++i) memFree(lines.data[i]);
     lines.clear();
+    lengths.clear();
 }
 
 int readIniLines(const IniLines& lines, const char* section, const char* key, const char* defaultText, char* buffer,
@@ -261,9 +276,15 @@ int writeIniValue(const char* path, const char* section, const char* key, const 
     // A line break in a name or value, or a ']' in a section name, would
     // write lines other than the one asked for.
     if (holdsAny(section, "]\r\n") || holdsAny(key, "\r\n") || holdsAny(value, "\r\n")) return 0;
+    const std::string native = platform::nativePath(path);
+    // The read, the edit and the rewrite are one step for every writer of
+    // the file: without the lock, two writers each write back what they
+    // read, and the edit of the first is lost.
+    platform::RewriteLock lock(native);
+    if (!lock.locked()) return 0;
     IniLines lines;
     if (loadFile(lines, path) == LoadResult::Failed) return 0;
     if (!editIniLines(lines, section, key, value, beforeKey)) return 0;
     std::string data = lines.serialize();
-    return platform::writeFileAtomic(platform::nativePath(path), data, 0644) == platform::err::Success ? 1 : 0;
+    return platform::writeFileAtomic(native, data, 0644) == platform::err::Success ? 1 : 0;
 }

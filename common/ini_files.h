@@ -17,10 +17,14 @@
 
 #include "common/containers.h"
 
-// The lines of one file: heap-allocated texts (memAlloc), growth step 100.
+// The lines of one file: heap-allocated texts (memAlloc), growth step 100,
+// each with its length beside it: a line may hold NUL bytes, and a line that
+// an edit does not touch is written back byte for byte. The operations look
+// at a line as far as its first NUL.
 class IniLines {
 public:
     Table<char*> lines{100};
+    Table<size_t> lengths{100};
 
     IniLines() noexcept = default;
     IniLines(const IniLines&) = delete;
@@ -40,9 +44,12 @@ public:
 
     int count() const noexcept { return lines.count; }
     const char* line(int i) const noexcept { return lines.data[i]; }
+    // The bytes of line i, NUL bytes inside it included.
+    size_t length(int i) const noexcept { return lengths.data[i]; }
 
     // Inserts a copy of text before line i (i == count appends).
     bool insert(int i, const char* text);
+    bool insert(int i, const char* text, size_t length);
     // Replaces line i by a copy of text.
     bool replace(int i, const char* text);
     // Removes line i.
@@ -74,7 +81,10 @@ int readIniLines(const IniLines& lines, const char* section, const char* key, co
 // Edits the file and writes it back whole; 1 on success, 0 on failure (the
 // file is then as it was). A missing file counts as an empty one. The new
 // text goes to a temporary file in the same folder that then replaces the
-// old one, keeping its mode.
+// old one, keeping its owner, group and mode (platform::writeFileAtomic: a
+// link at the path is followed only when it is trusted). Writers of one file
+// take turns through a lock file beside it (path + ".lock", never followed
+// when it is a link), so concurrent edits of different keys all stay.
 // - key and value given: set the key (with beforeKey: just before the entry
 //   beforeKey);
 // - value null: delete the key;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/thread_manager.h"
+#include "platform/environment.h"
 
 namespace TUtils {
 
@@ -35,7 +36,9 @@ ProcessorFunctions processorFunctionsFor(const char* useAffinity, const char* us
 }
 
 ProcessorFunctions processorFunctionsFromEnvironment() {
-    return processorFunctionsFor(std::getenv("TINDRA_USE_THREAD_AFFINITY"), std::getenv("TINDRA_USE_CPU_GROUPS"),
+    const auto affinity = platform::environment::get("TINDRA_USE_THREAD_AFFINITY");
+    const auto groups = platform::environment::get("TINDRA_USE_CPU_GROUPS");
+    return processorFunctionsFor(affinity ? affinity->c_str() : nullptr, groups ? groups->c_str() : nullptr,
                                  platform::numaInformationAvailable());
 }
 
@@ -130,10 +133,10 @@ const TopologyEntry* PlacementCursor::next(const ProcessorTopology& topology) {
 // Default thread count
 
 int computeDefaultThreadCount() {
-    if (const char* wanted = std::getenv("TINDRA_NUM_THREADS"); wanted && std::atoi(wanted) > 0)
-        return std::atoi(wanted);
-    const char* affinity = std::getenv("TINDRA_USE_THREAD_AFFINITY");
-    if (!(affinity && std::atoi(affinity) == 0) && platform::numaInformationAvailable()) {
+    if (const auto wanted = platform::environment::get("TINDRA_NUM_THREADS"); wanted && std::atoi(wanted->c_str()) > 0)
+        return std::atoi(wanted->c_str());
+    const auto affinity = platform::environment::get("TINDRA_USE_THREAD_AFFINITY");
+    if (!(affinity && std::atoi(affinity->c_str()) == 0) && platform::numaInformationAvailable()) {
         std::vector<platform::NumaNodeProcessors> nodes;
         if (platform::numaNodeGroups(&nodes)) {
             int sum = 0;

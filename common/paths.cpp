@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "common/memory.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -352,7 +352,12 @@ RefString uniqueFileName(const char* prefix, const char* suffix) {
     std::string name = std::string(prefix) + "XXXXXXX" + suffix;
     const size_t placeholder = std::strlen(prefix);
 
-    uint64_t state = uint64_t(std::time(nullptr)) ^ 0x38ecac5fb3251675ULL;
+    // Seeded from the system's random source: a clock seed gives two runs in
+    // one second the same names, and lets another user create them first.
+    uint64_t seed = 0;
+    if (platform::randomBytes(&seed, sizeof seed) != platform::err::Success) return RefString();
+    uint64_t state = seed ^ 0x38ecac5fb3251675ULL;
+    if (state == 0) state = 0x38ecac5fb3251675ULL;  // the shift steps keep 0 at 0
     state ^= state >> 20;
     state ^= state << 41;
     state ^= state >> 5;

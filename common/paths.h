@@ -117,8 +117,9 @@ ErrorChain& createPath(ErrorChain& err, const char* path);
 // Creates a new empty file named prefix + 7 random characters of
 // [a-z0-9] + suffix (mode 0600, never an existing name, never through a
 // link) and returns its name; null when no name could be reserved (the
-// folder is missing or not writable, or 280000 tries found every name
-// taken). Null prefix or suffix count as empty.
+// folder is missing or not writable, 280000 tries found every name taken,
+// or the system's random source, which seeds the names, cannot be read).
+// Null prefix or suffix count as empty.
 RefString uniqueFileName(const char* prefix, const char* suffix);
 
 // The temporary folder with a trailing '/', read once per process

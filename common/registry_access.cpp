@@ -9,6 +9,7 @@
 #include "common/env_expand.h"
 #include "common/memory.h"
 #include "common/text_utils.h"
+#include "platform/environment.h"
 
 namespace reg = platform::registry;
 
@@ -192,22 +193,23 @@ void readRegistryText(const TUtils::RegistryKey& key, const char* name, RefStrin
     if (value.asText(&text) == 0) RefString::moveAssign(*out, text);
 }
 
-const char* proxyVariable(const char* lower, const char* upper) {
-    const char* value = std::getenv(lower);
-    if (value && *value) return value;
-    value = std::getenv(upper);
-    return value && *value ? value : nullptr;
+// The lower-case variable when it is set and not empty, else the upper-case
+// one; empty when neither is.
+std::string proxyVariable(const char* lower, const char* upper) {
+    std::string value = platform::environment::getOrEmpty(lower);
+    return value.empty() ? platform::environment::getOrEmpty(upper) : value;
 }
 
 // The proxy variables of the environment. Bypass entries are separated by
 // ',' there (';' is accepted too) and trimmed.
 void readEnvironmentProxy(ProxySettings* settings) {
-    if (const char* v = proxyVariable("http_proxy", "HTTP_PROXY")) settings->httpProxy = proxyUrl(v);
-    if (const char* v = proxyVariable("https_proxy", "HTTPS_PROXY")) settings->httpsProxy = proxyUrl(v);
-    if (const char* v = proxyVariable("ftp_proxy", "FTP_PROXY")) settings->ftpProxy = proxyUrl(v);
+    if (const std::string v = proxyVariable("http_proxy", "HTTP_PROXY"); !v.empty()) settings->httpProxy = proxyUrl(v.c_str());
+    if (const std::string v = proxyVariable("https_proxy", "HTTPS_PROXY"); !v.empty()) settings->httpsProxy = proxyUrl(v.c_str());
+    if (const std::string v = proxyVariable("ftp_proxy", "FTP_PROXY"); !v.empty()) settings->ftpProxy = proxyUrl(v.c_str());
     settings->enabled = !settings->httpProxy.empty() || !settings->httpsProxy.empty() || !settings->ftpProxy.empty();
     if (!settings->enabled) return;
-    if (const char* bypass = proxyVariable("no_proxy", "NO_PROXY")) {
+    if (const std::string bypassValue = proxyVariable("no_proxy", "NO_PROXY"); !bypassValue.empty()) {
+        const char* bypass = bypassValue.c_str();
         settings->bypassText.assign(bypass);
         Table<RefString> pieces;
         splitTextAtAny(bypass, ",;", pieces, 0);

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/environment.h"
+
 // ---------------------------------------------------------------------------
 // RefString
 
@@ -459,6 +461,5 @@ FILE* openFileUtf8(const char* name, const char* mode) {
 
 int setEnvironmentVariable(const char* name, const char* value) {
     if (!name || !*name) return -1;
-    int result = value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    return result == 0 ? 0 : errno;
+    return int(platform::environment::set(name, value));
 }

@@ -181,6 +181,8 @@ bool moduleFileName(char* buffer, int size);
 bool moduleDirectory(char* buffer, int size);
 // Opens a C runtime stream with a UTF-8 name and mode; null on failure.
 FILE* openFileUtf8(const char* name, const char* mode);
-// Sets (or with a null value removes) a process environment variable.
-// Returns 0, the C runtime error number, or -1 for a null or empty name.
+// Sets (or with a null value removes) a process environment variable,
+// under the environment's lock (platform/environment.h). Returns 0, the
+// system's error code (87 for a name holding '='), or -1 for a null or
+// empty name.
 int setEnvironmentVariable(const char* name, const char* value);

@@ -535,24 +535,40 @@ private:
 
 }  // namespace
 
-int PXML::WriteNode(int index, PStream* stream, int depth) {
-    if (index < 0 || index >= nodes.count || !stream) return 1;
-    if (depth < 0) depth = 0;
-    // Children lists for the subtree (a node's children always follow it),
-    // written with an explicit stack so that deep documents cannot exhaust
-    // the call stack.
-    const int32_t n = nodes.count;
-    Table<int32_t> firstChild(-1), nextSibling(-1), lastChild(-1);
-    if (!firstChild.resize(n) || !nextSibling.resize(n) || !lastChild.resize(n)) return 1;
-    for (int32_t i = 0; i < n; ++i) firstChild[i] = nextSibling[i] = lastChild[i] = -1;
-    for (int32_t i = index + 1; i < n; ++i) {
-        int32_t p = nodes[i].parent;
-        if (p < index || p >= i) continue;
-        if (lastChild[p] < 0) firstChild[p] = i;
-        else nextSibling[lastChild[p]] = i;
-        lastChild[p] = i;
+namespace {
+
+// Indentation shows the structure of documents people read; past this depth
+// it only adds bytes (a deeply nested document would grow with the square
+// of its depth), so deeper lines keep this indentation.
+constexpr int32_t kMaxIndent = 32;
+
+// The children of every node in document order, as first-child and
+// next-sibling links built in one pass over the nodes. A node whose parent
+// does not precede it is skipped: it cannot be reached without a cycle.
+struct ChildLinks {
+    Table<int32_t> firstChild{-1};
+    Table<int32_t> nextSibling{-1};
+
+    bool build(const Table<PXMLNode>& nodes) {
+        const int32_t n = nodes.count;
+        Table<int32_t> lastChild(-1);
+        if (!firstChild.resize(n) || !nextSibling.resize(n) || !lastChild.resize(n)) return false;
+        for (int32_t i = 0; i < n; ++i) firstChild[i] = nextSibling[i] = lastChild[i] = -1;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t p = nodes[i].parent;
+            if (p < 0 || p >= i) continue;
+            if (lastChild[p] < 0) firstChild[p] = i;
+            else nextSibling[lastChild[p]] = i;
+            lastChild[p] = i;
+        }
+        return true;
     }
-    NodeWriter writer(stream);
+};
+
+// Writes one node and its descendants, with an explicit stack so that deep
+// documents cannot exhaust the call stack. False on the first failure.
+bool writeSubtree(const Table<PXMLNode>& nodes, const ChildLinks& links, int32_t index, int32_t depth,
+                  NodeWriter& writer) {
     StringBuilder& out = writer.out();
     struct Frame {
         int32_t node;
@@ -560,13 +576,14 @@ int PXML::WriteNode(int index, PStream* stream, int depth) {
         int32_t nextChild;  // -2: not yet opened
     };
     Table<Frame> stack(-1);
-    stack.append(Frame{index, depth, -2});
+    if (!stack.append(Frame{index, depth, -2})) return false;
     while (stack.count > 0) {
         Frame& top = stack.last();
         const PXMLNode& node = nodes[top.node];
         const char* name = node.name ? node.name : "";
+        const int32_t indent = top.depth < kMaxIndent ? top.depth : kMaxIndent;
         if (top.nextChild == -2) {
-            out.appendRepeated(' ', top.depth).appendChar('<').append(name);
+            out.appendRepeated(' ', indent).appendChar('<').append(name);
             if (node.attributes) {
                 for (const PXMLAttribute& a : node.attributes->items) {
                     out.appendChar(' ').append(a.name).append("=\"");
@@ -575,26 +592,37 @@ int PXML::WriteNode(int index, PStream* stream, int depth) {
                 }
             }
             out.appendChar('>');
-            if (firstChild[top.node] < 0) {
+            if (links.firstChild[top.node] < 0) {
                 if (node.text && *node.text) appendEscaped(out, node.text);
                 out.append("</").append(name).append(">\n");
                 stack.resize(stack.count - 1);
             } else {
                 out.appendChar('\n');
-                top.nextChild = firstChild[top.node];
+                top.nextChild = links.firstChild[top.node];
             }
         } else if (top.nextChild >= 0) {
-            int32_t child = top.nextChild;
-            int32_t childDepth = top.depth + 1;
-            top.nextChild = nextSibling[child];
+            const int32_t child = top.nextChild;
+            const int32_t childDepth = top.depth < INT32_MAX ? top.depth + 1 : top.depth;
+            top.nextChild = links.nextSibling[child];
             if (top.nextChild < 0) top.nextChild = -1;
-            if (!stack.append(Frame{child, childDepth, -2})) return 1;
+            if (!stack.append(Frame{child, childDepth, -2})) return false;
         } else {
-            out.appendRepeated(' ', top.depth).append("</").append(name).append(">\n");
+            out.appendRepeated(' ', indent).append("</").append(name).append(">\n");
             stack.resize(stack.count - 1);
         }
-        if (writer.failed() || !writer.maybeFlush()) return 1;
+        if (writer.failed() || !writer.maybeFlush()) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+int PXML::WriteNode(int index, PStream* stream, int depth) {
+    if (index < 0 || index >= nodes.count || !stream) return 1;
+    ChildLinks links;
+    if (!links.build(nodes)) return 1;
+    NodeWriter writer(stream);
+    if (!writeSubtree(nodes, links, index, depth < 0 ? 0 : depth, writer)) return 1;
     return writer.flush() && !writer.failed() ? 0 : 1;
 }
 
@@ -602,10 +630,16 @@ int PXML::SaveFile(const char* path) {
     PFileStream file;
     ErrorChain err;
     if (file.Create(err, path, 0)) return -1;
+    // The child links are built once for the whole document: building them
+    // per top-level element made saving quadratic in their number.
     int result = 0;
+    ChildLinks links;
+    if (!links.build(nodes)) result = 1;
+    NodeWriter writer(&file);
     for (int i = 0; i < nodes.count && result == 0; ++i) {
-        if (nodes[i].parent == -1) result = WriteNode(i, &file, 0);
+        if (nodes[i].parent == -1 && !writeSubtree(nodes, links, i, 0, writer)) result = 1;
     }
+    if (result == 0 && (!writer.flush() || writer.failed())) result = 1;
     if (file.Close(err) && result == 0) result = 1;
     return result;
 }

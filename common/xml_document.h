@@ -184,9 +184,13 @@ public:
     int AddNode(int parent, const char* name, const char* text);
 
     // 0 on success, -1 when the file cannot be created, 1 when a write
-    // fails. Lines end in "\n"; no declaration is written.
+    // fails. Lines end in "\n"; no declaration is written. A line is
+    // indented by one blank per level, up to 32 blanks, so that the size of
+    // the output stays linear in the size of the document however deep it
+    // is nested.
     int SaveFile(const char* path);
-    // Writes a node and its descendants to the stream; 0 or 1 on failure.
+    // Writes a node and its descendants to the stream, the node at `depth`;
+    // 0 or 1 on failure.
     int WriteNode(int index, PStream* stream, int depth);
 
     // ---- parser ----

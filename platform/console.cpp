@@ -6,6 +6,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/environment.h"
+
 namespace platform {
 
 namespace {
@@ -84,8 +86,9 @@ std::string ansiSequenceForAttributes(ConsoleAttributes attributes) {
 }
 
 bool consoleColoursEnabled() {
-    const char* value = std::getenv("NORDA_INSTALLER_COLOR_OUTPUT");
-    if (!value) return true;
+    const auto variable = environment::get("NORDA_INSTALLER_COLOR_OUTPUT");
+    if (!variable) return true;
+    const char* value = variable->c_str();
     // "%i": optional blanks and sign, then decimal, octal after "0" or
     // hexadecimal after "0x"; what follows the number is ignored.
     char* end = nullptr;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/environment.h"
 #include "platform/error_codes.h"
 #include "platform/state_dir.h"
 
@@ -51,6 +52,9 @@ constexpr MessageEntry kMessages[] = {
     {err::AlreadyExists, "The file or folder already exists.\r\n"},
     {err::BadExeFormat, "The file is not a valid program.\r\n"},
     {err::FilenameTooLong, "The file name or extension is too long.\r\n"},
+    {err::BadFileType, "The entry is not a regular file and was left alone.\r\n"},
+    {err::FileTooLarge, "The file size exceeds the limit allowed.\r\n"},
+    {err::StoppedOnLink, "The operation stopped at a symbolic link that is not trusted.\r\n"},
     {err::MoreData, "More data is available.\r\n"},
     {err::WaitTimeout, "The wait timed out.\r\n"},
     {err::NoMoreItems, "There are no more items.\r\n"},
@@ -94,7 +98,8 @@ bool stateDirectoryExists() {
 std::string debugOutputTarget() {
     // The variable overrides the setting, so one run can be traced without
     // touching the machine's settings.
-    if (const char* variable = std::getenv("NORDA_INSTALLER_DEBUG_OUTPUT"); variable && *variable) return variable;
+    if (std::string variable = environment::getOrEmpty("NORDA_INSTALLER_DEBUG_OUTPUT"); !variable.empty())
+        return variable;
     if (!stateDirectoryExists()) return std::string();
     return setting("debug.output").value_or(std::string());
 }

@@ -33,6 +33,8 @@ ErrorCode fromErrno(int e, ObjectKind kind, bool parentMissing) {
     case ETIMEDOUT: return err::Timeout;
     case EAGAIN: return err::LockViolation;
     case ENOTSUP: return err::NotSupported;
+    case EFBIG: return err::FileTooLarge;
+    case ELOOP: return err::StoppedOnLink;
     default: return err::InvalidParameter;
     }
 }

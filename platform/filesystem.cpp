@@ -170,7 +170,20 @@ ErrorCode copyFileNoReplace(const std::string& from, const std::string& to, cons
         }
         if (failure) break;
     }
+    // The copy stands in for the file: it keeps the owner and group (before
+    // the mode, since a change of owner clears the set-id bits) and the
+    // times, so a move is not told from a rename.
+    if (!failure) {
+        struct stat made{};
+        if (::fstat(out, &made) != 0) failure = errno;
+        else if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(out, st.st_uid, st.st_gid) != 0)
+            failure = errno;
+    }
     if (!failure && ::fchmod(out, st.st_mode & 07777) != 0) failure = errno;
+    if (!failure) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(out, times) != 0) failure = errno;
+    }
     if (!failure && ::fsync(out) != 0) failure = errno;
     if (::close(out) != 0 && !failure) failure = errno;
     ::close(in);
@@ -295,6 +308,45 @@ ErrorCode DirectoryHandle::open(const char* path) {
     ErrorCode code = openFolderAt(AT_FDCWD, p.c_str(), &fd_);
     if (code == err::FileNotFound) return fromErrnoForPath(ENOENT, p.c_str());
     return code;
+}
+
+ErrorCode DirectoryHandle::openFollowingLinks(const char* path) {
+    close();
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        if (e == ENOTDIR) return err::Directory;
+        return fromErrnoForPath(e, p.c_str());
+    }
+    fd_ = fd;
+    return err::Success;
+}
+
+ErrorCode DirectoryHandle::openOrCreateChild(const DirectoryHandle& parent, const char* name) {
+    close();
+    if (!parent.isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    if (::mkdirat(parent.fd_, name, 0777) != 0 && errno != EEXIST) return fromErrno(errno, ObjectKind::Directory);
+    // Whatever holds the name now, a link or file is refused by the open.
+    return openFolderAt(parent.fd_, name, &fd_);
+}
+
+ErrorCode DirectoryHandle::openParent(const DirectoryHandle& child) {
+    close();
+    if (!child.isOpen()) return err::InvalidHandle;
+    return openFolderAt(child.fd_, "..", &fd_);
+}
+
+ErrorCode DirectoryHandle::identity(FileIdentity* out) const {
+    *out = FileIdentity{};
+    if (!isOpen()) return err::InvalidHandle;
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return fromErrno(errno);
+    out->device = std::uint64_t(st.st_dev);
+    out->inode = std::uint64_t(st.st_ino);
+    return err::Success;
 }
 
 ErrorCode DirectoryHandle::openChild(const DirectoryHandle& parent, const char* name) {
@@ -481,6 +533,36 @@ ErrorCode mountPointOf(const char* path, std::string* mountPoint) {
     std::free(line);
     std::fclose(info);
     if (!best.empty()) *mountPoint = best;
+    return err::Success;
+}
+
+ErrorCode readRegularFile(const char* path, std::string* out) {
+    out->clear();
+    if (!path || !*path) return err::PathNotFound;
+    std::string p = nativePath(path);
+    // Non-blocking, so that opening a FIFO returns at once; the type is
+    // checked on what was opened, not on the name.
+    int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fromErrnoForPath(errno, p.c_str());
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return err::BadFileType;
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            out->clear();
+            return fromErrno(e);
+        }
+        if (n == 0) break;
+        out->append(buffer, size_t(n));
+    }
+    ::close(fd);
     return err::Success;
 }
 

@@ -61,6 +61,17 @@ struct DirEntry {
 // matches; PathNotFound / AccessDenied / ... when the folder cannot be read.
 ErrorCode findFiles(const char* directory, const char* mask, std::vector<DirEntry>* out);
 
+// The identity of a file-system object: two names or handles with equal
+// identities are the same folder or file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity& other) const noexcept {
+        return device == other.device && inode == other.inode;
+    }
+    bool operator!=(const FileIdentity& other) const noexcept { return !(*this == other); }
+};
+
 // A folder held open, for walking a tree that others may change meanwhile:
 // names inside it are resolved against the folder itself, never again
 // through the path that led to it, and a link is never entered.
@@ -76,8 +87,21 @@ public:
     // Opens a folder; a link in the last component is refused (Directory
     // error 267), as is anything but a folder.
     ErrorCode open(const char* path);
+    // Opens a folder by a path that may lead through links (a destination
+    // the caller chose); only what lies below it is then walked without
+    // following links.
+    ErrorCode openFollowingLinks(const char* path);
     // Opens the sub-folder `name` of `parent` under the same rules.
     ErrorCode openChild(const DirectoryHandle& parent, const char* name);
+    // Opens the sub-folder `name` of `parent`, creating it first (mode 0777
+    // less the umask) when it is missing; a link or file of that name is
+    // refused (Directory error 267), never followed.
+    ErrorCode openOrCreateChild(const DirectoryHandle& parent, const char* name);
+    // Opens the folder that holds `child` (its ".."). The caller compares
+    // identities to tell whether it is still the folder it came from.
+    ErrorCode openParent(const DirectoryHandle& child);
+    // The identity of the open folder.
+    ErrorCode identity(FileIdentity* out) const;
     bool isOpen() const noexcept { return fd_ >= 0; }
     void close() noexcept;
 
@@ -91,6 +115,7 @@ public:
     ErrorCode removeDirectory(const char* name) const;
 
 private:
+    friend class DirectoryAccess;  // the platform layer's own file writers
     int fd_ = -1;
 };
 
@@ -111,8 +136,10 @@ ErrorCode deleteFile(const char* path);
 
 // Moves `from` to `to` without ever replacing an existing `to` (FileExists,
 // or AlreadyExists for a folder). Across file systems a file is copied to a
-// new file (with its mode) and the source deleted once the copy is complete;
-// a folder cannot cross file systems (NotSameDevice).
+// new file with its mode, owner, group and access and modification times,
+// and the source deleted once the copy is complete (when the owner or group
+// cannot be kept, the move fails and the source stays); a folder cannot
+// cross file systems (NotSameDevice).
 ErrorCode renameNoReplace(const char* from, const char* to);
 
 // Creates a new empty file with the given mode; FileExists when the name is
@@ -131,6 +158,12 @@ ErrorCode fileSystemId(const char* path, std::uint64_t* device);
 // The mount point of the file system holding the path (or its nearest
 // existing ancestor), from /proc/self/mountinfo; "/" when it cannot be told.
 ErrorCode mountPointOf(const char* path, std::string* mountPoint);
+
+// Reads a whole regular file, following links like any open. Anything else
+// at the path (a FIFO, a device, a folder) is refused (BadFileType) without
+// being waited on: a FIFO planted where a file is expected must not block
+// the reader for ever. FileNotFound / PathNotFound when it does not exist.
+ErrorCode readRegularFile(const char* path, std::string* out);
 
 // Opens a C stream with a C runtime mode ("r", "wt", "a+b", ...), following
 // links like any open; the descriptor is closed on exec. Null on failure

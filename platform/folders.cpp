@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/environment.h"
 #include "platform/state_dir.h"
 
 namespace platform {
@@ -31,10 +32,7 @@ const FolderRow kFolders[] = {
     {folder::CommonDocuments, "folder.common_documents"},
 };
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : std::string();
-}
+std::string env(const char* name) { return environment::getOrEmpty(name); }
 
 std::string home() {
     std::string h = env("HOME");

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "platform/environment.h"
 
 namespace platform {
 
@@ -112,8 +112,16 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
         ::posix_spawnattr_setsigdefault(&attributes, &all);
         failure = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
+    // The child gets a copy taken under the environment's lock: another
+    // thread may be setting a variable while this one starts a process.
+    std::vector<std::string> environmentEntries = environment::snapshot();
+    std::vector<char*> childEnvironment;
+    childEnvironment.reserve(environmentEntries.size() + 1);
+    for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
+    childEnvironment.push_back(nullptr);
     pid_t pid = -1;
-    if (!failure) failure = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    if (!failure)
+        failure = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), childEnvironment.data());
     if (haveAttributes) ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failure) {

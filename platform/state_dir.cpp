@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_replace.h"
+
 namespace platform {
 
 namespace {
@@ -79,42 +81,9 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode) {
 }
 
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    std::string tmpl = path + ".tmp.XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return fromErrnoForPath(errno, path.c_str());
-    auto fail = [&](int e) {
-        ::close(fd);
-        ::unlink(name.data());
-        return fromErrno(e);
-    };
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fchmod(fd, mode) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        return fromErrno(e);
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        return fromErrno(e);
-    }
-    return err::Success;
+    ReplaceOptions options;
+    options.newMode = mode;
+    return replaceFileAtPath(path, data, options);
 }
 
 ErrorCode readWholeFile(const std::string& path, std::string* out) {

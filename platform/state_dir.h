@@ -32,9 +32,10 @@ std::string statePath(std::string_view relative);
 ErrorCode makeDirectories(const std::string& path, unsigned mode = 0755);
 
 // Writes `data` to `path` through a temporary file in the same folder that is
-// flushed to disk and renamed over `path`. Keeps the mode of an existing file
-// (else `mode`). On failure the old file is untouched and the temporary file
-// removed.
+// flushed to disk and renamed over `path`. Keeps the owner, group and mode of
+// an existing file (else `mode`); a link at the path is rewritten at its
+// target only under the rules of replaceFileAtPath (platform/file_replace.h).
+// On failure the old file is untouched and the temporary file removed.
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 // Reads a whole file. FileNotFound when it does not exist.

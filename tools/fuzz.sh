@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan+UBSan) and runs each for the given
 # number of seconds (default 60). On demand only; never part of the tests.
-#   bash tools/fuzz.sh [seconds]
+#   bash tools/fuzz.sh [seconds] [target...]   (FUZZ_JOBS=N: build jobs)
+# Without targets every one below runs.
+#
+# Each target <t> may bring, besides its growing corpus in build/fuzz/corpus/<t>:
+#   - a dictionary bench/fuzz/**/<t>.dict (libFuzzer -dict), marker words of
+#     its format, so that mutations get past headers and tags;
+#   - a function seed_<t> DIR below that writes seed inputs into DIR, made
+#     afresh on every run (libFuzzer reads them but never writes there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -18,19 +25,104 @@ fi
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
-targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides)
-cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
+targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions)
+if [ $# -gt 1 ]; then targets=("${@:2}"); fi
+# Programs the seed functions use.
+seed_tools=(norda-package-writer)
+cmake --build build/fuzz -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}" "${seed_tools[@]}"
+
+tool() { find build/fuzz -type f -name "$1" -perm -u+x | head -n 1; }
+
+# Appends a download checksum trailer to a file: the marker, then the raw MD5
+# of the file from byte `start` on.
+append_trailer() { # file marker start
+  local digest
+  digest=$(tail -c +"$(($3 + 1))" "$1" | md5sum | cut -c1-32)
+  printf '%s' "$2" >>"$1"
+  printf "$(printf '%s' "$digest" | sed 's/../\\x&/g')" >>"$1"
+}
+
+# Packages of every shape the reader knows, written by the package writer:
+# plain and solid (several stripes, stripe table in either order), without
+# blob 1, duplicates (a loop too), embedded installations nested two deep,
+# download checksum trailers, and a few malformed ones.
+seed_fuzz_package() { # seed folder
+  local out=$1 writer files
+  writer=$(tool norda-package-writer)
+  files=$(mktemp -d)
+  printf '<NordaGroupInstallation><Product name="Seed"/></NordaGroupInstallation>' >"$files/install.xml"
+  printf 'lorem ipsum dolor sit amet %.0s' $(seq 8) >"$files/text"
+  local i
+  for i in $(seq 0 299); do printf "\\$(printf '%03o' $(((i * 167 + 13) % 256)))"; done >"$files/noise"
+  : >"$files/empty"
+  local xml="install.xml=$files/install.xml" text="a=$files/text" noise="b=$files/noise"
+  "$writer" --file1 "$xml" --file2 "$text" --file2 "$noise" --file2 "e=$files/empty" --dup2 c=a -o "$out/plain.bin"
+  "$writer" --no-blob1-flag --file2 "$text" -o "$out/no-blob1.bin"
+  "$writer" --solid1 --solid2 --stripes 4 --file1 "$xml" --file2 "$text" --file2 "$noise" --dup2 c=b \
+    -o "$out/solid.bin"
+  "$writer" --solid2 --stripes 3 --reverse-stripes --file2 "$text" --file2 "$noise" -o "$out/solid-reversed.bin"
+  "$writer" --file2 "$text" --dup2 x=y --dup2 y=x --dup2 z=missing --content-size a=99999 -o "$out/odd-records.bin"
+  "$writer" --file1 "$xml" --file2 "$text" --embed "sub=$out/plain.bin" --embed "solid=$out/solid.bin" \
+    -o "$out/embedded.bin"
+  "$writer" --file2 "$noise" --embed "outer=$out/embedded.bin" -o "$out/nested.bin"
+  cp "$out/plain.bin" "$out/md5-trailer.bin"
+  append_trailer "$out/md5-trailer.bin" 'MD5SUM: ' 0
+  cp "$out/embedded.bin" "$out/v2-trailer.bin"
+  append_trailer "$out/v2-trailer.bin" 'v2sum: ' 5000
+  local fault
+  for fault in stored-past-blob corrupt-payload missing-end-record content-size-negative; do
+    "$writer" --file1 "$xml" --file2 "$text" --fault "$fault" -o "$out/fault-$fault.bin"
+  done
+  for fault in stripe-overlap stripe-short stripe-past-blob; do
+    "$writer" --solid2 --stripes 3 --file2 "$text" --file2 "$noise" --fault "$fault" -o "$out/fault-$fault.bin"
+  done
+  for fault in installations-count-too-large installation-payload-past-blob; do
+    "$writer" --file2 "$text" --embed "sub=$out/plain.bin" --fault "$fault" -o "$out/fault-$fault.bin"
+  done
+  rm -rf "$files"
+}
+
+# Override blocks: one rule without conditions, and one with a condition and
+# two implications.
+seed_fuzz_overrides() { # seed folder
+  printf 'ICO1\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00gui=0\x00' >"$1/seed_plain"
+  printf 'ICO1\x01\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00auto\x00quiet=1\x00backup=0\x00' \
+    >"$1/seed_condition"
+}
+
+mkdir -p build/fuzz/logs
+failed=()
 for t in "${targets[@]}"; do
-  bin=$(find build/fuzz -type f -name "$t" -perm -u+x | head -n 1)
+  bin=$(tool "$t")
   corpus="build/fuzz/corpus/$t"
   mkdir -p "$corpus"
-  if [ "$t" = fuzz_overrides ] && [ -z "$(ls -A "$corpus")" ]; then
-    # Seeds: one rule without conditions, and one with a condition and two
-    # implications.
-    printf 'ICO1\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00gui=0\x00' > "$corpus/seed_plain"
-    printf 'ICO1\x01\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00auto\x00quiet=1\x00backup=0\x00' \
-      > "$corpus/seed_condition"
+  args=(-max_total_time="$seconds" -print_final_stats=1)
+  dict=$(find bench/fuzz -type f -name "$t.dict" | head -n 1)
+  if [ -n "$dict" ]; then args+=(-dict="$dict"); fi
+  dirs=("$corpus")
+  # Seeds kept beside a target's source (bench/fuzz/<name>/seeds).
+  kept=$(find bench/fuzz -type d -path "*/${t#fuzz_}/seeds" | head -n 1)
+  if [ -n "$kept" ]; then dirs+=("$kept"); fi
+  if declare -F "seed_$t" >/dev/null; then
+    seeds="build/fuzz/seeds/$t"
+    rm -rf "$seeds"
+    mkdir -p "$seeds"
+    "seed_$t" "$seeds"
+    dirs+=("$seeds")
   fi
-  echo "== $t for ${seconds}s"
-  "$bin" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+  echo "== $t for ${seconds}s${dict:+ (dictionary $dict)}"
+  log="build/fuzz/logs/$t.log"
+  status=0
+  "$bin" "${args[@]}" "${dirs[@]}" >"$log" 2>&1 || status=$?
+  # The seed count, the first and last coverage lines and the final stats.
+  grep -E 'seed corpus|^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "!! $t failed (status $status); full log: $log"
+    tail -n 40 "$log"
+    failed+=("$t")
+  fi
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi

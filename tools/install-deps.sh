@@ -6,6 +6,7 @@ pkgs=(
   cmake g++ make ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
+  libpugixml-dev libboost-regex-dev
   xvfb xauth tmux
 )
 missing=()

@@ -25,6 +25,15 @@ constexpr int64_t kRecordSize = int64_t(sizeof(FileRecord));
 constexpr int64_t kInstallationRecordSize = int64_t(sizeof(InstallationRecord));
 // No deflate stream expands by more than this factor.
 constexpr int64_t kMaxDeflateRatio = 1032;
+// Room a plain file's buffer gets beyond its stated content size.
+constexpr int64_t kPlainSlack = 1024;
+// The largest content size whose buffer (slack and terminating NUL
+// included) can be sized without overflow.
+constexpr int64_t kLargestContent = INT64_MAX - kPlainSlack - 1;
+// Package offsets are passed on as signed 32-bit values (the offset field of
+// the installer image, the offset an embedded installation is opened at): a
+// package starting beyond this cannot be reached.
+constexpr int64_t kLargestPackageOffset = INT32_MAX;
 
 
 // Reads exactly `size` bytes; the stream's reads take an int count.
@@ -73,7 +82,8 @@ ErrorChain& DecompressHelpers::readCompressHeaders(ErrorChain& err, const uint8_
             return newError(err, kHeaders, -2, "Encountered invalid compressed file version!");
         }
         const int64_t room = size - position - kRecordSize;
-        if (entry.record.storedSize < 0 || entry.record.storedSize > room || entry.record.contentSize < 0) {
+        if (entry.record.storedSize < 0 || entry.record.storedSize > room || entry.record.contentSize < 0 ||
+            entry.record.contentSize > kLargestContent) {
             return newError(err, kHeaders, -4,
                             "Invalid sizes in the record at offset %lld (content: %lld, stored: %lld, room: %lld)!",
                             (long long)position, (long long)entry.record.contentSize,
@@ -207,6 +217,10 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
     }
     if (path_.empty() || offset_ < 0) {
         return newError(err, kInit, -1, "The decompression manager was not initialized properly! (offset: %lld)",
+                        (long long)offset_);
+    }
+    if (offset_ > kLargestPackageOffset) {
+        return newError(err, kInit, -4, "The supplied file offset %lld lies at 2 GiB or more, beyond a 32-bit offset!",
                         (long long)offset_);
     }
 
@@ -363,6 +377,17 @@ ErrorChain& DecompressManager::extractInstallations(ErrorChain& err, PStream& st
                             "Invalid installation record at %lld (payload size: %lld, room: %lld)", (long long)at,
                             (long long)entry.record.payloadSize, (long long)payloadRoom);
         }
+        // The embedded package is opened at its position in this file, and
+        // that offset must fit in 32 bits. Both terms lie inside the file,
+        // so the sum cannot overflow.
+        const int64_t packageStart = position + int64_t(sizeof header) + entry.payloadPosition;
+        if (packageStart > kLargestPackageOffset) {
+            blob.records.count = 0;
+            delete[] data;
+            return newError(err, kInstallations, -4,
+                            "The embedded installation %s starts at %lld, at 2 GiB or more, beyond a 32-bit offset!",
+                            entry.record.alias, (long long)packageStart);
+        }
         blob.records.append(entry);  // within the reserved capacity
         at = entry.payloadPosition + entry.record.payloadSize;
     }
@@ -440,7 +465,8 @@ ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecor
     // nothing here depends on where the entry came from.
     const int64_t payload = entry.recordPosition + kRecordSize;
     if (entry.recordPosition < 0 || entry.recordPosition > blob.dataSize - kRecordSize ||
-        record.storedSize > blob.dataSize - payload || record.contentSize < 0) {
+        record.storedSize > blob.dataSize - payload || record.contentSize < 0 ||
+        record.contentSize > kLargestContent) {
         return newError(err, kDecompressFile, -4, "Invalid input parameters for file decompression (file index: %d).",
                         index);
     }
@@ -457,7 +483,7 @@ ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecor
         // payload could ever expand to: the outcome is the same, and a stated
         // size cannot ask for more memory than the payload can fill.
         const int64_t expandable = record.storedSize * kMaxDeflateRatio;
-        capacity = (record.contentSize < expandable ? record.contentSize : expandable) + 1024;
+        capacity = (record.contentSize < expandable ? record.contentSize : expandable) + kPlainSlack;
     }
     const char* message = "";
     uint8_t* out = installer_core::tryAllocate(capacity + 1, &message);

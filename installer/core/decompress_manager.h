@@ -72,6 +72,8 @@ public:
     // A non-empty path with an offset of 0 or more sets the package (and
     // starts over when one had been read); a null path works on the package
     // already set. Loads what `flags` asks for and has not been loaded yet.
+    // A package, or an embedded installation, that starts at 2 GiB or more is
+    // refused: its offset is passed on in 32 bits.
     ErrorChain& init(ErrorChain& err, const char* path, int64_t offset, uint32_t flags);
     // Frees the three data buffers and empties the record tables; the header
     // copy stays.

@@ -1,9 +1,11 @@
 #include "installer/core/package_extract.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_replace.h"
+#include "platform/filesystem.h"
 
 namespace {
 constexpr const char* kOrigin = "extractPackagedFile";
@@ -23,6 +25,40 @@ bool isContainedRelativePath(const char* name) {
     }
 }
 
+namespace {
+
+// Opens, below the target folder, the folders named in front of the last
+// part of `name`, creating those that are missing. None is entered through
+// a link: a link planted on the way must not lead the write outside.
+ErrorChain& openFoldersOnTheWay(ErrorChain& err, platform::DirectoryHandle& folder, const std::string& name,
+                                const std::string& shownPath, std::string* lastPart) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) {
+            lastPart->assign(name, start, std::string::npos);
+            return err;
+        }
+        const std::string part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        platform::DirectoryHandle child;
+        const platform::ErrorCode code = child.openOrCreateChild(folder, part.c_str());
+        if (code == platform::err::Directory) {
+            return newError(err, kOrigin, int32_t(code),
+                            "Refusing to write %s: \"%s\" on the way is a link or not a folder", shownPath.c_str(),
+                            part.c_str());
+        }
+        if (code != platform::err::Success) {
+            return newError(err, kOrigin, int32_t(code), "Could not create the folder \"%s\" for %s", part.c_str(),
+                            shownPath.c_str());
+        }
+        folder = std::move(child);
+    }
+}
+
+}  // namespace
+
 ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, const char* alias, const char* folder,
                                 const char* relativeName) {
     ErrorChain::release(err);
@@ -31,27 +67,43 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
         return newError(err, kOrigin, -1, "Refusing to write a packaged file outside its target folder (name: %s)",
                         name ? name : "(null)");
     }
-    int64_t size = 0;
-    uint8_t* content = nullptr;
-    FileRecordEntry entry;
-    ErrorChain cause;
-    if (manager.decompressFile(cause, alias, size, content, entry)) {
-        const int32_t code = cause.code();
-        return wrapError(err, cause, kOrigin, code, "Could not decompress %s", alias);
-    }
     std::string path = folder;
     if (path.back() != '/') path += '/';
     path += name;
-    platform::FileHandle handle = platform::kInvalidFile;
-    platform::ErrorCode code = platform::openFile(path.c_str(), platform::file::GenericWrite, 0,
-                                                  platform::file::CreateAlways, 0, &handle);
-    if (code == platform::err::Success) {
-        size_t put = 0;
-        code = platform::writeFile(handle, content, size_t(size), &put);
-        const platform::ErrorCode closed = platform::closeFile(handle);
-        if (code == platform::err::Success) code = closed;
+
+    int64_t size = 0;
+    uint8_t* raw = nullptr;
+    FileRecordEntry entry;
+    ErrorChain cause;
+    if (manager.decompressFile(cause, alias, size, raw, entry)) {
+        const int32_t code = cause.code();
+        return wrapError(err, cause, kOrigin, code, "Could not decompress %s", alias);
     }
-    delete[] content;
+    const std::unique_ptr<uint8_t[]> content(raw);
+
+    // The target folder is the caller's choice and may be reached through
+    // links; what lies below it comes from the package.
+    platform::DirectoryHandle target;
+    if (const platform::ErrorCode code = target.openFollowingLinks(folder)) {
+        return newError(err, kOrigin, int32_t(code), "Could not open the target folder %s", folder);
+    }
+    std::string lastPart;
+    if (openFoldersOnTheWay(err, target, name, path, &lastPart)) return err;
+    if (lastPart.empty() || lastPart == ".") {
+        return newError(err, kOrigin, -1, "Refusing to write a packaged file without a file name (name: %s)", name);
+    }
+
+    // A fresh file renamed over the name: a link there is replaced, never
+    // followed, and a failed write leaves the old file as it was.
+    platform::ReplaceOptions options;
+    options.newMode = 0644;
+    options.exactMode = false;
+    options.flushToDisk = false;
+    const platform::ErrorCode code = platform::replaceFileIn(
+        target, lastPart.c_str(), std::string_view(reinterpret_cast<const char*>(content.get()), size_t(size)), options);
+    if (code == platform::err::BadFileType) {
+        return newError(err, kOrigin, int32_t(code), "Refusing to replace %s: it is not a regular file", path.c_str());
+    }
     if (code != platform::err::Success) {
         return newError(err, kOrigin, int32_t(code), "Could not write %s", path.c_str());
     }

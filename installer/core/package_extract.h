@@ -14,8 +14,14 @@
 bool isContainedRelativePath(const char* name);
 
 // Decompresses `alias` and writes it to folder/relativeName (relativeName
-// null: the alias itself). The folders on the way must exist. An existing
-// file is replaced. Errors carry the origin "extractPackagedFile"; those of
-// the reader are wrapped.
+// null: the alias itself). `folder` must exist; the folders below it that
+// the name holds are created when missing, and entered without following
+// links (a link or file on the way is refused, code 267). The content goes
+// to a fresh temporary file beside the name that is then renamed over it:
+// an existing file is replaced keeping its owner, group and mode, a link at
+// the name is replaced (never written through), and anything else there (a
+// folder, a FIFO, a device) is refused (code 222). On any failure the old
+// file is left as it was and no temporary file stays. Errors carry the
+// origin "extractPackagedFile"; those of the reader are wrapped.
 ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, const char* alias, const char* folder,
                                 const char* relativeName);

@@ -4,12 +4,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "common/file_utils.h"
 #include "common/memory.h"
+#include "common/paths.h"
 #include "common/streams.h"
 #include "tests/platform/temp_state.h"
 
@@ -124,6 +128,113 @@ TEST_F(FileUtils, RemoveMatchingFilesRefusesMasksThatLeaveTheFolder) {
     EXPECT_EQ(removeMatchingFiles(at("missing").c_str(), "*", true), -1);
     EXPECT_EQ(removeMatchingFiles(at("x/a.tmp").c_str(), "*", true), -1);
     EXPECT_TRUE(exists("x/a.tmp"));
+}
+
+// Removal of a tree far deeper than the open-file limit: no sub-tree may be
+// skipped, and the count must be the whole tree's.
+TEST_F(FileUtils, RemoveMatchingFilesWalksTreesDeeperThanTheOpenFileLimit) {
+    constexpr int kDepth = 120;
+    std::string relative = "deep";
+    makeDir(relative);
+    makeFile(relative + "/f.tmp");
+    for (int i = 1; i < kDepth; ++i) {
+        relative += "/d";
+        makeDir(relative);
+        makeFile(relative + "/f.tmp");
+    }
+    const std::string top = at("deep");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit limit{48, 48};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(100);
+        const int removed = removeMatchingFiles(top.c_str(), "*.tmp", true);
+        ::_exit(removed == kDepth ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a partial count or a skipped sub-tree";
+    EXPECT_FALSE(exists("deep")) << "every folder was emptied, so all of them go";
+}
+
+// A sub-folder that cannot be opened makes the removal partial: that is
+// reported, never a count.
+TEST_F(FileUtils, RemoveMatchingFilesReportsAPartialWalk) {
+    makeDir("t");
+    makeDir("t/sub");
+    makeFile("t/sub/f.tmp");
+    makeFile("t/g.tmp");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Two descriptors left: the top folder and its listing, or the top
+        // folder and the sub-folder, but not the sub-folder's listing.
+        struct rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        limit.rlim_cur = rlim_t(lowestFree) + 2;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(100);
+        ::_exit(removeMatchingFiles(at("t").c_str(), "*.tmp", false) == -1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(exists("t/sub/f.tmp"));
+}
+
+// Creates the folders of a path of exactly `length` bytes below `base`.
+std::string folderOfLength(const std::string& base, size_t length) {
+    std::string path = base;
+    while (path.size() < length) {
+        size_t room = length - path.size() - 1;  // after the separator
+        size_t n = room > 200 ? (room - 200 < 2 ? 150 : 200) : room;
+        path += "/" + std::string(n, 'd');
+        EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path.size();
+    }
+    EXPECT_EQ(path.size(), length);
+    return path;
+}
+
+// Path buffers hold 1559 bytes and a NUL: a longer path is refused, never
+// cut to a shorter one that names its parent.
+TEST_F(FileUtils, PathsThatDoNotFitAreRefusedNeverCut) {
+    for (size_t length : {size_t(1558), size_t(1559), size_t(1560)}) {
+        SCOPED_TRACE(length);
+        const bool fits = length <= 1559;
+        const std::string base = at("L" + std::to_string(length));
+        makeDir("L" + std::to_string(length));
+        // parent/x is `length` bytes long; the cut would name parent/.
+        const std::string parent = folderOfLength(base, length - 2);
+        const std::string x = parent + "/x";
+        ASSERT_EQ(x.size(), length);
+        ASSERT_EQ(::mkdir(x.c_str(), 0755), 0);
+        std::ofstream(parent + "/a.tmp") << "a";
+        std::ofstream(x + "/b.tmp") << "b";
+
+        EXPECT_EQ(removeMatchingFiles(x.c_str(), "*.tmp", false), fits ? 1 : -1);
+        EXPECT_TRUE(exists(parent.substr(root.size() + 1) + "/a.tmp")) << "the parent's files are not the folder's";
+        EXPECT_EQ(exists(x.substr(root.size() + 1) + "/b.tmp"), !fits);
+
+        EXPECT_EQ(std::string(nearestExistingParent(x.c_str()).c_str()), fits ? x : "");
+        int64_t freeBytes = 0;
+        ErrorChain err;
+        EXPECT_EQ(getDiskFreeSpace(err, x.c_str(), &freeBytes).isNull(), fits);
+        int made = -1;  // the folders of the path exist
+        EXPECT_EQ(createParentDirectories((parent + "/" + std::string(length - parent.size() - 1, 'f')).c_str(), &made),
+                  fits ? 0 : -1);
+        EXPECT_EQ(made, 0);
+
+        // The empty x goes together with parent, which holds nothing else
+        // once a.tmp is gone; their parent keeps a file.
+        std::ofstream(parent + "/../keep") << "k";
+        ASSERT_EQ(::unlink((parent + "/a.tmp").c_str()), 0);
+        ::unlink((x + "/b.tmp").c_str());
+        EXPECT_EQ(removeDirectoryTree(x.c_str()), fits ? 2 : 0);
+        EXPECT_EQ(isDirectory(x.c_str()), !fits);
+    }
 }
 
 TEST_F(FileUtils, CreateParentDirectoriesMakesOnlyTheFolders) {
@@ -414,12 +525,17 @@ TEST(TextHelpers, AppendBounded) {
     EXPECT_EQ(std::string(full, 3), "xyz");
 }
 
-TEST(InstallerPath, StoredAndCut) {
-    setInstallerPath("/opt/app/installer");
+TEST(InstallerPath, StoredWhenItFitsNeverCut) {
+    EXPECT_TRUE(setInstallerPath("/opt/app/installer"));
     EXPECT_STREQ(getInstallerPath(), "/opt/app/installer");
-    std::string longPath(2000, 'p');
-    setInstallerPath(longPath.c_str());
-    EXPECT_EQ(std::string(getInstallerPath()), longPath.substr(0, 1559));
+    const std::string fits(1559, 'p');
+    EXPECT_TRUE(setInstallerPath(fits.c_str()));
+    EXPECT_EQ(std::string(getInstallerPath()), fits);
+    // A cut path would name another program.
+    const std::string longPath(1560, 'p');
+    EXPECT_FALSE(setInstallerPath(longPath.c_str()));
+    EXPECT_STREQ(getInstallerPath(), "");
+    EXPECT_FALSE(setInstallerPath(nullptr));
     EXPECT_STREQ(getBuildId(), "5dd3c3f4");
 }
 

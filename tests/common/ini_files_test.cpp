@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "common/ini_files.h"
 #include "tests/platform/temp_state.h"
@@ -192,6 +195,79 @@ TEST_F(IniFiles, AFailedWriteReportsFailure) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     // A missing folder: nothing can be created.
     EXPECT_EQ(writeIniValue((state.root() + "/missing/x.ini").c_str(), "S", "k", "v", nullptr), 0);
+}
+
+TEST_F(IniFiles, LinesTheEditDoesNotTouchKeepTheirNulBytes) {
+    using namespace std::string_literals;
+    const std::string before = "[S]\nbinary=a\0b\nk=1\n;note\0tail\n"s;
+    write(before);
+    ASSERT_EQ(writeIniValue(path.c_str(), "S", "k", "2", nullptr), 1);
+    EXPECT_EQ(contents(), "[S]\nbinary=a\0b\nk=2\n;note\0tail\n"s);
+    ASSERT_EQ(writeIniValue(path.c_str(), "T", "x", "y", nullptr), 1);
+    EXPECT_EQ(contents(), "[S]\nbinary=a\0b\nk=2\n;note\0tail\n[T]\nx=y\n"s);
+    // The line itself reads as far as its NUL.
+    char buffer[16];
+    EXPECT_EQ(readIniValue(path.c_str(), "S", "binary", nullptr, buffer, sizeof buffer), 2);
+    EXPECT_STREQ(buffer, "a");
+}
+
+TEST_F(IniFiles, RootEditingAUsersFileLeavesItTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    write("[S]\na=1\n");
+    ASSERT_EQ(::chown(path.c_str(), 4321, 5432), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(writeIniValue(path.c_str(), "S", "a", "2", nullptr), 1);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 5432u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(contents(), "[S]\na=2\n");
+}
+
+// Two processes writing different keys of one file: every write that
+// reported success is in the file.
+TEST_F(IniFiles, ConcurrentWritersInTwoProcessesLoseNothing) {
+    constexpr int kWriters = 2, kKeys = 40;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kKeys; ++i) {
+                const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                if (writeIniValue(path.c_str(), "S", key.c_str(), "v", nullptr) != 1) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+            char buffer[4] = "";
+            EXPECT_EQ(readIniValue(path.c_str(), "S", key.c_str(), nullptr, buffer, sizeof buffer), 2) << key;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
+}
+
+// A FIFO planted at the path would block the installer for ever.
+TEST_F(IniFiles, AFifoAtThePathIsNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    char buffer[8] = "keep";
+    EXPECT_EQ(readIniValue(path.c_str(), "S", "k", "d", buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "keep");
+    EXPECT_EQ(writeIniValue(path.c_str(), "S", "k", "v", nullptr), 0);
+    struct stat st{};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(IniFiles, BackslashesInThePathAreSeparators) {

@@ -280,6 +280,21 @@ TEST_F(PathsOnDisk, UniqueFileNamesAreFreshPrivateFiles) {
     }
 }
 
+// Names seeded by the clock repeat within a second: a run that finds its
+// name free again (its file was deleted) must still not get the same name,
+// or another user could create the names of the next run in advance.
+TEST_F(PathsOnDisk, UniqueFileNamesDoNotRepeatAcrossRuns) {
+    const std::string prefix = dir + "/run_";
+    std::set<std::string> names;
+    for (int run = 0; run < 4; ++run) {
+        RefString name = uniqueFileName(prefix.c_str(), nullptr);
+        ASSERT_FALSE(name.isNull());
+        names.insert(name.c_str());
+        ASSERT_EQ(::unlink(name.c_str()), 0);
+    }
+    EXPECT_EQ(names.size(), 4u);
+}
+
 TEST_F(PathsOnDisk, UniqueFileNameInAMissingFolderGivesNoName) {
     RefString name = uniqueFileName((dir + "/missing/x").c_str(), nullptr);
     EXPECT_TRUE(name.isNull());

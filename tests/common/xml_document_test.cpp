@@ -2,6 +2,7 @@
 
 #include "temp_dir_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -206,6 +207,70 @@ TEST_F(XmlSaveTest, SaveWritesEveryTopLevelElementAndReportsFailures) {
     EXPECT_EQ(doc.WriteNode(1, &roomy, 2), 0);
     EXPECT_EQ(std::string(roomy.Buffer(), size_t(roomy.Tell())), "  <Two>2</Two>\n");
     EXPECT_EQ(doc.WriteNode(5, &roomy, 0), 1);
+}
+
+// Indentation stops growing at 32 blanks: a deeply nested document saves in
+// size linear in its node count instead of the square of its depth, and
+// reads back the same.
+TEST_F(XmlSaveTest, DeepDocumentSavesInLinearSize) {
+    constexpr int kDepth = 5000;
+    PXML doc;
+    int parent = -1;
+    for (int i = 0; i < kDepth; ++i) {
+        parent = doc.AddNode(parent, "d", i == kDepth - 1 ? "leaf" : nullptr);
+        ASSERT_EQ(parent, i);
+    }
+    std::string file = path("deep.xml");
+    ASSERT_EQ(doc.SaveFile(file.c_str()), 0);
+    const std::string saved = readFile(file);
+
+    size_t expected = 0;
+    for (int depth = 0; depth < kDepth; ++depth) {
+        const size_t indent = size_t(std::min(depth, 32));
+        expected += depth == kDepth - 1 ? indent + std::string("<d>leaf</d>\n").size()
+                                        : 2 * indent + std::string("<d>\n</d>\n").size();
+    }
+    ASSERT_EQ(saved.size(), expected) << "uncapped indentation would take about 25 MB";
+
+    std::vector<std::string> lines;
+    std::istringstream in(saved);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), size_t(2 * kDepth - 1));
+    for (int depth : {0, 1, 31, 32, 33, 40, kDepth - 2}) {
+        SCOPED_TRACE(depth);
+        const std::string indent(size_t(std::min(depth, 32)), ' ');
+        EXPECT_EQ(lines[size_t(depth)], indent + "<d>");
+        EXPECT_EQ(lines[lines.size() - 1 - size_t(depth)], indent + "</d>");
+    }
+    EXPECT_EQ(lines[kDepth - 1], std::string(32, ' ') + "<d>leaf</d>");
+
+    PXML back;
+    ErrorChain err;
+    ASSERT_FALSE(back.ParseFileStrict(err, file.c_str(), xmlcheck::All)) << err.toString().c_str();
+    ASSERT_EQ(back.count(), kDepth);
+    EXPECT_EQ(back[kDepth - 1].parent, kDepth - 2);
+    EXPECT_STREQ(back[kDepth - 1].text, "leaf");
+
+    // A subtree written on its own starts at the depth asked for, capped too.
+    PBufStream out(4096);
+    ASSERT_EQ(doc.WriteNode(kDepth - 2, &out, 100), 0);
+    EXPECT_EQ(std::string(out.Buffer(), size_t(out.Tell())),
+              std::string(32, ' ') + "<d>\n" + std::string(32, ' ') + "<d>leaf</d>\n" + std::string(32, ' ') +
+                  "</d>\n");
+}
+
+// Many top-level elements, each with children added after all of them: every
+// element carries its own children, in document order.
+TEST_F(XmlSaveTest, ManyTopLevelElementsKeepTheirChildren) {
+    constexpr int kCount = 20000;
+    PXML doc;
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(doc.AddNode(-1, "T", nullptr), i);
+    for (int i = 0; i < kCount; ++i) ASSERT_GE(doc.AddNode(i, "c", std::to_string(i).c_str()), 0);
+    std::string file = path("many.xml");
+    ASSERT_EQ(doc.SaveFile(file.c_str()), 0);
+    std::string expected;
+    for (int i = 0; i < kCount; ++i) expected += "<T>\n <c>" + std::to_string(i) + "</c>\n</T>\n";
+    EXPECT_EQ(readFile(file), expected);
 }
 
 }  // namespace

@@ -256,8 +256,10 @@ TEST(DebugLog, LevelFromEnvironmentAndCommandLine) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(arguments.debugLevel, c.level);
         EXPECT_EQ(bool(err), c.fails);
-        if (c.fails) EXPECT_STREQ(err.toString().c_str(),
-                                  "[CommandLineArguments::initDebug] 1: Invalid value set to argument -debug parameter");
+        if (c.fails) {
+            EXPECT_STREQ(err.toString().c_str(),
+                         "[CommandLineArguments::initDebug] 1: Invalid value set to argument -debug parameter");
+        }
         EXPECT_EQ(console.IsOpen(), c.level > 0);
         ::unsetenv("NORDA_INSTALLER_DEBUG");
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "package_test_support.h"
@@ -231,6 +232,131 @@ TEST(PackageReader, StatedContentSize) {
             EXPECT_EQ(0, std::memcmp(out.data(), content.data(), size_t(std::min(c.length, n))));
         } else if (c.result.find("-1") != std::string::npos) {
             EXPECT_EQ(ErrorChain::codeAt(err, 1), -5) << "wraps zlib's buffer error";
+        }
+    }
+}
+
+// A content size whose buffer (content, the room a plain file gets beyond
+// it, and the terminating NUL) would pass the 64-bit limit is refused when
+// the blob is loaded, never served.
+TEST(PackageReader, ContentSizeThatOverflowsItsBufferIsRefused) {
+    TempDir dir;
+    const Bytes content = makeContent(3000, 8, true);
+    struct Case {
+        bool solid;
+        int64_t stated;
+        const char* loadResult;
+        const char* readResult;
+    } cases[] = {
+        {false, INT64_MAX - 1025, "ok", "ok"},  // the largest size whose buffer fits
+        {false, INT64_MAX - 1024, "[DecompressHelpers::readCompressHeaders] -4", nullptr},
+        {false, INT64_MAX, "[DecompressHelpers::readCompressHeaders] -4", nullptr},
+        {true, INT64_MAX - 1025, "ok", "[DecompressManager::decompressFile] -4"},  // past the solid blob
+        {true, INT64_MAX, "[DecompressHelpers::readCompressHeaders] -4", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stated) + (c.solid ? " solid" : " plain"));
+        PackageSpec pkg;
+        auto f = file("f", content);
+        f.contentSize = c.stated;
+        pkg.blob2.files = {f};
+        pkg.blob2.solid = c.solid;
+        const std::string path = writePackage(dir, "p.bin", pkg);
+        DecompressManager manager;
+        ErrorChain err;
+        manager.init(err, path.c_str(), 0, 1);
+        ASSERT_EQ(head(err), c.loadResult) << err.toString().c_str();
+        if (err) {
+            EXPECT_NE(std::string(err.toString().c_str()).find("content: " + std::to_string(c.stated)),
+                      std::string::npos)
+                << err.toString().c_str();
+            EXPECT_FALSE(manager.hasAlias("f"));
+            continue;
+        }
+        const Bytes out = extract(manager, "f", err);
+        EXPECT_EQ(head(err), c.readResult) << err.toString().c_str();
+        if (!err) {
+            EXPECT_EQ(out, content) << "zlib produced fewer bytes: the real content";
+        }
+    }
+}
+
+// Writes each piece at its position; the gaps stay holes, so a file of more
+// than 2 GiB takes a few kilobytes.
+void writeSparse(const std::string& path, const std::vector<std::pair<int64_t, Bytes>>& pieces) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (const auto& [position, bytes] : pieces) {
+        ASSERT_EQ(0, fseeko(out, off_t(position), SEEK_SET));
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    }
+    ASSERT_EQ(0, std::fclose(out));
+}
+
+// Package offsets are passed on in 32 bits: a package, or an embedded
+// installation, that starts at 2 GiB or more is refused when it is loaded,
+// and one that starts just below loads.
+TEST(PackageReader, PackagesStartingAt2GiBOrMoreAreRefused) {
+    TempDir dir;
+    PackageSpec inner;
+    inner.blob2.files = {file("inner", text("inside"))};
+    PackageSpec pkg;
+    pkg.blob2.files = {file("a", text("outer"))};
+    pkg.installations = {{"sub", build(inner)}};
+    const Bytes package = build(pkg);
+
+    for (const int64_t offset : {int64_t(INT32_MAX), int64_t(INT32_MAX) + 1, int64_t(1) << 32}) {
+        SCOPED_TRACE(offset);
+        const std::string path = dir.file("shifted.bin");
+        writeSparse(path, {{offset, package}});
+        DecompressManager manager;
+        ErrorChain err;
+        // The file blobs only: the embedded package lies beyond 2 GiB here.
+        manager.init(err, path.c_str(), offset, 3);
+        if (offset <= INT32_MAX) {
+            ASSERT_FALSE(err) << err.toString().c_str();
+            EXPECT_EQ(extract(manager, "a", err), text("outer"));
+        } else {
+            EXPECT_EQ(head(err), "[DecompressManager::init] -4");
+            EXPECT_NE(std::string(err.toString().c_str()).find("2 GiB"), std::string::npos) << err.toString().c_str();
+            EXPECT_EQ(manager.loadedBits(), 0u);
+        }
+    }
+
+    // The installations header moved so that the embedded package starts at
+    // the last offset a 32-bit field holds, then one byte later.
+    PackageHeader header;
+    std::memcpy(&header, package.data(), sizeof header);
+    const size_t tableAt = size_t(header.installationsHeaderOffset);
+    const Bytes blobs(package.begin(), package.begin() + ptrdiff_t(tableAt));
+    const Bytes table(package.begin() + ptrdiff_t(tableAt), package.end());
+    const int64_t payloadOffset = int64_t(sizeof(InstallationsHeader) + sizeof(InstallationRecord));
+    for (const int64_t start : {int64_t(INT32_MAX), int64_t(INT32_MAX) + 1}) {
+        SCOPED_TRACE(start);
+        PackageHeader moved = header;
+        moved.installationsHeaderOffset = start - payloadOffset;
+        Bytes head0 = blobs;
+        std::memcpy(head0.data(), &moved, sizeof moved);
+        const std::string path = dir.file("far.bin");
+        writeSparse(path, {{0, head0}, {moved.installationsHeaderOffset, table}});
+        DecompressManager manager;
+        ErrorChain err;
+        manager.init(err, path.c_str(), 0, 7);
+        if (start <= INT32_MAX) {
+            ASSERT_FALSE(err) << err.toString().c_str();
+            ASSERT_TRUE(manager.hasInstallation("sub"));
+            // The embedded package opens at that offset of the same file.
+            DecompressManager child;
+            ASSERT_FALSE(child.init(err, path.c_str(), start, 7)) << err.toString().c_str();
+            EXPECT_EQ(extract(child, "inner", err), text("inside"));
+        } else {
+            EXPECT_EQ(head(err), "[DecompressManager::extractInstallations] -4");
+            EXPECT_NE(std::string(err.toString().c_str()).find("sub starts at " + std::to_string(start)),
+                      std::string::npos)
+                << err.toString().c_str();
+            EXPECT_FALSE(manager.hasInstallation("sub"));
+            EXPECT_EQ(manager.loadedBits() & 8u, 0u);
+            EXPECT_EQ(extract(manager, "a", err), text("outer")) << "the file blobs stay loaded";
         }
     }
 }

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include "full_fs.h"
 #include "platform/filesystem.h"
 #include "temp_state.h"
 
@@ -151,6 +154,39 @@ TEST_F(FileSystem, RenameNeverReplacesATarget) {
     EXPECT_EQ(contents(at("dirto/moved")), "new");
     EXPECT_FALSE(exists(at("from")));
     EXPECT_EQ(renameNoReplace(at("missing").c_str(), at("x").c_str()), err::FileNotFound);
+}
+
+// The copy that stands in for a moved file keeps what a rename keeps.
+TEST_F(FileSystem, MoveAcrossFileSystemsKeepsOwnerGroupAndTimes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    SmallFileSystem other(at("other"), 256);
+    std::string source;
+    if (other.mounted()) {
+        source = at("other/source");
+    } else {
+        struct stat shm{}, here{};
+        if (::stat("/dev/shm", &shm) != 0 || ::stat(root.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+            GTEST_SKIP() << "no second file system to move between";
+        source = "/dev/shm/norda-move-" + std::to_string(::getpid());
+    }
+    std::ofstream(source) << "payload";
+    ASSERT_EQ(::chown(source.c_str(), 4321, 5432), 0);
+    ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1200000000, 500}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+
+    EXPECT_EQ(renameNoReplace(source.c_str(), at("moved").c_str()), err::Success);
+    struct stat st{};
+    ASSERT_EQ(::stat(at("moved").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 5432u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 500);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+    EXPECT_EQ(contents(at("moved")), "payload");
+    EXPECT_FALSE(exists(source));
+    ::unlink(source.c_str());
 }
 
 TEST_F(FileSystem, RenameAcrossFileSystemsCopiesAFile) {

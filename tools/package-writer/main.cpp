@@ -1,11 +1,15 @@
 // norda-package-writer: writes installation packages for tests, benchmarks
 // and demos. Test support, not a product feature.
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/package-writer/package_writer.h"
 
@@ -22,14 +26,17 @@ const char kUsage[] =
     "  --override-raw FILE  raw bytes for the override block (with --exe)\n"
     "  --file1 ALIAS=PATH   a file of blob 1 (repeatable); --file2 for blob 2\n"
     "  --dir1 DIR, --dir2 DIR  every file under DIR, aliased by its relative path\n"
+    "                       (links and special files are refused, never followed)\n"
     "  --dup1 ALIAS=TARGET  a duplicate record sharing TARGET's data; --dup2 for blob 2\n"
     "  --content-size ALIAS=N  state N as the file's content size\n"
     "  --solid1, --solid2   store the blob solid; --stripes N (1..256), --reverse-stripes\n"
     "  --no-blob1-flag      header flag bit 0 clear: no blob 1, blob 2 runs to the end\n"
     "  --embed ALIAS=PACKAGE  an embedded installation (a package written by this tool)\n"
     "  --level N            zlib level (default 6)\n"
-    "  --leading N          N zero bytes before a bare package (package offset N)\n"
-    "  --fault NAME         write one defect on purpose; --list-faults names them\n";
+    "  --leading N          N zero bytes (a hole) before a bare package (package\n"
+    "                       offset N, up to 16 GiB)\n"
+    "  --fault NAME         write one defect on purpose (an error when the package\n"
+    "                       has nothing it applies to); --list-faults names them\n";
 
 bool splitPair(const std::string& text, std::string* left, std::string* right) {
     const size_t eq = text.find('=');
@@ -57,21 +64,43 @@ int fail(const std::string& message) {
     return 2;
 }
 
-bool addDirectory(const std::string& dir, pkgwriter::BlobSpec* blob, std::string* error) {
+// Every regular file under `folder`, aliased by its path below the folder
+// named on the command line. Links are not followed (a link could lead the
+// alias and the content outside the folder) and, like other special files,
+// are refused: a package holds regular files only.
+bool walkDirectory(const std::filesystem::path& folder, const std::string& prefix, pkgwriter::BlobSpec* blob,
+                   std::string* error) {
     std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file()) files.push_back(it->path());
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(it->path());
     }
     if (ec) {
-        *error = "cannot list " + dir;
+        *error = "cannot list " + folder.string() + ": " + ec.message();
         return false;
     }
-    std::sort(files.begin(), files.end());
-    for (const auto& path : files) {
+    std::sort(entries.begin(), entries.end());
+    for (const auto& path : entries) {
+        const std::string alias = prefix + path.filename().string();
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+        if (ec) {
+            *error = "cannot examine " + path.string() + ": " + ec.message();
+            return false;
+        }
+        if (std::filesystem::is_symlink(status)) {
+            *error = path.string() + " is a symbolic link; links are not followed";
+            return false;
+        }
+        if (std::filesystem::is_directory(status)) {
+            if (!walkDirectory(path, alias + "/", blob, error)) return false;
+            continue;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            *error = path.string() + " is not a regular file";
+            return false;
+        }
         pkgwriter::FileSpec file;
-        file.alias = std::filesystem::relative(path, dir).generic_string();
+        file.alias = alias;
         if (!pkgwriter::readFile(path.string(), &file.content)) {
             *error = "cannot read " + path.string();
             return false;
@@ -81,9 +110,26 @@ bool addDirectory(const std::string& dir, pkgwriter::BlobSpec* blob, std::string
     return true;
 }
 
-}  // namespace
+bool addDirectory(const std::string& dir, pkgwriter::BlobSpec* blob, std::string* error) {
+    return walkDirectory(dir, "", blob, error);
+}
 
-int main(int argc, char** argv) {
+// A whole decimal number within [low, high].
+bool parseNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < low || parsed > high) return false;
+    *value = parsed;
+    return true;
+}
+
+// Leading zeros are written as a hole, so an offset of several GiB costs
+// nothing; beyond this it is a typing error, not a test.
+constexpr int64_t kMaxLeading = int64_t(1) << 34;
+
+int run(int argc, char** argv) {
     pkgwriter::PackageSpec pkg;
     pkgwriter::ImageOptions image;
     std::string output, exe, overrideRaw;
@@ -138,14 +184,19 @@ int main(int argc, char** argv) {
         } else if (arg == "--dir1" || arg == "--dir2") {
             if (!addDirectory(value(), arg.back() == '1' ? &pkg.blob1 : &pkg.blob2, &error)) return fail(error);
         } else if (arg == "--content-size") {
-            if (!splitPair(value(), &left, &right)) return fail("--content-size needs ALIAS=N");
-            contentSizes[left] = std::strtoll(right.c_str(), nullptr, 10);
+            int64_t stated = 0;
+            if (!splitPair(value(), &left, &right) || !parseNumber(right, INT64_MIN, INT64_MAX, &stated)) {
+                return fail("--content-size needs ALIAS=N with a 64-bit number N");
+            }
+            contentSizes[left] = stated;
         } else if (arg == "--solid1") {
             pkg.blob1.solid = true;
         } else if (arg == "--solid2") {
             pkg.blob2.solid = true;
         } else if (arg == "--stripes") {
-            pkg.blob1.stripes = pkg.blob2.stripes = std::atoi(value().c_str());
+            int64_t stripes = 0;
+            if (!parseNumber(value(), 1, 256, &stripes)) return fail("--stripes needs a number from 1 to 256");
+            pkg.blob1.stripes = pkg.blob2.stripes = int(stripes);
         } else if (arg == "--reverse-stripes") {
             pkg.blob1.reverseStripeTable = pkg.blob2.reverseStripeTable = true;
         } else if (arg == "--no-blob1-flag") {
@@ -156,9 +207,13 @@ int main(int argc, char** argv) {
             if (!pkgwriter::readFile(right, &installation.payload)) return fail("cannot read " + right);
             pkg.installations.push_back(std::move(installation));
         } else if (arg == "--level") {
-            pkg.compressionLevel = std::atoi(value().c_str());
+            int64_t level = 0;
+            if (!parseNumber(value(), -1, 9, &level)) return fail("--level needs a zlib level from -1 to 9");
+            pkg.compressionLevel = int(level);
         } else if (arg == "--leading") {
-            leading = std::strtoll(value().c_str(), nullptr, 10);
+            if (!parseNumber(value(), 0, kMaxLeading, &leading)) {
+                return fail("--leading needs a number from 0 to " + std::to_string(kMaxLeading));
+            }
         } else if (arg == "--fault") {
             const std::string name = value();
             if (!pkgwriter::faultFromName(name, &pkg.fault)) return fail("unknown fault " + name);
@@ -179,13 +234,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (pkgwriter::isTrailerFault(pkg.fault) && (exe.empty() || image.trailer == pkgwriter::Trailer::None)) {
+        return fail(std::string("the fault ") + pkgwriter::faultName(pkg.fault) +
+                    " cannot be applied: it needs an installer image with a trailer (--exe)");
+    }
+    if (leading != 0 && !exe.empty()) return fail("--leading is for a bare package (no --exe)");
+
     pkgwriter::Bytes package;
     if (!pkgwriter::buildPackage(pkg, &package, &error)) return fail(error);
     pkgwriter::Bytes result;
     if (exe.empty()) {
-        if (leading < 0) return fail("--leading must not be negative");
-        result.assign(size_t(leading), 0);
-        result.insert(result.end(), package.begin(), package.end());
+        result = std::move(package);
     } else {
         pkgwriter::Bytes executable;
         if (!pkgwriter::readFile(exe, &executable)) return fail("cannot read " + exe);
@@ -195,8 +254,25 @@ int main(int argc, char** argv) {
         if (!rules.empty() && !pkgwriter::encodeOverrideRules(rules, &image.overrideBlock, &error)) return fail(error);
         if (!pkgwriter::buildInstaller(executable, package, image, &result, &error)) return fail(error);
     }
-    if (!pkgwriter::writeFile(output, result)) return fail("cannot write " + output);
-    if (!exe.empty()) std::filesystem::permissions(output, std::filesystem::perms::owner_exec,
-                                                   std::filesystem::perm_options::add);
+    if (!pkgwriter::writeFile(output, result, leading)) return fail("cannot write " + output);
+    if (!exe.empty()) {
+        std::error_code ec;
+        std::filesystem::permissions(output, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
+                                     ec);
+        if (ec) return fail("cannot make " + output + " executable: " + ec.message());
+    }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever a size asks for, the tool ends with a message, not an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
 }

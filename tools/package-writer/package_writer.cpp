@@ -75,9 +75,32 @@ void append(Bytes& out, const T& value) {
     std::memcpy(out.data() + at, &value, sizeof value);
 }
 
+// Aliases are checked against their field first (checkAlias): a text that
+// does not fit is refused, never cut, so two long aliases cannot collapse
+// into one.
 void copyText(char* field, size_t capacity, const std::string& text) {
     std::memset(field, 0, capacity);
     std::memcpy(field, text.data(), text.size() < capacity - 1 ? text.size() : capacity - 1);
+}
+
+bool checkAlias(const std::string& alias, size_t capacity, const char* what, std::string* error) {
+    if (alias.find('\0') != std::string::npos) {
+        *error = std::string(what) + " \"" + alias.c_str() + "...\" holds a NUL byte";
+        return false;
+    }
+    if (alias.size() > capacity - 1) {
+        *error = std::string(what) + " \"" + alias.substr(0, 40) + "...\" is " + std::to_string(alias.size()) +
+                 " bytes long; the format holds at most " + std::to_string(capacity - 1);
+        return false;
+    }
+    return true;
+}
+
+void digestOf(const Bytes& content, uint8_t digest[16]) {
+    Md5Context md5;
+    md5.init();
+    md5.update(content.data(), content.size());
+    md5.finish(digest);
 }
 
 bool deflate(const Bytes& input, int level, Bytes* out) {
@@ -107,8 +130,14 @@ std::vector<size_t> findAll(const Bytes& haystack, const std::string& needle) {
 
 // The plain form of a blob: records with payloads, then the end record;
 // record faults go to the first file record.
-bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, std::string* error) {
+bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, bool* applied, std::string* error) {
     out->clear();
+    for (const FileSpec& file : blob.files) {
+        if (!checkAlias(file.alias, sizeof FileRecord::alias, "the alias", error) ||
+            !checkAlias(file.duplicateOf, sizeof FileRecord::targetAlias, "the duplicate's target", error)) {
+            return false;
+        }
+    }
     size_t firstRecord = SIZE_MAX;
     size_t firstPayload = 0;
     size_t firstPayloadSize = 0;
@@ -145,7 +174,7 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, s
         }
         record.contentSize = file.contentSize ? *file.contentSize : int64_t(content->size());
         record.storedSize = int64_t(payload.size());
-        Md5(content->data(), int(content->size()), record.digest);
+        digestOf(*content, record.digest);
         if (firstRecord == SIZE_MAX) {
             firstRecord = out->size();
             firstPayload = out->size() + sizeof record;
@@ -159,10 +188,17 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, s
     const size_t endPosition = out->size();
     append(*out, end);
 
-    if (recordFault == Fault::MissingEndRecord) out->resize(endPosition);
-    if (recordFault == Fault::ShortEndRecord) out->resize(endPosition + 100);
+    if (recordFault == Fault::MissingEndRecord) {
+        out->resize(endPosition);
+        *applied = true;
+    }
+    if (recordFault == Fault::ShortEndRecord) {
+        out->resize(endPosition + 100);
+        *applied = true;
+    }
     if (firstRecord == SIZE_MAX) return true;
     FileRecord* record = at<FileRecord>(*out, firstRecord);
+    bool changed = true;
     switch (recordFault) {
         case Fault::BadRecordTag: record->tag = 0x63280021u; break;
         case Fault::StoredSizeNegative: record->storedSize = -1; break;
@@ -170,6 +206,7 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, s
             record->storedSize = int64_t(out->size() - firstPayload) + 1;
             break;
         case Fault::StoredSizeZero:
+            changed = firstPayloadSize > 0;
             record->storedSize = 0;
             out->erase(out->begin() + ptrdiff_t(firstPayload), out->begin() + ptrdiff_t(firstPayload + firstPayloadSize));
             break;
@@ -177,17 +214,25 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, s
         case Fault::AliasUnterminated: std::memset(record->alias, 'a', sizeof record->alias); break;
         case Fault::TargetUnterminated: std::memset(record->targetAlias, 't', sizeof record->targetAlias); break;
         case Fault::CorruptPayload:
-            if (firstPayloadSize > 2) (*out)[firstPayload + firstPayloadSize / 2] ^= 0x55;
+            changed = firstPayloadSize > 2;
+            if (changed) (*out)[firstPayload + firstPayloadSize / 2] ^= 0x55;
             break;
-        default: break;
+        default: changed = false; break;
     }
+    if (changed) *applied = true;
     return true;
 }
 
-bool solidBlob(const Bytes& plain, const BlobSpec& blob, int level, Fault fault, Bytes* out, std::string* error) {
+bool solidBlob(const Bytes& plain, const BlobSpec& blob, int level, Fault fault, Bytes* out, bool* applied,
+               std::string* error) {
     const int count = blob.stripes;
     if (count < 1 || count > package::kMaxStripes) {
         *error = "the stripe count must lie in 1 to 256";
+        return false;
+    }
+    // Each stripe is one zlib call with 32-bit lengths.
+    if ((plain.size() + size_t(count) - 1) / size_t(count) > size_t(UINT32_MAX)) {
+        *error = "a stripe of a " + std::to_string(plain.size()) + "-byte blob would pass 4 GiB; use more stripes";
         return false;
     }
     std::vector<StripeRecord> stripes(static_cast<size_t>(count));
@@ -210,29 +255,40 @@ bool solidBlob(const Bytes& plain, const BlobSpec& blob, int level, Fault fault,
     }
     StripeRecord& first = stripes.front();
     StripeRecord& last = stripes.back();
+    bool changed = true;
     switch (fault) {
         case Fault::StripeBeforeHeader: first.compressedOffset = headerEnd - 1; break;
         case Fault::StripeNegativeOffset: first.uncompressedOffset = -1; break;
         case Fault::StripeOverlap:
-            if (count > 1) stripes[1].uncompressedOffset -= 1;
+            changed = count > 1;
+            if (changed) stripes[1].uncompressedOffset -= 1;
             break;
         case Fault::StripeGap:
-            if (count > 1) stripes[1].uncompressedOffset += 1;
+            changed = count > 1;
+            if (changed) stripes[1].uncompressedOffset += 1;
             break;
         case Fault::StripeOffsetNonZero: first.uncompressedOffset += 1; break;
         case Fault::StripeShort: last.uncompressedSize += 1; break;
         case Fault::StripePastBlob: last.compressedSize += 1; break;
         case Fault::StripeOffsetPastBlob:
-            if (count > 1) stripes[1].compressedOffset = compressedAt + 1;
+            changed = count > 1;
+            if (changed) stripes[1].compressedOffset = compressedAt + 1;
             break;
         case Fault::StripeOver32Bits: first.uncompressedSize = int64_t(1) << 32; break;
         case Fault::StripeCorruptData: {
             Bytes& stream = streams.front();
-            if (stream.size() > 6) stream[stream.size() / 2] ^= 0x55;
+            changed = stream.size() > 6;
+            if (changed) stream[stream.size() / 2] ^= 0x55;
             break;
         }
-        default: break;
+        // Written into the solid header below.
+        case Fault::SolidVersion99:
+        case Fault::StripeCountZero:
+        case Fault::StripeCount257:
+        case Fault::StripeTableTruncated: break;
+        default: changed = false; break;
     }
+    if (changed) *applied = true;
     SolidHeader header{};
     std::memcpy(header.magic, package::kSolidMagic, sizeof header.magic);
     header.version = fault == Fault::SolidVersion99 ? 99 : package::kSolidVersion;
@@ -256,14 +312,35 @@ bool isRecordFault(Fault f) {
 }
 bool isSolidFault(Fault f) { return f >= Fault::SolidVersion99 && f <= Fault::StripeCorruptData; }
 
-bool fileBlob(const BlobSpec& blob, int level, Fault fault, Bytes* out, std::string* error) {
+bool isInstallationFault(Fault f) {
+    return f >= Fault::InstallationsOffsetAtEnd && f <= Fault::InstallationAliasUnterminated;
+}
+// What a fault needs of the package, for the message when it is missing.
+std::string faultNeeds(Fault f) {
+    switch (f) {
+        case Fault::StoredSizeZero: return "a file record with a payload";
+        case Fault::CorruptPayload: return "a file whose payload has 3 bytes or more";
+        case Fault::StripeOverlap:
+        case Fault::StripeGap:
+        case Fault::StripeOffsetPastBlob: return "a solid blob of 2 stripes or more";
+        case Fault::StripeCorruptData: return "a solid blob whose first stripe has more than 6 bytes";
+        default: break;
+    }
+    if (isRecordFault(f)) return "a file record";
+    if (isSolidFault(f)) return "a solid blob";
+    if (isInstallationFault(f)) return "an embedded installation";
+    if (isTrailerFault(f)) return "an installer image with a trailer";
+    return "nothing";
+}
+
+bool fileBlob(const BlobSpec& blob, int level, Fault fault, Bytes* out, bool* applied, std::string* error) {
     Bytes plain;
-    if (!plainBlob(blob, level, isRecordFault(fault) ? fault : Fault::None, &plain, error)) return false;
+    if (!plainBlob(blob, level, isRecordFault(fault) ? fault : Fault::None, &plain, applied, error)) return false;
     if (!blob.solid) {
         *out = std::move(plain);
         return true;
     }
-    return solidBlob(plain, blob, level, isSolidFault(fault) ? fault : Fault::None, out, error);
+    return solidBlob(plain, blob, level, isSolidFault(fault) ? fault : Fault::None, out, applied, error);
 }
 
 }  // namespace
@@ -303,10 +380,29 @@ bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error) {
     if (isRecordFault(fault)) (recordsInBlob1 ? fault1 : fault2) = fault;
     if (isSolidFault(fault)) (solidInBlob1 ? fault1 : fault2) = fault;
 
+    if (pkg.compressionLevel < -1 || pkg.compressionLevel > 9) {
+        *error = "the zlib level must lie in -1 to 9";
+        return false;
+    }
+    for (const InstallationSpec& installation : pkg.installations) {
+        if (!checkAlias(installation.alias, sizeof InstallationRecord::alias, "the installation alias", error)) {
+            return false;
+        }
+    }
+    // Header and trailer faults need nothing of the package; the others
+    // must find what they change, or a test relying on them would pass
+    // without its defect.
+    bool applied = fault == Fault::None || isTrailerFault(fault) || fault == Fault::InstallationsOffsetAtEnd ||
+                   fault < Fault::BadRecordTag;
     Bytes blob1;
     Bytes blob2;
-    if (blob1Written && !fileBlob(pkg.blob1, pkg.compressionLevel, fault1, &blob1, error)) return false;
-    if (!fileBlob(pkg.blob2, pkg.compressionLevel, fault2, &blob2, error)) return false;
+    if (blob1Written && !fileBlob(pkg.blob1, pkg.compressionLevel, fault1, &blob1, &applied, error)) return false;
+    if (!fileBlob(pkg.blob2, pkg.compressionLevel, fault2, &blob2, &applied, error)) return false;
+    if (isInstallationFault(fault) && !pkg.installations.empty()) applied = true;
+    if (!applied) {
+        *error = std::string("the fault ") + faultName(fault) + " cannot be applied: it needs " + faultNeeds(fault);
+        return false;
+    }
 
     Bytes installations;
     size_t lastRecord = SIZE_MAX;
@@ -437,6 +533,11 @@ Bytes makeTrailer(const Bytes& image, Trailer kind, Fault fault) {
 
 bool buildInstaller(const Bytes& executable, const Bytes& package, const ImageOptions& options, Bytes* out,
                     std::string* error) {
+    if (isTrailerFault(options.fault) && options.trailer == Trailer::None) {
+        *error = std::string("the fault ") + faultName(options.fault) + " cannot be applied: it needs " +
+                 faultNeeds(options.fault);
+        return false;
+    }
     Bytes image = executable;
     if (!patchPackageOffset(image, int64_t(image.size()), error)) return false;
     if (!options.overrideBlock.empty()) {
@@ -480,10 +581,16 @@ bool readFile(const std::string& path, Bytes* out) {
     return ok;
 }
 
-bool writeFile(const std::string& path, const Bytes& bytes) {
+bool isTrailerFault(Fault fault) { return fault == Fault::TrailerBadDigest || fault == Fault::TrailerShortDigest; }
+
+bool writeFile(const std::string& path, const Bytes& bytes, int64_t leadingZeros) {
+    if (leadingZeros < 0) return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // The leading zeros are a hole: a file system that keeps holes sparse
+    // stores none of them.
+    bool ok = leadingZeros == 0 || fseeko(file, off_t(leadingZeros), SEEK_SET) == 0;
+    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }
 

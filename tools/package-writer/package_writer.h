@@ -14,7 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 // A deliberate defect, applied to the first file record of the first blob
 // that has one (record faults), to the first solid blob (stripe faults), to
-// the installations blob or to the header.
+// the installations blob, to the header or to the trailer. A fault that
+// finds nothing to change is an error, never a package without the defect.
 enum class Fault {
     None,
     // Header.
@@ -66,6 +67,9 @@ enum class Fault {
 const char* faultName(Fault fault);
 bool faultFromName(const std::string& name, Fault* fault);
 std::vector<Fault> allFaults();
+// Faults of the download checksum trailer: applied by buildInstaller, not
+// by buildPackage.
+bool isTrailerFault(Fault fault);
 
 struct FileSpec {
     std::string alias;
@@ -99,9 +103,10 @@ struct PackageSpec {
     Fault fault = Fault::None;
 };
 
-// The package bytes, starting with the 72-byte header. `trailing` is the
-// number of bytes the caller will append after it (a trailer), which blob 2
-// without the header flag runs into. False with a message on a bad package description.
+// The package bytes, starting with the 72-byte header. False with a
+// message on a bad package description: an alias longer than its field
+// (aliases are never cut), a zlib level outside -1 to 9, a stripe count
+// outside 1 to 256, or a fault that finds nothing to change in this package.
 bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error);
 
 enum class Trailer { None, Md5Sum, V2Sum };
@@ -116,7 +121,8 @@ struct ImageOptions {
 
 // Appends `package` to a copy of the executable, patches its package-offset
 // field (and the override block when given), then appends the trailer over
-// the patched bytes. The offset must stay below 2 GiB.
+// the patched bytes. The offset must stay below 2 GiB; a trailer fault
+// needs a trailer.
 bool buildInstaller(const Bytes& executable, const Bytes& package, const ImageOptions& options, Bytes* out,
                     std::string* error);
 
@@ -135,6 +141,7 @@ bool encodeOverrideRules(const std::vector<OverrideRule>& rules, Bytes* block, s
 Bytes makeTrailer(const Bytes& image, Trailer kind, Fault fault);
 
 bool readFile(const std::string& path, Bytes* out);
-bool writeFile(const std::string& path, const Bytes& bytes);
+// Writes `bytes` after `leadingZeros` zero bytes, which are left as a hole.
+bool writeFile(const std::string& path, const Bytes& bytes, int64_t leadingZeros = 0);
 
 }  // namespace pkgwriter

@@ -1,6 +1,6 @@
 // libFuzzer target for the package reader: the input is a whole package
 // file. Every blob is loaded, every file read, every embedded installation
-// looked up, and the checksum trailer checked. Run by hand, e.g.
+// looked up and opened (two levels deep), and the checksum trailer checked. Run by hand, e.g.
 //   ./fuzz_package -max_total_time=60 corpus/
 #include <unistd.h>
 
@@ -32,24 +32,19 @@ void readAll(DecompressManager& manager, const FileRecordBlob& blob) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = inputPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
+// Loads the package at `offset` in stages, as the installer does, reads
+// every file, and opens each embedded installation where it lies in the same
+// file, as an installation with embedded ones does.
+void readPackage(const std::string& path, int64_t offset, int depth) {
     DecompressManager manager;
     ErrorChain err;
-    // In stages, as the installer loads it.
-    manager.init(err, path.c_str(), 0, DecompressManager::LoadBlob1);
+    manager.init(err, path.c_str(), offset, DecompressManager::LoadBlob1);
     ErrorChain::release(err);
     manager.init(err, nullptr, -1, DecompressManager::LoadBlob2 | DecompressManager::LoadInstallations);
     ErrorChain::release(err);
     readAll(manager, manager.blob1());
     readAll(manager, manager.blob2());
+    const bool loaded = (manager.loadedBits() & DecompressManager::InstallationsLoaded) != 0;
     for (int32_t i = 0; i < manager.installations().records.count; ++i) {
         const InstallationEntry& entry = manager.installations().records[i];
         int64_t payloadSize = 0;
@@ -61,7 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)sink;
         }
         ErrorChain::release(err);
+        // A loaded blob lies inside the file, so the sum cannot overflow.
+        if (loaded && depth < 2) {
+            readPackage(path,
+                        offset + manager.getBinaryHeader().installationsHeaderOffset +
+                            int64_t(sizeof(InstallationsHeader)) + entry.payloadPosition,
+                        depth + 1);
+        }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = inputPath();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    readPackage(path, 0, 0);
     verifyInstallerChecksum(path.c_str());
     return 0;
 }

@@ -1,0 +1,490 @@
+#include "installer/core/variable_manager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/log_console.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "platform/environment.h"
+
+namespace {
+
+// Copies at most fieldSize - 1 bytes of text into a record field.
+void copyField(char* field, int fieldSize, const char* text) { copyBounded(field, text, fieldSize); }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Characters that may follow "[" to open a reference.
+bool opensReference(char c) { return c == '$' || c == '/' || c == '?' || c == '_' || isDigit(c) || isAsciiLetter(c); }
+
+// Characters of a name after "$" in a stored expression.
+bool isReferenceNameChar(char c) { return c == '$' || c == '_' || isDigit(c) || isAsciiLetter(c); }
+
+// Writes the pieces of an expansion into a caller buffer while they fit and
+// counts every byte, so that a measuring pass gives the size needed.
+class ExpansionWriter {
+public:
+    // A buffer without room (length 0 or less) is never written.
+    ExpansionWriter(char* buffer, int length)
+        : buffer_(buffer && length > 0 ? buffer : nullptr), room_(buffer_ ? size_t(length) - 1 : 0) {}
+
+    void append(const char* text, size_t n) {
+        if (buffer_ && written_ < room_) {
+            const size_t take = std::min(n, room_ - written_);
+            std::memcpy(buffer_ + written_, text, take);
+            written_ += take;
+        }
+        needed_ += n;
+    }
+    void append(const char* text) { append(text, std::strlen(text)); }
+
+    // The count including the terminator, clamped to the int range.
+    int finish() {
+        if (buffer_) buffer_[written_] = 0;
+        return needed_ + 1 > size_t(INT_MAX) ? INT_MAX : int(needed_ + 1);
+    }
+
+private:
+    char* buffer_;
+    size_t room_;
+    size_t written_ = 0;
+    size_t needed_ = 0;
+};
+
+// True when the expression holds the reference "$name", the name read as
+// expandReferences reads it (up to the first character that cannot be part
+// of a name), so that "$AB" is no reference to A.
+bool referencesName(const char* expression, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    for (const char* p = std::strchr(expression, '$'); p; p = std::strchr(p, '$')) {
+        const char* start = p + 1;
+        const char* end = start;
+        while (isReferenceNameChar(*end)) ++end;
+        if (size_t(end - start) == nameLength && std::memcmp(start, name, nameLength) == 0) return true;
+        // A doubled "$" starts a name of its own ("$$X" names "$X").
+        p = end > start ? end : start;
+    }
+    return false;
+}
+
+}  // namespace
+
+VariableManager::VariableManager() = default;
+
+VariableManager::~VariableManager() = default;
+
+void VariableManager::warn(const char* format, ...) {
+    if (!log_) return;
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    formatBoundedV(text, sizeof text, format, args);
+    va_end(args);
+    log_->WriteLine(text);
+}
+
+ErrorChain& VariableManager::init(ErrorChain& err, const char* alias, PredefinedVariablesCallback* predefined,
+                                  PConsole* log) {
+    if (!alias || !*alias)
+        return newError(err, "VariableManager::init", -1, "Failed because variable manager's alias is nullptr or empty");
+    alias_.assign(alias);
+    predefined_ = predefined;
+    log_ = log;
+    return err;
+}
+
+ErrorChain& VariableManager::addEmbeddedVariableManager(ErrorChain& err, VariableManager* child) {
+    static const char* const kOrigin = "VariableManager::addEmbeddedVariableManager";
+    if (!child || child->alias_.empty())
+        return newError(err, kOrigin, -1, "Failed adding an embedded variable manager, because it has empty alias");
+    CriticalSectionLock hold(lock_);
+    for (VariableManager* registered : embedded_) {
+        if (std::strcmp(registered->alias(), child->alias()) == 0)
+            return newError(err, kOrigin, -1,
+                            "Failed adding an embedded variable manager, because a manager with the same alias "
+                            "already embedded");
+    }
+    if (!embedded_.append(child)) return newError(err, kOrigin, -1, "Out of memory");
+    return err;
+}
+
+VariableManager* VariableManager::findEmbedded(const char* alias, size_t aliasLength) {
+    for (VariableManager* registered : embedded_) {
+        const char* own = registered->alias();
+        if (own && std::strlen(own) == aliasLength && std::memcmp(own, alias, aliasLength) == 0) return registered;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+int VariableManager::lookup(const char* name, char* buffer, int length, VariableRecord* record) {
+    if (!name || !*name) return kVariableUndefined;
+    CriticalSectionLock hold(lock_);
+
+    // Defined-test: "1" for a defined, non-empty value.
+    if (name[0] == '?' && name[1]) {
+        if (buffer && length > 0) {
+            char value[kVariableValueSize] = {};
+            const int code = lookup(name + 1, value, sizeof value, nullptr);
+            copyBounded(buffer, code != kVariableUndefined && value[0] ? "1" : "0", length);
+        }
+        return kVariablePredefined;
+    }
+    if (name[0] == '?') return kVariableUndefined;
+
+    if (std::strchr(name, ':')) return getSubstring(name, buffer, length, record);
+
+    if (const char* slash = std::strchr(name, '/'); slash && slash != name && slash[1]) {
+        if (VariableManager* child = findEmbedded(name, size_t(slash - name))) {
+            if (child->lookup(slash + 1, buffer, length, record) != kVariableUndefined) return kVariableEmbedded;
+        }
+    }
+
+    if (name[0] == '$') {
+        if (const auto value = platform::environment::get(name + 1)) {
+            copyBounded(buffer, value->c_str(), buffer ? length : 0);
+            return kVariablePredefined;
+        }
+        if (buffer && length > 0) buffer[0] = 0;
+        warn("WARNING: Environment variable \"%s\" is not defined!", name + 1);
+        return kVariableUndefined;
+    }
+
+    if (predefined_) {
+        const int code = predefined_->getPredefinedVariable(name, buffer, length);
+        if (code != kVariableUndefined) return code;
+    }
+
+    const VariableRecord* stored = table_.lookup(name);
+    if (!stored) return kVariableUndefined;
+    if (record) *record = *stored;
+    copyBounded(buffer, stored->value, buffer ? length : 0);
+    return kVariableStored;
+}
+
+int VariableManager::getSubstring(const char* text, char* buffer, int length, VariableRecord* record) {
+    const char* colon = std::strchr(text, ':');
+    if (colon == text) return kVariableUndefined;
+    const std::string name(text, size_t(colon - text));
+    const int code = lookup(name.c_str(), buffer, length, record);
+    const char* modifiers = colon + 1;
+    if (code == kVariableUndefined || !buffer || length <= 0 || !*modifiers) return code;
+
+    const char* secondColon = std::strchr(modifiers, ':');
+    const std::string startText = secondColon ? std::string(modifiers, size_t(secondColon - modifiers)) : modifiers;
+    const std::string lengthText = secondColon ? std::string(secondColon + 1) : std::string();
+    const std::string value(buffer);
+    const int64_t c = int64_t(value.size());
+
+    int64_t start = 0;
+    int32_t number = 0;
+    if (startText.empty()) {
+        start = 0;
+    } else if (startText[0] == '#') {
+        const size_t found = value.find(startText.c_str() + 1);
+        start = found == std::string::npos ? 0 : int64_t(found + startText.size() - 1);
+    } else if (parseIntStrict(number, startText.c_str())) {
+        // A start before the value begins at the value's start.
+        start = std::clamp<int64_t>(number, 0, c);
+    } else {
+        warn("WARNING: Invalid modifier used for substring of a variable: [%s]", text);
+        start = 0;
+    }
+
+    int64_t end = c;
+    if (lengthText.empty()) {
+        end = c;
+    } else if (lengthText[0] == '#') {
+        const size_t found = value.find(lengthText.c_str() + 1, size_t(start));
+        end = found == std::string::npos ? c : int64_t(found);
+    } else if (parseIntStrict(number, lengthText.c_str())) {
+        end = std::min<int64_t>(start + number, c);
+    } else {
+        warn("WARNING: Invalid modifier used for length of a substring of variable: [%s]", text);
+        end = c;
+    }
+    if (end < start) end = start;
+    copyBounded(buffer, value.substr(size_t(start), size_t(end - start)).c_str(), length);
+    return code;
+}
+
+int VariableManager::getDefaultValue(const char* name, char* buffer, int length) {
+    if (!name || !buffer) return kVariableUndefined;
+    VariableRecord record;
+    const int code = lookup(name, buffer, length, &record);
+    if (isStoredResult(code) && length > 0) copyBounded(buffer, record.defaultValue, length);
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// Setting
+
+int VariableManager::set(const char* name, const char* value, const char* expression, int32_t flags,
+                         const char* defaultValue) {
+    return setImpl(name, value, expression, flags, defaultValue, false);
+}
+
+int VariableManager::setFromOutside(const char* name, const char* value, const char* expression, int32_t flags,
+                                    const char* defaultValue) {
+    return setImpl(name, value, expression, flags, defaultValue, true);
+}
+
+int VariableManager::setImpl(const char* name, const char* value, const char* expression, int32_t flags,
+                             const char* defaultValue, bool fromOutside) {
+    if (!name || !*name) return -1;
+    CriticalSectionLock hold(lock_);
+
+    if (const char* slash = std::strchr(name, '/'); slash && slash != name && slash[1]) {
+        if (VariableManager* child = findEmbedded(name, size_t(slash - name)))
+            return child->setImpl(slash + 1, value, expression, flags, defaultValue, fromOutside);
+    }
+
+    if (name[0] == '$') {
+        if (fromOutside) {
+            warn("WARNING: Environment variable \"%s\" can only be set by the installation description; ignored",
+                 name + 1);
+            return -1;
+        }
+        const char* text = value ? value : defaultValue ? defaultValue : "";
+        // The empty text removes the variable.
+        platform::environment::set(name + 1, *text ? text : nullptr);
+        return -1;
+    }
+
+    VariableRecord looked;
+    if (lookup(name, nullptr, 0, &looked) == kVariablePredefined) return -1;
+
+    // Whether the name itself is stored decides between a new and a changed
+    // variable (a name such as "A:1" reaches A's record through the
+    // substring form, but is not A).
+    VariableRecord* existing = table_.lookup(name);
+    VariableRecord record;
+    if (existing) record = *existing;
+    const int32_t baseFlags = existing && (flags & kVariableKeepFlags) ? existing->flags : flags;
+
+    copyField(record.name, sizeof record.name, name);
+    if (defaultValue) copyField(record.defaultValue, sizeof record.defaultValue, defaultValue);
+    if (value) copyField(record.value, sizeof record.value, value);
+    if (expression) copyField(record.expression, sizeof record.expression, expression);
+    if (!existing) {
+        if (!defaultValue) record.defaultValue[0] = 0;
+        if (!value) copyField(record.value, sizeof record.value, record.defaultValue);
+        if (!expression) record.expression[0] = 0;
+    }
+    if (!(baseFlags & kVariableVerbatim)) {
+        collapseSlashes(record.defaultValue);
+        collapseSlashes(record.value);
+        collapseSlashes(record.expression);
+    }
+
+    if (!existing) {
+        record.flags = flags & ~kVariableKeepFlags;
+        auto position = table_.getOrInsert(name, record);
+        if (!position.valid()) return -1;
+        position.value() = record;
+        return 0;
+    }
+    record.flags = baseFlags & ~kVariableKeepFlags;
+    if (!(flags & kVariableRecalculate)) record.flags &= ~kVariableRecalculate;
+    *existing = record;
+    updateDependents(existing);
+    return 0;
+}
+
+int VariableManager::assign(const char* text) {
+    if (!text || !*text) return -1;
+    char name[kVariableNameSize];
+    char value[kVariableNameSize];
+    if (!textBetween(text, '[', ']', name, sizeof name)) return -1;
+    if (!textBetween(text, '\'', '\'', value, sizeof value)) return -1;
+    return set(name, value, nullptr, kVariableKeepFlags, nullptr);
+}
+
+int VariableManager::resetVariable(const char* name, int mode) {
+    if (!name || !*name) return -1;
+    CriticalSectionLock hold(lock_);
+    if (const char* slash = std::strchr(name, '/'); slash && slash != name && slash[1]) {
+        if (VariableManager* child = findEmbedded(name, size_t(slash - name))) {
+            if (child->resetVariable(slash + 1, mode) == 0) return 0;
+        }
+    }
+    VariableRecord looked;
+    if (lookup(name, nullptr, 0, &looked) != kVariableStored) return -1;
+    VariableRecord* stored = table_.lookup(name);
+    if (!stored) return -1;
+    if (mode == 2) {
+        copyField(stored->value, sizeof stored->value, stored->defaultValue);
+        return 0;
+    }
+    char value[kVariableValueSize];
+    if (!expandReferences(stored->expression, value, sizeof value)) return -1;
+    copyField(stored->value, sizeof stored->value, value);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Re-evaluation
+
+void VariableManager::updateDependents(const VariableRecord* changed) {
+    if (updatesSuspended_.load()) return;
+    CriticalSectionLock hold(lock_);
+
+    struct Candidate {
+        VariableManager* owner;
+        VariableRecord* record;
+    };
+    std::vector<Candidate> candidates;
+    // The embedded managers stay locked while their records change in place;
+    // a manager's own lock is taken before those of its embedded managers.
+    std::vector<VariableManager*> locked;
+    const char* changedName = changed ? changed->name : nullptr;
+    auto collect = [&](VariableManager* owner) {
+        owner->table_.forEach([&](const char*, VariableRecord& record) {
+            if (!(record.flags & kVariableRecalculate)) return;
+            if (changedName && std::strcmp(record.name, changedName) == 0) return;
+            candidates.push_back({owner, &record});
+        });
+    };
+    collect(this);
+    for (VariableManager* child : embedded_) {
+        child->lock_.enter();
+        locked.push_back(child);
+        collect(child);
+    }
+
+    // Each variable is computed after those its expression references:
+    // repeatedly the first remaining candidate (in collection order) that
+    // references no remaining candidate comes next; within a cycle the first
+    // remaining one does, so a cycle ends in some order.
+    const size_t n = candidates.size();
+    std::vector<std::vector<size_t>> dependents(n);
+    std::vector<size_t> pending(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        for (size_t l = 0; l < n; ++l) {
+            if (k != l && referencesName(candidates[k].record->expression, candidates[l].record->name)) {
+                dependents[l].push_back(k);
+                ++pending[k];
+            }
+        }
+    }
+    std::vector<Candidate> ordered;
+    ordered.reserve(n);
+    std::vector<bool> done(n, false);
+    for (size_t round = 0; round < n; ++round) {
+        size_t next = n;
+        for (size_t k = 0; k < n && next == n; ++k)
+            if (!done[k] && pending[k] == 0) next = k;
+        for (size_t k = 0; k < n && next == n; ++k)
+            if (!done[k]) next = k;
+        done[next] = true;
+        ordered.push_back(candidates[next]);
+        for (size_t k : dependents[next])
+            if (pending[k] > 0) --pending[k];
+    }
+
+    // Each expression is computed by the manager that holds it (its
+    // references name that installation's variables). A failed computation
+    // keeps the previous value.
+    for (const Candidate& candidate : ordered) {
+        char value[kVariableNameSize];
+        if (candidate.owner->expandReferences(candidate.record->expression, value, sizeof value))
+            copyField(candidate.record->value, sizeof candidate.record->value, value);
+    }
+    for (auto it = locked.rbegin(); it != locked.rend(); ++it) (*it)->lock_.leave();
+}
+
+// ---------------------------------------------------------------------------
+// Expansion
+
+int VariableManager::expand(const char* text, char* buffer, int length, bool strict) {
+    if (!text || !*text) {
+        if (buffer && length > 0) buffer[0] = 0;
+        return 0;
+    }
+    ExpansionWriter out(buffer, length);
+    const char* p = text;
+    while (*p) {
+        if (p[0] != '[' || !opensReference(p[1])) {
+            const char* next = std::strchr(p + 1, '[');
+            const size_t n = next ? size_t(next - p) : std::strlen(p);
+            out.append(p, n);
+            p += n;
+            continue;
+        }
+        const char* nameStart = p + 1;
+        const char* close = std::strchr(nameStart, ']');
+        const size_t fullLength = close ? size_t(close - nameStart) : std::strlen(nameStart);
+        std::string name(nameStart, fullLength);
+        if (name.size() > size_t(kVariableNameSize - 1)) {
+            name.resize(kVariableNameSize - 1);
+            warn("WARNING: Variable [%s] is too long in the expression \"%s\"", name.c_str(), text);
+        }
+        char value[kVariableValueSize] = {};
+        if (lookup(name.c_str(), value, sizeof value, nullptr) == kVariableUndefined) {
+            warn("WARNING: Variable [%s] is not initialized in the expression: \"%s\"", name.c_str(), text);
+            if (strict) {
+                if (buffer && length > 0) buffer[0] = 0;
+                return 0;
+            }
+            out.append("[", 1);
+            out.append(name.c_str(), name.size());
+            out.append("]", 1);
+        } else {
+            out.append(value);
+        }
+        p = close ? close + 1 : nameStart + fullLength;
+    }
+    return out.finish();
+}
+
+int VariableManager::expandToString(const char* text, RefString& out, bool strict) {
+    const int needed = expand(text, nullptr, 0, strict);
+    if (needed <= 0) return 0;
+    RefString result;
+    if (!result.reserve(size_t(needed - 1), false)) return 0;
+    // Another thread may change a value between the two passes: the second
+    // pass is bounded by the size measured in the first.
+    expand(text, result.buffer(), needed, strict);
+    RefString::moveAssign(out, result);
+    return needed;
+}
+
+bool VariableManager::expandReferences(const char* expression, char* buffer, int length) {
+    if (!buffer || length <= 0) return false;
+    const char* p = expression ? expression : "";
+    std::string result;
+    while (*p) {
+        if (*p != '$') {
+            result += *p++;
+            continue;
+        }
+        const char* nameStart = p + 1;
+        const char* nameEnd = nameStart;
+        while (isReferenceNameChar(*nameEnd)) ++nameEnd;
+        // An empty name (a lone "$") and a name too long to be stored are
+        // undefined.
+        const size_t nameLength = size_t(nameEnd - nameStart);
+        if (nameLength == 0 || nameLength > size_t(kVariableNameSize - 1)) return false;
+        const std::string name(nameStart, nameLength);
+        char value[kVariableNameSize] = {};
+        if (lookup(name.c_str(), value, sizeof value, nullptr) == kVariableUndefined) return false;
+        result += value;
+        p = nameEnd;
+    }
+    if (result.size() > size_t(length - 1)) return false;
+    std::memcpy(buffer, result.c_str(), result.size() + 1);
+    return true;
+}
+
+void VariableManager::copyVariables(StringMap<VariableRecord>& out) {
+    CriticalSectionLock hold(lock_);
+    out = table_;
+}

@@ -1,0 +1,15 @@
+// The descriptor behind a DirectoryHandle, for the platform layer's own
+// writers that work relative to an open folder. Not for callers above
+// platform/: they never see descriptors.
+#pragma once
+
+#include "platform/filesystem.h"
+
+namespace platform {
+
+class DirectoryAccess {
+public:
+    static int descriptor(const DirectoryHandle& folder) noexcept { return folder.fd_; }
+};
+
+}  // namespace platform

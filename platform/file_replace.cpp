@@ -1,0 +1,243 @@
+#include "platform/file_replace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/directory_access.h"
+#include "platform/random.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxLinks = 8;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const noexcept { return fd_; }
+    void reset(int fd = -1) noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int release() noexcept {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+ErrorCode writeAll(int fd, const char* p, size_t left) {
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fromErrno(errno);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return err::Success;
+}
+
+// Creates a temporary file next to `name`: a short name of its own, so a
+// long target name cannot make it too long, and random, so nobody can
+// plant something there in advance (creation is exclusive anyway).
+ErrorCode createTemporary(int dirFd, const char* name, unsigned mode, std::string* tempName, int* fd) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char random[12];
+        if (ErrorCode e = randomName(random, sizeof random)) return e;
+        std::string candidate = ".";
+        candidate.append(name, strnlen(name, 32));
+        candidate += ".tmp-";
+        candidate.append(random, sizeof random);
+        int made = ::openat(dirFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (made >= 0) {
+            *tempName = candidate;
+            *fd = made;
+            return err::Success;
+        }
+        if (errno != EEXIST) return fromErrno(errno);
+    }
+    return err::FileExists;
+}
+
+// Writes the temporary file and renames it over `name` in the folder.
+// `existing` is the regular file being replaced (null: none).
+ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const struct stat* existing,
+                    const ReplaceOptions& options) {
+    const bool exact = existing || options.exactMode;
+    std::string tempName;
+    int raw = -1;
+    if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
+    Descriptor fd(raw);
+    ErrorCode code = writeAll(fd.get(), data.data(), data.size());
+    if (code == err::Success && existing) {
+        struct stat made{};
+        if (::fstat(fd.get(), &made) != 0) code = fromErrno(errno);
+        else if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
+                 ::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0)
+            code = fromErrno(errno);
+    }
+    if (code == err::Success && exact) {
+        const unsigned mode = existing ? unsigned(existing->st_mode & 07777) : options.newMode;
+        if (::fchmod(fd.get(), mode) != 0) code = fromErrno(errno);
+    }
+    if (code == err::Success && options.flushToDisk && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
+    if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) code = fromErrno(errno);
+    if (code != err::Success) ::unlinkat(dirFd, tempName.c_str(), 0);
+    return code;
+}
+
+bool validName(const char* name) { return name && *name && !std::strchr(name, '/'); }
+
+// Splits a path into the folder to open and the last component.
+void splitPath(const std::string& path, std::string* folder, std::string* name) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        *folder = ".";
+        *name = path;
+    } else {
+        *folder = slash == 0 ? "/" : path.substr(0, slash);
+        *name = path.substr(slash + 1);
+    }
+}
+
+}  // namespace
+
+ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, std::string_view data,
+                        const ReplaceOptions& options) {
+    if (!folder.isOpen()) return err::InvalidHandle;
+    if (!validName(name)) return err::InvalidName;
+    const int dirFd = DirectoryAccess::descriptor(folder);
+    struct stat st{};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return fromErrno(errno);
+        return replaceAt(dirFd, name, data, nullptr, options);
+    }
+    if (S_ISLNK(st.st_mode)) return replaceAt(dirFd, name, data, nullptr, options);
+    if (!S_ISREG(st.st_mode)) return err::BadFileType;
+    return replaceAt(dirFd, name, data, &st, options);
+}
+
+ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options) {
+    if (path.empty()) return err::PathNotFound;
+    std::string folderPath, name;
+    splitPath(nativePath(path.c_str()), &folderPath, &name);
+    if (name.empty() || name == "." || name == "..") return err::InvalidName;
+    Descriptor dir(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return fromErrnoForPath(errno, path.c_str());
+
+    std::vector<uid_t> linkOwners;  // of the links followed so far
+    for (int hops = 0;; ++hops) {
+        struct stat st{};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return fromErrno(errno);
+            // A new file; through a dangling link only when root made every
+            // link on the way.
+            for (uid_t owner : linkOwners) {
+                if (owner != 0) return err::StoppedOnLink;
+            }
+            return replaceAt(dir.get(), name.c_str(), data, nullptr, options);
+        }
+        if (S_ISREG(st.st_mode)) {
+            for (uid_t owner : linkOwners) {
+                if (owner != 0 && owner != st.st_uid) return err::StoppedOnLink;
+            }
+            return replaceAt(dir.get(), name.c_str(), data, &st, options);
+        }
+        if (!S_ISLNK(st.st_mode)) return err::BadFileType;
+        if (hops >= kMaxLinks) return err::StoppedOnLink;
+
+        // The link is read through a handle of its own, so its owner and its
+        // text belong to the same link even when the name is swapped.
+        Descriptor link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (link.get() < 0) return fromErrno(errno);
+        struct stat linkStat{}, folderStat{};
+        if (::fstat(link.get(), &linkStat) != 0 || ::fstat(dir.get(), &folderStat) != 0) return fromErrno(errno);
+        if (!S_ISLNK(linkStat.st_mode)) return err::StoppedOnLink;  // swapped meanwhile
+        if (folderStat.st_mode & (S_IWGRP | S_IWOTH)) return err::StoppedOnLink;
+        char target[PATH_MAX];
+        ssize_t n = ::readlinkat(link.get(), "", target, sizeof target);
+        if (n < 0) return fromErrno(errno);
+        if (size_t(n) >= sizeof target || n == 0) return err::StoppedOnLink;
+        linkOwners.push_back(linkStat.st_uid);
+
+        std::string targetPath(target, size_t(n));
+        while (targetPath.size() > 1 && targetPath.back() == '/') targetPath.pop_back();
+        std::string targetFolder;
+        splitPath(targetPath, &targetFolder, &name);
+        if (name.empty() || name == "." || name == "..") return err::BadFileType;
+        // A relative target is resolved from the folder holding the link.
+        const int base = targetPath[0] == '/' ? AT_FDCWD : dir.get();
+        int next = ::openat(base, targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) return fromErrno(errno);
+        dir.reset(next);
+    }
+}
+
+RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_str()) + ".lock") {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        bool created = true;
+        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            created = false;
+            fd = ::open(lockPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
+        }
+        if (fd < 0) {
+            error_ = fromErrnoForPath(errno, lockPath_.c_str());
+            return;
+        }
+        Descriptor held(fd);
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) {
+            error_ = fromErrno(errno);
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error_ = err::BadFileType;
+            return;
+        }
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            error_ = fromErrno(errno);
+            return;
+        }
+        // The lock counts only while the name still leads to the file that
+        // was locked: a holder that created it removes it when it is done.
+        struct stat now{};
+        if (::lstat(lockPath_.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) continue;
+        fd_ = held.release();
+        created_ = created;
+        return;
+    }
+    error_ = err::LockViolation;
+}
+
+RewriteLock::~RewriteLock() {
+    if (fd_ < 0) return;
+    if (created_) {
+        struct stat mine{}, now{};
+        if (::fstat(fd_, &mine) == 0 && ::lstat(lockPath_.c_str(), &now) == 0 && now.st_dev == mine.st_dev &&
+            now.st_ino == mine.st_ino)
+            ::unlink(lockPath_.c_str());
+    }
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+}
+
+}  // namespace platform

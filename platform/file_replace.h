@@ -1,0 +1,73 @@
+// Replacing a file as one step, safe in folders that other users can write.
+//
+// The installer runs as root and writes into folders that others may be
+// able to write. The new content therefore goes to a fresh temporary file,
+// created exclusively next to the target, that is renamed over the name:
+// a reader sees the old file or the new one, a failed write (a full disk)
+// leaves the old file as it was and removes the temporary file, and a link
+// or FIFO planted at the name can neither steer the write nor block it.
+// A replaced file keeps its owner, group and mode, so root editing a user's
+// file leaves it the user's.
+//
+// Names are resolved inside folders held open, never again through the path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/error_codes.h"
+#include "platform/filesystem.h"
+
+namespace platform {
+
+// What a new file (one that replaces nothing, or replaces a link) gets.
+struct ReplaceOptions {
+    unsigned newMode = 0644;
+    // True: newMode exactly; false: newMode less the process's umask.
+    bool exactMode = true;
+    // Flush the content to disk before the rename, so a crash leaves the
+    // old file or the whole new one.
+    bool flushToDisk = true;
+};
+
+// Writes `data` as the file `name` of the open folder. A regular file there
+// is replaced keeping its owner, group and mode; a link there is replaced
+// by the file (never written through); a folder, FIFO, device or socket is
+// refused (BadFileType). When the owner or group cannot be kept (a caller
+// without the right to give files away), nothing is replaced
+// (AccessDenied).
+ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, std::string_view data,
+                        const ReplaceOptions& options);
+
+// The same for a path, for files that other programs read by that path
+// (INI files, the state directory). A path that is a link is rewritten at
+// its target and the link stays, but only when each link on the way is
+// owned by root or by the owner of the final file and lies in a folder that
+// neither its group nor others can write; otherwise the edit is refused
+// (StoppedOnLink): a link planted in a shared folder must not steer a root
+// write. A dangling link is followed only when root owns every link on the
+// way. At most 8 links are followed.
+ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options);
+
+// An exclusive lock that serialises the read-modify-write of one file
+// between threads and processes: the lock file `path` + ".lock" beside it,
+// opened without following links (a link or anything but a regular file
+// there is refused). The lock file is removed again by the holder that
+// created it; a lock file that was there before stays.
+class RewriteLock {
+public:
+    explicit RewriteLock(const std::string& path);
+    ~RewriteLock();
+    RewriteLock(const RewriteLock&) = delete;
+    RewriteLock& operator=(const RewriteLock&) = delete;
+    bool locked() const noexcept { return fd_ >= 0; }
+    ErrorCode error() const noexcept { return error_; }
+
+private:
+    std::string lockPath_;
+    int fd_ = -1;
+    bool created_ = false;
+    ErrorCode error_ = err::Success;
+};
+
+}  // namespace platform

@@ -1,0 +1,276 @@
+// The package writer is what the reader's tests trust to hold what they ask
+// for: it refuses what it cannot write faithfully (an alias that does not
+// fit, a fault that finds nothing to change, a link in a folder, an absurd
+// size) with a message instead of writing something else.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "package_test_support.h"
+
+namespace {
+
+using namespace package_test;
+using pkgwriter::Fault;
+using pkgwriter::PackageSpec;
+
+// Output and exit status ("exit=N", N the wait status) of a shell command.
+std::string runTool(const std::string& arguments) {
+    const std::string command = std::string(PACKAGE_WRITER_TOOL) + " " + arguments + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    output += "exit=" + std::to_string(pclose(pipe));
+    return output;
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+
+std::vector<std::string> aliasesOf(const FileRecordBlob& blob) {
+    std::vector<std::string> aliases;
+    for (const FileRecordEntry& entry : blob.records) aliases.emplace_back(entry.record.alias);
+    return aliases;
+}
+
+// Aliases come from the path below the folder; a link or a special file
+// in the folder is refused, so nothing outside it can enter the package.
+TEST(PackageWriterTool, WalksAFolderWithoutFollowingLinks) {
+    TempDir dir;
+    const std::string tree = dir.file("tree");
+    std::filesystem::create_directories(tree + "/sub");
+    ASSERT_TRUE(pkgwriter::writeFile(tree + "/a", text("A")));
+    ASSERT_TRUE(pkgwriter::writeFile(tree + "/sub/b", text("B")));
+    ASSERT_TRUE(pkgwriter::writeFile(dir.file("outside"), text("secret")));
+
+    const std::string out = dir.file("p.bin");
+    ASSERT_EQ(runTool("--dir2 " + tree + "/ -o " + out), "exit=0");
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, out.c_str(), 0, 1)) << err.toString().c_str();
+    EXPECT_EQ(aliasesOf(manager.blob2()), (std::vector<std::string>{"a", "sub/b"}));
+    EXPECT_EQ(extract(manager, "sub/b", err), text("B"));
+
+    struct Case {
+        const char* name;
+        const char* entry;  // below the tree
+        void (*plant)(const std::string& at, const std::string& outside);
+        const char* message;
+    } cases[] = {
+        {"link to a file outside", "/link",
+         [](const std::string& at, const std::string& outside) { std::filesystem::create_symlink(outside, at); },
+         "is a symbolic link"},
+        {"relative link", "/sub/up",
+         [](const std::string& at, const std::string&) { std::filesystem::create_symlink("../../outside", at); },
+         "is a symbolic link"},
+        {"link to a folder", "/sub/loop",
+         [](const std::string& at, const std::string& outside) {
+             std::filesystem::create_directory_symlink(std::filesystem::path(outside).parent_path(), at);
+         },
+         "is a symbolic link"},
+        {"FIFO", "/fifo", [](const std::string& at, const std::string&) { ASSERT_EQ(0, mkfifo(at.c_str(), 0600)); },
+         "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string planted = tree + c.entry;
+        c.plant(planted, dir.file("outside"));
+        const std::string refused = dir.file("refused.bin");
+        const std::string report = runTool("--dir2 " + tree + " -o " + refused);
+        EXPECT_NE(report.find(planted + " " + c.message), std::string::npos) << report;
+        EXPECT_NE(report.find("exit=512"), std::string::npos) << report;
+        EXPECT_FALSE(exists(refused));
+        std::filesystem::remove(planted);
+    }
+}
+
+std::string repeated(char c, size_t n) { return std::string(n, c); }
+
+// An alias is written whole or refused: cutting it to its field would let
+// two long aliases collapse into one.
+TEST(PackageWriter, AliasesLongerThanTheirFieldAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<pkgwriter::FileSpec> files;
+        std::vector<pkgwriter::InstallationSpec> installations;
+        const char* error;  // null: written, and every alias reads back whole
+    } cases[] = {
+        {"alias of 275 bytes", {file(repeated('a', 275), text("x"))}, {}, nullptr},
+        {"alias of 276 bytes", {file(repeated('a', 276), text("x"))}, {}, "is 276 bytes long; the format holds at most 275"},
+        {"two aliases alike in their first 275 bytes",
+         {file(repeated('a', 275) + "1", text("1")), file(repeated('a', 275) + "2", text("2"))},
+         {},
+         "the format holds at most 275"},
+        {"alias with a NUL byte", {file(std::string("ab\0cd", 5), text("x"))}, {}, "holds a NUL byte"},
+        {"target of 299 bytes", {file("t", text("x")), duplicate("d", repeated('t', 299))}, {}, nullptr},
+        {"target of 300 bytes", {file("t", text("x")), duplicate("d", repeated('t', 300))}, {}, "the format holds at most 299"},
+        {"installation alias of 259 bytes", {file("f", text("x"))}, {{repeated('i', 259), text("payload")}}, nullptr},
+        {"installation alias of 260 bytes", {file("f", text("x"))}, {{repeated('i', 260), text("payload")}},
+         "the format holds at most 259"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageSpec pkg;
+        pkg.blob2.files = c.files;
+        pkg.installations = c.installations;
+        Bytes out;
+        std::string error;
+        const bool written = pkgwriter::buildPackage(pkg, &out, &error);
+        if (c.error) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(written) << error;
+        const std::string path = dir.file("p.bin");
+        ASSERT_TRUE(pkgwriter::writeFile(path, out));
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, path.c_str(), 0, 7)) << err.toString().c_str();
+        for (const auto& f : c.files) {
+            EXPECT_EQ(manager.blob2().records[int32_t(&f - c.files.data())].record.targetAlias, f.duplicateOf);
+            if (f.duplicateOf.empty()) {
+                EXPECT_TRUE(manager.hasAlias(f.alias.c_str()));
+            }
+        }
+        for (const auto& i : c.installations) EXPECT_TRUE(manager.hasInstallation(i.alias.c_str()));
+    }
+}
+
+// A spec with something for every fault: plain blob 1, solid blob 2 of three
+// stripes, two embedded installations.
+PackageSpec richSpec() {
+    PackageSpec pkg;
+    pkg.blob1.files = {file("install.xml", makeContent(500, 1, true)), file("splash", makeContent(300, 2, false))};
+    pkg.blob2.files = {file("first", makeContent(2000, 3, true)), file("second", makeContent(1500, 4, false))};
+    pkg.blob2.solid = true;
+    pkg.blob2.stripes = 3;
+    pkg.installations = {{"one", text("payload one")}, {"two", text("payload two")}};
+    return pkg;
+}
+
+// Every fault changes the bytes of a package that has what it needs; one
+// that finds nothing to change is an error, since a test relying on it
+// would pass without its defect.
+TEST(PackageWriter, FaultsThatFindNothingToChangeAreErrors) {
+    const Bytes clean = build(richSpec());
+    for (Fault fault : pkgwriter::allFaults()) {
+        if (fault == Fault::None || pkgwriter::isTrailerFault(fault)) continue;
+        SCOPED_TRACE(pkgwriter::faultName(fault));
+        PackageSpec pkg = richSpec();
+        pkg.fault = fault;
+        Bytes out;
+        std::string error;
+        ASSERT_TRUE(pkgwriter::buildPackage(pkg, &out, &error)) << error;
+        EXPECT_NE(out, clean);
+    }
+
+    struct Case {
+        const char* name;
+        Fault fault;
+        PackageSpec pkg;
+        const char* needs;
+    };
+    PackageSpec noFiles;
+    PackageSpec plain;
+    plain.blob2.files = {file("f", text("content"))};
+    PackageSpec oneStripe = plain;
+    oneStripe.blob2.solid = true;
+    PackageSpec tinySolid;
+    tinySolid.blob2.files = {file("x", text("x"))};
+    tinySolid.blob2.solid = true;
+    PackageSpec duplicateFirst;
+    duplicateFirst.blob2.files = {duplicate("d", "f"), file("f", text("content"))};
+    const Case cases[] = {
+        {"record fault, no file", Fault::BadRecordTag, noFiles, "it needs a file record"},
+        {"solid fault, plain blobs", Fault::SolidVersion99, plain, "it needs a solid blob"},
+        {"overlap, one stripe", Fault::StripeOverlap, oneStripe, "it needs a solid blob of 2 stripes or more"},
+        {"gap, plain blobs", Fault::StripeGap, plain, "it needs a solid blob of 2 stripes or more"},
+        {"corrupt payload of one byte", Fault::CorruptPayload, tinySolid, "payload has 3 bytes or more"},
+        {"stored size zero on a duplicate", Fault::StoredSizeZero, duplicateFirst, "a file record with a payload"},
+        {"installation fault, none embedded", Fault::InstallationsCountTooLarge, plain, "an embedded installation"},
+        {"installation alias, none embedded", Fault::InstallationAliasUnterminated, plain, "an embedded installation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageSpec pkg = c.pkg;
+        pkg.fault = c.fault;
+        Bytes out;
+        std::string error;
+        EXPECT_FALSE(pkgwriter::buildPackage(pkg, &out, &error));
+        EXPECT_NE(error.find(std::string("the fault ") + pkgwriter::faultName(c.fault) + " cannot be applied"),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find(c.needs), std::string::npos) << error;
+    }
+
+    // Trailer faults need a trailer.
+    pkgwriter::ImageOptions options;
+    options.trailer = pkgwriter::Trailer::None;
+    options.fault = Fault::TrailerBadDigest;
+    Bytes standin, image;
+    std::string error;
+    ASSERT_TRUE(pkgwriter::readFile(PACKAGE_STANDIN, &standin));
+    EXPECT_FALSE(pkgwriter::buildInstaller(standin, build(plain), options, &image, &error));
+    EXPECT_NE(error.find("cannot be applied"), std::string::npos) << error;
+    TempDir dir;
+    ASSERT_TRUE(pkgwriter::writeFile(dir.file("f"), text("content")));
+    const std::string report = runTool("--file2 f=" + dir.file("f") + " --fault trailer-bad-digest -o " + dir.file("p"));
+    EXPECT_NE(report.find("cannot be applied: it needs an installer image with a trailer"), std::string::npos) << report;
+    EXPECT_FALSE(exists(dir.file("p")));
+}
+
+// Numbers out of range end the tool with a message, never with an abort or
+// an allocation of what they ask for.
+TEST(PackageWriterTool, RefusesAbsurdSizesWithAMessage) {
+    TempDir dir;
+    ASSERT_TRUE(pkgwriter::writeFile(dir.file("f"), text("content")));
+    const std::string files = "--file2 f=" + dir.file("f") + " ";
+    struct Case {
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {"--leading 1000000000000000", "--leading needs a number from 0 to 17179869184"},
+        {"--leading -5", "--leading needs a number"},
+        {"--leading 99999999999999999999", "--leading needs a number"},
+        {"--solid2 --stripes 0", "--stripes needs a number from 1 to 256"},
+        {"--solid2 --stripes 257", "--stripes needs a number"},
+        {"--solid2 --stripes 3x", "--stripes needs a number"},
+        {"--level 42", "--level needs a zlib level from -1 to 9"},
+        {"--content-size f=12abc", "--content-size needs ALIAS=N"},
+        {"--content-size f=99999999999999999999", "--content-size needs ALIAS=N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string report = runTool(files + c.arguments + " -o " + dir.file("p"));
+        EXPECT_NE(report.find(c.message), std::string::npos) << report;
+        EXPECT_NE(report.find("exit=512"), std::string::npos) << report;
+        EXPECT_FALSE(exists(dir.file("p")));
+    }
+
+    // A package placed beyond 2 GiB is written as a hole and the package,
+    // and the reader refuses it there.
+    const int64_t leading = int64_t(1) << 31;
+    const std::string far = dir.file("far.bin");
+    ASSERT_EQ(runTool(files + "--leading " + std::to_string(leading) + " -o " + far), "exit=0");
+    struct stat st {};
+    ASSERT_EQ(0, stat(far.c_str(), &st));
+    const Bytes package = build([&] {
+        PackageSpec pkg;
+        pkg.blob2.files = {file("f", text("content"))};
+        return pkg;
+    }());
+    EXPECT_EQ(int64_t(st.st_size), leading + int64_t(package.size()));
+    EXPECT_LT(int64_t(st.st_blocks) * 512, int64_t(1) << 20) << "the leading zeros take no room";
+    DecompressManager manager;
+    ErrorChain err;
+    EXPECT_EQ(head(manager.init(err, far.c_str(), leading, 1)), "[DecompressManager::init] -4");
+}
+
+}  // namespace
