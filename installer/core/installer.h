@@ -33,6 +33,8 @@
 #include "installer/core/error_list.h"
 #include "installer/core/install_exchange_info.h"
 #include "installer/core/installer_records.h"
+#include "installer/core/predefined_variables.h"
+#include "installer/core/variable_manager.h"
 
 class InstallerUI;
 class ParamList;
@@ -70,7 +72,9 @@ enum ControlRole : int {
     kControlRoleCount = 12
 };
 
-class Installer : public InstallExchangeInfo {
+// The exchange interface is the primary base; the second answers the
+// variable manager's questions about predefined variables.
+class Installer : public InstallExchangeInfo, public PredefinedVariablesCallback {
 public:
     static constexpr int kPathSize = 1560;
     static constexpr int kControlVariableSize = 200;
@@ -121,6 +125,16 @@ public:
     Colour getThemeColour(int index) override;
     DialogColours& getDialogColours(DialogColours& colours, int dialog, int subDialog) override;
     UIConfiguration* getUIConfiguration() override { return &uiConfiguration; }
+    VariableManager* getVariableManager() override { return &variables; }
+
+    // Sets up the variable manager under the alias (the top installation's
+    // is "HostInstallation"), answering predefined names through this
+    // object and logging to the console.
+    ErrorChain& initVariables(ErrorChain& err, const char* aliasName, PConsole* console);
+
+    // ---- predefined variables ----
+    // 1 with the value in buffer[length], 2 when the name is not predefined.
+    int getPredefinedVariable(const char* name, char* buffer, int length) override;
 
     // ---- operations of the system-specific installer, in this order ----
     virtual ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry,
@@ -217,6 +231,7 @@ public:
     DecompressManager decompressManager;
     DiskSpaceEvaluator diskSpaceEvaluator{this};
     PXML document;
+    VariableManager variables;
     Table<FileSetDescriptor> fileSets{-1};
     Table<FileDescriptor> files{-1};
     char controlVariableNames[kControlRoleCount][kControlVariableSize] = {};

@@ -1,16 +1,38 @@
 // The installer's bridge to its variables: expanding texts and evaluating
-// conditions of the description.
-//
-// Until the variable manager is part of the installer, texts pass through
-// unexpanded and only an absent condition counts as true; every other
-// condition is an error (-1), which callers treat as their Part says.
+// conditions of the description, and answering the predefined variables
+// the variable manager asks for.
 #include "installer/core/installer.h"
+
+ErrorChain& Installer::initVariables(ErrorChain& err, const char* aliasName, PConsole* console) {
+    return variables.init(err, aliasName, this, console);
+}
 
 int Installer::expandText(const char* text, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
-    return copyBounded(buffer, text, size);
+    buffer[0] = 0;
+    if (!text) return 0;
+    return variables.expand(text, buffer, size, false);
 }
 
-RefString Installer::expandToString(const char* text) { return RefString::fromCString(text ? text : ""); }
+RefString Installer::expandToString(const char* text) {
+    RefString out;
+    if (text) variables.expandToString(text, out, false);
+    if (out.isNull()) out.assign("");
+    return out;
+}
 
-int Installer::evaluateCondition(const char* text) { return !text || !*text ? 1 : -1; }
+int Installer::evaluateCondition(const char* text) {
+    // A missing condition holds: most description elements carry none.
+    if (!text || !*text) return 1;
+    return variables.evaluateCondition(text);
+}
+
+int Installer::getPredefinedVariable(const char* name, char* buffer, int length) {
+    PredefinedVariableSources sources;
+    sources.graphical = graphical;
+    sources.packageFile = packageFile;
+    sources.document = &document;
+    sources.installerState = installerState;
+    sources.log = logConsole;
+    return answerPredefinedVariable(sources, name, buffer, length);
+}

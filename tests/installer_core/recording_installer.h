@@ -32,7 +32,12 @@ public:
 
 class RecordingInstaller : public Installer {
 public:
-    RecordingInstaller() { setLogging(&console, 0); }
+    RecordingInstaller() {
+        setLogging(&console, 0);
+        ErrorChain err;
+        initVariables(err, "HostInstallation", &console);
+        EXPECT_FALSE(err);
+    }
 
     // Parses the description text into the document; fails the test on a
     // parse error.
