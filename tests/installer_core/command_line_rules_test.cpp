@@ -112,10 +112,9 @@ TEST(CommandLineRules, FilterTitleBodyListAndArgumentNames) {
     EXPECT_EQ(run.ui.journal->messages[0].text, "Quiet run");
     EXPECT_EQ(run.ui.journal->messages[0].kind, 0);
     EXPECT_EQ(run.ui.journal->messages[0].flags, 1);
-    // List='0' has no condition machinery behind it yet, so only a missing
-    // List keeps the listing; see the variables-backed cases below.
+    // List='0' turns the listing of the names off.
     EXPECT_EQ(run.ui.journal->messages[1].caption, "Bad options");
-    EXPECT_EQ(run.ui.journal->messages[1].text.rfind("Not known:", 0), 0u);
+    EXPECT_EQ(run.ui.journal->messages[1].text, "Not known:");
     bool warned = false, unknownTag = false;
     for (const std::string& line : run.log) {
         warned = warned || line.find("WARNING: Empty argument filter passed.") != std::string::npos;
