@@ -1,5 +1,7 @@
 #include "platform/process_info.h"
 
+#include "platform/environment.h"
+
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -25,19 +27,9 @@ void ignoreBrokenPipeSignal() {
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-bool environmentValue(const char* name, std::string* out) {
-    out->clear();
-    if (!name || !*name) return false;
-    const char* value = std::getenv(name);
-    if (!value) return false;
-    out->assign(value);
-    return true;
-}
-
 const char* graphicalDisplayMissingReason() {
-    std::string value;
-    if (environmentValue("DISPLAY", &value) && !value.empty()) return nullptr;
-    if (environmentValue("WAYLAND_DISPLAY", &value) && !value.empty()) return nullptr;
+    if (!environment::getOrEmpty("DISPLAY").empty()) return nullptr;
+    if (!environment::getOrEmpty("WAYLAND_DISPLAY").empty()) return nullptr;
     return "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 

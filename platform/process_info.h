@@ -25,10 +25,6 @@ ErrorCode executablePath(std::string* out);
 // instead of ending the process. Called once at start.
 void ignoreBrokenPipeSignal();
 
-// The value of an environment variable of the process; false when it is
-// not set (out is then emptied).
-bool environmentValue(const char* name, std::string* out);
-
 // Null when a graphical display is available (DISPLAY or WAYLAND_DISPLAY
 // names one), else a short reason that can be logged.
 const char* graphicalDisplayMissingReason();

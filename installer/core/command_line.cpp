@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <strings.h>
@@ -11,6 +12,7 @@
 #include "common/text_utils.h"
 #include "installer/core/command_line_override.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
@@ -60,10 +62,10 @@ bool flagOption(const Param& param, int32_t& field) {
 }
 
 int environmentDebugLevel() {
-    std::string value;
-    if (!platform::environmentValue("NORDA_INSTALLER_DEBUG", &value)) return 0;
-    if (::strcasecmp(value.c_str(), "true") == 0) return 1;
-    return parseIntLoose(value.c_str());
+    const std::optional<std::string> value = platform::environment::get("NORDA_INSTALLER_DEBUG");
+    if (!value) return 0;
+    if (::strcasecmp(value->c_str(), "true") == 0) return 1;
+    return parseIntLoose(value->c_str());
 }
 
 // Creates the log under a fresh name next to `path`, exclusively and

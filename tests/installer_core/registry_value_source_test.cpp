@@ -187,9 +187,10 @@ TEST_F(RegistrySources, PreferredAndWildcardReads) {
                                               c.preferred, '*', false),
                   c.result)
             << c.pattern;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_NE(std::find(c.accepted.begin(), c.accepted.end(), buffer), c.accepted.end())
                 << c.pattern << " gave " << buffer;
+        }
     }
     char buffer[64];
     EXPECT_EQ(readRegistryStringPreferred(nullptr, "X", "Path", buffer, sizeof buffer, nullptr, '*', false), -1);
@@ -264,7 +265,9 @@ TEST_F(RegexMatch, ChoosesTheSubkey) {
         ErrorChain err = match(result, "HKEY_LOCAL_MACHINE", "SOFTWARE/Match", c.matchKey, c.valueName,
                                c.matchValueName, c.matchValue);
         EXPECT_EQ(err.code(), c.code) << c.matchKey << " " << err.toString().c_str();
-        if (c.result) EXPECT_STREQ(result.c_str(), c.result) << c.matchKey;
+        if (c.result) {
+            EXPECT_STREQ(result.c_str(), c.result) << c.matchKey;
+        }
     }
 }
 

@@ -324,7 +324,9 @@ TEST_F(Variables, ExpressionsAndReset) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(manager.expandReferences(c.expression, buffer, sizeof buffer), c.ok) << c.expression;
-        if (c.ok) EXPECT_STREQ(buffer, c.result) << c.expression;
+        if (c.ok) {
+            EXPECT_STREQ(buffer, c.result) << c.expression;
+        }
     }
     EXPECT_FALSE(manager.expandReferences("$A-$B", buffer, 3));  // does not fit
     EXPECT_FALSE(manager.expandReferences("$A$B", buffer, sizeof buffer));  // one name, "A$B"
