@@ -54,6 +54,12 @@ char* Installer::getControlVariableName(int role) {
     return controlVariableNames[role];
 }
 
+void Installer::clearFileSets() {
+    decompressManager.clear();
+    fileSets.clear();
+    files.clear();
+}
+
 ErrorChain& Installer::decompressFile(ErrorChain& err, const char* alias, AliasData& data, uint8_t* digest) {
     ErrorChain::release(err);
     int64_t size = 0;

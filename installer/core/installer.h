@@ -36,8 +36,10 @@
 #include "installer/core/predefined_variables.h"
 #include "installer/core/variable_manager.h"
 
+class AttachedUsbCondition;
 class InstallerUI;
 class ParamList;
+class RunningAppsCondition;
 
 // Installer states that the front ends read.
 namespace InstallerState {
@@ -191,6 +193,26 @@ public:
     virtual int addFirewallPort(const char* portRule) = 0;
     virtual int removeFirewallPort(const char* entry) = 0;
 
+    // ---- the installation actions' operations the core calls ----
+    // The installation run: 0 success, -1 failure (failures also go to the
+    // error list).
+    virtual int install(InstallerUI* ui) = 0;
+    // Installs the embedded installation with that alias; the newest code
+    // of a returned chain is the operation's result.
+    virtual ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) = 0;
+    // Runs the RunFiles sections named by the tag: 1 when a CreateFile
+    // action failed, 0 otherwise, -1 without a tag.
+    virtual int runFiles(InstallerUI* ui, const char* tag) = 0;
+    // The post-installation step; runs once; always 0.
+    virtual int postInstall(InstallerUI* ui) = 0;
+    // Fill a dialog's blocking condition from its description element.
+    virtual void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
+                                          InstallerUI* ui) = 0;
+    virtual void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) = 0;
+    // Stops the program running from an ".exe" path (waiting up to the
+    // time-out), then deletes the file; true when the file is gone.
+    virtual bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) = 0;
+
     // ---- non-virtual members ----
     void setCommandLine(const ParamList* list) { commandLine = list; }
     const ParamList* getCommandLine() const { return commandLine; }
@@ -208,6 +230,9 @@ public:
     void setErrorList(ErrorList* list);
     // The role's name slot; null outside 0..kControlRoleCount-1.
     char* getControlVariableName(int role);
+    // Releases the loaded package data and empties the file-set and file
+    // tables (at the end of a run and by FreeMemory triggers).
+    void clearFileSets();
     // The packaged file from the package reader; the caller frees the data.
     ErrorChain& decompressFile(ErrorChain& err, const char* alias, AliasData& data, uint8_t* digest);
 

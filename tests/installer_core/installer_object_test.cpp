@@ -299,8 +299,11 @@ TEST(InstallerObject, DefaultsOfTheSystemOperations) {
     Installer& base = installer;
     base.isAppRunning("tool", nullptr);
     base.setConfigFilePath("/etc/answers.xml");
-    ASSERT_EQ(installer.calls.size(), 2u);
-    EXPECT_EQ(installer.calls[0], "isAppRunning(tool)");
+    EXPECT_EQ(base.runFiles(nullptr, "PostInstall"), 0);
+    base.forceDeleteFile(nullptr, "/opt/p/tool.exe", 3000);
+    const std::vector<std::string> expected = {"isAppRunning(tool)", "setConfigFilePath(/etc/answers.xml)",
+                                               "runFiles(PostInstall)", "forceDeleteFile(/opt/p/tool.exe,3000)"};
+    EXPECT_EQ(installer.calls, expected);
 }
 
 TEST(InstallerObject, ExchangeDefaultsWithoutAnInstallation) {
@@ -397,6 +400,15 @@ TEST(InstallerObject, DecompressFileHandsOverContentAndDigest) {
     AliasData missing;
     EXPECT_TRUE(installer.decompressFile(err, "absent", missing, nullptr));
     EXPECT_EQ(missing.data, nullptr);
+
+    // Clearing the file sets releases the package data with the tables.
+    installer.fileSets.resize(2);
+    installer.files.resize(3);
+    installer.clearFileSets();
+    EXPECT_EQ(installer.fileSets.count + installer.files.count, 0);
+    AliasData gone;
+    EXPECT_TRUE(installer.decompressFile(err, "data", gone, nullptr));
+    EXPECT_EQ(gone.data, nullptr);
 }
 
 }  // namespace

@@ -137,6 +137,34 @@ public:
         return 0;
     }
 
+    int install(InstallerUI*) override {
+        record("install");
+        return 0;
+    }
+    ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI*) override {
+        record("installEmbedded", alias);
+        ErrorChain::release(err);
+        return err;
+    }
+    int runFiles(InstallerUI*, const char* tag) override {
+        record("runFiles", tag);
+        return tag ? 0 : -1;
+    }
+    int postInstall(InstallerUI*) override {
+        record("postInstall");
+        return 0;
+    }
+    void initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor& dialog, InstallerUI*) override {
+        record("initRunningAppsCondition", dialog.name);
+    }
+    void initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor& dialog) override {
+        record("initAttachedUsbCondition", dialog.name);
+    }
+    bool forceDeleteFile(InstallerUI*, const char* path, int timeoutMs) override {
+        record("forceDeleteFile", path, std::to_string(timeoutMs).c_str());
+        return true;
+    }
+
     RecordingConsole console;
     std::vector<std::string> calls;
     std::string configFilePath;

@@ -50,6 +50,13 @@ public:
     int removeFirewallApplication(const char*) override { return 2; }
     int addFirewallPort(const char*) override { return 2; }
     int removeFirewallPort(const char*) override { return 2; }
+    int install(InstallerUI*) override { return -1; }
+    ErrorChain& installEmbedded(ErrorChain& err, const char*, InstallerUI*) override { return err; }
+    int runFiles(InstallerUI*, const char*) override { return 0; }
+    int postInstall(InstallerUI*) override { return 0; }
+    void initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, InstallerUI*) override {}
+    void initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) override {}
+    bool forceDeleteFile(InstallerUI*, const char*, int) override { return false; }
 };
 
 // A front end that checks what it is shown and otherwise does nothing.
