@@ -12,7 +12,8 @@
 // installer.cpp (object, accessors, file copy), installer_exchange.cpp
 // (product texts and dialog accessors), installer_theme.cpp (colour theme
 // and UI configuration), installer_overrides.cpp (the description's
-// command-line rules), installer_system.cpp (defaults of the system
+// command-line rules), installer_variables.cpp (expansion, conditions,
+// predefined variables), installer_system.cpp (defaults of the system
 // operations). The members are not locked: the main thread and the dialog
 // manager's worker use the object in turn (the variables lock themselves).
 #pragma once

@@ -31,47 +31,42 @@ void appendWhole(char* buffer, int size, int& length, const char* piece) {
     length += int(n);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Product texts
-
 // Plain texts: the buffer is zeroed and the text copied with a bound of
 // size - 1 bytes, so at most size - 2 characters arrive. Front ends size
 // their buffers with that in mind; keeping the bound keeps what they show.
-static int plainText(const char* text, bool found, char* buffer, int size) {
+int plainText(const char* text, char* buffer, int size) {
     if (!buffer) return -1;
     if (size > 0) buffer[0] = 0;
-    if (!found || !text) return -1;
+    if (!text) return -1;
     if (size <= 0) return 0;
     std::memset(buffer, 0, size_t(size));
     copyBounded(buffer, text, size - 1);
     return 0;
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Product texts
+
 int Installer::getFullname(char* buffer, int size) {
-    const char* text = documentText(kFullnamePath);
-    return plainText(text, text != nullptr, buffer, size);
+    return plainText(documentText(kFullnamePath), buffer, size);
 }
 
 int Installer::getMajorVersion(char* buffer, int size) {
-    const char* text = documentText(kMajorVersionPath);
-    return plainText(text, text != nullptr, buffer, size);
+    return plainText(documentText(kMajorVersionPath), buffer, size);
 }
 
 int Installer::getWebsite(char* buffer, int size) {
-    const char* text = documentText(kWebsitePath);
-    return plainText(text, text != nullptr, buffer, size);
+    return plainText(documentText(kWebsitePath), buffer, size);
 }
 
 int Installer::getSupportEmail(char* buffer, int size) {
-    const char* text = documentText(kSupportEmailPath);
-    return plainText(text, text != nullptr, buffer, size);
+    return plainText(documentText(kSupportEmailPath), buffer, size);
 }
 
 int Installer::getInstallHelpURL(char* buffer, int size) {
-    const char* text = documentText(kHelpUrlPath);
-    return plainText(text, text != nullptr, buffer, size);
+    return plainText(documentText(kHelpUrlPath), buffer, size);
 }
 
 // Expanded texts: 0 when the expansion produced text, 1 when it produced

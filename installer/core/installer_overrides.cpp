@@ -4,8 +4,10 @@
 // description is parsed, before anything else depends on the options.
 #include "installer/core/installer.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
+#include <memory>
 
 #include "common/string_builder.h"
 #include "common/text_utils.h"
@@ -46,11 +48,7 @@ ErrorChain& Installer::executeCommandLineOverrides(ErrorChain& err, InstallerUI*
     const char* title = nullptr;
     const char* message = "Unrecognized command line arguments: ";
     bool list = true;
-    StringSet* allowed = nullptr;  // made by the first active filter
-    struct SetOwner {
-        StringSet*& set;
-        ~SetOwner() { delete set; }
-    } owner{allowed};
+    std::unique_ptr<StringSet> allowed;  // made by the first active filter; lives for this call
 
     Table<int> children;
     document.GetChildren(section, children);
@@ -58,7 +56,7 @@ ErrorChain& Installer::executeCommandLineOverrides(ErrorChain& err, InstallerUI*
         const char* name = document[child].name;
         if (!name || std::strcmp(name, "Filter") != 0) continue;
         if (evaluateCondition(document.GetAttribute(child, "Condition")) == 0) continue;
-        if (!allowed) allowed = new StringSet;
+        if (!allowed) allowed = std::make_unique<StringSet>();
         Table<int> parts;
         document.GetChildren(child, parts);
         for (int part : parts) {
@@ -85,7 +83,7 @@ ErrorChain& Installer::executeCommandLineOverrides(ErrorChain& err, InstallerUI*
     for (int child : children) {
         const char* name = document[child].name ? document[child].name : "";
         if (std::strcmp(name, "Argument") == 0) {
-            runCommandLineOverride(err, ui, child, allowed);
+            runCommandLineOverride(err, ui, child, allowed.get());
             if (err) return err;
         } else if (std::strcmp(name, "Static") != 0 && std::strcmp(name, "Filter") != 0) {
             log("WARNING: Unrecognized tag in <CommandLineOverrides>: %s", name);
