@@ -276,6 +276,24 @@ TEST(InstallerObject, SharedErrorListOutlivesTheBorrower) {
     EXPECT_EQ(other.ownsErrorList, 1);
 }
 
+TEST(InstallerObject, DestructionDeletesEmbeddedInstallers) {
+    static int alive = 0;
+    struct Child : RecordingInstaller {
+        Child() { ++alive; }
+        ~Child() override { --alive; }
+    };
+    {
+        RecordingInstaller host;
+        host.embeddedInstallers.append(new Child);
+        host.embeddedInstallers.append(new Child);
+        host.alias = RefString::fromCString("top");
+        host.appXmlCache = SharedPtr<XMLDocumentCache>(new XMLDocumentCache);
+        host.appXmlCache->documents.getOrInsert("Other", new PXML);
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
 TEST(InstallerObject, DefaultsOfTheSystemOperations) {
     RecordingInstaller installer;
     ErrorChain err;
