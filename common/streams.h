@@ -121,6 +121,9 @@ public:
     ErrorChain& Create(ErrorChain& err, const char* name, int flags, unsigned mode);
 
     const char* FileName() const noexcept { return name; }
+    // The open file's handle (kInvalidFile when closed), for asking the
+    // platform about the file that is open rather than about its name.
+    platform::FileHandle Handle() const noexcept { return handle; }
 
 private:
     ErrorChain& openWith(ErrorChain& err, const char* origin, uint32_t access, uint32_t share, int disposition,

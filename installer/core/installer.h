@@ -20,6 +20,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -253,6 +256,31 @@ public:
     ErrorChain& showOverrideMessage(ErrorChain& err, InstallerUI* ui, const char* message, const char* title,
                                     const char* exitCode, int details, bool error);
 
+    // ---- action log, backup, cleanup log and uninstallation ----
+    // (installer_action_log.cpp, installer_backup.cpp, installer_cleanup.cpp,
+    // installer_uninstall.cpp)
+    int writeLogVariables(PConsole* console);
+    void rewriteLogVariables();                  // throws InstallerError
+    bool readLogVariables(FILE* log);            // throws InstallerError
+    void readPreviousLogVariables(const char* path);  // throws InstallerError
+    int readOpenLogVariables();
+    bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
+    void readExcludedVariables();
+    bool isVariableIncluded(const char* name, int target);
+    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath);
+    int processCleanupLog(InstallerUI* ui);
+    int updateCleanupLog();
+    void showCleanupDetails(InstallerUI* ui);
+    void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
+    int prepareUninstall(InstallerUI* ui, const char* backupPath);
+    int uninstall(InstallerUI* ui, const char* backupPath);
+    int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    bool removeFirewallEntry(const char* entry, InstallerUI* ui);
+    int closeActionLog();
+    // The counts of the last uninstall run.
+    UninstallCounts uninstallCounts;
+
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
     DiskSpaceEvaluator diskSpaceEvaluator{this};
@@ -317,6 +345,13 @@ protected:
     RefString expandToString(const char* text);
     // 1 true, 0 false, -1 an error; a null or empty text is true.
     int evaluateCondition(const char* text);
+    // The variables the action log receives, in the table's slot order.
+    void collectLogVariables(std::vector<std::pair<std::string, std::string>>& out);
+    // The steps of loading the saved description that belong to the
+    // initialisation (product description, file sets, default values when
+    // the log's variables cannot be read); called by initUninstall after
+    // the document was parsed. Throws InstallerError.
+    virtual void initUninstallDescription(PConsole* console, bool variablesRead);
     // A record of the dialog (or its sub-dialog); null when out of range.
     DialogDescriptor* dialogRecord(int dialog, int subDialog);
 };
