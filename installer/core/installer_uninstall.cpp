@@ -277,8 +277,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
                         detail.Printf("File: %s (missing)", path.c_str());
                         text = "Missing " + path;
-                    } else if (platform::pathExists(path.c_str()) && !forceDeleteFile(ui, path.c_str(), 2000) &&
-                               platform::pathExists(path.c_str())) {
+                    } else if (platform::pathExists(path.c_str()) &&
+                               (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
                         detail.Printf("File: %s (failed)", path.c_str());
                         RefString reason = win32ErrorText(code);
                         text = "FAILED to delete " + path;
