@@ -80,6 +80,8 @@ public:
         CreateNew = 0x10,
         // A link in the last component is not followed (the open fails).
         NoFollow = 0x20,
+        // Every write goes to the end of the file (append mode).
+        Append = 0x40,
     };
 
     PFileStream() noexcept = default;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/log_console.h"
+#include "common/streams.h"
 #include "platform/file_owner.h"
 
 namespace {
@@ -247,4 +249,24 @@ ErrorChain& checkActionLogTrust(ErrorChain& err, std::FILE* log, const char* pat
         return newError(err, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the action log (%s)",
                         path ? path : "");
     return checkOwnershipTrust(err, owner, "action log", path);
+}
+
+ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path) {
+    ErrorChain::release(err);
+    if (!path || !*path) return newError(err, "openActionLogForAppending", -1, "ERROR: No action log");
+    if (console.Open(err, path, PFileStream::AppendOrOpenExisting | PFileStream::NoFollow | PFileStream::Append, 0644))
+        return err;
+    platform::FileOwnership owner;
+    if (platform::fileOwnership(path, &owner) != platform::err::Success) {
+        newError(err, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the action log (%s)", path);
+    } else {
+        checkOwnershipTrust(err, owner, "action log", path);
+    }
+    if (err) {
+        ErrorChain ignored;
+        console.Close(ignored);
+        return err;
+    }
+    console.flags = 0;
+    return err;
 }

@@ -114,6 +114,14 @@ struct FileOwnership;
 ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& owner, const char* what,
                                 const char* path);
 
+class PFileConsole;
+
+// Opens the final action log for records written after the installation
+// run (registry actions run later): in append mode, never through a link,
+// and only when the log can be trusted (checkActionLogTrust's rules). The
+// console's line prefixes are cleared, so lines are text and CR LF.
+ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path);
+
 // Refuses an action log that anyone but its owner can write, that is not a
 // plain file, or that root does not own when the process runs as root.
 // Errors (origin "checkActionLogTrust", code -1) name the path.

@@ -336,3 +336,31 @@ TEST(ActionLogFormat, LongLinesAreReadWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActionLogTest, LaterRecordsAreAppended) {
+    const std::string path = at("install.log");
+    writeBytes(path, "a\r\nb\r\n");
+    PFileConsole first, second;
+    ErrorChain err;
+    ASSERT_FALSE(openActionLogForAppending(err, first, path.c_str())) << ErrorChain::toString(err).c_str();
+    ASSERT_FALSE(openActionLogForAppending(err, second, path.c_str()));
+    first.WriteLine("REGVAL\tHKEY_CURRENT_USER\tSoftware\\A\tX");
+    second.WriteLine("REGVAL\tHKEY_CURRENT_USER\tSoftware\\B\tY");
+    first.Close(err);
+    second.Close(err);
+    EXPECT_EQ(readBytes(path),
+              "a\r\nb\r\nREGVAL\tHKEY_CURRENT_USER\tSoftware\\A\tX\r\nREGVAL\tHKEY_CURRENT_USER\tSoftware\\B\tY\r\n");
+
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    PFileConsole untrusted;
+    EXPECT_TRUE(openActionLogForAppending(err, untrusted, path.c_str()));
+    EXPECT_FALSE(untrusted.IsOpen());
+    writeBytes(at("target"), "t");
+    ASSERT_EQ(::symlink(at("target").c_str(), at("link.log").c_str()), 0);
+    EXPECT_TRUE(openActionLogForAppending(err, untrusted, at("link.log").c_str()));
+    EXPECT_EQ(readBytes(at("target")), "t");
+}
+
+}  // namespace
