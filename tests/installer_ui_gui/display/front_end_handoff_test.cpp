@@ -1,0 +1,106 @@
+// What the hand-off queues, the start-up message box, and the exit code of
+// a run whose start failed.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <wx/app.h>
+
+#include "../gui_fakes.h"
+#include "display_support.h"
+#include "installer/core/startup_message.h"
+#include "installer/ui/gui/gui_hooks.h"
+#include "platform/threads.h"
+
+namespace {
+
+struct HandOffRun {
+    WxGUI* ui;
+    std::map<int, int> queued;  // event id -> count
+    std::string details;
+    int pumped = 0;
+};
+HandOffRun* handOff = nullptr;
+
+int countQueuedEvents(StartupContext*) {
+    HandOffRun& run = *handOff;
+    WxGUI& ui = *run.ui;
+    wxFrame* window = ui.createMainFrame();
+    if (!window) return 1;
+    window->Bind(wxEVT_TEXT, [&run](wxCommandEvent& event) {
+        ++run.queued[event.GetId()];
+        event.Skip();
+    });
+    auto* page = static_cast<TestMainWindow*>(window);
+
+    ui.setProgress(50);
+    ui.setProgress(50);  // unchanged: nothing sent
+    ui.setProgress(0);
+    ui.setProgress(0);   // 0 always goes out
+    ui.addDetail(nullptr, true);     // empty buffer: nothing sent
+    ui.addDetail("first", false);    // buffered, not sent
+    ui.addDetail("second", true);    // one event for both
+    ui.setStatus("status");
+    wxTheApp->ProcessPendingEvents();
+    run.details = page->details->GetValue().utf8_string();
+
+    // A wait on the main thread pumps toolkit events through the platform
+    // hook; a pending event is handled by it.
+    ui.setStatus("pumped");
+    for (int i = 0; i < 5; ++i) platform::pumpOneMessage();
+    run.pumped = page->status->GetLabel() == "pumped" ? 1 : 0;
+
+    // Without a detail list nothing is kept.
+    ui.setDetailControls(nullptr, page->status, page->progress);
+    ui.addDetail("dropped", true);
+    wxTheApp->ProcessPendingEvents();
+    window->Destroy();
+    return 1;  // ends the run: the application does not start its loop
+}
+
+}  // namespace
+
+TEST(FrontEndHandOff, QueuesOnlyWhatChanged) {
+    REQUIRE_DISPLAY();
+    FakeInstaller installer;
+    WxGUI ui(0);
+    ui.setInstallerAccess(&installer);
+    ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
+        return new TestMainWindow(gui, title, size, style);
+    });
+    HandOffRun run{&ui, {}, {}, 0};
+    handOff = &run;
+    // The callback's failure makes the toolkit entry fail; a forced exit
+    // code still wins.
+    ui.setExitCode(7);
+    const int result = ui.run(countQueuedEvents, nullptr, nullptr);
+    handOff = nullptr;
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(run.queued[kEventProgress], 3);
+    EXPECT_EQ(run.queued[kEventDetails], 1);
+    EXPECT_EQ(run.queued[kEventStatus], 2);
+    EXPECT_EQ(run.details, "first\nsecond\n");
+    EXPECT_EQ(run.pumped, 1);
+}
+
+TEST(FrontEndHandOff, FailedStartEndsWithMinusOne) {
+    REQUIRE_DISPLAY();
+    WxGUI ui(0);
+    EXPECT_EQ(ui.run([](StartupContext*) { return 3; }, nullptr, nullptr), -1);
+    // Without a callback there is nothing to run.
+    WxGUI bare(0);
+    EXPECT_EQ(bare.run(nullptr, nullptr, nullptr), -1);
+}
+
+TEST(StartupMessageBox, GraphicalRunsShowAnErrorBox) {
+    REQUIRE_DISPLAY();
+    RecordingMessageBox box;
+    installGuiStartupHooks();
+    showStartupMessageBox("ERROR: Command line couldn't be parsed. Exiting!", true);
+    showStartupMessageBox("console text", false);  // standard error, no box
+    setStartupMessageHook(nullptr);
+    ASSERT_EQ(box.boxes.size(), 1u);
+    EXPECT_EQ(box.boxes[0].text, "ERROR: Command line couldn't be parsed. Exiting!");
+    EXPECT_EQ(box.boxes[0].caption, "Norda Software installer");
+    EXPECT_EQ(box.boxes[0].style, wxOK | wxICON_ERROR);
+}
