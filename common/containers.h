@@ -33,7 +33,12 @@
 // they are overwritten, the table grows again over them, or it is cleared.
 template <class T>
 class Table {
-    static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+    // A function, not a constant, so that a record may hold a Table of its
+    // own type: the element type need only be complete where the table is
+    // used, not where it is declared.
+    static constexpr bool plain() {
+        return std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+    }
 
 public:
     int32_t count = 0;
@@ -152,7 +157,7 @@ private:
         void* block = memAlloc(size_t(n) * sizeof(T));
         if (!block) return nullptr;
         T* array = static_cast<T*>(block);
-        if constexpr (kPlain) {
+        if constexpr (plain()) {
             std::memset(block, 0, size_t(n) * sizeof(T));
         } else {
             int32_t made = 0;
@@ -177,7 +182,7 @@ private:
     bool reallocate(int32_t newCapacity) {
         T* fresh = makeArray(newCapacity);
         if (!fresh && newCapacity > 0) return false;
-        if constexpr (kPlain) {
+        if constexpr (plain()) {
             if (count > 0) std::memcpy(static_cast<void*>(fresh), data, size_t(count) * sizeof(T));
         } else {
             for (int32_t i = 0; i < count; ++i) fresh[i] = std::move(data[i]);
@@ -192,7 +197,7 @@ private:
         if (other.capacity <= 0) return;
         T* fresh = makeArray(other.capacity);
         if (!fresh) return;
-        if constexpr (kPlain) {
+        if constexpr (plain()) {
             std::memcpy(static_cast<void*>(fresh), other.data, size_t(other.capacity) * sizeof(T));
         } else {
             try {

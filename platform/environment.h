@@ -6,9 +6,7 @@
 // of an installation description) while other threads read others, so every
 // read and write of the environment goes through here: each call holds the
 // one lock of this module, and reads return copies, never pointers into the
-// block. Nothing else in the program calls getenv, setenv or reads environ,
-// apart from the state-directory lookup, which reads the few variables that
-// locate that directory.
+// block. Nothing else in the program calls getenv, setenv or reads environ.
 #pragma once
 
 #include <optional>

@@ -1,42 +1,59 @@
 #include "platform/registry.h"
 
-#include <algorithm>
-#include <cstring>
-#include <map>
 #include <memory>
 
-#include "platform/state_dir.h"
+#include "platform/store_database.h"
 
 namespace platform::registry {
+
+namespace {
+
+struct CachedValue {
+    std::string name;
+    ValueType type = ValueType::None;
+    std::vector<std::uint8_t> data;
+};
+
+constexpr std::int64_t kTop = 0;        // the hive's top key (no row of its own)
+constexpr std::int64_t kMissing = -1;   // a key that does not exist
+
+}  // namespace
 
 struct KeyHandle {
     bool root = false;
     Root rootId = Root::LocalMachine;
-    std::vector<std::string> path;  // components below the hive's top, in stored case
+    std::vector<std::string> path;     // components below the root, as given
     std::uint32_t access = 0;
+    std::vector<std::string> located;  // where the key lives in its hive (see locate)
+    // What was last read through this handle, true while the hive's
+    // generation stays the same.
+    std::uint64_t generation = 0;
+    std::int64_t id = kMissing;
+    bool haveChildren = false;
+    std::vector<std::string> children;
+    bool haveValues = false;
+    std::vector<CachedValue> values;
 };
 
 namespace {
 
 // ---- names -----------------------------------------------------------------
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 'A' && u <= 'Z') c = static_cast<char>(u - 'A' + 'a');
-    }
-    return out;
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lowerAscii(a) == lowerAscii(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
-// The key under which a sub-key is filed: its name in upper case. Sub-keys
+// The form under which a name is filed and compared: upper case. Sub-keys
 // enumerate sorted by it, so '_' and the other characters between 'Z' and
 // 'a' sort after the letters, as callers that enumerate keys expect.
-std::string subKeyOrder(std::string_view s) {
+std::string fold(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -62,55 +79,30 @@ std::vector<std::string> splitKeyPath(std::string_view path) {
     return parts;
 }
 
-// ---- the tree ---------------------------------------------------------------
-
-struct Value {
-    std::string name;
-    ValueType type = ValueType::None;
-    std::vector<std::uint8_t> data;
-};
-
-struct Node {
-    std::string name;
-    std::map<std::string, std::unique_ptr<Node>> children;  // by subKeyOrder of the name
-    std::vector<Value> values;                               // in order of creation
-
-    Node* child(std::string_view n) const {
-        auto it = children.find(subKeyOrder(n));
-        return it == children.end() ? nullptr : it->second.get();
+// The length of UTF-8 text in UTF-16 units.
+std::size_t utf16Length(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) != 0x80) ++n;  // a lead byte (or a stray one) starts a character
+        if (c >= 0xF0) ++n;           // outside the basic plane: a surrogate pair
     }
-    Node* addChild(std::string_view n) {
-        auto& slot = children[subKeyOrder(n)];
-        if (!slot) {
-            slot = std::make_unique<Node>();
-            slot->name = std::string(n);
-        }
-        return slot.get();
-    }
-    Value* value(std::string_view n) {
-        for (auto& v : values)
-            if (equalsNoCase(v.name, n)) return &v;
-        return nullptr;
-    }
-};
+    return n;
+}
 
-// ---- hives and handles --------------------------------------------------------
+ErrorCode checkLimits(const std::vector<std::string>& located) {
+    if (located.size() > kMaxKeyDepth) return err::InvalidParameter;
+    std::size_t total = located.empty() ? 0 : located.size() - 1;
+    for (const auto& part : located) {
+        std::size_t n = utf16Length(part);
+        if (n > kMaxKeyNameLength) return err::InvalidParameter;
+        total += n;
+    }
+    return total > kMaxKeyPathLength ? err::InvalidParameter : err::Success;
+}
+
+// ---- hives -----------------------------------------------------------------
 
 enum class Hive { Machine, User, Users };
-
-struct Location {
-    Hive hive;
-    std::vector<std::string> path;
-};
-
-const char* hiveFileName(Hive h) {
-    switch (h) {
-    case Hive::Machine: return "machine";
-    case Hive::User: return "user";
-    case Hive::Users: return "users";
-    }
-    return "machine";
-}
 
 Hive hiveOf(Root r) {
     switch (r) {
@@ -122,242 +114,201 @@ Hive hiveOf(Root r) {
     return Hive::Machine;
 }
 
-// Where a handle's key lives. The classes root is the machine's
-// "Software\Classes"; the 32-bit view of the machine's "Software" is its
-// "Software\WOW6432Node", as on a 64-bit system.
-Location locate(Root root, const std::vector<std::string>& path, std::uint32_t accessRights) {
-    Location loc{hiveOf(root), {}};
-    if (root == Root::ClassesRoot) {
-        loc.path = {"Software", "Classes"};
-    }
-    loc.path.insert(loc.path.end(), path.begin(), path.end());
-    if ((accessRights & access::View32) && loc.hive == Hive::Machine && !loc.path.empty() &&
-        equalsNoCase(loc.path[0], "Software") &&
-        (loc.path.size() < 2 || !equalsNoCase(loc.path[1], "WOW6432Node"))) {
-        loc.path.insert(loc.path.begin() + 1, "WOW6432Node");
+// Where a key lives. The classes root is the machine's "Software\Classes";
+// the 32-bit view of the machine's "Software" is its "Software\WOW6432Node",
+// as on a 64-bit system.
+std::vector<std::string> locate(Root root, const std::vector<std::string>& path, std::uint32_t accessRights) {
+    std::vector<std::string> loc;
+    if (root == Root::ClassesRoot) loc = {"Software", "Classes"};
+    loc.insert(loc.end(), path.begin(), path.end());
+    if ((accessRights & access::View32) && hiveOf(root) == Hive::Machine && !loc.empty() &&
+        equalsNoCase(loc[0], "Software") && (loc.size() < 2 || !equalsNoCase(loc[1], "WOW6432Node"))) {
+        loc.insert(loc.begin() + 1, "WOW6432Node");
     }
     return loc;
 }
 
-void seed(Hive h, Node& top) {
-    auto make = [&](std::string_view p) {
-        Node* n = &top;
-        for (auto& part : splitKeyPath(p)) n = n->addChild(part);
-    };
-    switch (h) {
-    case Hive::Machine:
-        make("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
-        make("Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
-        make("Software\\Classes");
-        make("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
-        break;
-    case Hive::User:
-        make("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
-        make("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-        make("Environment");
-        break;
-    case Hive::Users:
-        break;
-    }
+// Keys are rows filed under their parent (the hive's top is 0); values are
+// rows of their key, in creation order (rowid). `folded` is the name in the
+// form it is compared and sorted by.
+const char kHiveSchema[] =
+    "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX keys_by_parent ON keys(parent, folded);"
+    "CREATE TABLE vals(key INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL, type INTEGER NOT NULL,"
+    " data BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX vals_by_key ON vals(key, folded);";
+
+std::int64_t findChild(store::Transaction& tx, std::int64_t parent, std::string_view name, ErrorCode* error) {
+    auto st = tx.statement("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+    const std::string folded = fold(name);
+    st.bind(1, parent).bind(2, folded);
+    if (st.next()) return st.integer(0);
+    *error = st.error();
+    return kMissing;
 }
 
-// ---- the hive file ----------------------------------------------------------------
-//
-//   norda-registry 1
-//   K <path>                      a key (path components joined by '\')
-//   V <name> <type> <hex data>    a value of the key above
-//
-// Names are percent-encoded for bytes below 0x21, '%' and 0x7F.
-
-const char kMagic[] = "norda-registry 1";
-
-std::string escape(std::string_view s) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x21 || u == '%' || u == 0x7F) {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool unescape(std::string_view s, std::string* out) {
-    out->clear();
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%') {
-            if (i + 2 >= s.size()) return false;
-            int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
-            if (hi < 0 || lo < 0) return false;
-            *out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            *out += s[i];
-        }
-    }
-    return true;
-}
-
-void serializeNode(const Node& n, const std::string& path, std::string& out) {
-    out += "K ";
-    out += path;
-    out += '\n';
-    static const char hex[] = "0123456789abcdef";
-    for (const auto& v : n.values) {
-        out += "V ";
-        out += v.name.empty() ? std::string("%") : escape(v.name);  // a lone '%' is the default value
-        out += ' ';
-        out += std::to_string(static_cast<std::uint32_t>(v.type));
-        out += ' ';
-        for (auto b : v.data) {
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-        out += '\n';
-    }
-    for (const auto& [_, c] : n.children) {
-        std::string childPath = path.empty() ? escape(c->name) : path + "\\" + escape(c->name);
-        serializeNode(*c, childPath, out);
-    }
-}
-
-std::string serialize(const Node& top) {
-    std::string out = kMagic;
-    out += '\n';
-    serializeNode(top, "", out);
-    return out;
-}
-
-bool parse(const std::string& text, Node& top) {
-    size_t pos = 0;
-    auto nextLine = [&](std::string_view* line) {
-        if (pos >= text.size()) return false;
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        *line = std::string_view(text).substr(pos, end - pos);
-        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-        pos = end + 1;
-        return true;
-    };
-    std::string_view line;
-    if (!nextLine(&line) || line != kMagic) return false;
-    Node* cur = &top;
-    while (nextLine(&line)) {
-        if (line.empty()) continue;
-        if (line.size() >= 2 && line[0] == 'K' && line[1] == ' ') {
-            cur = &top;
-            std::string_view rest = line.substr(2);
-            size_t start = 0;
-            while (start < rest.size()) {
-                size_t bs = rest.find('\\', start);
-                if (bs == std::string_view::npos) bs = rest.size();
-                std::string name;
-                if (!unescape(rest.substr(start, bs - start), &name)) return false;
-                cur = cur->addChild(name);
-                start = bs + 1;
-            }
-        } else if (line.size() >= 2 && line[0] == 'V' && line[1] == ' ') {
-            std::string_view rest = line.substr(2);
-            size_t s1 = rest.find(' ');
-            if (s1 == std::string_view::npos) return false;
-            size_t s2 = rest.find(' ', s1 + 1);
-            if (s2 == std::string_view::npos) return false;
-            Value v;
-            std::string_view rawName = rest.substr(0, s1);
-            if (rawName != "%" && !unescape(rawName, &v.name)) return false;
-            v.type = static_cast<ValueType>(std::strtoul(std::string(rest.substr(s1 + 1, s2 - s1 - 1)).c_str(), nullptr, 10));
-            std::string_view hexData = rest.substr(s2 + 1);
-            if (hexData.size() % 2) return false;
-            for (size_t i = 0; i < hexData.size(); i += 2) {
-                int hi = hexDigit(hexData[i]), lo = hexDigit(hexData[i + 1]);
-                if (hi < 0 || lo < 0) return false;
-                v.data.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-            }
-            cur->values.push_back(std::move(v));
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string hivePath(Hive h) { return statePath(std::string("registry/") + hiveFileName(h) + ".hive"); }
-
-// One operation on a hive: the lock is held from loading to saving.
-class HiveSession {
-public:
-    HiveSession(Hive h, bool write)
-        : hive_(h), path_(hivePath(h)), lock_(path_ + ".lock", write) {}
-
-    ErrorCode load() {
-        if (!lock_.locked()) return lock_.error();
-        std::string text;
-        ErrorCode e = readWholeFile(path_, &text);
-        if (e == err::FileNotFound || e == err::PathNotFound) {
-            seed(hive_, top_);
-            return err::Success;
-        }
+// The key at located[from...] below `start`; kMissing when absent.
+ErrorCode walk(store::Transaction& tx, std::int64_t start, const std::vector<std::string>& located, size_t from,
+               std::int64_t* id) {
+    std::int64_t cur = start;
+    for (size_t i = from; i < located.size() && cur != kMissing; ++i) {
+        ErrorCode e = err::Success;
+        cur = findChild(tx, cur, located[i], &e);
         if (e) return e;
-        if (!parse(text, top_)) return err::InvalidData;
-        return err::Success;
     }
-
-    ErrorCode save() { return writeFileAtomic(path_, serialize(top_), 0644); }
-
-    Node* find(const std::vector<std::string>& path) {
-        Node* n = &top_;
-        for (auto& p : path) {
-            n = n->child(p);
-            if (!n) return nullptr;
-        }
-        return n;
-    }
-
-    Node& top() { return top_; }
-
-private:
-    Hive hive_;
-    std::string path_;
-    FileLock lock_;
-    Node top_;
-};
-
-KeyHandle gRoots[4] = {
-    {true, Root::ClassesRoot, {}, access::AllAccess},
-    {true, Root::CurrentUser, {}, access::AllAccess},
-    {true, Root::LocalMachine, {}, access::AllAccess},
-    {true, Root::Users, {}, access::AllAccess},
-};
-
-bool validHandle(const KeyHandle* k) { return k != nullptr; }
-
-// Resolves `key` (+ optional sub-key) in a loaded session.
-Node* resolve(HiveSession& s, const KeyHandle* key, const std::vector<std::string>& sub, Location* locOut = nullptr) {
-    std::vector<std::string> full = key->path;
-    full.insert(full.end(), sub.begin(), sub.end());
-    Location loc = locate(key->rootId, full, key->access);
-    if (locOut) *locOut = loc;
-    return s.find(loc.path);
+    *id = cur;
+    return err::Success;
 }
 
-bool validName(std::string_view subKey) {
-    // A key name may not be longer than 255 characters; we refuse what could
-    // not be stored rather than truncating it.
-    for (auto& p : splitKeyPath(subKey))
-        if (p.size() > 255) return false;
+// Like walk, making the keys that are missing. `created` tells whether the
+// last one was new.
+ErrorCode walkCreate(store::Transaction& tx, std::int64_t start, const std::vector<std::string>& located,
+                     size_t from, std::int64_t* id, bool* created) {
+    std::int64_t cur = start;
+    *created = false;
+    for (size_t i = from; i < located.size(); ++i) {
+        ErrorCode e = err::Success;
+        std::int64_t next = *created ? kMissing : findChild(tx, cur, located[i], &e);
+        if (e) return e;
+        if (next == kMissing) {
+            auto st = tx.statement("INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)");
+            const std::string folded = fold(located[i]);
+            if (ErrorCode e2 = st.bind(1, cur).bind(2, located[i]).bind(3, folded).run()) return e2;
+            next = tx.lastInsertId();
+            *created = true;
+        }
+        cur = next;
+    }
+    *id = cur;
+    return err::Success;
+}
+
+ErrorCode seedKeys(store::Transaction& tx, std::initializer_list<const char*> paths) {
+    for (const char* p : paths) {
+        std::int64_t id = 0;
+        bool created = false;
+        if (ErrorCode e = walkCreate(tx, kTop, splitKeyPath(p), 0, &id, &created)) return e;
+    }
+    return err::Success;
+}
+
+// What a fresh machine has, and a missing hive reads as.
+ErrorCode seedMachine(store::Transaction& tx) {
+    return seedKeys(tx, {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                         "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                         "Software\\Classes",
+                         "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"});
+}
+
+ErrorCode seedUser(store::Transaction& tx) {
+    return seedKeys(tx, {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                         "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", "Environment"});
+}
+
+const store::StoreKind kMachineHive = {"registry/machine.db", 0644, 0x4E52474Du /* "NRGM" */, 1, kHiveSchema,
+                                       seedMachine};
+const store::StoreKind kUserHive = {"registry/user.db", 0600, 0x4E524755u /* "NRGU" */, 1, kHiveSchema, seedUser};
+const store::StoreKind kUsersHive = {"registry/users.db", 0600, 0x4E524753u /* "NRGS" */, 1, kHiveSchema, nullptr};
+
+store::Store& storeOf(const KeyHandle* key) {
+    static store::Store machine(kMachineHive), user(kUserHive), users(kUsersHive);
+    switch (hiveOf(key->rootId)) {
+    case Hive::User: return user;
+    case Hive::Users: return users;
+    case Hive::Machine: break;
+    }
+    return machine;
+}
+
+// ---- handles -------------------------------------------------------------------
+
+KeyHandle makeRoot(Root root) {
+    KeyHandle k;
+    k.root = true;
+    k.rootId = root;
+    k.access = access::AllAccess;
+    k.located = locate(root, {}, k.access);
+    return k;
+}
+
+KeyHandle gRoots[4] = {makeRoot(Root::ClassesRoot), makeRoot(Root::CurrentUser), makeRoot(Root::LocalMachine),
+                       makeRoot(Root::Users)};
+
+// Brings what the handle knows up to the hive's current state.
+ErrorCode refresh(store::Transaction& tx, KeyHandle* key) {
+    if (key->generation == tx.generation()) return err::Success;
+    key->haveChildren = false;
+    key->children.clear();
+    key->haveValues = false;
+    key->values.clear();
+    std::int64_t id = kMissing;
+    if (ErrorCode e = walk(tx, kTop, key->located, 0, &id)) {
+        key->generation = 0;
+        return e;
+    }
+    key->id = id;
+    key->generation = tx.generation();
+    return err::Success;
+}
+
+// The error for a handle whose key is gone: a root's key (the classes root)
+// reads as missing, an opened key as deleted.
+ErrorCode goneError(const KeyHandle* key, ErrorCode forRoot) { return key->root ? forRoot : err::KeyDeleted; }
+
+ErrorCode loadChildren(store::Transaction& tx, KeyHandle* key) {
+    if (key->haveChildren) return err::Success;
+    auto st = tx.statement("SELECT name FROM keys WHERE parent = ?1 ORDER BY folded");
+    st.bind(1, key->id);
+    std::vector<std::string> names;
+    while (st.next()) names.emplace_back(st.bytes(0));
+    if (st.error()) return st.error();
+    key->children = std::move(names);
+    key->haveChildren = true;
+    return err::Success;
+}
+
+ErrorCode readValues(store::Transaction& tx, std::int64_t id, std::vector<CachedValue>* out) {
+    auto st = tx.statement("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
+    st.bind(1, id);
+    out->clear();
+    while (st.next()) {
+        std::string_view data = st.bytes(2);
+        out->push_back(CachedValue{std::string(st.bytes(0)), static_cast<ValueType>(st.integer(1)),
+                                   std::vector<std::uint8_t>(data.begin(), data.end())});
+    }
+    return st.error();
+}
+
+ErrorCode loadValues(store::Transaction& tx, KeyHandle* key) {
+    if (key->haveValues) return err::Success;
+    if (ErrorCode e = readValues(tx, key->id, &key->values)) return e;
+    key->haveValues = true;
+    return err::Success;
+}
+
+bool isPrefix(const std::vector<std::string>& prefix, const std::vector<std::string>& path) {
+    if (prefix.size() > path.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (!equalsNoCase(prefix[i], path[i])) return false;
     return true;
+}
+
+// Where a search for `located` may start: below `base` when the key lies
+// under it, else at the top.
+void startFor(const KeyHandle* base, const std::vector<std::string>& located, std::int64_t* start, size_t* from) {
+    if (base->id != kMissing && isPrefix(base->located, located)) {
+        *start = base->id;
+        *from = base->located.size();
+    } else {
+        *start = kTop;
+        *from = 0;
+    }
+}
+
+std::vector<std::string> joined(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
 }
 
 }  // namespace
@@ -387,19 +338,27 @@ const char* rootName(Root root) {
 ErrorCode openKey(KeyHandle* base, std::string_view subKey, std::uint32_t accessRights, KeyHandle** out) {
     if (!out) return err::InvalidParameter;
     *out = nullptr;
-    if (!validHandle(base)) return err::InvalidHandle;
-    if (!validName(subKey)) return err::InvalidParameter;
-    auto sub = splitKeyPath(subKey);
-    HiveSession s(hiveOf(base->rootId), false);
-    if (ErrorCode e = s.load()) return e;
+    if (!base) return err::InvalidHandle;
     // A view flag on the new handle decides the redirection of the whole path.
-    KeyHandle probe{false, base->rootId, base->path, accessRights | (base->access & access::View32)};
-    if (!base->root && !resolve(s, base, {})) return err::KeyDeleted;
-    if (!resolve(s, &probe, sub)) return err::FileNotFound;
-    std::vector<std::string> full = base->path;
-    full.insert(full.end(), sub.begin(), sub.end());
-    auto* h = new KeyHandle{false, base->rootId, std::move(full), probe.access};
-    *out = h;
+    auto handle = std::make_unique<KeyHandle>();
+    handle->rootId = base->rootId;
+    handle->path = joined(base->path, splitKeyPath(subKey));
+    handle->access = accessRights | (base->access & access::View32);
+    handle->located = locate(handle->rootId, handle->path, handle->access);
+    if (ErrorCode e = checkLimits(handle->located)) return e;
+    ErrorCode e = storeOf(base).run(store::Access::Read, [&](store::Transaction& tx) {
+        if (ErrorCode e2 = refresh(tx, base)) return e2;
+        if (!base->root && base->id == kMissing) return err::KeyDeleted;
+        std::int64_t start = kTop;
+        size_t from = 0;
+        startFor(base, handle->located, &start, &from);
+        if (ErrorCode e2 = walk(tx, start, handle->located, from, &handle->id)) return e2;
+        if (handle->id == kMissing) return err::FileNotFound;
+        handle->generation = tx.generation();
+        return err::Success;
+    });
+    if (e) return e;
+    *out = handle.release();
     return err::Success;
 }
 
@@ -408,25 +367,26 @@ ErrorCode createKey(KeyHandle* base, std::string_view subKey, std::uint32_t acce
     if (!out) return err::InvalidParameter;
     *out = nullptr;
     if (created) *created = false;
-    if (!validHandle(base)) return err::InvalidHandle;
-    if (!validName(subKey)) return err::InvalidParameter;
+    if (!base) return err::InvalidHandle;
+    auto handle = std::make_unique<KeyHandle>();
+    handle->rootId = base->rootId;
+    handle->path = joined(base->path, splitKeyPath(subKey));
+    handle->access = accessRights | (base->access & access::View32);
+    handle->located = locate(handle->rootId, handle->path, handle->access);
+    if (ErrorCode e = checkLimits(handle->located)) return e;
     if (!base->root && !(base->access & access::CreateSubKey)) return err::AccessDenied;
-    auto sub = splitKeyPath(subKey);
-    HiveSession s(hiveOf(base->rootId), true);
-    if (ErrorCode e = s.load()) return e;
-    if (!base->root && !resolve(s, base, {})) return err::KeyDeleted;
-    KeyHandle probe{false, base->rootId, base->path, accessRights | (base->access & access::View32)};
-    Location loc;
-    Node* existing = resolve(s, &probe, sub, &loc);
-    if (!existing) {
-        Node* n = &s.top();
-        for (auto& p : loc.path) n = n->addChild(p);
-        if (ErrorCode e = s.save()) return e;
-        if (created) *created = true;
-    }
-    std::vector<std::string> full = base->path;
-    full.insert(full.end(), sub.begin(), sub.end());
-    *out = new KeyHandle{false, base->rootId, full, probe.access};
+    bool made = false;
+    ErrorCode e = storeOf(base).run(store::Access::Write, [&](store::Transaction& tx) {
+        if (ErrorCode e2 = refresh(tx, base)) return e2;
+        if (!base->root && base->id == kMissing) return err::KeyDeleted;
+        std::int64_t start = kTop;
+        size_t from = 0;
+        startFor(base, handle->located, &start, &from);
+        return walkCreate(tx, start, handle->located, from, &handle->id, &made);
+    });
+    if (e) return e;
+    if (created) *created = made;
+    *out = handle.release();
     return err::Success;
 }
 
@@ -438,108 +398,196 @@ ErrorCode closeKey(KeyHandle* key) {
 }
 
 ErrorCode queryValue(KeyHandle* key, std::string_view name, ValueType* type, std::vector<std::uint8_t>* data) {
-    if (!validHandle(key)) return err::InvalidHandle;
+    if (!key) return err::InvalidHandle;
     if (!key->root && !(key->access & access::QueryValue)) return err::AccessDenied;
-    HiveSession s(hiveOf(key->rootId), false);
-    if (ErrorCode e = s.load()) return e;
-    Node* n = resolve(s, key, {});
-    if (!n) return key->root ? err::FileNotFound : err::KeyDeleted;
-    Value* v = n->value(name);
-    if (!v) return err::FileNotFound;
-    if (type) *type = v->type;
-    if (data) *data = v->data;
-    return err::Success;
+    return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, key)) return e;
+        if (key->id == kMissing) return goneError(key, err::FileNotFound);
+        if (key->haveValues) {
+            for (const auto& v : key->values) {
+                if (!equalsNoCase(v.name, name)) continue;
+                if (type) *type = v.type;
+                if (data) *data = v.data;
+                return err::Success;
+            }
+            return err::FileNotFound;
+        }
+        auto st = tx.statement("SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+        const std::string folded = fold(name);
+        st.bind(1, key->id).bind(2, folded);
+        if (!st.next()) return st.error() ? st.error() : err::FileNotFound;
+        if (type) *type = static_cast<ValueType>(st.integer(0));
+        if (data) {
+            std::string_view bytes = st.bytes(1);
+            data->assign(bytes.begin(), bytes.end());
+        }
+        return err::Success;
+    });
 }
 
 ErrorCode setValue(KeyHandle* key, std::string_view name, ValueType type, const void* data, std::size_t size) {
-    if (!validHandle(key)) return err::InvalidHandle;
+    if (!key) return err::InvalidHandle;
     if (!key->root && !(key->access & access::SetValue)) return err::AccessDenied;
     if (size > 0 && !data) return err::InvalidParameter;
     if (size > 0xFFFFFFFFu) return err::InvalidParameter;
-    HiveSession s(hiveOf(key->rootId), true);
-    if (ErrorCode e = s.load()) return e;
-    Node* n = resolve(s, key, {});
-    if (!n) return key->root ? err::FileNotFound : err::KeyDeleted;
-    Value* v = n->value(name);
-    if (!v) {
-        n->values.push_back(Value{std::string(name), type, {}});
-        v = &n->values.back();
-    }
-    v->type = type;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    v->data.assign(bytes, bytes + size);
-    return s.save();
+    return storeOf(key).run(store::Access::Write, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, key)) return e;
+        if (key->id == kMissing) return goneError(key, err::FileNotFound);
+        // An existing value keeps its name's case and its place in the order.
+        auto st = tx.statement(
+            "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+            " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+        const std::string folded = fold(name);
+        return st.bind(1, key->id)
+            .bind(2, name)
+            .bind(3, folded)
+            .bind(4, static_cast<std::int64_t>(type))
+            .bindBytes(5, data, size)
+            .run();
+    });
 }
 
 ErrorCode deleteValue(KeyHandle* key, std::string_view name) {
-    if (!validHandle(key)) return err::InvalidHandle;
+    if (!key) return err::InvalidHandle;
     if (!key->root && !(key->access & access::SetValue)) return err::AccessDenied;
-    HiveSession s(hiveOf(key->rootId), true);
-    if (ErrorCode e = s.load()) return e;
-    Node* n = resolve(s, key, {});
-    if (!n) return key->root ? err::FileNotFound : err::KeyDeleted;
-    auto it = std::find_if(n->values.begin(), n->values.end(), [&](const Value& v) { return equalsNoCase(v.name, name); });
-    if (it == n->values.end()) return err::FileNotFound;
-    n->values.erase(it);
-    return s.save();
+    return storeOf(key).run(store::Access::Write, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, key)) return e;
+        if (key->id == kMissing) return goneError(key, err::FileNotFound);
+        auto st = tx.statement("DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+        const std::string folded = fold(name);
+        if (ErrorCode e = st.bind(1, key->id).bind(2, folded).run()) return e;
+        return tx.changes() == 0 ? err::FileNotFound : err::Success;
+    });
 }
 
 ErrorCode deleteKey(KeyHandle* base, std::string_view subKey) {
-    if (!validHandle(base)) return err::InvalidHandle;
+    if (!base) return err::InvalidHandle;
     auto sub = splitKeyPath(subKey);
     if (sub.empty()) return err::InvalidParameter;
-    HiveSession s(hiveOf(base->rootId), true);
-    if (ErrorCode e = s.load()) return e;
-    if (!base->root && !resolve(s, base, {})) return err::KeyDeleted;
-    Location loc;
-    Node* n = resolve(s, base, sub, &loc);
-    if (!n) return err::FileNotFound;
-    if (!n->children.empty()) return err::AccessDenied;
-    std::vector<std::string> parentPath(loc.path.begin(), loc.path.end() - 1);
-    Node* parent = s.find(parentPath);
-    if (!parent) return err::FileNotFound;
-    parent->children.erase(subKeyOrder(loc.path.back()));
-    return s.save();
+    const auto located = locate(base->rootId, joined(base->path, sub), base->access);
+    if (ErrorCode e = checkLimits(located)) return e;
+    return storeOf(base).run(store::Access::Write, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, base)) return e;
+        if (!base->root && base->id == kMissing) return err::KeyDeleted;
+        std::int64_t start = kTop, id = kMissing;
+        size_t from = 0;
+        startFor(base, located, &start, &from);
+        if (ErrorCode e = walk(tx, start, located, from, &id)) return e;
+        if (id == kMissing || id == kTop) return err::FileNotFound;
+        auto child = tx.statement("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+        child.bind(1, id);
+        if (child.next()) return err::AccessDenied;
+        if (child.error()) return child.error();
+        auto values = tx.statement("DELETE FROM vals WHERE key = ?1");
+        if (ErrorCode e = values.bind(1, id).run()) return e;
+        auto key = tx.statement("DELETE FROM keys WHERE id = ?1");
+        return key.bind(1, id).run();
+    });
 }
 
 ErrorCode enumKey(KeyHandle* key, std::uint32_t index, std::string* name) {
-    if (!validHandle(key) || !name) return err::InvalidParameter;
+    if (!key || !name) return err::InvalidParameter;
     if (!key->root && !(key->access & access::EnumerateSubKeys)) return err::AccessDenied;
-    HiveSession s(hiveOf(key->rootId), false);
-    if (ErrorCode e = s.load()) return e;
-    Node* n = resolve(s, key, {});
-    if (!n) return key->root ? err::NoMoreItems : err::KeyDeleted;
-    if (index >= n->children.size()) return err::NoMoreItems;
-    auto it = n->children.begin();
-    std::advance(it, index);
-    *name = it->second->name;
-    return err::Success;
+    // An enumeration walks the list read at its index 0.
+    ErrorCode fromList = err::Success;
+    if (index > 0 && storeOf(key).peek([&](std::uint64_t generation) {
+            if (key->generation != generation || !key->haveChildren) return false;
+            if (index >= key->children.size()) fromList = err::NoMoreItems;
+            else *name = key->children[index];
+            return true;
+        }))
+        return fromList;
+    return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, key)) return e;
+        if (key->id == kMissing) return goneError(key, err::NoMoreItems);
+        if (ErrorCode e = loadChildren(tx, key)) return e;
+        if (index >= key->children.size()) return err::NoMoreItems;
+        *name = key->children[index];
+        return err::Success;
+    });
 }
 
 ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, ValueType* type,
                     std::vector<std::uint8_t>* data) {
-    if (!validHandle(key) || !name) return err::InvalidParameter;
+    if (!key || !name) return err::InvalidParameter;
     if (!key->root && !(key->access & access::QueryValue)) return err::AccessDenied;
-    HiveSession s(hiveOf(key->rootId), false);
-    if (ErrorCode e = s.load()) return e;
-    Node* n = resolve(s, key, {});
-    if (!n) return key->root ? err::NoMoreItems : err::KeyDeleted;
-    if (index >= n->values.size()) return err::NoMoreItems;
-    const Value& v = n->values[index];
-    *name = v.name;
-    if (type) *type = v.type;
-    if (data) *data = v.data;
-    return err::Success;
+    auto answer = [&]() {
+        if (index >= key->values.size()) return err::NoMoreItems;
+        const CachedValue& v = key->values[index];
+        *name = v.name;
+        if (type) *type = v.type;
+        if (data) *data = v.data;
+        return err::Success;
+    };
+    // An enumeration walks the list read at its index 0.
+    ErrorCode fromList = err::Success;
+    if (index > 0 && storeOf(key).peek([&](std::uint64_t generation) {
+            if (key->generation != generation || !key->haveValues) return false;
+            fromList = answer();
+            return true;
+        }))
+        return fromList;
+    return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, key)) return e;
+        if (key->id == kMissing) return goneError(key, err::NoMoreItems);
+        if (ErrorCode e = loadValues(tx, key)) return e;
+        return answer();
+    });
 }
 
 ErrorCode queryInfoKey(KeyHandle* key, std::uint32_t* subKeyCount, std::uint32_t* valueCount) {
-    if (!validHandle(key)) return err::InvalidHandle;
-    HiveSession s(hiveOf(key->rootId), false);
-    if (ErrorCode e = s.load()) return e;
-    Node* n = resolve(s, key, {});
-    if (!n) return key->root ? err::FileNotFound : err::KeyDeleted;
-    if (subKeyCount) *subKeyCount = static_cast<std::uint32_t>(n->children.size());
-    if (valueCount) *valueCount = static_cast<std::uint32_t>(n->values.size());
+    if (!key) return err::InvalidHandle;
+    return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, key)) return e;
+        if (key->id == kMissing) return goneError(key, err::FileNotFound);
+        if (ErrorCode e = loadChildren(tx, key)) return e;
+        if (ErrorCode e = loadValues(tx, key)) return e;
+        if (subKeyCount) *subKeyCount = static_cast<std::uint32_t>(key->children.size());
+        if (valueCount) *valueCount = static_cast<std::uint32_t>(key->values.size());
+        return err::Success;
+    });
+}
+
+ErrorCode readTree(KeyHandle* key, std::vector<TreeKey>* out) {
+    if (!key || !out) return err::InvalidParameter;
+    out->clear();
+    const std::uint32_t needed = access::QueryValue | access::EnumerateSubKeys;
+    if (!key->root && (key->access & needed) != needed) return err::AccessDenied;
+    std::vector<TreeKey> result;
+    ErrorCode e = storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
+        if (ErrorCode e2 = refresh(tx, key)) return e2;
+        if (key->id == kMissing) return goneError(key, err::FileNotFound);
+        // Depth first with a stack of its own: the hive's depth never meets
+        // the call stack.
+        struct Pending {
+            std::int64_t id;
+            std::string path;
+        };
+        std::vector<Pending> pending{{key->id, std::string()}};
+        std::vector<CachedValue> values;
+        std::vector<Pending> children;
+        while (!pending.empty()) {
+            Pending cur = std::move(pending.back());
+            pending.pop_back();
+            if (ErrorCode e2 = readValues(tx, cur.id, &values)) return e2;
+            TreeKey entry{cur.path, {}};
+            for (auto& v : values) entry.values.push_back(TreeValue{std::move(v.name), v.type, std::move(v.data)});
+            result.push_back(std::move(entry));
+            auto st = tx.statement("SELECT id, name FROM keys WHERE parent = ?1 ORDER BY folded");
+            st.bind(1, cur.id);
+            children.clear();
+            while (st.next()) {
+                std::string_view name = st.bytes(1);
+                std::string path = cur.path.empty() ? std::string(name) : cur.path + "\\" + std::string(name);
+                children.push_back(Pending{st.integer(0), std::move(path)});
+            }
+            if (st.error()) return st.error();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(std::move(*it));
+        }
+        return err::Success;
+    });
+    if (e) return e;
+    *out = std::move(result);
     return err::Success;
 }
 

@@ -1,11 +1,21 @@
 // The registry: hives of keys and typed values with the meaning the installer
 // relies on (predefined roots, value types with their numbers, the 32-bit
 // view, case-insensitive names, the unnamed default value, the error codes
-// callers branch on). On Linux each hive is a file in the state directory,
-// rewritten atomically under a lock for every change, so two installers (or
-// a parent and its child) see one consistent registry.
+// callers branch on). On Linux each hive is a database in the state
+// directory (platform/store_database.h): keys are rows indexed by their
+// parent, every change is one durable transaction, and two installers (or a
+// parent and its child) see one consistent registry. A damaged hive is
+// InvalidData, never read as if keys were missing. The current user's hive
+// is private (0600); the machine hive is readable by all and writable by its
+// owner, and a reader without write access still reads it.
+//
+// A handle remembers what it last read (its key, its sub-key and value
+// lists) for as long as the hive is unchanged, so enumerating a key of
+// thousands of sub-keys is a walk through a list, not a query per index.
+// Nothing here recurses per level of a key path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +59,18 @@ inline constexpr std::uint32_t View64 = 0x0100;
 inline constexpr std::uint32_t View32 = 0x0200;   // the 32-bit registry of a 64-bit system
 }  // namespace access
 
+// Limits of a key path, those of the system this store emulates: a key name
+// holds at most 255 characters and a key lies at most 512 levels below its
+// hive's top. A whole key path holds at most 32,767 characters, the length
+// of the longest counted name that system's object names allow (512 levels
+// of 255 characters would not fit in it). Characters are counted in UTF-16
+// units, as that system counts them. A longer or deeper key is refused with
+// InvalidParameter, so no key can make the store or its readers grow with
+// its depth.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxKeyDepth = 512;
+inline constexpr std::size_t kMaxKeyPathLength = 32767;
+
 struct KeyHandle;  // opaque
 
 // The handle of a predefined root; never closed (closing it does nothing).
@@ -78,6 +100,9 @@ ErrorCode deleteValue(KeyHandle* key, std::string_view name);
 ErrorCode deleteKey(KeyHandle* base, std::string_view subKey);
 
 // The index-th sub-key / value in a stable order; NoMoreItems past the end.
+// An enumeration works on the list read at its index 0 (read again at a
+// later index only when this process changed the hive meanwhile), so a
+// change by another process in the middle neither skips nor repeats items.
 ErrorCode enumKey(KeyHandle* key, std::uint32_t index, std::string* name);
 ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, ValueType* type,
                     std::vector<std::uint8_t>* data);
@@ -90,6 +115,22 @@ ErrorCode setStringValue(KeyHandle* key, std::string_view name, std::string_view
 ErrorCode setDwordValue(KeyHandle* key, std::string_view name, std::uint32_t value);
 std::vector<std::uint8_t> toUtf16Value(std::string_view utf8);      // with the terminating NUL
 std::string fromUtf16Value(const std::vector<std::uint8_t>& data);  // stops at the first NUL
+
+// A key and every key below it, read in one pass (one consistent state of
+// the hive, no recursion): the key itself first (empty `path`), then each
+// sub-key before its own sub-keys, sub-keys in enumeration order and values
+// in creation order. `path` is relative to `key`, names joined by '\'.
+// Needs the query and enumerate rights.
+struct TreeValue {
+    std::string name;
+    ValueType type = ValueType::None;
+    std::vector<std::uint8_t> data;
+};
+struct TreeKey {
+    std::string path;
+    std::vector<TreeValue> values;
+};
+ErrorCode readTree(KeyHandle* key, std::vector<TreeKey>* out);
 
 // "HKEY_LOCAL_MACHINE" etc. for a root.
 const char* rootName(Root root);

@@ -3,26 +3,52 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/file_replace.h"
+#include "platform/store_database.h"
 
 namespace platform {
 
 namespace {
 
-std::string defaultStateDirectory() {
-    if (const char* env = std::getenv("NORDA_INSTALLER_PLATFORM_DIR"); env && *env) return env;
-    if (::geteuid() == 0) return "/var/lib/norda-installer-platform";
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/norda-installer-platform";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/state/norda-installer-platform";
+// The effective user's home folder from the password database; empty when
+// the user has no entry or the entry names no absolute folder.
+std::string homeFromPasswordDatabase() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    for (;;) {
+        struct passwd entry{};
+        struct passwd* found = nullptr;
+        int rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (rc != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return std::string();
+        return found->pw_dir;
+    }
 }
+
+std::string defaultStateDirectory() {
+    if (std::string env = environment::getOrEmpty("NORDA_INSTALLER_PLATFORM_DIR"); !env.empty()) return env;
+    if (::geteuid() == 0) return "/var/lib/norda-installer-platform";
+    if (std::string xdg = environment::getOrEmpty("XDG_STATE_HOME"); !xdg.empty())
+        return xdg + "/norda-installer-platform";
+    std::string home = environment::getOrEmpty("HOME");
+    if (home.empty()) home = homeFromPasswordDatabase();
+    if (home.empty()) return std::string();
+    return home + "/.local/state/norda-installer-platform";
+}
+
+unsigned stateDirectoryMode() { return ::geteuid() == 0 ? 0755 : 0700; }
 
 std::string parentOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -31,32 +57,54 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Settings file lines, parsed; order kept so rewrites are stable.
-std::vector<std::pair<std::string, std::string>> parseSettings(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string stateDirectoryPath() { return defaultStateDirectory(); }
 
 std::string stateDirectory() {
     std::string dir = defaultStateDirectory();
-    makeDirectories(dir, ::geteuid() == 0 ? 0755 : 0700);
+    std::string resolved;
+    openStateDirectory(true, &resolved);
     return dir;
+}
+
+ErrorCode setFolderMode(const std::string& path, unsigned mode) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
+    ErrorCode e = ::fchmod(fd, mode) == 0 ? err::Success : fromErrno(errno, ObjectKind::Directory);
+    ::close(fd);
+    return e;
+}
+
+ErrorCode checkPrivateFolder(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
+    if (!S_ISDIR(st.st_mode)) return err::AccessDenied;
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0) return err::AccessDenied;
+    if (st.st_mode & S_IWOTH) return err::AccessDenied;
+    if ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid() && st.st_gid != 0) return err::AccessDenied;
+    return err::Success;
+}
+
+ErrorCode openStateDirectory(bool create, std::string* path) {
+    path->clear();
+    std::string dir = defaultStateDirectory();
+    if (dir.empty()) return err::PathNotFound;
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) return fromErrnoForPath(errno, dir.c_str(), ObjectKind::Directory);
+        if (!create) return err::FileNotFound;
+        if (ErrorCode e = makeDirectories(dir, stateDirectoryMode())) return e;
+        // Exactly this mode, whatever the umask: machine-wide state readable
+        // by all for root, private for a user.
+        if (ErrorCode e = setFolderMode(dir, stateDirectoryMode())) return e;
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(dir.c_str(), resolved)) return fromErrnoForPath(errno, dir.c_str(), ObjectKind::Directory);
+    if (ErrorCode e = checkPrivateFolder(resolved)) return e;
+    *path = resolved;
+    return err::Success;
 }
 
 std::string statePath(std::string_view relative) {
@@ -108,7 +156,7 @@ ErrorCode readWholeFile(const std::string& path, std::string* out) {
 
 FileLock::FileLock(const std::string& lockPath, bool exclusive) {
     makeDirectories(parentOf(lockPath));
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
         error_ = fromErrnoForPath(errno, lockPath.c_str());
         return;
@@ -129,48 +177,56 @@ FileLock::~FileLock() {
     }
 }
 
-std::optional<std::string> setting(std::string_view name) {
-    std::string path = statePath("settings");
-    FileLock lock(path + ".lock", false);
-    std::string text;
-    if (readWholeFile(path, &text) != err::Success) return std::nullopt;
-    for (auto& [k, v] : parseSettings(text))
-        if (k == name) return v;
-    return std::nullopt;
+namespace {
+
+// The settings store: one row per name.
+const store::StoreKind kSettingsStore = {
+    "settings.db",
+    0600,
+    0x4E535354u,  // "NSST"
+    1,
+    "CREATE TABLE settings(name BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL);",
+    nullptr,
+};
+
+store::Store& settingsStore() {
+    static store::Store instance(kSettingsStore);
+    return instance;
 }
 
-namespace {
-ErrorCode rewriteSetting(std::string_view name, const std::string_view* value) {
-    if (name.empty() || name.find_first_of("=\r\n") != std::string_view::npos) return err::InvalidParameter;
-    if (value && value->find_first_of("\r\n") != std::string_view::npos) return err::InvalidParameter;
-    std::string path = statePath("settings");
-    FileLock lock(path + ".lock", true);
-    if (!lock.locked()) return lock.error();
-    std::string text;
-    readWholeFile(path, &text);
-    auto items = parseSettings(text);
-    bool found = false;
-    for (auto it = items.begin(); it != items.end();) {
-        if (it->first == name) {
-            if (value && !found) {
-                it->second = std::string(*value);
-                found = true;
-                ++it;
-            } else {
-                it = items.erase(it);
-            }
-        } else {
-            ++it;
-        }
-    }
-    if (value && !found) items.emplace_back(std::string(name), std::string(*value));
-    std::string out;
-    for (auto& [k, v] : items) out += k + "=" + v + "\n";
-    return writeFileAtomic(path, out);
+bool validSettingName(std::string_view name) {
+    return !name.empty() && name.find_first_of("=\r\n") == std::string_view::npos;
 }
+
 }  // namespace
 
-ErrorCode setSetting(std::string_view name, std::string_view value) { return rewriteSetting(name, &value); }
-ErrorCode removeSetting(std::string_view name) { return rewriteSetting(name, nullptr); }
+std::optional<std::string> setting(std::string_view name) {
+    if (!validSettingName(name)) return std::nullopt;
+    std::optional<std::string> found;
+    settingsStore().run(store::Access::Read, [&](store::Transaction& tx) {
+        auto st = tx.statement("SELECT value FROM settings WHERE name = ?1");
+        st.bind(1, name);
+        if (st.next()) found = std::string(st.bytes(0));
+        return st.error();
+    });
+    return found;
+}
+
+ErrorCode setSetting(std::string_view name, std::string_view value) {
+    if (!validSettingName(name) || value.find_first_of("\r\n") != std::string_view::npos) return err::InvalidParameter;
+    return settingsStore().run(store::Access::Write, [&](store::Transaction& tx) {
+        auto st = tx.statement(
+            "INSERT INTO settings(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+        return st.bind(1, name).bind(2, value).run();
+    });
+}
+
+ErrorCode removeSetting(std::string_view name) {
+    if (!validSettingName(name)) return err::InvalidParameter;
+    return settingsStore().run(store::Access::Write, [&](store::Transaction& tx) {
+        auto st = tx.statement("DELETE FROM settings WHERE name = ?1");
+        return st.bind(1, name).run();
+    });
+}
 
 }  // namespace platform

@@ -3,10 +3,13 @@
 //
 // It is $NORDA_INSTALLER_PLATFORM_DIR when set, else
 // /var/lib/norda-installer-platform for root, else
-// $XDG_STATE_HOME/norda-installer-platform (~/.local/state when unset).
-// Every write is a temporary file renamed over the old one while a lock file
-// is held, so concurrent installers see one consistent state and a crash in
-// the middle of a write leaves the previous state readable.
+// $XDG_STATE_HOME/norda-installer-platform (~/.local/state when unset, with
+// the home folder from $HOME or else the password database; never a shared
+// folder such as /tmp, where another user could make it first).
+// The stores in it are databases (platform/store_database.h). The folder and
+// every folder in it must belong to the effective user or root and be
+// writable by no one else: a state directory someone else can change is
+// someone else's registry, so it is refused rather than used.
 #pragma once
 
 #include <optional>
@@ -19,11 +22,26 @@ namespace platform {
 
 // The state directory's path (created on first use, mode 0755 for root,
 // 0700 otherwise). Read from the environment at each call, so tests can
-// point it elsewhere.
+// point it elsewhere. Empty when no home folder can be found.
 std::string stateDirectory();
 
-// The state directory's path without creating it.
+// The state directory's path without creating it (empty as above).
 std::string stateDirectoryPath();
+
+// The state directory with every link in its path resolved, checked as a
+// private folder (checkPrivateFolder). With `create` a missing folder is
+// made (mode as above, whatever the umask); without it a missing folder is
+// FileNotFound. PathNotFound when there is no home folder to put it in.
+ErrorCode openStateDirectory(bool create, std::string* path);
+
+// Whether `path` (no link) is a folder the stores may live in: a folder, not
+// a link, owned by the effective user or root, writable neither by others
+// nor by a group other than the effective user's or root's. AccessDenied
+// when not, FileNotFound when missing.
+ErrorCode checkPrivateFolder(const std::string& path);
+
+// Gives a folder (not a link) exactly `mode`, whatever the umask.
+ErrorCode setFolderMode(const std::string& path, unsigned mode);
 
 // A path inside the state directory; `relative` uses '/'.
 std::string statePath(std::string_view relative);
@@ -43,6 +61,7 @@ ErrorCode readWholeFile(const std::string& path, std::string* out);
 
 // An advisory lock on a lock file (flock), exclusive or shared, held until
 // destruction. Works between processes and between threads of one process.
+// The lock file is opened without following a link (mode 0600 when made).
 class FileLock {
 public:
     FileLock(const std::string& lockPath, bool exclusive);
@@ -57,8 +76,10 @@ private:
     ErrorCode error_ = err::Success;
 };
 
-// Settings of the platform layer, "name=value" lines in the file "settings"
-// of the state directory (names compared exactly).
+// Settings of the platform layer: names and values in the store
+// "settings.db" of the state directory (names compared exactly; neither
+// holds a line break, nor a name '='). Reading a setting that was never
+// written creates nothing.
 std::optional<std::string> setting(std::string_view name);
 ErrorCode setSetting(std::string_view name, std::string_view value);
 ErrorCode removeSetting(std::string_view name);

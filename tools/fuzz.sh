@@ -25,7 +25,8 @@ fi
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
-targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions)
+targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions fuzz_markdown
+  fuzz_rtf_reader fuzz_description_sections)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 # Programs the seed functions use.
 seed_tools=(norda-package-writer)
@@ -100,8 +101,9 @@ for t in "${targets[@]}"; do
   dict=$(find bench/fuzz -type f -name "$t.dict" | head -n 1)
   if [ -n "$dict" ]; then args+=(-dict="$dict"); fi
   dirs=("$corpus")
-  # Seeds kept beside a target's source (bench/fuzz/<name>/seeds).
-  kept=$(find bench/fuzz -type d -path "*/${t#fuzz_}/seeds" | head -n 1)
+  # Seeds kept beside a target's source (bench/fuzz/<name>/seeds or
+  # bench/fuzz/<family>/seeds/<name>).
+  kept=$(find bench/fuzz -type d \( -path "*/${t#fuzz_}/seeds" -o -path "*/seeds/${t#fuzz_}" \) | head -n 1)
   if [ -n "$kept" ]; then dirs+=("$kept"); fi
   if declare -F "seed_$t" >/dev/null; then
     seeds="build/fuzz/seeds/$t"

@@ -361,7 +361,7 @@ TEST_F(RegistryAccess, ProxyErrorIsReportedOnceThenTheEmptyStateIsCached) {
     ASSERT_FALSE(getSystemProxySettings(&settings, true));
     ASSERT_TRUE(settings.enabled);
     // An unreadable user hive: the open fails with "invalid data".
-    std::ofstream(state_.state() + "/registry/user.hive", std::ios::trunc) << "not a hive\n";
+    std::ofstream(state_.state() + "/registry/user.db", std::ios::trunc) << "not a hive\n";
     ErrorChain error = getSystemProxySettings(&settings, true);
     ASSERT_TRUE(error);
     EXPECT_EQ(error.code(), 13);

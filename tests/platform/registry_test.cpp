@@ -183,7 +183,7 @@ TEST(Registry, FreshStateHoldsTheKeysAFreshMachineHas) {
                       access::Read | access::View32, &u32.k),
               err::Success);
     // Reading created no file: the seed is what a missing hive reads as.
-    EXPECT_FALSE(std::filesystem::exists(st.state() + "/registry/machine.hive"));
+    EXPECT_FALSE(std::filesystem::exists(st.state() + "/registry/machine.db"));
 }
 
 TEST(Registry, ConcurrentWritersInSeparateProcessesLoseNothing) {

@@ -135,45 +135,51 @@ int fail(const char* what, ErrorCode e) {
     return 1;
 }
 
-void printValues(KeyHandle* k, const char* onlyName) {
-    for (std::uint32_t i = 0;; ++i) {
-        std::string name;
-        ValueType t{};
-        std::vector<std::uint8_t> data;
-        if (enumValue(k, i, &name, &t, &data) != err::Success) break;
-        if (onlyName && name != onlyName) {
-            // Names are case-insensitive.
-            std::string a = name, b = onlyName;
-            for (auto& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (auto& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (a != b) continue;
-        }
-        std::printf("    %s    %s    %s\n", name.empty() ? "(Default)" : name.c_str(), typeName(t),
-                    formatData(t, data).c_str());
+bool nameMatches(const std::string& name, const char* onlyName) {
+    if (!onlyName) return true;
+    // Names are case-insensitive.
+    std::string a = name, b = onlyName;
+    for (auto& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return a == b;
+}
+
+void printValues(const std::vector<TreeValue>& values, const char* onlyName) {
+    for (const auto& v : values) {
+        if (!nameMatches(v.name, onlyName)) continue;
+        std::printf("    %s    %s    %s\n", v.name.empty() ? "(Default)" : v.name.c_str(), typeName(v.type),
+                    formatData(v.type, v.data).c_str());
     }
 }
 
-void queryTree(KeyHandle* k, const std::string& display, const char* onlyName, bool recurse) {
+// The key and, with `recurse`, every key below it: read in one pass and
+// printed parents first, without recursion however deep the tree.
+int queryTree(KeyHandle* k, const std::string& display, const char* onlyName, bool recurse) {
+    std::vector<TreeKey> tree;
+    if (recurse) {
+        if (ErrorCode e = readTree(k, &tree)) return fail("cannot read the key", e);
+        for (const auto& key : tree) {
+            std::printf("%s\n", key.path.empty() ? display.c_str() : (display + "\\" + key.path).c_str());
+            printValues(key.values, onlyName);
+            std::printf("\n");
+        }
+        return 0;
+    }
+    TreeKey self;
+    for (std::uint32_t i = 0;; ++i) {
+        TreeValue v;
+        if (enumValue(k, i, &v.name, &v.type, &v.data) != err::Success) break;
+        self.values.push_back(std::move(v));
+    }
     std::printf("%s\n", display.c_str());
-    printValues(k, onlyName);
-    std::vector<std::string> children;
+    printValues(self.values, onlyName);
+    std::printf("\n");
     for (std::uint32_t i = 0;; ++i) {
         std::string name;
         if (enumKey(k, i, &name) != err::Success) break;
-        children.push_back(name);
+        std::printf("%s\\%s\n", display.c_str(), name.c_str());
     }
-    std::printf("\n");
-    for (auto& c : children) {
-        if (!recurse) {
-            std::printf("%s\\%s\n", display.c_str(), c.c_str());
-            continue;
-        }
-        KeyHandle* sub = nullptr;
-        if (openKey(k, c, access::Read, &sub) == err::Success) {
-            queryTree(sub, display + "\\" + c, onlyName, true);
-            closeKey(sub);
-        }
-    }
+    return 0;
 }
 
 int reg(int argc, char** argv) {
@@ -201,9 +207,9 @@ int reg(int argc, char** argv) {
     if (verb == "query") {
         KeyHandle* k = nullptr;
         if (ErrorCode e = openKey(rootKey(root), path, access::Read | view, &k)) return fail("key not found", e);
-        queryTree(k, display, valueName, recurse);
+        int rc = queryTree(k, display, valueName, recurse);
         closeKey(k);
-        return 0;
+        return rc;
     }
     if (verb == "add") {
         KeyHandle* k = nullptr;
@@ -293,7 +299,14 @@ int main(int argc, char** argv) {
     if (cmd == "reg") return reg(argc - 2, argv + 2);
     if (cmd == "env") return envList(argc > 2 ? argv[2] : "");
     if (cmd == "statedir") {
-        std::printf("%s\n", stateDirectory().c_str());
+        std::string dir;
+        ErrorCode e = openStateDirectory(true, &dir);
+        if (e == err::PathNotFound)
+            return fail("no home folder to keep the state directory in (set HOME or NORDA_INSTALLER_PLATFORM_DIR)", e);
+        if (e == err::AccessDenied)
+            return fail("the state directory, or a folder in it, belongs to another user or is writable by others", e);
+        if (e) return fail("the state directory cannot be used", e);
+        std::printf("%s\n", dir.c_str());
         return 0;
     }
     if (cmd == "setting" && argc >= 4) {

@@ -1,0 +1,159 @@
+// The installer object itself: construction, destruction, the small
+// accessors, the installer directory and the file copy.
+#include "installer/core/installer.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/filesystem.h"
+
+namespace {
+
+// Grows a table's capacity to exactly n records without adding any.
+template <class T>
+void reserveExactly(Table<T>& table, int32_t n) {
+    if (table.capacity >= n) return;
+    const int32_t keep = table.count;
+    if (table.resize(n, true)) table.count = keep;
+}
+
+}  // namespace
+
+Installer::Installer() {
+    reserveExactly(fileSets, 64);
+    reserveExactly(files, 256);
+    for (Colour& colour : themeColours) colour = kColourUnset;
+    // Last, as the list is what every later failure is reported into.
+    errorList = new ErrorList;
+}
+
+Installer::~Installer() {
+    if (ownsErrorList) delete errorList;
+    errorList = nullptr;
+    for (Installer*& child : embeddedInstallers) deleteOwned(child);
+    embeddedInstallers.count = 0;
+    // Normally closed at the end of the run; a run that ended early must
+    // not leak the handle.
+    if (actionLogFile) {
+        std::fclose(actionLogFile);
+        actionLogFile = nullptr;
+    }
+    // The remaining members go in reverse order of declaration.
+}
+
+void Installer::setErrorList(ErrorList* list) {
+    if (!list || list == errorList) return;
+    if (ownsErrorList) delete errorList;
+    errorList = list;
+    ownsErrorList = 0;
+}
+
+char* Installer::getControlVariableName(int role) {
+    if (role < 0 || role >= kControlRoleCount) return nullptr;
+    return controlVariableNames[role];
+}
+
+void Installer::clearFileSets() {
+    decompressManager.clear();
+    fileSets.clear();
+    files.clear();
+}
+
+ErrorChain& Installer::decompressFile(ErrorChain& err, const char* alias, AliasData& data, uint8_t* digest) {
+    ErrorChain::release(err);
+    int64_t size = 0;
+    uint8_t* buffer = nullptr;
+    decompressManager.decompressFileWithDigest(err, alias, size, buffer, digest);
+    if (err) {
+        delete[] buffer;
+        return err;
+    }
+    data.size = size;
+    data.data = reinterpret_cast<char*>(buffer);
+    return err;
+}
+
+int Installer::setInstallerDirectory(const char* path) {
+    if (!path) return 1;
+    copyBounded(installerDirectory, path, kPathSize);
+    return 0;
+}
+
+int Installer::getInstallerDirectory(char* buffer, int size) {
+    if (!buffer || size <= 0) return 1;
+    if (installerDirectory[0]) {
+        copyBounded(buffer, installerDirectory, size);
+    } else {
+        moduleDirectory(buffer, size);
+    }
+    return 0;
+}
+
+bool Installer::copyFile(const char* source, const char* destination) {
+    if (!source || !destination) return false;
+    platform::FileHandle in = platform::kInvalidFile;
+    if (platform::openFile(source, platform::file::GenericRead, platform::file::ShareRead,
+                           platform::file::OpenExisting, platform::file::FlagSequentialScan, &in) != 0) {
+        return false;
+    }
+    // Only a destination this copy created is removed again on failure: an
+    // existing path may be anything (a device, another program's file).
+    const bool destinationExisted = platform::pathExists(destination);
+    platform::FileHandle out = platform::kInvalidFile;
+    if (platform::openFile(destination, platform::file::GenericWrite, 0, platform::file::CreateAlways, 0, &out) !=
+        0) {
+        platform::closeFile(in);
+        return false;
+    }
+    // The block size is ours to choose; larger blocks only save calls.
+    constexpr size_t kBlock = 64 * 1024;
+    static_assert(kBlock >= 1024);
+    char* block = static_cast<char*>(memAlloc(kBlock));
+    bool ok = block != nullptr;
+    while (ok) {
+        size_t got = 0;
+        if (platform::readFile(in, block, kBlock, &got) != 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        size_t put = 0;
+        if (platform::writeFile(out, block, got, &put) != 0 || put != got) ok = false;
+    }
+    memFree(block);
+    platform::closeFile(in);
+    // The copies made here are action logs and backups: one that did not
+    // reach the disk must not be reported as made.
+    if (platform::flushFile(out) != 0) ok = false;
+    if (platform::closeFile(out) != 0) ok = false;
+    // A destination this copy made and could not fill holds nothing of use.
+    if (!ok && !destinationExisted) platform::deleteFile(destination);
+    return ok;
+}
+
+void Installer::afterFileWritten(const char*, const FileDescriptor&) {}
+
+void Installer::log(const char* format, ...) {
+    if (!logConsole) return;
+    char line[4096];
+    va_list args;
+    va_start(args, format);
+    formatBoundedV(line, sizeof line, format, args);
+    va_end(args);
+    logConsole->WriteLine(line);
+}
+
+const char* Installer::documentText(const char* path) const {
+    const int node = document.FindPathFrom(path, -1, nullptr);
+    if (node < 0) return nullptr;
+    return document[node].text;
+}
+
+DialogDescriptor* Installer::dialogRecord(int dialog, int subDialog) {
+    if (dialog < 0 || dialog >= dialogs.count) return nullptr;
+    DialogDescriptor& record = dialogs[dialog];
+    if (subDialog < 0) return &record;
+    if (subDialog >= record.subDialogs.count) return nullptr;
+    return &record.subDialogs[subDialog];
+}

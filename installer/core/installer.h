@@ -1,0 +1,322 @@
+// The installer object: one installation with its package reader, parsed
+// description, variables, dialog records, theme, action-log state and
+// per-run tables.
+//
+// It is the exchange interface the front ends read, extended by the
+// operating-system operations that installing and uninstalling need
+// (registrations, processes, environment, INI files, shortcuts, firewall).
+// Those stay virtual here; the system-specific installer class implements
+// the abstract ones, and tests use a recording stand-in.
+//
+// One class with many concerns, defined in several files by concern:
+// installer.cpp (object, accessors, file copy), installer_exchange.cpp
+// (product texts and dialog accessors), installer_theme.cpp (colour theme
+// and UI configuration), installer_overrides.cpp (the description's
+// command-line rules), installer_variables.cpp (expansion, conditions,
+// predefined variables), installer_system.cpp (defaults of the system
+// operations). The members are not locked: the main thread and the dialog
+// manager's worker use the object in turn (the variables lock themselves).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/containers.h"
+#include "common/error.h"
+#include "common/log_console.h"
+#include "common/memory.h"
+#include "common/strings.h"
+#include "common/xml_document.h"
+#include "installer/core/colour_theme.h"
+#include "installer/core/decompress_manager.h"
+#include "installer/core/dialog_records.h"
+#include "installer/core/disk_space_evaluator.h"
+#include "installer/core/error_list.h"
+#include "installer/core/install_exchange_info.h"
+#include "installer/core/installer_records.h"
+#include "installer/core/predefined_variables.h"
+#include "installer/core/variable_manager.h"
+
+class AttachedUsbCondition;
+class InstallerUI;
+class ParamList;
+class RunningAppsCondition;
+
+// Installer states that the front ends read.
+namespace InstallerState {
+inline constexpr int Idle = 0;
+inline constexpr int Running = 1;      // an operation runs; cannot be cancelled
+inline constexpr int Blocked = 3;      // the dialog's condition holds the user
+inline constexpr int InvalidInput = 4; // a field holds an invalid value
+inline constexpr int Busy = 5;         // a Busy dialog is shown
+}  // namespace InstallerState
+
+// Bits of Installer::modeFlags.
+namespace InstallerMode {
+inline constexpr uint8_t Uninstall = 1;
+inline constexpr uint8_t BackupPrevious = 2;  // the -backup option
+inline constexpr uint8_t LoadFiles = 4;       // load the packaged files at init
+}  // namespace InstallerMode
+
+// The roles of control variables: variables named by the description
+// that the installer sets or reads to steer the dialogs. Slot 0 is unused.
+enum ControlRole : int {
+    PreviousInstallationRole = 1,
+    LegacyInstallationRole = 2,
+    ShouldUninstallRole = 3,
+    CustomizeSettingsRole = 4,
+    ProgressDetailsRole = 5,
+    InstallErrorRole = 6,
+    UninstallErrorRole = 7,
+    DlgConditionRole = 8,
+    ExternalLegacyInstallationRole = 9,
+    InstallationsCountRole = 10,
+    CleanupLogFileRole = 11,
+    kControlRoleCount = 12
+};
+
+// The exchange interface is the primary base; the second answers the
+// variable manager's questions about predefined variables.
+class Installer : public InstallExchangeInfo, public PredefinedVariablesCallback {
+public:
+    static constexpr int kPathSize = 1560;
+    static constexpr int kControlVariableSize = 200;
+
+    Installer();
+    ~Installer() override;
+
+    // ---- exchange interface ----
+    int getFullname(char* buffer, int size) override;
+    int getTitle(char* buffer, int size) override;
+    int getMajorVersion(char* buffer, int size) override;
+    int getVersion(char* buffer, int size) override;
+    int getWebsite(char* buffer, int size) override;
+    int getSupportEmail(char* buffer, int size) override;
+    int getInstallLogFile(char* buffer, int size) override;
+    int getInstallBackupFile(char* buffer, int size) override;
+    int getUninstallCmd(char* buffer, int size) override;
+    int getUninstallXmlFile(char* buffer, int size) override;
+    int getInstallHelpURL(char* buffer, int size) override;
+    int getPreviousInstallationType() override { return previousInstallationType; }
+    bool isUninstallation() override { return (modeFlags & InstallerMode::Uninstall) != 0; }
+    RefString& getAbortMessages(RefString& text, int state, int& skip) override;
+
+    DialogDescriptor* getExitConfirmationDialog() override;
+    DialogDescriptor* getDialog(int dialog, int subDialog) override;
+    int getDialogCount() override { return dialogs.count; }
+    int getDialogWidth(int dialog) override;
+    int getDialogHeight(int dialog) override;
+    int getSubDialogCount(int dialog) override;
+    ElementDescriptor* getElement(int dialog, int index, int subDialog) override;
+    int getElementCount(int dialog, int subDialog) override;
+    ButtonDescriptor* getButton(int dialog, int index, int subDialog) override;
+    int getButtonCount(int dialog, int subDialog) override;
+    DialogFieldDescriptor* getField(int dialog, int index, int subDialog) override;
+    int getTaskCount(int dialog) override;
+    TaskDescriptor* getTask(int dialog, int index) override;
+    int getFieldCount(int dialog, int subDialog) override;
+
+    int setInstallerDirectory(const char* path) override;
+    int getInstallerDirectory(char* buffer, int size) override;
+    DiskSpaceEvaluator* getDiskSpaceEvaluator() override { return &diskSpaceEvaluator; }
+    int setInstallerState(int state) override {
+        installerState = state;
+        return 0;
+    }
+    int getInstallerState() override { return installerState; }
+    bool isColourThemeEnabled() override { return themeEnabled != 0; }
+    Colour getThemeColour(int index) override;
+    DialogColours& getDialogColours(DialogColours& colours, int dialog, int subDialog) override;
+    UIConfiguration* getUIConfiguration() override { return &uiConfiguration; }
+    VariableManager* getVariableManager() override { return &variables; }
+
+    // Sets up the variable manager under the alias (the top installation's
+    // is "HostInstallation"), answering predefined names through this
+    // object and logging to the console.
+    ErrorChain& initVariables(ErrorChain& err, const char* aliasName, PConsole* console);
+
+    // ---- predefined variables ----
+    // 1 with the value in buffer[length], 2 when the name is not predefined.
+    int getPredefinedVariable(const char* name, char* buffer, int length) override;
+
+    // ---- operations of the system-specific installer, in this order ----
+    virtual ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry,
+                                                bool elevated) = 0;
+    // Uninstalls another installation in this process; 0 success.
+    virtual int runIntegratedUninstall(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
+                                       bool ownProduct);
+    virtual bool openHelpURL();
+    virtual bool isApplicationInstalled(const char* applicationName, int flags);
+    virtual int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
+                                            int flags);
+    virtual bool runApplicationUninstaller(const char* applicationName, int flags, InstallerUI* ui,
+                                           const char* arguments);
+    virtual ErrorChain& registerApplication(ErrorChain& err);
+    virtual int countMakerInstallations() = 0;
+    virtual bool unregisterApplication(const char* applicationName);
+    virtual bool isAppRunning(const char* processName, const char* directory) = 0;
+    virtual bool isUsbDeviceAttached(uint16_t vendorId, uint16_t productId) = 0;
+    virtual int stopApplication(const char* processName, bool asService, const char* directory) = 0;
+    // Type 4 removes the variable; entry (may be null) receives the action-log entry.
+    virtual bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
+                                        InstallerUI* ui, int flags) = 0;
+    virtual bool undoEnvironmentChange(const char* entry, InstallerUI* ui) = 0;
+    virtual bool broadcastEnvironmentChange() = 0;
+    virtual bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+                               const char* beforeKey) = 0;
+    virtual bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
+                                int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
+                                const char* beforeKey) = 0;
+    virtual bool undoIniChange(const char* entry, InstallerUI* ui) = 0;
+    // Bodies come with the file-modification actions.
+    virtual bool applyFileModification(const char* target, const char* sourceFile, int command, char* entry,
+                                       int entrySize, InstallerUI* ui);
+    virtual bool undoFileModification(const char* entry, InstallerUI* ui);
+    virtual bool createShortcut(int type, const char* path, const char* target, const char* description,
+                                const char* arguments, const char* startFolder, const char* icon, char* entry,
+                                int entrySize, bool elevate, InstallerUI* ui) = 0;
+    virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
+    // The extended run description is the program-run actions' record.
+    virtual ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
+                                   const char* workingFolder, InstallerUI* ui, int pollIntervalMs,
+                                   RefString* output, const void* extendedDescription) = 0;
+    // Copies a file in blocks; false when either file cannot be opened or
+    // any read, write, flush or close fails (a copy that did not reach the
+    // disk is no copy). A missing source creates no destination.
+    virtual bool copyFile(const char* source, const char* destination);
+    virtual void setConfigFilePath(const char* path) = 0;
+    virtual bool getConfigFilePath(char* buffer, int size) = 0;
+    virtual void afterFileWritten(const char* path, const FileDescriptor& file);
+    virtual bool getApplicationActionLog(const char* applicationName, char* buffer, int size);
+    virtual int addFirewallApplication(const char* applicationPath, const char* ruleName) = 0;
+    // 0 done, 1 a warning (nothing to do), 2 an error.
+    virtual int removeFirewallApplication(const char* applicationPath) = 0;
+    virtual int addFirewallPort(const char* portRule) = 0;
+    virtual int removeFirewallPort(const char* entry) = 0;
+
+    // ---- the installation actions' operations the core calls ----
+    // The installation run: 0 success, -1 failure (failures also go to the
+    // error list).
+    virtual int install(InstallerUI* ui) = 0;
+    // Installs the embedded installation with that alias; the newest code
+    // of a returned chain is the operation's result.
+    virtual ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) = 0;
+    // Runs the RunFiles sections named by the tag: 1 when a CreateFile
+    // action failed, 0 otherwise, -1 without a tag.
+    virtual int runFiles(InstallerUI* ui, const char* tag) = 0;
+    // The post-installation step; runs once; always 0.
+    virtual int postInstall(InstallerUI* ui) = 0;
+    // Fill a dialog's blocking condition from its description element.
+    virtual void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
+                                          InstallerUI* ui) = 0;
+    virtual void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) = 0;
+    // Stops the program running from an ".exe" path (waiting up to the
+    // time-out), then deletes the file; true when the file is gone.
+    virtual bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) = 0;
+
+    // ---- non-virtual members ----
+    void setCommandLine(const ParamList* list) { commandLine = list; }
+    const ParamList* getCommandLine() const { return commandLine; }
+    void setLogging(PConsole* console, int level) {
+        logConsole = console;
+        debugLevel = level;
+    }
+    void setGraphical(int value) { graphical = value; }
+    bool isElevated() const { return elevated != 0; }
+    bool hasActionLog() const { return actionLogFile != nullptr; }
+    ErrorList* getErrorList() const { return errorList; }
+    // Makes the installer use `list` (not owned); its own list, when it
+    // owned one, is deleted. A null list is refused: the installer always
+    // has a list to report into.
+    void setErrorList(ErrorList* list);
+    // The role's name slot; null outside 0..kControlRoleCount-1.
+    char* getControlVariableName(int role);
+    // Releases the loaded package data and empties the file-set and file
+    // tables (at the end of a run and by FreeMemory triggers).
+    void clearFileSets();
+    // The packaged file from the package reader; the caller frees the data.
+    ErrorChain& decompressFile(ErrorChain& err, const char* alias, AliasData& data, uint8_t* digest);
+
+    // ---- colour theme and UI configuration ----
+    // "Group:" references give the group's colour (unset when undefined),
+    // anything else is parsed (null: unset).
+    Colour findColourGroup(const char* value, const char* opacity);
+    void readColourTheme();
+    int readUIConfiguration();
+    // Fills every unset colour of the record (and, with sub-dialogs, of
+    // theirs) from the theme; set colours never change.
+    void initColourTheme(DialogDescriptor& record);
+
+    // ---- the description's command-line rules ----
+    ErrorChain& executeCommandLineOverrides(ErrorChain& err, InstallerUI* ui);
+    ErrorChain& runCommandLineOverride(ErrorChain& err, InstallerUI* ui, int element, StringSet* allowed);
+    ErrorChain& showOverrideMessage(ErrorChain& err, InstallerUI* ui, const char* message, const char* title,
+                                    const char* exitCode, int details, bool error);
+
+    // ---- members, in declaration order ----
+    DecompressManager decompressManager;
+    DiskSpaceEvaluator diskSpaceEvaluator{this};
+    PXML document;
+    VariableManager variables;
+    Table<FileSetDescriptor> fileSets{-1};
+    Table<FileDescriptor> files{-1};
+    char controlVariableNames[kControlRoleCount][kControlVariableSize] = {};
+    int graphical = 0;
+    uint8_t modeFlags = InstallerMode::BackupPrevious;
+    const ParamList* commandLine = nullptr;  // not owned
+    uint8_t elevated = 0;
+    SharedPtr<XMLDocumentCache> appXmlCache;
+    char installerDirectory[kPathSize] = {};
+    char packageFile[kPathSize] = {};
+    int64_t packageOffset = 0;
+    RefString alias;  // null for the top installer
+    Table<Installer*> embeddedInstallers{100};  // owned
+    Table<DialogDescriptor> dialogs{16};
+    UIConfiguration uiConfiguration;
+    uint8_t hasExitConfirmationDialog = 0;
+    DialogDescriptor exitConfirmationDialog;
+    PFileConsole actionLogWriter;
+    FILE* actionLogFile = nullptr;
+    char backupFilePath[kPathSize] = {};
+    InstallsCleanupLog cleanupLog;
+    ErrorList* errorList = nullptr;
+    uint8_t ownsErrorList = 1;
+    int installerState = InstallerState::Idle;
+    uint8_t installErrors = 0;
+    int previousInstallationType = 0;
+    int legacyApplicationCount = 0;
+    int legacyLogCount = 0;
+    int externalLegacyCount = 0;
+    Table<PreviousInstallLog> previousLogs{100};
+    int previousUninstalled = 0;
+    int postInstallDone = 0;
+    int preUninstallDone = 0;
+    int uninstallInitialised = 0;
+    Table<UninstallTempFiles> uninstallTempFiles{100};
+    Table<BackupTempFile> backupTempFiles{100};
+    Table<ExcludedVariable> excludedVariables{100};
+    Colour themeColours[kThemeColourCount];
+    ColourGroupMap colourGroups{10, 0.8f};
+    uint8_t themeEnabled = 0;
+    PConsole* logConsole = nullptr;  // not owned; null: no logging
+    int debugLevel = 0;
+
+protected:
+    // One log line when a console is set.
+    void log(const char* format, ...) NORDA_PRINTF(2, 3);
+    // The description's text at a path (the path rule that passes over
+    // components matching nothing); null when the element or its text is
+    // missing.
+    const char* documentText(const char* path) const;
+    // The expanded text at a path into buffer[size]: 0 with text, 1 when
+    // the expansion gave nothing, -1 when the element or text is missing.
+    int expandedDocumentText(const char* path, char* buffer, int size);
+    // The text expanded by the variable manager into buffer[size]; the
+    // bytes the whole expansion needs, terminator included.
+    int expandText(const char* text, char* buffer, int size);
+    RefString expandToString(const char* text);
+    // 1 true, 0 false, -1 an error; a null or empty text is true.
+    int evaluateCondition(const char* text);
+    // A record of the dialog (or its sub-dialog); null when out of range.
+    DialogDescriptor* dialogRecord(int dialog, int subDialog);
+};

@@ -1,0 +1,98 @@
+// The per-run records the installer object holds for other parts of the
+// core: the file sets and packaged files, the previous installations found,
+// the temporary files of uninstallations and backups, the variables kept
+// out of the logs, the cache of other installations' descriptions and the
+// installations cleanup log.
+//
+// They are declared here, as plain records, so that the installer object
+// has its full shape; the readers and writers that fill them belong to the
+// parts that own each concern (file sets, previous installations, the
+// uninstallation, default values, the cleanup log).
+#pragma once
+
+#include <cstdint>
+
+#include "common/containers.h"
+#include "common/strings.h"
+
+class PXML;
+
+// A packaged file handed over by alias: `size` bytes of content followed
+// by a NUL, in a new[] buffer that the receiver frees.
+struct AliasData {
+    int64_t size = 0;
+    char* data = nullptr;
+};
+
+// One accepted FileSet of the description.
+struct FileSetDescriptor {
+    char name[200];
+    char desc[1024];
+    char condition[512];
+};
+
+// One packaged file of a file set.
+struct FileDescriptor {
+    int32_t fileSetIndex;
+    char dest[1560];  // as written; expanded only when used
+    char alias[260];
+    char name[260];
+    int32_t size;
+    uint8_t expandVarsInFile;
+    uint8_t executable;
+    uint8_t okIfMissing;
+    uint8_t stripExeExt;
+    uint8_t backupExisting;
+    uint8_t logFlags;  // bit 0 "Uninstall", bit 1 "Cleanup"
+    char condition[512];
+};
+
+// A previous or legacy action log found before installing.
+struct PreviousInstallLog {
+    RefString applicationName;  // null when no name was found
+    RefString logOrTag;         // an action-log path, or a manual entry's RunFiles tag
+    int32_t manual = 0;         // 1 for a ManualUninstall entry
+};
+
+// The temporary files of one saved previous installation.
+struct UninstallTempFiles {
+    RefString applicationName;
+    RefString backupFile;
+    RefString directoryListFile;
+};
+
+// A backup file met among an older installation's files, copied aside.
+struct BackupTempFile {
+    RefString sourcePath;
+    RefString temporaryPath;
+};
+
+// A variable kept out of the action log (bit 0) or the answer file (bit 1).
+struct ExcludedVariable {
+    RefString name;
+    int32_t targets = 0;
+};
+
+// Other installations' parsed descriptions by application name; the cache
+// owns its documents.
+class XMLDocumentCache {
+public:
+    XMLDocumentCache() : documents(10, 0.8f) {}
+    XMLDocumentCache(const XMLDocumentCache&) = delete;
+    XMLDocumentCache& operator=(const XMLDocumentCache&) = delete;
+    ~XMLDocumentCache() { clear(); }
+
+    // Deletes every document and frees the keys.
+    void clear() noexcept;
+
+    StringMap<PXML*> documents;
+};
+
+// The machine-wide list of leftovers that a final cleanup removes.
+struct InstallsCleanupLog {
+    Table<RefString> unknown{100};
+    Table<RefString> files{100};
+    Table<RefString> directories{100};
+    Table<RefString> environment{100};
+    bool sorted = false;
+};
