@@ -80,7 +80,7 @@ TEST(WxGUIMessages, ConfirmCancel) {
         installer.abortText = "Really stop?";
         installer.skip = c.skip;
         WxGUI ui(0);
-        ui.setInstallerAccess(&installer);
+        ui.setInstaller(&installer);
         EXPECT_EQ(ui.confirmCancel(), c.result) << c.name;
         if (!c.text) {
             EXPECT_TRUE(box.boxes.empty()) << c.name;
@@ -98,7 +98,7 @@ TEST(WxGUIMessages, HelpWithoutAddress) {
     RecordingMessageBox box;
     FakeInstaller installer;
     WxGUI ui(0);
-    ui.setInstallerAccess(&installer);
+    ui.setInstaller(&installer);
     ui.showHelp();
     ASSERT_EQ(box.boxes.size(), 1u);
     EXPECT_EQ(box.boxes[0].text, "Sorry, no help is available for this product");
@@ -118,7 +118,7 @@ TEST(WxGUIMessages, ConstantAnswersAndPageOperationsWithoutInstaller) {
     EXPECT_EQ(ui.leaveSubDialog(0, 0), -1);
     EXPECT_EQ(ui.createMainFrame(), nullptr);
     FakeInstaller installer;
-    ui.setInstallerAccess(&installer);
+    ui.setInstaller(&installer);
     EXPECT_EQ(ui.showDialog(0), 0);
     EXPECT_EQ(ui.storeSubDialogValues(0, 0), 0);
 }

@@ -1,4 +1,4 @@
-// Stand-ins for what the graphical front end reads of the installer object,
+// An installation as the graphical front end reads it,
 // and a message box that records instead of showing.
 #pragma once
 
@@ -8,9 +8,11 @@
 
 #include <wx/defs.h>
 
+#include "installer/core/colour_theme.h"
+#include "installer/core/install_exchange_info.h"
 #include "installer/ui/gui/gui_seams.h"
 
-struct FakeInstaller : GuiInstallerAccess {
+struct FakeInstaller : InstallExchangeInfo {
     int state = 0;
     std::string abortText;  // empty: none
     bool hasAbortText = false;
@@ -20,13 +22,13 @@ struct FakeInstaller : GuiInstallerAccess {
     std::string helpUrl;  // empty: none
     int width = 480;
     int height = 320;
-    bool frameless = false;
 
     int getInstallerState() override { return state; }
-    void getAbortMessages(RefString& text, int, int& skipOut) override {
+    RefString& getAbortMessages(RefString& text, int, int& skipOut) override {
         text.release();
         if (hasAbortText) text.assign(abortText.c_str());
         skipOut = skip;
+        return text;
     }
     static int copy(const std::string& from, char* buffer, int length) {
         if (from.empty()) return -1;
@@ -38,7 +40,8 @@ struct FakeInstaller : GuiInstallerAccess {
     int getInstallHelpURL(char* b, int n) override { return copy(helpUrl, b, n); }
     int getDialogWidth(int) override { return width; }
     int getDialogHeight(int) override { return height; }
-    bool framelessDialogs() override { return frameless; }
+    UIConfiguration configuration;
+    UIConfiguration* getUIConfiguration() override { return &configuration; }
 };
 
 struct RecordedBox {

@@ -1,11 +1,11 @@
 // What the graphical front end needs of parts of the installer that are not
-// in this library: the installer object, the dialog manager and the main
-// window.
+// in this library yet: the dialog manager and the main window, and the one
+// message box every part of it shows.
 //
 // Each is seen through a narrow interface (or a factory) so that the front
-// end can be built and tested before those parts exist; the installer
-// object, the dialog manager and the main window fill them in. Everything
-// here is used on the main thread only.
+// end can be built and tested before those parts exist; the dialog manager
+// and the main window fill them in. Everything here is used on the main
+// thread only.
 #pragma once
 
 #include <functional>
@@ -14,29 +14,8 @@
 #include <wx/string.h>
 
 #include "common/error.h"
-#include "common/strings.h"
 
 class WxGUI;
-
-// The installer object as the graphical front end reads it.
-class GuiInstallerAccess {
-public:
-    virtual ~GuiInstallerAccess() = default;
-    // 0 idle, 1 an operation runs, 3 leave refused, 4 input invalid, 5 busy.
-    virtual int getInstallerState() = 0;
-    // The abort text for `state` (null when the description has none) and
-    // its skip flag (1, 0 or -1).
-    virtual void getAbortMessages(RefString& text, int state, int& skip) = 0;
-    // 0 with the text, non-zero when the description lacks it.
-    virtual int getTitle(char* buffer, int length) = 0;
-    virtual int getFullname(char* buffer, int length) = 0;
-    virtual int getInstallHelpURL(char* buffer, int length) = 0;
-    // Unscaled size of a dialog.
-    virtual int getDialogWidth(int dialog) = 0;
-    virtual int getDialogHeight(int dialog) = 0;
-    // The description asks for frameless dialogs.
-    virtual bool framelessDialogs() = 0;
-};
 
 // The dialog manager as the graphical front end drives it.
 class GuiDialogSequence {

@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "common/file_utils.h"
+#include "installer/core/colour_theme.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/installer_app.h"
 #include "installer/ui/gui/splash_screen.h"
@@ -99,7 +100,9 @@ wxFrame* WxGUI::createMainFrame() {
     const double scale = uiScale();
     // A client size: what the window manager adds around it is its own.
     const wxSize clientSize(int(width * scale), int(height * scale));
-    const long style = installer_->framelessDialogs() ? kFramelessStyle : kFramedStyle;
+    const UIConfiguration* configuration = installer_->getUIConfiguration();
+    const bool frameless = configuration && configuration->dialogsStyle == 1;
+    const long style = frameless ? kFramelessStyle : kFramedStyle;
     wxFrame* window = windowFactory_ ? windowFactory_(*this, wxString::FromUTF8(title), clientSize, style)
                                      : plainMainWindow(*this, wxString::FromUTF8(title), clientSize, style);
     attachWindow(window);

@@ -24,6 +24,7 @@
 
 #include "common/critical_section.h"
 #include "common/string_builder.h"
+#include "installer/core/install_exchange_info.h"
 #include "installer/ui/gui/gui_front_end_base.h"
 #include "installer/ui/gui/gui_seams.h"
 
@@ -48,8 +49,8 @@ public:
     ~WxGUI() override;
 
     // The seams (main thread, before run).
-    void setInstallerAccess(GuiInstallerAccess* installer) { installer_ = installer; }
-    GuiInstallerAccess* installerAccess() const { return installer_; }
+    void setInstaller(InstallExchangeInfo* installer) { installer_ = installer; }
+    InstallExchangeInfo* installer() const { return installer_; }
     void setDialogSequence(GuiDialogSequence* sequence) { sequence_ = sequence; }
     GuiDialogSequence* dialogSequence() const { return sequence_; }
     void setMainWindowFactory(MainWindowFactory factory) { windowFactory_ = std::move(factory); }
@@ -125,7 +126,7 @@ private:
     void onSplashDestroy(wxWindowDestroyEvent& event);
     void deleteSplashScreen();
 
-    GuiInstallerAccess* installer_ = nullptr;
+    InstallExchangeInfo* installer_ = nullptr;
     GuiDialogSequence* sequence_ = nullptr;
     MainWindowFactory windowFactory_;
 

@@ -169,7 +169,7 @@ TEST(FrontEndFlow, SplashThenWindowThenWorkerProgress) {
     WxGUI ui(0);
     Observed seen;
     Sequence sequence(ui, seen);
-    ui.setInstallerAccess(&installer);
+    ui.setInstaller(&installer);
     ui.setDialogSequence(&sequence);
     ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
         return new TestMainWindow(gui, title, size, style);

@@ -64,7 +64,7 @@ TEST(FrontEndHandOff, QueuesOnlyWhatChanged) {
     REQUIRE_DISPLAY();
     FakeInstaller installer;
     WxGUI ui(0);
-    ui.setInstallerAccess(&installer);
+    ui.setInstaller(&installer);
     ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
         return new TestMainWindow(gui, title, size, style);
     });
