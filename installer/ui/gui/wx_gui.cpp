@@ -12,6 +12,7 @@
 
 #include "common/file_utils.h"
 #include "installer/core/colour_theme.h"
+#include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/installer_app.h"
 #include "installer/ui/gui/splash_screen.h"
@@ -72,6 +73,8 @@ int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManag
     registerInstallerApp();
     runningFrontEnd.store(this);
     const int result = wxEntry(argc, argv);
+    // Also when the start failed and the application never ran its exit.
+    removeGuiMessagePump();
     runningFrontEnd.store(nullptr);
     return exitCodeSet_ ? exitCode_ : result;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include <wx/app.h>
 
@@ -85,8 +86,28 @@ TEST(FrontEndHandOff, QueuesOnlyWhatChanged) {
 
 TEST(FrontEndHandOff, FailedStartEndsWithMinusOne) {
     REQUIRE_DISPLAY();
+    // The start fails while the splash screen shows: the toolkit takes the
+    // window down with it and the front end forgets it.
+    static const std::vector<uint8_t> picture = [] {
+        std::vector<uint8_t> raw = {4, 0, 0, 0, 2, 0, 0, 0};
+        raw.resize(8 + 4 * 2 * 4, 0xFF);
+        return raw;
+    }();
+    static WxGUI* starting = nullptr;
     WxGUI ui(0);
-    EXPECT_EQ(ui.run([](StartupContext*) { return 3; }, nullptr, nullptr), -1);
+    starting = &ui;
+    const int result = ui.run(
+        [](StartupContext*) {
+            ImageData image;
+            image.bytes = picture.data();
+            image.size = int64_t(picture.size());
+            starting->showSplashScreen(&image, 100, 100);
+            return starting->splashScreen() ? 3 : 0;
+        },
+        nullptr, nullptr);
+    starting = nullptr;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ui.splashScreen(), nullptr);
     // Without a callback there is nothing to run.
     WxGUI bare(0);
     EXPECT_EQ(bare.run(nullptr, nullptr, nullptr), -1);
