@@ -33,9 +33,12 @@ TEST(WxGUIMessages, QuestionKinds) {
         long style;
         bool result;
     } cases[] = {
-        {0, wxOK, wxOK | wxCANCEL, true},   {0, wxCANCEL, wxOK | wxCANCEL, false},
-        {1, wxOK, wxOK, true},              {1, wxCANCEL, wxOK, true},
-        {2, wxYES, wxYES_NO, true},         {2, wxNO, wxYES_NO, false},
+        {0, wxOK, wxOK | wxCANCEL, true},
+        {0, wxCANCEL, wxOK | wxCANCEL, false},
+        {1, wxOK, wxOK, true},
+        {1, wxCANCEL, wxOK, true},
+        {2, wxYES, wxYES_NO, true},
+        {2, wxNO, wxYES_NO, false},
         {7, wxOK, 0, false},
     };
     for (const Case& c : cases) {

@@ -87,7 +87,8 @@ inline std::vector<uint8_t> makeJpeg(int width, int height, int components, cons
 inline size_t chunkData(const std::vector<uint8_t>& png, const char* type) {
     size_t at = 8;
     while (at + 8 <= png.size()) {
-        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        const size_t length =
+            size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
         if (std::equal(type, type + 4, png.begin() + long(at) + 4)) return at + 8;
         at += 12 + length;
     }

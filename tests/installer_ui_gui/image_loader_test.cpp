@@ -81,8 +81,13 @@ TEST(ImageFormat, DetectedBySignature) {
 }
 
 TEST(ImageErrors, TextsAndRecords) {
-    const char* texts[] = {"no error", "cannot open file", "error reading file", "error in file format",
-                           "cannot allocate memory", "format is not supported", "internal error",
+    const char* texts[] = {"no error",
+                           "cannot open file",
+                           "error reading file",
+                           "error in file format",
+                           "cannot allocate memory",
+                           "format is not supported",
+                           "internal error",
                            "error writing file"};
     for (int code = 0; code < 8; ++code) EXPECT_STREQ(imageErrorText(code), texts[code]) << code;
     EXPECT_STREQ(imageErrorText(8), "unknown error");

@@ -96,9 +96,11 @@ public:
         auto* panel = new wxPanel(this);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(new wxStaticText(panel, wxID_ANY, "Installing " + title), 0, wxALL, 10);
-        auto* gauge = new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+        auto* gauge =
+            new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
         sizer->Add(gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-        auto* status = new wxStaticText(panel, wxID_ANY, "Waiting...", wxDefaultPosition, wxDefaultSize, 0, "Destination");
+        auto* status =
+            new wxStaticText(panel, wxID_ANY, "Waiting...", wxDefaultPosition, wxDefaultSize, 0, "Destination");
         sizer->Add(status, 0, wxALL, 10);
         auto* details = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                        wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "Destfilelist");
@@ -158,8 +160,8 @@ int demoCallback(StartupContext*) {
     image.size = int64_t(picture.size());
     demoUI->showSplashScreen(&image, 640, 400);
     if (stage == "message") {
-        demoUI->showMessage("Could not read the installation package: the download checksum does not match.",
-                            nullptr, MessageError, 0);
+        demoUI->showMessage("Could not read the installation package: the download checksum does not match.", nullptr,
+                            MessageError, 0);
     } else if (stage == "progress") {
         queueInitialisationDone();
     }

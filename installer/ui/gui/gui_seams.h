@@ -31,7 +31,8 @@ public:
 
 // Makes the main window (title, client size, style); the front end keeps a
 // pointer to it and the toolkit destroys it.
-using MainWindowFactory = std::function<wxFrame*(WxGUI& ui, const wxString& title, const wxSize& clientSize, long style)>;
+using MainWindowFactory =
+    std::function<wxFrame*(WxGUI& ui, const wxString& title, const wxSize& clientSize, long style)>;
 
 // Shows a message box; returns the button pressed (wxOK, wxCANCEL, wxYES,
 // wxNO).

@@ -47,8 +47,7 @@ const char* imageErrorText(int code);
 ErrorChain& makeImageErrorFromCode(ErrorChain& err, int code);
 
 // One record (origin, code, formatted text of at most 511 characters).
-ErrorChain& makeImageError(ErrorChain& err, const char* origin, int code, const char* format, ...)
-    NORDA_PRINTF(4, 5);
+ErrorChain& makeImageError(ErrorChain& err, const char* origin, int code, const char* format, ...) NORDA_PRINTF(4, 5);
 
 class ImageLoader {
 public:

@@ -133,8 +133,10 @@ int decodePng(PBufStream* stream, wxImageBuffer* buffer) {
 
 ErrorChain& ImageLoader::LoadPNGArray(ErrorChain& err, const uint8_t* data, int64_t size, wxImageBuffer& buffer) {
     ErrorChain::release(err);
-    if (!data || size <= 0) return makeImageError(err, "ImageLoader::LoadPNGArray", ImageErrorMemory, "Can't read NULL PNG data");
-    if (size < 8 || size > INT_MAX || png_sig_cmp(data, 0, 8) != 0) return makeImageErrorFromCode(err, ImageErrorFormat);
+    if (!data || size <= 0)
+        return makeImageError(err, "ImageLoader::LoadPNGArray", ImageErrorMemory, "Can't read NULL PNG data");
+    if (size < 8 || size > INT_MAX || png_sig_cmp(data, 0, 8) != 0)
+        return makeImageErrorFromCode(err, ImageErrorFormat);
     PBufStream stream;
     stream.SetBuffer(const_cast<uint8_t*>(data + 8), int(size - 8));
     return makeImageErrorFromCode(err, decodePng(&stream, &buffer));

@@ -220,7 +220,8 @@ bool WxGUI::confirmCancel() {
     }
     char fullname[200] = "";
     if (installer_->getFullname(fullname, int(sizeof fullname)) != 0) fullname[0] = '\0';
-    const wxString message = "This will cancel the installation of\n" + wxString::FromUTF8(fullname) + "\nAre you sure?";
+    const wxString message =
+        "This will cancel the installation of\n" + wxString::FromUTF8(fullname) + "\nAre you sure?";
     return guiMessageBox(message, "Cancel confirmation", wxYES_NO | wxICON_INFORMATION) == wxYES;
 }
 

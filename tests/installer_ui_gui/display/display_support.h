@@ -20,14 +20,14 @@
 
 // Skips the test without a display, unless the test command started one
 // (then a missing display is a failure).
-#define REQUIRE_DISPLAY()                                                              \
-    do {                                                                               \
-        const char* display = std::getenv("DISPLAY");                                  \
-        if (!display || !*display) {                                                   \
-            const char* required = std::getenv("NORDA_REQUIRE_DISPLAY");               \
-            if (required && std::string(required) == "1") FAIL() << "no DISPLAY set";   \
-            GTEST_SKIP() << "no display (tools/test.sh starts a virtual one)";         \
-        }                                                                              \
+#define REQUIRE_DISPLAY()                                                             \
+    do {                                                                              \
+        const char* display = std::getenv("DISPLAY");                                 \
+        if (!display || !*display) {                                                  \
+            const char* required = std::getenv("NORDA_REQUIRE_DISPLAY");              \
+            if (required && std::string(required) == "1") FAIL() << "no DISPLAY set"; \
+            GTEST_SKIP() << "no display (tools/test.sh starts a virtual one)";        \
+        }                                                                             \
     } while (0)
 
 class GaugeProgress : public ProgressBarInterface {

@@ -28,8 +28,7 @@ std::vector<uint8_t> splashPicture() {
     spec.height = 120;
     for (int y = 0; y < spec.height; ++y) {
         std::vector<uint8_t> row;
-        for (int x = 0; x < spec.width; ++x)
-            row.insert(row.end(), {uint8_t(x), uint8_t(80 + y / 2), uint8_t(255 - x)});
+        for (int x = 0; x < spec.width; ++x) row.insert(row.end(), {uint8_t(x), uint8_t(80 + y / 2), uint8_t(255 - x)});
         spec.rows.push_back(row);
     }
     return image_fixtures::makePng(spec);
@@ -43,7 +42,7 @@ public:
     void run(void*) override {
         ui_.beginProgress();
         for (int step = 0; step <= 10; ++step) {
-            ui_.keepAlive();     // a worker: never yields
+            ui_.keepAlive();  // a worker: never yields
             ui_.processEvents();
             ui_.setProgress(step * 10);
             ui_.addDetail(("Create file" + std::to_string(step) + ".dat").c_str(), false);
@@ -107,8 +106,7 @@ public:
     void check() {
         auto* window = static_cast<TestMainWindow*>(ui_.mainWindow());
         if (!window) return;
-        const bool done = window->gauge->GetValue() == 100 &&
-                          window->status->GetLabel() == "Installation complete" &&
+        const bool done = window->gauge->GetValue() == 100 && window->status->GetLabel() == "Installation complete" &&
                           window->details->GetValue().Contains("Create file10.dat");
         if (!done && ++polls_ < 250) return;
         poll_->Stop();

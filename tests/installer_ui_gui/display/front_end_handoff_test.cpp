@@ -37,10 +37,10 @@ int countQueuedEvents(StartupContext*) {
     ui.setProgress(50);
     ui.setProgress(50);  // unchanged: nothing sent
     ui.setProgress(0);
-    ui.setProgress(0);   // 0 always goes out
-    ui.addDetail(nullptr, true);     // empty buffer: nothing sent
-    ui.addDetail("first", false);    // buffered, not sent
-    ui.addDetail("second", true);    // one event for both
+    ui.setProgress(0);             // 0 always goes out
+    ui.addDetail(nullptr, true);   // empty buffer: nothing sent
+    ui.addDetail("first", false);  // buffered, not sent
+    ui.addDetail("second", true);  // one event for both
     ui.setStatus("status");
     wxTheApp->ProcessPendingEvents();
     run.details = page->details->GetValue().utf8_string();
