@@ -11,6 +11,7 @@
 #include "display_support.h"
 #include "installer/core/startup_message.h"
 #include "installer/ui/gui/gui_hooks.h"
+#include "installer/ui/gui/ui_scale.h"
 #include "platform/threads.h"
 
 namespace {
@@ -124,4 +125,46 @@ TEST(StartupMessageBox, GraphicalRunsShowAnErrorBox) {
     EXPECT_EQ(box.boxes[0].text, "ERROR: Command line couldn't be parsed. Exiting!");
     EXPECT_EQ(box.boxes[0].caption, "Norda Software installer");
     EXPECT_EQ(box.boxes[0].style, wxOK | wxICON_ERROR);
+}
+
+namespace {
+struct StyleRun {
+    WxGUI* ui = nullptr;
+    long framedStyle = 0;
+    long framelessStyle = 0;
+    wxSize clientSize;
+};
+StyleRun* styleRun = nullptr;
+}  // namespace
+
+TEST(FrontEndWindow, FramelessStyleAndScaledClientSize) {
+    REQUIRE_DISPLAY();
+    FakeInstaller installer;
+    WxGUI ui(0);
+    ui.setInstaller(&installer);
+    StyleRun run;
+    run.ui = &ui;
+    styleRun = &run;
+    ui.run(
+        [](StartupContext*) {
+            WxGUI& gui = *styleRun->ui;
+            auto* installation = static_cast<FakeInstaller*>(gui.installer());
+            wxFrame* framed = gui.createMainFrame();
+            styleRun->framedStyle = framed->GetWindowStyleFlag();
+            styleRun->clientSize = framed->GetClientSize();
+            framed->Destroy();
+            installation->configuration.dialogsStyle = 1;
+            wxFrame* frameless = gui.createMainFrame();
+            styleRun->framelessStyle = frameless->GetWindowStyleFlag();
+            frameless->Destroy();
+            return 1;
+        },
+        nullptr, nullptr);
+    styleRun = nullptr;
+    EXPECT_TRUE(run.framedStyle & wxCAPTION);
+    EXPECT_TRUE(run.framedStyle & wxCLOSE_BOX);
+    EXPECT_FALSE(run.framelessStyle & wxCAPTION);
+    EXPECT_TRUE(run.framelessStyle & wxBORDER_NONE);
+    // The dialog's size is the client size, at the UI scale.
+    EXPECT_EQ(run.clientSize, wxSize(int(480 * uiScale()), int(320 * uiScale())));
 }
