@@ -298,6 +298,17 @@ TEST(JpegLoader, DamagedDataIsRefused) {
     const std::vector<uint8_t> good = makeJpeg(32, 32, 3, rgb);
     std::vector<uint8_t> badMarker = good;
     badMarker[3] = 0xD9;  // an end marker right after the start: no picture
+    // A frame header claiming 60000 x 60000 pixels is refused before the
+    // decoder allocates anything for it.
+    std::vector<uint8_t> giant = good;
+    for (size_t i = 2; i + 9 < giant.size(); ++i) {
+        if (giant[i] == 0xFF && giant[i + 1] == 0xC0) {
+            giant[i + 5] = giant[i + 7] = 0xEA;
+            giant[i + 6] = giant[i + 8] = 0x60;
+            break;
+        }
+    }
+    ASSERT_NE(giant, good);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -306,6 +317,7 @@ TEST(JpegLoader, DamagedDataIsRefused) {
         {"cut after the start marker", std::vector<uint8_t>(good.begin(), good.begin() + 2)},
         {"no end marker", std::vector<uint8_t>(good.begin(), good.end() - 2)},
         {"no picture", badMarker},
+        {"giant size", giant},
     };
     for (const Case& c : cases) {
         const Decoded d = decode(c.bytes, false);
