@@ -78,6 +78,8 @@ void WxGUI::setDetailControls(wxTextCtrl* detailList, wxStaticText* statusText, 
     detailList_ = detailList;
     statusText_ = statusText;
     progress_ = progress;
+    // Progress sent before the page had its control shows at once.
+    if (progress_) progress_->setValue(lastProgress_.load());
     CriticalSectionLock hold(windowLock_);
     hasDetailList_ = detailList != nullptr;
 }

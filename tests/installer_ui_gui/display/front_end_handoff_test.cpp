@@ -17,18 +17,21 @@
 namespace {
 
 struct HandOffRun {
-    WxGUI* ui;
+    WxGUI* ui = nullptr;
     std::map<int, int> queued;  // event id -> count
     std::string details;
     int pumped = 0;
+    int earlyProgress = -1;
 };
 HandOffRun* handOff = nullptr;
 
 int countQueuedEvents(StartupContext*) {
     HandOffRun& run = *handOff;
     WxGUI& ui = *run.ui;
+    ui.setProgress(30);  // before the window: kept, shown when it comes
     wxFrame* window = ui.createMainFrame();
     if (!window) return 1;
+    run.earlyProgress = static_cast<TestMainWindow*>(window)->gauge->GetValue();
     window->Bind(wxEVT_TEXT, [&run](wxCommandEvent& event) {
         ++run.queued[event.GetId()];
         event.Skip();
@@ -70,7 +73,8 @@ TEST(FrontEndHandOff, QueuesOnlyWhatChanged) {
     ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
         return new TestMainWindow(gui, title, size, style);
     });
-    HandOffRun run{&ui, {}, {}, 0};
+    HandOffRun run;
+    run.ui = &ui;
     handOff = &run;
     // The callback's failure makes the toolkit entry fail; a forced exit
     // code still wins.
@@ -83,6 +87,7 @@ TEST(FrontEndHandOff, QueuesOnlyWhatChanged) {
     EXPECT_EQ(run.queued[kEventStatus], 2);
     EXPECT_EQ(run.details, "first\nsecond\n");
     EXPECT_EQ(run.pumped, 1);
+    EXPECT_EQ(run.earlyProgress, 30);
 }
 
 TEST(FrontEndHandOff, FailedStartEndsWithMinusOne) {
