@@ -54,11 +54,15 @@ PngSpec rgbPng(bool withAlpha) {
     spec.height = 2;
     spec.colourType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     for (int y = 0; y < 2; ++y) {
-        std::vector<uint8_t> row;
+        const size_t channels = withAlpha ? 4 : 3;
+        std::vector<uint8_t> row(2 * channels);
         for (int x = 0; x < 2; ++x) {
             const uint32_t c = kColours[y * 2 + x];
-            row.insert(row.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-            if (withAlpha) row.push_back(kAlphas[y * 2 + x]);
+            uint8_t* p = &row[size_t(x) * channels];
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+            if (withAlpha) p[3] = kAlphas[y * 2 + x];
         }
         spec.rows.push_back(row);
     }

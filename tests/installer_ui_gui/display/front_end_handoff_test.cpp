@@ -95,8 +95,10 @@ TEST(FrontEndHandOff, FailedStartEndsWithMinusOne) {
     // The start fails while the splash screen shows: the toolkit takes the
     // window down with it and the front end forgets it.
     static const std::vector<uint8_t> picture = [] {
-        std::vector<uint8_t> raw = {4, 0, 0, 0, 2, 0, 0, 0};
-        raw.resize(8 + 4 * 2 * 4, 0xFF);
+        // The raw pixel format: 4 x 2 opaque white pixels.
+        std::vector<uint8_t> raw(8 + 4 * 2 * 4, 0xFF);
+        const uint8_t header[8] = {4, 0, 0, 0, 2, 0, 0, 0};
+        std::copy(header, header + 8, raw.begin());
         return raw;
     }();
     static WxGUI* starting = nullptr;
