@@ -94,9 +94,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         std::string log;
         makeTree(root, &log);
-        {
-            std::ofstream(root + "/install.log", std::ios::binary) << log;
-        }
+        { std::ofstream(root + "/install.log", std::ios::binary) << log; }
         ::chmod((root + "/install.log").c_str(), 0644);
         ::sync();
         BenchInstaller installer;

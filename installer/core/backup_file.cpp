@@ -158,8 +158,10 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     for (int i = 0; i < 8; ++i) sizeBytes[i] = uint8_t(size64 >> (8 * i));
     Write(err, sizeBytes, 8, &written);
     if (err || written != 8) {
-        if (!err) newError(err, kAddOrigin, -1, "Error writing file size");
-        else wrapError(err, err, kAddOrigin, -1, "Error writing file size");
+        if (!err)
+            newError(err, kAddOrigin, -1, "Error writing file size");
+        else
+            wrapError(err, err, kAddOrigin, -1, "Error writing file size");
         return fail(err);
     }
     if (!checksumGiven) checksum = fileChecksum(path);
@@ -167,16 +169,20 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     for (int i = 0; i < 4; ++i) sumBytes[i] = uint8_t(checksum >> (8 * i));
     Write(err, sumBytes, 4, &written);
     if (err || written != 4) {
-        if (!err) newError(err, kAddOrigin, -1, "Error writing check sum");
-        else wrapError(err, err, kAddOrigin, -1, "Error writing check sum");
+        if (!err)
+            newError(err, kAddOrigin, -1, "Error writing check sum");
+        else
+            wrapError(err, err, kAddOrigin, -1, "Error writing check sum");
         return fail(err);
     }
     if (size != 0) {
         PFileStream source;
         source.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0);
         if (err || size < 0) {
-            if (!err) newError(err, kAddOrigin, -1, "Error opening file");
-            else wrapError(err, err, kAddOrigin, -1, "Error opening file");
+            if (!err)
+                newError(err, kAddOrigin, -1, "Error opening file");
+            else
+                wrapError(err, err, kAddOrigin, -1, "Error opening file");
             return fail(err);
         }
         int64_t got = 0, put = 0;
@@ -260,8 +266,10 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 if (!ok) out.abandon();
                 if (ok) {
                     if (log) {
-                        if (size != 0) log->Printf("Restored %s", path);
-                        else log->Printf("Zero saved size for %s; creating blank file", path);
+                        if (size != 0)
+                            log->Printf("Restored %s", path);
+                        else
+                            log->Printf("Zero saved size for %s; creating blank file", path);
                     }
                     detail = std::string("Restore ") + path;
                 } else {

@@ -49,8 +49,7 @@ public:
     // Appends a record with the file's current content. Errors have origin
     // "BackupFile::addFile" and code -1; after one, the file takes no more
     // records and ends after the last complete one.
-    ErrorChain& addFile(ErrorChain& err, const char* path, int pathBufferLength, uint32_t checksum,
-                        bool checksumGiven);
+    ErrorChain& addFile(ErrorChain& err, const char* path, int pathBufferLength, uint32_t checksum, bool checksumGiven);
     // The checksum of a file (0 for a missing or empty one).
     static uint32_t fileChecksum(const char* path);
     // The checksum of bytes held in memory (the same result as for a file

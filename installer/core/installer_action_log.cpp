@@ -225,9 +225,11 @@ void Installer::readExcludedVariables() {
     static const struct {
         int role;
         int targets;
-    } kRoles[] = {{PreviousInstallationRole, 2}, {LegacyInstallationRole, 2},       {ProgressDetailsRole, 3},
-                  {InstallErrorRole, 2},         {UninstallErrorRole, 2},           {CustomizeSettingsRole, 3},
-                  {DlgConditionRole, 3},         {ExternalLegacyInstallationRole, 2}, {InstallationsCountRole, 3}};
+    } kRoles[] = {{PreviousInstallationRole, 2}, {LegacyInstallationRole, 2},
+                  {ProgressDetailsRole, 3},      {InstallErrorRole, 2},
+                  {UninstallErrorRole, 2},       {CustomizeSettingsRole, 3},
+                  {DlgConditionRole, 3},         {ExternalLegacyInstallationRole, 2},
+                  {InstallationsCountRole, 3}};
     auto exclude = [this](const char* name, int targets) {
         if (!name || !*name) return;
         ExcludedVariable entry;

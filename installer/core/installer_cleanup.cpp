@@ -204,7 +204,9 @@ void Installer::showCleanupDetails(InstallerUI* ui) {
     struct Group {
         const char* heading;
         int table;
-    } groups[] = {{"Files:", 1}, {"Directories:", 2}, {"Environment variables:", 3},
+    } groups[] = {{"Files:", 1},
+                  {"Directories:", 2},
+                  {"Environment variables:", 3},
                   {"Unknown items (manual cleanup required):", 0}};
     for (const Group& group : groups) {
         Table<RefString>& table = *current.getTable(group.table);

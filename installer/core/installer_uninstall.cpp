@@ -76,7 +76,8 @@ void Installer::initUninstall(InstallerUI*, PConsole* console) {
 
     say("Uninstall: Reading installation file");
     std::FILE* file = platform::openCFile(line.c_str(), "rb");
-    if (!file) throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "cannot open");
+    if (!file)
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "cannot open");
     // The saved description says what runs before the uninstallation: it
     // must be as trustworthy as the log that names it.
     platform::FileOwnership owner;
@@ -95,12 +96,14 @@ void Installer::initUninstall(InstallerUI*, PConsole* console) {
     }
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (readError) throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "read error");
+    if (readError)
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "read error");
     if (content.size() > 2147483647u)
         throw InstallerError("ERROR: Installation file too big to be processed (size: %lld)!",
                              static_cast<long long>(content.size()));
     if (content.empty())
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "Empty output buffer");
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
+                             "Empty output buffer");
 
     say("Uninstall: Parsing installation file");
     ErrorChain err;
@@ -283,7 +286,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                         RefString reason = win32ErrorText(code);
                         text = "FAILED to delete " + path;
                         char tail[600];
-                        formatBounded(tail, sizeof tail, " (%d - %s)", int(code), reason.isNull() ? "" : reason.c_str());
+                        formatBounded(tail, sizeof tail, " (%d - %s)", int(code),
+                                      reason.isNull() ? "" : reason.c_str());
                         text += tail;
                         ++counts.files;
                         failed = true;
@@ -391,8 +395,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             int64_t root = getRegistryRootKey(entry.text);
             platform::registry::KeyHandle* key = nullptr;
             if (root != kInvalidRegistryRoot &&
-                platform::registry::openKey(platform::registry::rootKey(platform::registry::Root(uint32_t(root))),
-                                            top, platform::registry::access::Read, &key) == platform::err::Success) {
+                platform::registry::openKey(platform::registry::rootKey(platform::registry::Root(uint32_t(root))), top,
+                                            platform::registry::access::Read, &key) == platform::err::Success) {
                 platform::registry::closeKey(key);
                 ++counts.registry;
                 failed = true;

@@ -67,8 +67,8 @@ int WinRegistryOperations::deleteValue(const char* place, const char* path, cons
     reg::KeyHandle* root = rootOf(place);
     if (!root) return -1;
     reg::KeyHandle* key = nullptr;
-    platform::ErrorCode code = reg::openKey(root, joinKey(keyComponents(path), keyComponents(path).size()),
-                                            reg::access::Write, &key);
+    platform::ErrorCode code =
+        reg::openKey(root, joinKey(keyComponents(path), keyComponents(path).size()), reg::access::Write, &key);
     if (code != platform::err::Success) return int(code);
     code = reg::deleteValue(key, name);
     reg::closeKey(key);

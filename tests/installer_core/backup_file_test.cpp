@@ -97,11 +97,11 @@ TEST_F(BackupFileTest, NewFileIsPrivateWhileWritten) {
 TEST_F(BackupFileTest, RestoreRules) {
     struct Case {
         const char* name;
-        const char* saved;     // content saved in the backup
-        const char* installed; // content the installation wrote (its checksum is stored); null: saved
-        const char* now;       // content at the path at restore time; null: missing
-        const char* expected;  // content after restore; null: missing
-        const char* detail;    // detail prefix; empty: none
+        const char* saved;      // content saved in the backup
+        const char* installed;  // content the installation wrote (its checksum is stored); null: saved
+        const char* now;        // content at the path at restore time; null: missing
+        const char* expected;   // content after restore; null: missing
+        const char* detail;     // detail prefix; empty: none
     } cases[] = {
         {"unchanged", "old", "new", "new", "old", "Restore "},
         {"changed by the user", "old", "new", "mine", "mine", "Left "},
@@ -194,10 +194,14 @@ TEST_F(BackupFileTest, DamagedFilesAreRefusedOrStopped) {
         {"cut in the header", good.substr(0, 20), -1, 0},
         {"cut in a record", good.substr(0, good.size() - 10), 0, -1},
         {"no terminator", good.substr(0, good.size() - 3), 0, -1},
-        {"size past the end", good.substr(0, 39 + 2 + 8) + std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8) +
-                                  good.substr(39 + 2 + 8 + 8),
+        {"size past the end",
+         good.substr(0, 39 + 2 + 8) + std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8) + good.substr(39 + 2 + 8 + 8),
          0, -1},
-        {"path without its NUL", good.substr(0, 39) + std::string("\x03\x00" "abc", 5), 0, -1},
+        {"path without its NUL",
+         good.substr(0, 39) + std::string("\x03\x00"
+                                          "abc",
+                                          5),
+         0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,8 +75,8 @@ TEST(CleanupLogOrder, SignedBytesAndPrefixes) {
 
 class CleanupInstaller : public RecordingInstaller {
 public:
-    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
-                                InstallerUI* ui, int flags) override {
+    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
+                                int flags) override {
         RecordingInstaller::applyEnvironmentChange(variable, value, type, entry, ui, flags);
         return std::string(variable) != "STUBBORN";
     }
@@ -91,7 +91,8 @@ TEST_F(CleanupLogTest, CleanupRemovesWhatItCanAndKeepsTheRest) {
     CleanupInstaller installer;
     installer.cleanupLog.setPath(logPath().c_str());
     writeBytes(logPath(), "FILE\t" + at("f1") + "\nFILE\t" + at("gone") + "\nFILE\t" + at("dir-as-file") + "\nDIR\t" +
-                              at("d") + "\nDIR\t" + at("d/sub") + "\nDIR\t" + at("full") + "\nENV\tGONE\nENV\tSTUBBORN\n");
+                              at("d") + "\nDIR\t" + at("d/sub") + "\nDIR\t" + at("full") +
+                              "\nENV\tGONE\nENV\tSTUBBORN\n");
     RecordingUI ui;
     EXPECT_NE(installer.processCleanupLog(&ui), 0) << "something failed";
     EXPECT_FALSE(exists(at("f1")));
@@ -127,8 +128,9 @@ TEST_F(CleanupLogTest, InstallationAddsAndRemovesItsEntries) {
         "</Cleanup></Installation></NordaGroupInstallation>");
     installer.cleanupLog.addFile("/from/the/run");
     EXPECT_EQ(installer.updateCleanupLog(), 0);
-    EXPECT_EQ(readBytes(logPath()), "FILE\t/from/the/run\nFILE\t/old/kept\nFILE\t/opt/n/a.log\nDIR\t/opt/n/cache\nDIR\t" +
-                                        sandbox + "/NordaGroup\nENV\tN_HOME\n");
+    EXPECT_EQ(readBytes(logPath()),
+              "FILE\t/from/the/run\nFILE\t/old/kept\nFILE\t/opt/n/a.log\nDIR\t/opt/n/cache\nDIR\t" + sandbox +
+                  "/NordaGroup\nENV\tN_HOME\n");
     EXPECT_TRUE(installer.console.contains("WARNING: Unknown Cleanup add tag: Other"));
 }
 
@@ -139,8 +141,8 @@ TEST_F(CleanupLogTest, DetailsShowWhatIsStillThere) {
     writeBytes(logPath(), "FILE\t" + at("there") + "\nFILE\t" + at("gone") + "\nENV\tNORDA_SURELY_UNDEFINED\nodd\n");
     RecordingUI ui;
     installer.showCleanupDetails(&ui);
-    const std::vector<std::string> expected = {"Files:", at("there"), "", "Unknown items (manual cleanup required):",
-                                               "odd", ""};
+    const std::vector<std::string> expected = {
+        "Files:", at("there"), "", "Unknown items (manual cleanup required):", "odd", ""};
     EXPECT_EQ(ui.journal->details, expected);
     RecordingUI empty;
     writeBytes(logPath(), "");

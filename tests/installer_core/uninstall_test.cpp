@@ -23,7 +23,9 @@ namespace {
 // The recording installer with undo operations that fail on request.
 class UndoInstaller : public RecordingInstaller {
 public:
-    bool undoFileModification(const char* entry, InstallerUI*) override { return answer("undoFileModification", entry); }
+    bool undoFileModification(const char* entry, InstallerUI*) override {
+        return answer("undoFileModification", entry);
+    }
     bool undoEnvironmentChange(const char* entry, InstallerUI*) override {
         return answer("undoEnvironmentChange", entry);
     }
@@ -86,7 +88,8 @@ protected:
     }
     std::string readValue(const char* key, const char* name) {
         reg::KeyHandle* handle = nullptr;
-        if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), key, reg::access::Read, &handle) != 0) return "<no key>";
+        if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), key, reg::access::Read, &handle) != 0)
+            return "<no key>";
         reg::ValueType type;
         std::vector<uint8_t> data;
         std::string out = reg::queryValue(handle, name, &type, &data) == 0 ? reg::fromUtf16Value(data) : "<none>";
@@ -137,28 +140,29 @@ TEST_F(UninstallTest, UndoesEveryRecordKind) {
     old.name = "Path";
     old.type = uint32_t(reg::ValueType::String);
     old.data = reg::toUtf16Value("/old");
-    useLog("@/uninstall/install.xml\r\n@/backup.bin\r\nNUMVARS\t1\r\nVAR\tDIR\t@/app\r\n"
-           "DIR\t2\t@/app/bin/\r\n"
-           "FILE\tCREATE\t@/app/bin/tool\r\n"
-           "FILE\tOVER\t@/etc/config.ini\r\n"
-           "FILE\tOVER\t@/etc/other.ini\r\n"
-           "FILE\tCREATE\t@/app/bin/never-written\r\n"
-           "REGKEY\t2\tHKEY_LOCAL_MACHINE\tSOFTWARE\\NordaNew\\Tool\r\n"
-           "REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\NordaNew\\Tool\tVersion\r\n"
-           "REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\NordaNew\\Tool\r\n" +
-           oldRegistryValueRecord(old) +
-           "\r\n"
-           "REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Norda\tPath\r\n"
-           "ENV\tCREATE\tNORDA_HOME\r\n"
-           "ENV\tNONE\r\n"
-           "INI\tCREATE\t/etc/n.ini\tS\tK\tV\r\n"
-           "INI\tNONE\r\n"
-           "SHORTCUT\tCREATE\t@/n.desktop\r\n" +
-           oldFirewallRecord("PORT\t8080\tTCP\tWeb") +
-           "\r\n"
-           "FIREWALL\tAPP\t@/app/bin/tool\r\n"
-           "FIREWALL\tPORT\t8080\tTCP\tWeb\r\n"
-           "MODIFYFILE\tADDAFTER\t/etc/t\t/etc/s\r\n");
+    useLog(
+        "@/uninstall/install.xml\r\n@/backup.bin\r\nNUMVARS\t1\r\nVAR\tDIR\t@/app\r\n"
+        "DIR\t2\t@/app/bin/\r\n"
+        "FILE\tCREATE\t@/app/bin/tool\r\n"
+        "FILE\tOVER\t@/etc/config.ini\r\n"
+        "FILE\tOVER\t@/etc/other.ini\r\n"
+        "FILE\tCREATE\t@/app/bin/never-written\r\n"
+        "REGKEY\t2\tHKEY_LOCAL_MACHINE\tSOFTWARE\\NordaNew\\Tool\r\n"
+        "REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\NordaNew\\Tool\tVersion\r\n"
+        "REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\NordaNew\\Tool\r\n" +
+        oldRegistryValueRecord(old) +
+        "\r\n"
+        "REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Norda\tPath\r\n"
+        "ENV\tCREATE\tNORDA_HOME\r\n"
+        "ENV\tNONE\r\n"
+        "INI\tCREATE\t/etc/n.ini\tS\tK\tV\r\n"
+        "INI\tNONE\r\n"
+        "SHORTCUT\tCREATE\t@/n.desktop\r\n" +
+        oldFirewallRecord("PORT\t8080\tTCP\tWeb") +
+        "\r\n"
+        "FIREWALL\tAPP\t@/app/bin/tool\r\n"
+        "FIREWALL\tPORT\t8080\tTCP\tWeb\r\n"
+        "MODIFYFILE\tADDAFTER\t/etc/t\t/etc/s\r\n");
 
     EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
     EXPECT_EQ(installer.uninstallCounts.total(), 0);
@@ -186,7 +190,8 @@ TEST_F(UninstallTest, UndoesEveryRecordKind) {
         "removeFirewallApplication(" + sandbox + "/app/bin/tool)",
         "broadcastEnvironmentChange()",
     };
-    EXPECT_EQ(installer.undoCalls, expected) << "the port that existed before is not removed; NONE entries undo nothing";
+    EXPECT_EQ(installer.undoCalls, expected)
+        << "the port that existed before is not removed; NONE entries undo nothing";
 
     const auto& calls = ui.journal->calls;
     ASSERT_GE(calls.size(), 2u);
@@ -274,10 +279,11 @@ TEST_F(UninstallTest, DeletionGuards) {
         const char* dest = installer.document.GetAttribute(i, "Dest");
         if (dest && dest[0] == '@') installer.document.SetAttribute(i, "Dest", (sandbox + (dest + 1)).c_str());
     }
-    useLog("a\r\nb\r\nNUMVARS\t0\r\n"
-           "FILE\tCREATE\trel.tmp\r\n"
-           "DIR\t1\t/\r\n"
-           "DIR\t1\t@/x/y/\r\n");
+    useLog(
+        "a\r\nb\r\nNUMVARS\t0\r\n"
+        "FILE\tCREATE\trel.tmp\r\n"
+        "DIR\t1\t/\r\n"
+        "DIR\t1\t@/x/y/\r\n");
     EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
     EXPECT_FALSE(exists(at("x/y")));
     EXPECT_TRUE(exists(at("x"))) << "folder removal stops at the recorded levels";
@@ -294,14 +300,15 @@ TEST_F(UninstallTest, DeletionGuards) {
 TEST_F(UninstallTest, LogWithoutVariableSectionAndMalformedRecords) {
     file("gone");
     value("SOFTWARE\\A\\B", "v", "1");
-    useLog("@/desc.xml\r\n@/backup\r\n"
-           "FILE\tCREATE\t@/gone\r\n"
-           "REGKEY\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\r\n"
-           "REGVAL\tHKEY_LOCAL_MACHINE\r\n"
-           "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\r\n"
-           "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\\B\r\n"
-           "OLDSTATE\tREGVAL\tbroken\r\n"
-           "SOMETHING\telse\r\n");
+    useLog(
+        "@/desc.xml\r\n@/backup\r\n"
+        "FILE\tCREATE\t@/gone\r\n"
+        "REGKEY\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\r\n"
+        "REGVAL\tHKEY_LOCAL_MACHINE\r\n"
+        "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\r\n"
+        "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\\B\r\n"
+        "OLDSTATE\tREGVAL\tbroken\r\n"
+        "SOMETHING\telse\r\n");
     EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
     EXPECT_FALSE(exists(at("gone")));
     EXPECT_TRUE(installer.console.contains("WARNING: (Dev) Wrong number of tokens in the install.log for REGKEY"));
@@ -391,8 +398,9 @@ TEST_F(UninstallTest, ClosingTheLogRemovesTheRunsTemporaryFiles) {
 TEST_F(UninstallTest, BackupOfAnOlderInstallation) {
     file("old/a", "aaa");
     file("old/link.desktop", "d");
-    useLog("x\r\ny\r\nNUMVARS\t0\r\nDIR\t1\t@/old/\r\nFILE\tCREATE\t@/old/a\r\nFILE\tCREATE\t@/old/missing\r\n"
-           "SHORTCUT\tCREATE\t@/old/link.desktop\r\n");
+    useLog(
+        "x\r\ny\r\nNUMVARS\t0\r\nDIR\t1\t@/old/\r\nFILE\tCREATE\t@/old/a\r\nFILE\tCREATE\t@/old/missing\r\n"
+        "SHORTCUT\tCREATE\t@/old/link.desktop\r\n");
     EXPECT_TRUE(installer.backupOldFiles(&ui, at("saved.bin").c_str(), at("dirs.txt").c_str(), logPath.c_str()));
     EXPECT_EQ(readBytes(at("dirs.txt")), sandbox + "/old/\n");
     EXPECT_TRUE(hasDetail("FAILED to back up " + at("old/missing") + ": File does not exist"));
@@ -409,8 +417,8 @@ TEST_F(UninstallTest, BackupOfAnOlderInstallation) {
 TEST(RegistryDeletions, KeysAndValuesOfThePlatformStore) {
     TempState state;
     reg::KeyHandle* handle = nullptr;
-    ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::CurrentUser), "Software\\T\\A\\B", reg::access::AllAccess, &handle),
-              0u);
+    ASSERT_EQ(
+        reg::createKey(reg::rootKey(reg::Root::CurrentUser), "Software\\T\\A\\B", reg::access::AllAccess, &handle), 0u);
     ASSERT_EQ(reg::setStringValue(handle, "", "d"), 0u);
     ASSERT_EQ(reg::setStringValue(handle, "n", "v"), 0u);
     reg::closeKey(handle);
@@ -421,9 +429,9 @@ TEST(RegistryDeletions, KeysAndValuesOfThePlatformStore) {
     EXPECT_EQ(WinRegistryOperations::deleteValue(nullptr, "Software\\T", "n"), -1);
     EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\B", 0), -1);
     EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "T\\A", 5), 0);
-    ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::CurrentUser), "Software\\T\\A\\Other", reg::access::AllAccess,
-                             &handle),
-              0u);
+    ASSERT_EQ(
+        reg::createKey(reg::rootKey(reg::Root::CurrentUser), "Software\\T\\A\\Other", reg::access::AllAccess, &handle),
+        0u);
     reg::closeKey(handle);
     EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\B", 2), 1)
         << "A keeps its other sub-key";
