@@ -481,9 +481,10 @@ int Installer::removeDirectories(DirRecord& record, PConsole* detail, InstallerU
     if (record.path.empty() || record.levels <= 0) return 0;
     std::string path = record.path.c_str();
     int result = 0;
-    if (!isPathSeparator(path.back())) {
-        if (removeDirectory(record, path.c_str(), detail, ui, errors)) result = 1;
-    }
+    // Records end with a separator. One without is read the same way: its
+    // last component is the deepest recorded level, so that removing it
+    // does not leave one level more to climb above what was created.
+    if (!isPathSeparator(path.back())) path += '/';
     // Each separator from the end cuts one recorded level; nothing above
     // the levels the installation created is touched.
     for (size_t i = path.size() - 1; i > 0 && record.levels > 0; --i) {

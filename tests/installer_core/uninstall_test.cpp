@@ -261,6 +261,7 @@ TEST_F(UninstallTest, FirewallServiceOffIsNoFailure) {
 TEST_F(UninstallTest, DeletionGuards) {
     file("a/b/kept");
     std::filesystem::create_directories(at("x/y"));
+    std::filesystem::create_directories(at("p/q"));
     file("w/one.tmp");
     file("w/two.txt");
     file("rel.tmp");
@@ -283,10 +284,13 @@ TEST_F(UninstallTest, DeletionGuards) {
         "a\r\nb\r\nNUMVARS\t0\r\n"
         "FILE\tCREATE\trel.tmp\r\n"
         "DIR\t1\t/\r\n"
-        "DIR\t1\t@/x/y/\r\n");
+        "DIR\t1\t@/x/y/\r\n"
+        "DIR\t1\t@/p/q\r\n");
     EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
     EXPECT_FALSE(exists(at("x/y")));
     EXPECT_TRUE(exists(at("x"))) << "folder removal stops at the recorded levels";
+    EXPECT_FALSE(exists(at("p/q")));
+    EXPECT_TRUE(exists(at("p"))) << "a record without its trailing separator climbs no further";
     EXPECT_FALSE(exists(at("w/one.tmp")));
     EXPECT_TRUE(exists(at("w/two.txt"))) << "a guard with an error is false";
     EXPECT_TRUE(exists(at("w"))) << "DeleteDirs with an error is false";
