@@ -25,10 +25,11 @@ int percent(int done, int total) {
 
 int Installer::processCleanupLog(InstallerUI* ui) {
     cleanupLog.clear();
-    if (cleanupLog.read() != 0) return 0;
     RefString path = cleanupLog.getPath();
+    if (path.empty()) return 0;
     // Nobody else rewrites the file while this run works through it.
     platform::RewriteLock lock(path.c_str());
+    if (cleanupLog.read() != 0) return 0;
     InstallsCleanupLog remaining;
     remaining.setPath(path.c_str());
     bool rewrite = false;
