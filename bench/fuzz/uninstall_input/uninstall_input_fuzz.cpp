@@ -9,8 +9,11 @@
 // absolute path then lands in that folder. The working folder stays
 // outside, so libFuzzer's corpus and artifacts (relative paths) still
 // work; the uninstaller itself never acts on a relative path. The
-// registry store is pointed into the folder as well. Without root only
-// the readers run, never the undo.
+// registry store is pointed into the folder as well, and the system's
+// /proc is bound in read-only for the sanitizers. Without root (or without
+// a mount namespace) only the readers run, never the undo.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,12 +85,23 @@ bool writeInput(const char* path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The folder sees the system's /proc (read-only, in a mount namespace of
+// this process only): the sanitizers read their own process there.
+static bool bindProc(const std::string& folder) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    const std::string proc = folder + "/proc";
+    ::mkdir(proc.c_str(), 0555);
+    if (::mount("/proc", proc.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+    return ::mount(nullptr, proc.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char folder[] = "/tmp/norda-fuzz-uninstall-XXXXXX";
     if (!::mkdtemp(folder)) return 0;
     ::mkdir((std::string(folder) + "/state").c_str(), 0700);
     ::mkdir((std::string(folder) + "/tmp").c_str(), 0700);
-    if (::geteuid() == 0 && ::chroot(folder) == 0) {
+    if (::geteuid() == 0 && bindProc(folder) && ::chroot(folder) == 0) {
         confined = true;
         ::setenv("NORDA_INSTALLER_PLATFORM_DIR", "/state", 1);
         ::setenv("TMPDIR", "/tmp", 1);
