@@ -7,8 +7,9 @@
 // The undo deletes and restores the files the input names, so the target
 // first shuts itself into a fresh folder (chroot, which needs root): every
 // absolute path then lands in that folder. The working folder stays
-// outside, so libFuzzer's corpus and artifacts (relative paths) still
-// work; the uninstaller itself never acts on a relative path. The
+// outside, so libFuzzer's corpus and artifacts still work when they are
+// named by relative paths (as tools/fuzz.sh names them; an absolute one
+// would be looked for inside the folder); the uninstaller itself never acts on a relative path. The
 // registry store is pointed into the folder as well, and the system's
 // /proc is bound in read-only for the sanitizers. Without root (or without
 // a mount namespace) only the readers run, never the undo.
