@@ -318,6 +318,9 @@ public:
     virtual bool findPreviousInstallation(bool skip);
     // The number of external legacy installations.
     virtual int findExternalLegacyApplications();
+    // Ends the use of the action log at the end of a run: the package
+    // data is released and the open action log closed; always 0.
+    int closeActionLog();
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;

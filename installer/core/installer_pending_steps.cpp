@@ -8,7 +8,9 @@
 //   - the dialog reader: readDialogs, readControlVariableNames;
 //   - default values and the answer file: readExcludedVariables,
 //     loadConfigurationFile;
-//   - the action log: readOpenLogVariables, readPreviousLogVariables;
+//   - the action log: readOpenLogVariables, readPreviousLogVariables,
+//     closeActionLog (here it only releases the package data and closes
+//     the open log; the temporary files of a run come with it);
 //   - the installations cleanup log: InstallsCleanupLog::getPath;
 //   - previous and legacy installations: findLegacyApplications,
 //     findPreviousInstallation, findExternalLegacyApplications.
@@ -33,3 +35,12 @@ bool Installer::findPreviousInstallation(bool) { return false; }
 int Installer::findExternalLegacyApplications() { return 0; }
 
 RefString InstallsCleanupLog::getPath() { return RefString(); }
+
+int Installer::closeActionLog() {
+    clearFileSets();
+    if (actionLogFile) {
+        std::fclose(actionLogFile);
+        actionLogFile = nullptr;
+    }
+    return 0;
+}

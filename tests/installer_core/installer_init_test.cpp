@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/core/startup_installer.h"
 #include "package_test_support.h"
 #include "recording_installer.h"
 #include "recording_ui.h"
@@ -348,6 +349,44 @@ TEST(InstallerProductDesc, ReadAndFontWeights) {
         {"Normal", 1}, {"Light", 2}, {"Bold", 3}, {"bold", 0}, {"Bold ", 0}, {"", 0}, {nullptr, 0}, {"Heavy", 0},
     };
     for (const auto& [text, weight] : weights) EXPECT_EQ(Installer::parseFontWeight(text), weight) << (text ? text : "<null>");
+}
+
+TEST(StartupBridge, TurnsStartupFlagsIntoModeBits) {
+    struct Case {
+        bool uninstall, backup, load;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {false, true, false, InstallerMode::BackupPrevious},
+        {true, false, false, InstallerMode::Uninstall},
+        {false, false, true, InstallerMode::LoadFiles},
+        {true, true, true, InstallerMode::Uninstall | InstallerMode::BackupPrevious | InstallerMode::LoadFiles},
+    };
+    for (const Case& c : cases) {
+        StartupInstaller::InitFlags flags;
+        flags.uninstall = c.uninstall;
+        flags.backup = c.backup;
+        flags.loadPackagedFiles = c.load;
+        EXPECT_EQ(StartupInstallerBridge::modeFlags(flags), c.mode);
+    }
+}
+
+TEST(StartupBridge, DrivesTheInstallerItOwns) {
+    TempDir dir;
+    pkgwriter::PackageSpec spec;
+    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(kSmall)));
+    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    auto owned = std::make_unique<RecordingInstaller>();
+    RecordingInstaller& installer = *owned;
+    StartupInstallerBridge bridge(std::move(owned));
+    EXPECT_TRUE(installer.isElevated());
+    ErrorChain err;
+    StartupInstaller::InitFlags flags;
+    ASSERT_FALSE(bridge.init(err, path.c_str(), 0, flags)) << err.toString().c_str();
+    EXPECT_EQ(installer.modeFlags, InstallerMode::BackupPrevious);
+    EXPECT_GT(installer.document.count(), 0);
+    bridge.closeActionLog();
+    EXPECT_EQ(installer.decompressManager.loadedBits() & DecompressManager::Blob1Loaded, 0u);
 }
 
 }  // namespace
