@@ -3,8 +3,8 @@
 // each directory needs now that the variables have their values.
 //
 // The description names the destination variables to watch; the file-set
-// reader hands over every packaged file whose destination starts with one
-// of them; the dialogs' triggers report every change of a watched variable
+// reader hands over every packaged file, and those whose destination's
+// first variable is watched are kept; the dialogs' triggers report every change of a watched variable
 // or of a variable a file's condition names; the disk-space field asks for
 // rows of directory, required and free bytes. The account is kept up to
 // date change by change, so that building a row costs no walk over the

@@ -96,6 +96,12 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
                             text.c_str());
         }
         size_t length = std::strlen(name);
+        // A name the line buffer cut would be another file's name.
+        if (length == sizeof name - 1 && name[length - 1] != '\n' && std::fgetc(actionLogFile) != EOF) {
+            return newError(err, kParseOrigin, -1,
+                            "Could not obtain XML file name from action log: the name is longer than %d bytes",
+                            int(sizeof name - 1));
+        }
         while (length > 0 && isTrailingBlank(name[length - 1])) name[--length] = 0;
         log("Reading installation file");
         if (InstallerFileUtils::readFileBuf(err, name, &size, &content)) return err;
@@ -123,7 +129,12 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
     // NUL, as a stream read of it would.
     document.ParseText(err, content, content ? std::strlen(content) : 0, -1, parseFlags);
     release();
-    if (err) return wrapError(err, err, kParseOrigin, -1, "Failed parsing the installation file!");
+    if (err) {
+        // A half-parsed description must not count as read: the next call
+        // would take it for the whole one.
+        document.nodes.clear();
+        return wrapError(err, err, kParseOrigin, -1, "Failed parsing the installation file!");
+    }
     return err;
 }
 

@@ -327,7 +327,23 @@ TEST(InstallerInit, PackageFailures) {
         installer.init(err, path.c_str(), 0, 0);
         ASSERT_TRUE(err);
         EXPECT_NE(std::string(err.toString().c_str()).find(c.expected), std::string::npos) << err.toString().c_str();
+        // Nothing half-read is taken for the description later.
+        EXPECT_EQ(installer.document.count(), 0);
+        EXPECT_NE(installer.initialize(nullptr), 0);
     }
+}
+
+TEST(InstallerInit, AnActionLogNamingATooLongPathIsRefused) {
+    TempDir dir;
+    const std::string log = dir.file("install.log");
+    ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text("/" + std::string(Installer::kPathSize, 'a') + "\n")));
+    RecordingInstaller installer;
+    ErrorChain err;
+    ASSERT_FALSE(installer.init(err, log.c_str(), 0, InstallerMode::Uninstall));
+    installer.unpackAndParseXML(err);
+    ASSERT_TRUE(err);
+    EXPECT_NE(std::string(err.toString().c_str()).find("longer than 1559 bytes"), std::string::npos)
+        << err.toString().c_str();
 }
 
 TEST(InstallerInit, RefusesAPathItWouldHaveToCut) {
