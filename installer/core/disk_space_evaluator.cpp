@@ -1,3 +1,5 @@
+// The disk-space account: files counted in and out as variables change,
+// and the rows per file system.
 #include "installer/core/disk_space_evaluator.h"
 
 #include <cstring>

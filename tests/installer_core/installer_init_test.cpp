@@ -97,6 +97,21 @@ TEST(InstallerInitialize, AGraphicalRunEnablesTheThemeForAColouredDialog) {
     EXPECT_EQ(installer.themeEnabled, 1);
 }
 
+TEST(InstallerInitialize, AnEnabledThemeColoursEveryDialogAndTheExitConfirmation) {
+    RecordingInstaller installer;
+    installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    installer.themeEnabled = 1;
+    installer.themeColours[DialogBackground] = 0xFF123456;
+    installer.dialogs.append(DialogDescriptor("A", 1, 10, 10, kColourUnset, kColourUnset, 0, "", nullptr, nullptr));
+    installer.dialogs.append(DialogDescriptor("B", 2, 10, 10, 0xFF00FF00, kColourUnset, 0, "", nullptr, nullptr));
+    RecordingUI ui;
+    ui.journal->graphical = 1;
+    ASSERT_EQ(installer.initialize(&ui), 0);
+    EXPECT_EQ(installer.dialogs[0].background, 0xFF123456u);
+    EXPECT_EQ(installer.dialogs[1].background, 0xFF00FF00u);
+    EXPECT_EQ(installer.exitConfirmationDialog.background, 0xFF123456u);
+}
+
 TEST(InstallerInitialize, LegacyFindingsSetTheirRoles) {
     RecordingInstaller installer;
     installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
