@@ -86,8 +86,9 @@ int DiskSpaceEvaluator::registerConditionVariables(int index) {
     for (const char* text : texts) {
         if (!text) continue;
         for (const char* p = std::strchr(text, '['); p; p = std::strchr(p, '[')) {
-            const char* close = static_cast<const char*>(std::memchr(p + 1, ']', strnlen(p + 1, kLongestConditionName + 1)));
-            if (!close) break;
+            const char* close = p + 1;
+            while (*close && *close != ']' && size_t(close - p - 1) <= kLongestConditionName) ++close;
+            if (*close != ']' || size_t(close - p - 1) > kLongestConditionName) break;
             const size_t length = size_t(close - p - 1);
             p = close + 1;
             if (length == 0) continue;
@@ -157,8 +158,8 @@ ErrorChain& DiskSpaceEvaluator::evaluateDiskSpace(ErrorChain& err, const Table<R
         const char* text = name.c_str() ? name.c_str() : "";
         const TrackedVariable* variable = tracked.lookup(text);
         if (!variable) {
-            return newError(err, kEvaluateOrigin, -1, "The destination variable \"%s\" is not from the tracked variables",
-                            text);
+            return newError(err, kEvaluateOrigin, -1,
+                            "The destination variable \"%s\" is not from the tracked variables", text);
         }
         WorkingRow row;
         row.directory = variable->directory;
@@ -173,8 +174,8 @@ ErrorChain& DiskSpaceEvaluator::evaluateDiskSpace(ErrorChain& err, const Table<R
                             "Could not get free disk space from an empty directory with variable name \"%s\"", text);
         }
         if (InstallerFileUtils::nearestExistingParent(row.directory.c_str()).empty()) {
-            return newError(err, kEvaluateOrigin, -1, "Could not get free disk space from invalid directory name \"%s\"",
-                            row.directory.c_str());
+            return newError(err, kEvaluateOrigin, -1,
+                            "Could not get free disk space from invalid directory name \"%s\"", row.directory.c_str());
         }
         row.requiredBytes = variable->requiredBytes;
         if (!working.append(row)) return newError(err, kEvaluateOrigin, -1, "Out of memory evaluating the disk space");

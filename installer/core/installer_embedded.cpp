@@ -64,8 +64,8 @@ ErrorChain& Installer::initEmbeddedInstallations(ErrorChain& err) {
                              "Error occurred during extraction of information about embedded installation");
         }
         if (createEmbeddedInstaller(err, entry, childElevated)) {
-            return wrapError(err, err, kInitOrigin, -1, "Error occurred during initialization of embedded installation \"%s\"",
-                             childAlias);
+            return wrapError(err, err, kInitOrigin, -1,
+                             "Error occurred during initialization of embedded installation \"%s\"", childAlias);
         }
     }
     return err;
@@ -84,8 +84,8 @@ ErrorChain& Installer::commonInitEmbeddedInstaller(ErrorChain& err, Installer*& 
     // installations header, at the entry's payload.
     const int64_t headerOffset = decompressManager.getBinaryHeader().installationsHeaderOffset;
     const int64_t inBlob = int64_t(sizeof(InstallationsHeader)) + entry.payloadPosition;
-    if (headerOffset < 0 || entry.payloadPosition < 0 || packageOffset < 0 ||
-        headerOffset > INT32_MAX || inBlob > INT32_MAX || packageOffset + headerOffset + inBlob > INT32_MAX) {
+    if (headerOffset < 0 || entry.payloadPosition < 0 || packageOffset < 0 || headerOffset > INT32_MAX ||
+        inBlob > INT32_MAX || packageOffset + headerOffset + inBlob > INT32_MAX) {
         return newError(err, kChildOrigin, -1,
                         "The package of the embedded installation \"%s\" does not start within the first 2 GiB of "
                         "the installer file",
@@ -100,7 +100,8 @@ ErrorChain& Installer::commonInitEmbeddedInstaller(ErrorChain& err, Installer*& 
 
     log("%s: Start initializing installer", childAlias);
     log("%s: Getting product description", childAlias);
-    if (child->readProductDesc() != 0) return newError(err, kChildOrigin, -1, "Problem with getting product description");
+    if (child->readProductDesc() != 0)
+        return newError(err, kChildOrigin, -1, "Problem with getting product description");
     log("%s: Getting file sets", childAlias);
     if (child->readFileSets() != 0) return newError(err, kChildOrigin, -1, "Problem with getting file infos");
     log("%s: Getting control variables names", childAlias);
@@ -119,7 +120,8 @@ ErrorChain& Installer::commonInitEmbeddedInstaller(ErrorChain& err, Installer*& 
 
     // The table must be able to take the child before the host's variables
     // point at it: a child left with its creator is deleted.
-    if (!embeddedInstallers.reserve(1)) return newError(err, kChildOrigin, -1, "Out of memory keeping the embedded installer.");
+    if (!embeddedInstallers.reserve(1))
+        return newError(err, kChildOrigin, -1, "Out of memory keeping the embedded installer.");
     ErrorChain registered;
     if (variables.addEmbeddedVariableManager(registered, &child->variables)) {
         RefString text = registered.toString();

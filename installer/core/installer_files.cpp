@@ -54,8 +54,10 @@ int Installer::parseUninstallFlags(const char* text) {
         const size_t length = end ? size_t(end - part) : std::strlen(part);
         if (length > 0) {
             if (equalsNoCase(part, "None", length)) return 0;
-            if (equalsNoCase(part, "Uninstall", length)) flags |= 1;
-            else if (equalsNoCase(part, "Cleanup", length)) flags |= 2;
+            if (equalsNoCase(part, "Uninstall", length))
+                flags |= 1;
+            else if (equalsNoCase(part, "Cleanup", length))
+                flags |= 2;
         }
         if (!end) break;
         part = end + 1;
@@ -155,8 +157,7 @@ ErrorChain& Installer::GetAliasData(ErrorChain& err, const char* alias, AliasDat
 int Installer::getAliasDestination(const char* alias, char* buffer, int size) {
     if (!alias || !buffer || size < 1) return -1;
     int match = -1;
-    for (int set = document.FindNode("FileSet", -1); set >= 0 && match < 0;
-         set = document.FindNode("FileSet", set)) {
+    for (int set = document.FindNode("FileSet", -1); set >= 0 && match < 0; set = document.FindNode("FileSet", set)) {
         Table<int> children;
         document.GetChildren(set, children);
         for (int child : children) {

@@ -44,8 +44,7 @@ ErrorChain& Installer::init(ErrorChain& err, const char* path, int32_t offset, u
     // A cut path would name another file; the package path is also where
     // embedded installations are read from.
     if (std::strlen(path) >= size_t(kPathSize)) {
-        return newError(err, kInitOrigin, -1, "The installation file path is too long (%zu bytes).",
-                        std::strlen(path));
+        return newError(err, kInitOrigin, -1, "The installation file path is too long (%zu bytes).", std::strlen(path));
     }
 
     if (flags & InstallerMode::Uninstall) {
@@ -117,8 +116,10 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
 
     log("Parsing installation file");
     auto release = [&] {
-        if (fromMemAlloc) memFree(content);
-        else delete[] content;
+        if (fromMemAlloc)
+            memFree(content);
+        else
+            delete[] content;
         content = nullptr;
     };
     if (size > kLargestDescription) {

@@ -85,7 +85,7 @@ protected:
 TEST_F(DiskSpace, OnlyFilesBelowAWatchedFirstVariableAreTracked) {
     const int set = addSet("");
     const std::pair<const char*, int> cases[] = {
-        {"[INSTALL_DIR]\\bin", 0}, {"[INSTALL_DIR]", 0},  {"/opt/fixed", -1},     {"", -1},
+        {"[INSTALL_DIR]\\bin", 0},      {"[INSTALL_DIR]", 0}, {"/opt/fixed", -1},  {"", -1},
         {"[OTHER]\\[INSTALL_DIR]", -1}, {"[INSTALL_DIR", -1}, {"x[DATA_DIR]y", 0},
     };
     for (const auto& [dest, result] : cases) EXPECT_EQ(evaluator().addFile(fileOf(dest, 1), set), result) << dest;

@@ -189,8 +189,11 @@ TEST(EmbeddedInstallations, ElevationFollowsTheHostUnlessACondition) {
         bool childElevated;
     };
     const Case cases[] = {
-        {"", true, true}, {"", false, false}, {R"( WithElevatedPrivileges="")", true, true},
-        {R"( WithElevatedPrivileges="0")", true, false}, {R"( WithElevatedPrivileges="1")", true, true},
+        {"", true, true},
+        {"", false, false},
+        {R"( WithElevatedPrivileges="")", true, true},
+        {R"( WithElevatedPrivileges="0")", true, false},
+        {R"( WithElevatedPrivileges="1")", true, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -215,15 +218,17 @@ TEST(EmbeddedInstallations, AFailingChildIsReportedAndNotKept) {
     // The child's package has no description.
     pkgwriter::PackageSpec broken;
     broken.blob1.files.push_back(package_test::file("readme.txt", package_test::text("no description")));
-    const pkgwriter::PackageSpec host = packageOf(
-        "host", R"(<InstallationBinary Alias="sub">sub.exe</InstallationBinary>)", {{"sub", package_test::build(broken)}});
+    const pkgwriter::PackageSpec host =
+        packageOf("host", R"(<InstallationBinary Alias="sub">sub.exe</InstallationBinary>)",
+                  {{"sub", package_test::build(broken)}});
     const std::string path = package_test::writePackage(dir, "setup.bin", host);
     EmbeddingInstaller installer;
     bindPackage(installer, path, 0);
     ErrorChain err;
     installer.initEmbeddedInstallations(err);
     ASSERT_TRUE(err);
-    EXPECT_NE(std::string(err.toString().c_str()).find("Error occurred during initialization of embedded installation \"sub\""),
+    EXPECT_NE(std::string(err.toString().c_str())
+                  .find("Error occurred during initialization of embedded installation \"sub\""),
               std::string::npos)
         << err.toString().c_str();
     EXPECT_EQ(installer.embeddedInstallers.count, 0);

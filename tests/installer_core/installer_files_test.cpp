@@ -129,11 +129,12 @@ TEST(InstallerFileSets, SizesComeFromThePackage) {
 
 TEST(InstallerFileSets, UninstallFlags) {
     const std::pair<const char*, int> cases[] = {
-        {nullptr, 1},           {"", 1},          {"Uninstall;Cleanup", 3}, {"Cleanup;None;Uninstall", 0},
-        {"uninstall", 1},       {" Cleanup", 0},  {"Cleanup", 2},           {";;Cleanup;;", 2},
-        {"Uninstall;Uninstall", 1}, {"none", 0}, {"Other", 0},
+        {nullptr, 1},    {"", 1},        {"Uninstall;Cleanup", 3}, {"Cleanup;None;Uninstall", 0}, {"uninstall", 1},
+        {" Cleanup", 0}, {"Cleanup", 2}, {";;Cleanup;;", 2},       {"Uninstall;Uninstall", 1},    {"none", 0},
+        {"Other", 0},
     };
-    for (const auto& [text, flags] : cases) EXPECT_EQ(Installer::parseUninstallFlags(text), flags) << (text ? text : "<null>");
+    for (const auto& [text, flags] : cases)
+        EXPECT_EQ(Installer::parseUninstallFlags(text), flags) << (text ? text : "<null>");
 }
 
 TEST(InstallerFileSets, AliasDestination) {
@@ -239,8 +240,10 @@ TEST(InstallerFileSets, SplashScreen) {
             EXPECT_EQ(ui.width, 300);
             EXPECT_EQ(ui.height, 200);
         }
-        if (c.warning) EXPECT_TRUE(installer.console.contains(c.warning));
-        else EXPECT_FALSE(installer.console.contains("WARNING"));
+        if (c.warning)
+            EXPECT_TRUE(installer.console.contains(c.warning));
+        else
+            EXPECT_FALSE(installer.console.contains("WARNING"));
     }
 }
 

@@ -31,7 +31,8 @@ std::string value(Installer& installer, const char* name) {
 void nameRoles(Installer& installer) {
     copyBounded(installer.getControlVariableName(InstallationsCountRole), "COUNT", Installer::kControlVariableSize);
     copyBounded(installer.getControlVariableName(ShouldUninstallRole), "SHOULD", Installer::kControlVariableSize);
-    copyBounded(installer.getControlVariableName(PreviousInstallationRole), "PREVIOUS", Installer::kControlVariableSize);
+    copyBounded(installer.getControlVariableName(PreviousInstallationRole), "PREVIOUS",
+                Installer::kControlVariableSize);
     copyBounded(installer.getControlVariableName(LegacyInstallationRole), "LEGACY", Installer::kControlVariableSize);
 }
 
@@ -124,7 +125,8 @@ TEST(InstallerInitialize, LegacyFindingsSetTheirRoles) {
     EXPECT_EQ(value(installer, "LEGACY"), "1");
     EXPECT_EQ(value(installer, "PREVIOUS"), "<unset>");
     // No previous installation: its log is not read.
-    for (const std::string& entry : installer.timeline) EXPECT_EQ(entry.find("readPreviousLogVariables"), std::string::npos);
+    for (const std::string& entry : installer.timeline)
+        EXPECT_EQ(entry.find("readPreviousLogVariables"), std::string::npos);
 }
 
 TEST(InstallerInitialize, PreviousInstallationCheckSetting) {
@@ -186,7 +188,8 @@ TEST(InstallerInitialize, WarningsAndCaughtErrorsDoNotStopIt) {
     installer.forcedPreviousType = 2;
     installer.previousLogFailure = "ERROR: the previous log is unreadable";
     ASSERT_EQ(installer.initialize(nullptr), 0);
-    EXPECT_TRUE(installer.console.contains("WARNING: There are no control variable names provided in the installation xml!"));
+    EXPECT_TRUE(
+        installer.console.contains("WARNING: There are no control variable names provided in the installation xml!"));
     EXPECT_TRUE(installer.console.contains("ERROR: the previous log is unreadable"));
     EXPECT_EQ(installer.timeline.back(), "<findExternalLegacyApplications>");
 }
@@ -197,8 +200,8 @@ TEST(InstallerInitialize, UninstallModeReadsTheLogFirstAndSkipsTheRegistrationSe
     // Saved descriptions are read without the strictness checks: the
     // mismatched closing tag is accepted.
     ASSERT_TRUE(pkgwriter::writeFile(description, package_test::text("<NordaGroupInstallation><ProductDesc>"
-                                                                      "<Fullname>Saved</Fullname></ProductDesc>"
-                                                                      "<X>y</Z></NordaGroupInstallation>")));
+                                                                     "<Fullname>Saved</Fullname></ProductDesc>"
+                                                                     "<X>y</Z></NordaGroupInstallation>")));
     const std::string log = dir.file("install.log");
     ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + " \t \r\nVAR\tx\r\n")));
 
@@ -215,7 +218,7 @@ TEST(InstallerInitialize, UninstallModeReadsTheLogFirstAndSkipsTheRegistrationSe
     const std::vector<std::string> head(installer.timeline.begin(), installer.timeline.begin() + 6);
     const std::vector<std::string> expectedHead = {
         "Reading installation file name from action log", "Reading installation file", "Parsing installation file",
-        "Reading previous installation variables", "<readOpenLogVariables>", "Getting product description"};
+        "Reading previous installation variables",        "<readOpenLogVariables>",    "Getting product description"};
     EXPECT_EQ(head, expectedHead);
     bool skipped = false;
     for (const std::string& entry : installer.timeline) skipped |= entry == "<findLegacyApplications(1)>";
@@ -241,7 +244,8 @@ TEST(InstallerInitialize, UninstallModeWithoutProductStopsAfterTheLogVariables) 
 TEST(InstallerInitialize, AFailingLogReadIsReturned) {
     TempDir dir;
     const std::string description = dir.file("saved.xml");
-    ASSERT_TRUE(pkgwriter::writeFile(description, package_test::text("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>")));
+    ASSERT_TRUE(pkgwriter::writeFile(
+        description, package_test::text("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>")));
     const std::string log = dir.file("install.log");
     ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + "\n")));
     RecordingInstaller installer;
@@ -259,7 +263,8 @@ TEST(InstallerInit, UnreadableActionLogs) {
     installer.init(err, missing.c_str(), 0, InstallerMode::Uninstall);
     ASSERT_TRUE(err);
     EXPECT_EQ(err.code(), -1);
-    EXPECT_NE(std::string(err.toString().c_str()).find("Failed to open the uninstallation log file: " + missing + " (error: (2)"),
+    EXPECT_NE(std::string(err.toString().c_str())
+                  .find("Failed to open the uninstallation log file: " + missing + " (error: (2)"),
               std::string::npos)
         << err.toString().c_str();
 
@@ -379,7 +384,8 @@ TEST(InstallerProductDesc, ReadAndFontWeights) {
     const std::pair<const char*, int> weights[] = {
         {"Normal", 1}, {"Light", 2}, {"Bold", 3}, {"bold", 0}, {"Bold ", 0}, {"", 0}, {nullptr, 0}, {"Heavy", 0},
     };
-    for (const auto& [text, weight] : weights) EXPECT_EQ(Installer::parseFontWeight(text), weight) << (text ? text : "<null>");
+    for (const auto& [text, weight] : weights)
+        EXPECT_EQ(Installer::parseFontWeight(text), weight) << (text ? text : "<null>");
 }
 
 TEST(StartupBridge, TurnsStartupFlagsIntoModeBits) {

@@ -31,9 +31,7 @@ public:
     bool isAppRunning(const char*, const char*) override { return false; }
     bool isUsbDeviceAttached(uint16_t, uint16_t) override { return false; }
     int stopApplication(const char*, bool, const char*) override { return 0; }
-    bool applyEnvironmentChange(const char*, const char*, int, RefString*, InstallerUI*, int) override {
-        return false;
-    }
+    bool applyEnvironmentChange(const char*, const char*, int, RefString*, InstallerUI*, int) override { return false; }
     bool undoEnvironmentChange(const char*, InstallerUI*) override { return false; }
     bool broadcastEnvironmentChange() override { return false; }
     bool writeIniValue(const char*, const char*, const char*, const char*, int, const char*) override { return false; }
@@ -79,13 +77,10 @@ std::string inputPath() {
 void exerciseDiskSpace(Installer& installer) {
     DiskSpaceEvaluator& evaluator = installer.diskSpaceEvaluator;
     Table<RefString> names;
-    evaluator.tracked.forEach([&](const char* name, TrackedVariable&) {
-        names.append(RefString::fromCString(name));
-    });
+    evaluator.tracked.forEach([&](const char* name, TrackedVariable&) { names.append(RefString::fromCString(name)); });
     Table<RefString> conditions;
-    evaluator.conditionVariables.forEach([&](const char* name, ConditionVariable&) {
-        conditions.append(RefString::fromCString(name));
-    });
+    evaluator.conditionVariables.forEach(
+        [&](const char* name, ConditionVariable&) { conditions.append(RefString::fromCString(name)); });
     ErrorChain err;
     for (const RefString& name : names) evaluator.variableChanged(err, name.c_str(), "/tmp/fuzz/dest");
     for (const char* value : {"1", "0", "1"}) {
