@@ -95,7 +95,6 @@ void InstallsCleanupLog::merge(InstallsCleanupLog& other) {
 }
 
 RefString InstallsCleanupLog::getPath() {
-    if (!pathOverride.isNull()) return pathOverride;
     std::string folder;
     if (platform::shellFolderPath(platform::folder::ProgramFilesCommon | platform::folder::FlagCreate, &folder) !=
         platform::err::Success)
@@ -106,7 +105,7 @@ RefString InstallsCleanupLog::getPath() {
 }
 
 int InstallsCleanupLog::read() {
-    RefString path = getPath();
+    RefString path = filePath();
     if (path.empty()) return -1;
     std::FILE* file = platform::openCFile(path.c_str(), "rb");
     if (!file) return -1;
@@ -142,7 +141,7 @@ int InstallsCleanupLog::read() {
 }
 
 int InstallsCleanupLog::write() {
-    RefString path = getPath();
+    RefString path = filePath();
     if (path.empty()) return -1;
     if (InstallerFileUtils::createParentDirectoriesQuiet(path.c_str()) != 0) return -1;
     platform::RewriteLock lock(path.c_str());
@@ -151,7 +150,7 @@ int InstallsCleanupLog::write() {
 }
 
 int InstallsCleanupLog::writeLocked() {
-    RefString path = getPath();
+    RefString path = filePath();
     if (path.empty()) return -1;
     if (InstallerFileUtils::createParentDirectoriesQuiet(path.c_str()) != 0) return -1;
     sortAndUnique();

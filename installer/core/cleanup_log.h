@@ -40,9 +40,12 @@ public:
     // Each table becomes the sorted union of both logs' tables.
     void merge(InstallsCleanupLog& other);
 
-    // The file's path; null when the common program files folder cannot
-    // be told. A path set with setPath wins (tests, other locations).
-    RefString getPath();
+    // The machine-wide file's path; null when the common program files
+    // folder cannot be told.
+    static RefString getPath();
+    // The file this log reads and writes: the one set with setPath (tests,
+    // other locations), else getPath.
+    RefString filePath() const { return pathOverride.isNull() ? getPath() : pathOverride; }
     void setPath(const char* path) { pathOverride.assign(path); }
 
     // Appends the file's lines; -1 without a path or when the file cannot

@@ -25,7 +25,7 @@ int percent(int done, int total) {
 
 int Installer::processCleanupLog(InstallerUI* ui) {
     cleanupLog.clear();
-    RefString path = cleanupLog.getPath();
+    RefString path = cleanupLog.filePath();
     if (path.empty()) return 0;
     // Nobody else rewrites the file while this run works through it.
     platform::RewriteLock lock(path.c_str());
@@ -120,7 +120,7 @@ int Installer::updateCleanupLog() {
     // The global setting "UpdateCleanupLog" (an error counts as holding).
     const char* setting = documentText("NordaGroupInstallation/Installation/GlobalSettings/UpdateCleanupLog");
     if (setting && *setting && evaluateCondition(setting) == 0) return 0;
-    RefString path = cleanupLog.getPath();
+    RefString path = cleanupLog.filePath();
     RefString folder = pathDirectory(path.c_str());
     if (!folder.isNull()) cleanupLog.addDirectory(folder.c_str());
 
@@ -197,7 +197,7 @@ int Installer::updateCleanupLog() {
 void Installer::showCleanupDetails(InstallerUI* ui) {
     if (!ui) return;
     InstallsCleanupLog current;
-    current.setPath(cleanupLog.getPath().c_str());
+    current.setPath(cleanupLog.filePath().c_str());
     if (current.read() != 0) {
         ui->addDetail("ERROR: Could not read cleanup log", true);
         return;

@@ -56,8 +56,6 @@ std::string cleanedPath(const std::string& text) {
 
 }  // namespace
 
-void Installer::initUninstallDescription(PConsole*, bool) {}
-
 void Installer::initUninstall(InstallerUI*, PConsole* console) {
     auto say = [console](const char* text) {
         if (console) console->WriteLine(text);
@@ -107,19 +105,24 @@ void Installer::initUninstall(InstallerUI*, PConsole* console) {
 
     say("Uninstall: Parsing installation file");
     ErrorChain err;
-    document.ParseText(err, content.data(), content.size(), -1, xmlcheck::All);
+    // Read as the initialisation reads a saved description: it was checked
+    // when it was installed.
+    document.ParseText(err, content.data(), content.size(), -1, 0);
     if (err) throw InstallerError("ERROR: Error parsing installation file: %s", ErrorChain::toString(err).c_str());
 
+    say("Uninstall: Getting product description");
+    if (readProductDesc() < 0) throw InstallerError("ERROR: Unable to get product description");
+    say("Uninstall: Getting file sets");
+    if (readFileSets() < 0) throw InstallerError("ERROR: Unable to get file sets");
+
     say("Uninstall: Initializing values from previous log");
-    bool variablesRead = true;
     try {
         readLogVariables(actionLogFile);
     } catch (const GenericError& e) {
         say(e.message());
         say("Uninstall: Initializing default values");
-        variablesRead = false;
+        if (loadConfigurationFile() != 0) throw InstallerError("ERROR: Unable to initialize default values");
     }
-    initUninstallDescription(console, variablesRead);
 }
 
 int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {

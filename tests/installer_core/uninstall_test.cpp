@@ -332,10 +332,13 @@ TEST_F(UninstallTest, PreparationRunsOnce) {
 }
 
 TEST_F(UninstallTest, InitialisationReadsTheSavedDescription) {
-    writeBytes(at("saved.xml"), "<NordaGroupInstallation><Product Name=\"P\"/></NordaGroupInstallation>");
+    writeBytes(at("saved.xml"),
+               "<NordaGroupInstallation><ProductDesc><Fullname>P</Fullname></ProductDesc></NordaGroupInstallation>");
     useLog("@/saved.xml\r\n@/backup\r\nNUMVARS\t1\r\nVAR\tINSTALL_DIR\t/opt/p\r\n");
     EXPECT_NO_THROW(installer.initUninstall(&ui, &installer.console));
-    EXPECT_GE(installer.document.FindNode("Product", -1), 0);
+    char name[16];
+    ASSERT_EQ(installer.getFullname(name, sizeof name), 0);
+    EXPECT_STREQ(name, "P");
     char value[64];
     installer.variables.getValue("INSTALL_DIR", value, sizeof value);
     EXPECT_STREQ(value, "/opt/p");
@@ -353,9 +356,8 @@ TEST_F(UninstallTest, InitialisationRefusals) {
         {"log writable by others", 0666, 0644, "@/saved.xml", "can be changed by users other than its owner"},
         {"description writable by others", 0644, 0666, "@/saved.xml", "can be changed by users other than its owner"},
         {"missing description", 0644, 0644, "@/none.xml", "ERROR: Unable to read installation file"},
-        {"broken description", 0644, 0644, "@/broken.xml", "ERROR: Error parsing installation file"},
+        {"description without product", 0644, 0644, "@/saved.xml", "ERROR: Unable to get product description"},
     };
-    writeBytes(at("broken.xml"), "<a><b></a>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(at("saved.xml"), "<NordaGroupInstallation/>");
@@ -440,6 +442,35 @@ TEST(RegistryDeletions, KeysAndValuesOfThePlatformStore) {
     EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\B", 2), 1)
         << "A keeps its other sub-key";
     EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\Other", 3), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UninstallTest, UninstallModeBindingRefusesUntrustedFiles) {
+    writeBytes(at("saved.xml"), "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    writeBytes(at("install.log"), at("saved.xml") + "\r\nb\r\nNUMVARS\t0\r\n");
+    {
+        UndoInstaller trusted;
+        ErrorChain err;
+        EXPECT_FALSE(trusted.init(err, at("install.log").c_str(), 0, InstallerMode::Uninstall));
+        EXPECT_FALSE(trusted.unpackAndParseXML(err)) << ErrorChain::toString(err).c_str();
+    }
+    ::chmod(at("saved.xml").c_str(), 0666);
+    {
+        UndoInstaller installer;
+        ErrorChain err;
+        EXPECT_FALSE(installer.init(err, at("install.log").c_str(), 0, InstallerMode::Uninstall));
+        EXPECT_TRUE(installer.unpackAndParseXML(err)) << "a description others can write is not read";
+    }
+    ::chmod(at("install.log").c_str(), 0666);
+    UndoInstaller installer;
+    ErrorChain err;
+    EXPECT_TRUE(installer.init(err, at("install.log").c_str(), 0, InstallerMode::Uninstall));
+    EXPECT_FALSE(installer.hasActionLog());
+    EXPECT_NE(std::string(ErrorChain::toString(err).c_str()).find("can be changed by users other than its owner"),
+              std::string::npos);
 }
 
 }  // namespace
