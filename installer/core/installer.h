@@ -14,7 +14,10 @@
 // and UI configuration), installer_overrides.cpp (the description's
 // command-line rules), installer_variables.cpp (expansion, conditions,
 // predefined variables), installer_system.cpp (defaults of the system
-// operations). The members are not locked: the main thread and the dialog
+// operations), installer_action_log.cpp (the action log's variable section
+// and the excluded variables), installer_uninstall.cpp (the uninstallation),
+// installer_backup.cpp (saving an older installation's files),
+// installer_cleanup.cpp (the installations cleanup log). The members are not locked: the main thread and the dialog
 // manager's worker use the object in turn (the variables lock themselves).
 #pragma once
 
