@@ -232,15 +232,20 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         if (here < 0 || total < here || size > uint64_t(total - here)) return -1;
         recordedPaths.insert(path);
 
-        const uint32_t current = fileChecksum(path);
-        bool exists = current != 0 || platform::pathExists(path);
+        // Only a plain file is read for its checksum: a FIFO or device put
+        // at the path would block or feed the reader, and a link is not
+        // followed. Anything else there counts as a changed file.
+        platform::FileOwnership there;
+        const bool exists = platform::fileOwnership(path, &there) == platform::err::Success;
+        const uint32_t current = exists && there.regular ? fileChecksum(path) : 0;
+        const bool changed = exists && (!there.regular || current != saved);
         // Restores go only to full paths: a relative one would be taken
         // from wherever the uninstaller happens to run.
         const bool absolute = path[0] == '/' || path[0] == '\\';
         if (ui) ui->keepAlive();
         std::string detail;
         if (size != 0 || !exists) {
-            if (size != 0 && exists && current != saved) {
+            if (size != 0 && changed) {
                 if (log) log->Printf("Saved check sum different than existing one for %s; skipping", path);
                 SeekOff(err, int64_t(size));
                 if (err) return -1;

@@ -242,3 +242,31 @@ TEST_F(BackupFileTest, RestoreThatCannotWriteIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BackupFileTest, RestoreLeavesFifosAndLinksAlone) {
+    writeBytes(at("fifo"), "old");
+    writeBytes(at("link"), "old");
+    BackupFile backup;
+    ASSERT_EQ(backup.create(at("bk.bin").c_str()), 0);
+    ErrorChain err;
+    backup.addFile(err, at("fifo").c_str(), 1560, BackupFile::dataChecksum("new", 3), true);
+    backup.addFile(err, at("link").c_str(), 1560, BackupFile::dataChecksum("new", 3), true);
+    ASSERT_FALSE(err);
+    backup.close();
+    ::unlink(at("fifo").c_str());
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    ::unlink(at("link").c_str());
+    writeBytes(at("elsewhere"), "new");
+    ASSERT_EQ(::symlink(at("elsewhere").c_str(), at("link").c_str()), 0);
+    RecordingUI ui;
+    BackupFile reader;
+    ASSERT_EQ(reader.openForReading(at("bk.bin").c_str()), 0);
+    EXPECT_EQ(reader.restore(nullptr, &ui), 0) << "returns without blocking on the FIFO";
+    const std::vector<std::string> expected = {"Left " + at("fifo"), "Left " + at("link")};
+    EXPECT_EQ(ui.journal->details, expected);
+    EXPECT_EQ(readBytes(at("elsewhere")), "new");
+}
+
+}  // namespace
