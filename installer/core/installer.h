@@ -253,6 +253,33 @@ public:
     ErrorChain& showOverrideMessage(ErrorChain& err, InstallerUI* ui, const char* message, const char* title,
                                     const char* exitCode, int details, bool error);
 
+    // ---- dialogs: the description reader, variable usage, triggers ----
+    // (installer_dialogs.cpp, installer_triggers.cpp)
+    // 0, or -1 when the section is missing or a sub-dialog section is broken.
+    int readDialogs(bool uninstall);
+    void readDialogAttributes(DialogDescriptor& record, int nodeIndex);
+    // The buttons of all sub-dialogs, or -1.
+    int readSubDialogs(DialogDescriptor& record);
+    int readTaskList(DialogDescriptor& record, bool& fromTaskList);
+    // The number of buttons the record now has.
+    int readButtons(DialogDescriptor& record);
+    void readElements(DialogDescriptor& record);
+    void readFields(DialogDescriptor& record);
+    // The number of triggers the record now has.
+    int readTriggers(DialogDescriptor& record);
+    // 1 when the section is missing, else 0.
+    int readControlVariableNames();
+    // Bits 1 elements, 2 fields, 4 tasks, 8 buttons: the parts of the
+    // dialog that depend on the variable.
+    int getVariableUsage(const char* name, int dialog, int subDialog) override;
+    // Cleans the paths in the variables of every Directory field.
+    void initFieldVariables();
+    // Runs the triggers that share a bit with `bits`; returns bits. ui may
+    // be null (no window actions).
+    int evaluateTriggers(int bits, Table<TriggerDescriptor>& triggers, InstallerUI* ui);
+    // Sets the variable that plays the role; nothing when none is named.
+    void setControlVariable(int role, const char* value);
+
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
     DiskSpaceEvaluator diskSpaceEvaluator{this};
