@@ -69,7 +69,9 @@ void InstallationProcedure::run(void*) {
 DialogManager::DialogManager(Installer* installer, InstallerUI* ui, PConsole* log)
     : ui_(ui), installer_(installer), log_(log), variables_(installer ? installer->getVariableManager() : nullptr) {}
 
-DialogManager::~DialogManager() {
+DialogManager::~DialogManager() { stopWork(); }
+
+void DialogManager::stopWork() {
     // The threads first: their work uses the procedures.
     delete threadManager_;
     threadManager_ = nullptr;

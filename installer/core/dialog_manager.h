@@ -94,6 +94,12 @@ public:
     // under it.
     ~DialogManager() override;
     DialogManager(const DialogManager&) = delete;
+    // Ends the worker threads and waits for work still running, then
+    // deletes the procedures. The destructor calls it; a derived class
+    // whose operations use its own members calls it first in its own
+    // destructor, because the worker's calls reach the derived object only
+    // until that destructor begins.
+    void stopWork();
     DialogManager& operator=(const DialogManager&) = delete;
 
     // ---- start-up ----

@@ -82,7 +82,7 @@ int Installer::readTriggers(DialogDescriptor& record) {
         }
         const char* value = document.GetAttribute(node, "Value");
         trigger.assign(document.GetAttribute(node, "Variable"), value, document.GetAttribute(node, "Condition"));
-        trigger.updateList = int(listMatchMask("Controls;Fields;Tasks;Buttons", document.GetAttribute(node, "UpdateList"), ';'));
+        trigger.updateList = int(listMatchMask(document.GetAttribute(node, "UpdateList"), "Controls;Fields;Tasks;Buttons", ';'));
         trigger.text = RefString::fromCString(document[node].text);
         if (trigger.evaluateOn == 0 || (needsValue && !value)) {
             log("WARNING: Extracted a trigger with no type nor specified value (Parent dlg name: %s)", record.name);
