@@ -72,15 +72,18 @@ TEST(DialogNavigation, MovesUnderDialogAndSubDialogConditions) {
         {"", "next next next back2", "D (3,-1)", false},
     };
     for (const Case& c : cases) {
-        DialogFixture f;
-        f.load(kSequence);
-        std::istringstream names(c.setup);
-        std::string name;
-        while (names >> name) f.installer.variables.set(name.c_str(), "1", nullptr, 0, nullptr);
-        runScript(f, c.script);
-        EXPECT_EQ(f.where(), c.at) << c.setup << " / " << c.script;
-        EXPECT_EQ(f.manager->isFinished() != 0, c.finished) << c.setup << " / " << c.script;
-        EXPECT_FALSE(f.manager->hasOperationFailed()) << c.script;
+        for (bool threaded : {false, true}) {
+            DialogFixture f;
+            f.ui.journal->threaded = threaded;
+            f.load(kSequence);
+            std::istringstream names(c.setup);
+            std::string name;
+            while (names >> name) f.installer.variables.set(name.c_str(), "1", nullptr, 0, nullptr);
+            runScript(f, c.script);
+            EXPECT_EQ(f.where(), c.at) << c.setup << " / " << c.script;
+            EXPECT_EQ(f.manager->isFinished() != 0, c.finished) << c.setup << " / " << c.script;
+            EXPECT_FALSE(f.manager->hasOperationFailed()) << c.script;
+        }
     }
 }
 

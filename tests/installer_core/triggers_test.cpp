@@ -192,3 +192,18 @@ TEST(TriggerKinds, UnknownCodesAreLogged) {
               TriggerMoment::Button | TriggerMoment::End);
     EXPECT_TRUE(f.logged("WARNING: Unrecognized trigger type (42)"));
 }
+
+TEST(TriggerKinds, DiskSpaceTriggerFollowsTheFieldsVariable) {
+    installer_test::RecordingInstaller* installer = nullptr;
+    DialogFixture f;
+    installer = &f.installer;
+    installer->diskSpaceEvaluator.tracked.getOrInsert("DEST", TrackedVariable());
+    f.load("<NordaGroupInstallation><Dialogs><Page><Field Type=\"Directory\">DEST</Field></Page><Next/>"
+           "</Dialogs></NordaGroupInstallation>");
+    installer->variables.set("DEST", "/opt/first", nullptr, 0, nullptr);
+    f.manager->showFirstDialog();
+    EXPECT_STREQ(installer->diskSpaceEvaluator.tracked.lookup("DEST")->directory.c_str(), "/opt/first");
+    installer->variables.set("DEST", "/opt/second//", nullptr, 0, nullptr);
+    f.manager->evaluateTriggers(TriggerMoment::Dynamic, *f.manager->getCurrentPosition());
+    EXPECT_STREQ(installer->diskSpaceEvaluator.tracked.lookup("DEST")->directory.c_str(), "/opt/second");
+}
