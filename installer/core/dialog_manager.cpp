@@ -150,13 +150,11 @@ ErrorChain& DialogManager::start(ErrorChain& err) {
 
 ErrorChain& DialogManager::initInstaller(ErrorChain& err) {
     ErrorChain::release(err);
-    const bool uninstall = installer_->hasActionLog();
-    int result = installer_->readDialogs(uninstall);
-    if (result != 0) {
-        log("ERROR: Getting dialogs info. Aborting!");
-    } else if (installer_->readControlVariableNames() != 0) {
-        log("WARNING: There are no control variable names provided in the installation xml!");
+    if (!installer_->isUninstallation()) {
+        if (installer_->loadRemainingPackageData(err)) return err;
+        if (installer_->initEmbeddedInstallations(err)) return err;
     }
+    const int result = installer_->initialize(ui_);
     if (result != 0)
         return newError(err, "DialogManager::initInstaller", result, "Exctacting information for installation failed.");
     return err;

@@ -442,7 +442,7 @@ void Installer::readFields(DialogDescriptor& record) {
                                                    "InvalidFgColour"};
         for (int i = 0; i < 7; ++i)
             layout.colours[i + 1] = findColourGroup(document.GetAttribute(node, kColourNames[i]), nullptr);
-        if (variable && *variable && diskSpaceEvaluator.tracked.lookup(variable)) {
+        if (variable && *variable && diskSpaceEvaluator.isTracked(variable)) {
             TriggerDescriptor trigger;
             char value[1024];
             formatBounded(value, sizeof value, "[%s]", variable);
@@ -481,11 +481,6 @@ int Installer::readControlVariableNames() {
         copyBounded(slot, text, kControlVariableSize);
     }
     return 0;
-}
-
-void Installer::setControlVariable(int role, const char* value) {
-    const char* name = getControlVariableName(role);
-    if (name && *name) variables.setValue(name, value);
 }
 
 // ---------------------------------------------------------------------------

@@ -175,11 +175,11 @@ int Installer::evaluateTriggers(int bits, Table<TriggerDescriptor>& triggers, In
             break;
         }
         case TriggerType::DiskSpace: {
-            // The disk-space evaluation follows the variable's new value.
             RefString value = expandToString(trigger.value);
-            if (TrackedVariable* tracked = diskSpaceEvaluator.tracked.lookup(trigger.variable)) {
-                RefString directory = normalizePath(value.c_str());
-                tracked->directory = directory;
+            ErrorChain err;
+            if (diskSpaceEvaluator.variableChanged(err, trigger.variable, value.c_str())) {
+                RefString text = ErrorChain::toString(err);
+                log("WARNING: %s", text.c_str());
             }
             break;
         }

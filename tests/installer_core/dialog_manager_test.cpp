@@ -318,7 +318,7 @@ TEST(DialogTriggers, WindowActionsReachTheDialogManager) {
 namespace {
 
 const char* kOperationSequence =
-    "<NordaGroupInstallation><Dialogs>"
+    "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>"
     "<Welcome/><CopyProgress Special=\"AutoNext\"/><Summary/><Finish Special=\"Finish\"/>"
     "</Dialogs><InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError>"
     "</InstallerControlVariables></NordaGroupInstallation>";
@@ -425,12 +425,13 @@ TEST(DialogOperations, ThreadedInitialisationPostsItsEvent) {
         bool fails;
     } cases[] = {
         {kOperationSequence, false},
-        {"<NordaGroupInstallation/>", true},
+        {"<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>", true},  // no dialogs
     };
     for (const Case& c : cases) {
         DialogFixture f;
         f.ui.journal->threaded = true;
-        f.installer.load(c.xml);
+        package_test::TempDir dir;
+        bindPackage(f.installer, dir, c.xml);
         ErrorChain err;
         f.manager->start(err);
         EXPECT_FALSE(err);
@@ -449,7 +450,8 @@ TEST(DialogOperations, ThreadedInitialisationPostsItsEvent) {
 
 TEST(DialogOperations, UnthreadedStartInitialisesAndRunsTheFrontEnd) {
     DialogFixture f;
-    f.installer.load("<NordaGroupInstallation/>");
+    package_test::TempDir dir;
+    bindPackage(f.installer, dir, "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
     ErrorChain err;
     f.manager->start(err);
     EXPECT_EQ(err.code(), -1);
@@ -457,7 +459,7 @@ TEST(DialogOperations, UnthreadedStartInitialisesAndRunsTheFrontEnd) {
     EXPECT_FALSE(f.called("startUI"));
 
     DialogFixture g;
-    g.installer.load(kOperationSequence);
+    bindPackage(g.installer, dir, kOperationSequence);
     g.ui.drive = true;
     g.manager->start(err);
     EXPECT_FALSE(err);
@@ -472,7 +474,8 @@ TEST(DialogOperations, StartUpFailureOfTheFrontEndIsReported) {
         int startUI() override { return 4; }
     };
     installer_test::RecordingInstaller installer;
-    installer.load(kOperationSequence);
+    package_test::TempDir dir;
+    dialog_test::bindPackage(installer, dir, kOperationSequence);
     FailingUI ui;
     CapturingConsole log;
     DialogManager manager(&installer, &ui, &log);

@@ -9,7 +9,7 @@
 namespace {
 
 const char* kDescription =
-    "<NordaGroupInstallation><Dialogs>"
+    "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>"
     "<Welcome/><CopyProgress Special=\"AutoNext\"/><Summary/><Finish Special=\"Finish\"/>"
     "</Dialogs></NordaGroupInstallation>";
 
@@ -37,8 +37,11 @@ private:
 
 RunSeen runInstallation(int operationResult) {
     StartupHarness h;
+    // The installer the dialog manager initialises, bound to its package as
+    // start-up binds it.
     installer_test::RecordingInstaller installer;
-    installer.load(kDescription);
+    package_test::TempDir dir;
+    dialog_test::bindPackage(installer, dir, kDescription);
     RunSeen run;
     h.services.createFrontEnd = [&h](const FrontEndRequest&, StartupInstaller&) -> StartupFrontEnd* {
         auto* front = new dialog_test::DialogUI();

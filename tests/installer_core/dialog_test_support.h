@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "installer/core/dialog_manager.h"
+#include "package_test_support.h"
 #include "platform/threads.h"
 #include "recording_installer.h"
 #include "recording_ui.h"
@@ -80,6 +81,17 @@ public:
     int answer = 1;
     int checks = 0;
 };
+
+// Binds the installer to a package in `dir` whose description is `xml`, as
+// start-up does before the dialog manager starts.
+inline void bindPackage(Installer& installer, const package_test::TempDir& dir, const std::string& xml) {
+    pkgwriter::PackageSpec spec;
+    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
+    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    ErrorChain err;
+    installer.init(err, path.c_str(), 0, 0);
+    ASSERT_FALSE(err) << err.toString().c_str();
+}
 
 struct DialogFixture {
     installer_test::RecordingInstaller installer;
