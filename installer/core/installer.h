@@ -14,7 +14,8 @@
 // and UI configuration), installer_overrides.cpp (the description's
 // command-line rules), installer_variables.cpp (expansion, conditions,
 // predefined variables), installer_system.cpp (defaults of the system
-// operations). The members are not locked: the main thread and the dialog
+// operations), installer_dialogs.cpp (the dialog description reader),
+// installer_triggers.cpp (triggers). The members are not locked: the main thread and the dialog
 // manager's worker use the object in turn (the variables lock themselves).
 #pragma once
 
