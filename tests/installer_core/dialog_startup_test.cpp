@@ -35,8 +35,10 @@ private:
     RunSeen* run_;
 };
 
-RunSeen runInstallation(int operationResult) {
+RunSeen runInstallation(int operationResult, bool threaded) {
     StartupHarness h;
+    h.ui->threaded = threaded;
+    h.ui->graphical = threaded ? 1 : 0;
     // The installer the dialog manager initialises, bound to its package as
     // start-up binds it.
     installer_test::RecordingInstaller installer;
@@ -64,10 +66,12 @@ RunSeen runInstallation(int operationResult) {
 TEST(DialogStartup, AFailedInstallationEndsTheRunWithMinusOne) {
     struct Case {
         int operationResult;
+        bool threaded;  // initialisation and operation on the worker, events handed back
         int exitCode;
-    } cases[] = {{0, 0}, {2, -1}, {-3, -1}};
+    } cases[] = {{0, false, 0}, {2, false, -1}, {-3, false, -1}, {0, true, 0}, {2, true, -1}};
     for (const Case& c : cases) {
-        const RunSeen run = runInstallation(c.operationResult);
+        SCOPED_TRACE(std::to_string(c.operationResult) + (c.threaded ? " threaded" : ""));
+        const RunSeen run = runInstallation(c.operationResult, c.threaded);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.operationResult;
         EXPECT_EQ(processExitStatus(run.exitCode), c.exitCode == 0 ? 0 : 255);
         EXPECT_EQ(run.operations, 1);

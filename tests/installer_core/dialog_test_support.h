@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "installer/core/dialog_manager.h"
+#include "installer/core/installer.h"
 #include "package_test_support.h"
 #include "platform/threads.h"
 #include "recording_installer.h"
@@ -28,16 +29,37 @@ public:
         return 0;
     }
     // Like the console dialogue: show the first dialog, then go on until
-    // the sequence is finished or cancelled.
+    // the sequence is finished or cancelled; while an operation runs on
+    // the worker, wait for its event and hand it back.
     int startUI() override {
         journal->calls.push_back("startUI");
         if (!drive) return 0;
         DialogManager* manager = getDialogManager();
         manager->showFirstDialog();
         for (int i = 0; i < 50 && !manager->isFinished() && !manager->isCancelled(); ++i) {
+            if (manager->installer()->getInstallerState() == InstallerState::Running) {
+                int eventId = 0;
+                if (!manager->eventQueue().waitAndTake(eventId, 10000)) break;
+                manager->handleEvent(eventId);
+                continue;
+            }
             if (manager->nextDialog(1) < 0) break;
         }
         return 0;
+    }
+    // A threaded front end's main loop: the initialisation's event starts
+    // the dialogue.
+    int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override {
+        ++journal->runCount;
+        const int result = callback(context);
+        if (journal->threaded && manager) {
+            int eventId = 0;
+            while (manager->eventQueue().waitAndTake(eventId, 10000)) {
+                manager->handleEvent(eventId);
+                if (eventId == kDialogEventRunUI) break;
+            }
+        }
+        return journal->exitCodeSet ? journal->exitCode : result;
     }
     bool drive = false;
 };
