@@ -1,8 +1,7 @@
 // Stand-ins that let the installer executable start before the installer
 // object, the dialog manager and the front ends are part of the build.
 //
-// The console stand-in prints messages and runs the start-up callback; it
-// is replaced by the console front end. The installer stand-in answers the
+// The front end is the console one. The installer stand-in answers the
 // start-up steps that need no package and reports that installing is not
 // available yet; the installer object replaces it. The dialog-manager
 // stand-in is replaced by the dialog manager.

@@ -70,14 +70,14 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     return o;
 }
 
-// The usage text as the console stand-in prints it: caption line, text
-// without CR.
+// The usage text as the console front end prints it: the caption in
+// brackets (no colours: the output is a pipe), the text without CR.
 std::string printedUsage(int level) {
     std::string text = usageText(level).c_str();
     std::string plain;
     for (char c : text)
         if (c != '\r') plain += c;
-    return "Norda Group Installer Information\n" + plain + "\n";
+    return "[Norda Group Installer Information]\n" + plain + "\n";
 }
 
 }  // namespace
@@ -98,9 +98,9 @@ TEST(InstallerExecutable, AsANormalUserItNeedsAdministratorRights) {
     fs::permissions(state.root(), fs::perms::others_exec, fs::perm_options::add);
     Outcome o = runInstaller({"-gui=0", "-help"}, 65534);
     EXPECT_EQ(o.status, 255);  // -1 in 8 bits
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "Norda Group Installer Error\nThis program requires administrator access.\n"
+    EXPECT_EQ(o.out, "[Norda Group Installer Error]\nThis program requires administrator access.\n"
                      "Please restart with elevated rights.\n");
+    EXPECT_EQ(o.err, "");
 }
 
 TEST(InstallerExecutable, ExitCodesArriveInEightBits) {
@@ -131,7 +131,7 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     EXPECT_EQ(o.status, 0);
     // The child failed to read the description (the installer object is not
     // built yet) and reported it; reading its streams to the end waited for it.
-    EXPECT_NE(o.err.find("Uninstallation initialization failed."), std::string::npos) << o.err;
+    EXPECT_NE(o.out.find("Uninstallation initialization failed."), std::string::npos) << o.out;
     std::string debugLog;
     {
         std::ifstream in(tmp + "/installer_debug.log");
