@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "console_test_support.h"
+#include "sample_dialogue.h"
 #include "platform/environment.h"
 #include "tests/common/temp_dir_fixture.h"
 
 using console_test::ConsoleRig;
 using console_test::countOf;
 using console_test::TestInstaller;
+using console_test::describeProduct;
+using console_test::installStep;
 
 namespace {
 
@@ -19,56 +22,6 @@ std::string rtfLines(int count) {
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
     for (int i = 1; i <= count; ++i) rtf += "Line " + std::to_string(i) + "\\par\n";
     return rtf + "}";
-}
-
-// The dialogue of a small product: every field kind, a dialog passed over
-// by its condition, an installation step and a final text.
-void describeProduct(TestInstaller& installer) {
-    installer.define("PRODUCT", "Norda Tools");
-    installer.define("NAME", "", "Admin");
-    installer.define("ACCEPT", "0");
-    installer.define("KIND", "0");
-    installer.define("INSTALLDIR", "/opt/norda", "/opt/norda");
-    installer.define("PW", "", "");
-
-    DialogDescriptor& welcome = installer.addDialog("Welcome");
-    TestInstaller::addText(welcome, ElementType::Text, "Welcome to [PRODUCT]\x1b" "c!\r\nSecond\x07 line");
-    TestInstaller::addText(welcome, ElementType::Image, "logo");
-    TestInstaller::addField(welcome, FieldType::EditBox, "Your name", "NAME");
-
-    DialogDescriptor& license = installer.addDialog("License");
-    TestInstaller::addText(license, ElementType::RichEditText, "license.rtf");
-    TestInstaller::addField(license, FieldType::CheckBox, "Accept the license", "ACCEPT");
-
-    DialogDescriptor& options = installer.addDialog("Options");
-    TestInstaller::addText(options, ElementType::HtmlEditText, "notes.md", "NordaMarkdown=1");
-    TestInstaller::addText(options, ElementType::PlainEditText, "plain.txt");
-    TestInstaller::addField(options, FieldType::RadioButtons, "Kind", "KIND", "Full;Custom", "", "Everything;Pick");
-    TestInstaller::addField(options, FieldType::Directory, "Folder", "INSTALLDIR");
-    TestInstaller::addField(options, FieldType::Password, "Password", "PW");
-    TestInstaller::addField(options, FieldType::InstallParameter, "No console form", "NAME");
-
-    DialogDescriptor& declined = installer.addDialog("Declined", 0, "[ACCEPT] == 0");
-    TestInstaller::addText(declined, ElementType::Text, "You declined.");
-
-    installer.addDialog("Install");
-    DialogDescriptor& finish = installer.addDialog("Finish");
-    TestInstaller::addText(finish, ElementType::Text, "Installed in [INSTALLDIR] for [NAME].");
-
-    installer.packaged["license.rtf"] = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Terms \\b apply\\b0 .\\par}";
-    installer.packaged["notes.md"] = "# Notes\n\n- first point\n- second point\n";
-    installer.packaged["plain.txt"] = "never printed";
-}
-
-void installStep(ConsoleUI& ui) {
-    ui.beginProgress();
-    ui.setStatus("Copying files\n");  // suppressed while the progress runs
-    ui.setProgress(50);
-    ui.addDetail("Create /opt/norda/bin\x1b[31m", false);
-    ui.setProgress(100);
-    ui.endProgress();
-    ui.addDetail(nullptr, true);
-    ui.setStatus("Installation finished\n");
 }
 
 TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
