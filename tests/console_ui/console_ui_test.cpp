@@ -109,6 +109,35 @@ TEST(ConsoleDialogueTest, UnattendedRunThatFailedSaysSo) {
     EXPECT_EQ(rig.console.output, "The automatic uninstaller has encountered an ERROR!\n");
 }
 
+struct RunContext {
+    ConsoleRig* rig;
+    bool automated;
+};
+
+int dialogueThatFails(StartupContext* context) {
+    auto* run = reinterpret_cast<RunContext*>(context);
+    run->rig->installer.addDialog("Install");
+    run->rig->sequence.onInstall = [run] { run->rig->sequence.failed = -1; };
+    run->rig->ui.selectInputProvider(run->automated ? "autoInstall" : "");
+    run->rig->ui.startUI();
+    run->rig->ui.finishUI();
+    return 0;
+}
+
+TEST(ConsoleDialogueTest, FailedUnattendedRunEndsWithTheFailure) {
+    for (bool automated : {true, false}) {
+        ConsoleRig rig(automated ? 1 : 0);
+        RunContext run{&rig, automated};
+        const int code = rig.ui.run(dialogueThatFails, reinterpret_cast<StartupContext*>(&run), nullptr);
+        // Attended runs showed the failure on screen and keep the callback's code.
+        EXPECT_EQ(code, automated ? -1 : 0);
+    }
+    ConsoleRig rig(1);
+    RunContext run{&rig, true};
+    rig.ui.setExitCode(5);
+    EXPECT_EQ(rig.ui.run(dialogueThatFails, reinterpret_cast<StartupContext*>(&run), nullptr), 5);
+}
+
 class AnswerFileDialogueTest : public TempDirTest {};
 
 TEST_F(AnswerFileDialogueTest, AnswerFileRunAsksNothing) {

@@ -37,8 +37,13 @@ void ConsoleUI::setConsole(ConsoleIO* io) {
 bool ConsoleUI::cancelled() { return sequence_ && sequence_->isCancelled(); }
 
 int ConsoleUI::run(StartupRunCallback callback, StartupContext* context, DialogManager*) {
-    const int result = callback ? callback(context) : 0;
-    return exitCodeSet() ? forcedExitCode() : result;
+    int result = callback ? callback(context) : 0;
+    if (exitCodeSet()) return forcedExitCode();
+    // An unattended run whose operation failed must not end as a success:
+    // nobody watched the dialogue, the exit code is all its caller sees.
+    if (result == 0 && operationResult_ != 0 && dynamic_cast<Automated*>(getInputProvider()))
+        result = operationResult_;
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -63,8 +68,8 @@ int ConsoleUI::startUI() {
 
 int ConsoleUI::finishUI() {
     clearProgressLine();
-    if (InputProvider* provider = getInputProvider())
-        provider->finish(sequence_ ? sequence_->operationResult() != 0 : false);
+    operationResult_ = sequence_ ? sequence_->operationResult() : 0;
+    if (InputProvider* provider = getInputProvider()) provider->finish(operationResult_ != 0);
     return 0;
 }
 

@@ -70,6 +70,9 @@ public:
     void windowAction(int) override {}
     const char* getName() override { return "ConsoleUI"; }
     void showMessage(const char* text, const char* caption, int kind, int flags) override;
+    // The callback's result, or the forced exit code when one was set; an
+    // unattended run whose operation failed ends with that failure even
+    // when the callback reported success.
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
 
     // Asks every input field of the dialog (sub-dialog -1) or sub-dialog;
@@ -111,4 +114,6 @@ private:
     ConsoleDialogPosition printed_{-1, -2};
     int printedCount_ = 0;
     bool conditioned_ = false;
+    // The dialogue's operation result, taken when it finished.
+    int operationResult_ = 0;
 };
