@@ -432,3 +432,30 @@ TEST(ConsoleCancelTest, AbortMessageOfTheDescriptionIsPrinted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleTextTest, OutsideTextsLoseTheirTerminalControls) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain\ttext\nnext", "plain\ttext\nnext"},
+        {"a\x1b[0;31mred\x1b[0m b", "ared b"},
+        {"t\x1b]0;window title\x07x", "tx"},
+        {"t\x1b]8;;http://x\x1b\\link", "tlink"},
+        {"d\x1bPq#0\x1b\\cs", "dcs"},
+        {"two\x1b" "cbyte", "twobyte"},
+        {"crlf\r\nover\rwrite", "crlf\noverwrite"},
+        {"bell\x07 del\x7f bs\x08", "bell del bs"},
+        {"c1 \xc2\x9b" "31m", "c1 31m"},
+        {"joined \xc2\x1b" "7\x9b" "2J", "joined 2J"},
+        {"utf8 \xc3\xa9 \xc2\xa0", "utf8 \xc3\xa9 \xc2\xa0"},
+        {"cut\x1b[", "cut"},
+        {"cut\x1b", "cut"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sanitizedConsoleText(c.text), c.shown) << c.text;
+    EXPECT_EQ(sanitizedConsoleText(nullptr), "");
+}
+
+}  // namespace

@@ -76,6 +76,7 @@ ConsoleIO& standardConsoleIO() {
 
 void sanitizeConsoleText(StringBuilder& out, const char* text) {
     if (!text) return;
+    std::string kept;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
         const unsigned char c = *p;
@@ -97,17 +98,17 @@ void sanitizeConsoleText(StringBuilder& out, const char* text) {
             }
             continue;
         }
-        if (c == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) {  // C1 control in UTF-8
-            p += 2;
-            continue;
-        }
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-            ++p;
-            continue;
-        }
-        out.appendChar(char(c));
         ++p;
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) continue;
+        // A C1 control in UTF-8 (C2 80..C2 9F), also one that only came
+        // together because something between its bytes was taken out.
+        if (c >= 0x80 && c <= 0x9F && !kept.empty() && static_cast<unsigned char>(kept.back()) == 0xC2) {
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(char(c));
     }
+    out.appendCount(kept.data(), int64_t(kept.size()));
 }
 
 std::string sanitizedConsoleText(const char* text) {
