@@ -27,7 +27,10 @@ ConsoleUI::ConsoleUI(bool uninstall, int ignoreErrors, int quiet)
     colours_ = platform::consoleColoursEnabled() && io().outputIsTerminal();
 }
 
-ConsoleUI::~ConsoleUI() = default;
+ConsoleUI::~ConsoleUI() {
+    // Detail lines are not flushed one by one; none may be lost at the end.
+    io().flush();
+}
 
 void ConsoleUI::setConsole(ConsoleIO* io) {
     consoleIO_ = io;
