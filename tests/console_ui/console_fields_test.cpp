@@ -1,8 +1,12 @@
 // The console fields: what each field kind asks and what it stores.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "console_test_support.h"
 #include "installer/ui/console/console_fields.h"
+#include "tests/common/temp_dir_fixture.h"
 
 using console_test::ScriptedConsole;
 using console_test::TestInstaller;
@@ -130,32 +134,43 @@ TEST(ConsoleFieldsTest, FalseConditionSkipsTheField) {
     EXPECT_EQ(rig.console.output, "");
 }
 
-ErrorChain& twoDisks(ErrorChain& err, Installer&, const Table<RefString>& names,
-                     Table<ConsoleInterface::DiskSpaceRow>& rows) {
-    EXPECT_EQ(names.count, 2);
-    ConsoleInterface::DiskSpaceRow row;
-    row.directory = RefString::fromCString("/opt");
-    row.requiredBytes = 3 << 20;
-    row.freeBytes = int64_t(5) << 30;
-    rows.append(row);
-    row.directory = RefString::fromCString("/home");
-    row.requiredBytes = 512;
-    row.freeBytes = 2048;
-    rows.append(row);
-    // A failed evaluation still shows its rows.
-    return newError(err, "test", -1, "one folder unreadable");
+FileDescriptor packagedFile(const char* dest, int32_t size) {
+    FileDescriptor file;
+    std::memset(&file, 0, sizeof file);
+    copyBounded(file.dest, dest, sizeof file.dest);
+    file.size = size;
+    return file;
 }
 
-TEST(ConsoleFieldsTest, DiskSpaceShowsOneLinePerDisk) {
+class DiskSpaceFieldTest : public TempDirTest {};
+
+TEST_F(DiskSpaceFieldTest, ShowsOneLinePerDisk) {
     FieldRig rig;
     rig.console.input = "\n";
-    ConsoleInterface::setDiskSpaceQuery(twoDisks);
+    DiskSpaceEvaluator& evaluator = rig.installer.diskSpaceEvaluator;
+    evaluator.addTrackedVariable("INSTALLDIR");
+    evaluator.addTrackedVariable("DATADIR");
+    ErrorChain err;
+    FileSetDescriptor set;
+    std::memset(&set, 0, sizeof set);
+    evaluator.addFileSet(err, set);
+    evaluator.addFile(packagedFile("[INSTALLDIR]/bin", 3 << 20), 0);
+    evaluator.addFile(packagedFile("[DATADIR]", 512), 0);
+    for (const char* name : {"INSTALLDIR", "DATADIR"}) {
+        const std::string folder = dir_ + "/" + name;
+        rig.installer.variables.setValue(name, folder.c_str());
+        evaluator.variableChanged(err, name, folder.c_str());
+    }
     EXPECT_EQ(rig.run(FieldType::DiskSpace, "", "INSTALLDIR;;DATADIR"), 1);
+    // Both folders share the temporary folder's disk: one row, their sum.
+    EXPECT_THAT(rig.console.output,
+                testing::MatchesRegex(dir_ + " : Free space [0-9.]+ (GB|MB|KB|B), Required space 3.0 MB\n"
+                                             "Press Enter to continue\\.\\.\\."));
+    // An untracked name is an error of the evaluation: no rows, still shown.
+    rig.console.output.clear();
+    EXPECT_EQ(rig.run(FieldType::DiskSpace, "", "UNKNOWN"), 1);
+    EXPECT_EQ(rig.console.output, "\nPress Enter to continue...");
     EXPECT_EQ(rig.run(FieldType::DiskSpace, "", ";"), 0);
-    ConsoleInterface::setDiskSpaceQuery(nullptr);
-    EXPECT_EQ(rig.console.output,
-              "/opt : Free space 5.0 GB, Required space 3.0 MB\n/home : Free space 2.0 KB, Required space 512 B\n"
-              "Press Enter to continue...");
 }
 
 }  // namespace

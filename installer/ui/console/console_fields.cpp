@@ -13,7 +13,6 @@ namespace ConsoleInterface {
 namespace {
 
 constexpr int kTextSize = Installer::kPathSize;  // 1560
-DiskSpaceQuery diskSpaceQuery = nullptr;
 
 // 0 when the field's condition is false (an error counts as true).
 bool conditionHolds(const DialogFieldDescriptor& field, Installer& installer) {
@@ -47,8 +46,6 @@ int runText(const DialogFieldDescriptor& field, InputProvider& provider, Install
 }
 
 }  // namespace
-
-void setDiskSpaceQuery(DiskSpaceQuery query) { diskSpaceQuery = query; }
 
 int DirectoryField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
     return runText(field, provider, installer, TextKind::Directory);
@@ -108,11 +105,11 @@ int DiskSpaceField::run(const DialogFieldDescriptor& field, InputProvider& provi
     Table<RefString> names(100);
     splitText(field.content, ';', names, 0);
     if (!conditionHolds(field, installer) || names.count == 0) return 0;
-    Table<DiskSpaceRow> rows(100);
-    if (diskSpaceQuery) {
+    Table<DiskSpaceRequirement> rows(100);
+    if (DiskSpaceEvaluator* evaluator = installer.getDiskSpaceEvaluator()) {
         ErrorChain err;
         // A failed evaluation still shows the rows it gave.
-        diskSpaceQuery(err, installer, names, rows);
+        evaluator->evaluateDiskSpace(err, names, rows);
     }
     StringBuilder lines(512);
     for (int i = 0; i < rows.count; ++i) {

@@ -59,19 +59,4 @@ public:
 // The console field for a field type; null when the type has none.
 ConsoleField* makeConsoleField(int type);
 
-// One row of the disk-space account.
-struct DiskSpaceRow {
-    RefString directory;
-    int64_t requiredBytes = 0;
-    int64_t freeBytes = 0;
-};
-
-// Where the disk-space field gets its rows: the evaluation of the
-// destination variables (names) into rows, one per disk. Set by the part
-// of the installer that accounts for the packaged files; without one the
-// field shows no rows.
-using DiskSpaceQuery = ErrorChain& (*)(ErrorChain& err, Installer& installer, const Table<RefString>& names,
-                                       Table<DiskSpaceRow>& rows);
-void setDiskSpaceQuery(DiskSpaceQuery query);
-
 }  // namespace ConsoleInterface
