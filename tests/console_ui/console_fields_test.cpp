@@ -1,11 +1,12 @@
 // The console fields: what each field kind asks and what it stores.
+#include "installer/ui/console/console_fields.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "console_test_support.h"
-#include "installer/ui/console/console_fields.h"
 #include "tests/common/temp_dir_fixture.h"
 
 using console_test::ScriptedConsole;

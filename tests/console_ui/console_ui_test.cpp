@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "console_test_support.h"
-#include "sample_dialogue.h"
 #include "platform/environment.h"
+#include "sample_dialogue.h"
 #include "tests/common/temp_dir_fixture.h"
 
 using console_test::ConsoleRig;
 using console_test::countOf;
-using console_test::TestInstaller;
 using console_test::describeProduct;
 using console_test::installStep;
+using console_test::TestInstaller;
 
 namespace {
 
@@ -30,13 +30,13 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     rig.sequence.onInstall = [&] { installStep(rig.ui); };
     rig.console.setSize(100, 40);
     rig.console.input =
-        "  Jo Smith \n"      // name, trimmed
-        "\n\n"               // Enter before the license text and after its page
-        "yes\n"              // accept
-        "\n\n"               // the same for the notes
-        "2\n"                // kind: Custom
-        "/srv//tools/\n"     // folder
-        "s3cret\n";          // password, typed without echo
+        "  Jo Smith \n"   // name, trimmed
+        "\n\n"            // Enter before the license text and after its page
+        "yes\n"           // accept
+        "\n\n"            // the same for the notes
+        "2\n"             // kind: Custom
+        "/srv//tools/\n"  // folder
+        "s3cret\n";       // password, typed without echo
     ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
     rig.ui.setConsole(&rig.console);
     EXPECT_EQ(rig.ui.startUI(), 0);
@@ -171,7 +171,7 @@ TEST(ConsoleDialogueTest, RtfTextIsPagedToTheConsoleHeight) {
         {60, 26, {24, 48, 60}},  // the last page waits too
         {48, 26, {24, 48}},      // ... unless it was just asked for
         {10, 26, {10}},
-        {60, 2, {}},             // too small to page
+        {60, 2, {}},  // too small to page
     };
     for (const PagingCase& c : cases) {
         ConsoleRig rig;
@@ -317,8 +317,8 @@ TEST(ConsoleQuestionTest, KindsAndInterruptions) {
         const char* typed;
         bool expected;
     } cases[] = {
-        {0, "\n", true},   {0, "C\n", false}, {0, "ok\nO\n", true}, {0, "", false},
-        {2, "YES\n", true}, {2, "no\n", false}, {2, "", false},     {1, "\n", false}, {9, "", true},
+        {0, "\n", true},    {0, "C\n", false}, {0, "ok\nO\n", true}, {0, "", false}, {2, "YES\n", true},
+        {2, "no\n", false}, {2, "", false},    {1, "\n", false},     {9, "", true},
     };
     for (const Case& c : cases) {
         ConsoleRig rig;
@@ -353,7 +353,7 @@ struct ColourCase {
 };
 
 TEST(ConsoleMessageTest, CaptionsAreColouredOnlyOnATerminalWithColoursOn) {
-    const ColourCase cases[] = {{nullptr, true, true}, {"1", true, true},  {"abc", true, true},
+    const ColourCase cases[] = {{nullptr, true, true}, {"1", true, true},    {"abc", true, true},
                                 {"0", true, false},    {"0x0", true, false}, {nullptr, false, false}};
     for (const ColourCase& c : cases) {
         platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", c.variable);
@@ -384,8 +384,9 @@ TEST(ConsoleMessageTest, CaptionsTextsAndSeverities) {
         {"", "Nothing", MessageError, 0, ""},
         {nullptr, "Nothing", MessageError, 0, ""},
         // Outside texts cannot bring their own colours or controls.
-        {"a\x1b[0;32mb\x1b]2;t\x07" "c\r\nd\te", "C\x1b[1m", MessageInformation, 0,
-         "\x1b[0;32m[C]\x1b[0m\nabc\nd\te\n"},
+        {"a\x1b[0;32mb\x1b]2;t\x07"
+         "c\r\nd\te",
+         "C\x1b[1m", MessageInformation, 0, "\x1b[0;32m[C]\x1b[0m\nabc\nd\te\n"},
     };
     platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", nullptr);
     for (const Case& c : cases) {
@@ -445,11 +446,18 @@ TEST(ConsoleTextTest, OutsideTextsLoseTheirTerminalControls) {
         {"t\x1b]0;window title\x07x", "tx"},
         {"t\x1b]8;;http://x\x1b\\link", "tlink"},
         {"d\x1bPq#0\x1b\\cs", "dcs"},
-        {"two\x1b" "cbyte", "twobyte"},
+        {"two\x1b"
+         "cbyte",
+         "twobyte"},
         {"crlf\r\nover\rwrite", "crlf\noverwrite"},
         {"bell\x07 del\x7f bs\x08", "bell del bs"},
-        {"c1 \xc2\x9b" "31m", "c1 31m"},
-        {"joined \xc2\x1b" "7\x9b" "2J", "joined 2J"},
+        {"c1 \xc2\x9b"
+         "31m",
+         "c1 31m"},
+        {"joined \xc2\x1b"
+         "7\x9b"
+         "2J",
+         "joined 2J"},
         {"utf8 \xc3\xa9 \xc2\xa0", "utf8 \xc3\xa9 \xc2\xa0"},
         {"cut\x1b[", "cut"},
         {"cut\x1b", "cut"},

@@ -19,8 +19,12 @@ TEST_F(ProviderChoiceTest, NamesChooseTheProvider) {
     struct Case {
         std::string mode;
         bool automated;
-    } cases[] = {{"", false}, {"uninstall", false}, {"autoUninstall", true}, {"autoInstall", true},
-                 {"AutoInstall", true /* a path that does not exist */}, {answers, true}};
+    } cases[] = {{"", false},
+                 {"uninstall", false},
+                 {"autoUninstall", true},
+                 {"autoInstall", true},
+                 {"AutoInstall", true /* a path that does not exist */},
+                 {answers, true}};
     for (const Case& c : cases) {
         ScriptedConsole console;
         ConsoleUI ui(false, 0, 0);

@@ -1,12 +1,13 @@
 // The input providers: how the person at the console is asked, and how an
 // unattended run answers.
+#include "installer/ui/frontend/input_provider.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "console_test_support.h"
-#include "installer/ui/frontend/input_provider.h"
 #include "tests/common/temp_dir_fixture.h"
 
 using console_test::ScriptedConsole;

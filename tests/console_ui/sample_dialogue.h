@@ -19,7 +19,9 @@ inline void describeProduct(TestInstaller& installer) {
     installer.define("PW", "", "");
 
     DialogDescriptor& welcome = installer.addDialog("Welcome");
-    TestInstaller::addText(welcome, ElementType::Text, "Welcome to [PRODUCT]\x1b" "c!\r\nSecond\x07 line");
+    TestInstaller::addText(welcome, ElementType::Text,
+                           "Welcome to [PRODUCT]\x1b"
+                           "c!\r\nSecond\x07 line");
     TestInstaller::addText(welcome, ElementType::Image, "logo");
     TestInstaller::addField(welcome, FieldType::EditBox, "Your name", "NAME");
 

@@ -1,9 +1,10 @@
 // Reading the console: lines, keys without echo on a terminal, and the
 // interruption that closes standard input. Each case runs in a child
 // process, because it replaces the process's standard input.
-#include <gtest/gtest.h>
+#include "platform/console_input.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,8 +13,6 @@
 
 #include <string>
 #include <thread>
-
-#include "platform/console_input.h"
 
 namespace {
 
@@ -59,7 +58,8 @@ void interruptChild() {
     CHECK_OR_EXIT(platform::consoleInputInterrupted(), 2);
     // Descriptor 0 is now the null device, not closed: a file opened
     // later cannot take its place.
-    struct stat in {}, null {};
+    struct stat in {
+    }, null{};
     CHECK_OR_EXIT(fstat(STDIN_FILENO, &in) == 0 && stat("/dev/null", &null) == 0, 3);
     CHECK_OR_EXIT(in.st_rdev == null.st_rdev && S_ISCHR(in.st_mode), 4);
     const int later = open("/dev/null", O_RDONLY);
@@ -105,16 +105,12 @@ void keysChild() {
     _exit(0);
 }
 
-TEST(ConsoleInputTest, LinesAreCutAndTheirRestDiscarded) {
-    EXPECT_EXIT(linesChild(), testing::ExitedWithCode(0), "");
-}
+TEST(ConsoleInputTest, LinesAreCutAndTheirRestDiscarded) { EXPECT_EXIT(linesChild(), testing::ExitedWithCode(0), ""); }
 
 TEST(ConsoleInputTest, InterruptWakesAWaitingReadAndClosesStandardInput) {
     EXPECT_EXIT(interruptChild(), testing::ExitedWithCode(0), "");
 }
 
-TEST(ConsoleInputTest, KeyReadsOnATerminalHaveNoEcho) {
-    EXPECT_EXIT(keysChild(), testing::ExitedWithCode(0), "");
-}
+TEST(ConsoleInputTest, KeyReadsOnATerminalHaveNoEcho) { EXPECT_EXIT(keysChild(), testing::ExitedWithCode(0), ""); }
 
 }  // namespace

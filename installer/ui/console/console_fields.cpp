@@ -39,8 +39,10 @@ int runText(const DialogFieldDescriptor& field, InputProvider& provider, Install
     variables.getDefaultValue(field.name, fallback, sizeof fallback);
     if (!provider.askText(field.label, answer, sizeof answer, current, fallback, kind != TextKind::Password))
         copyBounded(answer, fallback, sizeof answer);
-    if (kind == TextKind::Directory) setSeparatorsTrimmed(answer);
-    else if (kind == TextKind::Plain) trimWhitespace(answer);
+    if (kind == TextKind::Directory)
+        setSeparatorsTrimmed(answer);
+    else if (kind == TextKind::Plain)
+        trimWhitespace(answer);
     variables.setValue(field.name, answer);
     return 1;
 }
@@ -126,13 +128,20 @@ int DiskSpaceField::run(const DialogFieldDescriptor& field, InputProvider& provi
 
 ConsoleField* makeConsoleField(int type) {
     switch (type) {
-    case FieldType::Directory: return new DirectoryField();
-    case FieldType::CheckBox: return new CheckboxField();
-    case FieldType::RadioButtons: return new RadioField();
-    case FieldType::EditBox: return new PlainTextField();
-    case FieldType::Password: return new PasswordField();
-    case FieldType::DiskSpace: return new DiskSpaceField();
-    default: return nullptr;
+        case FieldType::Directory:
+            return new DirectoryField();
+        case FieldType::CheckBox:
+            return new CheckboxField();
+        case FieldType::RadioButtons:
+            return new RadioField();
+        case FieldType::EditBox:
+            return new PlainTextField();
+        case FieldType::Password:
+            return new PasswordField();
+        case FieldType::DiskSpace:
+            return new DiskSpaceField();
+        default:
+            return nullptr;
     }
 }
 

@@ -22,8 +22,7 @@ bool hasKey(const StringMap<RefString>& map, const char* key) { return map.conta
 
 }  // namespace
 
-ConsoleUI::ConsoleUI(bool uninstall, int ignoreErrors, int quiet)
-    : GenericUI(uninstall, ignoreErrors), quiet_(quiet) {
+ConsoleUI::ConsoleUI(bool uninstall, int ignoreErrors, int quiet) : GenericUI(uninstall, ignoreErrors), quiet_(quiet) {
     colours_ = platform::consoleColoursEnabled() && io().outputIsTerminal();
 }
 
@@ -44,8 +43,7 @@ int ConsoleUI::run(StartupRunCallback callback, StartupContext* context, DialogM
     if (exitCodeSet()) return forcedExitCode();
     // An unattended run whose operation failed must not end as a success:
     // nobody watched the dialogue, the exit code is all its caller sees.
-    if (result == 0 && operationResult_ != 0 && dynamic_cast<Automated*>(getInputProvider()))
-        result = operationResult_;
+    if (result == 0 && operationResult_ != 0 && dynamic_cast<Automated*>(getInputProvider())) result = operationResult_;
     return result;
 }
 
@@ -121,36 +119,36 @@ int ConsoleUI::printElement(const ElementDescriptor& element, bool conditioned) 
     const bool markdown = hasKey(details, "NordaMarkdown");
 
     switch (element.type) {
-    case ElementType::Text:
-        if ((!quiet_ || conditioned) && variables.evaluateCondition(element.condition) == 1) {
-            if (element.text && *element.text) {
-                RefString expanded;
-                variables.expandToString(element.text, expanded, false);
-                text_.clear();
-                sanitizeConsoleText(text_, expanded.c_str());
-                text_.append("\n");
-                io().print(text_.c_str());
-                io().flush();
-                text_.clear();
+        case ElementType::Text:
+            if ((!quiet_ || conditioned) && variables.evaluateCondition(element.condition) == 1) {
+                if (element.text && *element.text) {
+                    RefString expanded;
+                    variables.expandToString(element.text, expanded, false);
+                    text_.clear();
+                    sanitizeConsoleText(text_, expanded.c_str());
+                    text_.append("\n");
+                    io().print(text_.c_str());
+                    io().flush();
+                    text_.clear();
+                }
             }
-        }
-        return 1;
-    case ElementType::RichEditText:
-        if ((!quiet_ || ignoreQuiet || conditioned) && variables.evaluateCondition(element.condition) == 1) {
-            if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
-            if (!cancelled()) printPackagedText(element, markdown, ignoreQuiet);
-        }
-        return 1;
-    case ElementType::HtmlEditText:
-    case ElementType::PlainEditText:
-        if (variables.evaluateCondition(element.condition) != 1) return 0;
-        if ((!quiet_ || ignoreQuiet || conditioned) && markdown) {
-            if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
-            if (!cancelled()) printPackagedText(element, true, ignoreQuiet);
-        }
-        return 1;
-    default:
-        return 0;
+            return 1;
+        case ElementType::RichEditText:
+            if ((!quiet_ || ignoreQuiet || conditioned) && variables.evaluateCondition(element.condition) == 1) {
+                if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
+                if (!cancelled()) printPackagedText(element, markdown, ignoreQuiet);
+            }
+            return 1;
+        case ElementType::HtmlEditText:
+        case ElementType::PlainEditText:
+            if (variables.evaluateCondition(element.condition) != 1) return 0;
+            if ((!quiet_ || ignoreQuiet || conditioned) && markdown) {
+                if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
+                if (!cancelled()) printPackagedText(element, true, ignoreQuiet);
+            }
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -162,8 +160,10 @@ void ConsoleUI::printPackagedText(const ElementDescriptor& element, bool markdow
         delete[] data.data;
         return;
     }
-    if (markdown) printMarkdown(data.data, ignoreQuiet);
-    else printRtf(data.data, ignoreQuiet);
+    if (markdown)
+        printMarkdown(data.data, ignoreQuiet);
+    else
+        printRtf(data.data, ignoreQuiet);
     delete[] data.data;
 }
 
@@ -189,8 +189,8 @@ void ConsoleUI::printMarkdown(const char* text, bool ignoreQuiet) {
 
     int columns = 0, rows = 0;
     TextTranslatorOptions textOptions;
-    textOptions.flags = TextTranslatorOptions::ListIndent | TextTranslatorOptions::WordWrap |
-                        TextTranslatorOptions::CompoundCollection;
+    textOptions.flags =
+        TextTranslatorOptions::ListIndent | TextTranslatorOptions::WordWrap | TextTranslatorOptions::CompoundCollection;
     textOptions.indentChar = ' ';
     textOptions.bulletChar = '-';
     textOptions.indentWidth = 2;
@@ -298,16 +298,16 @@ bool ConsoleUI::askQuestion(const char* text, int kind) {
     InputProvider* provider = getInputProvider();
     if (!provider) return false;
     switch (kind) {
-    case 0:
-        // An interrupted question (or the end of input) is never consent.
-        return provider->askYesNo(text, 0, "OK", "Cancel", 1, 1) == 0;
-    case 2:
-        return provider->askYesNo(text, 0, "yes", "no", 0, 0) == 0;
-    case 1:
-        provider->showMessage(text);
-        return false;
-    default:
-        return true;
+        case 0:
+            // An interrupted question (or the end of input) is never consent.
+            return provider->askYesNo(text, 0, "OK", "Cancel", 1, 1) == 0;
+        case 2:
+            return provider->askYesNo(text, 0, "yes", "no", 0, 0) == 0;
+        case 1:
+            provider->showMessage(text);
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -318,10 +318,18 @@ void ConsoleUI::showMessage(const char* text, const char* caption, int kind, int
     StringBuilder out(stackBuffer, sizeof stackBuffer);
     if (caption && *caption) {
         switch (kind) {
-        case MessageInformation: out.append("\033[0;32m"); break;
-        case MessageWarning: out.append("\033[0;33m"); break;
-        case MessageError: out.append("\033[0;31m"); break;
-        default: out.append("\033[0m"); break;
+            case MessageInformation:
+                out.append("\033[0;32m");
+                break;
+            case MessageWarning:
+                out.append("\033[0;33m");
+                break;
+            case MessageError:
+                out.append("\033[0;31m");
+                break;
+            default:
+                out.append("\033[0m");
+                break;
         }
         out.append("[");
         sanitizeConsoleText(out, caption);

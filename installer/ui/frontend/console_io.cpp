@@ -91,8 +91,10 @@ void sanitizeConsoleText(StringBuilder& out, const char* text) {
                 // A string up to BEL or ESC backslash.
                 ++p;
                 while (*p && *p != 0x07 && !(*p == 0x1B && p[1] == '\\')) ++p;
-                if (*p == 0x07) ++p;
-                else if (*p == 0x1B) p += 2;
+                if (*p == 0x07)
+                    ++p;
+                else if (*p == 0x1B)
+                    p += 2;
             } else if (*p) {
                 ++p;  // a two-byte escape
             }

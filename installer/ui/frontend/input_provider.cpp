@@ -1,9 +1,10 @@
 #include "installer/ui/frontend/input_provider.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "common/paths.h"
 #include "common/xml_document.h"
@@ -44,8 +45,10 @@ bool User::askText(const char* prompt, char* answer, int length, const char* fir
         if (echo) {
             std::string line;
             const platform::ConsoleRead read = io_.readLine(line, size_t(length - 1));
-            if (read == platform::ConsoleRead::Interrupted) interrupted = true;
-            else if (read == platform::ConsoleRead::Ok) copyBounded(answer, line.c_str(), length);
+            if (read == platform::ConsoleRead::Interrupted)
+                interrupted = true;
+            else if (read == platform::ConsoleRead::Ok)
+                copyBounded(answer, line.c_str(), length);
         } else {
             readKeys(answer, length);
             io_.print("\n");
@@ -55,8 +58,10 @@ bool User::askText(const char* prompt, char* answer, int length, const char* fir
     }
     if (interrupted) return false;
     if (answer[0]) return true;
-    if (haveFirst) copyBounded(answer, firstDefault, length);
-    else if (haveSecond) copyBounded(answer, secondDefault, length);
+    if (haveFirst)
+        copyBounded(answer, firstDefault, length);
+    else if (haveSecond)
+        copyBounded(answer, secondDefault, length);
     return true;
 }
 
@@ -92,9 +97,12 @@ int User::askYesNo(const char* prompt, int defaultIndex, const char* first, cons
     const std::string a = sanitizedConsoleText(first), b = sanitizedConsoleText(second);
     io_.print(sanitizedConsoleText(prompt).c_str());
     io_.print(" (");
-    if (defaultIndex == 0) io_.printf("[%s] or %s", a.c_str(), b.c_str());
-    else if (defaultIndex == 1) io_.printf("%s or [%s]", a.c_str(), b.c_str());
-    else io_.printf("%s or %s", a.c_str(), b.c_str());
+    if (defaultIndex == 0)
+        io_.printf("[%s] or %s", a.c_str(), b.c_str());
+    else if (defaultIndex == 1)
+        io_.printf("%s or [%s]", a.c_str(), b.c_str());
+    else
+        io_.printf("%s or %s", a.c_str(), b.c_str());
     io_.print("): ");
     io_.flush();
     for (;;) {
@@ -119,7 +127,8 @@ int User::askChoice(const char* prompt, int defaultIndex, const Table<RefString>
     if (count <= 0) return -1;
     if (defaultIndex < 0 || defaultIndex >= count || (enabled && !enabled[defaultIndex])) defaultIndex = -1;
     io_.printf("%s\n", sanitizedConsoleText(prompt).c_str());
-    for (int i = 0; i < count; ++i) io_.printf("  %d) %s\n", i + 1, sanitizedConsoleText(items.data[i].c_str()).c_str());
+    for (int i = 0; i < count; ++i)
+        io_.printf("  %d) %s\n", i + 1, sanitizedConsoleText(items.data[i].c_str()).c_str());
     for (;;) {
         io_.flush();
         io_.printf("Enter your choice [1-%d", count);
@@ -179,8 +188,10 @@ void User::interrupt() {
 // Automated
 
 Automated::Automated(const char* answerFile, bool uninstall, ConsoleIO* io) : uninstall_(uninstall), io_(chosen(io)) {
-    if (answerFile && std::strlen(answerFile) >= sizeof answerFile_) pathTooLong_ = true;
-    else copyBounded(answerFile_, answerFile, sizeof answerFile_);
+    if (answerFile && std::strlen(answerFile) >= sizeof answerFile_)
+        pathTooLong_ = true;
+    else
+        copyBounded(answerFile_, answerFile, sizeof answerFile_);
 }
 
 bool Automated::open() {
@@ -230,8 +241,10 @@ void Automated::showMessage(const char* text) {
 
 bool Automated::finish(bool error) {
     const char* un = uninstall_ ? "un" : "";
-    if (error) io_.printf("The automatic %sinstaller has encountered an ERROR!\n", un);
-    else io_.printf("Automatic %sinstallation was successful!\n", un);
+    if (error)
+        io_.printf("The automatic %sinstaller has encountered an ERROR!\n", un);
+    else
+        io_.printf("Automatic %sinstallation was successful!\n", un);
     io_.flush();
     return true;
 }

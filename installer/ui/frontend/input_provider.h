@@ -40,8 +40,8 @@ public:
     virtual bool askText(const char* prompt, char* answer, int length, const char* firstDefault,
                          const char* secondDefault, bool echo) = 0;
     // 3: 0 first word, 1 second word, -1 interrupted.
-    virtual int askYesNo(const char* prompt, int defaultIndex, const char* first, const char* second,
-                         int caseSensitive, int prefix) = 0;
+    virtual int askYesNo(const char* prompt, int defaultIndex, const char* first, const char* second, int caseSensitive,
+                         int prefix) = 0;
     // 4: the chosen index from 0, -1 interrupted; enabled holds one byte
     // per item.
     virtual int askChoice(const char* prompt, int defaultIndex, const Table<RefString>& items,
@@ -66,8 +66,7 @@ public:
                  bool echo) override;
     int askYesNo(const char* prompt, int defaultIndex, const char* first, const char* second, int caseSensitive,
                  int prefix) override;
-    int askChoice(const char* prompt, int defaultIndex, const Table<RefString>& items,
-                  const uint8_t* enabled) override;
+    int askChoice(const char* prompt, int defaultIndex, const Table<RefString>& items, const uint8_t* enabled) override;
     void showMessage(const char* text) override;
     void waitForEnter(const char* prompt) override;
     bool finish(bool error) override;
