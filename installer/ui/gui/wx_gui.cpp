@@ -3,12 +3,12 @@
 // wx_gui_handoff.cpp.
 #include "installer/ui/gui/wx_gui.h"
 
+#include <cwchar>
+
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/utils.h>
-
-#include <cwchar>
 
 #include "common/file_utils.h"
 #include "installer/core/colour_theme.h"
@@ -228,28 +228,17 @@ bool WxGUI::confirmCancel() {
 bool WxGUI::askQuestion(const char* text, int kind) {
     long style = 0;
     switch (kind) {
-        case 0:
-            style = wxOK | wxCANCEL;
-            break;
-        case 1:
-            style = wxOK;
-            break;
-        case 2:
-            style = wxYES_NO;
-            break;
-        default:
-            break;
+    case 0: style = wxOK | wxCANCEL; break;
+    case 1: style = wxOK; break;
+    case 2: style = wxYES_NO; break;
+    default: break;
     }
     const int answer = guiMessageBox(wxString::FromUTF8(text ? text : ""), "Installation", style);
     switch (kind) {
-        case 0:
-            return answer == wxOK;
-        case 1:
-            return true;
-        case 2:
-            return answer == wxYES;
-        default:
-            return false;
+    case 0: return answer == wxOK;
+    case 1: return true;
+    case 2: return answer == wxYES;
+    default: return false;
     }
 }
 
@@ -279,23 +268,18 @@ void WxGUI::showHelp() {
 void WxGUI::windowAction(int action) {
     if (!mainWindow_) return;
     switch (action) {
-        case 1:
-            mainWindow_->Show();
-            mainWindow_->Update();
-            mainWindow_->Refresh();
-            break;
-        case 2:
-            mainWindow_->Hide();
-            break;
-        case 3:
-            mainWindow_->Iconize(true);
-            break;
-        case 4:
-            // Restores a maximised window and an iconized one alike.
-            mainWindow_->Iconize(false);
-            mainWindow_->Maximize(false);
-            break;
-        default:
-            break;
+    case 1:
+        mainWindow_->Show();
+        mainWindow_->Update();
+        mainWindow_->Refresh();
+        break;
+    case 2: mainWindow_->Hide(); break;
+    case 3: mainWindow_->Iconize(true); break;
+    case 4:
+        // Restores a maximised window and an iconized one alike.
+        mainWindow_->Iconize(false);
+        mainWindow_->Maximize(false);
+        break;
+    default: break;
     }
 }

@@ -16,11 +16,11 @@
 // set.
 #pragma once
 
-#include <wx/event.h>
-#include <wx/stopwatch.h>
-
 #include <atomic>
 #include <memory>
+
+#include <wx/event.h>
+#include <wx/stopwatch.h>
 
 #include "common/critical_section.h"
 #include "common/string_builder.h"
