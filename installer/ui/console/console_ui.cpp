@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/text_utils.h"
+#include "installer/core/dialog_manager.h"
 #include "installer/core/installer_records.h"
 #include "installer/ui/console/console_fields.h"
 #include "installer/ui/markup/markdown_document.h"
@@ -19,6 +20,34 @@ constexpr int kDynamicTriggers = 2;
 constexpr int kFieldsUseVariable = 2;
 
 bool hasKey(const StringMap<RefString>& map, const char* key) { return map.contains(key); }
+
+// The dialog manager seen as the console's dialog sequence.
+class DialogManagerSequence final : public ConsoleDialogSequence {
+public:
+    explicit DialogManagerSequence(DialogManager& manager) : manager_(manager) {}
+    void showFirstDialog() override { manager_.showFirstDialog(); }
+    int nextDialog(int n) override { return manager_.nextDialog(n); }
+    int checkDialogCondition() override { return manager_.checkDialogCondition(); }
+    ConsoleDialogPosition currentPosition() override {
+        const DialogPosition* at = manager_.getCurrentPosition();
+        return {at->dialog, at->subDialog};
+    }
+    // A failure stays a failure for the rest of the run, whatever later
+    // dialogs reported.
+    int operationResult() override {
+        const int result = manager_.getOperationResult();
+        if (result != 0) return result;
+        return manager_.hasOperationFailed() ? -1 : 0;
+    }
+    void evaluateTriggers(int bit, ConsoleDialogPosition position) override {
+        manager_.evaluateTriggers(bit, DialogPosition{position.dialog, position.subDialog});
+    }
+    bool isCancelled() override { return manager_.isCancelled() != 0; }
+    bool isFinished() override { return manager_.isFinished() != 0; }
+
+private:
+    DialogManager& manager_;
+};
 
 }  // namespace
 
@@ -369,4 +398,8 @@ bool ConsoleUI::confirmCancel() {
     return result;
 }
 
-void ConsoleUI::setDialogManager(DialogManager* manager) { GenericUI::setDialogManager(manager); }
+void ConsoleUI::setDialogManager(DialogManager* manager) {
+    GenericUI::setDialogManager(manager);
+    managerSequence_.reset(manager ? new DialogManagerSequence(*manager) : nullptr);
+    sequence_ = managerSequence_.get();
+}
