@@ -1,22 +1,22 @@
-// Runs the sample dialogue on the real console: the console front end with
-// the process's own terminal, for the check that answers it through a
-// terminal multiplexer. The first argument names the input provider ("" for
-// the person at the console). Prints the stored answers at the end.
+// Runs a description's dialogue on the real console: the console front end
+// with the process's own terminal, driving the dialog manager, for the
+// check that answers it through a terminal multiplexer. The first argument
+// names the input provider ("" for the person at the console). Prints the
+// stored answers at the end and ends with the run's result.
 #include <cstdio>
 #include <cstring>
 
-#include "sample_dialogue.h"
+#include "described_dialogue.h"
 
 int main(int argc, char** argv) {
     using namespace console_test;
     const char* mode = argc > 1 ? argv[1] : "";
     TestInstaller installer;
     ConsoleUI ui(false, 0, 0);
-    WalkingSequence sequence(installer, ui);
+    if (describeDialogue(installer) != 0) return 3;
+    ConsoleDialogManager manager(&installer, &ui, &installer.console);
     ui.setInstaller(&installer);
-    ui.setDialogSequence(&sequence);
-    describeProduct(installer);
-    sequence.onInstall = [&] { installStep(ui); };
+    ui.setDialogManager(&manager);
 
     ui.showMessage("The sample dialogue starts.", nullptr, MessageInformation, 0);
     if (ui.selectInputProvider(mode) != 0) return 2;
