@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,6 +54,23 @@ ConsoleRead readByte(unsigned char& byte) {
 
 static_assert(sizeof(struct termios) <= 256, "terminal settings fit the saved buffer");
 
+// The settings a key-read session replaced, for the signal handlers: a run
+// ended by a signal while a password is read must not leave the terminal
+// without echo.
+struct termios sessionSaved;
+std::atomic<bool> sessionActive{false};
+constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+struct sigaction previousActions[sizeof kRestoringSignals / sizeof kRestoringSignals[0]];
+
+void restoreAndReraise(int signal) {
+    if (sessionActive.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &sessionSaved);
+    // The default action (or the previous handler) ends the process as the
+    // signal asked.
+    for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
+        if (kRestoringSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
+    raise(signal);
+}
+
 }  // namespace
 
 ConsoleRead readConsoleLine(std::string& line, size_t maxBytes) {
@@ -85,14 +103,30 @@ KeyReadSession::KeyReadSession() {
     settings.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) restore_ = true;
+    std::memcpy(&sessionSaved, saved_, sizeof sessionSaved);
+    sessionActive.store(true);
+    struct sigaction action {};
+    action.sa_handler = restoreAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
+        sigaction(kRestoringSignals[i], &action, &previousActions[i]);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) {
+        restore_ = true;
+    } else {
+        sessionActive.store(false);
+        for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
+            sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+    }
 }
 
 KeyReadSession::~KeyReadSession() {
     if (!restore_) return;
     struct termios settings {};
     std::memcpy(&settings, saved_, sizeof settings);
+    sessionActive.store(false);
     tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+    for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
+        sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
 }
 
 void interruptConsoleInput() {

@@ -40,7 +40,9 @@ ConsoleRead readConsoleKey(int& key);
 
 // While it lives, a terminal on standard input delivers key presses at
 // once, without echo and without signal keys (Ctrl-C arrives as 3). The
-// previous settings come back when it ends. Nothing happens when standard
+// previous settings come back when it ends, and also when the process is
+// ended meanwhile by SIGTERM, SIGHUP, SIGQUIT or SIGABRT (the signal then
+// goes on as before). One session at a time. Nothing happens when standard
 // input is no terminal.
 class KeyReadSession {
 public:

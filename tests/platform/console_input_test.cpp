@@ -105,6 +105,32 @@ void keysChild() {
     _exit(0);
 }
 
+TEST(ConsoleInputTest, ATerminatedPasswordReadLeavesTheEchoOn) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    EXPECT_EXIT(
+        {
+            dup2(slave, STDIN_FILENO);
+            platform::KeyReadSession session;
+            struct termios during {};
+            tcgetattr(STDIN_FILENO, &during);
+            CHECK_OR_EXIT(!(during.c_lflag & ECHO), 1);
+            raise(SIGTERM);
+            _exit(2);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    struct termios after {};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    close(slave);
+    close(master);
+}
+
 TEST(ConsoleInputTest, LinesAreCutAndTheirRestDiscarded) { EXPECT_EXIT(linesChild(), testing::ExitedWithCode(0), ""); }
 
 TEST(ConsoleInputTest, InterruptWakesAWaitingReadAndClosesStandardInput) {
