@@ -87,3 +87,45 @@ TEST(ConsoleWithDialogManager, DeclinedLicenseShowsTheDeclinedDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kSteps = R"(<NordaGroupInstallation>
+  <Dialogs>
+    <Steps Special="HasSubDialogs">
+      <Text>Setting up in steps</Text>
+      <SubDialogs>
+        <First><Text>Step one</Text><Field Type="EditBox" Label="First answer">ONE</Field></First>
+        <Second><Text>Step two</Text><Field Type="CheckBox" Label="Second answer">TWO</Field></Second>
+      </SubDialogs>
+    </Steps>
+    <Finish Special="Finish"><Text>Done: [ONE] [TWO]</Text></Finish>
+  </Dialogs>
+</NordaGroupInstallation>)";
+
+TEST(ConsoleWithDialogManager, SubDialogsAreWalkedInTurn) {
+    ScriptedConsole console;
+    TestInstaller installer;
+    ConsoleUI ui(true, 0, 0);
+    installer.load(kSteps);
+    ASSERT_EQ(installer.readDialogs(false), 0);
+    installer.define("ONE", "a");
+    installer.define("TWO", "0");
+    ConsoleDialogManager manager(&installer, &ui, &installer.console);
+    ui.setConsole(&console);
+    ui.setInstaller(&installer);
+    ui.setDialogManager(&manager);
+    console.input = "b\nyes\n";
+    ASSERT_EQ(ui.selectInputProvider("uninstall"), 0);
+    EXPECT_EQ(ui.startUI(), 0);
+    const std::string& out = console.output;
+    EXPECT_EQ(out.rfind("*******************************\n* Norda Group uninstaller     *\n", 0), 0u) << out;
+    const size_t one = out.find("Step one\nFirst answer [a]:");
+    const size_t two = out.find("Step two\nSecond answer ([no] or yes): ");
+    EXPECT_NE(one, std::string::npos) << out;
+    EXPECT_NE(two, std::string::npos) << out;
+    EXPECT_LT(one, two);
+    EXPECT_NE(out.find("Done: b 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
