@@ -7,6 +7,7 @@
 #include "installer/core/installer.h"
 #include "installer/core/startup_installer.h"
 #include "installer/ui/console/console_ui.h"
+#include "installer/ui/gui/wx_gui.h"
 
 namespace {
 
@@ -92,21 +93,28 @@ public:
 
 }  // namespace
 
+std::unique_ptr<Installer> createSystemInstallerStandin() { return std::make_unique<SystemInstallerStandin>(); }
+
 StartupServices standinStartupServices() {
     StartupServices services;
     services.createInstaller = [](const CommandLineArguments&) -> std::shared_ptr<StartupInstaller> {
         return std::make_shared<StartupInstallerBridge>(std::make_unique<SystemInstallerStandin>());
     };
     services.createFrontEnd = [](const FrontEndRequest& request, StartupInstaller& installer) -> StartupFrontEnd* {
-        if (request.graphical) return nullptr;
+        auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
+        if (request.graphical) {
+            auto* ui = new WxGUI(request.uninstall ? 1 : 0);
+            if (bridge) ui->setInstaller(&bridge->installer());
+            return ui;
+        }
         auto* ui = new ConsoleUI(request.uninstall, request.ignoreErrors, request.quiet);
-        if (auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer)) ui->setInstaller(&bridge->installer());
+        if (bridge) ui->setInstaller(&bridge->installer());
         return ui;
     };
     services.createDialogManager = [](StartupInstaller&, StartupFrontEnd&, PFileConsole&) -> StartupDialogManager* {
         return new DialogManagerStandin();
     };
-    // No graphical front end is built yet: every run is a console run.
-    services.graphicalMissingReason = [] { return "this build has no graphical front end yet"; };
+    // Whether a graphical front end can be shown is the platform's answer
+    // (a display is there).
     return services;
 }

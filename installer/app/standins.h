@@ -2,7 +2,8 @@
 // system-specific installer, the dialog manager and the front ends are part
 // of the build.
 //
-// The front end is the console one. Start-up drives the real installer
+// The front end is the graphical one (with a display and -gui not 0) or the
+// console one. Start-up drives the real installer
 // object (it reads the package, the description and embedded
 // installations); only its operations on the machine are stand-ins that
 // report they are not available yet, until the system-specific installer
@@ -10,6 +11,13 @@
 // manager.
 #pragma once
 
+#include <memory>
+
 #include "installer/core/startup_seams.h"
 
+class Installer;
+
 StartupServices standinStartupServices();
+// The installer object of those services on its own (the demo tools drive
+// it without start-up).
+std::unique_ptr<Installer> createSystemInstallerStandin();

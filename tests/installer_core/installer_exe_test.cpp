@@ -36,9 +36,22 @@ std::string drain(int fd) {
     return text;
 }
 
-// Runs the installer with the arguments; with `uid` >= 0 the child drops to
-// that user first. Reads both streams to their end, so every process that
-// inherited them (an uninstaller's child) has ended too.
+// The environment without a display: the test script provides one for the
+// graphical tests, and a graphical installer run would wait on its message
+// boxes. Built before the fork (the child only calls exec).
+std::vector<std::string> environmentWithoutDisplay() {
+    std::vector<std::string> kept;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+        kept.push_back(variable);
+    }
+    return kept;
+}
+
+// Runs the installer with the arguments, without a display; with `uid` >= 0
+// the child drops to that user first. Reads both streams to their end, so
+// every process that inherited them (an uninstaller's child) has ended too.
 Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
@@ -47,6 +60,10 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = environmentWithoutDisplay();
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
@@ -54,7 +71,7 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
         ::close(out[0]);
         ::close(err[0]);
         if (uid >= 0 && (::setgid(gid_t(uid)) != 0 || ::setuid(uid_t(uid)) != 0)) ::_exit(99);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(98);
     }
     ::close(out[1]);

@@ -4,6 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "installer/core/dialog_manager.h"
 #include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
@@ -36,14 +37,19 @@ int InstallerApp::OnExit() {
     return wxApp::OnExit();
 }
 
-void InstallerApp::onRunUI(wxCommandEvent&) {
+namespace {
+DialogManager* runningDialogManager() {
     WxGUI* ui = WxGUI::running();
-    if (!ui || !ui->dialogSequence()) return;
-    ErrorChain err;
-    ui->dialogSequence()->runUI(err);  // its failure is its own to report
+    return ui ? ui->getDialogManager() : nullptr;
+}
+}  // namespace
+
+// The dialog manager reports its own failures (runUI ends the loop when the
+// initialisation failed); the error itself is dropped here.
+void InstallerApp::onRunUI(wxCommandEvent&) {
+    if (DialogManager* manager = runningDialogManager()) manager->handleEvent(kDialogEventRunUI);
 }
 
 void InstallerApp::onInstallationDone(wxCommandEvent&) {
-    WxGUI* ui = WxGUI::running();
-    if (ui && ui->dialogSequence()) ui->dialogSequence()->operationFinished();
+    if (DialogManager* manager = runningDialogManager()) manager->handleEvent(kDialogEventOperationDone);
 }
