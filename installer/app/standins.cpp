@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "installer/core/dialog_manager.h"
 #include "installer/core/installer.h"
 #include "installer/core/startup_installer.h"
 #include "installer/ui/console/console_ui.h"
@@ -83,11 +84,17 @@ private:
     char configFilePath_[kPathSize] = {};
 };
 
-class DialogManagerStandin final : public StartupDialogManager {
+// The dialog manager with the operations this build has: none yet. An
+// operation dialog starts its operation, which fails with "not part of this
+// build" in the log, so the run ends as failed instead of reporting an
+// installation that never happened.
+class AppDialogManager final : public DialogManager {
 public:
-    DialogManager* dialogManager() override { return nullptr; }
-    ErrorChain& start(ErrorChain& err) override {
-        return newError(err, "installer", -1, "The dialogs are not part of this build yet.");
+    using DialogManager::DialogManager;
+    ~AppDialogManager() override { stopWork(); }
+    bool startOperationDialog(DialogPosition position, const char* name) override {
+        const int type = operationDialogType(name);
+        return type >= 0 && beginOperation(position, type);
     }
 };
 
@@ -111,8 +118,11 @@ StartupServices standinStartupServices() {
         if (bridge) ui->setInstaller(&bridge->installer());
         return ui;
     };
-    services.createDialogManager = [](StartupInstaller&, StartupFrontEnd&, PFileConsole&) -> StartupDialogManager* {
-        return new DialogManagerStandin();
+    services.createDialogManager = [](StartupInstaller& installer, StartupFrontEnd& ui,
+                                      PFileConsole& console) -> StartupDialogManager* {
+        auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
+        if (!bridge) return nullptr;
+        return new AppDialogManager(&bridge->installer(), &ui, &console);
     };
     // Whether a graphical front end can be shown is the platform's answer
     // (a display is there).
