@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 
 #include "installer/core/dialog_manager.h"
+#include "installer/core/startup.h"
 #include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
@@ -44,10 +45,22 @@ DialogManager* runningDialogManager() {
 }
 }  // namespace
 
-// The dialog manager reports its own failures (runUI ends the loop when the
-// initialisation failed); the error itself is dropped here.
+// runUI ends the loop itself when the initialisation failed. The person
+// still learns why, as the console run shows it, and the run does not end
+// with the toolkit's 0 as if it had succeeded.
 void InstallerApp::onRunUI(wxCommandEvent&) {
-    if (DialogManager* manager = runningDialogManager()) manager->handleEvent(kDialogEventRunUI);
+    DialogManager* manager = runningDialogManager();
+    if (!manager) return;
+    ErrorChain err;
+    if (manager->runUI(err)) {
+        FullInstallerInitializationProcedure* init = manager->initProcedure();
+        const RefString text = formatErrorChain(init && init->error ? init->error : err, false);
+        WxGUI* ui = WxGUI::running();
+        ui->showMessage(text.c_str(), nullptr, MessageError, 0);
+        if (!ui->exitCodeSet()) ui->setExitCode(-1);
+        ui->exitUI();
+    }
+    ErrorChain::release(err);
 }
 
 void InstallerApp::onInstallationDone(wxCommandEvent&) {

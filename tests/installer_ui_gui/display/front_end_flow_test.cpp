@@ -194,3 +194,54 @@ TEST(FrontEndFlow, SplashThenWindowThenWorkerProgressThroughTheDialogManager) {
     // After the toolkit ended, the manager's events go to its own queue.
     EXPECT_EQ(manager.eventSink(), &manager.eventQueue());
 }
+
+namespace {
+DialogManager* failingManager = nullptr;
+wxTimer* failingWatchdog = nullptr;
+bool failingTimedOut = false;
+
+int startFailingInitialisation(StartupContext*) {
+    failingWatchdog = new wxTimer();
+    failingWatchdog->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        failingTimedOut = true;
+        if (wxTheApp) wxTheApp->ExitMainLoop();
+    });
+    failingWatchdog->StartOnce(20000);
+    ErrorChain err;
+    failingManager->start(err);
+    const int code = err.code();
+    ErrorChain::release(err);
+    return code;
+}
+}  // namespace
+
+// The initialisation fails on the worker (the description has no dialogs):
+// no window is made, the person sees why in an error box, and the run ends
+// with -1, not with the toolkit's 0 for a loop that ended.
+TEST(FrontEndFlow, FailedInitialisationIsShownAndEndsTheRunWithMinusOne) {
+    REQUIRE_DISPLAY();
+    TempState state;
+    installer_test::RecordingInstaller installer;
+    package_test::TempDir dir;
+    dialog_test::bindPackage(installer, dir, "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    installer_test::RecordingConsole log;
+    RecordingMessageBox box;
+    WxGUI ui(0);
+    FlowDialogManager manager(&installer, &ui, &log);
+    ui.setInstaller(&installer);
+    failingManager = &manager;
+    failingTimedOut = false;
+
+    const int result = ui.run(startFailingInitialisation, nullptr, &manager);
+    delete failingWatchdog;
+    failingWatchdog = nullptr;
+    failingManager = nullptr;
+
+    EXPECT_FALSE(failingTimedOut);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(log.contains("Failed to initialize the installer")) << "the event reached runUI";
+    ASSERT_EQ(box.boxes.size(), 1u);
+    EXPECT_EQ(box.boxes[0].text, "Exctacting information for installation failed.");
+    EXPECT_EQ(box.boxes[0].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(ui.mainWindow(), nullptr);
+}
