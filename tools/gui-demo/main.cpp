@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,10 +139,14 @@ constexpr const char* kDescription =
     "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
     "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
 
-// Writes the demo's package (its description only) into a private folder.
+// Writes the demo's package (its description only) into a private folder
+// under $TMPDIR (the screenshot script gives it one it removes).
 std::string writeDemoPackage() {
-    char folder[] = "/tmp/norda-gui-demo-XXXXXX";
-    if (!::mkdtemp(folder)) return {};
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/norda-gui-demo-XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (!::mkdtemp(folder.data())) return {};
     pkgwriter::PackageSpec spec;
     pkgwriter::FileSpec file;
     file.alias = "install.xml";
@@ -149,7 +154,7 @@ std::string writeDemoPackage() {
     spec.blob1.files.push_back(file);
     pkgwriter::Bytes bytes;
     std::string error;
-    const std::string path = std::string(folder) + "/setup.bin";
+    const std::string path = std::string(folder.data()) + "/setup.bin";
     if (!pkgwriter::buildPackage(spec, &bytes, &error) || !pkgwriter::writeFile(path, bytes)) {
         std::fprintf(stderr, "could not write the demo package: %s\n", error.c_str());
         return {};
