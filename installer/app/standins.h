@@ -1,14 +1,13 @@
-// Stand-ins that let the installer executable start before the
-// system-specific installer, the dialog manager and the front ends are part
-// of the build.
+// Stand-ins that let the installer executable run before the
+// system-specific installer and the operations are part of the build.
 //
 // The front end is the graphical one (with a display and -gui not 0) or the
-// console one. Start-up drives the real installer
-// object (it reads the package, the description and embedded
+// console one, driven by the dialog manager. Start-up drives the real
+// installer object (it reads the package, the description and embedded
 // installations); only its operations on the machine are stand-ins that
 // report they are not available yet, until the system-specific installer
-// replaces them. The dialog-manager stand-in is replaced by the dialog
-// manager.
+// replaces them. An operation dialog fails the same way, so such a run
+// ends as failed.
 #pragma once
 
 #include <memory>
