@@ -101,6 +101,12 @@ TEST(WiniObject, HelpPage) {
         EXPECT_EQ(wini.openHelpURL(), c.opened) << c.description;
         EXPECT_TRUE(wini.console.contains(c.logged)) << c.description;
     }
+    wini_test::FakeOpener opener(state.root());
+    TestWini wini;
+    wini.load("<NordaGroupInstallation><ProductDesc><InstallHelpURL>https://example.test/help?q=a b</InstallHelpURL>"
+              "</ProductDesc></NordaGroupInstallation>");
+    EXPECT_TRUE(wini.openHelpURL());
+    EXPECT_EQ(opener.opened(1), "https://example.test/help?q=a b\n");
 }
 
 TEST(WiniObject, DestructionWithoutAnAsynchronousProgramMakesNoPool) {

@@ -258,6 +258,19 @@ TEST(WiniRunProgram, ShellOpen) {
         EXPECT_EQ(text(err).rfind("Could not start ShellExecute: (", 0), 0u) << text(err);
         EXPECT_EQ(wini.console.contains("WARNING: Refused to open"), c.warned) << c.target;
     }
+    // A web address and a document open at once, without waiting.
+    wini_test::FakeOpener opener(state.root());
+    const std::string document = state.root() + "/read me.txt";
+    std::ofstream(document) << "text";
+    wini.runProgram(err, "https://example.test/x", "ignored", F::ShellOpen | F::Wait, "/nowhere", nullptr, 0, nullptr,
+                    nullptr);
+    EXPECT_FALSE(err) << err.toString().c_str();
+    wini.runProgram(err, document.c_str(), nullptr, F::ShellOpen, nullptr, nullptr, 0, nullptr, nullptr);
+    EXPECT_FALSE(err) << err.toString().c_str();
+    // Two openers run side by side: their lines may come in either order.
+    const std::string opened = opener.opened(2);
+    EXPECT_NE(opened.find("https://example.test/x\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find(document + "\n"), std::string::npos) << opened;
 }
 
 }  // namespace

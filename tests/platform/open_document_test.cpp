@@ -69,7 +69,13 @@ TEST(OpenDocument, WebAddressesAndDocumentsOnly) {
         {"", err::InvalidParameter},
     };
     for (const Case& c : cases) EXPECT_EQ(openDocument(c.target.c_str()), c.expected) << c.target;
-    EXPECT_EQ(opener.opened(3), "[https://example.com/help?a=1&b=$(id)]\n[HTTP://example.com/]\n[" + document + "]\n");
+    // The openers run side by side: their lines may come in any order.
+    const std::string opened = opener.opened(3);
+    for (const std::string& line :
+         {std::string("[https://example.com/help?a=1&b=$(id)]\n"), std::string("[HTTP://example.com/]\n"),
+          "[" + document + "]\n"})
+        EXPECT_NE(opened.find(line), std::string::npos) << opened;
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 3);
     EXPECT_TRUE(isRefusedAddress("ftp://x"));
     EXPECT_FALSE(isRefusedAddress("C:\\docs\\a.txt"));
     EXPECT_FALSE(isRefusedAddress("https://x"));
