@@ -78,10 +78,10 @@ ErrorChain& Wini::createEmbeddedInstaller(ErrorChain& err, const InstallationEnt
 
 int Wini::runIntegratedUninstall(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
                                  bool ownProduct) {
-    // The temporary installer lives for this call only; its own pool, when
-    // it made one, goes with it.
-    Wini temporary(debugOption, graphicalOption, ignoreErrorsOption, isElevated());
-    (void)temporary;
+    // The uninstallation of another installation's application inside this
+    // process comes with the uninstallation; it will be handed a temporary
+    // installer made here with this one's option values and elevated flag,
+    // living for this call only. Until then the core's answer stands.
     return Installer::runIntegratedUninstall(ui, applicationName, actionLogPath, ownProduct);
 }
 
