@@ -9,7 +9,6 @@
 // other threads work with relative paths meanwhile.
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/string_builder.h"
@@ -274,8 +273,10 @@ ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* argu
                     if (step < 100) ++step;
                 }
             }
-            if (pollIntervalMs > 0) platform::sleepMs(uint32_t(pollIntervalMs));
-            else std::this_thread::yield();
+            // Without an interval each poll still naps for a moment: a
+            // loop that never sleeps would take a whole processor for as
+            // long as the program runs.
+            platform::sleepMs(uint32_t(pollIntervalMs > 0 ? pollIntervalMs : 1));
         }
         thread->waitForResult(err, 100);
         thread->release();

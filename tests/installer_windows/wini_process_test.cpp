@@ -218,6 +218,32 @@ TEST(WiniRunProgram, AsynchronousKeepsTheFrontEndAlive) {
     EXPECT_EQ(err.code(), 2);
 }
 
+// A poll interval of 0 still polls (with a nap): the progress runs up to
+// 100 and stays there. The program ends once the front end saw 110 polls.
+TEST(WiniRunProgram, ProgressStopsAtOneHundred) {
+    TempState state;
+    const std::string marker = state.root() + "/enough";
+    class CountingUI : public AliveUI {
+    public:
+        std::string marker;
+        int setProgress(int percent) override {
+            AliveUI::setProgress(percent);
+            if (journal->progress.size() == 110) std::ofstream(marker) << "go";
+            return 0;
+        }
+    } ui;
+    ui.marker = marker;
+    TestWini wini;
+    ErrorChain err;
+    const std::string arguments = "-c \"while [ ! -e '" + marker + "' ]; do sleep 0.01; done\"";
+    wini.runProgram(err, "/bin/sh", arguments.c_str(), F::Asynchronous | F::ProgressUpdate, state.root().c_str(), &ui,
+                    0, nullptr, nullptr);
+    EXPECT_FALSE(err) << err.toString().c_str();
+    const std::vector<int>& progress = ui.journal->progress;
+    ASSERT_GE(progress.size(), 110u);
+    for (size_t i = 0; i < progress.size(); ++i) ASSERT_EQ(progress[i], int(std::min<size_t>(i, 100))) << i;
+}
+
 // The installer object may go while an asynchronous program still runs
 // (the operation's thread was left running at the end): the program's
 // procedure stays alive until both its run and the waiting caller are done.
