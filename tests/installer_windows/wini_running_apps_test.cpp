@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,12 +123,14 @@ TEST(WiniRunningApps, StoppingEndsOneProcessOfTheFolder) {
     // A folder that holds none of them stops nothing, not even by name.
     EXPECT_EQ(wini.stopApplication(apps.name().c_str(), false, (apps.root() + "/c").c_str()), 0);
     EXPECT_EQ(Apps::ended(elsewhere, 0), -1);
-    // One call ends one process: the first, by SIGTERM.
+    // One call ends one process (the one with the lower id), by SIGTERM.
+    const platform::ProcessId lower = std::min(first, second);
+    const platform::ProcessId higher = std::max(first, second);
     EXPECT_EQ(wini.stopApplication(upper(apps.name()).c_str(), false, folder.c_str()), 1);
-    EXPECT_EQ(Apps::ended(first), 128 + 15);
-    EXPECT_EQ(Apps::ended(second, 0), -1);
+    EXPECT_EQ(Apps::ended(lower), 128 + 15);
+    EXPECT_EQ(Apps::ended(higher, 0), -1);
     EXPECT_EQ(wini.stopApplication(apps.name().c_str(), false, folder.c_str()), 1);
-    EXPECT_EQ(Apps::ended(second), 128 + 15);
+    EXPECT_EQ(Apps::ended(higher), 128 + 15);
     EXPECT_EQ(wini.stopApplication(apps.name().c_str(), false, folder.c_str()), 0);
     EXPECT_TRUE(wini.isAppRunning(apps.name().c_str(), nullptr));
     EXPECT_EQ(Apps::ended(elsewhere, 0), -1);
