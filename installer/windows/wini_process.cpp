@@ -8,6 +8,7 @@
 // child's only; the installer's own current folder never changes, since
 // other threads work with relative paths meanwhile.
 #include <atomic>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ namespace AsynchronousRunProgram {
 
 // One asynchronous program. The caller and the pool thread each hold a
 // reference; the last to let go frees it, so the procedure outlives its
-// run even when the installer object goes first.
+// run even when the installer object goes first. The result moves from the
+// pool thread to the caller; no error record is ever shared between them.
 class RunProgramThread final : public TUtils::ThreadProcedure {
 public:
     void run(void* data) override {
@@ -80,8 +82,10 @@ public:
                                 params->flags | RunProgramFlags::Wait, params->description);
         }
         {
+            // Handed over, not shared: the records' reference counts are
+            // not made for two threads.
             CriticalSectionLock hold(lock);
-            ErrorChain::assign(result, outcome);
+            result = std::move(outcome);
             done = true;
         }
         release();
@@ -94,7 +98,7 @@ public:
     ErrorChain& waitForResult(ErrorChain& err, int pollMs) {
         while (!isDone()) platform::sleepMs(uint32_t(pollMs > 0 ? pollMs : 1));
         CriticalSectionLock hold(lock);
-        ErrorChain::assign(err, result);
+        err = std::move(result);
         return err;
     }
     void release() {
