@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test (the graphical ones on a
+# virtual display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORDA_SANITIZE=ON -DNORDA_BUILD_BENCH=OFF
 cmake --build build/asan -j "$jobs"
+# The graphical tests run on a virtual display started here (and stopped
+# when this script ends); they fail rather than skip when it is missing.
+source tools/virtual-display.sh
+start_virtual_display
+export NORDA_REQUIRE_DISPLAY=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900

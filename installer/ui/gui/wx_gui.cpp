@@ -1,0 +1,285 @@
+// The graphical front end: run, the main window, the splash screen,
+// messages and questions. The worker-thread hand-off is in
+// wx_gui_handoff.cpp.
+#include "installer/ui/gui/wx_gui.h"
+
+#include <cwchar>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "common/file_utils.h"
+#include "installer/core/colour_theme.h"
+#include "installer/ui/gui/gui_hooks.h"
+#include "installer/ui/gui/image_scaling.h"
+#include "installer/ui/gui/installer_app.h"
+#include "installer/ui/gui/splash_screen.h"
+#include "installer/ui/gui/ui_scale.h"
+
+namespace {
+
+std::atomic<WxGUI*> runningFrontEnd{nullptr};
+
+// Dialog sizes when the description gives none usable.
+constexpr int kDefaultDialogWidth = 760;
+constexpr int kDefaultDialogHeight = 520;
+// argv[0] holds at most this many characters of the installer's path.
+constexpr size_t kProgramPathLength = 520;
+
+constexpr long kFramedStyle = wxCAPTION | wxCLIP_CHILDREN | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX;
+// Frameless dialogs: the toolkit's no-border style.
+constexpr long kFramelessStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
+
+wxFrame* plainMainWindow(WxGUI&, const wxString& title, const wxSize& clientSize, long style) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style);
+    frame->SetClientSize(clientSize);
+    return frame;
+}
+
+}  // namespace
+
+WxGUI::WxGUI(int uninstall) : GuiFrontEndBase(uninstall, 0) { yieldWatch_.Start(); }
+
+WxGUI::~WxGUI() {
+    deleteSplashScreen();
+    attachWindow(nullptr);
+    WxGUI* self = this;
+    runningFrontEnd.compare_exchange_strong(self, nullptr);
+}
+
+WxGUI* WxGUI::running() { return runningFrontEnd.load(); }
+
+int WxGUI::callRunCallback() { return callback_ ? callback_(context_) : -1; }
+
+int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) {
+    wxSetAssertHandler(nullptr);
+    wxLog::SetLogLevel(wxLOG_Info);
+    if (callback) {
+        callback_ = callback;
+        context_ = context;
+    }
+    if (manager) dialogManager_ = manager;
+
+    static wchar_t programPath[kProgramPathLength + 1];
+    const char* path = InstallerFileUtils::getInstallerPath();
+    const wxString wide = wxString::FromUTF8(path ? path : "");
+    std::wcsncpy(programPath, wide.wc_str(), kProgramPathLength);
+    programPath[kProgramPathLength] = L'\0';
+    int argc = 1;
+    wxChar* argv[2] = {programPath, nullptr};
+
+    registerInstallerApp();
+    runningFrontEnd.store(this);
+    const int result = wxEntry(argc, argv);
+    // Also when the start failed and the application never ran its exit.
+    removeGuiMessagePump();
+    runningFrontEnd.store(nullptr);
+    return exitCodeSet_ ? exitCode_ : result;
+}
+
+int WxGUI::startUI() {
+    wxFrame* window = createMainFrame();
+    if (window && wxTheApp) wxTheApp->SetTopWindow(window);
+    deleteSplashScreen();
+    if (window) {
+        window->Show();
+        window->SetFocus();
+        wxCommandEvent show(wxEVT_MENU, kEventShowWindow);
+        window->GetEventHandler()->AddPendingEvent(show);
+    }
+    return 0;
+}
+
+wxFrame* WxGUI::createMainFrame() {
+    if (!installer_) return nullptr;
+    char title[400] = "";
+    if (installer_->getTitle(title, int(sizeof title)) != 0) title[0] = '\0';
+    int width = installer_->getDialogWidth(0);
+    int height = installer_->getDialogHeight(0);
+    if (width <= 0) width = kDefaultDialogWidth;
+    if (height <= 0) height = kDefaultDialogHeight;
+    const double scale = uiScale();
+    // A client size: what the window manager adds around it is its own.
+    const wxSize clientSize(int(width * scale), int(height * scale));
+    const UIConfiguration* configuration = installer_->getUIConfiguration();
+    const bool frameless = configuration && configuration->dialogsStyle == 1;
+    const long style = frameless ? kFramelessStyle : kFramedStyle;
+    wxFrame* window = windowFactory_ ? windowFactory_(*this, wxString::FromUTF8(title), clientSize, style)
+                                     : plainMainWindow(*this, wxString::FromUTF8(title), clientSize, style);
+    attachWindow(window);
+    if (window && sequence_) sequence_->showFirstDialog();
+    return window;
+}
+
+void WxGUI::attachWindow(wxFrame* window) {
+    wxFrame* old = nullptr;
+    {
+        CriticalSectionLock hold(windowLock_);
+        old = mainWindow_;
+        mainWindow_ = window;
+        if (!window) hasDetailList_ = false;
+    }
+    if (old) {
+        old->Unbind(wxEVT_TEXT, &WxGUI::onProgressEvent, this, kEventProgress);
+        old->Unbind(wxEVT_TEXT, &WxGUI::onDetailsEvent, this, kEventDetails);
+        old->Unbind(wxEVT_TEXT, &WxGUI::onStatusEvent, this, kEventStatus);
+        old->Unbind(wxEVT_DESTROY, &WxGUI::onWindowDestroy, this);
+    }
+    if (!window) {
+        detailList_ = nullptr;
+        statusText_ = nullptr;
+        progress_ = nullptr;
+        return;
+    }
+    window->Bind(wxEVT_TEXT, &WxGUI::onProgressEvent, this, kEventProgress);
+    window->Bind(wxEVT_TEXT, &WxGUI::onDetailsEvent, this, kEventDetails);
+    window->Bind(wxEVT_TEXT, &WxGUI::onStatusEvent, this, kEventStatus);
+    window->Bind(wxEVT_DESTROY, &WxGUI::onWindowDestroy, this);
+}
+
+void WxGUI::onWindowDestroy(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != mainWindow_) return;  // a child going
+    {
+        CriticalSectionLock hold(windowLock_);
+        mainWindow_ = nullptr;
+        hasDetailList_ = false;
+    }
+    detailList_ = nullptr;
+    statusText_ = nullptr;
+    progress_ = nullptr;
+}
+
+void WxGUI::exitUI() {
+    deleteSplashScreen();
+    if (wxTheApp) wxTheApp->ExitMainLoop();
+}
+
+void WxGUI::deleteSplashScreen() {
+    SplashScreen* splash = splash_;
+    if (!splash) return;
+    splash_ = nullptr;
+    splash->Unbind(wxEVT_DESTROY, &WxGUI::onSplashDestroy, this);
+    splash->Hide();
+    splash->Destroy();
+}
+
+void WxGUI::onSplashDestroy(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == splash_) splash_ = nullptr;
+}
+
+void WxGUI::showSplashScreen(const ImageData* image, int width, int height) {
+    if (!image || !image->bytes || image->size <= 0 || width <= 0 || height <= 0) return;
+    const wxImage decoded = createImageFromData(image->bytes, image->size);
+    if (!decoded.IsOk() || decoded.GetWidth() <= 0 || decoded.GetHeight() <= 0) return;
+    const wxImage scaled = createScaledImage(decoded, width, height);
+    if (!scaled.IsOk() || scaled.GetWidth() <= 0 || scaled.GetHeight() <= 0) return;
+    deleteSplashScreen();
+    splash_ = new SplashScreen(wxBitmap(scaled), scaled.GetSize(), kSplashScreenStyle);
+    splash_->Bind(wxEVT_DESTROY, &WxGUI::onSplashDestroy, this);
+    splash_->Show();
+    splash_->SetFocus();
+    splash_->Refresh();
+    splash_->Update();
+}
+
+int WxGUI::showDialog(int) { return installer_ ? 0 : -1; }
+int WxGUI::showSubDialog(int, int) { return installer_ ? 0 : -1; }
+int WxGUI::leaveDialog(int) { return installer_ ? 0 : -1; }
+int WxGUI::leaveSubDialog(int, int) { return installer_ ? 0 : -1; }
+int WxGUI::storeDialogValues(int) { return installer_ ? 0 : -1; }
+int WxGUI::storeSubDialogValues(int, int) { return installer_ ? 0 : -1; }
+
+bool WxGUI::confirmCancel() {
+    if (!installer_) return true;
+    const int state = installer_->getInstallerState();
+    RefString text;
+    int skip = 0;
+    installer_->getAbortMessages(text, state, skip);
+    const bool busy = state == 1 || state == 5;
+    if (skip) return !busy;
+    const wxString caption = "Cancel information";
+    if (!text.empty()) {
+        const wxString message = wxString::FromUTF8(text.c_str());
+        if (busy) {
+            guiMessageBox(message, caption, wxOK);
+            return false;
+        }
+        return guiMessageBox(message, caption, wxYES_NO | wxICON_INFORMATION) == wxYES;
+    }
+    if (state == 1) {
+        guiMessageBox("The installation is running and can not be aborted!", caption, wxOK);
+        return false;
+    }
+    if (state == 5) {
+        guiMessageBox("The installer is busy and cannot be interrupted", caption, wxOK);
+        return false;
+    }
+    char fullname[200] = "";
+    if (installer_->getFullname(fullname, int(sizeof fullname)) != 0) fullname[0] = '\0';
+    const wxString message =
+        "This will cancel the installation of\n" + wxString::FromUTF8(fullname) + "\nAre you sure?";
+    return guiMessageBox(message, "Cancel confirmation", wxYES_NO | wxICON_INFORMATION) == wxYES;
+}
+
+bool WxGUI::askQuestion(const char* text, int kind) {
+    long style = 0;
+    switch (kind) {
+    case 0: style = wxOK | wxCANCEL; break;
+    case 1: style = wxOK; break;
+    case 2: style = wxYES_NO; break;
+    default: break;
+    }
+    const int answer = guiMessageBox(wxString::FromUTF8(text ? text : ""), "Installation", style);
+    switch (kind) {
+    case 0: return answer == wxOK;
+    case 1: return true;
+    case 2: return answer == wxYES;
+    default: return false;
+    }
+}
+
+void WxGUI::showMessage(const char* text, const char* caption, int kind, int flags) {
+    if (!text || !*text) return;
+    if ((!caption || !*caption) && !(flags & kMessageUntitled)) caption = defaultMessageCaption(kind);
+    long icon = wxICON_ERROR;  // what a caller outside 0..2 gets
+    if (kind == MessageInformation) icon = wxICON_INFORMATION;
+    if (kind == MessageWarning) icon = wxICON_WARNING;
+    guiMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption ? caption : ""), wxOK | icon);
+}
+
+void WxGUI::showHelp() {
+    char url[4096] = "";
+    if (!installer_ || installer_->getInstallHelpURL(url, int(sizeof url)) != 0) {
+        guiMessageBox("Sorry, no help is available for this product", "Error", wxOK | wxICON_INFORMATION);
+        return;
+    }
+    bool opened;
+    {
+        wxBusyCursor busy;
+        opened = wxLaunchDefaultBrowser(wxString::FromUTF8(url));
+    }
+    if (!opened) guiMessageBox("The help WebPage could not be opened.", "Error", wxOK | wxICON_ERROR);
+}
+
+void WxGUI::windowAction(int action) {
+    if (!mainWindow_) return;
+    switch (action) {
+    case 1:
+        mainWindow_->Show();
+        mainWindow_->Update();
+        mainWindow_->Refresh();
+        break;
+    case 2: mainWindow_->Hide(); break;
+    case 3: mainWindow_->Iconize(true); break;
+    case 4:
+        // Restores a maximised window and an iconized one alike.
+        mainWindow_->Iconize(false);
+        mainWindow_->Maximize(false);
+        break;
+    default: break;
+    }
+}

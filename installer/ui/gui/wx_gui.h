@@ -1,0 +1,157 @@
+// The graphical front end: the toolkit's application for the length of the
+// run, the main window, message boxes and questions, the splash screen, and
+// the hand-off of progress, status and detail lines from the dialog
+// manager's worker thread to the main window.
+//
+// The worker never touches a window. It stores the newest progress value
+// atomically, appends detail lines to a buffer under a lock, and queues
+// events that the main thread handles (AddPendingEvent copies the event, so
+// the sender never runs a handler). The window pointer the worker queues to
+// is read under a lock of its own and cleared when the window is destroyed.
+// Only the main thread ever lets the toolkit process events, at most once
+// every 65 ms and never re-entrantly.
+//
+// The pages themselves (the page-building operations) come with the dialog
+// pages; until then those operations only report whether an installer is
+// set.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include <wx/event.h>
+#include <wx/stopwatch.h>
+
+#include "common/critical_section.h"
+#include "common/string_builder.h"
+#include "installer/core/install_exchange_info.h"
+#include "installer/ui/gui/gui_front_end_base.h"
+#include "installer/ui/gui/gui_seams.h"
+
+class ProgressBarInterface;
+class SplashScreen;
+class wxStaticText;
+class wxTextCtrl;
+
+// Ids of the front end's queued command events (all of type wxEVT_TEXT).
+enum GuiEventId : int {
+    kEventInitialisationDone = 4312,  // to the application
+    kEventProgress = 4313,            // to the main window
+    kEventDetails = 4314,             // to the main window
+    kEventStatus = 4315,              // to the main window, text in the event
+    kEventOperationDone = 4316,       // to the application
+    kEventShowWindow = 405,           // wxEVT_MENU to the main window
+};
+
+class WxGUI : public GuiFrontEndBase {
+public:
+    explicit WxGUI(int uninstall);
+    ~WxGUI() override;
+
+    // The seams (main thread, before run).
+    void setInstaller(InstallExchangeInfo* installer) { installer_ = installer; }
+    InstallExchangeInfo* installer() const { return installer_; }
+    void setDialogSequence(GuiDialogSequence* sequence) { sequence_ = sequence; }
+    GuiDialogSequence* dialogSequence() const { return sequence_; }
+    void setMainWindowFactory(MainWindowFactory factory) { windowFactory_ = std::move(factory); }
+
+    // InstallerUI.
+    int startUI() override;
+    int finishUI() override { return 0; }
+    int showDialog(int dialog) override;
+    int showSubDialog(int dialog, int subDialog) override;
+    void updateNavigation(int, int) override {}
+    int refreshDialog(int, int, int, bool) override { return 0; }
+    int updateFieldStates(int, int) override { return 0; }
+    void updateElementVisibility() override {}
+    void exitUI() override;
+    void showElements(int, int, bool) override {}
+    int leaveDialog(int dialog) override;
+    int leaveSubDialog(int dialog, int subDialog) override;
+    int storeDialogValues(int dialog) override;
+    int storeSubDialogValues(int dialog, int subDialog) override;
+    void clearTaskList() override {}
+    void destroySubDialog() override {}
+    void keepElement(const char*) override {}
+    bool confirmCancel() override;
+    void enableButtons(bool) override {}
+    bool isThreaded() override { return true; }
+    void processEvents() override;
+    int setProgress(int percent) override;
+    int setStatus(const char* text) override;
+    void keepAlive() override;
+    int addDetail(const char* text, bool flush) override;
+    void clearDetails() override;
+    bool askQuestion(const char* text, int kind) override;
+    int beginProgress() override { return 0; }
+    int endProgress() override { return 0; }
+    int isGraphical() override { return 1; }
+    int ignoreErrors() override { return 0; }
+    int setTaskState(const char*, const char*, int) override { return 0; }
+    void windowAction(int action) override;
+    void showHelp() override;
+    const char* getName() override { return "WxGUI"; }
+    void showMessage(const char* text, const char* caption, int kind, int flags) override;
+    void showSplashScreen(const ImageData* image, int width, int height) override;
+    int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
+
+    // Creates the main window (null without an installer) and shows the
+    // first dialog.
+    wxFrame* createMainFrame();
+    wxFrame* mainWindow() const { return mainWindow_; }
+    SplashScreen* splashScreen() const { return splash_; }
+
+    // The controls that show progress, status and detail lines (each may be
+    // null): the page code finds them on the page.
+    void setDetailControls(wxTextCtrl* detailList, wxStaticText* statusText, ProgressBarInterface* progress);
+
+    // The main window's handlers of events 4313, 4314 and 4315.
+    void showQueuedProgress();
+    void showQueuedDetails();
+    void showQueuedStatus(const wxString& text);
+
+    // The running front end and the callback it runs (for the application).
+    static WxGUI* running();
+    int callRunCallback();
+    int lastProgress() const { return lastProgress_.load(); }
+
+private:
+    // Makes `window` the target of queued events (null: none).
+    void attachWindow(wxFrame* window);
+    void queueToWindow(wxEvent& event);
+    void onProgressEvent(wxCommandEvent& event);
+    void onDetailsEvent(wxCommandEvent& event);
+    void onStatusEvent(wxCommandEvent& event);
+    void onWindowDestroy(wxWindowDestroyEvent& event);
+    void onSplashDestroy(wxWindowDestroyEvent& event);
+    void deleteSplashScreen();
+
+    InstallExchangeInfo* installer_ = nullptr;
+    GuiDialogSequence* sequence_ = nullptr;
+    MainWindowFactory windowFactory_;
+
+    wxStopWatch yieldWatch_;
+    bool yielding_ = false;
+    wxFrame* mainWindow_ = nullptr;
+    StringBuilder details_{1024};
+    wxTextCtrl* detailList_ = nullptr;
+    wxStaticText* statusText_ = nullptr;
+    ProgressBarInterface* progress_ = nullptr;
+    StartupRunCallback callback_ = nullptr;
+    StartupContext* context_ = nullptr;
+    // Top-level windows go through Destroy; the toolkit may also destroy
+    // them when the loop ends, so the pointers are cleared as they go.
+    SplashScreen* splash_ = nullptr;
+    // Guards the detail buffer.
+    platform::CriticalSection lock_{criticalSectionInit()};
+    std::atomic<int> lastProgress_{0};
+    // Guards what the worker reads of the window side: the window it
+    // queues to and whether a detail list exists.
+    platform::CriticalSection windowLock_{criticalSectionInit()};
+    bool hasDetailList_ = false;
+};
+
+// Queued by the dialog manager's worker when its initialisation (4312) or an
+// operation (4316) ended; handled on the main thread by the application.
+void queueInitialisationDone();
+void queueOperationDone();

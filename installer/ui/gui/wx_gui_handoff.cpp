@@ -1,0 +1,121 @@
+// The hand-off between the dialog manager's worker thread and the main
+// thread: progress, status and detail lines travel as queued events; only
+// the main thread lets the toolkit process events.
+#include <wx/app.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/thread.h>
+
+#include "installer/ui/gui/progress_bar_interface.h"
+#include "installer/ui/gui/wx_gui.h"
+
+namespace {
+// Long main-thread loops let the toolkit run at most this often.
+constexpr long kYieldIntervalMs = 65;
+// Installer state while an operation runs.
+constexpr int kStateOperationRuns = 1;
+
+void queueToApplication(int id) {
+    wxAppConsole* app = wxTheApp;
+    if (!app) return;
+    wxCommandEvent event(wxEVT_TEXT, id);
+    app->AddPendingEvent(event);
+}
+}  // namespace
+
+void queueInitialisationDone() { queueToApplication(kEventInitialisationDone); }
+void queueOperationDone() { queueToApplication(kEventOperationDone); }
+
+void WxGUI::queueToWindow(wxEvent& event) {
+    CriticalSectionLock hold(windowLock_);
+    if (mainWindow_) mainWindow_->GetEventHandler()->AddPendingEvent(event);
+}
+
+int WxGUI::setProgress(int percent) {
+    if (percent != 0 && percent == lastProgress_.load()) return 0;
+    lastProgress_.exchange(percent);
+    wxCommandEvent event(wxEVT_TEXT, kEventProgress);
+    queueToWindow(event);
+    return 0;
+}
+
+int WxGUI::setStatus(const char* text) {
+    wxCommandEvent event(wxEVT_TEXT, kEventStatus);
+    event.SetString(wxString::FromUTF8(text ? text : ""));
+    queueToWindow(event);
+    return 0;
+}
+
+int WxGUI::addDetail(const char* text, bool flush) {
+    {
+        CriticalSectionLock hold(windowLock_);
+        if (!hasDetailList_) return 0;
+    }
+    if (text) {
+        CriticalSectionLock hold(lock_);
+        details_.append(text).appendChar('\n');
+    }
+    if (flush) {
+        bool pending;
+        {
+            CriticalSectionLock hold(lock_);
+            pending = details_.length() > 0;
+        }
+        // Queued after the lock is left: no event goes out under it.
+        if (pending) {
+            wxCommandEvent event(wxEVT_TEXT, kEventDetails);
+            queueToWindow(event);
+        }
+    }
+    return 0;
+}
+
+void WxGUI::clearDetails() {
+    if (detailList_) detailList_->Clear();
+}
+
+void WxGUI::setDetailControls(wxTextCtrl* detailList, wxStaticText* statusText, ProgressBarInterface* progress) {
+    detailList_ = detailList;
+    statusText_ = statusText;
+    progress_ = progress;
+    // Progress sent before the page had its control shows at once.
+    if (progress_) progress_->setValue(lastProgress_.load());
+    CriticalSectionLock hold(windowLock_);
+    hasDetailList_ = detailList != nullptr;
+}
+
+void WxGUI::processEvents() {
+    if (!wxIsMainThread()) return;
+    if (installer_ && installer_->getInstallerState() == kStateOperationRuns && isThreaded()) return;
+    if (yieldWatch_.Time() < kYieldIntervalMs) return;
+    yieldWatch_.Start();
+    if (yielding_ || !wxTheApp) return;
+    yielding_ = true;
+    wxTheApp->Yield(false);
+    yielding_ = false;
+}
+
+void WxGUI::keepAlive() {
+    if (!installer_ || installer_->getInstallerState() != kStateOperationRuns || !isThreaded()) processEvents();
+}
+
+void WxGUI::showQueuedProgress() {
+    if (progress_) progress_->setValue(lastProgress_.load());
+}
+
+void WxGUI::showQueuedDetails() {
+    CriticalSectionLock hold(lock_);
+    if (detailList_ && details_.length() > 0) {
+        detailList_->AppendText(wxString::FromUTF8(details_.c_str()));
+        if (detailList_->IsMultiLine()) detailList_->ShowPosition(detailList_->GetLastPosition());
+    }
+    details_.clear();
+}
+
+void WxGUI::showQueuedStatus(const wxString& text) {
+    if (statusText_) statusText_->SetLabel(text);
+}
+
+void WxGUI::onProgressEvent(wxCommandEvent&) { showQueuedProgress(); }
+void WxGUI::onDetailsEvent(wxCommandEvent&) { showQueuedDetails(); }
+void WxGUI::onStatusEvent(wxCommandEvent& event) { showQueuedStatus(event.GetString()); }

@@ -1,0 +1,74 @@
+// What the display tests share: the check that a display is there, a main
+// window with a gauge, a detail list and a status line, and leak
+// suppressions for the toolkit's own allocations.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "installer/ui/gui/progress_bar_interface.h"
+#include "installer/ui/gui/wx_gui.h"
+
+// Skips the test without a display, unless the test command started one
+// (then a missing display is a failure).
+#define REQUIRE_DISPLAY()                                                             \
+    do {                                                                              \
+        const char* display = std::getenv("DISPLAY");                                 \
+        if (!display || !*display) {                                                  \
+            const char* required = std::getenv("NORDA_REQUIRE_DISPLAY");              \
+            if (required && std::string(required) == "1") FAIL() << "no DISPLAY set"; \
+            GTEST_SKIP() << "no display (tools/test.sh starts a virtual one)";        \
+        }                                                                             \
+    } while (0)
+
+class GaugeProgress : public ProgressBarInterface {
+public:
+    explicit GaugeProgress(wxGauge* gauge) : gauge_(gauge) {}
+    int getRange() override { return gauge_->GetRange(); }
+    void setRange(int range) override { gauge_->SetRange(range); }
+    int getValue() override { return gauge_->GetValue(); }
+    void setValue(int value) override { gauge_->SetValue(value); }
+
+private:
+    wxGauge* gauge_;
+};
+
+// The page parts the hand-off reaches: a gauge, the detail list and the
+// status line, laid out in a plain frame.
+class TestMainWindow : public wxFrame {
+public:
+    TestMainWindow(WxGUI& ui, const wxString& title, const wxSize& clientSize, long style)
+        : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style) {
+        auto* panel = new wxPanel(this);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        heading = new wxStaticText(panel, wxID_ANY, "Installing " + title);
+        status = new wxStaticText(panel, wxID_ANY, "Waiting...", wxDefaultPosition, wxDefaultSize, 0, "Destination");
+        gauge = new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+        details = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "Destfilelist");
+        sizer->Add(heading, 0, wxALL, 8);
+        sizer->Add(gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+        sizer->Add(status, 0, wxALL, 8);
+        sizer->Add(details, 1, wxEXPAND | wxALL, 8);
+        panel->SetSizer(sizer);
+        SetClientSize(clientSize);
+        progress = new GaugeProgress(gauge);
+        ui.setDetailControls(details, status, progress);
+    }
+    ~TestMainWindow() override { delete progress; }
+
+    wxStaticText* heading;
+    wxStaticText* status;
+    wxGauge* gauge;
+    wxTextCtrl* details;
+    GaugeProgress* progress;
+};

@@ -1,0 +1,138 @@
+// The graphical front end's message boxes, questions and cancel
+// confirmation, with a recording message box (no display needed).
+#include <gtest/gtest.h>
+
+#include "gui_fakes.h"
+#include "installer/ui/gui/wx_gui.h"
+
+TEST(WxGUIMessages, SeverityPicksIconAndDefaultCaption) {
+    RecordingMessageBox box;
+    WxGUI ui(0);
+    ui.showMessage("info", nullptr, MessageInformation, 0);
+    ui.showMessage("warn", "", MessageWarning, 0);
+    ui.showMessage("err", "Own caption", MessageError, 0);
+    ui.showMessage("bare", "", MessageError, kMessageUntitled);
+    ui.showMessage("", "ignored", MessageError, 0);
+    ui.showMessage(nullptr, "ignored", MessageError, 0);
+    ASSERT_EQ(box.boxes.size(), 4u);
+    EXPECT_EQ(box.boxes[0].caption, "Norda Group Installer Information");
+    EXPECT_EQ(box.boxes[0].style, wxOK | wxICON_INFORMATION);
+    EXPECT_EQ(box.boxes[1].caption, "Norda Group Installer Warning");
+    EXPECT_EQ(box.boxes[1].style, wxOK | wxICON_WARNING);
+    EXPECT_EQ(box.boxes[2].caption, "Own caption");
+    EXPECT_EQ(box.boxes[2].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(box.boxes[3].caption, "");
+}
+
+TEST(WxGUIMessages, QuestionKinds) {
+    RecordingMessageBox box;
+    WxGUI ui(0);
+    struct Case {
+        int kind;
+        int answer;
+        long style;
+        bool result;
+    } cases[] = {
+        {0, wxOK, wxOK | wxCANCEL, true},
+        {0, wxCANCEL, wxOK | wxCANCEL, false},
+        {1, wxOK, wxOK, true},
+        {1, wxCANCEL, wxOK, true},
+        {2, wxYES, wxYES_NO, true},
+        {2, wxNO, wxYES_NO, false},
+        {7, wxOK, 0, false},
+    };
+    for (const Case& c : cases) {
+        box.boxes.clear();
+        box.answer = c.answer;
+        EXPECT_EQ(ui.askQuestion("Go on?", c.kind), c.result) << c.kind;
+        ASSERT_EQ(box.boxes.size(), 1u);
+        EXPECT_EQ(box.boxes[0].caption, "Installation");
+        EXPECT_EQ(box.boxes[0].style, c.style) << c.kind;
+    }
+}
+
+TEST(WxGUIMessages, ConfirmCancel) {
+    struct Case {
+        const char* name;
+        int state;
+        bool hasText;
+        int skip;
+        int answer;
+        bool result;
+        const char* text;  // null: no box
+        const char* caption;
+    } cases[] = {
+        {"idle, yes", 0, false, 0, wxYES, true, "This will cancel the installation of\nDemo Product 1.0\nAre you sure?",
+         "Cancel confirmation"},
+        {"idle, no", 0, false, 0, wxNO, false, "This will cancel the installation of\nDemo Product 1.0\nAre you sure?",
+         "Cancel confirmation"},
+        {"running", 1, false, 0, wxOK, false, "The installation is running and can not be aborted!",
+         "Cancel information"},
+        {"busy", 5, false, 0, wxOK, false, "The installer is busy and cannot be interrupted", "Cancel information"},
+        {"own text, idle", 0, true, 0, wxYES, true, "Really stop?", "Cancel information"},
+        {"own text, running", 1, true, 0, wxYES, false, "Really stop?", "Cancel information"},
+        {"skip, idle", 0, true, 1, wxNO, true, nullptr, nullptr},
+        {"skip, busy", 5, false, 1, wxYES, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        RecordingMessageBox box;
+        box.answer = c.answer;
+        FakeInstaller installer;
+        installer.state = c.state;
+        installer.hasAbortText = c.hasText;
+        installer.abortText = "Really stop?";
+        installer.skip = c.skip;
+        WxGUI ui(0);
+        ui.setInstaller(&installer);
+        EXPECT_EQ(ui.confirmCancel(), c.result) << c.name;
+        if (!c.text) {
+            EXPECT_TRUE(box.boxes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(box.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(box.boxes[0].text, c.text) << c.name;
+        EXPECT_EQ(box.boxes[0].caption, c.caption) << c.name;
+    }
+    WxGUI alone(0);
+    EXPECT_TRUE(alone.confirmCancel());
+}
+
+TEST(WxGUIMessages, HelpWithoutAddress) {
+    RecordingMessageBox box;
+    FakeInstaller installer;
+    WxGUI ui(0);
+    ui.setInstaller(&installer);
+    ui.showHelp();
+    ASSERT_EQ(box.boxes.size(), 1u);
+    EXPECT_EQ(box.boxes[0].text, "Sorry, no help is available for this product");
+    EXPECT_EQ(box.boxes[0].caption, "Error");
+}
+
+TEST(WxGUIMessages, ConstantAnswersAndPageOperationsWithoutInstaller) {
+    WxGUI ui(1);
+    EXPECT_STREQ(ui.getName(), "WxGUI");
+    EXPECT_TRUE(ui.isThreaded());
+    EXPECT_EQ(ui.isGraphical(), 1);
+    EXPECT_EQ(ui.ignoreErrors(), 0);
+    EXPECT_EQ(ui.beginProgress(), 0);
+    EXPECT_EQ(ui.endProgress(), 0);
+    EXPECT_EQ(ui.finishUI(), 0);
+    EXPECT_EQ(ui.showDialog(0), -1);
+    EXPECT_EQ(ui.leaveSubDialog(0, 0), -1);
+    EXPECT_EQ(ui.createMainFrame(), nullptr);
+    FakeInstaller installer;
+    ui.setInstaller(&installer);
+    EXPECT_EQ(ui.showDialog(0), 0);
+    EXPECT_EQ(ui.storeSubDialogValues(0, 0), 0);
+}
+
+TEST(WxGUIMessages, WorkerCallsWithoutWindowAreHarmless) {
+    WxGUI ui(0);
+    // Nothing to queue to yet: the newest progress is kept for the window.
+    EXPECT_EQ(ui.setProgress(40), 0);
+    EXPECT_EQ(ui.lastProgress(), 40);
+    EXPECT_EQ(ui.setStatus(nullptr), 0);
+    EXPECT_EQ(ui.addDetail("line", true), 0);
+    ui.processEvents();
+    ui.keepAlive();
+}

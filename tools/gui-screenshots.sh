@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Takes a screenshot of each stage of the graphical front end on a virtual
+# display: the splash screen, an error message box, and the main window
+# while a worker thread's progress arrives. A manual check, never part of
+# the tests.
+#   bash tools/gui-screenshots.sh [build folder] [output folder]
+# (defaults: build/asan, build/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/asan}
+out=${2:-build/screenshots}
+if ! command -v import >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends imagemagick
+fi
+cmake --build "$build" --target norda-gui-demo
+demo=$(find "$build" -type f -name norda-gui-demo -perm -u+x | head -n 1)
+mkdir -p "$out"
+source tools/virtual-display.sh
+start_virtual_display
+# The toolkit's own allocations are no leaks of ours.
+export ASAN_OPTIONS=detect_leaks=0
+for stage in splash message progress; do
+  "$demo" --stage "$stage" &
+  pid=$!
+  sleep 3
+  import -window root "$out/$stage.png"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$out/$stage.png"
+done
