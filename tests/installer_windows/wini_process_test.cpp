@@ -62,6 +62,14 @@ TEST(WiniRunProgram, ExitCodesAndStartFailures) {
         EXPECT_EQ(origin(err), c.origin) << label;
         EXPECT_EQ(text(err).rfind(c.textStart, 0), 0u) << label << ": " << text(err);
     }
+    ErrorChain err;
+    RefString output;
+    for (const char* line : {static_cast<const char*>(nullptr), ""}) {
+        Wini::createProcess(err, line, nullptr, F::Wait, nullptr);
+        EXPECT_STREQ(err.toString().c_str(), "[Wini::createProcess] -1: Empty command line!");
+        Wini::pipeProcess(err, line, output, nullptr);
+        EXPECT_STREQ(err.toString().c_str(), "[Wini::pipeProcess] -1: Empty command line!");
+    }
 }
 
 TEST(WiniRunProgram, PipedOutputAndWorkingFolder) {
