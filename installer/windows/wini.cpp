@@ -67,11 +67,10 @@ int Wini::getTempFileName(char* buffer, int size) {
 
 ErrorChain& Wini::createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry, bool elevatedFlag) {
     ErrorChain::release(err);
-    Wini* child = makeChild(elevatedFlag);
-    // The initialisation of a child from its record comes with the
-    // installer's initialisation; until then no child is kept.
-    (void)entry;
-    newError(err, "Wini::createEmbeddedInstaller", -1, "Embedded installations are not available in this build");
+    Installer* child = makeChild(elevatedFlag);
+    commonInitEmbeddedInstaller(err, child, entry);
+    // Null once this installer's table took it; a child that failed its
+    // initialisation is not kept.
     delete child;
     return err;
 }
