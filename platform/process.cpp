@@ -153,8 +153,8 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
         if (redirect[target] >= 0) {
             failure = ::posix_spawn_file_actions_adddup2(&actions, redirect[target], target);
         } else if (redirect[target] == kNullDevice) {
-            failure = ::posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY,
-                                                         0);
+            const int mode = target == 0 ? O_RDONLY : O_WRONLY;
+            failure = ::posix_spawn_file_actions_addopen(&actions, target, "/dev/null", mode, 0);
         }
     }
     if (!failure && !info.workingDirectory.empty())
@@ -185,7 +185,8 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     pid_t pid = -1;
     // posix_spawn, never a variant that hands a file without a "#!" line to
     // a shell: such a file fails to start.
-    if (!failure) failure = ::posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), childEnvironment.data());
+    if (!failure)
+        failure = ::posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), childEnvironment.data());
     if (haveAttributes) ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failure) {

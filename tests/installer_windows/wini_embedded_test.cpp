@@ -21,8 +21,8 @@ pkgwriter::PackageSpec packageOf(const std::string& xml, std::vector<pkgwriter::
 TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
     package_test::TempDir dir;
     const std::string path = dir.file("setup.bin");
-    const pkgwriter::PackageSpec good =
-        packageOf("<NordaGroupInstallation><ProductDesc><Fullname>sub</Fullname></ProductDesc></NordaGroupInstallation>");
+    const pkgwriter::PackageSpec good = packageOf(
+        "<NordaGroupInstallation><ProductDesc><Fullname>sub</Fullname></ProductDesc></NordaGroupInstallation>");
     const pkgwriter::PackageSpec broken = packageOf("<NordaGroupInstallation></NordaGroupInstallation>");
     struct Case {
         const char* binary;
@@ -48,8 +48,8 @@ TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
         wini.initEmbeddedInstallations(err);
         EXPECT_EQ(!err, c.initialised) << c.binary << ": " << err.toString().c_str();
         if (!c.initialised) {
-            EXPECT_NE(std::string(err.toString().c_str()).find("Problem with getting product description"), std::string::npos)
-                << err.toString().c_str();
+            const std::string text = err.toString().c_str();
+            EXPECT_NE(text.find("Problem with getting product description"), std::string::npos) << text;
             EXPECT_EQ(wini.embeddedInstallers.count, 0);
             continue;
         }

@@ -182,8 +182,8 @@ TEST(WiniRunProgram, RedirectedStreams) {
     description.arguments.append(RefString::fromCString("\"two words\""));
     TestWini wini;
     ErrorChain err;
-    wini.runProgram(err, "/bin/sh", "-c \"cat; echo \\\"$0|$1\\\"; echo lost >&2\"", F::Wait, nullptr, nullptr, 0, nullptr,
-                    &description);
+    const char* script = "-c \"cat; echo \\\"$0|$1\\\"; echo lost >&2\"";
+    wini.runProgram(err, "/bin/sh", script, F::Wait, nullptr, nullptr, 0, nullptr, &description);
     EXPECT_FALSE(err) << err.toString().c_str();
     EXPECT_EQ(readText(root + "out.txt"), "from the input file\nextra|two words\n");
     EXPECT_FALSE(std::filesystem::exists(root + "second.txt"));
