@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "installer/core/web_address.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
 #include "platform/open_document.h"
@@ -14,11 +15,16 @@ namespace {
 // Process-wide, as every installer of the run shares the one run folder.
 std::atomic<uint32_t> tempNameCounter{0};
 
+// The opener of web addresses for links, help pages and "URL:" actions:
+// the desktop's handler, through the one platform call.
+bool openWithDesktop(const char* address) { return platform::openDocument(address) == platform::err::Success; }
+
 }  // namespace
 
 Wini::Wini(int debugLevel, int graphical, int ignoreErrors, bool elevatedFlag)
     : debugOption(debugLevel), graphicalOption(graphical), ignoreErrorsOption(ignoreErrors) {
     elevated = elevatedFlag ? 1 : 0;
+    setWebAddressOpener(openWithDesktop);
 }
 
 Wini::~Wini() {
@@ -90,11 +96,9 @@ bool Wini::openHelpURL() {
         log("WARNING: No help url is specified in the installation!");
         return false;
     }
-    if (platform::isRefusedAddress(url)) {
-        log("WARNING: Refused to open the help address \"%s\": only http and https addresses are opened", url);
-        return false;
-    }
-    return platform::openDocument(url) == platform::err::Success;
+    // A help page is a web address, opened (or refused with a warning) as
+    // every link is.
+    return openWebAddress(url, logConsole);
 }
 
 void Wini::setConfigFilePath(const char* path) {

@@ -32,7 +32,8 @@
 class Wini : public Installer {
 public:
     // The option values of the command line; elevated selects the machine's
-    // registry hive for registrations.
+    // registry hive for registrations. Installs the desktop's handler as the
+    // opener of web addresses (links, help pages).
     Wini(int debugLevel, int graphical, int ignoreErrors, bool elevated);
     // Ends the pool of asynchronous programs first (a program still running
     // keeps its thread and its work; nothing it uses is freed under it).

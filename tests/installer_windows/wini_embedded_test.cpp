@@ -35,10 +35,10 @@ TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
         {R"(<InstallationBinary Alias="bad">bad.exe</InstallationBinary>)", false, false},
     };
     for (const Case& c : cases) {
-        const pkgwriter::PackageSpec host = packageOf(
-            std::string("<NordaGroupInstallation><ProductDesc><Fullname>host</Fullname></ProductDesc>") + c.binary +
-                "</NordaGroupInstallation>",
-            {{"sub", package_test::build(good)}, {"bad", package_test::build(broken)}});
+        const std::string xml = std::string("<NordaGroupInstallation><ProductDesc><Fullname>host</Fullname>") +
+                                "</ProductDesc><Dialogs/>" + c.binary + "</NordaGroupInstallation>";
+        const pkgwriter::PackageSpec host =
+            packageOf(xml, {{"sub", package_test::build(good)}, {"bad", package_test::build(broken)}});
         ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(host), 0));
         TestWini wini(2, 1, 1, true);
         ErrorChain err;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tests/platform/temp_state.h"
+#include "installer/core/web_address.h"
 #include "platform/run_folder.h"
 #include "wini_support.h"
 
@@ -93,7 +94,7 @@ TEST(WiniObject, HelpPage) {
          "WARNING: No help url is specified in the installation!"},
         {"<NordaGroupInstallation><ProductDesc><InstallHelpURL>file:///etc/passwd</InstallHelpURL></ProductDesc>"
          "</NordaGroupInstallation>",
-         false, "WARNING: Refused to open the help address \"file:///etc/passwd\""},
+         false, "WARNING: Only web addresses (http, https) are opened; refused: file:///etc/passwd"},
     };
     for (const Case& c : cases) {
         TestWini wini;
@@ -103,10 +104,13 @@ TEST(WiniObject, HelpPage) {
     }
     wini_test::FakeOpener opener(state.root());
     TestWini wini;
-    wini.load("<NordaGroupInstallation><ProductDesc><InstallHelpURL>https://example.test/help?q=a b</InstallHelpURL>"
+    wini.load("<NordaGroupInstallation><ProductDesc><InstallHelpURL>https://example.test/help?q=a&amp;b=$(id)</InstallHelpURL>"
               "</ProductDesc></NordaGroupInstallation>");
     EXPECT_TRUE(wini.openHelpURL());
-    EXPECT_EQ(opener.opened(1), "https://example.test/help?q=a b\n");
+    EXPECT_EQ(opener.opened(1), "https://example.test/help?q=a&b=$(id)\n");
+    // Links of the pages open through the same call.
+    EXPECT_TRUE(openWebAddress("http://example.test/link", nullptr));
+    EXPECT_EQ(opener.opened(2).find("http://example.test/link\n") != std::string::npos, true);
 }
 
 TEST(WiniObject, DestructionWithoutAnAsynchronousProgramMakesNoPool) {
