@@ -1,8 +1,7 @@
 // Stand-ins that let the installer executable start before the dialog
-// manager and the front ends are part of the build.
+// manager and the graphical front end are part of the build.
 //
-// The console stand-in prints messages and runs the start-up callback; it
-// is replaced by the console front end. Start-up drives the real installer
+// The front end is the console one. Start-up drives the real installer
 // object (Wini: it reads the package, the description and embedded
 // installations, and starts programs); the operations on the machine that
 // later parts bring report that they are not available yet. The
