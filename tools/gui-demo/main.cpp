@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     const std::string package = writeDemoPackage();
     if (package.empty()) return 3;
     QuietConsole console;
-    std::unique_ptr<Installer> installer = createSystemInstallerStandin();
+    std::unique_ptr<Installer> installer = createSystemInstaller(1);
     installer->setLogging(&console, 0);
     ErrorChain err;
     if (installer->initVariables(err, "HostInstallation", &console) || installer->init(err, package.c_str(), 0, 0)) {
