@@ -49,6 +49,13 @@ wxCustomHtmlWindow::wxCustomHtmlWindow(wxWindow* parent, int id, const wxPoint& 
 
 wxCustomHtmlWindow::~wxCustomHtmlWindow() = default;
 
+bool wxCustomHtmlWindow::SetPage(const wxString& source) {
+    hasPage_ = !source.empty();
+    return wxHtmlWindow::SetPage(source);
+}
+
+bool wxCustomHtmlWindow::LoadPage(const wxString&) { return false; }
+
 wxHtmlOpeningStatus wxCustomHtmlWindow::OnOpeningURL(wxHtmlURLType, const wxString&, wxString*) const {
     return wxHTML_BLOCK;
 }
@@ -66,13 +73,13 @@ void wxCustomHtmlWindow::onSize(wxSizeEvent& event) {
 
 void wxCustomHtmlWindow::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (!GetInternalRepresentation()) return;
+    if (!hasPage_ || !GetInternalRepresentation()) return;
     paintInto(dc, GetUpdateRegion().GetBox());
 }
 
 void wxCustomHtmlWindow::paintInto(wxDC& target, const wxRect& update) {
     wxHtmlContainerCell* root = GetInternalRepresentation();
-    if (!root) return;
+    if (!hasPage_ || !root) return;
     int vx = 0, vy = 0;
     GetViewStart(&vx, &vy);
     int cw = 0, ch = 0;

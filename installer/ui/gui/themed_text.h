@@ -52,6 +52,12 @@ public:
                        const wxString& name);
     ~wxCustomHtmlWindow() override;
 
+    // The page text; an empty text leaves the view without content.
+    bool SetPage(const wxString& source) override;
+    // Refused: the view never reads a file or a URL (LoadFile goes here too).
+    bool LoadPage(const wxString& location) override;
+    bool hasContent() const { return hasPage_; }
+
     // Every request to fetch something (the page, a picture, a frame, a
     // style sheet) is refused; links are handled in OnLinkClicked.
     wxHtmlOpeningStatus OnOpeningURL(wxHtmlURLType type, const wxString& url, wxString* redirect) const override;
@@ -68,4 +74,5 @@ private:
     void onSize(wxSizeEvent& event);
 
     std::unique_ptr<wxBitmap> backBuffer_;
+    bool hasPage_ = false;
 };
