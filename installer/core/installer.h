@@ -14,12 +14,21 @@
 // and UI configuration), installer_overrides.cpp (the description's
 // command-line rules), installer_variables.cpp (expansion, conditions,
 // predefined variables), installer_system.cpp (defaults of the system
-// operations). The members are not locked: the main thread and the dialog
-// manager's worker use the object in turn (the variables lock themselves).
+// operations), installer_dialogs.cpp (the dialog description reader),
+// installer_triggers.cpp (triggers), installer_action_log.cpp (the action
+// log's variable section and the excluded variables),
+// installer_uninstall.cpp (the uninstallation), installer_backup.cpp
+// (saving an older installation's files), installer_cleanup.cpp (the
+// installations cleanup log). The members are not locked: the main thread
+// and the dialog manager's worker use the object in turn (the variables
+// lock themselves).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -253,6 +262,121 @@ public:
     ErrorChain& showOverrideMessage(ErrorChain& err, InstallerUI* ui, const char* message, const char* title,
                                     const char* exitCode, int details, bool error);
 
+    // ---- initialisation, product description, file sets, embedded
+    // installations (installer_init.cpp, installer_files.cpp,
+    // installer_embedded.cpp) ----
+    // Binds the installer to a package (install mode: the description is
+    // read from it) or to an action log (uninstall mode: only opened).
+    ErrorChain& init(ErrorChain& err, const char* path, int32_t offset, uint8_t flags);
+    // Fills the description once (from the package, or from the file the
+    // open action log names).
+    ErrorChain& unpackAndParseXML(ErrorChain& err);
+    // The packaged files and the embedded installations' packages.
+    ErrorChain& loadRemainingPackageData(ErrorChain& err);
+    // Reads every description-dependent part in a fixed order; 0, or -1 or
+    // the code of the failing step.
+    int initialize(InstallerUI* ui);
+    // 0 when the description has a ProductDesc, -1 otherwise.
+    int readProductDesc();
+    // "Normal" 1, "Light" 2, "Bold" 3, anything else 0.
+    static int parseFontWeight(const char* text);
+    // Appends every named file set and its files to the tables; always 0.
+    int readFileSets();
+    // "Uninstall" (1) and "Cleanup" (2) of a Log attribute; 1 without one.
+    static int parseUninstallFlags(const char* text);
+    // "alias/file" reads from the embedded installation with that alias.
+    ErrorChain& GetAliasData(ErrorChain& err, const char* alias, AliasData& data) override;
+    // The installed path of a packaged file into the buffer; always -1
+    // (callers test the buffer).
+    int getAliasDestination(const char* alias, char* buffer, int size) override;
+    // Index of the first embedded installer with that alias (null: the
+    // first without one); -1 when none.
+    int findEmbeddedInstaller(const char* alias) const;
+    ErrorChain& initEmbeddedInstallations(ErrorChain& err);
+    // Initialises `child` for the installation entry of this installer's
+    // package; on success the table takes it and `child` becomes null.
+    ErrorChain& commonInitEmbeddedInstaller(ErrorChain& err, Installer*& child, const InstallationEntry& entry);
+    // Sets the variable that plays the role; a role without a name sets
+    // nothing.
+    void setControlVariable(int role, const char* value);
+    // The text of a global setting; null for a missing one.
+    RefString getGlobalSetting(const char* name) const;
+    void readSplashScreen(InstallerUI* ui);
+
+    // ---- steps of the initialisation that other parts of the core build
+    // (installer_pending_steps.cpp: empty bodies until they land). Virtual
+    // so that tests can record the order the initialisation calls them
+    // in. ----
+    virtual void readExcludedVariables();
+    // The default values, the answer file and the command-line variables;
+    // 0 or -1.
+    virtual int loadConfigurationFile();
+    // The variables of the action log open in uninstall mode; 0 or -1.
+    virtual int readOpenLogVariables();
+    // The variables of a previous installation's action log (null: the
+    // installed product's own); throws a GenericError on failure.
+    virtual void readPreviousLogVariables(const char* path);
+    // 1 when the product's own registration exists, 0 otherwise, -1 when
+    // it cannot be told.
+    virtual int findLegacyApplications(bool skip);
+    // True when the previous installation type is 2.
+    virtual bool findPreviousInstallation(bool skip);
+    // The number of external legacy installations.
+    virtual int findExternalLegacyApplications();
+    // Ends the use of the action log at the end of a run: the package
+    // data is released, the open action log closed and the run's temporary
+    // files (saved previous installations, copies of backups) deleted;
+    // always 0 (installer_uninstall.cpp).
+    int closeActionLog();
+
+    // ---- dialogs: the description reader, variable usage, triggers ----
+    // (installer_dialogs.cpp, installer_triggers.cpp)
+    // 0, or -1 when the section is missing or a sub-dialog section is
+    // broken. Virtual (with readControlVariableNames), so that tests can
+    // record the order the initialisation calls them in.
+    virtual int readDialogs(bool uninstall);
+    void readDialogAttributes(DialogDescriptor& record, int nodeIndex);
+    // The buttons of all sub-dialogs, or -1.
+    int readSubDialogs(DialogDescriptor& record);
+    int readTaskList(DialogDescriptor& record, bool& fromTaskList);
+    // The number of buttons the record now has.
+    int readButtons(DialogDescriptor& record);
+    void readElements(DialogDescriptor& record);
+    void readFields(DialogDescriptor& record);
+    // The number of triggers the record now has.
+    int readTriggers(DialogDescriptor& record);
+    // 1 when the section is missing, else 0.
+    virtual int readControlVariableNames();
+    // Bits 1 elements, 2 fields, 4 tasks, 8 buttons: the parts of the
+    // dialog that depend on the variable.
+    int getVariableUsage(const char* name, int dialog, int subDialog) override;
+    // Cleans the paths in the variables of every Directory field.
+    void initFieldVariables();
+    // Runs the triggers that share a bit with `bits`; returns bits. ui may
+    // be null (no window actions).
+    int evaluateTriggers(int bits, Table<TriggerDescriptor>& triggers, InstallerUI* ui);
+
+    // ---- action log, backup, cleanup log and uninstallation ----
+    // (installer_action_log.cpp, installer_backup.cpp, installer_cleanup.cpp,
+    // installer_uninstall.cpp)
+    int writeLogVariables(PConsole* console);
+    void rewriteLogVariables();                  // throws InstallerError
+    bool readLogVariables(FILE* log);            // throws InstallerError
+    bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
+    bool isVariableIncluded(const char* name, int target);
+    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath);
+    int processCleanupLog(InstallerUI* ui);
+    int updateCleanupLog();
+    void showCleanupDetails(InstallerUI* ui);
+    void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
+    int prepareUninstall(InstallerUI* ui, const char* backupPath);
+    int uninstall(InstallerUI* ui, const char* backupPath);
+    int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    bool removeFirewallEntry(const char* entry, InstallerUI* ui);
+    // The counts of the last uninstall run.
+    UninstallCounts uninstallCounts;
+
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
     DiskSpaceEvaluator diskSpaceEvaluator{this};
@@ -317,6 +441,8 @@ protected:
     RefString expandToString(const char* text);
     // 1 true, 0 false, -1 an error; a null or empty text is true.
     int evaluateCondition(const char* text);
+    // The variables the action log receives, in the table's slot order.
+    void collectLogVariables(std::vector<std::pair<std::string, std::string>>& out);
     // A record of the dialog (or its sub-dialog); null when out of range.
     DialogDescriptor* dialogRecord(int dialog, int subDialog);
 };
