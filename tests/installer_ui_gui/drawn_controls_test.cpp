@@ -48,7 +48,7 @@ protected:
 TEST(DrawnColours, ThemeColourBlendsByTheAlphaByte) {
     const wxColour white(255, 255, 255), grey(10, 20, 30);
     EXPECT_EQ(rgb(themeColour(0xFF0000FFu, grey)), (std::vector<int>{255, 0, 0}));  // opaque red
-    EXPECT_EQ(rgb(themeColour(0x00FFFFFFu, grey)), rgb(grey));                       // not set: the background
+    EXPECT_EQ(rgb(themeColour(0x00FFFFFFu, grey)), rgb(grey));                      // not set: the background
     // t = 0.50196081; 255 x (1 - t) = 126.99999 in single precision, truncated.
     EXPECT_EQ(rgb(themeColour(0x800000FFu, white)), (std::vector<int>{255, 126, 126}));
     EXPECT_EQ(themeColour(0x800000FFu, white).Alpha(), 255);
@@ -90,7 +90,7 @@ TEST(DrawnColours, DiscsTakeOnlyPixelsStrictlyInside) {
     EXPECT_EQ(countPixels(image, green), 9);  // distances 0, 1 and sqrt 2; 2 itself is out
     EXPECT_EQ(pixel(image, 3, 5), rgb(*wxBLACK));
     wxImage edge = blank(4, 4);
-    fillCircle(edge, 0, 0, 3, green);  // clipped at the image's border
+    fillCircle(edge, 0, 0, 3, green);        // clipped at the image's border
     EXPECT_EQ(countPixels(edge, green), 9);  // x^2 + y^2 < 9
     fillCircle(edge, 2, 2, 0, *wxWHITE);
     EXPECT_EQ(countPixels(edge, *wxWHITE), 0);
@@ -103,12 +103,9 @@ TEST(DrawnLabels, SplitAtTheFirstAmpersand) {
         const char *before, *key, *after, *shown;
     };
     const Case cases[] = {
-        {"E&xit", true, "E", "x", "it", "Exit"},
-        {"&&", true, "", "&", "", "&"},
-        {"Plain", false, "", "", "", "Plain"},
-        {"&Next >", true, "", "N", "ext >", "Next >"},
-        {"Back&", true, "Back", "", "", "Back"},
-        {"A&b&c", true, "A", "b", "&c", "Ab&c"},
+        {"E&xit", true, "E", "x", "it", "Exit"}, {"&&", true, "", "&", "", "&"},
+        {"Plain", false, "", "", "", "Plain"},   {"&Next >", true, "", "N", "ext >", "Next >"},
+        {"Back&", true, "Back", "", "", "Back"}, {"A&b&c", true, "A", "b", "&c", "Ab&c"},
     };
     for (const Case& c : cases) {
         const LabelParts parts = splitLabel(c.label);
@@ -152,7 +149,7 @@ TEST_F(ScaledTest, CaptionGlyphStrokesAtScaleOne) {
     drawExitGlyph(cross, 20, 15, ink);
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{11, 6}, {28, 23}, {28, 6}, {11, 23}, {12, 6}, {11, 7}})
         EXPECT_EQ(pixel(cross, x, y), rgb(ink)) << x << "," << y;
-    EXPECT_EQ(pixel(cross, 13, 6), rgb(*wxBLACK));  // 3 thick: one line each side
+    EXPECT_EQ(pixel(cross, 13, 6), rgb(*wxBLACK));   // 3 thick: one line each side
     EXPECT_EQ(pixel(cross, 29, 24), rgb(*wxBLACK));  // 18 long
 }
 
@@ -166,8 +163,8 @@ TEST_F(ScaledTest, CaptionBarThicknessRoundsUpToEven) {
 
 TEST_F(ScaledTest, SpecialDialogButtonPictures) {
     const wxColour bkg(0, 0, 200), activeBkg(200, 0, 0), activeFg(0, 200, 0), parent(100, 100, 100);
-    const wxImage hover = renderSpecialButtonImage(kButtonHover, 40, 20, kSpecialButtonFramed, bkg, activeBkg,
-                                                   activeFg, parent);
+    const wxImage hover =
+        renderSpecialButtonImage(kButtonHover, 40, 20, kSpecialButtonFramed, bkg, activeBkg, activeFg, parent);
     EXPECT_EQ(pixel(hover, 0, 10), rgb(activeFg));  // the 1-pixel frame of a non-default button
     EXPECT_EQ(pixel(hover, 20, 19), rgb(activeFg));
     EXPECT_EQ(pixel(hover, 4, 10), rgb(activeBkg));  // the 5-pixel hover frame
@@ -211,10 +208,10 @@ TEST(ProgressSprite, CapFitsTheBar) {
         int width, height, cap, fitting;
     };
     const Case cases[] = {
-        {200, 20, 4, 4},  {18, 20, 4, 4},  // 4c + 2 wide is enough
-        {17, 20, 4, 3},   {200, 9, 4, 3},  // lowered to what fits
-        {9, 20, 4, 0},    {200, 5, 4, 0},  // not even the smallest: flat
-        {0, 0, 4, 0},     {200, 20, 0, 0},
+        {200, 20, 4, 4}, {18, 20, 4, 4},  // 4c + 2 wide is enough
+        {17, 20, 4, 3},  {200, 9, 4, 3},  // lowered to what fits
+        {9, 20, 4, 0},   {200, 5, 4, 0},  // not even the smallest: flat
+        {0, 0, 4, 0},    {200, 20, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fittingProgressCap(c.width, c.height, c.cap), c.fitting) << c.width << "x" << c.height;
@@ -224,7 +221,7 @@ TEST(ProgressSprite, IndicatorLength) {
     EXPECT_EQ(progressIndicatorLength(50, 100, 200, 4), 93);
     EXPECT_EQ(progressIndicatorLength(100, 100, 200, 4), 186);
     EXPECT_EQ(progressIndicatorLength(0, 100, 200, 4), 0);
-    EXPECT_EQ(progressIndicatorLength(50, 0, 200, 4), 0);  // no division by a zero range
+    EXPECT_EQ(progressIndicatorLength(50, 0, 200, 4), 0);                      // no division by a zero range
     EXPECT_EQ(progressIndicatorLength(2000000000, 2000000000, 1000, 4), 986);  // no overflow
 }
 
@@ -292,8 +289,8 @@ TEST(ProgressSprite, TrackAboveIndicatorBelow) {
 
 TEST(ProgressSprite, SmallestFittingCapBuilds) {
     // 10 x 6 holds cap 2: one gradient row, a 4-wide end grid.
-    const wxImage sprite = buildProgressSprite(10, 6, 2, wxColour(200, 200, 200), wxColour(0, 0, 255),
-                                               wxColour(0, 0, 0));
+    const wxImage sprite =
+        buildProgressSprite(10, 6, 2, wxColour(200, 200, 200), wxColour(0, 0, 255), wxColour(0, 0, 0));
     ASSERT_TRUE(sprite.IsOk());
     EXPECT_EQ(pixel(sprite, 5, 6 + 2), (std::vector<int>{0, 0, 255}));
 }

@@ -4,14 +4,14 @@
 // corner caps, the themed labels and the HTML view; it stays on screen until
 // it is closed. States are set with the same synthetic events the tests
 // use. Test support for tools/gui-screenshots.sh, not part of the product.
-#include <cstdint>
-#include <vector>
-
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "installer/ui/gui/drawn_buttons.h"
 #include "installer/ui/gui/drawn_check_radio.h"
@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr uint32_t opaque(int r, int g, int b) { return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r); }
+constexpr uint32_t opaque(int r, int g, int b) {
+    return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+}
 
 const wxColour kPage(38, 42, 51), kText(225, 228, 235);
 const uint32_t kButtonA[2] = {opaque(58, 64, 78), opaque(120, 124, 134)};  // background, disabled text
@@ -135,9 +137,9 @@ public:
         y += 40;
         row(y, "radio button");
         for (int c = 0; c < 6; ++c) {
-            auto* radio = new wxSpecialRadioButton(page_, nextId(), "Choice", wxPoint(170 + c * 180, y),
-                                                   wxSize(150, 34), kCheckA, kCheckB, 0, 0, nullptr, kHalo, kMark,
-                                                   17, 11, 6);
+            auto* radio =
+                new wxSpecialRadioButton(page_, nextId(), "Choice", wxPoint(170 + c * 180, y), wxSize(150, 34), kCheckA,
+                                         kCheckB, 0, 0, nullptr, kHalo, kMark, 17, 11, 6);
             twoState(radio, c);
         }
         y += 42;
@@ -177,7 +179,8 @@ public:
             narrow->SetBackgroundColour(wxColour(70, 76, 90));
             narrow->SetForegroundColour(wxColour(0, 150, 230));
             narrow->setValue(values[i]);
-            auto* low = new wxCustomProgressBar(page_, nextId(), 100, wxPoint(200 + i * 60, y + 8), wxSize(14, 7), 0, 4);
+            auto* low =
+                new wxCustomProgressBar(page_, nextId(), 100, wxPoint(200 + i * 60, y + 8), wxSize(14, 7), 0, 4);
             low->SetBackgroundColour(wxColour(70, 76, 90));
             low->SetForegroundColour(wxColour(0, 150, 230));
             low->setValue(values[i]);
@@ -192,17 +195,18 @@ public:
                                           wxDefaultSize, 0, opaque(120, 124, 134));
         disabled->SetForegroundColour(kText);
         disabled->Enable(false);
-        auto* plain = createStaticText(false, page_, wxID_ANY, "Plain label, disabled", wxPoint(520, y), wxDefaultSize,
-                                       0, 0);
+        auto* plain =
+            createStaticText(false, page_, wxID_ANY, "Plain label, disabled", wxPoint(520, y), wxDefaultSize, 0, 0);
         plain->Enable(false);
         y += 28;
         row(y, "HTML view");
-        auto* html = new wxCustomHtmlWindow(page_, nextId(), wxPoint(170, y), wxSize(600, 70), kHtmlViewStyle,
-                                            "htmlWindow");
-        html->SetPage("<body text=\"#e1e4eb\" link=\"#6eaaff\"><p><b>Welcome.</b> Read the "
-                      "<a href=\"https://example.org/licence\">licence</a> before you go on; "
-                      "<i>pictures and local files are never loaded</i>: "
-                      "<img src=\"file:///etc/hostname\"></p></body>");
+        auto* html =
+            new wxCustomHtmlWindow(page_, nextId(), wxPoint(170, y), wxSize(600, 70), kHtmlViewStyle, "htmlWindow");
+        html->SetPage(
+            "<body text=\"#e1e4eb\" link=\"#6eaaff\"><p><b>Welcome.</b> Read the "
+            "<a href=\"https://example.org/licence\">licence</a> before you go on; "
+            "<i>pictures and local files are never loaded</i>: "
+            "<img src=\"file:///etc/hostname\"></p></body>");
         html->SetBackgroundColour(kPage);
     }
 
@@ -221,8 +225,8 @@ private:
         row(y, name);
         const State states[] = {Normal, Hover, Pressed, Focused, Disabled};
         for (int s = 0; s < 5; ++s) {
-            auto* b = new Button(page_, nextId(), "", wxPoint(170 + s * 150, y), wxSize(46, 32), kCaptionA, kCaptionB, 0,
-                                 0, nullptr);
+            auto* b = new Button(page_, nextId(), "", wxPoint(170 + s * 150, y), wxSize(46, 32), kCaptionA, kCaptionB,
+                                 0, 0, nullptr);
             b->renderAllBitmaps();
             setState(b, states[s]);
         }

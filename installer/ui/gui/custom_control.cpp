@@ -43,7 +43,8 @@ wxCustomControl::wxCustomControl(wxWindow* parent, int id, const wxString& label
     const wxColour background = parentBackground();
     // A colour not given falls back to the parent's own colours, so that an
     // incomplete theme still shows a readable control.
-    const wxColour foreground = parent ? parent->GetForegroundColour() : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    const wxColour foreground =
+        parent ? parent->GetForegroundColour() : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     activeBkgColour_ = pairB ? themeColour(pairB[0], background) : background;
     activeFgColour_ = pairB ? themeColour(pairB[1], background) : foreground;
     bkgColour_ = pairA ? themeColour(pairA[0], background) : background;

@@ -10,14 +10,14 @@
 // pictures are checked. All of it runs on the GUI thread.
 #pragma once
 
-#include <cstdint>
-
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/event.h>
 #include <wx/font.h>
 #include <wx/panel.h>
 #include <wx/string.h>
+
+#include <cstdint>
 
 // A label split at its first '&': "E&xit" shows "Exit" with the x marked.
 struct LabelParts {

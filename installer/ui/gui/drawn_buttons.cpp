@@ -1,8 +1,8 @@
 #include "installer/ui/gui/drawn_buttons.h"
 
-#include <algorithm>
-
 #include <wx/settings.h>
+
+#include <algorithm>
 
 #include "installer/ui/gui/drawn_colours.h"
 #include "installer/ui/gui/ui_scale.h"

@@ -9,11 +9,11 @@
 // construction (`renderAllBitmaps`), and only pick one when painting.
 #pragma once
 
-#include <array>
-#include <memory>
-
 #include <wx/bitmap.h>
 #include <wx/image.h>
+
+#include <array>
+#include <memory>
 
 #include "installer/ui/gui/custom_control.h"
 

@@ -134,8 +134,7 @@ void renderSix(std::array<std::unique_ptr<wxBitmap>, 6>& bitmaps, Render render)
 wxSpecialCheckBox::wxSpecialCheckBox(wxWindow* parent, int id, const wxString& label, const wxPoint& position,
                                      const wxSize& size, const uint32_t* pairA, const uint32_t* pairB, long style,
                                      int flags, const wxFont* font, uint32_t haloColour, uint32_t markColour)
-    : wxTwoStateControl(parent, id, label, position, size, pairA, pairB, style, flags, font, haloColour,
-                        markColour) {
+    : wxTwoStateControl(parent, id, label, position, size, pairA, pairB, style, flags, font, haloColour, markColour) {
     const TwoStateColours palette = colours();
     renderSix(bitmaps_, [&](bool checked, bool hovered, bool enabled) {
         return renderCheckBoxImage(size.GetWidth(), size.GetHeight(), checked, hovered, enabled, palette);
@@ -152,11 +151,10 @@ void wxSpecialCheckBox::onClick(int id) {
 int wxSpecialCheckBox::labelLeft() const { return scaled(32) + scaled(4); }
 
 wxSpecialRadioButton::wxSpecialRadioButton(wxWindow* parent, int id, const wxString& label, const wxPoint& position,
-                                           const wxSize& size, const uint32_t* pairA, const uint32_t* pairB,
-                                           long style, int flags, const wxFont* font, uint32_t haloColour,
-                                           uint32_t markColour, int haloRadius, int circleRadius, int dotRadius)
-    : wxTwoStateControl(parent, id, label, position, size, pairA, pairB, style, flags, font, haloColour,
-                        markColour),
+                                           const wxSize& size, const uint32_t* pairA, const uint32_t* pairB, long style,
+                                           int flags, const wxFont* font, uint32_t haloColour, uint32_t markColour,
+                                           int haloRadius, int circleRadius, int dotRadius)
+    : wxTwoStateControl(parent, id, label, position, size, pairA, pairB, style, flags, font, haloColour, markColour),
       haloRadius_(scaled(haloRadius)),
       circleRadius_(scaled(circleRadius)),
       dotRadius_(scaled(dotRadius)) {
@@ -176,11 +174,10 @@ void wxSpecialRadioButton::onClick(int id) {
 int wxSpecialRadioButton::labelLeft() const { return drawSize().GetHeight() + scaled(2); }
 
 wxCustomRadioButton::wxCustomRadioButton(wxWindow* owner, wxWindow* parent, int id, const wxString& label,
-                                         const wxPoint& position, const wxSize& size, long style,
-                                         uint32_t textColour, uint32_t disabledTextColour)
+                                         const wxPoint& position, const wxSize& size, long style, uint32_t textColour,
+                                         uint32_t disabledTextColour)
     : owner_(owner) {
-    wxRadioButton::Create(parent, id, wxEmptyString, position, wxDefaultSize, style, wxDefaultValidator,
-                          "radioButton");
+    wxRadioButton::Create(parent, id, wxEmptyString, position, wxDefaultSize, style, wxDefaultValidator, "radioButton");
     int textWidth = 0;
     {
         wxClientDC dc(parent);
@@ -197,9 +194,10 @@ wxCustomRadioButton::wxCustomRadioButton(wxWindow* owner, wxWindow* parent, int 
     // The label sits beside the native control in the same parent; the
     // button itself keeps its native size so that the label is not covered.
     wxRadioButton::DoSetSize(position.x, position.y, button.GetWidth(), height, wxSIZE_AUTO);
-    label_ = static_cast<wxCustomStaticText*>(createStaticText(true, parent, id, label, position + labelOffset_,
-                                                               wxDefaultSize, 0, disabledTextColour));
-    const wxColour text(static_cast<unsigned char>(textColour & 0xFF), static_cast<unsigned char>((textColour >> 8) & 0xFF),
+    label_ = static_cast<wxCustomStaticText*>(
+        createStaticText(true, parent, id, label, position + labelOffset_, wxDefaultSize, 0, disabledTextColour));
+    const wxColour text(static_cast<unsigned char>(textColour & 0xFF),
+                        static_cast<unsigned char>((textColour >> 8) & 0xFF),
                         static_cast<unsigned char>((textColour >> 16) & 0xFF));
     if (textColour != 0xFFFFFFu) label_->SetForegroundColour(text);
     placeLabel();

@@ -11,12 +11,12 @@
 // knows the group.
 #pragma once
 
+#include <wx/radiobut.h>
+#include <wx/weakref.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
-
-#include <wx/radiobut.h>
-#include <wx/weakref.h>
 
 #include "installer/ui/gui/custom_control.h"
 #include "installer/ui/gui/image_scaling.h"
@@ -82,10 +82,9 @@ protected:
 class wxSpecialRadioButton : public wxTwoStateControl {
 public:
     // The three radii are in unscaled pixels (the field passes 17, 11, 6).
-    wxSpecialRadioButton(wxWindow* parent, int id, const wxString& label, const wxPoint& position,
-                         const wxSize& size, const uint32_t* pairA, const uint32_t* pairB, long style, int flags,
-                         const wxFont* font, uint32_t haloColour, uint32_t markColour, int haloRadius,
-                         int circleRadius, int dotRadius);
+    wxSpecialRadioButton(wxWindow* parent, int id, const wxString& label, const wxPoint& position, const wxSize& size,
+                         const uint32_t* pairA, const uint32_t* pairB, long style, int flags, const wxFont* font,
+                         uint32_t haloColour, uint32_t markColour, int haloRadius, int circleRadius, int dotRadius);
     // Unselected: reports wxEVT_RADIOBUTTON without selecting itself.
     void onClick(int id) override;
 

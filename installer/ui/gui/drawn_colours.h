@@ -8,10 +8,10 @@
 // display.
 #pragma once
 
-#include <cstdint>
-
 #include <wx/colour.h>
 #include <wx/image.h>
+
+#include <cstdint>
 
 // The colour of a description value over `background`: the alpha byte is
 // how much of the value shows (0xFFFFFF, alpha 0, is the background itself).

@@ -1,10 +1,10 @@
 #include "installer/ui/gui/progress_bars.h"
 
-#include <algorithm>
-
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+
+#include <algorithm>
 
 #include "installer/ui/gui/drawn_colours.h"
 #include "installer/ui/gui/progress_sprite.h"

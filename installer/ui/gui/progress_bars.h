@@ -10,12 +10,12 @@
 // fits, and flat when not even the smallest fits.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/panel.h>
+
+#include <cstdint>
+#include <memory>
 
 #include "installer/ui/gui/progress_bar_interface.h"
 
@@ -63,7 +63,7 @@ protected:
 class wxSpecialProgressBar : public wxCustomProgressBar {
 public:
     // The colour values are 0xAABBGGRR over the parent's background.
-    wxSpecialProgressBar(wxWindow* parent, int id, int range, const wxPoint& position, const wxSize& size,
-                         long style, int cap, uint32_t trackColour, uint32_t indicatorColour);
+    wxSpecialProgressBar(wxWindow* parent, int id, int range, const wxPoint& position, const wxSize& size, long style,
+                         int cap, uint32_t trackColour, uint32_t indicatorColour);
     void paint(wxDC& dc) override;
 };

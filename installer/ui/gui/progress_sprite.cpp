@@ -64,7 +64,8 @@ void drawIndicator(wxImage& image, int width, int height, int cap, const wxColou
     const int k = height - 2 * cap - 1;  // at least 1 for a fitting cap
     const float step = 1.0f / float(k);
     float t = 1.0f;
-    for (int i = 0; i < k; ++i, t -= step) fillRow(image, height + cap + i, cap, width - 2 * cap, blendColours(fill, dark, t));
+    for (int i = 0; i < k; ++i, t -= step)
+        fillRow(image, height + cap + i, cap, width - 2 * cap, blendColours(fill, dark, t));
 
     const int g = height - 2 * cap + 1;
     const std::vector<float> distance = distanceField(cap - 2, n);
@@ -104,12 +105,12 @@ std::vector<SpritePiece> progressSpritePieces(int width, int height, int cap, in
     if (p <= 1) return {{{0, 0}, {0, 0, w, h}}};
     // The sprite's own rectangles supply the source corners.
     return {
-        {{0, 0}, {0, 0, c, h}},                                  // track left cap
-        {{c, 0}, {3 * c - 2 + p, 0, w - 4 * c + 2 - p, h}},      // track middle
-        {{w - c, 0}, {w - c, 0, c, h}},                          // track right cap
-        {{c - 1, h}, {c - 1, 0, c - 1, h}},                      // indicator left cap
-        {{2 * c - 2, h}, {2 * c - 2, 0, p + 1, h}},              // indicator middle
-        {{w - 2 * c + 1, h}, {2 * c - 1 + p, 0, c - 1, h}},      // indicator right cap
+        {{0, 0}, {0, 0, c, h}},                              // track left cap
+        {{c, 0}, {3 * c - 2 + p, 0, w - 4 * c + 2 - p, h}},  // track middle
+        {{w - c, 0}, {w - c, 0, c, h}},                      // track right cap
+        {{c - 1, h}, {c - 1, 0, c - 1, h}},                  // indicator left cap
+        {{2 * c - 2, h}, {2 * c - 2, 0, p + 1, h}},          // indicator middle
+        {{w - 2 * c + 1, h}, {2 * c - 1 + p, 0, c - 1, h}},  // indicator right cap
     };
 }
 
@@ -151,9 +152,8 @@ void smoothGrid(ColourGrid& grid, float factor) {
             const wxColour& up = copy.at(std::max(0, r - 1), c);
             const wxColour& down = copy.at(std::min(grid.height - 1, r + 1), c);
             const auto mix = [&](auto channel) {
-                const float v = factor * float(channel(self)) +
-                                side * float(channel(left)) + side * float(channel(right)) +
-                                side * float(channel(up)) + side * float(channel(down));
+                const float v = factor * float(channel(self)) + side * float(channel(left)) +
+                                side * float(channel(right)) + side * float(channel(up)) + side * float(channel(down));
                 return static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f));
             };
             grid.at(r, c) = wxColour(mix([](const wxColour& x) { return x.Red(); }),

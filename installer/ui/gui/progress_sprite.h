@@ -10,12 +10,12 @@
 // display.
 #pragma once
 
-#include <array>
-#include <vector>
-
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+
+#include <array>
+#include <vector>
 
 // The smallest corner size that has a shape: the indicator's caps are
 // c - 1 pixels wide and its corner field has radius c - 2.

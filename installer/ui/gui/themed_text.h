@@ -14,12 +14,12 @@
 // http or https URL (see link_opening.h).
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include <wx/bitmap.h>
 #include <wx/html/htmlwin.h>
 #include <wx/stattext.h>
+
+#include <cstdint>
+#include <memory>
 
 class wxCustomStaticText : public wxStaticText {
 public:

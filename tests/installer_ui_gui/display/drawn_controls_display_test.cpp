@@ -3,17 +3,16 @@
 // pixels are checked at the points that the drawing fixes (frames, fills,
 // dots, glyphs, the bar's pieces).
 #include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "display_support.h"
 #include "installer/ui/gui/drawn_buttons.h"
@@ -42,7 +41,9 @@ bool sameImage(const wxImage& a, const wxImage& b) {
 }
 
 // Colours as the page builder hands them over (0xAABBGGRR, opaque).
-constexpr uint32_t opaque(int r, int g, int b) { return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r); }
+constexpr uint32_t opaque(int r, int g, int b) {
+    return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+}
 const wxColour kPage(40, 44, 52), kBkg(30, 30, 120), kFg(250, 250, 250), kActiveBkg(220, 120, 0),
     kActiveFg(0, 230, 120), kHalo(90, 90, 200), kMark(255, 255, 0);
 const uint32_t kPairA[2] = {opaque(30, 30, 120), opaque(250, 250, 250)};
@@ -75,9 +76,8 @@ protected:
         page->Bind(wxEVT_BUTTON, record);
         page->Bind(wxEVT_CHECKBOX, record);
         page->Bind(wxEVT_RADIOBUTTON, record);
-        page->Bind(wxEVT_NAVIGATION_KEY, [this](wxNavigationKeyEvent& event) {
-            seen.forward.push_back(event.GetDirection());
-        });
+        page->Bind(wxEVT_NAVIGATION_KEY,
+                   [this](wxNavigationKeyEvent& event) { seen.forward.push_back(event.GetDirection()); });
         frame->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) { seen.keys.push_back(event.GetKeyCode()); });
     }
     void TearDown() override {
@@ -113,7 +113,8 @@ protected:
     }
     template <typename Control>
     Control* button(int id, const wxString& label, wxSize size = wxSize(120, 36)) {
-        auto* control = new Control(page, id, label, wxPoint(10, 10), size, kPairA, kPairB, wxTAB_TRAVERSAL, 0, nullptr);
+        auto* control =
+            new Control(page, id, label, wxPoint(10, 10), size, kPairA, kPairB, wxTAB_TRAVERSAL, 0, nullptr);
         control->SetBackgroundColour(kBkg);
         control->SetForegroundColour(kFg);
         return control;
@@ -206,7 +207,7 @@ TEST_F(DrawnControls, DialogButtonPixelsPerState) {
     mouse(control, wxEVT_ENTER_WINDOW);
     wxImage hover = control->renderInto().ConvertToImage();
     EXPECT_EQ(at(hover, 6, 6), rgb(kActiveBkg));  // hover fill
-    EXPECT_TRUE(contains(hover, kActiveFg));       // label in the active text colour
+    EXPECT_TRUE(contains(hover, kActiveFg));      // label in the active text colour
     mouse(control, wxEVT_LEFT_DOWN);
     wxImage pressed = control->renderInto().ConvertToImage();
     EXPECT_EQ(at(pressed, 1, mid), rgb(kActiveBkg));  // 5-pixel frame, about half visible
@@ -278,7 +279,7 @@ TEST_F(DrawnControls, BitmapButtonsPickTheirStatePicture) {
     auto* exit = new wxExitButton(page, 109, "", wxPoint(200, 0), wxSize(46, 32), captionA, captionB, 0, 0, nullptr);
     exit->renderAllBitmaps();
     wxImage idle = exit->renderInto().ConvertToImage();
-    EXPECT_EQ(at(idle, 2, 2), rgb(kPage));              // states 0 and 1 sit on the page
+    EXPECT_EQ(at(idle, 2, 2), rgb(kPage));               // states 0 and 1 sit on the page
     EXPECT_EQ(at(idle, 23 - 9, 16 - 9), rgb(*wxWHITE));  // the cross, 18 long
     mouse(exit, wxEVT_ENTER_WINDOW);
     EXPECT_EQ(at(exit->renderInto().ConvertToImage(), 2, 2), (std::vector<int>{70, 70, 70}));
@@ -288,8 +289,7 @@ TEST_F(DrawnControls, BitmapButtonsPickTheirStatePicture) {
     ASSERT_FALSE(seen.commands.empty());
     EXPECT_EQ(seen.commands.back(), std::make_pair(wxEventType(wxEVT_BUTTON), 109));
     exit->Enable(false);
-    EXPECT_EQ(at(exit->renderInto().ConvertToImage(), 23 - 9, 16 - 9),
-              rgb(blendColours(*wxWHITE, kPage, 0.2f)));
+    EXPECT_EQ(at(exit->renderInto().ConvertToImage(), 23 - 9, 16 - 9), rgb(blendColours(*wxWHITE, kPage, 0.2f)));
 }
 
 TEST_F(DrawnControls, CheckBoxTogglesThenReports) {
@@ -327,8 +327,8 @@ TEST_F(DrawnControls, CheckBoxTogglesThenReports) {
 
 TEST_F(DrawnControls, RadioButtonLeavesTheSelectionToItsField) {
     const uint32_t halo = opaque(90, 90, 200), mark = opaque(255, 255, 0);
-    auto* radio = new wxSpecialRadioButton(page, 202, "Typical", wxPoint(10, 60), wxSize(200, 34), kPairA, kPairB, 0,
-                                           0, nullptr, halo, mark, 17, 11, 6);
+    auto* radio = new wxSpecialRadioButton(page, 202, "Typical", wxPoint(10, 60), wxSize(200, 34), kPairA, kPairB, 0, 0,
+                                           nullptr, halo, mark, 17, 11, 6);
     mouse(radio, wxEVT_LEFT_UP);
     EXPECT_EQ(radio->getValue(), 0);  // not selected by itself
     ASSERT_EQ(seen.commands.size(), 1u);
@@ -347,9 +347,9 @@ TEST_F(DrawnControls, RadioButtonLeavesTheSelectionToItsField) {
 }
 
 TEST_F(DrawnControls, NativeRadioButtonWithThemedLabel) {
-    wxCustomRadioButton* first = new wxCustomRadioButton(frame, page, 203, "Everything", wxPoint(10, 120),
-                                                         wxSize(-1, -1), wxRB_GROUP, opaque(250, 250, 0),
-                                                         opaque(120, 120, 120));
+    wxCustomRadioButton* first =
+        new wxCustomRadioButton(frame, page, 203, "Everything", wxPoint(10, 120), wxSize(-1, -1), wxRB_GROUP,
+                                opaque(250, 250, 0), opaque(120, 120, 120));
     auto* second = new wxCustomRadioButton(frame, page, 204, "Only the program", wxPoint(10, 150), wxSize(-1, -1), 0,
                                            0x00FFFFFFu, opaque(120, 120, 120));
     show();
@@ -381,8 +381,8 @@ TEST_F(DrawnControls, NativeRadioButtonWithThemedLabel) {
 }
 
 TEST_F(DrawnControls, ThemedLabelKeepsItsColourWhenDisabled) {
-    wxStaticText* themed = createStaticText(true, page, wxID_ANY, "Folder", wxPoint(10, 10), wxDefaultSize, 0,
-                                            0x80808080u);
+    wxStaticText* themed =
+        createStaticText(true, page, wxID_ANY, "Folder", wxPoint(10, 10), wxDefaultSize, 0, 0x80808080u);
     themed->SetForegroundColour(wxColour(10, 200, 10));
     themed->Enable(false);
     themed->Enable(false);
@@ -413,8 +413,9 @@ TEST_F(DrawnControls, HtmlViewLoadsNothingAndOpensOnlyWebLinks) {
     EXPECT_FALSE(view->LoadPage("file:///etc/hostname"));
     EXPECT_FALSE(view->LoadFile(wxFileName("/etc/hostname")));
     EXPECT_FALSE(view->hasContent());
-    view->SetPage("<p>Read <a href=\"https://example.org/licence\">the licence</a> and "
-                  "<a href=\"file:///etc/passwd\">this</a>.<img src=\"file:///etc/hostname\"></p>");
+    view->SetPage(
+        "<p>Read <a href=\"https://example.org/licence\">the licence</a> and "
+        "<a href=\"file:///etc/passwd\">this</a>.<img src=\"file:///etc/hostname\"></p>");
     std::vector<std::string> opened;
     const LinkOpener previous = setLinkOpener([&](const std::string& url) {
         opened.push_back(url);
@@ -482,7 +483,7 @@ TEST_F(DrawnControls, ProgressBarPixelsAtZeroPartialAndFull) {
     wxImage full = bar->renderInto().ConvertToImage();
     EXPECT_EQ(at(full, 285, row), rgb(fill));
     EXPECT_NE(at(full, 299, row), rgb(fill));  // the track's right cap stays
-    EXPECT_EQ(bar->spriteBuilds(), 1);          // a value change only copies pieces
+    EXPECT_EQ(bar->spriteBuilds(), 1);         // a value change only copies pieces
 
     bar->SetForegroundColour(wxColour(255, 0, 0));  // recoloured at the next paint
     wxImage red = bar->renderInto().ConvertToImage();
