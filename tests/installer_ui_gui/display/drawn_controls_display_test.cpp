@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 #include <string>
@@ -78,7 +79,10 @@ protected:
         page->Bind(wxEVT_RADIOBUTTON, record);
         page->Bind(wxEVT_NAVIGATION_KEY,
                    [this](wxNavigationKeyEvent& event) { seen.forward.push_back(event.GetDirection()); });
-        frame->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) { seen.keys.push_back(event.GetKeyCode()); });
+        frame->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+            seen.keys.push_back(event.GetKeyCode());
+            event.Skip();  // as the main window does with keys it has no use for
+        });
     }
     void TearDown() override {
         if (frame) frame->Destroy();
@@ -525,4 +529,24 @@ TEST_F(DrawnControls, SpecialProgressBarIsTwoFlatRectangles) {
     EXPECT_EQ(at(bar->renderInto().ConvertToImage(), 10, 8), (std::vector<int>{0, 200, 0}));
     bar->setValue(100);
     EXPECT_EQ(at(bar->renderInto().ConvertToImage(), 199, 15), (std::vector<int>{0, 200, 0}));
+}
+
+TEST_F(DrawnControls, RealTabAndSpaceKeysFromTheKeyboard) {
+    auto* first = button<wxDialogButton>(111, "Back");
+    auto* second = button<wxDialogButton>(112, "Next");
+    second->Move(150, 10);
+    frame->Move(0, 0);
+    show();
+    wxUIActionSimulator input;
+    input.MouseMove(frame->ClientToScreen(wxPoint(400, 300)));  // keys go where the pointer is
+    first->SetFocus();
+    for (int i = 0; i < 20; ++i) wxYield();
+    ASSERT_EQ(wxWindow::FindFocus(), first);
+    input.Char(WXK_TAB);
+    for (int i = 0; i < 20; ++i) wxYield();
+    EXPECT_EQ(wxWindow::FindFocus(), second);
+    input.Char(WXK_SPACE);
+    for (int i = 0; i < 20; ++i) wxYield();
+    ASSERT_EQ(seen.commands.size(), 1u);
+    EXPECT_EQ(seen.commands[0], std::make_pair(wxEventType(wxEVT_BUTTON), 112));
 }
