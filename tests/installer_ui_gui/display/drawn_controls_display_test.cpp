@@ -531,22 +531,70 @@ TEST_F(DrawnControls, SpecialProgressBarIsTwoFlatRectangles) {
     EXPECT_EQ(at(bar->renderInto().ConvertToImage(), 199, 15), (std::vector<int>{0, 200, 0}));
 }
 
-TEST_F(DrawnControls, RealTabAndSpaceKeysFromTheKeyboard) {
+// Real pointer and keyboard input through the X server. All of it in one
+// test, in a small window in a screen corner no other display test uses, so
+// that tests running side by side on the same display do not take each
+// other's pointer or keys.
+TEST_F(DrawnControls, RealPointerAndKeyboard) {
+    frame->SetSize(990, 590, 285, 205);
+    wxUIActionSimulator input;
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) wxYield();
+    };
+
+    // Tab moves the focus between drawn buttons; Space presses the focused one.
     auto* first = button<wxDialogButton>(111, "Back");
     auto* second = button<wxDialogButton>(112, "Next");
     second->Move(150, 10);
-    frame->Move(0, 0);
     show();
-    wxUIActionSimulator input;
-    input.MouseMove(frame->ClientToScreen(wxPoint(400, 300)));  // keys go where the pointer is
+    input.MouseMove(frame->ClientToScreen(wxPoint(140, 150)));  // keys go where the pointer is
     first->SetFocus();
-    for (int i = 0; i < 20; ++i) wxYield();
+    settle();
     ASSERT_EQ(wxWindow::FindFocus(), first);
     input.Char(WXK_TAB);
-    for (int i = 0; i < 20; ++i) wxYield();
+    settle();
     EXPECT_EQ(wxWindow::FindFocus(), second);
     input.Char(WXK_SPACE);
-    for (int i = 0; i < 20; ++i) wxYield();
+    settle();
     ASSERT_EQ(seen.commands.size(), 1u);
     EXPECT_EQ(seen.commands[0], std::make_pair(wxEventType(wxEVT_BUTTON), 112));
+    first->Destroy();
+    second->Destroy();
+    seen = Seen();
+
+    // The pointer hovers a drawn check box and a click toggles it.
+    auto* box = new wxSpecialCheckBox(page, 207, "Start it", wxPoint(20, 20), wxSize(200, 32), kPairA, kPairB, 0, 0,
+                                      nullptr, opaque(90, 90, 200), opaque(255, 255, 0));
+    settle();
+    const wxRect area = box->GetScreenRect();
+    input.MouseMove(area.GetLeft() + 10, area.GetTop() + 16);
+    settle();
+    EXPECT_TRUE(box->isHovered());
+    input.MouseClick();
+    settle();
+    EXPECT_EQ(box->getValue(), 1);
+    ASSERT_EQ(seen.commands.size(), 1u);
+    EXPECT_EQ(seen.commands[0], std::make_pair(wxEventType(wxEVT_CHECKBOX), 207));
+    input.MouseMove(frame->ClientToScreen(wxPoint(250, 150)));
+    settle();
+    EXPECT_FALSE(box->isHovered());
+    box->Destroy();
+
+    // A click on the themed label of a native radio button selects it.
+    auto* one = new wxCustomRadioButton(frame, page, 205, "First", wxPoint(10, 20), wxSize(-1, -1), wxRB_GROUP,
+                                        opaque(250, 250, 250), opaque(120, 120, 120));
+    auto* two = new wxCustomRadioButton(frame, page, 206, "Second", wxPoint(10, 60), wxSize(-1, -1), 0,
+                                        opaque(250, 250, 250), opaque(120, 120, 120));
+    std::vector<int> ownerEvents;
+    frame->Bind(wxEVT_RADIOBUTTON, [&](wxCommandEvent& event) { ownerEvents.push_back(event.GetId()); });
+    settle();
+    one->setValue(true);
+    const wxRect label = two->labelWindow()->GetScreenRect();
+    input.MouseMove(label.GetLeft() + label.GetWidth() / 2, label.GetTop() + label.GetHeight() / 2);
+    settle();
+    input.MouseClick();
+    settle();
+    EXPECT_EQ(two->getValue(), 1);
+    EXPECT_EQ(one->getValue(), 0);
+    EXPECT_EQ(ownerEvents, (std::vector<int>{206}));
 }
