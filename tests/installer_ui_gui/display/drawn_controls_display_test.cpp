@@ -598,3 +598,24 @@ TEST_F(DrawnControls, RealPointerAndKeyboard) {
     EXPECT_EQ(one->getValue(), 0);
     EXPECT_EQ(ownerEvents, (std::vector<int>{206}));
 }
+
+TEST_F(DrawnControls, ZeroSizedControlsDrawNothingAndDoNotFail) {
+    const uint32_t halo = opaque(90, 90, 200), mark = opaque(255, 255, 0);
+    auto* box = new wxSpecialCheckBox(page, 501, "Empty", wxPoint(0, 0), wxSize(0, 0), kPairA, kPairB, 0, 0, nullptr,
+                                      halo, mark);
+    EXPECT_EQ(box->stateBitmap(0), nullptr);
+    box->renderInto();
+    auto* radio = new wxSpecialRadioButton(page, 502, "Empty", wxPoint(0, 0), wxSize(0, 0), kPairA, kPairB, 0, 0,
+                                           nullptr, halo, mark, 17, 11, 6);
+    radio->renderInto();
+    auto* exit = new wxExitButton(page, 503, "", wxPoint(0, 0), wxSize(0, 0), kPairA, kPairB, 0, 0, nullptr);
+    exit->renderAllBitmaps();
+    EXPECT_EQ(exit->stateBitmap(kButtonNormal), nullptr);
+    exit->renderInto();
+    auto* special = new wxSpecialDialogButton(page, 504, "", wxPoint(0, 0), wxSize(0, 0), kPairA, kPairB, 0,
+                                              kSpecialButtonFramed, nullptr);
+    special->renderAllBitmaps();
+    special->renderInto();
+    auto* browse = button<wxBrowseButton>(505, "...", wxSize(0, 0));
+    browse->renderInto();
+}
