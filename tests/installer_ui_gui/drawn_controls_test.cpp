@@ -1,7 +1,7 @@
 // The parts of the drawn controls that need no window: colour values and
 // blending, pixel runs and discs, label splitting, the caption glyphs and
 // button pictures, the progress bar's sprite and the pieces a paint copies,
-// and which links the HTML view hands to the browser.
+// and the pieces of the progress bar.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "installer/ui/gui/drawn_buttons.h"
 #include "installer/ui/gui/drawn_check_radio.h"
 #include "installer/ui/gui/drawn_colours.h"
-#include "installer/ui/gui/link_opening.h"
 #include "installer/ui/gui/progress_sprite.h"
 #include "installer/ui/gui/ui_scale.h"
 
@@ -293,37 +292,4 @@ TEST(ProgressSprite, SmallestFittingCapBuilds) {
         buildProgressSprite(10, 6, 2, wxColour(200, 200, 200), wxColour(0, 0, 255), wxColour(0, 0, 0));
     ASSERT_TRUE(sprite.IsOk());
     EXPECT_EQ(pixel(sprite, 5, 6 + 2), (std::vector<int>{0, 0, 255}));
-}
-
-TEST(LinkOpening, OnlyHttpAndHttpsUrlsGoOut) {
-    struct Case {
-        const char* url;
-        bool external;
-    };
-    const Case cases[] = {
-        {"http://example.org/", true},
-        {"HTTPS://example.org/a?b=c#d", true},
-        {"https://example.org", true},
-        {"file:///etc/passwd", false},
-        {"/etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.org/", false},
-        {"http://", false},
-        {"http:///etc/passwd", false},
-        {"https://example.org/a b", false},
-        {"https://example.org/\n", false},
-        {"readme.html", false},
-        {"", false},
-    };
-    std::vector<std::string> opened;
-    const LinkOpener previous = setLinkOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
-    for (const Case& c : cases) {
-        EXPECT_EQ(isExternalLink(c.url), c.external) << c.url;
-        EXPECT_EQ(openExternalLink(c.url), c.external) << c.url;
-    }
-    setLinkOpener(previous);
-    EXPECT_EQ(opened.size(), 3u);
 }

@@ -4,7 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/html/htmlcell.h>
 
-#include "installer/ui/gui/link_opening.h"
+#include "installer/core/web_address.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ wxHtmlOpeningStatus wxCustomHtmlWindow::OnOpeningURL(wxHtmlURLType, const wxStri
 void wxCustomHtmlWindow::OnLinkClicked(const wxHtmlLinkInfo& link) {
     // Never loaded into the view itself: the browser gets an http(s) URL,
     // everything else (files, relative links, other schemes) is ignored.
-    openExternalLink(link.GetHref().ToStdString(wxConvUTF8));
+    openWebAddress(link.GetHref().utf8_str(), nullptr);
 }
 
 void wxCustomHtmlWindow::onSize(wxSizeEvent& event) {

@@ -11,7 +11,8 @@
 // anything by itself, neither local files nor remote resources (pictures,
 // frames, style sheets are refused); the page text is handed over with
 // SetPage. A clicked link is opened externally, and only when it is an
-// http or https URL (see link_opening.h).
+// http or https URL, through the installer's one opening call
+// (installer/core/web_address.h).
 #pragma once
 
 #include <wx/bitmap.h>

@@ -19,7 +19,7 @@
 #include "installer/ui/gui/drawn_buttons.h"
 #include "installer/ui/gui/drawn_check_radio.h"
 #include "installer/ui/gui/drawn_colours.h"
-#include "installer/ui/gui/link_opening.h"
+#include "installer/core/web_address.h"
 #include "installer/ui/gui/progress_bars.h"
 #include "installer/ui/gui/themed_text.h"
 #include "installer/ui/gui/ui_scale.h"
@@ -49,6 +49,16 @@ const wxColour kPage(40, 44, 52), kBkg(30, 30, 120), kFg(250, 250, 250), kActive
     kActiveFg(0, 230, 120), kHalo(90, 90, 200), kMark(255, 255, 0);
 const uint32_t kPairA[2] = {opaque(30, 30, 120), opaque(250, 250, 250)};
 const uint32_t kPairB[2] = {opaque(220, 120, 0), opaque(0, 230, 120)};
+
+// The addresses handed to the opening call.
+std::vector<std::string>& openedAddresses() {
+    static std::vector<std::string> opened;
+    return opened;
+}
+bool recordAddress(const char* address) {
+    openedAddresses().push_back(address);
+    return true;
+}
 
 // Every command, navigation and key event that reached the page.
 struct Seen {
@@ -420,16 +430,14 @@ TEST_F(DrawnControls, HtmlViewLoadsNothingAndOpensOnlyWebLinks) {
     view->SetPage(
         "<p>Read <a href=\"https://example.org/licence\">the licence</a> and "
         "<a href=\"file:///etc/passwd\">this</a>.<img src=\"file:///etc/hostname\"></p>");
-    std::vector<std::string> opened;
-    const LinkOpener previous = setLinkOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    openedAddresses().clear();
+    const WebAddressOpener previous = setWebAddressOpener(recordAddress);
     view->OnLinkClicked(wxHtmlLinkInfo("https://example.org/licence"));
     view->OnLinkClicked(wxHtmlLinkInfo("file:///etc/passwd"));
     view->OnLinkClicked(wxHtmlLinkInfo("readme.html"));
-    setLinkOpener(previous);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/licence"}));
+    view->OnLinkClicked(wxHtmlLinkInfo("javascript:alert(1)"));
+    setWebAddressOpener(previous);
+    EXPECT_EQ(openedAddresses(), (std::vector<std::string>{"https://example.org/licence"}));
     EXPECT_NE(view->ToText().Find("Read the licence"), wxNOT_FOUND);  // the page stayed
 
     view->SetBackgroundColour(kPage);
