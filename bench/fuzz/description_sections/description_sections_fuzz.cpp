@@ -124,7 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installer.initFieldVariables();
     // The texts were read to their ends (a bad pointer faults there); keep
     // the reads from being optimised away.
-    static size_t sink;
-    sink += length;
+    if (length == SIZE_MAX) __builtin_trap();
     return 0;
 }
