@@ -150,11 +150,55 @@ wxString themeHtmlPage(const char* page, uint32_t colour) {
     return wxString::FromUTF8(themed.c_str() ? themed.c_str() : "");
 }
 
+wxString markdownHtmlPage(const char* text, const TextStyle& style, bool themed, uint32_t colour) {
+    MarkdownDocument document(viewMarkdownOptions());
+    MarkdownResult result;
+    document.parse(result, text ? text : "");
+    if (result.flags != 0) return wxString();
+    InstallerHTMLOptions options;
+    options.flags = TranslatorOptions::WriteHead | TranslatorOptions::WriteTail;
+    options.indentWidth = 1;
+    options.baseLevel = 2;
+    options.headingAlignment = style.hAlign;
+    options.paragraphAlignment = style.tAlign;
+    options.indentChar = '\t';
+    options.newlineChar = '\n';
+    if (themed) {
+        options.useColour = true;
+        options.colour = int32_t(colour & 0xFFFFFF);
+    }
+    InstallerHTMLTranslator translator(options);
+    document.translate(translator);
+    const char* page = translator.getResultText();
+    return wxString::FromUTF8(page ? page : "");
+}
+
+wxString markdownPlainText(const char* text) {
+    MarkdownDocument document(viewMarkdownOptions());
+    MarkdownResult result;
+    document.parse(result, text ? text : "");
+    if (result.flags != 0) return wxString();
+    TextTranslatorOptions options;
+    options.flags = TextTranslatorOptions::ListIndent;
+    options.indentChar = '\t';
+    options.bulletChar = '-';
+    options.indentWidth = 1;
+    options.width = 0;
+    InstallerPlainTextTranslator translator(options);
+    document.translate(translator);
+    const char* plain = translator.getResultText();
+    return wxString::FromUTF8(plain ? plain : "");
+}
+
 // ---- the markdown sink -------------------------------------------------
 
 void WxRichEditSink::clear() { control_.Clear(); }
 void WxRichEditSink::appendText(const char* text) { control_.WriteText(wxString::FromUTF8(text ? text : "")); }
-void WxRichEditSink::addParagraph(const char* text) { control_.AddParagraph(wxString::FromUTF8(text ? text : "")); }
+// New paragraphs go to the end; the text that follows must go there too.
+void WxRichEditSink::addParagraph(const char* text) {
+    control_.AddParagraph(wxString::FromUTF8(text ? text : ""));
+    control_.SetInsertionPointEnd();
+}
 
 void WxRichEditSink::beginAlignment(int32_t alignment) {
     wxTextAttrAlignment value = wxTEXT_ALIGNMENT_LEFT;
@@ -179,6 +223,11 @@ void WxRichEditSink::endStyle() { control_.EndStyle(); }
 wxRTFCallback::wxRTFCallback(wxRichTextCtrl* control) : control_(control) {}
 wxRTFCallback::~wxRTFCallback() = default;
 
+void wxRTFCallback::addEmptyParagraph() {
+    control_->AddParagraph(wxEmptyString);
+    control_->SetInsertionPointEnd();
+}
+
 void wxRTFCallback::writePending() {
     if (pending_.empty() || !control_) return;
     control_->WriteText(pending_);
@@ -187,14 +236,14 @@ void wxRTFCallback::writePending() {
 
 void wxRTFCallback::writeText(const char* text) {
     if (control_)
-        for (; pendingParagraphs_ > 0; --pendingParagraphs_) control_->AddParagraph(wxEmptyString);
+        for (; pendingParagraphs_ > 0; --pendingParagraphs_) addEmptyParagraph();
     pendingParagraphs_ = 0;
     pending_ += wxString::FromUTF8(text ? text : "");
 }
 
 void wxRTFCallback::newParagraph() {
     writePending();
-    if (pendingParagraphs_ != 0 && control_) control_->AddParagraph(wxEmptyString);
+    if (pendingParagraphs_ != 0 && control_) addEmptyParagraph();
     pendingParagraphs_ = 1;
 }
 
@@ -316,27 +365,7 @@ wxWindow* MainFrame::createHtmlEditText(const ElementDescriptor& descriptor, int
     view->SetDoubleBuffered(true);
     wxString page;
     if (style.markdown) {
-        MarkdownDocument document(viewMarkdownOptions());
-        MarkdownResult result;
-        document.parse(result, text.c_str());
-        if (result.flags == 0) {
-            InstallerHTMLOptions options;
-            options.flags = TranslatorOptions::WriteHead | TranslatorOptions::WriteTail;
-            options.indentWidth = 1;
-            options.baseLevel = 2;
-            options.headingAlignment = style.hAlign;
-            options.paragraphAlignment = style.tAlign;
-            options.indentChar = '\t';
-            options.newlineChar = '\n';
-            if (themed) {
-                options.useColour = true;
-                options.colour = int32_t(themedTextColour(*installer(), descriptor) & 0xFFFFFF);
-            }
-            InstallerHTMLTranslator translator(options);
-            document.translate(translator);
-            const char* result = translator.getResultText();
-            page = wxString::FromUTF8(result ? result : "");
-        }
+        page = markdownHtmlPage(text.c_str(), style, themed, themed ? themedTextColour(*installer(), descriptor) : 0);
     } else if (themed) {
         page = themeHtmlPage(text.c_str(), installer()->getThemeColour(10));
     } else {
@@ -360,21 +389,7 @@ wxWindow* MainFrame::createPlainEditText(const ElementDescriptor& descriptor, in
     if (style.fontSize > 0) font.SetPointSize(style.fontSize);
     control->SetFont(font);
     if (style.markdown) {
-        MarkdownDocument document(viewMarkdownOptions());
-        MarkdownResult result;
-        document.parse(result, text.c_str());
-        if (result.flags == 0) {
-            TextTranslatorOptions options;
-            options.flags = TextTranslatorOptions::ListIndent;
-            options.indentChar = '\t';
-            options.bulletChar = '-';
-            options.indentWidth = 1;
-            options.width = 0;
-            InstallerPlainTextTranslator translator(options);
-            document.translate(translator);
-            const char* result = translator.getResultText();
-            control->AppendText(wxString::FromUTF8(result ? result : ""));
-        }
+        control->AppendText(markdownPlainText(text.c_str()));
     } else {
         std::string plain;
         plain.reserve(text.size());

@@ -72,6 +72,8 @@ public:
     int openStyles() const { return openStyles_; }
 
 private:
+    void addEmptyParagraph();
+
     wxString pending_;
     wxColour colour_;
     bool colourSet_ = false;
@@ -88,3 +90,11 @@ wxString htmlColourOf(uint32_t colour);
 // The themed page: every "<BODY>"/"<body>" opens a font of the colour and
 // every "</BODY>"/"</body>" closes it; other letter cases stay as written.
 wxString themeHtmlPage(const char* page, uint32_t colour);
+
+// What the HTML view shows of a NordaMarkdown text (empty when it does not
+// parse): headings and paragraphs aligned by the Style, in the colour
+// (0xAABBGGRR) when themed.
+wxString markdownHtmlPage(const char* text, const TextStyle& style, bool themed, uint32_t colour);
+// What the plain view shows of a NordaMarkdown text (empty when it does not
+// parse).
+wxString markdownPlainText(const char* text);
