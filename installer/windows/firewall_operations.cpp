@@ -128,6 +128,7 @@ int SystemOperations::addFirewallPort(const FirewallPortRule& rule, std::string*
     name[sizeof rule.name] = 0;
     return guarded(log, "Port", [&] {
         FirewallOperations ops;
+        if (!(rule.protocols & 3)) FirewallOperations::toNetFwProtocol(0);  // throws: no protocol
         const bool both = (rule.protocols & 3) == 3;
         for (int bit : {1, 2}) {
             if (!(rule.protocols & bit)) continue;
