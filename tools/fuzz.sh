@@ -26,7 +26,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
 targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions fuzz_markdown
-  fuzz_rtf_reader fuzz_description_sections fuzz_images)
+  fuzz_rtf_reader fuzz_description_sections fuzz_images fuzz_installer_init)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 # Programs the seed functions use.
 seed_tools=(norda-package-writer)
@@ -80,6 +80,43 @@ seed_fuzz_package() { # seed folder
   for fault in installations-count-too-large installation-payload-past-blob; do
     "$writer" --file2 "$text" --embed "sub=$out/plain.bin" --fault "$fault" -o "$out/fault-$fault.bin"
   done
+  rm -rf "$files"
+}
+
+# Packages whose descriptions name tracked destinations, file sets with
+# conditions and embedded installations nested two deep, as an installer is
+# initialised from them.
+seed_fuzz_installer_init() { # seed folder
+  local out=$1 writer files
+  writer=$(tool norda-package-writer)
+  files=$(mktemp -d)
+  local level
+  for level in deep sub host; do
+    local embed=""
+    case $level in
+      sub) embed='<InstallationBinary Alias="deep">deep.exe</InstallationBinary>' ;;
+      host) embed='<InstallationBinary Alias="sub" WithElevatedPrivileges="1">sub.exe</InstallationBinary>' ;;
+    esac
+    cat >"$files/$level.xml" <<XML
+<NordaGroupInstallation><ProductDesc><Fullname>$level</Fullname><MajorVersion>1</MajorVersion></ProductDesc>
+<Installation><GlobalSettings><PreviousInstallationCheck>1</PreviousInstallationCheck></GlobalSettings>
+<SplashScreen width="2" height="2">a</SplashScreen></Installation>
+<DiskSpaceInfo><Track>DIR</Track><Track>DATA</Track></DiskSpaceInfo>
+<FileSet Name="Core" Condition="[COMP] == 1"><FN Dest="[DIR]\bin" Alias="a" Executable="" StripExeExt="[X]" Log="Uninstall;Cleanup">bin\a</FN>
+<FN Dest="[DATA]" Condition="'[LANG]' == 'de'">data/b.txt</FN></FileSet>
+<FileSet Name="Empty"/>$embed
+</NordaGroupInstallation>
+XML
+    printf 'lorem ipsum %.0s' $(seq 20) >"$files/a"
+    local args=(--file1 "install.xml=$files/$level.xml" --file2 "a=$files/a" --file2 "datab.txt=$files/a")
+    case $level in
+      sub) args+=(--embed "deep=$out/deep.bin") ;;
+      host) args+=(--embed "sub=$out/sub.bin") ;;
+    esac
+    "$writer" "${args[@]}" -o "$out/$level.bin"
+  done
+  "$writer" --solid1 --solid2 --stripes 2 --file1 "install.xml=$files/host.xml" --file2 "a=$files/a" \
+    --embed "sub=$out/sub.bin" -o "$out/solid.bin"
   rm -rf "$files"
 }
 

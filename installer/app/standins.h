@@ -1,11 +1,14 @@
-// Stand-ins that let the installer executable start before the installer
-// object, the dialog manager and the front ends are part of the build.
+// Stand-ins that let the installer executable start before the
+// system-specific installer, the dialog manager and the front ends are part
+// of the build.
 //
 // The console stand-in prints messages and runs the start-up callback; it
-// is replaced by the console front end. The installer stand-in answers the
-// start-up steps that need no package and reports that installing is not
-// available yet; the installer object replaces it. The dialog-manager
-// stand-in is replaced by the dialog manager.
+// is replaced by the console front end. Start-up drives the real installer
+// object (it reads the package, the description and embedded
+// installations); only its operations on the machine are stand-ins that
+// report they are not available yet, until the system-specific installer
+// replaces them. The dialog-manager stand-in is replaced by the dialog
+// manager.
 #pragma once
 
 #include "installer/core/startup_seams.h"

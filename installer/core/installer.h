@@ -253,6 +253,75 @@ public:
     ErrorChain& showOverrideMessage(ErrorChain& err, InstallerUI* ui, const char* message, const char* title,
                                     const char* exitCode, int details, bool error);
 
+    // ---- initialisation, product description, file sets, embedded
+    // installations (installer_init.cpp, installer_files.cpp,
+    // installer_embedded.cpp) ----
+    // Binds the installer to a package (install mode: the description is
+    // read from it) or to an action log (uninstall mode: only opened).
+    ErrorChain& init(ErrorChain& err, const char* path, int32_t offset, uint8_t flags);
+    // Fills the description once (from the package, or from the file the
+    // open action log names).
+    ErrorChain& unpackAndParseXML(ErrorChain& err);
+    // The packaged files and the embedded installations' packages.
+    ErrorChain& loadRemainingPackageData(ErrorChain& err);
+    // Reads every description-dependent part in a fixed order; 0, or -1 or
+    // the code of the failing step.
+    int initialize(InstallerUI* ui);
+    // 0 when the description has a ProductDesc, -1 otherwise.
+    int readProductDesc();
+    // "Normal" 1, "Light" 2, "Bold" 3, anything else 0.
+    static int parseFontWeight(const char* text);
+    // Appends every named file set and its files to the tables; always 0.
+    int readFileSets();
+    // "Uninstall" (1) and "Cleanup" (2) of a Log attribute; 1 without one.
+    static int parseUninstallFlags(const char* text);
+    // "alias/file" reads from the embedded installation with that alias.
+    ErrorChain& GetAliasData(ErrorChain& err, const char* alias, AliasData& data) override;
+    // The installed path of a packaged file into the buffer; always -1
+    // (callers test the buffer).
+    int getAliasDestination(const char* alias, char* buffer, int size) override;
+    // Index of the first embedded installer with that alias (null: the
+    // first without one); -1 when none.
+    int findEmbeddedInstaller(const char* alias) const;
+    ErrorChain& initEmbeddedInstallations(ErrorChain& err);
+    // Initialises `child` for the installation entry of this installer's
+    // package; on success the table takes it and `child` becomes null.
+    ErrorChain& commonInitEmbeddedInstaller(ErrorChain& err, Installer*& child, const InstallationEntry& entry);
+    // Sets the variable that plays the role; a role without a name sets
+    // nothing.
+    void setControlVariable(int role, const char* value);
+    // The text of a global setting; null for a missing one.
+    RefString getGlobalSetting(const char* name) const;
+    void readSplashScreen(InstallerUI* ui);
+
+    // ---- steps of the initialisation that other parts of the core build
+    // (installer_pending_steps.cpp: empty bodies until they land). Virtual
+    // so that tests can record the order the initialisation calls them
+    // in. ----
+    // The dialog sections; 0, or -1 when missing or broken.
+    virtual int readDialogs(bool uninstall);
+    // 1 when the description names no control variables, else 0.
+    virtual int readControlVariableNames();
+    virtual void readExcludedVariables();
+    // The default values, the answer file and the command-line variables;
+    // 0 or -1.
+    virtual int loadConfigurationFile();
+    // The variables of the action log open in uninstall mode; 0 or -1.
+    virtual int readOpenLogVariables();
+    // The variables of a previous installation's action log (null: the
+    // installed product's own); throws a GenericError on failure.
+    virtual void readPreviousLogVariables(const char* path);
+    // 1 when the product's own registration exists, 0 otherwise, -1 when
+    // it cannot be told.
+    virtual int findLegacyApplications(bool skip);
+    // True when the previous installation type is 2.
+    virtual bool findPreviousInstallation(bool skip);
+    // The number of external legacy installations.
+    virtual int findExternalLegacyApplications();
+    // Ends the use of the action log at the end of a run: the package
+    // data is released and the open action log closed; always 0.
+    int closeActionLog();
+
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
     DiskSpaceEvaluator diskSpaceEvaluator{this};

@@ -95,4 +95,7 @@ struct InstallsCleanupLog {
     Table<RefString> directories{100};
     Table<RefString> environment{100};
     bool sorted = false;
+
+    // The machine-wide file's path; null when it cannot be told.
+    static RefString getPath();
 };

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "installer/core/command_line.h"
+#include "package_test_support.h"
 #include "tests/platform/temp_state.h"
 
 namespace fs = std::filesystem;
@@ -129,9 +130,11 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     std::ofstream(log) << "x";
     Outcome o = runInstaller({"-uninstall=" + log, "-uninstallApp=Product", "-gui=0", "-debug=1"});
     EXPECT_EQ(o.status, 0);
-    // The child failed to read the description (the installer object is not
-    // built yet) and reported it; reading its streams to the end waited for it.
-    EXPECT_NE(o.err.find("Uninstallation initialization failed."), std::string::npos) << o.err;
+    // The child opened its copy of the log and stopped where the dialogs
+    // begin (they are not built yet); reading its streams to the end waited
+    // for it.
+    EXPECT_EQ(o.err.find("Uninstallation initialization failed."), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("The dialogs are not part of this build yet."), std::string::npos) << o.err;
     std::string debugLog;
     {
         std::ifstream in(tmp + "/installer_debug.log");
@@ -141,4 +144,32 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     for (const auto& entry : fs::directory_iterator(tmp))
         EXPECT_EQ(entry.path().filename().string().rfind("norda-run-", 0), std::string::npos) << entry.path();
     EXPECT_TRUE(fs::exists(log));
+}
+
+TEST(InstallerExecutable, ReadsThePackagesDescriptionBeforeTheDialogs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempState state;
+    package_test::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* description;  // null: no install.xml in the package
+        const char* expected;     // on standard error
+        int status;               // the code of the newest error record
+    };
+    const Case cases[] = {
+        {"good", "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>",
+         "The dialogs are not part of this build yet.", 255},
+        {"no description", nullptr, "install.xml", 249},
+        {"unparsable", "<NordaGroupInstallation><A></B>", "Failed parsing the installation file!", 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pkgwriter::PackageSpec spec;
+        if (c.description) spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(c.description)));
+        spec.blob1.files.push_back(package_test::file("readme.txt", package_test::text("x")));
+        const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", spec);
+        Outcome o = runInstaller({"-bin=" + path, "-gui=0"});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.expected), std::string::npos) << o.err;
+    }
 }

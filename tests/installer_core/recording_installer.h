@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
         std::string line(data, length);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         lines.push_back(line);
+        if (timeline) timeline->push_back(line);
     }
     bool contains(const std::string& text) const {
         for (const std::string& line : lines)
@@ -28,12 +30,15 @@ public:
         return false;
     }
     std::vector<std::string> lines;
+    // When set, every line also goes here (beside the installer's steps).
+    std::vector<std::string>* timeline = nullptr;
 };
 
 class RecordingInstaller : public Installer {
 public:
     RecordingInstaller() {
         setLogging(&console, 0);
+        console.timeline = &timeline;
         ErrorChain err;
         initVariables(err, "HostInstallation", &console);
         EXPECT_FALSE(err);
@@ -54,7 +59,8 @@ public:
     }
     int countMakerInstallations() override {
         record("countMakerInstallations");
-        return 0;
+        step("countMakerInstallations");
+        return makerInstallations;
     }
     bool isAppRunning(const char* name, const char* directory) override {
         record("isAppRunning", name, directory);
@@ -165,11 +171,66 @@ public:
         return true;
     }
 
+    // ---- the initialisation's steps that other parts build: each is
+    // recorded in the timeline (beside the log lines) and then runs, unless
+    // the test forces its answer ----
+    int readDialogs(bool uninstall) override {
+        step(std::string("readDialogs(") + (uninstall ? "1" : "0") + ")");
+        return forcedDialogs ? *forcedDialogs : Installer::readDialogs(uninstall);
+    }
+    int readControlVariableNames() override {
+        step("readControlVariableNames");
+        return forcedControlNames ? *forcedControlNames : Installer::readControlVariableNames();
+    }
+    void readExcludedVariables() override {
+        step("readExcludedVariables");
+        Installer::readExcludedVariables();
+    }
+    int loadConfigurationFile() override {
+        step("loadConfigurationFile");
+        return forcedConfiguration ? *forcedConfiguration : Installer::loadConfigurationFile();
+    }
+    int readOpenLogVariables() override {
+        step("readOpenLogVariables");
+        return forcedOpenLog ? *forcedOpenLog : Installer::readOpenLogVariables();
+    }
+    void readPreviousLogVariables(const char* path) override {
+        step(std::string("readPreviousLogVariables(") + (path ? path : "null") + ")");
+        if (previousLogFailure) throw InstallerError("%s", previousLogFailure->c_str());
+        Installer::readPreviousLogVariables(path);
+    }
+    int findLegacyApplications(bool skip) override {
+        step(std::string("findLegacyApplications(") + (skip ? "1" : "0") + ")");
+        const int result = Installer::findLegacyApplications(skip);
+        if (forcedPreviousType) previousInstallationType = *forcedPreviousType;
+        if (forcedLegacyApplications) legacyApplicationCount = *forcedLegacyApplications;
+        return result;
+    }
+    bool findPreviousInstallation(bool skip) override {
+        step(std::string("findPreviousInstallation(") + (skip ? "1" : "0") + ")");
+        const bool result = Installer::findPreviousInstallation(skip);
+        if (forcedLegacyLogs) legacyLogCount = *forcedLegacyLogs;
+        return result;
+    }
+    int findExternalLegacyApplications() override {
+        step("findExternalLegacyApplications");
+        return Installer::findExternalLegacyApplications();
+    }
+
+    int makerInstallations = 0;
+    std::optional<int> forcedDialogs, forcedControlNames, forcedConfiguration, forcedOpenLog;
+    std::optional<int> forcedPreviousType, forcedLegacyApplications, forcedLegacyLogs;
+    std::optional<std::string> previousLogFailure;
+    // The log lines and the recorded steps ("<name>") in the order they
+    // happened.
+    std::vector<std::string> timeline;
+
     RecordingConsole console;
     std::vector<std::string> calls;
     std::string configFilePath;
 
 private:
+    void step(const std::string& name) { timeline.push_back("<" + name + ">"); }
     void record(const char* name, const char* a = nullptr, const char* b = nullptr, const char* c = nullptr,
                 const char* d = nullptr) {
         std::string call = std::string(name) + "(";

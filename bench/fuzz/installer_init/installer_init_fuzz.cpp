@@ -1,0 +1,141 @@
+// The package comes with a download: whatever its description and its
+// embedded packages hold, initialising an installer from it (description,
+// file sets, disk-space account, embedded installations nested in each
+// other) must end in a result or an error, never a fault, and the
+// packaged-file accessors must keep to their buffers.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "installer/core/installer.h"
+
+namespace {
+
+// Answers every system operation with "nothing done"; embedded
+// installations become children of the same class, as in the program.
+class FuzzInstaller final : public Installer {
+public:
+    ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry, bool childElevated) override {
+        Installer* child = new FuzzInstaller;
+        child->elevated = childElevated ? 1 : 0;
+        commonInitEmbeddedInstaller(err, child, entry);
+        delete child;
+        return err;
+    }
+    int countMakerInstallations() override { return 1; }
+    bool isAppRunning(const char*, const char*) override { return false; }
+    bool isUsbDeviceAttached(uint16_t, uint16_t) override { return false; }
+    int stopApplication(const char*, bool, const char*) override { return 0; }
+    bool applyEnvironmentChange(const char*, const char*, int, RefString*, InstallerUI*, int) override { return false; }
+    bool undoEnvironmentChange(const char*, InstallerUI*) override { return false; }
+    bool broadcastEnvironmentChange() override { return false; }
+    bool writeIniValue(const char*, const char*, const char*, const char*, int, const char*) override { return false; }
+    bool applyIniChange(const char*, const char*, const char*, const char*, int, char*, int, InstallerUI*, bool,
+                        const char*) override {
+        return false;
+    }
+    bool undoIniChange(const char*, InstallerUI*) override { return false; }
+    bool createShortcut(int, const char*, const char*, const char*, const char*, const char*, const char*, char*, int,
+                        bool, InstallerUI*) override {
+        return false;
+    }
+    bool removeShortcut(const char*, InstallerUI*) override { return false; }
+    ErrorChain& runProgram(ErrorChain& err, const char*, const char*, int, const char*, InstallerUI*, int, RefString*,
+                           const void*) override {
+        return err;
+    }
+    void setConfigFilePath(const char*) override {}
+    bool getConfigFilePath(char* buffer, int size) override {
+        if (buffer && size > 0) buffer[0] = 0;
+        return true;
+    }
+    int addFirewallApplication(const char*, const char*) override { return 2; }
+    int removeFirewallApplication(const char*) override { return 2; }
+    int addFirewallPort(const char*) override { return 2; }
+    int removeFirewallPort(const char*) override { return 2; }
+    int install(InstallerUI*) override { return -1; }
+    ErrorChain& installEmbedded(ErrorChain& err, const char*, InstallerUI*) override { return err; }
+    int runFiles(InstallerUI*, const char*) override { return 0; }
+    int postInstall(InstallerUI*) override { return 0; }
+    void initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, InstallerUI*) override {}
+    void initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) override {}
+    bool forceDeleteFile(InstallerUI*, const char*, int) override { return false; }
+};
+
+std::string inputPath() {
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/fuzz_installer_init_" + std::to_string(getpid()) + ".bin";
+}
+
+// Reports every watched and condition variable changed, then asks for the
+// rows of every watched one.
+void exerciseDiskSpace(Installer& installer) {
+    DiskSpaceEvaluator& evaluator = installer.diskSpaceEvaluator;
+    Table<RefString> names;
+    evaluator.tracked.forEach([&](const char* name, TrackedVariable&) { names.append(RefString::fromCString(name)); });
+    Table<RefString> conditions;
+    evaluator.conditionVariables.forEach(
+        [&](const char* name, ConditionVariable&) { conditions.append(RefString::fromCString(name)); });
+    ErrorChain err;
+    for (const RefString& name : names) evaluator.variableChanged(err, name.c_str(), "/tmp/fuzz/dest");
+    for (const char* value : {"1", "0", "1"}) {
+        for (const RefString& name : conditions) {
+            installer.variables.setValue(name.c_str(), value);
+            evaluator.variableChanged(err, name.c_str(), value);
+        }
+    }
+    Table<DiskSpaceRequirement> rows;
+    evaluator.evaluateDiskSpace(err, names, rows);
+}
+
+void exerciseAccessors(Installer& installer) {
+    for (const FileDescriptor& file : installer.files) {
+        char buffer[48];
+        std::memset(buffer, 0x5A, sizeof buffer);
+        buffer[0] = 0;
+        installer.getAliasDestination(file.alias, buffer, 40);
+        if (!std::memchr(buffer, 0, 40)) __builtin_trap();
+        for (size_t i = 40; i < sizeof buffer; ++i)
+            if (buffer[i] != 0x5A) __builtin_trap();
+    }
+    for (const Installer* child : installer.embeddedInstallers) {
+        if (!child || child->alias.isNull() || child->files.count == 0) continue;
+        RefString alias = RefString::concat(child->alias.c_str(), "/", child->files[0].alias);
+        AliasData data;
+        ErrorChain err;
+        if (!installer.GetAliasData(err, alias.c_str(), data)) {
+            if (data.size < 0 || (data.size > 0 && !data.data)) __builtin_trap();
+        }
+        delete[] data.data;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = inputPath();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    std::fclose(file);
+    if (!written) return 0;
+
+    FuzzInstaller installer;
+    installer.elevated = 1;
+    ErrorChain err;
+    installer.initVariables(err, "HostInstallation", nullptr);
+    if (installer.init(err, path.c_str(), 0, 0)) return 0;
+    if (installer.loadRemainingPackageData(err)) return 0;
+    if (installer.initialize(nullptr) == 0) {
+        installer.initEmbeddedInstallations(err);
+        exerciseDiskSpace(installer);
+        exerciseAccessors(installer);
+    }
+    installer.closeActionLog();
+    return 0;
+}

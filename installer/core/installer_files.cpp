@@ -1,0 +1,227 @@
+// The packaged files of the description: the file sets read into the
+// installer's tables (which the install run walks and the disk-space account
+// sums), the packaged-file accessors of the front ends (content by alias,
+// installed path by alias), the global settings and the splash screen.
+#include "installer/core/installer.h"
+
+#include <cstring>
+
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "installer/core/installer_ui.h"
+
+namespace {
+
+constexpr const char* kGlobalSettingsPath = "NordaGroupInstallation/Installation/GlobalSettings/";
+constexpr const char* kSplashScreenPath = "NordaGroupInstallation/Installation/SplashScreen";
+// The largest size a file record keeps; a larger packaged file is marked
+// with it rather than wrapped to a wrong size.
+constexpr int64_t kLargestRecordedSize = 0x7FFFFFFF;
+
+// A text into a char[N] field keeps at most N - 2 characters.
+template <size_t N>
+void copyField(char (&field)[N], const char* text) {
+    copyBounded(field, text, int(N) - 1);
+}
+
+bool equalsNoCase(const char* a, const char* b, size_t length) {
+    if (std::strlen(b) != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The part after the last separator of either kind; the whole text when
+// there is none.
+const char* afterLastSeparator(const char* text) {
+    const char* name = text;
+    for (const char* p = text; *p; ++p)
+        if (isPathSeparator(*p)) name = p + 1;
+    return name;
+}
+
+}  // namespace
+
+int Installer::parseUninstallFlags(const char* text) {
+    if (!text || !*text) return 1;
+    int flags = 0;
+    for (const char* part = text; *part;) {
+        const char* end = std::strchr(part, ';');
+        const size_t length = end ? size_t(end - part) : std::strlen(part);
+        if (length > 0) {
+            if (equalsNoCase(part, "None", length)) return 0;
+            if (equalsNoCase(part, "Uninstall", length))
+                flags |= 1;
+            else if (equalsNoCase(part, "Cleanup", length))
+                flags |= 2;
+        }
+        if (!end) break;
+        part = end + 1;
+    }
+    return flags;
+}
+
+int Installer::readFileSets() {
+    const bool lookUpSizes = !isUninstallation();
+    for (int set = document.FindNode("FileSet", -1); set >= 0; set = document.FindNode("FileSet", set)) {
+        const char* name = document.GetAttribute(set, "Name");
+        if (!name) continue;
+        FileSetDescriptor fileSet;
+        std::memset(&fileSet, 0, sizeof fileSet);
+        copyField(fileSet.name, name);
+        copyField(fileSet.desc, document.GetAttribute(set, "Desc"));
+        copyField(fileSet.condition, document.GetAttribute(set, "Condition"));
+        if (!fileSets.append(fileSet)) {
+            log("ERROR: Out of memory reading the file set %s", name);
+            continue;
+        }
+        const int setIndex = fileSets.count - 1;
+        ErrorChain ignored;
+        diskSpaceEvaluator.addFileSet(ignored, fileSets[setIndex]);
+
+        // Last to first: the install run walks the table from its end.
+        for (int node = document.count() - 1; node > set; --node) {
+            const PXMLNode& fn = document[node];
+            if (fn.parent != set || !fn.name || std::strcmp(fn.name, "FN") != 0 || !fn.text || !*fn.text) continue;
+            FileDescriptor file;
+            std::memset(&file, 0, sizeof file);
+            file.fileSetIndex = setIndex;
+            copyField(file.name, afterLastSeparator(fn.text));
+            copyField(file.dest, document.GetAttribute(node, "Dest"));
+            if (const char* alias = document.GetAttribute(node, "Alias")) {
+                copyField(file.alias, alias);
+            } else {
+                // The packaged alias of a file named by its path: the path
+                // without its separators and drive colons.
+                char derived[sizeof file.alias];
+                int length = 0;
+                for (const char* p = fn.text; *p && length < int(sizeof derived) - 2; ++p)
+                    if (*p != '/' && *p != ':' && *p != '\\') derived[length++] = *p;
+                derived[length] = 0;
+                copyField(file.alias, derived);
+            }
+            copyField(file.condition, document.GetAttribute(node, "Condition"));
+
+            if (lookUpSizes) {
+                ErrorChain err;
+                FileRecordEntry entry;
+                if (decompressManager.getFileInfo(err, file.alias, entry)) {
+                    RefString text = err.toString();
+                    log("ERROR: Could not find info for file: %s", text.c_str());
+                } else if (entry.record.contentSize > kLargestRecordedSize - 1) {
+                    log("WARNING: Unsupported file size encountered with alias %s", file.alias);
+                    file.size = int32_t(kLargestRecordedSize);
+                } else {
+                    file.size = int32_t(entry.record.contentSize);
+                }
+            }
+
+            file.expandVarsInFile = document.GetAttribute(node, "ExpandVarsInFile") ? 1 : 0;
+            file.okIfMissing = document.GetAttribute(node, "OkIfMissing") ? 1 : 0;
+            file.backupExisting = document.GetAttribute(node, "BackupExisting") ? 1 : 0;
+            if (document.GetAttribute(node, "Executable")) {
+                file.executable = 1;
+                if (const char* strip = document.GetAttribute(node, "StripExeExt"))
+                    file.stripExeExt = evaluateCondition(strip) != 0 ? 1 : 0;
+            }
+            file.logFlags = uint8_t(parseUninstallFlags(document.GetAttribute(node, "Log")));
+
+            if (!files.append(file)) {
+                log("ERROR: Out of memory reading the file %s", file.alias);
+                continue;
+            }
+            diskSpaceEvaluator.addFile(files[files.count - 1], setIndex);
+        }
+    }
+    return 0;
+}
+
+ErrorChain& Installer::GetAliasData(ErrorChain& err, const char* alias, AliasData& data) {
+    ErrorChain::release(err);
+    if (!alias) return newError(err, "Installer::GetAliasData", -1, "No alias given.");
+    if (const char* slash = std::strchr(alias, '/'); slash && slash != alias && slash[1]) {
+        RefString prefix;
+        prefix.assign(alias, size_t(slash - alias));
+        for (Installer* child : embeddedInstallers) {
+            if (child && !child->alias.isNull() && std::strcmp(child->alias.c_str(), prefix.c_str()) == 0)
+                return child->decompressFile(err, slash + 1, data, nullptr);
+        }
+    }
+    return decompressFile(err, alias, data, nullptr);
+}
+
+int Installer::getAliasDestination(const char* alias, char* buffer, int size) {
+    if (!alias || !buffer || size < 1) return -1;
+    int match = -1;
+    for (int set = document.FindNode("FileSet", -1); set >= 0 && match < 0; set = document.FindNode("FileSet", set)) {
+        Table<int> children;
+        document.GetChildren(set, children);
+        for (int child : children) {
+            const char* childAlias = document.GetAttribute(child, "Alias");
+            if (childAlias && std::strcmp(childAlias, alias) == 0) {
+                match = child;
+                break;
+            }
+        }
+    }
+    if (match < 0) return -1;
+    const char* dest = document.GetAttribute(match, "Dest");
+    const char* text = document[match].text;
+    if (!dest || !text) return -1;
+
+    // A path that does not fit is refused, never cut: a cut path names
+    // another file.
+    char path[kPathSize];
+    if (expandText(dest, path, sizeof path) > int(sizeof path)) return -1;
+    const char* name = text;
+    for (const char* p = text; *p; ++p)
+        if (isPathSeparator(*p)) name = p;
+    const size_t used = std::strlen(path);
+    if (used + 1 + std::strlen(name) >= sizeof path) return -1;
+    path[used] = '/';
+    std::strcpy(path + used + 1, name);
+    setSeparators(path, '/');
+    if (std::strlen(path) >= size_t(size)) return -1;
+    std::strcpy(buffer, path);
+    return -1;
+}
+
+RefString Installer::getGlobalSetting(const char* name) const {
+    RefString value;
+    if (!name || !*name) return value;
+    RefString path = RefString::concat(kGlobalSettingsPath, name);
+    const int node = document.FindPathFrom(path.c_str(), -1, nullptr);
+    if (node < 0) return value;
+    value.assign(document[node].text ? document[node].text : "");
+    return value;
+}
+
+void Installer::readSplashScreen(InstallerUI* ui) {
+    const int node = document.FindPathFrom(kSplashScreenPath, -1, nullptr);
+    if (node < 0 || !ui || !ui->isGraphical()) return;
+    const char* alias = document[node].text ? document[node].text : "";
+    AliasData data;
+    ErrorChain err;
+    decompressFile(err, alias, data, nullptr);
+    if (err || data.size < 1) {
+        log("WARNING: SplashScreen specified but splash image data was not found or is empty: alias=%s, size=%lld",
+            alias, (long long)data.size);
+        delete[] data.data;
+        return;
+    }
+    const int width = parseIntLoose(document.GetAttribute(node, "width"));
+    const int height = parseIntLoose(document.GetAttribute(node, "height"));
+    if (width < 1 || height < 1) {
+        log("WARNING: SplashScreen dimensions are invalid or not specified.");
+    } else {
+        ImageData image;
+        image.size = data.size;
+        image.bytes = reinterpret_cast<const uint8_t*>(data.data);
+        ui->showSplashScreen(&image, width, height);
+    }
+    delete[] data.data;
+}

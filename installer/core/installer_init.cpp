@@ -1,0 +1,271 @@
+// Bringing an installer into use: binding it to its package or to an action
+// log, reading the installation description, and the fixed order in which
+// every description-dependent part is read (product, disk-space tracking,
+// file sets, theme, dialogs, control and excluded variables, previous
+// installations, default values).
+//
+// The order matters: the file sets must see the tracked destination
+// variables, the previous installation's values must be in place before the
+// default values are read (which only fill what is still unset), and the
+// control roles set here steer the dialogs that follow.
+#include "installer/core/installer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/file_utils.h"
+#include "common/memory.h"
+#include "common/paths.h"
+#include "installer/core/installer_ui.h"
+
+namespace {
+
+constexpr const char* kInitOrigin = "Installer::init";
+constexpr const char* kParseOrigin = "Installer::unpackAndParseXML";
+// The parse checks of a packaged description; the description saved for an
+// uninstallation is read without them, as it was accepted when installing.
+constexpr int kPackagedParseFlags = xmlcheck::All;
+constexpr int kSavedParseFlags = 0;
+constexpr int64_t kLargestDescription = int64_t(2147483647);
+
+bool isTrailingBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+}  // namespace
+
+ErrorChain& Installer::init(ErrorChain& err, const char* path, int32_t offset, uint8_t flags) {
+    ErrorChain::release(err);
+    modeFlags = flags;
+    // A handle of an earlier binding is not kept open behind the new one.
+    if (actionLogFile) {
+        std::fclose(actionLogFile);
+        actionLogFile = nullptr;
+    }
+    if (!path || !*path) return newError(err, kInitOrigin, -1, "No installation file given.");
+    // A cut path would name another file; the package path is also where
+    // embedded installations are read from.
+    if (std::strlen(path) >= size_t(kPathSize)) {
+        return newError(err, kInitOrigin, -1, "The installation file path is too long (%zu bytes).", std::strlen(path));
+    }
+
+    if (flags & InstallerMode::Uninstall) {
+        actionLogFile = InstallerFileUtils::openFile(path, "rb");
+        if (!actionLogFile) {
+            const int code = errno;
+            RefString text = errnoText(code);
+            return newError(err, kInitOrigin, -1, "Failed to open the uninstallation log file: %s (error: %s)", path,
+                            text.c_str());
+        }
+        return err;
+    }
+
+    copyBounded(packageFile, path, kPathSize);
+    packageOffset = offset;
+    const uint32_t loadFlags = (flags & InstallerMode::LoadFiles)
+                                   ? DecompressManager::LoadBlob1 | DecompressManager::LoadBlob2
+                                   : DecompressManager::LoadBlob1;
+    if (decompressManager.init(err, path, int64_t(offset), loadFlags)) {
+        return wrapError(err, err, kInitOrigin, -1, "Failed to initialize decompression.");
+    }
+    return unpackAndParseXML(err);
+}
+
+ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
+    ErrorChain::release(err);
+    if (document.count() > 0) return err;
+
+    char* content = nullptr;
+    int64_t size = 0;
+    int parseFlags = kPackagedParseFlags;
+    bool fromMemAlloc = false;
+    if (actionLogFile) {
+        log("Reading installation file name from action log");
+        if (std::fseek(actionLogFile, 0, SEEK_SET) != 0) {
+            const int code = errno;
+            RefString text = errnoText(code);
+            return newError(err, kParseOrigin, code, "Failed to seek 0 offset from action file: %s", text.c_str());
+        }
+        char name[kPathSize];
+        errno = 0;
+        if (!std::fgets(name, sizeof name, actionLogFile)) {
+            // An empty log is no error of the C runtime; it still names
+            // nothing.
+            const int code = errno ? errno : -1;
+            RefString text = errnoText(errno);
+            return newError(err, kParseOrigin, code, "Could not obtain XML file name from action log: %s",
+                            text.c_str());
+        }
+        size_t length = std::strlen(name);
+        // A name the line buffer cut would be another file's name.
+        if (length == sizeof name - 1 && name[length - 1] != '\n' && std::fgetc(actionLogFile) != EOF) {
+            return newError(err, kParseOrigin, -1,
+                            "Could not obtain XML file name from action log: the name is longer than %d bytes",
+                            int(sizeof name - 1));
+        }
+        while (length > 0 && isTrailingBlank(name[length - 1])) name[--length] = 0;
+        log("Reading installation file");
+        if (InstallerFileUtils::readFileBuf(err, name, &size, &content)) return err;
+        fromMemAlloc = true;
+        parseFlags = kSavedParseFlags;
+    } else {
+        log("Decompressing installation file");
+        AliasData data;
+        if (decompressFile(err, "install.xml", data, nullptr)) return err;
+        content = data.data;
+        size = data.size;
+    }
+
+    log("Parsing installation file");
+    auto release = [&] {
+        if (fromMemAlloc)
+            memFree(content);
+        else
+            delete[] content;
+        content = nullptr;
+    };
+    if (size > kLargestDescription) {
+        release();
+        return newError(err, kParseOrigin, -1, "Installation file too big for parsing. (size: %lld)", (long long)size);
+    }
+    // Both readers end the content with a NUL; the text ends at the first
+    // NUL, as a stream read of it would.
+    document.ParseText(err, content, content ? std::strlen(content) : 0, -1, parseFlags);
+    release();
+    if (err) {
+        // A half-parsed description must not count as read: the next call
+        // would take it for the whole one.
+        document.nodes.clear();
+        return wrapError(err, err, kParseOrigin, -1, "Failed parsing the installation file!");
+    }
+    return err;
+}
+
+ErrorChain& Installer::loadRemainingPackageData(ErrorChain& err) {
+    return decompressManager.init(err, nullptr, 0, DecompressManager::LoadBlob2 | DecompressManager::LoadInstallations);
+}
+
+int Installer::readProductDesc() { return document.FindNode("ProductDesc", -1) >= 0 ? 0 : -1; }
+
+int Installer::parseFontWeight(const char* text) {
+    if (!text) return 0;
+    if (std::strcmp(text, "Normal") == 0) return 1;
+    if (std::strcmp(text, "Light") == 0) return 2;
+    if (std::strcmp(text, "Bold") == 0) return 3;
+    return 0;
+}
+
+void Installer::setControlVariable(int role, const char* value) {
+    const char* name = getControlVariableName(role);
+    if (name && *name) variables.setValue(name, value);
+}
+
+int Installer::initialize(InstallerUI* ui) {
+    ErrorChain err;
+    if (unpackAndParseXML(err)) {
+        RefString text = err.toString();
+        log("ERROR: Failed parsing the XML installation file: %s", text.c_str());
+        // A failure must never read as success.
+        return err.code() != 0 ? err.code() : -1;
+    }
+
+    if (hasActionLog()) {
+        log("Reading previous installation variables");
+        if (const int result = readOpenLogVariables()) return result;
+    }
+
+    log("Getting product description");
+    if (readProductDesc() == -1) return -1;
+
+    log("Getting information about the disk space evaluation");
+    if (const int info = document.FindNode("DiskSpaceInfo", -1); info >= 0) {
+        for (int track = document.FindChild(info, "Track", -1); track >= 0;
+             track = document.FindChild(info, "Track", track)) {
+            if (const char* name = document[track].text; name && *name) diskSpaceEvaluator.addTrackedVariable(name);
+        }
+    }
+
+    log("Getting file sets");
+    if (readFileSets() != 0) return -1;
+
+    const bool graphicalUi = ui ? ui->isGraphical() != 0 : graphical != 0;
+    if (graphicalUi) {
+        log("Getting GUI colour theme info");
+        readColourTheme();
+    }
+    if (readUIConfiguration() != 0) return -1;
+
+    log("Getting UI dialogs");
+    if (readDialogs(hasActionLog()) != 0) {
+        log("ERROR: Getting dialogs info. Aborting!");
+        return -1;
+    }
+
+    log("Getting control variables names");
+    if (readControlVariableNames() != 0) {
+        log("WARNING: There are no control variable names provided in the installation xml!");
+    }
+    readExcludedVariables();
+
+    if (graphicalUi) {
+        log("Initializing GUI colour theme");
+        if (themeEnabled) {
+            for (DialogDescriptor& dialog : dialogs) initColourTheme(dialog);
+            initColourTheme(exitConfirmationDialog);
+        } else {
+            for (const DialogDescriptor& dialog : dialogs) {
+                if (dialog.background != kColourUnset || dialog.foreground != kColourUnset) {
+                    themeEnabled = 1;
+                    break;
+                }
+            }
+        }
+    }
+
+    // An empty setting does not switch the checks off; a condition that is
+    // false or cannot be evaluated does.
+    RefString check = getGlobalSetting("PreviousInstallationCheck");
+    const bool checkPrevious = check.isNull() || check.empty() || evaluateCondition(check.c_str()) >= 1;
+    if (checkPrevious) {
+        const int count = countMakerInstallations();
+        log("NordaGroup installations found: %d", count);
+        char digits[16];
+        formatBounded(digits, sizeof digits, "%d", count);
+        setControlVariable(InstallationsCountRole, digits);
+        const char* cleanupRole = getControlVariableName(CleanupLogFileRole);
+        if (count > 0 && cleanupRole && *cleanupRole) {
+            RefString path = InstallsCleanupLog::getPath();
+            if (!path.empty() && pathExists(path.c_str()) && !isDirectory(path.c_str()))
+                setControlVariable(CleanupLogFileRole, path.c_str());
+        }
+
+        log("Checking for previous and legacy installations for this product");
+        findLegacyApplications(hasActionLog());
+        if (previousInstallationType != 0 || legacyApplicationCount > 0) setControlVariable(ShouldUninstallRole, "1");
+        if (previousInstallationType != 0) {
+            log("Initializing previous install's variable values from log");
+            try {
+                readPreviousLogVariables(nullptr);
+            } catch (const GenericError& e) {
+                log("%s", e.message());
+            }
+        }
+    }
+
+    log("Initializing default values");
+    if (loadConfigurationFile() != 0) {
+        log("ERROR: Parsing XML Default values (This may indicate wrong configuration file format)");
+        return -1;
+    }
+
+    if (checkPrevious) {
+        findPreviousInstallation(hasActionLog());
+        if (legacyApplicationCount > 0 || legacyLogCount > 0) setControlVariable(LegacyInstallationRole, "1");
+        if (previousInstallationType != 0) {
+            char digit[16];
+            formatBounded(digit, sizeof digit, "%d", previousInstallationType);
+            setControlVariable(PreviousInstallationRole, digit);
+            setControlVariable(ShouldUninstallRole, "1");
+        }
+        findExternalLegacyApplications();
+    }
+    return 0;
+}

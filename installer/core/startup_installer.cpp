@@ -1,0 +1,44 @@
+#include "installer/core/startup_installer.h"
+
+#include <utility>
+
+StartupInstallerBridge::StartupInstallerBridge(std::unique_ptr<Installer> installer)
+    : installer_(std::move(installer)) {
+    installer_->elevated = 1;
+}
+
+void StartupInstallerBridge::setLogging(PConsole* console, int debugLevel) {
+    installer_->setLogging(console, debugLevel);
+}
+
+void StartupInstallerBridge::setConfigFilePath(const char* path) { installer_->setConfigFilePath(path); }
+
+void StartupInstallerBridge::setCommandLine(const ParamList* params) { installer_->setCommandLine(params); }
+
+void StartupInstallerBridge::setGraphical(int graphical) { installer_->setGraphical(graphical); }
+
+ErrorChain& StartupInstallerBridge::initVariables(ErrorChain& err, const char* alias, PConsole* console) {
+    return installer_->initVariables(err, alias, console);
+}
+
+uint8_t StartupInstallerBridge::modeFlags(const InitFlags& flags) {
+    uint8_t mode = 0;
+    if (flags.uninstall) mode |= InstallerMode::Uninstall;
+    if (flags.backup) mode |= InstallerMode::BackupPrevious;
+    if (flags.loadPackagedFiles) mode |= InstallerMode::LoadFiles;
+    return mode;
+}
+
+ErrorChain& StartupInstallerBridge::init(ErrorChain& err, const char* path, int32_t offset, const InitFlags& flags) {
+    return installer_->init(err, path, offset, modeFlags(flags));
+}
+
+ErrorChain& StartupInstallerBridge::executeCommandLineOverrides(ErrorChain& err, InstallerUI* ui) {
+    return installer_->executeCommandLineOverrides(err, ui);
+}
+
+void StartupInstallerBridge::readSplashScreen(InstallerUI* ui) { installer_->readSplashScreen(ui); }
+
+bool StartupInstallerBridge::copyFile(const char* from, const char* to) { return installer_->copyFile(from, to); }
+
+void StartupInstallerBridge::closeActionLog() { installer_->closeActionLog(); }
