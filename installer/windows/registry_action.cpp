@@ -6,6 +6,7 @@
 
 #include "common/file_utils.h"
 #include "common/log_console.h"
+#include "common/paths.h"
 #include "common/xml_document.h"
 #include "installer/core/installer_ui.h"
 
@@ -95,13 +96,17 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         const bool expand = expandText && (!context.condition || context.condition(expandText));
         const char* actionLog = document.GetAttribute(child, "ActionLog");
         const bool recordIt = context.record && (!actionLog || !context.condition || context.condition(actionLog));
-        const std::string path = expandIf(expand, rawPath, 1560);
+        // Key paths keep '\\' ('/' is read as one); runs are collapsed, so
+        // the records name the key the way the store does.
+        std::string path = expandIf(expand, rawPath, 1560);
+        setSeparators(path.data(), '\\');
+        path.resize(std::strlen(path.c_str()));
         const char* rawValue = document.GetAttribute(child, "Value");
         const std::string value = rawValue ? expandIf(expand, rawValue, 1024) : std::string();
         bool failed = false;
 
         if (nameIs(n.name, "AddValue")) {
-            if (!n.text) {
+            if (!n.text || !*n.text) {
                 if (context.log) context.log->Printf("ERROR: No registry value supplied!");
                 failed = true;
             } else {
