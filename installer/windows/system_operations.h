@@ -60,6 +60,17 @@ public:
     int countMakerInstallations();
     bool unregisterApplication(const char* name);
     bool getApplicationActionLog(const char* name, char* buffer, int size);
+    // Runs the uninstaller of a registered application (null: this
+    // product). Flags bit 0: the 32-bit registry view; bit 1: another
+    // maker's application (runOtherUninstaller). Without bit 1 it is an
+    // uninstaller of this program: started with " -gui=0" added in a console
+    // run, then awaited through the events "TindraUninstallerStart" and
+    // "TindraUninstallerEnd"; true only when both came in time (a timeout
+    // is a failure: the uninstallation is not known to have happened).
+    bool runApplicationUninstaller(const char* name, int flags, InstallerUI* ui, const char* arguments);
+    uint32_t uninstallerStartTimeoutMs = 60000;
+    uint32_t uninstallerEndTimeoutMs = 300000;
+
     // Another maker's uninstaller (flags bit 1): its uninstall string names
     // the program, `arguments` are passed as separate arguments (split by
     // the command-line rules), never spliced into a command text. The

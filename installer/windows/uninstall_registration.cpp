@@ -1,6 +1,7 @@
 // The product's uninstall registration and the queries over the
 // registrations of other installations.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/error.h"
@@ -10,6 +11,7 @@
 #include "platform/filesystem.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/threads.h"
 
 using namespace platform::registry;
 
@@ -218,4 +220,55 @@ bool SystemOperations::runOtherUninstaller(const char* name, int viewFlag, const
     std::uint32_t exitCode = 1;
     if (platform::waitProcess(process, &exitCode)) return false;
     return exitCode == 0;
+}
+
+bool SystemOperations::runApplicationUninstaller(const char* name, int flags, InstallerUI* ui, const char* arguments) {
+    (void)ui;
+    std::string own;
+    if (!name) {
+        if (!readText(fullname, 512, &own)) return false;
+        name = own.c_str();
+    }
+    if (flags & 2) return runOtherUninstaller(name, flags & 1, arguments);
+    char text[4096] = {};
+    if (!getUninstallString(name, text, sizeof text, flags & 1)) {
+        if (log)
+            log->Printf("ERROR: Could not obtain uninstall string for uninstalling application: \"%s\"", name);
+        return false;
+    }
+    std::string command = text;
+    if (graphical == 0) command += " -gui=0";
+    std::vector<std::string> argv = platform::splitCommandLine(command.c_str());
+    if (argv.empty() || argv[0].find('/') == std::string::npos || !platform::pathExists(argv[0].c_str())) {
+        if (log) log->Printf("ERROR: The uninstaller of \"%s\" does not exist: %s", name, text);
+        return false;
+    }
+    std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", true));
+    std::unique_ptr<platform::NamedEvent> ended(platform::NamedEvent::open("TindraUninstallerEnd", true));
+    if (!started || !ended) {
+        if (log) log->Printf("ERROR: Could not create the uninstaller events");
+        return false;
+    }
+    platform::StartInfo info;
+    info.arguments = argv;
+    platform::ProcessId process{};
+    if (platform::startProcess(info, &process)) {
+        if (log) log->Printf("ERROR: Could not start the uninstaller of \"%s\"", name);
+        return false;
+    }
+    if (started->wait(uninstallerStartTimeoutMs) != platform::WaitResult::Signalled) {
+        if (log) log->Printf("ERROR: The uninstaller of \"%s\" did not start within %u s", name,
+                             uninstallerStartTimeoutMs / 1000);
+        return false;
+    }
+    if (ended->wait(uninstallerEndTimeoutMs) != platform::WaitResult::Signalled) {
+        if (log) log->Printf("ERROR: The uninstaller of \"%s\" did not end within %u s", name,
+                             uninstallerEndTimeoutMs / 1000);
+        return false;
+    }
+    // The registered program hands the work to its copy and ends at once:
+    // collect it.
+    std::uint32_t exitCode = 0;
+    platform::waitProcess(process, &exitCode);
+    return true;
 }

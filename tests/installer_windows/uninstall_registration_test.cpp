@@ -1,9 +1,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "operations_fixture.h"
 #include "platform/registry.h"
+#include "platform/threads.h"
 
 using namespace platform::registry;
 using platform::ErrorCode;
@@ -145,4 +148,55 @@ TEST_F(OperationsTest, OtherUninstallerThatDoesNotExistIsNotRun) {
     EXPECT_FALSE(ops.runOtherUninstaller("Missing", 0, nullptr));
     EXPECT_NE(console.text.find("Could not obtain uninstall string for uninstalling application: \"Missing\""),
               std::string::npos);
+}
+
+namespace {
+
+// A registered uninstaller of this program that writes its arguments to a
+// file and ends.
+std::string ownUninstaller(const std::string& folder) {
+    std::string script = folder + "/uninstaller";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" << folder << "/args.tmp'\n"
+                          << "mv '" << folder << "/args.tmp' '" << folder << "/args.txt'\n";
+    ::chmod(script.c_str(), 0755);
+    return script;
+}
+
+std::string waitForFile(const std::string& path) {
+    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) platform::sleepMs(10);
+    std::ifstream f(path);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(OperationsTest, OwnUninstallerIsAwaitedThroughTheTwoEvents) {
+    std::string folder = tempFolder("own");
+    std::string script = ownUninstaller(folder);
+    addRegistration(Root::LocalMachine, "Tindra 6 for Studio", kMakerPublisher,
+                    ("\"" + script + "\" -uninstall=\"/opt/t/log\" -uninstallApp=\"Tindra 6 for Studio\"").c_str());
+    ops.graphical = 0;
+    std::string seen;
+    std::thread child([&] {
+        // The uninstaller's side of the protocol.
+        seen = waitForFile(folder + "/args.txt");
+        std::unique_ptr<platform::NamedEvent> start(platform::NamedEvent::open("TindraUninstallerStart", false));
+        std::unique_ptr<platform::NamedEvent> end(platform::NamedEvent::open("TindraUninstallerEnd", false));
+        if (start) start->set();
+        if (end) end->set();
+    });
+    bool ok = ops.runApplicationUninstaller(nullptr, 0, &ui, "ignored");
+    child.join();
+    EXPECT_TRUE(ok) << console.text;
+    EXPECT_EQ(seen, "[-uninstall=/opt/t/log]\n[-uninstallApp=Tindra 6 for Studio]\n[-gui=0]\n");
+}
+
+TEST_F(OperationsTest, OwnUninstallerThatNeverSignalsIsAFailure) {
+    std::string folder = tempFolder("own");
+    addRegistration(Root::LocalMachine, "Tindra 6 for Studio", kMakerPublisher, ("\"" + ownUninstaller(folder) + "\"").c_str());
+    ops.uninstallerStartTimeoutMs = 50;
+    EXPECT_FALSE(ops.runApplicationUninstaller(nullptr, 0, nullptr, nullptr));
+    EXPECT_NE(console.text.find("did not start"), std::string::npos);
+    waitForFile(folder + "/args.txt");
+    EXPECT_EQ(waitForFile(folder + "/args.txt"), "");  // graphical: nothing added
 }
