@@ -123,8 +123,7 @@ ErrorCode listApplications(std::vector<ApplicationRule>* out) {
     out->clear();
     return firewallStore().run(store::Access::Read, [&](store::Transaction& tx) {
         auto st = tx.statement("SELECT path, name, enabled FROM applications ORDER BY path");
-        while (st.next())
-            out->push_back({std::string(st.bytes(0)), std::string(st.bytes(1)), st.integer(2) != 0});
+        while (st.next()) out->push_back({std::string(st.bytes(0)), std::string(st.bytes(1)), st.integer(2) != 0});
         return st.error();
     });
 }
@@ -134,8 +133,8 @@ ErrorCode listPorts(std::vector<PortRule>* out) {
     return firewallStore().run(store::Access::Read, [&](store::Transaction& tx) {
         auto st = tx.statement("SELECT port, protocol, name, enabled FROM ports ORDER BY port, protocol");
         while (st.next())
-            out->push_back({static_cast<int>(st.integer(0)), static_cast<int>(st.integer(1)),
-                            std::string(st.bytes(2)), st.integer(3) != 0});
+            out->push_back({static_cast<int>(st.integer(0)), static_cast<int>(st.integer(1)), std::string(st.bytes(2)),
+                            st.integer(3) != 0});
         return st.error();
     });
 }

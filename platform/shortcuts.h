@@ -23,10 +23,10 @@ enum class Kind { Link = 2, Internet = 3 };
 
 struct Shortcut {
     Kind kind = Kind::Link;
-    std::string path;         // as written (after the ending was changed)
-    std::string target;       // program (Link) or address (Internet)
+    std::string path;    // as written (after the ending was changed)
+    std::string target;  // program (Link) or address (Internet)
     std::string description;
-    std::string arguments;    // one text, as the description gives it
+    std::string arguments;  // one text, as the description gives it
     std::string workingFolder;
     std::string icon;
     bool runAsAdministrator = false;

@@ -27,7 +27,8 @@ struct EnvKey {
 };
 
 EnvKey environmentKey(bool elevated) {
-    return elevated ? EnvKey{Root::LocalMachine, kMachineEnvironmentKey} : EnvKey{Root::CurrentUser, kUserEnvironmentKey};
+    return elevated ? EnvKey{Root::LocalMachine, kMachineEnvironmentKey}
+                    : EnvKey{Root::CurrentUser, kUserEnvironmentKey};
 }
 
 // The value when it is text with data; false for anything else.
@@ -42,8 +43,7 @@ bool readEnvironmentValue(const EnvKey& place, const std::string& variable, std:
     return true;
 }
 
-bool writeEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& text,
-                           ValueType type) {
+bool writeEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& text, ValueType type) {
     KeyHandle* key = nullptr;
     if (openKey(rootKey(place.root), place.path, access::Write, &key)) return false;
     std::vector<std::uint8_t> data = toUtf16Value(text);
@@ -88,9 +88,12 @@ bool eraseListItem(std::string* list, const std::string& item, bool last) {
         bool startsItem = at == 0 || (*list)[at - 1] == ';';
         bool endsItem = end == list->size() || (*list)[end] == ';';
         if (!startsItem || !endsItem) continue;
-        if (end < list->size()) list->erase(at, item.size() + 1);     // with the separator after it
-        else if (at > 0) list->erase(at - 1, item.size() + 1);        // the last item: the one before it
-        else list->clear();
+        if (end < list->size())
+            list->erase(at, item.size() + 1);  // with the separator after it
+        else if (at > 0)
+            list->erase(at - 1, item.size() + 1);  // the last item: the one before it
+        else
+            list->clear();
         return true;
     }
     return false;
@@ -177,8 +180,7 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
                 }
                 return writeEnvironmentValue(place, name, current, ValueType::ExpandString);
             }
-            std::string combined =
-                type == 2 ? collapseSemicolons(current + ";" + text) : text + ";" + current;
+            std::string combined = type == 2 ? collapseSemicolons(current + ";" + text) : text + ";" + current;
             setEntry("ADD\t" + name + "\t" + text + (type == 3 ? ";" : ""));
             ok = writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
         } else {

@@ -157,9 +157,12 @@ int SystemOperations::removeFirewallPort(const char* entry) {
             size_t end = protocols.find(';', start);
             if (end == std::string::npos) end = protocols.size();
             std::string item = protocols.substr(start, end - start);
-            if (item == "TCP") tcp = true;
-            else if (item == "UDP") udp = true;
-            else if (log) log->Printf("WARNING: Malformed action log entry for firewall port: \"%s\"", protocols.c_str());
+            if (item == "TCP")
+                tcp = true;
+            else if (item == "UDP")
+                udp = true;
+            else if (log)
+                log->Printf("WARNING: Malformed action log entry for firewall port: \"%s\"", protocols.c_str());
             start = end + 1;
         }
         selected = (tcp ? 1 : 0) | (udp ? 2 : 0);

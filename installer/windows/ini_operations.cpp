@@ -45,11 +45,12 @@ std::string iniLine(const char* verb, const std::string& section, const std::str
 
 }  // namespace
 
-int SystemOperations::writeIniValue(const char* file, const char* section, const char* key, const char* value,
-                                    int type, const char* beforeKey) {
+int SystemOperations::writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+                                    const char* beforeKey) {
     if (type < 1 || type > 3) return 0;
     if (!keyReadsBack(key)) {
-        if (log) log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
+        if (log)
+            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
         return 0;
     }
     if (type == 1) return ::writeIniValue(file, section, key, value, nullptr);
@@ -70,7 +71,8 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
     };
     if (!file || !section || !value) return false;
     if (!keyReadsBack(key)) {
-        if (log) log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
+        if (log)
+            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
         detail(ui, false, iniLine("FAILED to create ", section, key ? key : "", file));
         return false;
     }

@@ -43,7 +43,8 @@ std::vector<std::string> splitTabs(const std::string& text, size_t maxFields) {
 std::string registryOldStateRecord(const char* place, const char* path, const char* valueName,
                                    const WinRegistryOperations::OldValue& old) {
     std::string hex(old.data.size() * 2 + 1, '\0');
-    InstallerFileUtils::hexEncode(hex.data(), static_cast<int>(hex.size()), old.data.data(), static_cast<int>(old.data.size()));
+    InstallerFileUtils::hexEncode(hex.data(), static_cast<int>(hex.size()), old.data.data(),
+                                  static_cast<int>(old.data.size()));
     hex.resize(old.data.size() * 2);
     return std::string("REGOLD\t") + place + "\t" + path + "\t" + std::to_string(old.type) + "\t" + hex + "\t" +
            (valueName ? valueName : "");
@@ -62,7 +63,8 @@ bool undoRegistryRecord(const std::string& record) {
         old.existed = true;
         old.type = static_cast<uint32_t>(std::strtoul(f[3].c_str(), nullptr, 10));
         old.data.assign(f[4].size() / 2, '\0');
-        if (!old.data.empty() && InstallerFileUtils::hexDecode(old.data.data(), static_cast<int>(old.data.size()), f[4].c_str()) < 0)
+        if (!old.data.empty() &&
+            InstallerFileUtils::hexDecode(old.data.data(), static_cast<int>(old.data.size()), f[4].c_str()) < 0)
             return false;
         return WinRegistryOperations::restoreValue(f[1].c_str(), f[2].c_str(), f[5].c_str(), old) == 0;
     }
@@ -126,8 +128,7 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         } else if (nameIs(n.name, "AddKey")) {
             int created = WinRegistryOperations::createKey(place, path.c_str());
             failed = created < 1;
-            if (!failed && recordIt)
-                context.record("REGKEY\t" + std::to_string(created) + "\t" + place + "\t" + path);
+            if (!failed && recordIt) context.record("REGKEY\t" + std::to_string(created) + "\t" + place + "\t" + path);
         } else if (nameIs(n.name, "RemoveValue")) {
             failed = WinRegistryOperations::deleteValue(place, path.c_str(), value.c_str()) != 0;
         } else if (nameIs(n.name, "RemoveKey")) {

@@ -59,7 +59,8 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
     }
     if (ui) {
         ui->keepAlive();
-        detail(ui, ok, cut(std::string(ok ? "Create " : "FAILED to create ") + " shortcut " + (ok ? written : path), 1559));
+        detail(ui, ok,
+               cut(std::string(ok ? "Create " : "FAILED to create ") + " shortcut " + (ok ? written : path), 1559));
     }
     return ok;
 }

@@ -35,7 +35,8 @@ struct FirewallPortRule {
 // The registration key below the machine's or the user's root.
 inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr const char* kMakerPublisher = "Norda Software Ltd";
-inline constexpr const char* kMachineEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+inline constexpr const char* kMachineEnvironmentKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 inline constexpr const char* kUserEnvironmentKey = "Environment";
 
 class SystemOperations {
@@ -44,8 +45,8 @@ public:
     // missing (the installer object's getters).
     using TextGetter = std::function<int(char* buffer, int size)>;
 
-    bool elevated = true;     // machine (set) or current user (clear)
-    int graphical = 1;        // 0: a console run
+    bool elevated = true;  // machine (set) or current user (clear)
+    int graphical = 1;     // 0: a console run
     ErrorList* errors = nullptr;
     PConsole* log = nullptr;
     TextGetter fullname, version, website, installLogFile, uninstallCmd;
@@ -55,8 +56,7 @@ public:
     ErrorChain& registerApplication(ErrorChain& err);
     bool isApplicationInstalled(const char* name, int viewFlag);
     bool getUninstallString(const char* name, char* buffer, int size, int viewFlag);
-    int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
-                                    int viewFlag);
+    int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher, int viewFlag);
     int countMakerInstallations();
     bool unregisterApplication(const char* name);
     bool getApplicationActionLog(const char* name, char* buffer, int size);
@@ -78,8 +78,8 @@ public:
     bool runOtherUninstaller(const char* name, int viewFlag, const char* arguments);
 
     // ---- environment ----
-    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
-                                InstallerUI* ui, int flags);
+    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
+                                int flags);
     bool undoEnvironmentChange(const char* entry, InstallerUI* ui);
     bool broadcastEnvironmentChange();
 
@@ -91,9 +91,8 @@ public:
     bool undoIniChange(const char* entry, InstallerUI* ui);
 
     // ---- shortcuts ----
-    bool createShortcut(int type, const char* path, const char* target, const char* description,
-                        const char* arguments, const char* folder, const char* icon, char* entry, int entrySize,
-                        bool runAs, InstallerUI* ui);
+    bool createShortcut(int type, const char* path, const char* target, const char* description, const char* arguments,
+                        const char* folder, const char* icon, char* entry, int entrySize, bool runAs, InstallerUI* ui);
     bool removeShortcut(const char* entry, InstallerUI* ui);
 
     // ---- firewall: 0 done, 1 warning (service off), 2 error ----

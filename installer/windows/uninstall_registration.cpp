@@ -91,20 +91,16 @@ ErrorChain& SystemOperations::registerApplication(ErrorChain& err) {
     if (!readText(website, 1560, &site)) site.clear();
 
     OpenKey uninstall, product;
-    if (ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::CreateSubKey,
-                              &uninstall.key))
+    if (ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::CreateSubKey, &uninstall.key))
         return newError(err, kOrigin, static_cast<int32_t>(e), "Failed to open registry key for uninstall: %s",
                         errorText(e).c_str());
     if (ErrorCode e = createKey(uninstall.key, name, access::Write, &product.key))
         return newError(err, kOrigin, static_cast<int32_t>(e), "Failed to create uninstall registry key (%s): %s",
                         name.c_str(), errorText(e).c_str());
     const std::pair<const char*, std::string> values[] = {
-        {"DisplayIcon", command},
-        {"DisplayName", name},
-        {"DisplayVersion", ver},
-        {"HelpLink", site},
-        {"Publisher", kMakerPublisher},
-        {"UninstallString", std::string(command) + " " + arguments},
+        {"DisplayIcon", command},       {"DisplayName", name},
+        {"DisplayVersion", ver},        {"HelpLink", site},
+        {"Publisher", kMakerPublisher}, {"UninstallString", std::string(command) + " " + arguments},
     };
     for (const auto& [valueName, text] : values) {
         if (text.empty()) continue;
@@ -145,12 +141,12 @@ bool SystemOperations::getUninstallString(const char* name, char* buffer, int si
     return true;
 }
 
-int SystemOperations::findApplicationsByPublisher(Table<RefString>* names, const char* namePart,
-                                                  const char* publisher, int viewFlag) {
+int SystemOperations::findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
+                                                  int viewFlag) {
     if (!publisher) return 0;
     Table<RefString> found;
-    findRegistrySubkeysByValue(found, elevated ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER", kUninstallKey,
-                               "Publisher", publisher, (viewFlag & 1) != 0);
+    findRegistrySubkeysByValue(found, elevated ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER", kUninstallKey, "Publisher",
+                               publisher, (viewFlag & 1) != 0);
     int count = 0;
     for (int i = 0; i < found.count; ++i) {
         const char* path = found.data[i].c_str();
@@ -232,8 +228,7 @@ bool SystemOperations::runApplicationUninstaller(const char* name, int flags, In
     if (flags & 2) return runOtherUninstaller(name, flags & 1, arguments);
     char text[4096] = {};
     if (!getUninstallString(name, text, sizeof text, flags & 1)) {
-        if (log)
-            log->Printf("ERROR: Could not obtain uninstall string for uninstalling application: \"%s\"", name);
+        if (log) log->Printf("ERROR: Could not obtain uninstall string for uninstalling application: \"%s\"", name);
         return false;
     }
     std::string command = text;
@@ -257,13 +252,15 @@ bool SystemOperations::runApplicationUninstaller(const char* name, int flags, In
         return false;
     }
     if (started->wait(uninstallerStartTimeoutMs) != platform::WaitResult::Signalled) {
-        if (log) log->Printf("ERROR: The uninstaller of \"%s\" did not start within %u s", name,
-                             uninstallerStartTimeoutMs / 1000);
+        if (log)
+            log->Printf("ERROR: The uninstaller of \"%s\" did not start within %u s", name,
+                        uninstallerStartTimeoutMs / 1000);
         return false;
     }
     if (ended->wait(uninstallerEndTimeoutMs) != platform::WaitResult::Signalled) {
-        if (log) log->Printf("ERROR: The uninstaller of \"%s\" did not end within %u s", name,
-                             uninstallerEndTimeoutMs / 1000);
+        if (log)
+            log->Printf("ERROR: The uninstaller of \"%s\" did not end within %u s", name,
+                        uninstallerEndTimeoutMs / 1000);
         return false;
     }
     // The registered program hands the work to its copy and ends at once:

@@ -24,8 +24,7 @@ TEST_F(OperationsTest, IniValuesAndTheirUndo) {
     } cases[] = {
         {"new key", "[Paths]\nother=1\n", "root", "/opt/t", "CREATE", "[Paths]\nother=1\nroot=/opt/t\n"},
         {"replaced key", "[Paths]\nroot=/old\n", "root", "/opt/t", "REPLACE", "[Paths]\nroot=/opt/t\n"},
-        {"empty present value counts as new", "[Paths]\nroot=\n", "root", "/opt/t", "CREATE",
-         "[Paths]\nroot=/opt/t\n"},
+        {"empty present value counts as new", "[Paths]\nroot=\n", "root", "/opt/t", "CREATE", "[Paths]\nroot=/opt/t\n"},
         {"missing file", nullptr, "root", "/opt/t", "CREATE", "[Paths]\nroot=/opt/t\n"},
     };
     for (const auto& c : cases) {
@@ -34,8 +33,8 @@ TEST_F(OperationsTest, IniValuesAndTheirUndo) {
         std::filesystem::remove(file);
         if (c.before) std::ofstream(file) << c.before;
         char entry[4096];
-        ASSERT_TRUE(ops.applyIniChange(file.c_str(), "Paths", c.key, c.value, 1, entry, sizeof entry, &ui, false,
-                                       nullptr));
+        ASSERT_TRUE(
+            ops.applyIniChange(file.c_str(), "Paths", c.key, c.value, 1, entry, sizeof entry, &ui, false, nullptr));
         EXPECT_EQ(std::string(entry).substr(0, c.entryKind.size() + 1), c.entryKind + "\t");
         EXPECT_EQ(fileText(file), c.applied);
         ASSERT_TRUE(ops.undoIniChange(entry, &ui));
@@ -94,12 +93,24 @@ TEST_F(OperationsTest, ShortcutsAreDesktopEntriesAndRemovedFromTheirEntry) {
         const char* written;
         std::vector<std::string> lines;
     } cases[] = {
-        {"shell link", 2, "Tindra.lnk", "/opt/tindra/bin/tindra studio", "Tindra.desktop",
+        {"shell link",
+         2,
+         "Tindra.lnk",
+         "/opt/tindra/bin/tindra studio",
+         "Tindra.desktop",
          {"Type=Application", "Name=Tindra", "Comment=Render", "Exec=\"/opt/tindra/bin/tindra studio\" -scene %%f",
           "Path=/opt/tindra", "Icon=/opt/tindra/t.png"}},
-        {"Internet shortcut", 3, "Help.URL", "https://example.invalid/help", "Help.desktop",
+        {"Internet shortcut",
+         3,
+         "Help.URL",
+         "https://example.invalid/help",
+         "Help.desktop",
          {"Type=Link", "Name=Help", "URL=https://example.invalid/help"}},
-        {"uninstall shortcut", 4, "Uninstall Tindra.lnk", nullptr, "Uninstall Tindra.desktop",
+        {"uninstall shortcut",
+         4,
+         "Uninstall Tindra.lnk",
+         nullptr,
+         "Uninstall Tindra.desktop",
          {"Exec=\"/opt/tindra/uninstall\" -uninstall=\"/opt/tindra/install.log\" "
           "-uninstallApp=\"Tindra 6 for Studio\"",
           "X-Norda-RunAsAdministrator=true"}},
@@ -132,11 +143,11 @@ TEST_F(OperationsTest, ShortcutsAreDesktopEntriesAndRemovedFromTheirEntry) {
 TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
     std::string desktop = tempFolder("Desktop");
     char entry[512] = "";
-    EXPECT_FALSE(ops.createShortcut(1, (desktop + "/a").c_str(), "/bin/true", nullptr, nullptr, nullptr, nullptr,
-                                    entry, sizeof entry, false, &ui));
+    EXPECT_FALSE(ops.createShortcut(1, (desktop + "/a").c_str(), "/bin/true", nullptr, nullptr, nullptr, nullptr, entry,
+                                    sizeof entry, false, &ui));
     EXPECT_TRUE(ui.journal->details.empty());
-    EXPECT_FALSE(ops.createShortcut(2, (desktop + "/missing/a.lnk").c_str(), "/bin/true", nullptr, nullptr,
-                                    nullptr, nullptr, entry, sizeof entry, false, &ui));
+    EXPECT_FALSE(ops.createShortcut(2, (desktop + "/missing/a.lnk").c_str(), "/bin/true", nullptr, nullptr, nullptr,
+                                    nullptr, entry, sizeof entry, false, &ui));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_STREQ(errors.at(0), ("FAILED to create  shortcut " + desktop + "/missing/a.lnk").c_str());
     EXPECT_TRUE(ops.removeShortcut(("SOMETHING\t" + desktop + "/x").c_str(), nullptr));
@@ -148,6 +159,7 @@ TEST_F(OperationsTest, DesktopEntryTextsCannotAddLines) {
     s.target = "/bin/x\nType=Link";
     s.description = "two\nlines\\";
     std::string text = platform::shortcuts::desktopEntryText(s);
-    EXPECT_EQ(text, "[Desktop Entry]\nType=Application\nName=a\nComment=two\\nlines\\\\\n"
-                    "Exec=\"/bin/x\\nType=Link\"\n");
+    EXPECT_EQ(text,
+              "[Desktop Entry]\nType=Application\nName=a\nComment=two\\nlines\\\\\n"
+              "Exec=\"/bin/x\\nType=Link\"\n");
 }

@@ -60,8 +60,10 @@ protected:
     static void undo(const std::vector<std::string>& records) {
         std::vector<std::string> keys;
         for (const auto& r : records) {
-            if (r.rfind("REGKEY\t", 0) == 0) keys.push_back(r);
-            else EXPECT_TRUE(undoRegistryRecord(r)) << r;
+            if (r.rfind("REGKEY\t", 0) == 0)
+                keys.push_back(r);
+            else
+                EXPECT_TRUE(undoRegistryRecord(r)) << r;
         }
         std::reverse(keys.begin(), keys.end());
         for (const auto& r : keys) EXPECT_TRUE(undoRegistryRecord(r)) << r;
@@ -96,7 +98,8 @@ TEST_F(RegistryActionTest, ValuesOfEveryTypeInEveryPlaceAndTheirUndo) {
                            "\" Path=\"Software/Norda\\\\[DIR]\\Settings\" Value=\"V\" Expand=\"1\"" + type + ">" +
                            c.data + "</AddValue>");
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0], "REGKEY\t" + std::to_string(c.levels) + "\t" + c.place + "\tSoftware\\Norda\\Tindra\\Settings");
+        EXPECT_EQ(records[0],
+                  "REGKEY\t" + std::to_string(c.levels) + "\t" + c.place + "\tSoftware\\Norda\\Tindra\\Settings");
         EXPECT_EQ(records[1], std::string("REGVAL\t") + c.place + "\tSoftware\\Norda\\Tindra\\Settings\tV");
         Stored s = readValue(c.root, "Software\\Norda\\Tindra\\Settings", "V");
         ASSERT_TRUE(s.present);
@@ -114,11 +117,11 @@ TEST_F(RegistryActionTest, PreExistingValueIsRestoredOnUndo) {
     setDwordValue(k, "Level", 7);
     setStringValue(k, "", "default text");
     closeKey(k);
-    auto records = run(
-        "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\" Value=\"Level\" Type=\"REG_SZ\">"
-        "ours</AddValue>"
-        "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\">ours too</AddValue>"
-        "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\" Value=\"New\">n</AddValue>");
+    auto records =
+        run("<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\" Value=\"Level\" Type=\"REG_SZ\">"
+            "ours</AddValue>"
+            "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\">ours too</AddValue>"
+            "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\" Value=\"New\">n</AddValue>");
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0], "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\Theirs\tLevel");
     EXPECT_EQ(records[1], "REGOLD\tHKEY_LOCAL_MACHINE\tSoftware\\Theirs\t4\t07000000\tLevel");
@@ -135,9 +138,10 @@ TEST_F(RegistryActionTest, PreExistingValueIsRestoredOnUndo) {
 }
 
 TEST_F(RegistryActionTest, KeysAddedAndRemoved) {
-    auto records = run("<AddKey Place=\"HKEY_CURRENT_USER\" Path=\"Software\\A\\B\"/>"
-                       "<AddKey Place=\"HKEY_CURRENT_USER\" Path=\"Software\\A\\B\"/>"
-                       "<AddKey Place=\"HKEY_CURRENT_USER\" Path=\"Software\\A\\C\" ActionLog=\"0\"/>");
+    auto records =
+        run("<AddKey Place=\"HKEY_CURRENT_USER\" Path=\"Software\\A\\B\"/>"
+            "<AddKey Place=\"HKEY_CURRENT_USER\" Path=\"Software\\A\\B\"/>"
+            "<AddKey Place=\"HKEY_CURRENT_USER\" Path=\"Software\\A\\C\" ActionLog=\"0\"/>");
     EXPECT_EQ(records, (std::vector<std::string>{"REGKEY\t2\tHKEY_CURRENT_USER\tSoftware\\A\\B"}));
     EXPECT_TRUE(keyExists(Root::CurrentUser, "Software\\A\\C"));
     // A still has C: only B goes.
@@ -154,15 +158,16 @@ TEST_F(RegistryActionTest, RemoveValueAndSkippedOrFailedChildren) {
     ASSERT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\X", access::AllAccess, &k), 0u);
     setStringValue(k, "Gone", "1");
     closeKey(k);
-    auto records = run("<RemoveValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Gone\"/>"
-                       "<AddValue Place=\"HKLM\" Path=\"Software\\X\" Value=\"Short\">1</AddValue>"
-                       "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Skipped\" "
-                       "Condition=\"0\">1</AddValue>"
-                       "<AddValue Path=\"Software\\X\" Value=\"NoPlace\">1</AddValue>"
-                       "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Empty\"/>"
-                       "<Rename Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\"/>"
-                       "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Last\" "
-                       "Log=\"Wrote [DIR]\" Expand=\"1\">1</AddValue>");
+    auto records =
+        run("<RemoveValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Gone\"/>"
+            "<AddValue Place=\"HKLM\" Path=\"Software\\X\" Value=\"Short\">1</AddValue>"
+            "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Skipped\" "
+            "Condition=\"0\">1</AddValue>"
+            "<AddValue Path=\"Software\\X\" Value=\"NoPlace\">1</AddValue>"
+            "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Empty\"/>"
+            "<Rename Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\"/>"
+            "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Last\" "
+            "Log=\"Wrote [DIR]\" Expand=\"1\">1</AddValue>");
     EXPECT_EQ(records, (std::vector<std::string>{"REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\X\tLast"}));
     EXPECT_FALSE(readValue(Root::LocalMachine, "Software\\X", "Gone").present);
     EXPECT_FALSE(readValue(Root::LocalMachine, "Software\\X", "Skipped").present);

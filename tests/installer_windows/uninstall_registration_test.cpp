@@ -193,7 +193,8 @@ TEST_F(OperationsTest, OwnUninstallerIsAwaitedThroughTheTwoEvents) {
 
 TEST_F(OperationsTest, OwnUninstallerThatNeverSignalsIsAFailure) {
     std::string folder = tempFolder("own");
-    addRegistration(Root::LocalMachine, "Tindra 6 for Studio", kMakerPublisher, ("\"" + ownUninstaller(folder) + "\"").c_str());
+    addRegistration(Root::LocalMachine, "Tindra 6 for Studio", kMakerPublisher,
+                    ("\"" + ownUninstaller(folder) + "\"").c_str());
     ops.uninstallerStartTimeoutMs = 50;
     EXPECT_FALSE(ops.runApplicationUninstaller(nullptr, 0, nullptr, nullptr));
     EXPECT_NE(console.text.find("did not start"), std::string::npos);

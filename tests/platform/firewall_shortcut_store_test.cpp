@@ -80,12 +80,9 @@ TEST_F(StoreTest, ShortcutNamesBecomeDesktopEntries) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"/d/Tindra.lnk", "/d/Tindra.desktop"},
-                 {"/d/Help.URL", "/d/Help.desktop"},
-                 {"/d/a.Lnk", "/d/a.desktop"},
-                 {"/d/tool", "/d/tool"},
-                 {"/d/x.desktop", "/d/x.desktop"},
-                 {"/d/.lnk", "/d/.desktop"}};
+    } cases[] = {{"/d/Tindra.lnk", "/d/Tindra.desktop"}, {"/d/Help.URL", "/d/Help.desktop"},
+                 {"/d/a.Lnk", "/d/a.desktop"},           {"/d/tool", "/d/tool"},
+                 {"/d/x.desktop", "/d/x.desktop"},       {"/d/.lnk", "/d/.desktop"}};
     for (const auto& c : cases) EXPECT_EQ(sc::desktopEntryPath(c.in), c.out) << c.in;
 }
 
