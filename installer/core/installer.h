@@ -14,7 +14,8 @@
 // and UI configuration), installer_overrides.cpp (the description's
 // command-line rules), installer_variables.cpp (expansion, conditions,
 // predefined variables), installer_system.cpp (defaults of the system
-// operations). The members are not locked: the main thread and the dialog
+// operations), installer_dialogs.cpp (the dialog description reader),
+// installer_triggers.cpp (triggers). The members are not locked: the main thread and the dialog
 // manager's worker use the object in turn (the variables lock themselves).
 #pragma once
 
@@ -298,10 +299,6 @@ public:
     // (installer_pending_steps.cpp: empty bodies until they land). Virtual
     // so that tests can record the order the initialisation calls them
     // in. ----
-    // The dialog sections; 0, or -1 when missing or broken.
-    virtual int readDialogs(bool uninstall);
-    // 1 when the description names no control variables, else 0.
-    virtual int readControlVariableNames();
     virtual void readExcludedVariables();
     // The default values, the answer file and the command-line variables;
     // 0 or -1.
@@ -321,6 +318,33 @@ public:
     // Ends the use of the action log at the end of a run: the package
     // data is released and the open action log closed; always 0.
     int closeActionLog();
+
+    // ---- dialogs: the description reader, variable usage, triggers ----
+    // (installer_dialogs.cpp, installer_triggers.cpp)
+    // 0, or -1 when the section is missing or a sub-dialog section is
+    // broken. Virtual (with readControlVariableNames), so that tests can
+    // record the order the initialisation calls them in.
+    virtual int readDialogs(bool uninstall);
+    void readDialogAttributes(DialogDescriptor& record, int nodeIndex);
+    // The buttons of all sub-dialogs, or -1.
+    int readSubDialogs(DialogDescriptor& record);
+    int readTaskList(DialogDescriptor& record, bool& fromTaskList);
+    // The number of buttons the record now has.
+    int readButtons(DialogDescriptor& record);
+    void readElements(DialogDescriptor& record);
+    void readFields(DialogDescriptor& record);
+    // The number of triggers the record now has.
+    int readTriggers(DialogDescriptor& record);
+    // 1 when the section is missing, else 0.
+    virtual int readControlVariableNames();
+    // Bits 1 elements, 2 fields, 4 tasks, 8 buttons: the parts of the
+    // dialog that depend on the variable.
+    int getVariableUsage(const char* name, int dialog, int subDialog) override;
+    // Cleans the paths in the variables of every Directory field.
+    void initFieldVariables();
+    // Runs the triggers that share a bit with `bits`; returns bits. ui may
+    // be null (no window actions).
+    int evaluateTriggers(int bits, Table<TriggerDescriptor>& triggers, InstallerUI* ui);
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;

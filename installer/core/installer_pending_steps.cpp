@@ -5,7 +5,6 @@
 // each part lands, its steps here do nothing and report success ("nothing
 // to read"), so that an installation description can be initialised end to
 // end. Each part replaces its bodies (and moves them to its own file):
-//   - the dialog reader: readDialogs, readControlVariableNames;
 //   - default values and the answer file: readExcludedVariables,
 //     loadConfigurationFile;
 //   - the action log: readOpenLogVariables, readPreviousLogVariables,
@@ -15,10 +14,6 @@
 //   - previous and legacy installations: findLegacyApplications,
 //     findPreviousInstallation, findExternalLegacyApplications.
 #include "installer/core/installer.h"
-
-int Installer::readDialogs(bool) { return 0; }
-
-int Installer::readControlVariableNames() { return 0; }
 
 void Installer::readExcludedVariables() {}
 

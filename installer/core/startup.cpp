@@ -169,6 +169,9 @@ int commonMain(ParamList& params, const StartupServices& services) {
     context.dialogManager = dialogManager.get();
     context.services = &services;
     int exitCode = ui->run(installerMainProc, &context, dialogManager->dialogManager());
+    // A failed installation or uninstallation stays failed, whatever the
+    // dialogs that followed it reported.
+    if (dialogManager->operationFailed()) exitCode = -1;
     console.Printf("(Un)Installation finished (res=%d)", exitCode);
 
     installer->closeActionLog();

@@ -63,6 +63,9 @@ public:
     virtual DialogManager* dialogManager() = 0;
     // Starts the dialog sequence.
     virtual ErrorChain& start(ErrorChain& err) = 0;
+    // True when an installation or uninstallation of this run failed: the
+    // run then ends with -1 whatever the front end reports.
+    virtual bool operationFailed() { return false; }
 };
 
 // The run callback a front end calls once it is up.

@@ -255,6 +255,7 @@ TEST(DiskSpaceFromAPackage, FollowsTheVariables) {
       <FileSet Name="Samples" Condition="[SAMPLES] == 1">
         <FN Dest="[DATA_DIR]\samples" Alias="sample">sample</FN>
       </FileSet>
+      <Dialogs/>
     </NordaGroupInstallation>)")));
     spec.blob2.files.push_back(package_test::file("app", package_test::makeContent(3000, 1, false)));
     spec.blob2.files.push_back(package_test::file("lib", package_test::makeContent(700, 2, true)));

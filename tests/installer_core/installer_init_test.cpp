@@ -20,6 +20,7 @@ using package_test::TempDir;
 constexpr const char* kSmall = R"(<NordaGroupInstallation>
   <ProductDesc><Fullname>Demo</Fullname><MajorVersion>3</MajorVersion><MinorVersion>4</MinorVersion></ProductDesc>
   <DiskSpaceInfo><Track>INSTALL_DIR</Track></DiskSpaceInfo>
+  <Dialogs/>
 </NordaGroupInstallation>)";
 
 std::string value(Installer& installer, const char* name) {
@@ -55,6 +56,7 @@ TEST(InstallerInitialize, RunsItsStepsInTheFixedOrder) {
         "<readDialogs(0)>",
         "Getting control variables names",
         "<readControlVariableNames>",
+        "WARNING: There are no control variable names provided in the installation xml!",
         "<readExcludedVariables>",
         "Initializing GUI colour theme",
         "<countMakerInstallations>",
@@ -79,7 +81,7 @@ TEST(InstallerInitialize, RunsItsStepsInTheFixedOrder) {
 TEST(InstallerInitialize, AConsoleRunNeitherReadsNorAppliesTheTheme) {
     RecordingInstaller installer;
     installer.load(R"(<NordaGroupInstallation><ProductDesc/>
-      <ColourTheme><Colours><Background>#102030</Background></Colours></ColourTheme></NordaGroupInstallation>)");
+      <ColourTheme><Colours><Background>#102030</Background></Colours></ColourTheme><Dialogs/></NordaGroupInstallation>)");
     installer.dialogs.append(DialogDescriptor("A", 1, 10, 10, 0xFF000000, kColourUnset, 0, "", nullptr, nullptr));
     RecordingUI ui;
     ASSERT_EQ(installer.initialize(&ui), 0);
@@ -89,7 +91,7 @@ TEST(InstallerInitialize, AConsoleRunNeitherReadsNorAppliesTheTheme) {
 
 TEST(InstallerInitialize, AGraphicalRunEnablesTheThemeForAColouredDialog) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
     installer.dialogs.append(DialogDescriptor("A", 1, 10, 10, kColourUnset, kColourUnset, 0, "", nullptr, nullptr));
     installer.dialogs.append(DialogDescriptor("B", 2, 10, 10, kColourUnset, 0xFF00FF00, 0, "", nullptr, nullptr));
     RecordingUI ui;
@@ -100,7 +102,7 @@ TEST(InstallerInitialize, AGraphicalRunEnablesTheThemeForAColouredDialog) {
 
 TEST(InstallerInitialize, AnEnabledThemeColoursEveryDialogAndTheExitConfirmation) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
     installer.themeEnabled = 1;
     installer.themeColours[DialogBackground] = 0xFF123456;
     installer.dialogs.append(DialogDescriptor("A", 1, 10, 10, kColourUnset, kColourUnset, 0, "", nullptr, nullptr));
@@ -115,7 +117,7 @@ TEST(InstallerInitialize, AnEnabledThemeColoursEveryDialogAndTheExitConfirmation
 
 TEST(InstallerInitialize, LegacyFindingsSetTheirRoles) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
     nameRoles(installer);
     installer.forcedLegacyApplications = 1;
     installer.forcedLegacyLogs = 2;
@@ -142,7 +144,7 @@ TEST(InstallerInitialize, PreviousInstallationCheckSetting) {
         RecordingInstaller installer;
         std::string xml = "<NordaGroupInstallation><ProductDesc/><Installation><GlobalSettings>";
         if (c.setting) xml += std::string("<PreviousInstallationCheck>") + c.setting + "</PreviousInstallationCheck>";
-        xml += "</GlobalSettings></Installation></NordaGroupInstallation>";
+        xml += "</GlobalSettings></Installation><Dialogs/></NordaGroupInstallation>";
         installer.load(xml.c_str());
         ASSERT_EQ(installer.initialize(nullptr), 0);
         bool counted = false, found = false;
@@ -164,7 +166,7 @@ TEST(InstallerInitialize, FailingStepsStopWithTheirResult) {
     }
     {
         RecordingInstaller installer;
-        installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+        installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
         installer.forcedDialogs = -1;
         EXPECT_EQ(installer.initialize(nullptr), -1);
         EXPECT_TRUE(installer.console.contains("ERROR: Getting dialogs info. Aborting!"));
@@ -172,7 +174,7 @@ TEST(InstallerInitialize, FailingStepsStopWithTheirResult) {
     }
     {
         RecordingInstaller installer;
-        installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+        installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
         installer.forcedConfiguration = -1;
         EXPECT_EQ(installer.initialize(nullptr), -1);
         EXPECT_TRUE(installer.console.contains(
@@ -183,7 +185,7 @@ TEST(InstallerInitialize, FailingStepsStopWithTheirResult) {
 
 TEST(InstallerInitialize, WarningsAndCaughtErrorsDoNotStopIt) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
     installer.forcedControlNames = 1;
     installer.forcedPreviousType = 2;
     installer.previousLogFailure = "ERROR: the previous log is unreadable";
@@ -201,7 +203,7 @@ TEST(InstallerInitialize, UninstallModeReadsTheLogFirstAndSkipsTheRegistrationSe
     // mismatched closing tag is accepted.
     ASSERT_TRUE(pkgwriter::writeFile(description, package_test::text("<NordaGroupInstallation><ProductDesc>"
                                                                      "<Fullname>Saved</Fullname></ProductDesc>"
-                                                                     "<X>y</Z></NordaGroupInstallation>")));
+                                                                     "<UninstallDialogs/><X>y</Z></NordaGroupInstallation>")));
     const std::string log = dir.file("install.log");
     ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + " \t \r\nVAR\tx\r\n")));
 
@@ -245,7 +247,7 @@ TEST(InstallerInitialize, AFailingLogReadIsReturned) {
     TempDir dir;
     const std::string description = dir.file("saved.xml");
     ASSERT_TRUE(pkgwriter::writeFile(
-        description, package_test::text("<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>")));
+        description, package_test::text("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>")));
     const std::string log = dir.file("install.log");
     ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + "\n")));
     RecordingInstaller installer;

@@ -1,7 +1,7 @@
 // The installation description comes with a downloaded package: whatever
-// its product texts, cancel messages, colour theme, UI configuration and
-// command-line rules hold, the installer must read them without a fault and
-// every getter must keep to its buffer.
+// its product texts, cancel messages, colour theme, UI configuration,
+// command-line rules and dialogs hold, the installer must read them without
+// a fault and every getter must keep to its buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -118,6 +118,7 @@ void checkGetter(Getter getter) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t length = 0;
     FuzzInstaller installer;
     ErrorChain err;
     installer.initVariables(err, "HostInstallation", nullptr);
@@ -145,5 +146,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installer.readUIConfiguration();
     QuietUI ui;
     installer.executeCommandLineOverrides(err, &ui);
+
+    // The dialogs, their triggers and the control variables; then the
+    // questions later asked of them.
+    installer.readDialogs((size & 1) != 0);
+    installer.readControlVariableNames();
+    for (int d = -1; d <= installer.getDialogCount(); ++d) {
+        for (int s = -1; s <= installer.getSubDialogCount(d); ++s) {
+            installer.getVariableUsage("A", d, s);
+            if (DialogDescriptor* record = installer.getDialog(d, s)) {
+                for (ElementDescriptor& element : record->elements)
+                    if (element.text) length += std::strlen(element.text);
+            }
+        }
+    }
+    installer.initFieldVariables();
     return 0;
 }

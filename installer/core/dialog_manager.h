@@ -1,0 +1,223 @@
+// The dialog manager: sequences the dialogs of an installation or
+// uninstallation. It keeps the current position (dialog, sub-dialog; -1 is
+// the dialog's own page), moves forward and back under the dialogs'
+// conditions and blocking conditions, tells the front end what to show,
+// keeps the task list of a dialog with sub-dialogs up to date, runs the
+// triggers at their moments, and starts the installer's initialisation and
+// the operations behind operation dialogs: on a worker thread of its own
+// thread manager when the front end is threaded, else on the caller's
+// thread.
+//
+// The front end drives it from one thread (the graphical one from its event
+// handlers, the console one from its loop). Work on the worker thread ends
+// by posting an event (dialog_events.h) that the driving thread hands back
+// through handleEvent. While an operation runs or a Busy dialog is entered
+// the installer object is not the driving thread's to touch, so navigation
+// and cancelling are refused then, here as well as in the front ends.
+//
+// A failed operation stays failed for the rest of the run, even though
+// later dialogs report their own results: hasOperationFailed() keeps it,
+// and start-up turns it into the run's exit code.
+//
+// The operation and special dialogs and the button actions are separate
+// members (startOperationDialog, handleSpecialDialog, performButtonActions,
+// performUIAction); their bodies here do only what sequencing needs, and a
+// derived class (the full set of operations, or a test double) gives them
+// their work.
+#pragma once
+
+#include <atomic>
+
+#include "common/error.h"
+#include "common/log_console.h"
+#include "common/thread_manager.h"
+#include "installer/core/dialog_events.h"
+#include "installer/core/dialog_records.h"
+#include "installer/core/startup_seams.h"
+#include "installer/core/triggers.h"
+
+class Installer;
+class InstallerUI;
+class VariableManager;
+class DialogManager;
+
+// A place in the dialog sequence; subDialog -1 is the dialog's own page.
+struct DialogPosition {
+    int dialog = -1;
+    int subDialog = -1;
+};
+
+// The operation dialogs by name (compared exactly); the index is the
+// operation type. -1 for any other name.
+int operationDialogType(const char* name);
+
+// Runs the installer's initialisation on the worker thread.
+class FullInstallerInitializationProcedure final : public TUtils::ThreadProcedure {
+public:
+    explicit FullInstallerInitializationProcedure(DialogManager* manager) : manager_(manager) {}
+    ~FullInstallerInitializationProcedure() override { ErrorChain::release(error); }
+    void run(void* data) override;
+    const char* name() override { return "initInstaller"; }
+
+    // The initialisation's error; null on success. Written by run before it
+    // posts its event, read by the driving thread after the event.
+    ErrorChain error;
+    // True from just before the procedure is handed to a thread until run
+    // has returned (its last write); the owner deletes it only when false.
+    std::atomic<bool> active{false};
+
+private:
+    DialogManager* manager_;
+};
+
+// Runs one operation (its type) on the worker thread.
+class InstallationProcedure final : public TUtils::ThreadProcedure {
+public:
+    InstallationProcedure(DialogManager* manager, int type) : manager_(manager), type_(type) {}
+    void run(void* data) override;
+    const char* name() override { return "InstallOp"; }
+    int type() const { return type_; }
+
+    std::atomic<int> running{0};  // 1 while run executes
+    std::atomic<bool> active{false};
+
+private:
+    DialogManager* manager_;
+    int type_;
+};
+
+class DialogManager : public StartupDialogManager {
+public:
+    DialogManager(Installer* installer, InstallerUI* ui, PConsole* log);
+    // Ends the worker threads first; a procedure whose run has not returned
+    // is waited for (it uses this object and the installer), never deleted
+    // under it.
+    ~DialogManager() override;
+    DialogManager(const DialogManager&) = delete;
+    // Ends the worker threads and waits for work still running, then
+    // deletes the procedures. The destructor calls it; a derived class
+    // whose operations use its own members calls it first in its own
+    // destructor, because the worker's calls reach the derived object only
+    // until that destructor begins.
+    void stopWork();
+    DialogManager& operator=(const DialogManager&) = delete;
+
+    // ---- start-up ----
+    DialogManager* dialogManager() override { return this; }
+    // Threaded front end (and not uninstalling): starts the initialisation
+    // on the worker and returns; the run-UI event follows. Otherwise
+    // initialises and runs the front end here.
+    ErrorChain& start(ErrorChain& err) override;
+    bool operationFailed() override { return hasOperationFailed(); }
+    ErrorChain& initInstaller(ErrorChain& err);
+    ErrorChain& runUI(ErrorChain& err);
+
+    // ---- navigation ----
+    void showFirstDialog();
+    // -1 for a position outside the tables; else 1 when the sequence should
+    // move on by itself, 0 otherwise.
+    int setDialog(DialogPosition position);
+    int setSubDialog(DialogPosition position);
+    // 0, or -1 when a blocking condition keeps the user on the dialog (or
+    // navigation is refused while the installer is busy).
+    int nextDialog(int n);
+    void previousDialog(int n);
+    // n > 0 forward, n < 0 back, 0 nothing; refused while busy.
+    void shiftDialog(int n);
+    // The Cancel request of a button or the window's close box: asks the
+    // front end, and cancels only when it confirms and no operation runs
+    // and no Busy dialog is being entered. True when cancelled.
+    bool requestCancel();
+
+    void evaluateTriggers(int bit, DialogPosition position);
+    // 0 no record at the current position, 2 it has no blocking condition,
+    // else 1 (nothing blocks) or 0; also stored in the DlgCondition role.
+    int checkDialogCondition();
+    // The operation that ran on the worker has ended (4316 handler).
+    void operationFinished();
+    void setTaskState(DialogPosition position, int index, int state);
+    void updateTaskStates();
+
+    // ---- events of the worker ----
+    // Where the worker's events go; null restores the own queue.
+    void setEventSink(DialogEventSink* sink);
+    DialogEventSink* eventSink() { return sink_.load(); }
+    DialogEventQueue& eventQueue() { return queue_; }
+    // Handles one event on the driving thread: 4312 runs runUI (releasing
+    // its error), 4316 operationFinished.
+    void handleEvent(int eventId);
+    // Handles every event of the own queue; returns how many.
+    int dispatchQueuedEvents();
+
+    // ---- state ----
+    DialogPosition* getCurrentPosition() { return &position_; }
+    int getOperationResult() const { return operationResult_; }
+    int isCancelled() const { return cancelled_; }
+    int isFinished() const { return finished_; }
+    // True once any operation of this run failed; never cleared.
+    bool hasOperationFailed() const { return operationFailed_.load(); }
+    Installer* installer() { return installer_; }
+    InstallerUI* ui() { return ui_; }
+    FullInstallerInitializationProcedure* initProcedure() { return initProcedure_; }
+    InstallationProcedure* operationProcedure() { return operationProcedure_; }
+
+    // ---- operation and special dialogs, button and UI actions ----
+    // True when the name is an operation dialog and its operation was run
+    // or started. This body recognises none.
+    virtual bool startOperationDialog(DialogPosition position, const char* dialogName);
+    // Runs the operation of that type on the calling thread; 0 success.
+    virtual int runOperation(int type);
+    // The fixed work of a special dialog; true when the name was one. This
+    // body does the part every ordinary dialog needs: its result becomes
+    // the operation result, the elements are shown, and a Busy dialog's
+    // busy state ends.
+    virtual bool handleSpecialDialog(DialogPosition position, DialogDescriptor& record, int& postInstallDone,
+                                     bool& elementsShown);
+    virtual void performButtonActions(const char* actionList);
+    virtual void performUIAction(const char* action);
+
+    // Stores an operation's result; a failure also makes the sticky failure.
+    // Safe on the worker thread.
+    void recordOperationResult(int result);
+
+protected:
+    // Starts operation `type` for the dialog at the position: state 1 and,
+    // unthreaded, runs it here and moves on; threaded, hands it to the
+    // worker. True when it ran or was started.
+    bool beginOperation(DialogPosition position, int type);
+    int enterDialog(DialogPosition position, DialogDescriptor& record);
+    // A dialog's or sub-dialog's condition text: an error counts as true,
+    // except for a dialog whose entry deletes or runs something: there it
+    // is false, with a warning, and the run counts as failed.
+    bool dialogShown(const DialogDescriptor* record);
+    bool busy() const;
+    void log(const char* format, ...) NORDA_PRINTF(2, 3);
+    void setRoleVariable(int role, const char* value);
+    // A record at a position, null outside the tables.
+    DialogDescriptor* record(DialogPosition position);
+    // Deletes a finished procedure; waits for one still running.
+    template <class Procedure>
+    void retire(Procedure*& procedure);
+
+    int cancelled_ = 0;
+    int operationResult_ = 0;
+    int finished_ = 0;
+    bool endTriggersDone_ = false;
+    InstallerUI* ui_;
+    Installer* installer_;
+    PConsole* log_;
+    VariableManager* variables_;
+    DialogPosition position_;
+    FullInstallerInitializationProcedure* initProcedure_ = nullptr;
+    InstallationProcedure* operationProcedure_ = nullptr;
+    TUtils::WinThreadManager* threadManager_ = nullptr;
+
+private:
+    std::atomic<bool> operationFailed_{false};
+    DialogEventQueue queue_;
+    // Read by the worker when it posts.
+    std::atomic<DialogEventSink*> sink_{&queue_};
+
+    friend class FullInstallerInitializationProcedure;
+    friend class InstallationProcedure;
+};
