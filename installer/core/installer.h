@@ -15,12 +15,20 @@
 // command-line rules), installer_variables.cpp (expansion, conditions,
 // predefined variables), installer_system.cpp (defaults of the system
 // operations), installer_dialogs.cpp (the dialog description reader),
-// installer_triggers.cpp (triggers). The members are not locked: the main thread and the dialog
-// manager's worker use the object in turn (the variables lock themselves).
+// installer_triggers.cpp (triggers), installer_action_log.cpp (the action
+// log's variable section and the excluded variables),
+// installer_uninstall.cpp (the uninstallation), installer_backup.cpp
+// (saving an older installation's files), installer_cleanup.cpp (the
+// installations cleanup log). The members are not locked: the main thread
+// and the dialog manager's worker use the object in turn (the variables
+// lock themselves).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -316,7 +324,9 @@ public:
     // The number of external legacy installations.
     virtual int findExternalLegacyApplications();
     // Ends the use of the action log at the end of a run: the package
-    // data is released and the open action log closed; always 0.
+    // data is released, the open action log closed and the run's temporary
+    // files (saved previous installations, copies of backups) deleted;
+    // always 0 (installer_uninstall.cpp).
     int closeActionLog();
 
     // ---- dialogs: the description reader, variable usage, triggers ----
@@ -345,6 +355,27 @@ public:
     // Runs the triggers that share a bit with `bits`; returns bits. ui may
     // be null (no window actions).
     int evaluateTriggers(int bits, Table<TriggerDescriptor>& triggers, InstallerUI* ui);
+
+    // ---- action log, backup, cleanup log and uninstallation ----
+    // (installer_action_log.cpp, installer_backup.cpp, installer_cleanup.cpp,
+    // installer_uninstall.cpp)
+    int writeLogVariables(PConsole* console);
+    void rewriteLogVariables();                  // throws InstallerError
+    bool readLogVariables(FILE* log);            // throws InstallerError
+    bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
+    bool isVariableIncluded(const char* name, int target);
+    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath);
+    int processCleanupLog(InstallerUI* ui);
+    int updateCleanupLog();
+    void showCleanupDetails(InstallerUI* ui);
+    void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
+    int prepareUninstall(InstallerUI* ui, const char* backupPath);
+    int uninstall(InstallerUI* ui, const char* backupPath);
+    int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    bool removeFirewallEntry(const char* entry, InstallerUI* ui);
+    // The counts of the last uninstall run.
+    UninstallCounts uninstallCounts;
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
@@ -410,6 +441,8 @@ protected:
     RefString expandToString(const char* text);
     // 1 true, 0 false, -1 an error; a null or empty text is true.
     int evaluateCondition(const char* text);
+    // The variables the action log receives, in the table's slot order.
+    void collectLogVariables(std::vector<std::pair<std::string, std::string>>& out);
     // A record of the dialog (or its sub-dialog); null when out of range.
     DialogDescriptor* dialogRecord(int dialog, int subDialog);
 };

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -94,34 +95,39 @@ struct WinRegistryOperations {
                                          const char* matchKey, const char* valueName, const char* matchValueName,
                                          const char* matchValue);
 
-    // ---- writing (registry_write_operations.cpp) ----
-    // Key paths use '\' ('/' is read as one too) and hold at most 511
+    // The writes of the registry action (registry_write_operations.cpp).
+    // Key paths use '\\' ('/' is read as one too) and hold at most 511
     // characters; places are the four root names.
 
     // The number of key levels created; 0 when the key existed, the place is
     // unknown or creation failed (the levels this call made are removed).
     static int createKey(const char* place, const char* path);
+    // The value a write replaced; `existed` false when there was none.
+    struct OldValue {
+        bool existed = false;
+        uint32_t type = 0;
+        std::vector<uint8_t> data;
+    };
     // 0, a system error code, or -1 for a missing argument or unknown
     // place. `type` "REG_SZ" (or null), "REG_DWORD" (hexadecimal, "0x"
     // allowed), "REG_BINARY" (pairs of hexadecimal digits; text that is not
     // stores as many zero bytes as it has pairs, with a warning to `log`),
     // any other name a REG_SZ value without data. `keysCreated` receives
-    // the levels made for a missing key. `old` (optional) receives the
-    // value as it was: `oldExisted` false when there was none.
-    struct OldValue {
-        bool existed = false;
-        uint32_t type = 0;
-        std::string data;  // the bytes
-    };
+    // the levels made for a missing key; `old` (optional) the value as it
+    // was before.
     static int setValue(const char* place, const char* path, const char* type, const char* valueName,
                         const char* data, int* keysCreated, PConsole* log = nullptr, OldValue* old = nullptr);
-    // Deletes `levels` levels from the end of the path, each only when it
-    // has no sub-keys; the number deleted, -1 for a missing argument or 0
-    // levels.
+
+    // The deletions the uninstallation runs (registry_operations.cpp).
+    // Deletes the last `levels` components of the key path, deepest first,
+    // each only when it has no sub-keys; returns how many were deleted; -1
+    // for a missing argument or levels 0 or less.
     static int deleteKey(const char* place, const char* path, int levels);
-    // 0, a system error code, or -1; an empty name is the default value.
-    static int deleteValue(const char* place, const char* path, const char* valueName);
-    // Writes a value back as `old` held it (0 or a system error code; -1
-    // for a missing argument or unknown place); creates the key when gone.
-    static int restoreValue(const char* place, const char* path, const char* valueName, const OldValue& old);
+    // Deletes a value (an empty name: the key's default value): 0, the
+    // system's code, or -1 for a missing argument or an unknown place.
+    static int deleteValue(const char* place, const char* path, const char* name);
+    // Puts a value back as it was before an installation replaced it,
+    // creating its key when that is gone: 0, the system's code, or -1.
+    static int restoreValue(const char* place, const char* path, const char* name, uint32_t type,
+                            const uint8_t* data, size_t size);
 };

@@ -146,56 +146,10 @@ int WinRegistryOperations::setValue(const char* place, const char* path, const c
         if (queryValue(key, valueName, &oldType, &oldData) == err::Success) {
             old->existed = true;
             old->type = static_cast<uint32_t>(oldType);
-            old->data.assign(oldData.begin(), oldData.end());
+            old->data = std::move(oldData);
         }
     }
     e = platform::registry::setValue(key, valueName, valueType, bytes.data(), bytes.size());
-    closeKey(key);
-    return static_cast<int>(e);
-}
-
-int WinRegistryOperations::deleteKey(const char* place, const char* path, int levels) {
-    if (!place || !path || levels == 0) return -1;
-    Root root{};
-    std::string clean;
-    if (!normalisedPath(path, &clean)) return 0;
-    std::vector<std::string> parts = components(clean);
-    if (levels < 0 || parts.size() < static_cast<size_t>(levels)) return 0;
-    if (!rootOf(place, &root)) return 0;
-    int deleted = 0;
-    for (int k = 0; k < levels; ++k) {
-        size_t parentCount = parts.size() - static_cast<size_t>(k) - 1;
-        KeyHandle* parent = nullptr;
-        if (openKey(rootKey(root), joined(parts, parentCount), access::Write, &parent)) continue;
-        if (platform::registry::deleteKey(parent, parts[parentCount]) == err::Success) ++deleted;
-        closeKey(parent);
-    }
-    return deleted;
-}
-
-int WinRegistryOperations::deleteValue(const char* place, const char* path, const char* valueName) {
-    Root root{};
-    std::string clean;
-    if (!place || !path || !rootOf(place, &root)) return -1;
-    if (!normalisedPath(path, &clean)) return static_cast<int>(err::InvalidParameter);
-    KeyHandle* key = nullptr;
-    if (ErrorCode e = openKey(rootKey(root), clean, access::Write, &key)) return static_cast<int>(e);
-    ErrorCode e = platform::registry::deleteValue(key, valueName ? valueName : "");
-    closeKey(key);
-    return static_cast<int>(e);
-}
-
-int WinRegistryOperations::restoreValue(const char* place, const char* path, const char* valueName,
-                                        const OldValue& old) {
-    Root root{};
-    std::string clean;
-    if (!place || !path || !rootOf(place, &root)) return -1;
-    if (!normalisedPath(path, &clean)) return static_cast<int>(err::InvalidParameter);
-    KeyHandle* key = nullptr;
-    if (ErrorCode e = platform::registry::createKey(rootKey(root), clean, access::Write, &key))
-        return static_cast<int>(e);
-    ErrorCode e = platform::registry::setValue(key, valueName ? valueName : "", static_cast<ValueType>(old.type),
-                                               old.data.data(), old.data.size());
     closeKey(key);
     return static_cast<int>(e);
 }

@@ -73,15 +73,6 @@ public:
     }
 };
 
-// The old-state text of a rule the installation replaces, and back.
-std::string applicationState(const fw::ApplicationRule& r) {
-    return "APP\t" + std::string(r.enabled ? "1" : "0") + "\t" + r.name + "\t" + r.imagePath;
-}
-std::string portState(const fw::PortRule& r) {
-    return "PORT\t" + std::to_string(r.port) + "\t" + std::to_string(r.protocol) + "\t" +
-           std::string(r.enabled ? "1" : "0") + "\t" + r.name;
-}
-
 }  // namespace
 
 namespace {
@@ -102,13 +93,12 @@ int guarded(PConsole* log, const char* what, Body body) {
 
 }  // namespace
 
-int SystemOperations::addFirewallApplication(const char* imagePath, const char* ruleName, std::string* oldState) {
+int SystemOperations::addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed) {
     if (!imagePath || !ruleName) return 2;
-    if (oldState) oldState->clear();
+    if (existed) *existed = false;
     return guarded(log, "App", [&] {
         FirewallOperations ops;
-        fw::ApplicationRule before;
-        if (oldState && fw::findApplication(imagePath, &before) == err::Success) *oldState = applicationState(before);
+        if (existed) *existed = fw::findApplication(imagePath, nullptr) == err::Success;
         ops.addApplication(imagePath, ruleName);
     });
 }
@@ -121,8 +111,8 @@ int SystemOperations::removeFirewallApplication(const char* imagePath) {
     });
 }
 
-int SystemOperations::addFirewallPort(const FirewallPortRule& rule, std::string* oldState) {
-    if (oldState) oldState->clear();
+int SystemOperations::addFirewallPort(const FirewallPortRule& rule, bool* existed) {
+    if (existed) *existed = false;
     char name[sizeof rule.name + 1];
     std::memcpy(name, rule.name, sizeof rule.name);
     name[sizeof rule.name] = 0;
@@ -132,9 +122,8 @@ int SystemOperations::addFirewallPort(const FirewallPortRule& rule, std::string*
         const bool both = (rule.protocols & 3) == 3;
         for (int bit : {1, 2}) {
             if (!(rule.protocols & bit)) continue;
-            fw::PortRule before;
-            if (oldState && fw::findPort(rule.port, FirewallOperations::toNetFwProtocol(bit), &before) == err::Success)
-                *oldState += (oldState->empty() ? "" : "\n") + portState(before);
+            if (existed && fw::findPort(rule.port, FirewallOperations::toNetFwProtocol(bit), nullptr) == err::Success)
+                *existed = true;
             std::string ruleName = both ? std::string(name) + (bit == 1 ? " TCP" : " UDP") : std::string(name);
             ops.addPort(rule.port, bit, ruleName.c_str());
         }
@@ -174,37 +163,4 @@ int SystemOperations::removeFirewallPort(const char* entry) {
     });
     if (result == 0 && !selected) return 2;
     return result;
-}
-
-int SystemOperations::restoreFirewallRule(const char* oldState) {
-    if (!oldState || !*oldState) return 0;
-    return guarded(log, "App", [&] {
-        FirewallOperations ops;
-        std::string all = oldState;
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos) end = all.size();
-            std::string line = all.substr(start, end - start);
-            start = end + 1;
-            // Split into at most n fields, the last taking the rest.
-            auto field = [&line](int n, int count) {
-                size_t b = 0;
-                for (int i = 0; i < n; ++i) b = line.find('\t', b) + 1;
-                size_t e = n == count - 1 ? std::string::npos : line.find('\t', b);
-                return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
-            };
-            if (std::count(line.begin(), line.end(), '\t') < 3) throw GenericError("Invalid firewall rule state");
-            if (line.rfind("APP\t", 0) == 0) {
-                if (fw::addApplication({field(3, 4), field(2, 4), field(1, 4) == "1"}))
-                    throw GenericError("Restoring application %s failed!", field(3, 4).c_str());
-            } else if (line.rfind("PORT\t", 0) == 0 && std::count(line.begin(), line.end(), '\t') >= 4) {
-                if (fw::addPort({std::atoi(field(1, 5).c_str()), std::atoi(field(2, 5).c_str()), field(4, 5),
-                                 field(3, 5) == "1"}))
-                    throw GenericError("Restoring port %s failed!", field(1, 5).c_str());
-            } else {
-                throw GenericError("Invalid firewall rule state");
-            }
-        }
-    });
 }

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "common/file_utils.h"
 #include "common/log_console.h"
 #include "common/paths.h"
 #include "common/xml_document.h"
+#include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
+#include "installer/core/registry_value_source.h"
 
 using platform::ErrorCode;
 namespace err = platform::err;
@@ -25,57 +26,7 @@ bool nameIs(const char* name, const char* wanted) {
 
 std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
 
-std::vector<std::string> splitTabs(const std::string& text, size_t maxFields) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (fields.size() + 1 < maxFields) {
-        size_t tab = text.find('\t', start);
-        if (tab == std::string::npos) break;
-        fields.push_back(text.substr(start, tab - start));
-        start = tab + 1;
-    }
-    fields.push_back(text.substr(start));
-    return fields;
-}
-
 }  // namespace
-
-std::string registryOldStateRecord(const char* place, const char* path, const char* valueName,
-                                   const WinRegistryOperations::OldValue& old) {
-    std::string hex(old.data.size() * 2 + 1, '\0');
-    InstallerFileUtils::hexEncode(hex.data(), static_cast<int>(hex.size()), old.data.data(),
-                                  static_cast<int>(old.data.size()));
-    hex.resize(old.data.size() * 2);
-    return std::string("REGOLD\t") + place + "\t" + path + "\t" + std::to_string(old.type) + "\t" + hex + "\t" +
-           (valueName ? valueName : "");
-}
-
-bool undoRegistryRecord(const std::string& record) {
-    if (record.rfind("REGVAL\t", 0) == 0) {
-        auto f = splitTabs(record, 4);
-        if (f.size() < 3) return false;
-        return WinRegistryOperations::deleteValue(f[1].c_str(), f[2].c_str(), f.size() > 3 ? f[3].c_str() : "") == 0;
-    }
-    if (record.rfind("REGOLD\t", 0) == 0) {
-        auto f = splitTabs(record, 6);
-        if (f.size() < 6 || f[4].size() % 2) return false;
-        WinRegistryOperations::OldValue old;
-        old.existed = true;
-        old.type = static_cast<uint32_t>(std::strtoul(f[3].c_str(), nullptr, 10));
-        old.data.assign(f[4].size() / 2, '\0');
-        if (!old.data.empty() &&
-            InstallerFileUtils::hexDecode(old.data.data(), static_cast<int>(old.data.size()), f[4].c_str()) < 0)
-            return false;
-        return WinRegistryOperations::restoreValue(f[1].c_str(), f[2].c_str(), f[5].c_str(), old) == 0;
-    }
-    if (record.rfind("REGKEY\t", 0) == 0) {
-        auto f = splitTabs(record, 4);
-        if (f.size() < 4) return false;
-        int levels = std::atoi(f[1].c_str());
-        return WinRegistryOperations::deleteKey(f[2].c_str(), f[3].c_str(), levels) == levels;
-    }
-    return false;
-}
 
 void processRegistryAction(const PXML& document, int node, RegistryActionContext& context, InstallerUI* ui) {
     if (node < 0 || node >= document.count() || !nameIs(document[node].name, "Registry")) return;
@@ -121,8 +72,9 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 if (!failed && recordIt) {
                     if (keysCreated > 0)
                         context.record("REGKEY\t" + std::to_string(keysCreated) + "\t" + place + "\t" + path);
+                    if (old.existed)
+                        context.record(oldRegistryValueRecord({place, path, value, old.type, std::move(old.data)}));
                     context.record(std::string("REGVAL\t") + place + "\t" + path + (value.empty() ? "" : "\t" + value));
-                    if (old.existed) context.record(registryOldStateRecord(place, path.c_str(), value.c_str(), old));
                 }
             }
         } else if (nameIs(n.name, "AddKey")) {

@@ -2,8 +2,9 @@
 // registry keys and values and records what it created ("REGKEY", "REGVAL")
 // so the uninstallation can take it away again: a value at once, the keys
 // after everything else, deepest first. A value the action overwrote is
-// recorded with its old content (registryOldStateRecord), so uninstalling
-// puts it back instead of deleting it.
+// recorded with its old content (an "OLDSTATE" record before its "REGVAL",
+// installer/core/action_log.h), so uninstalling puts it back instead of
+// deleting it.
 //
 // The action reaches the installer through a small context (expansion,
 // conditions, the action-log writer, the log), which the installer object
@@ -12,8 +13,6 @@
 
 #include <functional>
 #include <string>
-
-#include "installer/core/registry_value_source.h"
 
 class InstallerUI;
 class PConsole;
@@ -36,13 +35,3 @@ struct RegistryActionContext {
 // unless that node is one. A failed child is logged and does not stop the
 // others.
 void processRegistryAction(const PXML& document, int node, RegistryActionContext& context, InstallerUI* ui);
-
-// The record that keeps a replaced value's old content: "REGOLD", place,
-// key path, type number, the data as hexadecimal, value name.
-std::string registryOldStateRecord(const char* place, const char* path, const char* valueName,
-                                   const WinRegistryOperations::OldValue& old);
-
-// Undoes one record (without its line end): REGVAL deletes the value,
-// REGOLD writes the old value back, REGKEY deletes its levels. True when
-// done; records of other kinds are not for this function (false).
-bool undoRegistryRecord(const std::string& record);

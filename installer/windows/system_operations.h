@@ -9,8 +9,9 @@
 // console) so that each can be driven and tested against the platform
 // stores on its own. Apply operations hand back the text of their action-log
 // entry; the undo operations take that text back. Where an operation finds
-// something already in place that the installation replaces, the entry
-// holds its old state, so uninstalling puts it back as it was.
+// something already in place that the installation replaces, the entry (or
+// the old-state record of installer/core/action_log.h) keeps what was there,
+// so uninstalling puts it back rather than removing it.
 #pragma once
 
 #include <cstdint>
@@ -96,13 +97,13 @@ public:
     bool removeShortcut(const char* entry, InstallerUI* ui);
 
     // ---- firewall: 0 done, 1 warning (service off), 2 error ----
-    // `oldState` (optional) receives the rule the add replaced, "" when
-    // there was none; restoreFirewallRule puts it back after the remove.
-    int addFirewallApplication(const char* imagePath, const char* ruleName, std::string* oldState = nullptr);
+    // `existed` (optional) tells whether an exception of that program (of
+    // that port and one of the protocols) was there before: the action then
+    // records it as old state, and the uninstallation leaves it in place.
+    int addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed = nullptr);
     int removeFirewallApplication(const char* imagePath);
-    int addFirewallPort(const FirewallPortRule& rule, std::string* oldState = nullptr);
+    int addFirewallPort(const FirewallPortRule& rule, bool* existed = nullptr);
     int removeFirewallPort(const char* entry);
-    int restoreFirewallRule(const char* oldState);
 
 private:
     void detail(InstallerUI* ui, bool ok, const std::string& line);

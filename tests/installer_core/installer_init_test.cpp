@@ -65,6 +65,7 @@ TEST(InstallerInitialize, RunsItsStepsInTheFixedOrder) {
         "<findLegacyApplications(0)>",
         "Initializing previous install's variable values from log",
         "<readPreviousLogVariables(null)>",
+        "ERROR: Obtaining actionlog filename (Demo)",
         "Initializing default values",
         "<loadConfigurationFile>",
         "<findPreviousInstallation(0)>",
@@ -205,7 +206,7 @@ TEST(InstallerInitialize, UninstallModeReadsTheLogFirstAndSkipsTheRegistrationSe
                                                                      "<Fullname>Saved</Fullname></ProductDesc>"
                                                                      "<UninstallDialogs/><X>y</Z></NordaGroupInstallation>")));
     const std::string log = dir.file("install.log");
-    ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + " \t \r\nVAR\tx\r\n")));
+    ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + " \t \r\nbackup\r\nNUMVARS\t0\r\nVAR\tx\r\n")));
 
     RecordingInstaller installer;
     ErrorChain err;
@@ -232,7 +233,7 @@ TEST(InstallerInitialize, UninstallModeWithoutProductStopsAfterTheLogVariables) 
     const std::string description = dir.file("saved.xml");
     ASSERT_TRUE(pkgwriter::writeFile(description, package_test::text("<NordaGroupInstallation/>")));
     const std::string log = dir.file("install.log");
-    ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + "\n")));
+    ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + "\nbackup\nNUMVARS\t0\n")));
     RecordingInstaller installer;
     ErrorChain err;
     ASSERT_FALSE(installer.init(err, log.c_str(), 0, InstallerMode::Uninstall));

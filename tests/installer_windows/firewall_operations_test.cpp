@@ -39,9 +39,9 @@ TEST_F(OperationsTest, FirewallPortsAddedAndRemoved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::string old = "x";
-        EXPECT_EQ(ops.addFirewallPort(portRule(20207, "Tindra", c.protocols), &old), 0);
-        EXPECT_EQ(old, "");
+        bool existed = true;
+        EXPECT_EQ(ops.addFirewallPort(portRule(20207, "Tindra", c.protocols), &existed), 0);
+        EXPECT_FALSE(existed);
         EXPECT_EQ(portRules(), c.added);
         EXPECT_EQ(ops.removeFirewallPort(c.undoEntry), 0);
         EXPECT_TRUE(portRules().empty());
@@ -62,9 +62,9 @@ TEST_F(OperationsTest, FirewallPortEntriesThatAreMalformed) {
 }
 
 TEST_F(OperationsTest, FirewallApplicationsAddedRemovedAndRestored) {
-    std::string old = "x";
-    EXPECT_EQ(ops.addFirewallApplication("/opt/tindra/bin/server", "Tindra server", &old), 0);
-    EXPECT_EQ(old, "");
+    bool existed = true;
+    EXPECT_EQ(ops.addFirewallApplication("/opt/tindra/bin/server", "Tindra server", &existed), 0);
+    EXPECT_FALSE(existed);
     fw::ApplicationRule rule;
     ASSERT_EQ(fw::findApplication("/opt/tindra/bin/server", &rule), 0u);
     EXPECT_EQ(rule.name, "Tindra server");
@@ -75,26 +75,23 @@ TEST_F(OperationsTest, FirewallApplicationsAddedRemovedAndRestored) {
     EXPECT_EQ(ops.addFirewallApplication(nullptr, "x"), 2);
 }
 
-TEST_F(OperationsTest, PreExistingFirewallRulesArePutBackOnUndo) {
+TEST_F(OperationsTest, PreExistingFirewallRulesAreReported) {
     ASSERT_EQ(fw::addApplication({"/usr/bin/app", "Their rule", false}), 0u);
-    ASSERT_EQ(fw::addPort({9000, fw::kProtocolTcp, "Their port", false}), 0u);
-
-    std::string appOld, portOld;
-    EXPECT_EQ(ops.addFirewallApplication("/usr/bin/app", "Our rule", &appOld), 0);
-    EXPECT_EQ(ops.addFirewallPort(portRule(9000, "Our port", 3), &portOld), 0);
-    EXPECT_EQ(portRules(), (std::vector<std::string>{"9000/6 Our port TCP", "9000/17 Our port UDP"}));
-
-    // Uninstall: remove what was added, then put back what was there.
-    EXPECT_EQ(ops.removeFirewallApplication("/usr/bin/app"), 0);
-    EXPECT_EQ(ops.restoreFirewallRule(appOld.c_str()), 0);
-    EXPECT_EQ(ops.removeFirewallPort("9000\tTCP;UDP\tOur port"), 0);
-    EXPECT_EQ(ops.restoreFirewallRule(portOld.c_str()), 0);
-
+    ASSERT_EQ(fw::addPort({9000, fw::kProtocolUdp, "Their port", true}), 0u);
+    bool appExisted = false, portExisted = false, otherExisted = true;
+    // A disabled exception is enabled again under the installation's name.
+    EXPECT_EQ(ops.addFirewallApplication("/usr/bin/app", "Our rule", &appExisted), 0);
+    EXPECT_EQ(ops.addFirewallPort(portRule(9000, "Our port", 3), &portExisted), 0);
+    EXPECT_EQ(ops.addFirewallPort(portRule(9001, "Our port", 3), &otherExisted), 0);
+    EXPECT_TRUE(appExisted);
+    EXPECT_TRUE(portExisted);
+    EXPECT_FALSE(otherExisted);
     fw::ApplicationRule rule;
     ASSERT_EQ(fw::findApplication("/usr/bin/app", &rule), 0u);
-    EXPECT_EQ(rule.name, "Their rule");
-    EXPECT_FALSE(rule.enabled);
-    EXPECT_EQ(portRules(), (std::vector<std::string>{"9000/6 Their port (off)"}));
+    EXPECT_EQ(rule.name, "Our rule");
+    EXPECT_TRUE(rule.enabled);
+    EXPECT_EQ(portRules(), (std::vector<std::string>{"9000/6 Our port TCP", "9000/17 Their port", "9001/6 Our port TCP",
+                                                     "9001/17 Our port UDP"}));
 }
 
 TEST_F(OperationsTest, EnabledRulesAreLeftAlone) {

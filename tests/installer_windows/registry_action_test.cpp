@@ -1,6 +1,10 @@
 #include <algorithm>
 
+#include <map>
+
 #include "common/xml_document.h"
+#include "installer/core/action_log.h"
+#include "installer/core/registry_value_source.h"
 #include "installer/windows/registry_action.h"
 #include "operations_fixture.h"
 #include "platform/registry.h"
@@ -55,18 +59,38 @@ protected:
         return records;
     }
 
-    // The uninstallation's order: values (and their old state) at once,
-    // keys after everything else, last first.
+    // What the uninstallation does with these records: old states first
+    // gathered, a value restored or deleted at once, the keys after
+    // everything else, last first.
     static void undo(const std::vector<std::string>& records) {
-        std::vector<std::string> keys;
+        std::map<std::string, OldRegistryValue> old;
         for (const auto& r : records) {
-            if (r.rfind("REGKEY\t", 0) == 0)
-                keys.push_back(r);
-            else
-                EXPECT_TRUE(undoRegistryRecord(r)) << r;
+            if (!recordIs(r, ActionLogFormat::kOldStateKey)) continue;
+            std::string kind, firewall;
+            OldRegistryValue value;
+            ASSERT_TRUE(parseOldStateRecord(recordFields(r), kind, value, firewall)) << r;
+            old[registryValueIdentity(value.place, value.key, value.name)] = value;
+        }
+        std::vector<std::vector<std::string>> keys;
+        for (const auto& r : records) {
+            std::vector<std::string> f = splitFields(recordFields(r));
+            if (recordIs(r, "REGKEY")) {
+                keys.push_back(f);
+            } else if (recordIs(r, "REGVAL")) {
+                std::string name = f.size() == 3 ? f[2] : "";
+                auto it = old.find(registryValueIdentity(f[0], f[1], name));
+                int rc = it == old.end()
+                             ? WinRegistryOperations::deleteValue(f[0].c_str(), f[1].c_str(), name.c_str())
+                             : WinRegistryOperations::restoreValue(f[0].c_str(), f[1].c_str(), name.c_str(),
+                                                                   it->second.type, it->second.data.data(),
+                                                                   it->second.data.size());
+                EXPECT_EQ(rc, 0) << r;
+            }
         }
         std::reverse(keys.begin(), keys.end());
-        for (const auto& r : keys) EXPECT_TRUE(undoRegistryRecord(r)) << r;
+        for (const auto& f : keys)
+            EXPECT_EQ(WinRegistryOperations::deleteKey(f[1].c_str(), f[2].c_str(), std::atoi(f[0].c_str())),
+                      std::atoi(f[0].c_str()));
     }
 };
 
@@ -123,9 +147,9 @@ TEST_F(RegistryActionTest, PreExistingValueIsRestoredOnUndo) {
             "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\">ours too</AddValue>"
             "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\" Value=\"New\">n</AddValue>");
     ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[0], "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\Theirs\tLevel");
-    EXPECT_EQ(records[1], "REGOLD\tHKEY_LOCAL_MACHINE\tSoftware\\Theirs\t4\t07000000\tLevel");
-    EXPECT_EQ(records[2], "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\Theirs");  // the default value: three fields
+    EXPECT_EQ(records[0], "OLDSTATE\tREGVAL\tHKEY_LOCAL_MACHINE\t:Software\\Theirs\t:Level\t4\t07000000");
+    EXPECT_EQ(records[1], "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\Theirs\tLevel");
+    EXPECT_EQ(records[3], "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\Theirs");  // the default value: three fields
     EXPECT_EQ(readValue(Root::LocalMachine, "Software\\Theirs", "Level").type, ValueType::String);
     undo(records);
     Stored level = readValue(Root::LocalMachine, "Software\\Theirs", "Level");
