@@ -6,84 +6,9 @@
 
 #include "installer/core/installer.h"
 #include "installer/core/startup_installer.h"
+#include "installer/ui/console/console_ui.h"
 
 namespace {
-
-// The console stand-in: messages on the standard streams, no dialogue.
-class ConsoleStandin final : public StartupFrontEnd {
-public:
-    explicit ConsoleStandin(const FrontEndRequest& request) : ignoreErrors_(request.ignoreErrors) {}
-
-    int startUI() override { return 0; }
-    int finishUI() override { return 0; }
-    int showDialog(int) override { return 0; }
-    int showSubDialog(int, int) override { return 0; }
-    void updateNavigation(int, int) override {}
-    int refreshDialog(int, int, int, bool) override { return 0; }
-    int updateFieldStates(int, int) override { return 0; }
-    void updateElementVisibility() override {}
-    void showElements(int, int, bool) override {}
-    int leaveDialog(int) override { return 0; }
-    int leaveSubDialog(int, int) override { return 0; }
-    int storeDialogValues(int) override { return 0; }
-    int storeSubDialogValues(int, int) override { return 0; }
-    void clearTaskList() override {}
-    void destroySubDialog() override {}
-    void keepElement(const char*) override {}
-    bool confirmCancel() override { return true; }
-    void enableButtons(bool) override {}
-    bool isThreaded() override { return false; }
-    void setDialogManager(DialogManager* manager) override { manager_ = manager; }
-    DialogManager* getDialogManager() override { return manager_; }
-    void processEvents() override {}
-    int setProgress(int) override { return 0; }
-    int setStatus(const char* text) override {
-        if (text && *text) print(stdout, text);
-        return 0;
-    }
-    void keepAlive() override {}
-    int addDetail(const char* text, bool) override {
-        if (text && *text) print(stdout, text);
-        return 0;
-    }
-    void clearDetails() override {}
-    bool askQuestion(const char*, int) override { return false; }
-    int isGraphical() override { return 0; }
-    int ignoreErrors() override { return ignoreErrors_; }
-    int setTaskState(const char*, const char*, int) override { return 0; }
-    void windowAction(int) override {}
-    const char* getName() override { return "ConsoleStandin"; }
-    void setExitCode(int code) override {
-        exitCode_ = code;
-        exitCodeSet_ = true;
-    }
-    void showMessage(const char* text, const char* caption, int kind, int flags) override {
-        if (!text || !*text) return;
-        FILE* out = kind == MessageInformation ? stdout : stderr;
-        if (caption && *caption) print(out, caption);
-        else if (!(flags & kMessageUntitled)) print(out, defaultMessageCaption(kind));
-        print(out, text);
-    }
-    int selectInputProvider(const char*) override { return 0; }
-    int run(StartupRunCallback callback, StartupContext* context, DialogManager*) override {
-        int result = callback(context);
-        return exitCodeSet_ ? exitCode_ : result;
-    }
-
-private:
-    // One line per text line, without the CR of CR LF.
-    static void print(FILE* out, const char* text) {
-        for (const char* p = text; *p; ++p)
-            if (*p != '\r') std::fputc(*p, out);
-        std::fputc('\n', out);
-        std::fflush(out);
-    }
-
-    int ignoreErrors_ = 0;
-    DialogManager* manager_ = nullptr;
-    int exitCode_ = 0;
-    bool exitCodeSet_ = false;
-};
 
 // The installer object with stand-ins for the operations of the
 // system-specific installer: it reads packages, descriptions and embedded
@@ -172,9 +97,11 @@ StartupServices standinStartupServices() {
     services.createInstaller = [](const CommandLineArguments&) -> std::shared_ptr<StartupInstaller> {
         return std::make_shared<StartupInstallerBridge>(std::make_unique<SystemInstallerStandin>());
     };
-    services.createFrontEnd = [](const FrontEndRequest& request, StartupInstaller&) -> StartupFrontEnd* {
+    services.createFrontEnd = [](const FrontEndRequest& request, StartupInstaller& installer) -> StartupFrontEnd* {
         if (request.graphical) return nullptr;
-        return new ConsoleStandin(request);
+        auto* ui = new ConsoleUI(request.uninstall, request.ignoreErrors, request.quiet);
+        if (auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer)) ui->setInstaller(&bridge->installer());
+        return ui;
     };
     services.createDialogManager = [](StartupInstaller&, StartupFrontEnd&, PFileConsole&) -> StartupDialogManager* {
         return new DialogManagerStandin();

@@ -2,8 +2,7 @@
 // system-specific installer, the dialog manager and the front ends are part
 // of the build.
 //
-// The console stand-in prints messages and runs the start-up callback; it
-// is replaced by the console front end. Start-up drives the real installer
+// The front end is the console one. Start-up drives the real installer
 // object (it reads the package, the description and embedded
 // installations); only its operations on the machine are stand-ins that
 // report they are not available yet, until the system-specific installer

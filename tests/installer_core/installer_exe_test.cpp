@@ -71,14 +71,14 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     return o;
 }
 
-// The usage text as the console stand-in prints it: caption line, text
-// without CR.
+// The usage text as the console front end prints it: the caption in
+// brackets (no colours: the output is a pipe), the text without CR.
 std::string printedUsage(int level) {
     std::string text = usageText(level).c_str();
     std::string plain;
     for (char c : text)
         if (c != '\r') plain += c;
-    return "Norda Group Installer Information\n" + plain + "\n";
+    return "[Norda Group Installer Information]\n" + plain + "\n";
 }
 
 }  // namespace
@@ -99,9 +99,9 @@ TEST(InstallerExecutable, AsANormalUserItNeedsAdministratorRights) {
     fs::permissions(state.root(), fs::perms::others_exec, fs::perm_options::add);
     Outcome o = runInstaller({"-gui=0", "-help"}, 65534);
     EXPECT_EQ(o.status, 255);  // -1 in 8 bits
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "Norda Group Installer Error\nThis program requires administrator access.\n"
+    EXPECT_EQ(o.out, "[Norda Group Installer Error]\nThis program requires administrator access.\n"
                      "Please restart with elevated rights.\n");
+    EXPECT_EQ(o.err, "");
 }
 
 TEST(InstallerExecutable, ExitCodesArriveInEightBits) {
@@ -132,9 +132,9 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     EXPECT_EQ(o.status, 0);
     // The child opened its copy of the log and stopped where the dialogs
     // begin (they are not built yet); reading its streams to the end waited
-    // for it.
-    EXPECT_EQ(o.err.find("Uninstallation initialization failed."), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("The dialogs are not part of this build yet."), std::string::npos) << o.err;
+    // for it. The console front end prints on standard output.
+    EXPECT_EQ(o.out.find("Uninstallation initialization failed."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("The dialogs are not part of this build yet."), std::string::npos) << o.out;
     std::string debugLog;
     {
         std::ifstream in(tmp + "/installer_debug.log");
@@ -153,7 +153,7 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionBeforeTheDialogs) {
     struct Case {
         const char* name;
         const char* description;  // null: no install.xml in the package
-        const char* expected;     // on standard error
+        const char* expected;     // printed by the console front end
         int status;               // the code of the newest error record
     };
     const Case cases[] = {
@@ -169,7 +169,7 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionBeforeTheDialogs) {
         spec.blob1.files.push_back(package_test::file("readme.txt", package_test::text("x")));
         const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", spec);
         Outcome o = runInstaller({"-bin=" + path, "-gui=0"});
-        EXPECT_EQ(o.status, c.status) << o.err;
-        EXPECT_NE(o.err.find(c.expected), std::string::npos) << o.err;
+        EXPECT_EQ(o.status, c.status) << o.out;
+        EXPECT_NE(o.out.find(c.expected), std::string::npos) << o.out;
     }
 }

@@ -40,7 +40,7 @@ wxFrame* plainMainWindow(WxGUI&, const wxString& title, const wxSize& clientSize
 
 }  // namespace
 
-WxGUI::WxGUI(int uninstall) : GuiFrontEndBase(uninstall, 0) { yieldWatch_.Start(); }
+WxGUI::WxGUI(int uninstall) : GenericUI(uninstall != 0, 0) { yieldWatch_.Start(); }
 
 WxGUI::~WxGUI() {
     deleteSplashScreen();
@@ -60,7 +60,7 @@ int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManag
         callback_ = callback;
         context_ = context;
     }
-    if (manager) dialogManager_ = manager;
+    if (manager) setDialogManager(manager);
 
     static wchar_t programPath[kProgramPathLength + 1];
     const char* path = InstallerFileUtils::getInstallerPath();
@@ -76,7 +76,7 @@ int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManag
     // Also when the start failed and the application never ran its exit.
     removeGuiMessagePump();
     runningFrontEnd.store(nullptr);
-    return exitCodeSet_ ? exitCode_ : result;
+    return exitCodeSet() ? forcedExitCode() : result;
 }
 
 int WxGUI::startUI() {

@@ -25,7 +25,7 @@
 #include "common/critical_section.h"
 #include "common/string_builder.h"
 #include "installer/core/install_exchange_info.h"
-#include "installer/ui/gui/gui_front_end_base.h"
+#include "installer/ui/frontend/generic_ui.h"
 #include "installer/ui/gui/gui_seams.h"
 
 class ProgressBarInterface;
@@ -43,7 +43,7 @@ enum GuiEventId : int {
     kEventShowWindow = 405,           // wxEVT_MENU to the main window
 };
 
-class WxGUI : public GuiFrontEndBase {
+class WxGUI : public GenericUI {
 public:
     explicit WxGUI(int uninstall);
     ~WxGUI() override;
