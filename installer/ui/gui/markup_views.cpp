@@ -282,6 +282,14 @@ void wxRTFCallback::setAlignment(int32_t kind) {
     if (kind == Justified) value = wxTEXT_ALIGNMENT_JUSTIFIED;
     control_->BeginAlignment(value);
     alignmentOpen_ = true;
+    // A paragraph made from here on takes the alignment from the style
+    // stack; the paragraph the text goes into now (the first one, or one
+    // whose mark came before this) does not, so it is set on it directly.
+    if (pendingParagraphs_ == 0) {
+        wxRichTextParagraphLayoutBox* box = control_->GetFocusObject();
+        if (wxRichTextParagraph* paragraph = box ? box->GetParagraphAtPosition(control_->GetInsertionPoint()) : nullptr)
+            paragraph->GetAttributes().SetAlignment(value);
+    }
 }
 
 void wxRTFCallback::resetParagraph() {

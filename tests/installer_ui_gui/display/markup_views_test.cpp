@@ -195,6 +195,22 @@ TEST_F(MarkupViews, RtfParagraphsStylesAndResets) {
     EXPECT_NE(attr.GetFontWeight(), wxFONTWEIGHT_BOLD);
 }
 
+TEST_F(MarkupViews, RtfAlignmentReachesTheFirstParagraphToo) {
+    installer.aliases["centred.rtf"] = "{\\rtf1\\qc Title\\par\\pard Body\\par\\qr Right\\par}";
+    wxRichTextCtrl* control = rich(element(13, "centred.rtf", ""));
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->GetValue(), "Title\nBody\nRight");
+    const struct {
+        const char* word;
+        wxTextAttrAlignment alignment;
+    } cases[] = {{"Title", wxTEXT_ALIGNMENT_CENTRE}, {"Body", wxTEXT_ALIGNMENT_LEFT}, {"Right", wxTEXT_ALIGNMENT_RIGHT}};
+    for (const auto& c : cases) {
+        wxRichTextAttr attr;
+        ASSERT_TRUE(control->GetStyle(control->GetValue().Find(c.word) + 1, attr)) << c.word;
+        EXPECT_EQ(attr.GetAlignment(), c.alignment) << c.word;
+    }
+}
+
 TEST_F(MarkupViews, ResetParagraphClearsTheStyleBits) {
     auto* control = new wxRichTextCtrl(frame->panel(), wxID_ANY);
     wxRTFCallback callback(control);
