@@ -22,6 +22,7 @@
 #include "installer/core/dialog_manager.h"
 #include "installer/core/installer_records.h"
 #include "installer/core/variable_manager.h"
+#include "installer/core/web_address.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/drawn_buttons.h"
 #include "installer/ui/gui/main_frame.h"
@@ -521,4 +522,26 @@ TEST_F(MainWindow, ValidationChecksEveryFieldAndWritesEachVariable) {
     EXPECT_EQ(frame->validateFields(), 5);
     frame->dialogFields.clear();
     frame->subDialogFields.clear();
+}
+
+namespace {
+std::vector<std::string> openedAddresses;
+bool recordOpening(const char* address) {
+    openedAddresses.push_back(address);
+    return true;
+}
+}  // namespace
+
+TEST_F(MainWindow, HelpPagesOpenThroughTheInstallersOpeningCallOnly) {
+    RecordingMessageBox boxes;
+    openedAddresses.clear();
+    WebAddressOpener previous = setWebAddressOpener(recordOpening);
+    installer.helpUrl = "https://example.com/help";
+    ui->showHelp();
+    installer.helpUrl = "file:///etc/shadow";
+    ui->showHelp();
+    setWebAddressOpener(previous);
+    EXPECT_EQ(openedAddresses, std::vector<std::string>{"https://example.com/help"});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The help WebPage could not be opened.");
 }
