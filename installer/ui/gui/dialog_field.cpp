@@ -28,7 +28,13 @@ DialogField::DialogField(const DialogFieldDescriptor& record, int spacingValue, 
     descriptor.copyFrom(record);
 }
 
-DialogField::~DialogField() = default;
+DialogField::~DialogField() {
+    // A deleted field must not be reached by a later command event.
+    if (!frame) return;
+    Table<FieldBinding>& bindings = frame->fieldBindings;
+    for (int32_t i = bindings.count - 1; i >= 0; --i)
+        if (bindings.data[i].field == this) bindings.removeAt(i);
+}
 
 void DialogField::destroyControls() {
     if (wxWindow* control = mainControl.get()) control->Destroy();

@@ -126,8 +126,14 @@ MainFrame::MainFrame(WxGUI& ui, const wxString& title, const wxSize& clientSize,
 
 MainFrame::~MainFrame() {
     timer_.Stop();
-    // Fields are the front end's to delete; their controls die with the
-    // panel. Nothing below touches a window.
+    // Fields are the front end's to delete, and may go after the window:
+    // they forget it so that they never reach back into it.
+    Table<DialogField*>* lists[4] = {&dialogFields, &subDialogFields, &exitConfirmation.saved.dialogFields,
+                                     &exitConfirmation.saved.subDialogFields};
+    for (Table<DialogField*>* list : lists)
+        for (DialogField* field : *list)
+            if (field && field->frame == this) field->frame = nullptr;
+    fieldBindings.clear();
 }
 
 void MainFrame::loadIcon() {

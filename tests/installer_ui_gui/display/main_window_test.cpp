@@ -492,6 +492,17 @@ TEST_F(MainWindow, CommandEventsReachTheBoundFieldOnly) {
     frame->onFieldEvent(unbound);
     EXPECT_EQ(first.changes, std::vector<int>{210});
     EXPECT_EQ(second.changes, std::vector<int>{211});
+
+    // A deleted field leaves no binding behind.
+    {
+        RecordingField gone(field(FieldType::CheckBox, "gone"), 8, 2);
+        gone.frame = frame;
+        gone.bindCommand(wxEVT_BUTTON, 212);
+        EXPECT_EQ(frame->fieldBindings.count, 3);
+    }
+    EXPECT_EQ(frame->fieldBindings.count, 2);
+    wxCommandEvent late(wxEVT_BUTTON, 212);
+    frame->GetEventHandler()->ProcessEvent(late);
 }
 
 TEST_F(MainWindow, ValidationChecksEveryFieldAndWritesEachVariable) {
@@ -544,4 +555,17 @@ TEST_F(MainWindow, HelpPagesOpenThroughTheInstallersOpeningCallOnly) {
     EXPECT_EQ(openedAddresses, std::vector<std::string>{"https://example.com/help"});
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "The help WebPage could not be opened.");
+}
+
+TEST_F(MainWindow, FieldsThatOutliveTheWindowForgetIt) {
+    makeFrame();
+    auto late = std::make_unique<RecordingField>(field(FieldType::CheckBox, "late"), 8, 0);
+    late->frame = frame;
+    late->bindCommand(wxEVT_CHECKBOX, 220);
+    frame->dialogFields.append(late.get());
+    frame->Destroy();
+    frame = nullptr;
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(late->frame, nullptr);
+    late.reset();  // no use of the destroyed window
 }
