@@ -319,6 +319,34 @@ public:
     // data is released and the open action log closed; always 0.
     int closeActionLog();
 
+    // ---- default values, the answer file, other installations' data
+    // (installer_defaults.cpp, installer_answer_file.cpp,
+    // installer_app_data.cpp) ----
+    struct DefaultValueContext;
+    // Reads a DefValues section; fromOutside for an answer file (values set
+    // as outside input). 0, or -1 when the document has none.
+    int readDefaultValues(PXML& source, bool fromOutside = false);
+    void runDefaultValueSource(int kind, DefaultValueContext& value);
+    int storeVariable(bool fromOutside, const char* name, const char* value, const char* expression, int32_t flags,
+                      const char* defaultValue);
+    // Applies the VARIABLE_ options.
+    void setCommandLineVariables();
+    // Writes the answer file: 0, -1 for a null path or a failed write, 1
+    // when the document cannot be made.
+    int writeConfigFile(const char* path);
+    // The text at xmlPath in the description another application saved
+    // (no value and no error when it has no action log).
+    ErrorChain& getAppXMLData(ErrorChain& err, const char* applicationName, const char* xmlPath, RefString& value);
+    // The variable is bound to a password field of a dialog.
+    bool isPasswordVariable(const char* name);
+    // The debug log's variable listing hides the value.
+    bool isMaskedInListing(const char* name, int32_t flags);
+    // Variables the VARIABLE_ options set.
+    Table<RefString> commandLineVariableNames{100};
+    // PENDING until the action log lands (installer_pending_steps.cpp).
+    bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
+    bool isVariableIncluded(const char* name, int target);
+
     // ---- dialogs: the description reader, variable usage, triggers ----
     // (installer_dialogs.cpp, installer_triggers.cpp)
     // 0, or -1 when the section is missing or a sub-dialog section is

@@ -13,11 +13,11 @@
 //   - the installations cleanup log: InstallsCleanupLog::getPath;
 //   - previous and legacy installations: findLegacyApplications,
 //     findPreviousInstallation, findExternalLegacyApplications.
+#include <cstring>
+
 #include "installer/core/installer.h"
 
 void Installer::readExcludedVariables() {}
-
-int Installer::loadConfigurationFile() { return 0; }
 
 int Installer::readOpenLogVariables() { return 0; }
 
@@ -38,4 +38,13 @@ int Installer::closeActionLog() {
         actionLogFile = nullptr;
     }
     return 0;
+}
+
+bool Installer::readLogVariable(const char*, const char*, char*, int) { return false; }
+
+bool Installer::isVariableIncluded(const char* name, int target) {
+    if (!name) return false;
+    for (const ExcludedVariable& entry : excludedVariables)
+        if (entry.name.c_str() && std::strcmp(entry.name.c_str(), name) == 0 && (entry.targets & target)) return false;
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/containers.h"
+#include "common/error.h"
 #include "common/strings.h"
 
 class PXML;
@@ -84,6 +85,12 @@ public:
 
     // Deletes every document and frees the keys.
     void clear() noexcept;
+    // The cached document of the application; null when none.
+    PXML* find(const char* applicationName);
+    // Parses the file and caches it under the name, replacing an earlier
+    // one; a parse failure caches nothing and returns the parser's error
+    // (installer_app_data.cpp).
+    ErrorChain& load(ErrorChain& err, const char* applicationName, const char* path);
 
     StringMap<PXML*> documents;
 };
