@@ -150,7 +150,52 @@ public:
     const T* begin() const noexcept { return data; }
     const T* end() const noexcept { return data + count; }
 
+    // The index of the first element equal to `value`, -1 when none. Text
+    // elements (anything with c_str(), such as RefString) compare their
+    // bytes exactly, letter case included; a null text equals only a null
+    // text. Other elements compare with ==.
+    template <class U>
+    int32_t indexOf(const U& value) const {
+        for (int32_t i = 0; i < count; ++i) {
+            if (sameElement(data[i], value)) return i;
+        }
+        return -1;
+    }
+
+    // Removes the element at `index`, shifting the later ones down by one;
+    // false (nothing changed) for an index outside 0..count-1.
+    bool removeAt(int32_t index) {
+        if (index < 0 || index >= count) return false;
+        if constexpr (plain()) {
+            std::memmove(static_cast<void*>(data + index), data + index + 1, size_t(count - index - 1) * sizeof(T));
+        } else {
+            for (int32_t i = index; i + 1 < count; ++i) data[i] = std::move(data[i + 1]);
+        }
+        --count;
+        return true;
+    }
+
 private:
+    template <class V>
+    static const char* textOf(const V& v) {
+        if constexpr (requires { v.c_str(); }) {
+            return v.c_str();
+        } else {
+            return static_cast<const char*>(v);
+        }
+    }
+    template <class U>
+    static bool sameElement(const T& element, const U& value) {
+        if constexpr (requires { element.c_str(); }) {
+            const char* a = element.c_str();
+            const char* b = textOf(value);
+            if (!a || !b) return a == b;
+            return std::strcmp(a, b) == 0;
+        } else {
+            return element == value;
+        }
+    }
+
     static T* makeArray(int32_t n) {
         if (n <= 0) return nullptr;
         if (size_t(n) > SIZE_MAX / sizeof(T)) return nullptr;

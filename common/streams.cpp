@@ -136,6 +136,7 @@ ErrorChain& PFileStream::openWith(ErrorChain& err, const char* origin, uint32_t 
                                   int disposition, int openFlags, unsigned mode) {
     uint32_t extra = 0;
     if (openFlags & NoFollow) extra |= platform::file::FlagNoFollow;
+    if (openFlags & Append) extra |= platform::file::FlagAppend;
     if (openFlags & SequentialScan) extra |= platform::file::FlagSequentialScan;
     if (openFlags & WriteThrough) extra |= platform::file::FlagWriteThrough;
     platform::FileHandle opened = platform::kInvalidFile;

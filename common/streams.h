@@ -80,6 +80,8 @@ public:
         CreateNew = 0x10,
         // A link in the last component is not followed (the open fails).
         NoFollow = 0x20,
+        // Every write goes to the end of the file (append mode).
+        Append = 0x40,
     };
 
     PFileStream() noexcept = default;
@@ -121,6 +123,9 @@ public:
     ErrorChain& Create(ErrorChain& err, const char* name, int flags, unsigned mode);
 
     const char* FileName() const noexcept { return name; }
+    // The open file's handle (kInvalidFile when closed), for asking the
+    // platform about the file that is open rather than about its name.
+    platform::FileHandle Handle() const noexcept { return handle; }
 
 private:
     ErrorChain& openWith(ErrorChain& err, const char* origin, uint32_t access, uint32_t share, int disposition,

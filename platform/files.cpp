@@ -65,6 +65,7 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     if ((oflags & O_TRUNC) && !canWrite) return err::InvalidParameter;
     if (flags & file::FlagWriteThrough) oflags |= O_DSYNC;
     if (flags & file::FlagNoFollow) oflags |= O_NOFOLLOW;
+    if (flags & file::FlagAppend) oflags |= O_APPEND;
     std::string native = nativePath(path);
     int fd;
     do {

@@ -38,6 +38,9 @@ inline constexpr std::uint32_t FlagSequentialScan = 0x08000000u;  // read-ahead 
 // AccessDenied. Files we create where others can write (the temporary
 // folder) are opened this way, so a planted link cannot redirect them.
 inline constexpr std::uint32_t FlagNoFollow = 0x00200000u;
+// Every write lands at the current end of the file, also when another
+// writer appended meanwhile (records added to a finished log).
+inline constexpr std::uint32_t FlagAppend = 0x00100000u;
 }  // namespace file
 
 enum class SeekOrigin { Begin, Current, End };

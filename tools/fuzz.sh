@@ -26,7 +26,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
 targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions fuzz_markdown
-  fuzz_rtf_reader fuzz_description_sections fuzz_images fuzz_installer_init)
+  fuzz_rtf_reader fuzz_description_sections fuzz_images fuzz_installer_init fuzz_uninstall_input)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 # Programs the seed functions use.
 seed_tools=(norda-package-writer)
@@ -126,6 +126,21 @@ seed_fuzz_overrides() { # seed folder
   printf 'ICO1\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00gui=0\x00' >"$1/seed_plain"
   printf 'ICO1\x01\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00auto\x00quiet=1\x00backup=0\x00' \
     >"$1/seed_condition"
+}
+
+# Action logs (first byte even) and backup files (odd): the golden files of
+# the tests, an action log whose records point into the fuzz target's
+# confined folder and name that folder's backup, and backups with records.
+seed_fuzz_uninstall_input() { # seed folder
+  local out=$1 golden=tests/installer_core/golden
+  { printf '\x00'; cat "$golden/action_log_all_records.log"; } >"$out/all-records.log"
+  { printf '\x01'; cat "$golden/backup_empty.bin"; } >"$out/empty-backup.bin"
+  { printf '\x01'; cat "$golden/backup_two_records.bin"; } >"$out/two-records.bin"
+  { printf '\x01'; head -c 39 "$golden/backup_empty.bin"
+    printf '\x06\x00/a/b\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00abc\x01\x00\x00'; } \
+    >"$out/absolute-record.bin"
+  printf '\x00/d.xml\r\n/b.bin\r\nNUMVARS\t2\r\nVAR\tA\t1\r\nVAR\tB\t2\r\nDIR\t2\t/x/y/\r\nFILE\tCREATE\t/x/y/f\r\nFILE\tOVER\t/x/g\r\nREGKEY\t1\tHKEY_CURRENT_USER\tSoftware\\N\r\nREGVAL\tHKEY_CURRENT_USER\tSoftware\\N\tV\r\nOLDSTATE\tREGVAL\tHKEY_CURRENT_USER\t:Software\\N\t:V\t1\t6100000000\r\n' \
+    >"$out/confined.log"
 }
 
 mkdir -p build/fuzz/logs

@@ -15,12 +15,20 @@
 // command-line rules), installer_variables.cpp (expansion, conditions,
 // predefined variables), installer_system.cpp (defaults of the system
 // operations), installer_dialogs.cpp (the dialog description reader),
-// installer_triggers.cpp (triggers). The members are not locked: the main thread and the dialog
-// manager's worker use the object in turn (the variables lock themselves).
+// installer_triggers.cpp (triggers), installer_action_log.cpp (the action
+// log's variable section and the excluded variables),
+// installer_uninstall.cpp (the uninstallation), installer_backup.cpp
+// (saving an older installation's files), installer_cleanup.cpp (the
+// installations cleanup log). The members are not locked: the main thread
+// and the dialog manager's worker use the object in turn (the variables
+// lock themselves).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -39,6 +47,7 @@
 #include "installer/core/variable_manager.h"
 
 class AttachedUsbCondition;
+class ExternalInstallationCondition;
 class InstallerUI;
 class ParamList;
 class RunningAppsCondition;
@@ -296,9 +305,9 @@ public:
     void readSplashScreen(InstallerUI* ui);
 
     // ---- steps of the initialisation that other parts of the core build
-    // (installer_pending_steps.cpp: empty bodies until they land). Virtual
-    // so that tests can record the order the initialisation calls them
-    // in. ----
+    // (installer_action_log.cpp, installer_answer_file.cpp,
+    // installer_previous.cpp). Virtual so that tests can record the order
+    // the initialisation calls them in. ----
     virtual void readExcludedVariables();
     // The default values, the answer file and the command-line variables;
     // 0 or -1.
@@ -316,7 +325,9 @@ public:
     // The number of external legacy installations.
     virtual int findExternalLegacyApplications();
     // Ends the use of the action log at the end of a run: the package
-    // data is released and the open action log closed; always 0.
+    // data is released, the open action log closed and the run's temporary
+    // files (saved previous installations, copies of backups) deleted;
+    // always 0 (installer_uninstall.cpp).
     int closeActionLog();
 
     // ---- default values, the answer file, other installations' data
@@ -343,9 +354,40 @@ public:
     bool isMaskedInListing(const char* name, int32_t flags);
     // Variables the VARIABLE_ options set.
     Table<RefString> commandLineVariableNames{100};
-    // PENDING until the action log lands (installer_pending_steps.cpp).
-    bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
-    bool isVariableIncluded(const char* name, int target);
+
+    // ---- previous and legacy installations, integrated uninstallation and
+    // revert (installer_previous.cpp, installer_revert.cpp) ----
+    // 0 when nothing failed; throws InstallerError when the product's name
+    // cannot be read.
+    int uninstallPreviousInstallation(InstallerUI* ui);
+    // The "Uninstall" operation: 0, or non-zero on failure.
+    int uninstallLegacyApplications(InstallerUI* ui);
+    // The "ExternalUninstall" dialog: attaches the condition (taken over) to
+    // the dialog, fills it and runs the other makers' uninstallers.
+    void uninstallExternalLegacyApplications(ExternalInstallationCondition* condition, DialogDescriptor* dialog,
+                                             InstallerUI* ui);
+    void applyUninstallOverrides(Installer* uninstaller, const char* applicationName);
+    // Uninstalls another installation with a fresh uninstaller object; 0,
+    // non-zero on failure, -1 for a null name; throws InstallerError.
+    int integratedUninstall(Installer* uninstaller, InstallerUI* ui, const char* applicationName,
+                            const char* actionLogPath, bool ownProduct);
+    // 0, or non-zero when something could not be given back.
+    int revertInstallation(InstallerUI* ui);
+    int revertUninstallation(InstallerUI* ui);
+    bool unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry);
+    // The elements at a path below the description's root, in order.
+    void findElements(const char* path, Table<int>& out);
+    bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
+                               const char* logCopy);
+    bool restoreInstallationState(const SavedInstallation& saved);
+    int restoreSavedInstallations(InstallerUI* ui);
+    bool nothingToRestore() const;
+    // Deletes the copies of the saved installations (closeActionLog).
+    void deleteSavedInstallations();
+    // One per uninstallTempFiles entry, in the same order.
+    std::vector<SavedInstallation> savedInstallations;
+    // A previous installation was removed although its backup failed.
+    bool uninstallBackupFailed = false;
 
     // ---- dialogs: the description reader, variable usage, triggers ----
     // (installer_dialogs.cpp, installer_triggers.cpp)
@@ -373,6 +415,27 @@ public:
     // Runs the triggers that share a bit with `bits`; returns bits. ui may
     // be null (no window actions).
     int evaluateTriggers(int bits, Table<TriggerDescriptor>& triggers, InstallerUI* ui);
+
+    // ---- action log, backup, cleanup log and uninstallation ----
+    // (installer_action_log.cpp, installer_backup.cpp, installer_cleanup.cpp,
+    // installer_uninstall.cpp)
+    int writeLogVariables(PConsole* console);
+    void rewriteLogVariables();                  // throws InstallerError
+    bool readLogVariables(FILE* log);            // throws InstallerError
+    bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
+    bool isVariableIncluded(const char* name, int target);
+    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath);
+    int processCleanupLog(InstallerUI* ui);
+    int updateCleanupLog();
+    void showCleanupDetails(InstallerUI* ui);
+    void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
+    int prepareUninstall(InstallerUI* ui, const char* backupPath);
+    int uninstall(InstallerUI* ui, const char* backupPath);
+    int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    bool removeFirewallEntry(const char* entry, InstallerUI* ui);
+    // The counts of the last uninstall run.
+    UninstallCounts uninstallCounts;
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
@@ -438,6 +501,8 @@ protected:
     RefString expandToString(const char* text);
     // 1 true, 0 false, -1 an error; a null or empty text is true.
     int evaluateCondition(const char* text);
+    // The variables the action log receives, in the table's slot order.
+    void collectLogVariables(std::vector<std::pair<std::string, std::string>>& out);
     // A record of the dialog (or its sub-dialog); null when out of range.
     DialogDescriptor* dialogRecord(int dialog, int subDialog);
 };

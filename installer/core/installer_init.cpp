@@ -16,7 +16,9 @@
 #include "common/file_utils.h"
 #include "common/memory.h"
 #include "common/paths.h"
+#include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
+#include "platform/file_owner.h"
 
 namespace {
 
@@ -54,6 +56,13 @@ ErrorChain& Installer::init(ErrorChain& err, const char* path, int32_t offset, u
             RefString text = errnoText(code);
             return newError(err, kInitOrigin, -1, "Failed to open the uninstallation log file: %s (error: %s)", path,
                             text.c_str());
+        }
+        // The uninstaller does what the log says: a log others could have
+        // written is not used.
+        if (checkActionLogTrust(err, actionLogFile, path)) {
+            std::fclose(actionLogFile);
+            actionLogFile = nullptr;
+            return wrapError(err, err, kInitOrigin, -1, "Failed to open the uninstallation log file: %s", path);
         }
         return err;
     }
@@ -103,6 +112,12 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
         }
         while (length > 0 && isTrailingBlank(name[length - 1])) name[--length] = 0;
         log("Reading installation file");
+        // The saved description says what runs before the uninstallation:
+        // it must be as trustworthy as the log that names it.
+        platform::FileOwnership owner;
+        if (platform::fileOwnership(name, &owner) == platform::err::Success &&
+            checkOwnershipTrust(err, owner, "installation file", name))
+            return err;
         if (InstallerFileUtils::readFileBuf(err, name, &size, &content)) return err;
         fromMemAlloc = true;
         parseFlags = kSavedParseFlags;

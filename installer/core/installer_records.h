@@ -11,10 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
 #include "common/strings.h"
+#include "platform/registry.h"
+#include "installer/core/cleanup_log.h"
 
 class PXML;
 
@@ -68,6 +72,51 @@ struct BackupTempFile {
     RefString temporaryPath;
 };
 
+// A "DIR" record of an uninstallation: the folder path and how many of
+// its last levels the installation created.
+struct DirRecord {
+    RefString path;
+    int levels = 0;
+};
+
+// What an uninstall run could not undo, by kind.
+struct UninstallCounts {
+    int files = 0;
+    int directories = 0;
+    int registry = 0;
+    int environment = 0;
+    int ini = 0;
+    int shortcuts = 0;
+    int firewall = 0;
+    int modifications = 0;
+    int restores = 0;
+    int total() const {
+        return files + directories + registry + environment + ini + shortcuts + firewall + modifications + restores;
+    }
+};
+
+// What a saved previous installation needs beyond its files to be
+// uninstallable again after a revert: copies of its action log, saved
+// description and backup file (or that there was none), and the values of
+// its uninstall registration.
+struct SavedInstallation {
+    struct File {
+        std::string original;
+        std::string copy;  // empty when there was no file
+        bool existed = false;
+    };
+    struct Value {
+        std::string name;
+        uint32_t type = 0;
+        std::vector<uint8_t> data;
+    };
+    std::vector<File> files;
+    platform::registry::Root root{};
+    std::string registryKey;
+    bool registered = false;
+    std::vector<Value> values;
+};
+
 // A variable kept out of the action log (bit 0) or the answer file (bit 1).
 struct ExcludedVariable {
     RefString name;
@@ -95,14 +144,4 @@ public:
     StringMap<PXML*> documents;
 };
 
-// The machine-wide list of leftovers that a final cleanup removes.
-struct InstallsCleanupLog {
-    Table<RefString> unknown{100};
-    Table<RefString> files{100};
-    Table<RefString> directories{100};
-    Table<RefString> environment{100};
-    bool sorted = false;
 
-    // The machine-wide file's path; null when it cannot be told.
-    static RefString getPath();
-};

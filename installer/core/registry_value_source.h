@@ -90,4 +90,17 @@ struct WinRegistryOperations {
     static ErrorChain& getWinRegStrMatch(ErrorChain& err, RefString& result, const char* place, const char* key,
                                          const char* matchKey, const char* valueName, const char* matchValueName,
                                          const char* matchValue);
+
+    // The deletions the uninstallation runs (registry_operations.cpp).
+    // Deletes the last `levels` components of the key path, deepest first,
+    // each only when it has no sub-keys; returns how many were deleted; -1
+    // for a missing argument or levels 0 or less.
+    static int deleteKey(const char* place, const char* path, int levels);
+    // Deletes a value (an empty name: the key's default value): 0, the
+    // system's code, or -1 for a missing argument or an unknown place.
+    static int deleteValue(const char* place, const char* path, const char* name);
+    // Puts a value back as it was before an installation replaced it,
+    // creating its key when that is gone: 0, the system's code, or -1.
+    static int restoreValue(const char* place, const char* path, const char* name, uint32_t type,
+                            const uint8_t* data, size_t size);
 };

@@ -598,3 +598,29 @@ TEST(SharedPtr, AssignmentReleasesTheOldObject) {
 }
 
 }  // namespace
+
+TEST(TableSearch, IndexOfAndRemoveAt) {
+    Table<RefString> texts(2);
+    for (const char* t : {"a", "B", "b", "a"}) texts.append(RefString::fromCString(t));
+    texts.append(RefString());
+    EXPECT_EQ(texts.indexOf("b"), 2) << "letter case counts";
+    EXPECT_EQ(texts.indexOf("a"), 0);
+    EXPECT_EQ(texts.indexOf(RefString::fromCString("B")), 1);
+    EXPECT_EQ(texts.indexOf("c"), -1);
+    EXPECT_EQ(texts.indexOf(RefString()), 4);
+    EXPECT_TRUE(texts.removeAt(0));
+    EXPECT_EQ(texts.count, 4);
+    EXPECT_STREQ(texts[0].c_str(), "B");
+    EXPECT_STREQ(texts[2].c_str(), "a");
+    EXPECT_FALSE(texts.removeAt(4));
+    EXPECT_FALSE(texts.removeAt(-1));
+    EXPECT_TRUE(texts.removeAt(3));
+    EXPECT_EQ(texts.indexOf(RefString()), -1);
+
+    Table<int> numbers;
+    for (int i : {5, 6, 7}) numbers.append(i);
+    EXPECT_EQ(numbers.indexOf(7), 2);
+    EXPECT_TRUE(numbers.removeAt(1));
+    EXPECT_EQ(numbers.count, 2);
+    EXPECT_EQ(numbers[1], 7);
+}

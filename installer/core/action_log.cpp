@@ -1,0 +1,272 @@
+#include "installer/core/action_log.h"
+
+#include <cstring>
+
+#include "common/log_console.h"
+#include "common/streams.h"
+#include "platform/file_owner.h"
+
+namespace {
+
+bool isTrimmed(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+}  // namespace
+
+void trimLineEnd(char* line) {
+    if (!line) return;
+    size_t n = std::strlen(line);
+    while (n > 0 && isTrimmed(line[n - 1])) --n;
+    line[n] = 0;
+}
+
+void trimLineEnd(std::string& line) {
+    size_t n = line.size();
+    while (n > 0 && isTrimmed(line[n - 1])) --n;
+    line.resize(n);
+}
+
+bool readLogLine(std::FILE* file, std::string& line, bool* overlong) {
+    line.clear();
+    if (overlong) *overlong = false;
+    if (!file) return false;
+    char chunk[4096];
+    bool any = false;
+    while (std::fgets(chunk, sizeof chunk, file)) {
+        any = true;
+        size_t n = std::strlen(chunk);
+        // A NUL inside the line ends what fgets reports; the rest of that
+        // chunk is lost, which only shortens a malformed line.
+        bool ended = n > 0 && chunk[n - 1] == '\n';
+        if (ended) --n;
+        if (line.size() < ActionLogFormat::kMaxLineBytes) {
+            size_t room = ActionLogFormat::kMaxLineBytes - line.size();
+            if (n > room) {
+                line.append(chunk, room);
+                if (overlong) *overlong = true;
+            } else {
+                line.append(chunk, n);
+            }
+        } else if (n > 0 && overlong) {
+            *overlong = true;
+        }
+        if (ended) break;
+    }
+    return any;
+}
+
+bool recordIs(const std::string& line, const char* key) {
+    size_t n = std::strlen(key);
+    return line.size() >= n && line.compare(0, n, key) == 0;
+}
+
+std::string recordFields(const std::string& line) {
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) return {};
+    size_t start = line.find_first_not_of('\t', tab);
+    if (start == std::string::npos) return {};
+    return line.substr(start);
+}
+
+std::vector<std::string> splitFields(std::string_view text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == '\t') ++i;
+        if (i >= text.size()) break;
+        size_t end = text.find('\t', i);
+        if (end == std::string_view::npos) end = text.size();
+        out.emplace_back(text.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
+std::string escapeLogField(std::string_view text) {
+    std::string out(":");
+    out.reserve(text.size() + 1);
+    for (char c : text) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || c == '%') {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool unescapeLogField(std::string_view field, std::string& out) {
+    out.clear();
+    if (field.empty() || field[0] != ':') return false;
+    for (size_t i = 1; i < field.size(); ++i) {
+        char c = field[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i + 2 >= field.size()) return false;
+        int hi = hexDigit(field[i + 1]), lo = hexDigit(field[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+std::string hexField(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return "-";
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[data[i] >> 4];
+        out += kHex[data[i] & 15];
+    }
+    return out;
+}
+
+bool parseHexField(std::string_view field, std::vector<uint8_t>& out) {
+    out.clear();
+    if (field == "-") return true;
+    if (field.empty() || field.size() % 2 != 0) return false;
+    out.reserve(field.size() / 2);
+    for (size_t i = 0; i < field.size(); i += 2) {
+        int hi = hexDigit(field[i]), lo = hexDigit(field[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(uint8_t(hi * 16 + lo));
+    }
+    return true;
+}
+
+std::string oldRegistryValueRecord(const OldRegistryValue& value) {
+    std::string line = ActionLogFormat::kOldStateKey;
+    line += "\tREGVAL\t";
+    line += value.place;
+    line += '\t';
+    line += escapeLogField(value.key);
+    line += '\t';
+    line += escapeLogField(value.name);
+    line += '\t';
+    line += std::to_string(value.type);
+    line += '\t';
+    line += hexField(value.data.data(), value.data.size());
+    return line;
+}
+
+std::string oldFirewallRecord(const std::string& firewallFields) {
+    return std::string(ActionLogFormat::kOldStateKey) + "\tFIREWALL\t" + firewallFields;
+}
+
+bool parseOldStateRecord(const std::string& fields, std::string& kind, OldRegistryValue& value,
+                         std::string& firewallFields) {
+    kind.clear();
+    firewallFields.clear();
+    size_t tab = fields.find('\t');
+    if (tab == std::string::npos) return false;
+    std::string head = fields.substr(0, tab);
+    size_t restStart = fields.find_first_not_of('\t', tab);
+    if (restStart == std::string::npos) return false;
+    std::string rest = fields.substr(restStart);
+    if (head == "FIREWALL") {
+        kind = head;
+        firewallFields = rest;
+        return true;
+    }
+    if (head != "REGVAL") return false;
+    std::vector<std::string> parts = splitFields(rest);
+    if (parts.size() != 5 || parts[0].empty()) return false;
+    value = OldRegistryValue{};
+    value.place = parts[0];
+    if (!unescapeLogField(parts[1], value.key) || !unescapeLogField(parts[2], value.name)) return false;
+    if (value.key.empty()) return false;
+    const std::string& type = parts[3];
+    if (type.empty() || type.size() > 10) return false;
+    uint64_t number = 0;
+    for (char c : type) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + uint64_t(c - '0');
+    }
+    if (number > 0xFFFFFFFFu) return false;
+    value.type = uint32_t(number);
+    if (!parseHexField(parts[4], value.data)) return false;
+    kind = head;
+    return true;
+}
+
+std::string registryValueIdentity(const std::string& place, const std::string& key, const std::string& name) {
+    std::string out;
+    out.reserve(place.size() + key.size() + name.size() + 2);
+    auto add = [&out](const std::string& text, bool path) {
+        char previous = 0;
+        for (char c : text) {
+            if (path && c == '/') c = '\\';
+            if (path && c == '\\' && previous == '\\') continue;
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            out += c;
+            previous = c;
+        }
+    };
+    add(place, false);
+    out += '\x01';
+    add(key, true);
+    while (out.size() > 1 && out.back() == '\\') out.pop_back();
+    out += '\x01';
+    add(name, false);
+    return out;
+}
+
+ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& owner, const char* what,
+                                const char* path) {
+    ErrorChain::release(err);
+    static const char* const kOrigin = "checkActionLogTrust";
+    const char* shown = path ? path : "";
+    if (!owner.regular) return newError(err, kOrigin, -1, "ERROR: The %s is not a plain file (%s)", what, shown);
+    if (owner.mode & 022)
+        return newError(err, kOrigin, -1,
+                        "ERROR: The %s can be changed by users other than its owner (%s, mode %03o); it is not used",
+                        what, shown, owner.mode & 0777);
+    if (platform::effectiveUserId() == 0 && owner.owner != 0)
+        return newError(err, kOrigin, -1,
+                        "ERROR: The %s does not belong to the administrator (%s, owner %u); it is not used", what,
+                        shown, owner.owner);
+    return err;
+}
+
+ErrorChain& checkActionLogTrust(ErrorChain& err, std::FILE* log, const char* path) {
+    ErrorChain::release(err);
+    platform::FileOwnership owner;
+    if (platform::streamOwnership(log, &owner) != platform::err::Success)
+        return newError(err, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the action log (%s)",
+                        path ? path : "");
+    return checkOwnershipTrust(err, owner, "action log", path);
+}
+
+ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path) {
+    ErrorChain::release(err);
+    if (!path || !*path) return newError(err, "openActionLogForAppending", -1, "ERROR: No action log");
+    if (console.Open(err, path, PFileStream::AppendOrOpenExisting | PFileStream::NoFollow | PFileStream::Append, 0644))
+        return err;
+    platform::FileOwnership owner;
+    if (platform::fileOwnership(path, &owner) != platform::err::Success) {
+        newError(err, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the action log (%s)", path);
+    } else {
+        checkOwnershipTrust(err, owner, "action log", path);
+    }
+    if (err) {
+        ErrorChain ignored;
+        console.Close(ignored);
+        return err;
+    }
+    console.flags = 0;
+    return err;
+}

@@ -1,0 +1,128 @@
+// The action log's text format: reading its lines, matching its records,
+// splitting their fields, the escaped fields of the old-state records, and
+// the check that a log may be trusted at all.
+//
+// The log is TAB-separated text, one record per line, lines ending in
+// CR LF. Line 1 names the saved installation description, line 2 the
+// backup file, then comes the variable section ("NUMVARS", then "VAR"
+// lines) and the records, each a key and its fields. The uninstaller runs
+// as root and does what these records say, so:
+// - a line is read whole, however long (a value may exceed any fixed
+//   buffer), up to a bound that keeps a hostile file from exhausting
+//   memory; the field limits are applied after that;
+// - a log that anyone but its owner can write, or (running as root) one
+//   that root does not own, is refused: whoever can edit it chooses what
+//   the uninstaller deletes.
+//
+// Old state. A record "OLDSTATE" says what a change replaced, so that the
+// undo puts it back instead of removing it:
+//   OLDSTATE TAB "REGVAL" TAB place TAB :key TAB :name TAB type TAB hexdata
+//     a registry value existed before; the "REGVAL" record of the same
+//     place, key and name (compared ignoring case) then restores this value
+//     (type: the decimal value type; hexdata: the data as lower-case hex
+//     digit pairs, "-" for no data) instead of deleting the value;
+//   OLDSTATE TAB "FIREWALL" TAB the fields of a "FIREWALL" record
+//     that exception existed before; the "FIREWALL" record with the same
+//     fields is not removed.
+// Text fields written ":"-prefixed are escaped: "%" followed by two hex
+// digits stands for '%' and for every byte below 0x20 (TAB, CR, LF), so an
+// empty text (":") and any text fit one field. An OLDSTATE record is
+// written before the record of its change; logs without such records read
+// as before, and older readers pass over the unknown key.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+namespace ActionLogFormat {
+
+// A line longer than this is malformed: its rest is skipped.
+inline constexpr size_t kMaxLineBytes = 1 << 20;
+
+inline constexpr const char* kOldStateKey = "OLDSTATE";
+
+}  // namespace ActionLogFormat
+
+// Removes, in place, trailing blanks and characters TAB (9) to CR (13).
+void trimLineEnd(char* line);
+void trimLineEnd(std::string& line);
+
+// Reads the next whole line (without its LF) from the stream; false at the
+// end of the file with nothing read. A line over kMaxLineBytes is cut there
+// and *overlong set (may be null). The line is not trimmed.
+bool readLogLine(std::FILE* file, std::string& line, bool* overlong = nullptr);
+
+// True when the line begins with the key.
+bool recordIs(const std::string& line, const char* key);
+
+// The record's fields: the text after the first run of TABs (empty when
+// the line has no TAB).
+std::string recordFields(const std::string& line);
+
+// Splits at runs of TABs (leading and trailing runs give no empty piece).
+std::vector<std::string> splitFields(std::string_view text);
+
+// ":" and the text with '%' and bytes below 0x20 written as "%XX".
+std::string escapeLogField(std::string_view text);
+// The text of an escaped field; false when it does not begin with ':' or
+// holds a malformed escape.
+bool unescapeLogField(std::string_view field, std::string& out);
+
+// Lower-case hex of the bytes ("-" for none), and back (false for odd
+// lengths or other characters).
+std::string hexField(const uint8_t* data, size_t size);
+bool parseHexField(std::string_view field, std::vector<uint8_t>& out);
+
+// The registry value that a change replaced.
+struct OldRegistryValue {
+    std::string place;
+    std::string key;
+    std::string name;
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+};
+
+// The record line (without line end) for an old registry value.
+std::string oldRegistryValueRecord(const OldRegistryValue& value);
+// The record line for a firewall exception that existed before, from the
+// fields of its "FIREWALL" record.
+std::string oldFirewallRecord(const std::string& firewallFields);
+
+// Parses the fields of an OLDSTATE record (the text after its key). kind
+// receives "REGVAL" or "FIREWALL"; for "REGVAL" the value, for "FIREWALL"
+// the firewall fields. False for anything malformed.
+bool parseOldStateRecord(const std::string& fields, std::string& kind, OldRegistryValue& value,
+                         std::string& firewallFields);
+
+// The identity of a registry value for matching an OLDSTATE record with
+// its "REGVAL" record: place, key and name joined, ASCII lower case.
+std::string registryValueIdentity(const std::string& place, const std::string& key, const std::string& name);
+
+namespace platform {
+struct FileOwnership;
+}
+
+// Refuses a file the uninstaller would act on (`what` names it in the
+// message) that anyone but its owner can write, that is not a plain file,
+// or that root does not own when the process runs as root. Errors (origin
+// "checkActionLogTrust", code -1) name the path.
+ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& owner, const char* what,
+                                const char* path);
+
+class PFileConsole;
+
+// Opens the final action log for records written after the installation
+// run (registry actions run later): in append mode, never through a link,
+// and only when the log can be trusted (checkActionLogTrust's rules). The
+// console's line prefixes are cleared, so lines are text and CR LF.
+ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path);
+
+// Refuses an action log that anyone but its owner can write, that is not a
+// plain file, or that root does not own when the process runs as root.
+// Errors (origin "checkActionLogTrust", code -1) name the path.
+ErrorChain& checkActionLogTrust(ErrorChain& err, std::FILE* log, const char* path);

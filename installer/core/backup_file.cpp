@@ -1,0 +1,308 @@
+#include "installer/core/backup_file.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "installer/core/action_log.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/placed_file.h"
+#include "platform/file_owner.h"
+#include "platform/filesystem.h"
+
+const char BackupFile::kHeader[BackupFile::kHeaderSize] = "Norda Software installer backup file.\n";
+
+namespace {
+
+constexpr int kChunk = 32768;
+constexpr const char* kAddOrigin = "BackupFile::addFile";
+
+uint32_t checksumStep(uint32_t sum, const uint8_t* bytes, size_t n) {
+    size_t words = n / 4;
+    for (size_t i = 0; i < words; ++i) {
+        const uint8_t* p = bytes + i * 4;
+        sum ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    for (size_t i = words * 4; i < n; ++i) sum ^= bytes[i];
+    return sum;
+}
+
+void showDetail(InstallerUI* ui, const std::string& text, int index) {
+    if (!ui) return;
+    std::string cut = text.size() > 1559 ? text.substr(0, 1559) : text;
+    ui->addDetail(cut.c_str(), (index & 31) == 31);
+}
+
+}  // namespace
+
+BackupFile::~BackupFile() { close(); }
+
+int BackupFile::create(const char* path) {
+    if (mode != 0) return -1;
+    mode = 2;
+    ErrorChain err;
+    // New and exclusive, never through a link, private until put in place.
+    Create(err, path, PFileStream::CreateAlways | PFileStream::CreateNew | PFileStream::NoFollow, 0600);
+    if (err) {
+        failed = true;
+        return -1;
+    }
+    platform::setHandleMode(Handle(), 0600);
+    int written = 0;
+    ErrorChain ignored;
+    Write(ignored, kHeader, kHeaderSize, &written);
+    return 0;
+}
+
+int BackupFile::openForReading(const char* path, PConsole* log) {
+    if (mode != 0) return -1;
+    mode = 1;
+    ErrorChain err;
+    OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0);
+    if (err) {
+        mode = 0;
+        return -1;
+    }
+    platform::FileOwnership owner;
+    ErrorChain trust;
+    if (platform::handleOwnership(Handle(), &owner) != platform::err::Success) {
+        newError(trust, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the backup file (%s)", path);
+    } else {
+        checkOwnershipTrust(trust, owner, "backup file", path);
+    }
+    char header[kHeaderSize];
+    ErrorChain readErr;
+    if (!trust) ReadBuffer(readErr, header, kHeaderSize);
+    if (trust || readErr || std::memcmp(header, kHeader, kHeaderSize) != 0) {
+        if (trust && log) log->Printf("%s", ErrorChain::toString(trust).c_str());
+        ErrorChain ignored;
+        Close(ignored);
+        mode = 0;
+        return -1;
+    }
+    return 0;
+}
+
+bool BackupFile::isBackupFile(const char* path) {
+    if (!path) return false;
+    std::FILE* file = platform::openCFile(path, "rb");
+    if (!file) return false;
+    char line[512];
+    bool result = false;
+    if (std::fgets(line, sizeof line, file)) result = std::strncmp(line, kHeader, kHeaderSize - 2) == 0;
+    std::fclose(file);
+    return result;
+}
+
+uint32_t BackupFile::dataChecksum(const void* data, uint64_t size) {
+    uint32_t sum = uint32_t(size);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // Chunks as for a file, so the trailing bytes are those of the last.
+    uint64_t done = 0;
+    while (bytes && done < size) {
+        size_t n = size_t(size - done < uint64_t(kChunk) ? size - done : uint64_t(kChunk));
+        sum = checksumStep(sum, bytes + done, n);
+        done += n;
+    }
+    return sum;
+}
+
+uint32_t BackupFile::fileChecksum(const char* path) {
+    if (!path) return 0;
+    platform::FileHandle in = platform::kInvalidFile;
+    if (platform::openFile(path, platform::file::GenericRead, platform::file::ShareRead, platform::file::OpenExisting,
+                           platform::file::FlagSequentialScan, &in) != platform::err::Success)
+        return 0;
+    int64_t size = 0;
+    platform::fileSize(in, &size);
+    uint32_t sum = uint32_t(uint64_t(size));
+    static thread_local uint8_t chunk[kChunk];
+    for (;;) {
+        size_t got = 0;
+        if (platform::readFile(in, chunk, kChunk, &got) != platform::err::Success) break;
+        if (got == 0) break;
+        sum = checksumStep(sum, chunk, got);
+        if (got < size_t(kChunk)) break;
+    }
+    platform::closeFile(in);
+    return sum;
+}
+
+ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBufferLength, uint32_t checksum,
+                                bool checksumGiven) {
+    ErrorChain::release(err);
+    if (mode != 2) return newError(err, kAddOrigin, -1, "Not in write mode");
+    if (failed) return newError(err, kAddOrigin, -1, "There is a previous error");
+    if (!path || pathBufferLength <= 0) return newError(err, kAddOrigin, -1, "Error writing file name");
+    // A backup file is never stored inside another.
+    if (isBackupFile(path)) return err;
+    const int64_t start = Tell();
+    size_t length = strnlen(path, size_t(pathBufferLength));
+    if (length > size_t(kMaxPathBytes)) {
+        failed = true;
+        return newError(err, kAddOrigin, -1, "Error writing file name");
+    }
+    std::string stored(path, length);
+    int written = 0;
+    auto fail = [&](ErrorChain& e) -> ErrorChain& {
+        failed = true;
+        ErrorChain ignored;
+        Seek(ignored, start);
+        Truncate(ignored);
+        return e;
+    };
+    WritePascalStr(err, stored.c_str(), uint16_t(length + 1), &written);
+    if (err) return fail(wrapError(err, err, kAddOrigin, -1, "Error writing file name"));
+    int64_t size = GetFileSize(path);
+    uint64_t size64 = uint64_t(size);
+    uint8_t sizeBytes[8];
+    for (int i = 0; i < 8; ++i) sizeBytes[i] = uint8_t(size64 >> (8 * i));
+    Write(err, sizeBytes, 8, &written);
+    if (err || written != 8) {
+        if (!err)
+            newError(err, kAddOrigin, -1, "Error writing file size");
+        else
+            wrapError(err, err, kAddOrigin, -1, "Error writing file size");
+        return fail(err);
+    }
+    if (!checksumGiven) checksum = fileChecksum(path);
+    uint8_t sumBytes[4];
+    for (int i = 0; i < 4; ++i) sumBytes[i] = uint8_t(checksum >> (8 * i));
+    Write(err, sumBytes, 4, &written);
+    if (err || written != 4) {
+        if (!err)
+            newError(err, kAddOrigin, -1, "Error writing check sum");
+        else
+            wrapError(err, err, kAddOrigin, -1, "Error writing check sum");
+        return fail(err);
+    }
+    if (size != 0) {
+        PFileStream source;
+        source.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0);
+        if (err || size < 0) {
+            if (!err)
+                newError(err, kAddOrigin, -1, "Error opening file");
+            else
+                wrapError(err, err, kAddOrigin, -1, "Error opening file");
+            return fail(err);
+        }
+        int64_t got = 0, put = 0;
+        copyStreamData(err, this, &source, size, &got, &put, kChunk);
+        ErrorChain ignored;
+        source.Close(ignored);
+        if (err) return fail(wrapError(err, err, kAddOrigin, -1, "Error copying stream"));
+        if (got != size || put != size)
+            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i, written %i",
+                                 int(size), int(got), int(put)));
+    }
+    return err;
+}
+
+int BackupFile::restore(PConsole* log, InstallerUI* ui) {
+    if (mode != 1) return -1;
+    recordedPaths.clear();
+    restoreFailures = 0;
+    if (ui) ui->setProgress(0);
+    ErrorChain err;
+    Seek(err, kHeaderSize);
+    if (err) return -1;
+    const int64_t total = Size();
+    static thread_local char chunk[kChunk];
+    for (int index = 0;; ++index) {
+        uint16_t length = 0;
+        int got = 0;
+        ReadWord(err, &length, &got);
+        if (err || length == 0 || length > kMaxPathBytes + 1) return -1;
+        char path[kMaxPathBytes + 2];
+        ReadBuffer(err, path, length);
+        if (err) return -1;
+        // The stored length counts the path and its NUL: nothing else.
+        if (path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return -1;
+        if (length == 1) {
+            if (ui) ui->addDetail(nullptr, true);
+            return 0;
+        }
+        uint8_t numbers[12];
+        ReadBuffer(err, numbers, 12);
+        if (err) return -1;
+        uint64_t size = 0;
+        for (int i = 0; i < 8; ++i) size |= uint64_t(numbers[i]) << (8 * i);
+        uint32_t saved = 0;
+        for (int i = 0; i < 4; ++i) saved |= uint32_t(numbers[8 + i]) << (8 * i);
+        const int64_t here = Tell();
+        if (here < 0 || total < here || size > uint64_t(total - here)) return -1;
+        recordedPaths.insert(path);
+
+        // Only a plain file is read for its checksum: a FIFO or device put
+        // at the path would block or feed the reader, and a link is not
+        // followed. Anything else there counts as a changed file.
+        platform::FileOwnership there;
+        const bool exists = platform::fileOwnership(path, &there) == platform::err::Success;
+        const uint32_t current = exists && there.regular ? fileChecksum(path) : 0;
+        const bool changed = exists && (!there.regular || current != saved);
+        // Restores go only to full paths: a relative one would be taken
+        // from wherever the uninstaller happens to run.
+        const bool absolute = path[0] == '/' || path[0] == '\\';
+        if (ui) ui->keepAlive();
+        std::string detail;
+        if (size != 0 || !exists) {
+            if (size != 0 && changed) {
+                if (log) log->Printf("Saved check sum different than existing one for %s; skipping", path);
+                SeekOff(err, int64_t(size));
+                if (err) return -1;
+                detail = std::string("Left ") + path;
+            } else {
+                // Beside the path and renamed over it: a failed write leaves
+                // what is there, and a link there is replaced, not followed.
+                platform::FileOwnership before;
+                unsigned fileMode = 0644;
+                if (platform::fileOwnership(path, &before) == platform::err::Success && before.regular)
+                    fileMode = before.mode;
+                PlacedFile out;
+                bool ok = absolute && out.create(path) == platform::err::Success;
+                uint64_t left = size;
+                while (left > 0) {
+                    int n = int(left < uint64_t(kChunk) ? left : uint64_t(kChunk));
+                    ReadBuffer(err, chunk, n);
+                    if (err) return -1;
+                    if (ok && out.write(chunk, size_t(n)) != platform::err::Success) ok = false;
+                    left -= uint64_t(n);
+                }
+                if (ok && out.commit(fileMode) != platform::err::Success) ok = false;
+                if (!ok) out.abandon();
+                if (ok) {
+                    if (log) {
+                        if (size != 0)
+                            log->Printf("Restored %s", path);
+                        else
+                            log->Printf("Zero saved size for %s; creating blank file", path);
+                    }
+                    detail = std::string("Restore ") + path;
+                } else {
+                    ++restoreFailures;
+                    if (log) log->Printf("ERROR: Could not restore %s", path);
+                    detail = std::string("FAILED to restore ") + path;
+                }
+            }
+        }
+        if (!detail.empty()) showDetail(ui, detail, index);
+        if (ui && size != 0 && total > 0) {
+            int64_t position = Tell();
+            ui->setProgress(int(std::ceil(100.0 * double(position) / double(total))));
+        }
+    }
+}
+
+int BackupFile::close() {
+    ErrorChain ignored;
+    if (mode == 2 && Handle() != platform::kInvalidFile) {
+        int written = 0;
+        WritePascalStr(ignored, "", 1, &written);
+        ErrorChain::release(ignored);
+    }
+    if (mode == 1 || mode == 2) {
+        Close(ignored);
+    }
+    mode = 0;
+    failed = false;
+    return 0;
+}

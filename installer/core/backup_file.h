@@ -1,0 +1,70 @@
+// The backup file: the old content of files an installation overwrote, so
+// that an uninstallation or a revert can put it back.
+//
+// Layout (integers little-endian): the 39-byte header "Norda Software
+// installer backup file.\n" and a NUL; then per file a length-prefixed path
+// (16-bit length counting the path and its NUL), the 64-bit size of the
+// saved data, a 32-bit checksum and the data; a terminator, the
+// length-prefixed string of length 1 (bytes 01 00 00). The checksum is that
+// of the content expected at the path when restoring: a file the user
+// changed since is left alone.
+//
+// The file is written where nobody else can steer it: create makes a new
+// file exclusively, without following links, readable by its owner only
+// (callers pass a fresh name beside the final path and put it in place
+// with the replacing rename). The uninstaller restores as root whatever a
+// backup file lists, so a backup file that others could have written is
+// refused like an untrusted action log, and its records are read with
+// every length checked against what the file holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "common/error.h"
+#include "common/log_console.h"
+#include "common/streams.h"
+
+class InstallerUI;
+
+class BackupFile : public PFileStream {
+public:
+    static constexpr int kHeaderSize = 39;
+    static constexpr int kMaxPathBytes = 1559;
+    static const char kHeader[kHeaderSize];
+
+    BackupFile() noexcept = default;
+    ~BackupFile() override;
+
+    // 0, or -1 when not closed or the file cannot be made (an existing
+    // name is refused). Writes the header.
+    int create(const char* path);
+    // 0, or -1 when not closed, the file cannot be opened, is untrusted
+    // (see the file comment; the reason goes to `log` when given) or does
+    // not begin with the header.
+    int openForReading(const char* path, PConsole* log = nullptr);
+    // True when the file begins with the header text.
+    static bool isBackupFile(const char* path);
+    // Appends a record with the file's current content. Errors have origin
+    // "BackupFile::addFile" and code -1; after one, the file takes no more
+    // records and ends after the last complete one.
+    ErrorChain& addFile(ErrorChain& err, const char* path, int pathBufferLength, uint32_t checksum, bool checksumGiven);
+    // The checksum of a file (0 for a missing or empty one).
+    static uint32_t fileChecksum(const char* path);
+    // The checksum of bytes held in memory (the same result as for a file
+    // holding them).
+    static uint32_t dataChecksum(const void* data, uint64_t size);
+    // Puts the saved files back. 0 after the terminator, -1 when the file
+    // is not open for reading or ends or breaks before it. Every path met
+    // goes to recordedPaths; each restore that could not be written counts
+    // in restoreFailures (a detail "FAILED to restore ..." is shown).
+    int restore(PConsole* log, InstallerUI* ui);
+    // Writes the terminator when writing; closes. Always 0.
+    int close();
+
+    int mode = 0;  // 0 closed, 1 reading, 2 writing
+    bool failed = false;
+    std::unordered_set<std::string> recordedPaths;
+    int restoreFailures = 0;
+};

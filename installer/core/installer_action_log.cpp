@@ -1,0 +1,307 @@
+// The action log's variable section: writing it during an installation,
+// bringing it up to date after the post-installation step, and reading it
+// back (the uninstallation, the next installation, other installations'
+// default values).
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+#include "common/file_utils.h"
+#include "installer/core/action_log.h"
+#include "installer/core/installer.h"
+#include "installer/core/placed_file.h"
+#include "platform/file_owner.h"
+#include "platform/filesystem.h"
+
+namespace {
+
+bool holdsLineBreakOrTab(const char* text) { return std::strpbrk(text, "\t\r\n") != nullptr; }
+
+// "VAR" TAB name TAB value, after trimming: false unless both parts are
+// there, free of TABs and within the record's widths.
+bool parseVarLine(const std::string& line, std::string& name, std::string& value) {
+    if (line.compare(0, 4, "VAR\t") != 0) return false;
+    size_t nameEnd = line.find('\t', 4);
+    if (nameEnd == std::string::npos || nameEnd == 4) return false;
+    name = line.substr(4, nameEnd - 4);
+    value = line.substr(nameEnd + 1);
+    if (value.empty() || value.find('\t') != std::string::npos) return false;
+    return name.size() < size_t(kVariableNameSize) && value.size() < size_t(kVariableValueSize);
+}
+
+// The count of a "NUMVARS" TAB n line; false when it has another form.
+bool parseNumVars(const std::string& line, int& count) {
+    if (line.compare(0, 8, "NUMVARS\t") != 0) return false;
+    const char* p = line.c_str() + 8;
+    while (*p == ' ') ++p;
+    char* end = nullptr;
+    long n = std::strtol(p, &end, 10);
+    if (end == p || n < 0 || n > 0x7FFFFFFFL) return false;
+    count = int(n);
+    return true;
+}
+
+}  // namespace
+
+void Installer::collectLogVariables(std::vector<std::pair<std::string, std::string>>& out) {
+    out.clear();
+    StringMap<VariableRecord> snapshot(10, 0.8f);
+    variables.copyVariables(snapshot);
+    snapshot.forEach([&](const char* name, VariableRecord& record) {
+        if (!isVariableIncluded(name, 1)) return;
+        // The format has no escape: a TAB or line break would end the field
+        // or the line, and what followed would be read as a record of its
+        // own, which the uninstaller would carry out.
+        if (holdsLineBreakOrTab(name) || holdsLineBreakOrTab(record.value)) {
+            log("WARNING: Variable %s holds a TAB or a line break and is not written to the action log",
+                holdsLineBreakOrTab(name) ? "(name with control characters)" : name);
+            return;
+        }
+        out.emplace_back(name, record.value);
+    });
+}
+
+int Installer::writeLogVariables(PConsole* console) {
+    if (!console) return 0;
+    std::vector<std::pair<std::string, std::string>> kept;
+    collectLogVariables(kept);
+    console->Printf("NUMVARS\t%d", int(kept.size()));
+    for (const auto& [name, value] : kept) console->Printf("VAR\t%s\t%s", name.c_str(), value.c_str());
+    return 0;
+}
+
+void Installer::rewriteLogVariables() {
+    char path[kPathSize] = {};
+    if (getInstallLogFile(path, kPathSize) != 0 || !path[0])
+        throw InstallerError("ERROR: Obtaining install actionlog filename");
+    std::FILE* file = platform::openCFile(path, "rb");
+    if (!file) throw InstallerError("ERROR: Opening action file (%s)", path);
+    std::string content;
+    char chunk[32768];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, got);
+    bool readFailed = std::ferror(file) != 0;
+    platform::FileOwnership owner;
+    unsigned mode = 0644;
+    if (platform::streamOwnership(file, &owner) == platform::err::Success) mode = owner.mode & 0777;
+    std::fclose(file);
+    if (readFailed) throw InstallerError("ERROR: Opening action file (%s)", path);
+
+    // Split into lines, each with its own line end, so that every line
+    // outside the section is copied byte for byte.
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start < content.size();) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        lines.emplace_back(content.data() + start, end - start);
+        start = end;
+    }
+    size_t section = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("NUMVARS") != std::string_view::npos) {
+            section = i;
+            break;
+        }
+    }
+    if (section == lines.size()) throw InstallerError("ERROR: No variables in action file");
+    size_t after = section + 1;
+    while (after < lines.size() && lines[after].substr(0, 4) == "VAR\t") ++after;
+
+    PlacedFile out;
+    if (out.create(path) != platform::err::Success)
+        throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
+    for (size_t i = 0; i < section; ++i) out.write(lines[i].data(), lines[i].size());
+    std::vector<std::pair<std::string, std::string>> kept;
+    collectLogVariables(kept);
+    std::string block = "NUMVARS\t" + std::to_string(kept.size()) + "\r\n";
+    for (const auto& [name, value] : kept) block += "VAR\t" + name + "\t" + value + "\r\n";
+    out.write(block);
+    for (size_t i = after; i < lines.size(); ++i) out.write(lines[i].data(), lines[i].size());
+    if (out.commit(mode) != platform::err::Success)
+        throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
+}
+
+bool Installer::readLogVariables(std::FILE* file) {
+    if (!file) throw InstallerError("ERROR: Invalid file handle for reading values from log!");
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        throw InstallerError("ERROR: The file handle for reading values from log could not be reset!");
+    std::string line;
+    bool found = false;
+    while (readLogLine(file, line)) {
+        if (line.find("NUMVARS") != std::string::npos) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) throw InstallerError("ERROR: No variable number found in the provided log file!");
+    int count = 0;
+    if (!parseNumVars(line, count)) throw InstallerError("ERROR: Error parsing the number of variables in log file!");
+    int unparsed = 0;
+    std::string name, value;
+    for (int i = 0; i < count; ++i) {
+        bool overlong = false;
+        if (!readLogLine(file, line, &overlong))
+            throw InstallerError("ERROR: Encountered EOF before expected number of variables (%d)!", count);
+        trimLineEnd(line);
+        if (!overlong && parseVarLine(line, name, value)) {
+            // Values from a file, not from the description: never the
+            // process environment.
+            variables.setFromOutside(name.c_str(), value.c_str(), nullptr, kVariableKeepFlags, nullptr);
+        } else {
+            ++unparsed;
+            if (line.size() > 2047) line.resize(2047);
+            log("ERROR: Format error in variable format in log file (Read buff: %s)", line.c_str());
+        }
+    }
+    return unparsed > 0;
+}
+
+void Installer::readPreviousLogVariables(const char* path) {
+    char name[1024] = {};
+    char logPath[1024] = {};
+    if (!path) {
+        if (getFullname(name, sizeof name) != 0) throw InstallerError("ERROR: Obtaining app name");
+        if (!getApplicationActionLog(name, logPath, sizeof logPath))
+            throw InstallerError("ERROR: Obtaining actionlog filename (%s)", name);
+        path = logPath;
+    }
+    std::FILE* file = platform::openCFile(path, "rb");
+    if (!file) throw InstallerError("ERROR: Opening action file (%s)", path);
+    ErrorChain trust;
+    if (checkActionLogTrust(trust, file, path)) {
+        std::fclose(file);
+        throw InstallerError("%s", trust.newest()->text);
+    }
+    try {
+        readLogVariables(file);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    std::fclose(file);
+}
+
+int Installer::readOpenLogVariables() {
+    try {
+        readLogVariables(actionLogFile);
+    } catch (const GenericError& e) {
+        log("%s", e.message());
+        return -1;
+    }
+    return 0;
+}
+
+bool Installer::readLogVariable(const char* logPath, const char* name, char* buffer, int length) {
+    if (!logPath || !name) return false;
+    std::FILE* file = platform::openCFile(logPath, "rt");
+    if (!file) return false;
+    std::string line;
+    bool found = false;
+    while (readLogLine(file, line)) {
+        if (line.find("NUMVARS") != std::string::npos) {
+            found = true;
+            break;
+        }
+    }
+    bool result = false;
+    if (found) {
+        int count = 0;
+        if (!parseNumVars(line, count)) count = 0;
+        std::string varName, value;
+        for (int i = 0; i < count && readLogLine(file, line); ++i) {
+            trimLineEnd(line);
+            if (!parseVarLine(line, varName, value) || varName != name) continue;
+            if (length > 0 && buffer) copyBounded(buffer, value.c_str(), length);
+            result = true;
+            break;
+        }
+    }
+    std::fclose(file);
+    return result;
+}
+
+void Installer::readExcludedVariables() {
+    static const struct {
+        int role;
+        int targets;
+    } kRoles[] = {{PreviousInstallationRole, 2}, {LegacyInstallationRole, 2},
+                  {ProgressDetailsRole, 3},      {InstallErrorRole, 2},
+                  {UninstallErrorRole, 2},       {CustomizeSettingsRole, 3},
+                  {DlgConditionRole, 3},         {ExternalLegacyInstallationRole, 2},
+                  {InstallationsCountRole, 3}};
+    auto exclude = [this](const char* name, int targets) {
+        if (!name || !*name) return;
+        ExcludedVariable entry;
+        entry.name.assign(name);
+        entry.targets = targets;
+        excludedVariables.append(entry);
+    };
+    for (const auto& role : kRoles) exclude(controlVariableNames[role.role], role.targets);
+
+    auto fieldsOf = [&](DialogDescriptor& dialog) {
+        for (DialogFieldDescriptor& field : dialog.fields) {
+            if (field.validationVariable[0]) {
+                exclude(field.validationVariable, 3);
+                variables.set(field.validationVariable, "1", "1", 0, nullptr);
+            }
+            // What a password field holds is a secret: kept out of the
+            // action log and the answer file, and marked temporary so that
+            // no later writer (the debug listing among them) shows it.
+            if (field.type == FieldType::Password && field.name[0]) {
+                exclude(field.name, 3);
+                VariableRecord record;
+                if (variables.lookup(field.name, nullptr, 0, &record) == kVariableStored)
+                    variables.set(field.name, nullptr, nullptr, record.flags | kVariableTemporary, nullptr);
+            }
+        }
+    };
+    for (DialogDescriptor& dialog : dialogs) {
+        fieldsOf(dialog);
+        for (DialogDescriptor& sub : dialog.subDialogs) fieldsOf(sub);
+    }
+
+    const int list = document.FindNode("InstallerExcludeVariables", -1);
+    if (list >= 0) {
+        Table<int> children;
+        document.GetChildren(list, children);
+        for (int child : children) {
+            const char* text = document[child].text;
+            if (!text || !*text) continue;
+            const char* from = document.GetAttribute(child, "ExcludeFrom");
+            int targets = 3;
+            if (from) {
+                targets = 0;
+                std::string items = from;
+                size_t start = 0;
+                while (start <= items.size()) {
+                    size_t end = items.find(';', start);
+                    if (end == std::string::npos) end = items.size();
+                    std::string item = items.substr(start, end - start);
+                    if (strcasecmp(item.c_str(), "all") == 0) {
+                        targets = 3;
+                        break;
+                    }
+                    if (strcasecmp(item.c_str(), "log") == 0) targets |= 1;
+                    if (strcasecmp(item.c_str(), "config") == 0) targets |= 2;
+                    start = end + 1;
+                }
+            }
+            exclude(text, targets);
+        }
+    }
+
+    StringMap<VariableRecord> snapshot(10, 0.8f);
+    variables.copyVariables(snapshot);
+    snapshot.forEach([&](const char* name, VariableRecord& record) {
+        if (record.flags & kVariableTemporary) exclude(name, 3);
+    });
+}
+
+bool Installer::isVariableIncluded(const char* name, int target) {
+    if (!name) return false;
+    for (const ExcludedVariable& entry : excludedVariables) {
+        if (entry.name.c_str() && std::strcmp(entry.name.c_str(), name) == 0 && (entry.targets & target)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,112 @@
+// Saving an older installation's files before an integrated uninstallation
+// removes them: its logged files go into a new backup file and its folder
+// records into a folder list, so that a revert can put both back.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/placed_file.h"
+#include "platform/files.h"
+#include "platform/filesystem.h"
+
+bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath,
+                               const char* actionLogPath) {
+    if (!backupPath || !dirListPath || !actionLogPath) return false;
+    std::FILE* logFile = platform::openCFile(actionLogPath, "rt");
+    if (!logFile) return false;
+    BackupFile backup;
+    backup.create(backupPath);
+    if (ui) ui->setStatus("Creating backup of old files, in case the installation fails");
+
+    bool ok = true;
+    std::string line;
+    // The files to save: "FILE" and "SHORTCUT" records with a path.
+    auto savedPath = [](std::string text, std::string& path) {
+        trimLineEnd(text);
+        if (!recordIs(text, "FILE") && !recordIs(text, "SHORTCUT")) return false;
+        std::vector<std::string> parts = splitFields(recordFields(text));
+        if (parts.size() < 2 || parts[1].size() > 1559) return false;
+        path = parts[1];
+        return true;
+    };
+    {
+        PlacedFile list;
+        if (list.create(dirListPath) != platform::err::Success) {
+            ok = false;
+        } else {
+            int files = 0;
+            while (readLogLine(logFile, line)) {
+                std::string path;
+                if (savedPath(line, path)) ++files;
+                std::string trimmed = line;
+                trimLineEnd(trimmed);
+                if (recordIs(trimmed, "DIR")) {
+                    std::vector<std::string> parts = splitFields(recordFields(trimmed));
+                    if (parts.size() >= 2) list.write(parts[1] + "\n");
+                }
+            }
+            if (list.commit(0600) != platform::err::Success) ok = false;
+            std::fseek(logFile, 0, SEEK_SET);
+            if (ui) ui->beginProgress();
+            int k = 0;
+            while (ok && readLogLine(logFile, line)) {
+                std::string path;
+                if (savedPath(line, path)) {
+                    ++k;
+                    std::string text;
+                    bool stop = false;
+                    platform::FileHandle probe = platform::kInvalidFile;
+                    if (platform::openFile(path.c_str(), platform::file::GenericRead, platform::file::ShareRead,
+                                           platform::file::OpenExisting, 0, &probe) != platform::err::Success) {
+                        text = "FAILED to back up " + path + ": File does not exist";
+                        if (errorList) errorList->add(text.c_str());
+                    } else {
+                        platform::closeFile(probe);
+                        ErrorChain err;
+                        if (BackupFile::isBackupFile(path.c_str())) {
+                            char temporary[kPathSize] = {};
+                            std::string fresh = nameBeside(backupPath);
+                            copyBounded(temporary, fresh.c_str(), kPathSize);
+                            if (fresh.empty()) {
+                                log("ERROR: Obtaining temp filename for copying a backup file! (%s)", path.c_str());
+                            } else if (copyFile(path.c_str(), temporary)) {
+                                BackupTempFile entry;
+                                entry.sourcePath.assign(path.c_str());
+                                entry.temporaryPath.assign(temporary);
+                                backupTempFiles.append(entry);
+                            }
+                        } else {
+                            backup.addFile(err, path.c_str(), int(path.size()) + 1, 0, false);
+                        }
+                        if (err) {
+                            text = "FAILED to back up " + path + ": " + ErrorChain::toString(err).c_str();
+                            if (errorList) errorList->add(text.c_str());
+                            stop = true;
+                        } else {
+                            text = "Back up " + path;
+                        }
+                    }
+                    if (ui) {
+                        ui->addDetail(text.c_str(), (k & 31) == 31);
+                        // Shortcuts count too, and an empty log divides by nothing.
+                        ui->setProgress(files > 0 ? int(std::ceil(100.0 * k / files)) : 100);
+                    }
+                    if (stop) {
+                        ok = false;
+                        if (errorList) errorList->add("Error in backup: stopping proccess");
+                        if (ui) ui->addDetail("Error in backup: stopping proccess", true);
+                    }
+                }
+                if (ui) ui->processEvents();
+            }
+            if (ui) ui->addDetail(nullptr, true);
+        }
+    }
+    backup.close();
+    std::fclose(logFile);
+    return ok;
+}

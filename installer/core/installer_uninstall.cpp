@@ -1,0 +1,575 @@
+// The uninstallation: loading the saved description named by the action
+// log, the one-time PreUninstall step, undoing the logged records, the
+// wildcard deletions, the folders the installation created, and the end of
+// the action log's use.
+//
+// The uninstaller runs as root and does what the log says, so the log is
+// read only when it can be trusted (checkActionLogTrust), every line is
+// read whole before its fields are cut to their limits, and deletions stay
+// inside what was recorded: a path that is not absolute (or is the root) is
+// never deleted, folder removal removes only the levels recorded for the
+// folder, and a wildcard entry whose destination is empty, relative, the
+// root or still holds an unexpanded reference is skipped.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/file_utils.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/registry_value_source.h"
+#include "platform/file_owner.h"
+#include "platform/filesystem.h"
+#include "platform/registry.h"
+
+namespace {
+
+int percent(double done, double total) {
+    if (total <= 0) return 100;
+    int p = int(std::ceil(float(100.0 * done / total)));
+    return p < 0 ? 0 : (p > 100 ? 100 : p);
+}
+
+bool flushAt(int index) { return (index & 31) == 31; }
+
+// A path the uninstaller may delete or remove: absolute and not the root.
+bool isDeletablePath(const char* path) {
+    if (!path || !isPathSeparator(path[0])) return false;
+    for (const char* p = path; *p; ++p)
+        if (!isPathSeparator(*p)) return true;
+    return false;
+}
+
+std::string cleanedPath(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    setSeparatorsTrimmed(buffer.data());
+    return buffer.data();
+}
+
+}  // namespace
+
+void Installer::initUninstall(InstallerUI*, PConsole* console) {
+    auto say = [console](const char* text) {
+        if (console) console->WriteLine(text);
+    };
+    if (!actionLogFile) throw InstallerError("ERROR: Uninstallation action file is NOT opened!");
+    ErrorChain trust;
+    if (checkActionLogTrust(trust, actionLogFile, "install.log")) throw InstallerError("%s", trust.newest()->text);
+    say("Uninstall: Reading installation file name from action log");
+    std::string line;
+    bool overlong = false;
+    if (!readLogLine(actionLogFile, line, &overlong) || overlong || line.size() > 511) {
+        say("Could not obtain installation file from action log");
+        throw InstallerError("ERROR: Unable to obtain installation file from action log");
+    }
+    trimLineEnd(line);
+
+    say("Uninstall: Reading installation file");
+    std::FILE* file = platform::openCFile(line.c_str(), "rb");
+    if (!file)
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "cannot open");
+    // The saved description says what runs before the uninstallation: it
+    // must be as trustworthy as the log that names it.
+    platform::FileOwnership owner;
+    if (platform::streamOwnership(file, &owner) != platform::err::Success ||
+        checkOwnershipTrust(trust, owner, "installation file", line.c_str())) {
+        std::fclose(file);
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
+                             trust ? trust.newest()->text : "cannot tell its owner");
+    }
+    std::string content;
+    char chunk[32768];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        content.append(chunk, got);
+        if (content.size() > 2147483647u) break;
+    }
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError)
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "read error");
+    if (content.size() > 2147483647u)
+        throw InstallerError("ERROR: Installation file too big to be processed (size: %lld)!",
+                             static_cast<long long>(content.size()));
+    if (content.empty())
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
+                             "Empty output buffer");
+
+    say("Uninstall: Parsing installation file");
+    ErrorChain err;
+    // Read as the initialisation reads a saved description: it was checked
+    // when it was installed.
+    document.ParseText(err, content.data(), content.size(), -1, 0);
+    if (err) throw InstallerError("ERROR: Error parsing installation file: %s", ErrorChain::toString(err).c_str());
+
+    say("Uninstall: Getting product description");
+    if (readProductDesc() < 0) throw InstallerError("ERROR: Unable to get product description");
+    say("Uninstall: Getting file sets");
+    if (readFileSets() < 0) throw InstallerError("ERROR: Unable to get file sets");
+
+    say("Uninstall: Initializing values from previous log");
+    try {
+        readLogVariables(actionLogFile);
+    } catch (const GenericError& e) {
+        say(e.message());
+        say("Uninstall: Initializing default values");
+        if (loadConfigurationFile() != 0) throw InstallerError("ERROR: Unable to initialize default values");
+    }
+}
+
+int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
+    if (uninstallInitialised) return 0;
+    uninstallInitialised = 1;
+    if (backupPath) {
+        copyBounded(backupFilePath, backupPath, kPathSize);
+    } else if (actionLogFile) {
+        std::fseek(actionLogFile, 0, SEEK_SET);
+        std::string line;
+        readLogLine(actionLogFile, line);
+        bool overlong = false;
+        if (readLogLine(actionLogFile, line, &overlong) && !overlong) {
+            trimLineEnd(line);
+            if (line.size() < size_t(kPathSize)) copyBounded(backupFilePath, line.c_str(), kPathSize);
+        }
+    } else {
+        log("WARNING: PrepareUninstall called without open action log and no specified backup file!");
+    }
+    if (!preUninstallDone) {
+        preUninstallDone = 1;
+        runFiles(ui, "PreUninstall");
+    }
+    return 0;
+}
+
+int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
+    uninstallCounts = UninstallCounts{};
+    UninstallCounts& counts = uninstallCounts;
+    bool failed = false;
+    PFileConsole detail;  // never opened: its lines reach no file
+    auto report = [&](const std::string& text, bool flush) {
+        if (errorList) errorList->add(text.c_str());
+        if (ui) ui->addDetail(text.c_str(), flush);
+    };
+
+    prepareUninstall(ui, backupPath);
+
+    // Paths with a record in the backup: their content is the backup's
+    // business, whatever the restore made of them.
+    std::unordered_set<std::string> backedUp;
+    {
+        BackupFile backup;
+        if (backupFilePath[0] && backup.openForReading(backupFilePath, logConsole) == 0) {
+            backup.restore(&detail, ui);
+            for (const std::string& path : backup.recordedPaths) backedUp.insert(cleanedPath(path));
+            if (backup.restoreFailures > 0) {
+                counts.restores += backup.restoreFailures;
+                failed = true;
+                if (errorList) errorList->add("FAILED to restore files from the backup");
+            }
+        }
+        backup.close();
+    }
+
+    if (ui) ui->setStatus("Uninstalling");
+    if (!actionLogFile) {
+        log("ERROR: Uninstall: no action log is open");
+        if (ui) ui->setStatus("There were errors during the uninstall.");
+        return -1;
+    }
+
+    // Past the header and the variable section.
+    std::fseek(actionLogFile, 0, SEEK_SET);
+    std::string line;
+    bool sectionFound = false;
+    while (readLogLine(actionLogFile, line)) {
+        int count = 0;
+        if (line.compare(0, 8, "NUMVARS\t") == 0) {
+            const char* p = line.c_str() + 8;
+            char* end = nullptr;
+            long n = std::strtol(p, &end, 10);
+            if (end != p && n >= 0) {
+                count = int(n > 0x7FFFFFFFL ? 0x7FFFFFFFL : n);
+                sectionFound = true;
+                for (int i = 0; i < count && sectionFound; ++i)
+                    if (!readLogLine(actionLogFile, line)) sectionFound = false;
+                break;
+            }
+        }
+    }
+    if (!sectionFound) std::fseek(actionLogFile, 0, SEEK_SET);
+    const long recordsStart = std::ftell(actionLogFile);
+
+    // Pass 1: file modifications first; the old states are gathered.
+    std::unordered_map<std::string, OldRegistryValue> oldValues;
+    std::unordered_set<std::string> oldFirewall;
+    int lines = 0;
+    while (readLogLine(actionLogFile, line)) {
+        trimLineEnd(line);
+        if (recordIs(line, "MODIFYFILE")) {
+            if (!undoFileModification(recordFields(line).c_str(), ui)) {
+                ++counts.modifications;
+                failed = true;
+            }
+        } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
+            std::string kind, firewall;
+            OldRegistryValue value;
+            if (parseOldStateRecord(recordFields(line), kind, value, firewall)) {
+                if (kind == "REGVAL") {
+                    oldValues[registryValueIdentity(value.place, value.key, value.name)] = value;
+                } else {
+                    oldFirewall.insert(firewall);
+                }
+            } else {
+                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
+            }
+        }
+        if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
+        ++lines;
+    }
+
+    std::fseek(actionLogFile, recordsStart, SEEK_SET);
+    if (ui) {
+        ui->addDetail(nullptr, true);
+        ui->beginProgress();
+    }
+
+    Table<DirRecord> dirRecords(100);
+    Table<RegistryKeyEntry> registryKeys(100);
+    bool environmentChanged = false;
+    int total = lines;
+    int index = 0;
+    while (readLogLine(actionLogFile, line)) {
+        trimLineEnd(line);
+        const bool flush = flushAt(index);
+        if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
+            // Done in pass 1.
+        } else if (recordIs(line, "DIR")) {
+            std::string fields = recordFields(line);
+            char* end = nullptr;
+            long levels = std::strtol(fields.c_str(), &end, 10);
+            std::string rest = end ? std::string(end) : std::string();
+            size_t start = rest.find('\t');
+            if (start != std::string::npos) start = rest.find_first_not_of('\t', start);
+            if (end != fields.c_str() && start != std::string::npos) {
+                DirRecord record;
+                record.path.assign(rest.c_str() + start);
+                record.levels = int(levels > 4096 ? 4096 : levels);
+                dirRecords.append(record);
+                ++total;
+            }
+        } else if (recordIs(line, "FILE")) {
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            if (parts.size() >= 2) {
+                std::string path = cleanedPath(parts[1]);
+                const bool create = parts[0] == "CREATE";
+                const bool over = parts[0] == "OVER" && !backedUp.count(path);
+                if ((create || over) && !isDeletablePath(path.c_str())) {
+                    log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
+                } else if (create || over) {
+                    if (ui) ui->keepAlive();
+                    platform::ErrorCode code = platform::deleteFile(path.c_str());
+                    std::string text;
+                    if (code == platform::err::Success) {
+                        detail.Printf("File: %s (ok)", path.c_str());
+                        text = "Delete " + path;
+                    } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
+                        detail.Printf("File: %s (missing)", path.c_str());
+                        text = "Missing " + path;
+                    } else if (platform::pathExists(path.c_str()) &&
+                               (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
+                        detail.Printf("File: %s (failed)", path.c_str());
+                        RefString reason = win32ErrorText(code);
+                        text = "FAILED to delete " + path;
+                        char tail[600];
+                        formatBounded(tail, sizeof tail, " (%d - %s)", int(code),
+                                      reason.isNull() ? "" : reason.c_str());
+                        text += tail;
+                        ++counts.files;
+                        failed = true;
+                        if (errorList) errorList->add(text.c_str());
+                    } else {
+                        detail.Printf("File: %s (ok)", path.c_str());
+                        text = "Delete " + path;
+                    }
+                    if (ui) ui->addDetail(text.c_str(), flush);
+                }
+            }
+        } else if (recordIs(line, "ENV")) {
+            std::string entry = recordFields(line);
+            // "NONE" and the empty entry changed nothing.
+            if (!entry.empty() && entry != "NONE") {
+                environmentChanged = true;
+                if (!undoEnvironmentChange(entry.c_str(), ui)) {
+                    ++counts.environment;
+                    failed = true;
+                }
+            }
+        } else if (recordIs(line, "INI")) {
+            std::string entry = recordFields(line);
+            if (!entry.empty() && entry != "NONE" && !undoIniChange(entry.c_str(), ui)) {
+                ++counts.ini;
+                failed = true;
+            }
+        } else if (recordIs(line, "SHORTCUT")) {
+            if (!removeShortcut(recordFields(line).c_str(), ui)) {
+                ++counts.shortcuts;
+                failed = true;
+            }
+        } else if (recordIs(line, "FIREWALL")) {
+            std::string entry = recordFields(line);
+            if (oldFirewall.count(entry)) {
+                if (ui) ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
+            } else if (!removeFirewallEntry(entry.c_str(), ui)) {
+                log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
+                ++counts.firewall;
+                failed = true;
+            }
+        } else if (recordIs(line, "REGKEY")) {
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            if (parts.size() == 3) {
+                RegistryKeyEntry entry;
+                entry.assign(parts[2].c_str(), parts[1].c_str());
+                int32_t levels = parseIntLoose(parts[0].c_str());
+                entry.number = uint16_t(levels < 0 ? 0 : (levels > 0xFFFF ? 0xFFFF : levels));
+                registryKeys.append(entry);
+            } else {
+                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGKEY");
+            }
+        } else if (recordIs(line, "REGVAL")) {
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            if (parts.size() == 2 || parts.size() == 3) {
+                std::string name = parts.size() == 3 ? parts[2] : std::string();
+                auto old = oldValues.find(registryValueIdentity(parts[0], parts[1], name));
+                int code;
+                std::string what;
+                if (old != oldValues.end()) {
+                    const OldRegistryValue& value = old->second;
+                    code = WinRegistryOperations::restoreValue(parts[0].c_str(), parts[1].c_str(), name.c_str(),
+                                                               value.type, value.data.data(), value.data.size());
+                    what = "restore registry value ";
+                } else {
+                    code = WinRegistryOperations::deleteValue(parts[0].c_str(), parts[1].c_str(), name.c_str());
+                    // A value already gone is what the undo wants.
+                    if (code == int(platform::err::FileNotFound)) code = 0;
+                    what = "remove registry value ";
+                }
+                if (code != 0) {
+                    ++counts.registry;
+                    failed = true;
+                    report("FAILED to " + what + parts[0] + "\\" + parts[1] + " [" + name + "]", flush);
+                }
+            } else {
+                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGVAL");
+            }
+        }
+        if (ui) ui->setProgress(percent(index, total));
+        ++index;
+    }
+    if (ui) ui->addDetail(nullptr, true);
+
+    for (int32_t i = registryKeys.count - 1; i >= 0; --i) {
+        const RegistryKeyEntry& entry = registryKeys[i];
+        if (entry.number == 0) continue;
+        WinRegistryOperations::deleteKey(entry.text, entry.path, entry.number);
+        // What the installation created and is still there (a key holding
+        // sub-keys added since) is not undone.
+        std::vector<std::string> parts;
+        std::string current;
+        for (const char* p = entry.path; *p; ++p) {
+            if (*p == '\\' || *p == '/') {
+                if (!current.empty()) parts.push_back(current);
+                current.clear();
+            } else {
+                current += *p;
+            }
+        }
+        if (!current.empty()) parts.push_back(current);
+        if (parts.size() >= entry.number) {
+            std::string top;
+            for (size_t k = 0; k + entry.number < parts.size() + 1; ++k) top += (k ? "\\" : "") + parts[k];
+            int64_t root = getRegistryRootKey(entry.text);
+            platform::registry::KeyHandle* key = nullptr;
+            if (root != kInvalidRegistryRoot &&
+                platform::registry::openKey(platform::registry::rootKey(platform::registry::Root(uint32_t(root))), top,
+                                            platform::registry::access::Read, &key) == platform::err::Success) {
+                platform::registry::closeKey(key);
+                ++counts.registry;
+                failed = true;
+                report(std::string("FAILED to remove registry key ") + entry.text + "\\" + top, false);
+            }
+        }
+    }
+
+    // Wildcards.
+    const int wildcards = document.FindNode("UninstallWildcards", -1);
+    if (wildcards >= 0) {
+        Table<int> children;
+        document.GetChildren(wildcards, children);
+        int childIndex = 0;
+        for (int child : children) {
+            const char* mask = document[child].text;
+            if (!mask || !*mask) continue;
+            // A guard that cannot be evaluated does not allow a deletion.
+            if (evaluateCondition(document.GetAttribute(child, "Condition")) != 1) continue;
+            char dest[kPathSize] = {};
+            const char* destText = document.GetAttribute(child, "Dest");
+            if (destText && expandText(destText, dest, kPathSize) > kPathSize) dest[0] = 0;
+            setSeparatorsTrimmed(dest);
+            if (!isDeletablePath(dest) || std::strchr(dest, '[')) {
+                log("WARNING: Uninstall: wildcard deletion of \"%s\" skipped: its destination \"%s\" is not a full "
+                    "path",
+                    mask, dest);
+                continue;
+            }
+            auto holds = [&](const char* name) {
+                const char* text = document.GetAttribute(child, name);
+                return text && *text && evaluateCondition(text) == 1;
+            };
+            InstallerFileUtils::removeMatchingFiles(dest, mask, holds("DeleteDirs"));
+            if (holds("DeleteParentDirs")) {
+                RefString parent = InstallerFileUtils::nearestExistingParent(dest);
+                if (!parent.empty() && isDeletablePath(parent.c_str()))
+                    InstallerFileUtils::removeDirectoryTree(parent.c_str());
+            }
+            if (ui) {
+                char text[kPathSize * 2];
+                formatBounded(text, sizeof text, "Delete: %s/%s", dest, mask);
+                ui->addDetail(text, flushAt(childIndex));
+            }
+            ++childIndex;
+        }
+        if (ui) ui->addDetail(nullptr, true);
+    }
+
+    // Folders, deepest records first.
+    const int allLines = index;
+    const int totalWithDirs = allLines + dirRecords.count;
+    for (int32_t i = dirRecords.count - 1, k = 0; i >= 0; --i, ++k) {
+        if (removeDirectories(dirRecords[i], &detail, ui, errorList) == 1) {
+            ++counts.directories;
+            failed = true;
+        }
+        if (ui) {
+            ui->setProgress(percent(allLines + k, totalWithDirs));
+            if (flushAt(i)) ui->addDetail(nullptr, true);
+        }
+    }
+    if (ui) {
+        ui->setProgress(100);
+        ui->endProgress();
+    }
+    if (environmentChanged) {
+        if (ui) ui->setStatus("Updating environment");
+        broadcastEnvironmentChange();
+    }
+    if (ui) ui->setStatus(failed ? "There were errors during the uninstall." : "The uninstall was successful.");
+    if (failed) {
+        const char* name = controlVariableNames[UninstallErrorRole];
+        if (name[0]) variables.setValue(name, "1");
+    }
+    ErrorChain ignored;
+    detail.Close(ignored);
+    return failed ? -1 : 0;
+}
+
+int Installer::removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors) {
+    if (record.path.empty() || record.levels <= 0) return 0;
+    std::string path = record.path.c_str();
+    int result = 0;
+    // Records end with a separator. One without is read the same way: its
+    // last component is the deepest recorded level, so that removing it
+    // does not leave one level more to climb above what was created.
+    if (!isPathSeparator(path.back())) path += '/';
+    // Each separator from the end cuts one recorded level; nothing above
+    // the levels the installation created is touched.
+    for (size_t i = path.size() - 1; i > 0 && record.levels > 0; --i) {
+        if (!isPathSeparator(path[i])) continue;
+        --record.levels;
+        std::string level = path.substr(0, i);
+        if (removeDirectory(record, level.c_str(), detail, ui, errors)) result = 1;
+    }
+    return result;
+}
+
+int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors) {
+    if (!path) return 0;
+    bool ok = true;
+    if (!isDeletablePath(path)) {
+        log("WARNING: Uninstall: not removing a folder that is not a full path: %s", path);
+        return 0;
+    }
+    if (platform::pathExists(path)) {
+        // Only this folder, only when empty: what the user put there, and
+        // the folders above the recorded levels, stay.
+        if (platform::removeDirectory(path) != platform::err::Success && platform::pathExists(path)) ok = false;
+    } else {
+        return 0;
+    }
+    if (detail) detail->Printf("Dir: %s (%s)", path, ok ? "ok" : "failed");
+    if (ui) {
+        ui->keepAlive();
+        std::string text = std::string(ok ? "Remove " : "FAILED to remove ") + path;
+        if (text.size() > 1559) text.resize(1559);
+        if (!ok && errors) errors->add(text.c_str());
+        ui->addDetail(text.c_str(), false);
+    } else if (!ok && errors) {
+        errors->add((std::string("FAILED to remove ") + path).c_str());
+    }
+    return ok ? 0 : 1;
+}
+
+bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
+    if (!entry) return false;
+    std::string text(entry, strnlen(entry, 2603));
+    size_t tab = text.find('\t');
+    std::string kind = text.substr(0, tab);
+    std::string rest;
+    if (tab != std::string::npos) {
+        size_t start = text.find_first_not_of('\t', tab);
+        if (start != std::string::npos) rest = text.substr(start);
+    }
+    int result;
+    char message[2700];
+    if (kind == "APP") {
+        result = removeFirewallApplication(rest.c_str());
+        formatBounded(message, sizeof message, "%s application from firewall: %s",
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+    } else if (kind == "PORT") {
+        result = removeFirewallPort(rest.c_str());
+        formatBounded(message, sizeof message, "%s port from firewall: %s",
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+    } else {
+        return false;
+    }
+    if (result == 1)
+        copyBounded(message, "Firewall: Service is NOT switched on and no exceptions can be removed!", sizeof message);
+    if (ui) ui->addDetail(message, false);
+    return result == 0 || result == 1;
+}
+
+int Installer::closeActionLog() {
+    clearFileSets();
+    if (actionLogFile) {
+        std::fclose(actionLogFile);
+        actionLogFile = nullptr;
+    }
+    for (UninstallTempFiles& entry : uninstallTempFiles) {
+        if (!entry.backupFile.empty()) platform::deleteFile(entry.backupFile.c_str());
+        if (!entry.directoryListFile.empty()) platform::deleteFile(entry.directoryListFile.c_str());
+    }
+    uninstallTempFiles.clear();
+    for (BackupTempFile& entry : backupTempFiles) {
+        if (!entry.temporaryPath.empty()) platform::deleteFile(entry.temporaryPath.c_str());
+    }
+    backupTempFiles.clear();
+    deleteSavedInstallations();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#include "installer/core/placed_file.h"
+
+#include "common/paths.h"
+#include "platform/file_owner.h"
+#include "platform/filesystem.h"
+#include "platform/random.h"
+
+std::string nameBeside(const char* finalPath) {
+    if (!finalPath || !*finalPath) return {};
+    std::string path = finalPath;
+    size_t cut = path.find_last_of("/\\");
+    std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty()) return {};
+    char random[8];
+    if (platform::randomName(random, sizeof random) != platform::err::Success) return {};
+    return folder + "." + name + "." + std::string(random, sizeof random);
+}
+
+platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalPath, unsigned mode) {
+    if (!temporaryPath || !finalPath) return platform::err::InvalidParameter;
+    platform::FileHandle handle = platform::kInvalidFile;
+    platform::ErrorCode code = platform::openFile(temporaryPath, platform::file::GenericRead, 0,
+                                                  platform::file::OpenExisting, platform::file::FlagNoFollow, &handle);
+    if (code != platform::err::Success) return code;
+    code = platform::setHandleMode(handle, mode);
+    platform::closeFile(handle);
+    if (code != platform::err::Success) return code;
+    return platform::replaceFileByRename(temporaryPath, finalPath);
+}
+
+platform::ErrorCode PlacedFile::create(const char* finalPath) {
+    abandon();
+    error_ = platform::err::Success;
+    if (!finalPath || !*finalPath) return platform::err::PathNotFound;
+    final_ = finalPath;
+    platform::ErrorCode code = platform::err::FileExists;
+    // A taken name is tried again with new random characters; anything
+    // else is a real failure.
+    for (int attempt = 0; attempt < 16 && code == platform::err::FileExists; ++attempt) {
+        temporary_ = nameBeside(finalPath);
+        if (temporary_.empty()) return platform::err::InvalidName;
+        code = platform::openFile(temporary_.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
+                                  platform::file::FlagNoFollow, 0600, &handle_);
+    }
+    if (code != platform::err::Success) {
+        handle_ = platform::kInvalidFile;
+        temporary_.clear();
+        return code;
+    }
+    // The umask may have taken bits off; 0600 is what is meant.
+    platform::setHandleMode(handle_, 0600);
+    return code;
+}
+
+platform::ErrorCode PlacedFile::write(const void* data, std::size_t size) {
+    if (handle_ == platform::kInvalidFile) return error_ = platform::err::InvalidHandle;
+    if (error_ != platform::err::Success) return error_;
+    std::size_t put = 0;
+    platform::ErrorCode code = platform::writeFile(handle_, data, size, &put);
+    if (code == platform::err::Success && put != size) code = platform::err::DiskFull;
+    if (code != platform::err::Success) error_ = code;
+    return code;
+}
+
+platform::ErrorCode PlacedFile::commit(unsigned mode) {
+    if (handle_ == platform::kInvalidFile) return platform::err::InvalidHandle;
+    platform::ErrorCode code = error_;
+    if (code == platform::err::Success) code = platform::flushFile(handle_);
+    if (code == platform::err::Success) code = platform::setHandleMode(handle_, mode);
+    platform::ErrorCode closed = platform::closeFile(handle_);
+    handle_ = platform::kInvalidFile;
+    if (code == platform::err::Success) code = closed;
+    if (code == platform::err::Success) code = platform::replaceFileByRename(temporary_.c_str(), final_.c_str());
+    if (code != platform::err::Success) {
+        platform::deleteFile(temporary_.c_str());
+    }
+    temporary_.clear();
+    return code;
+}
+
+void PlacedFile::abandon() {
+    if (handle_ != platform::kInvalidFile) {
+        platform::closeFile(handle_);
+        handle_ = platform::kInvalidFile;
+    }
+    if (!temporary_.empty()) {
+        platform::deleteFile(temporary_.c_str());
+        temporary_.clear();
+    }
+}

@@ -1,0 +1,59 @@
+// Files the installer leaves behind for a later run (the action log, the
+// backup file, the saved description, the cleanup log), written so that
+// nobody can steer or spoil them.
+//
+// The installer runs as root in folders that others may be able to write.
+// Such a file is therefore first written to a fresh file beside its final
+// path, created exclusively and without following links, readable by its
+// owner only while it is incomplete; it is then given its final mode and
+// renamed over the final name in one step. A reader sees the old file or
+// the new one, a failed write leaves the old file as it was, and the old
+// file is never deleted first (a failure between a delete and a move would
+// lose both).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/error_codes.h"
+#include "platform/files.h"
+
+// A name beside `finalPath`: its folder, a dot, its file name, a dot and
+// eight random characters. Empty when the path has no file name or the
+// random source failed.
+std::string nameBeside(const char* finalPath);
+
+// Gives the file at `temporaryPath` (opened without following links) the
+// permission bits `mode`, and renames it over `finalPath`, replacing what
+// is there in one step. Both paths must lie in one folder.
+platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalPath, unsigned mode);
+
+// One file written beside its final path and put in place by commit; a
+// file not committed is deleted when the object goes.
+class PlacedFile {
+public:
+    PlacedFile() = default;
+    PlacedFile(const PlacedFile&) = delete;
+    PlacedFile& operator=(const PlacedFile&) = delete;
+    ~PlacedFile() { abandon(); }
+
+    // Creates the temporary file (mode 0600, exclusively, links not
+    // followed) beside the final path.
+    platform::ErrorCode create(const char* finalPath);
+    // Writes all bytes; an error is remembered and fails the commit.
+    platform::ErrorCode write(const void* data, std::size_t size);
+    platform::ErrorCode write(const std::string& text) { return write(text.data(), text.size()); }
+    // Pushes the content to disk, sets the mode, closes and renames over
+    // the final path. Any earlier error fails it and removes the file.
+    platform::ErrorCode commit(unsigned mode);
+    // Closes and deletes the temporary file.
+    void abandon();
+
+    const std::string& temporaryPath() const { return temporary_; }
+
+private:
+    std::string final_;
+    std::string temporary_;
+    platform::FileHandle handle_ = platform::kInvalidFile;
+    platform::ErrorCode error_ = platform::err::Success;
+};

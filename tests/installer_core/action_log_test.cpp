@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "installer/core/action_log.h"
+#include "log_test_support.h"
+#include "platform/filesystem.h"
+#include "recording_installer.h"
+
+using namespace installer_test;
+
+namespace {
+
+class ActionLogTest : public LogSandbox {
+protected:
+    std::FILE* open(const std::string& path) {
+        std::FILE* f = platform::openCFile(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        return f;
+    }
+};
+
+TEST(ActionLogFormat, TrimLineEnd) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"VAR\tA\tx  \r\n", "VAR\tA\tx"}, {"VAR\tA\t\t", "VAR\tA"}, {"\t\v\f", ""}, {"", ""}, {"a b", "a b"}};
+    for (const Case& c : cases) {
+        std::string text = c.in;
+        trimLineEnd(text);
+        EXPECT_EQ(text, c.out);
+        std::string buffer = c.in;
+        trimLineEnd(buffer.data());
+        EXPECT_STREQ(buffer.c_str(), c.out);
+    }
+}
+
+TEST(ActionLogFormat, EscapedFieldsCarryTabsAndLineBreaks) {
+    for (const std::string text : {std::string(""), std::string("plain"), std::string("a\tb\r\nc%d"),
+                                   std::string("100%"), std::string("\x01\x1f")}) {
+        std::string field = escapeLogField(text);
+        EXPECT_EQ(field.find_first_of("\t\r\n"), std::string::npos) << field;
+        std::string back;
+        ASSERT_TRUE(unescapeLogField(field, back)) << field;
+        EXPECT_EQ(back, text);
+    }
+    EXPECT_EQ(escapeLogField("a\tb%"), ":a%09b%25");
+    std::string out;
+    for (const char* bad : {"", "nocolon", ":%", ":%2", ":%zz"}) EXPECT_FALSE(unescapeLogField(bad, out)) << bad;
+}
+
+TEST(ActionLogFormat, OldStateRecords) {
+    OldRegistryValue value;
+    value.place = "HKEY_CURRENT_USER";
+    value.key = "Software\\A\tB";
+    value.name = "";
+    value.type = 4;
+    value.data = {0x10, 0, 0, 0};
+    const std::string line = oldRegistryValueRecord(value);
+    EXPECT_EQ(line, "OLDSTATE\tREGVAL\tHKEY_CURRENT_USER\t:Software\\A%09B\t:\t4\t10000000");
+    std::string kind, firewall;
+    OldRegistryValue back;
+    ASSERT_TRUE(parseOldStateRecord(recordFields(line), kind, back, firewall));
+    EXPECT_EQ(kind, "REGVAL");
+    EXPECT_EQ(back.key, value.key);
+    EXPECT_EQ(back.name, "");
+    EXPECT_EQ(back.type, 4u);
+    EXPECT_EQ(back.data, value.data);
+
+    ASSERT_TRUE(parseOldStateRecord(recordFields(oldFirewallRecord("APP\t/opt/x")), kind, back, firewall));
+    EXPECT_EQ(kind, "FIREWALL");
+    EXPECT_EQ(firewall, "APP\t/opt/x");
+
+    for (const char* bad : {"REGVAL", "REGVAL\tHKLM\t:k\t:n\t1", "REGVAL\tHKLM\tk\t:n\t1\t00",
+                            "REGVAL\tHKLM\t:k\t:n\tx\t00", "REGVAL\tHKLM\t:k\t:n\t1\t0", "REGVAL\tHKLM\t:\t:n\t1\t-",
+                            "REGVAL\tHKLM\t:k\t:n\t99999999999\t-", "OTHER\tx"})
+        EXPECT_FALSE(parseOldStateRecord(bad, kind, back, firewall)) << bad;
+}
+
+TEST_F(ActionLogTest, EveryRecordKindMatchesTheGoldenBytes) {
+    RecordingInstaller installer;
+    installer.variables.set("INSTALL_DIR", "/opt/Norda", nullptr, 0, nullptr);
+    const std::string path = at("install.log");
+    PFileConsole log;
+    ErrorChain err;
+    log.Open(err, path.c_str(), 0);
+    ASSERT_FALSE(err);
+    log.flags = 0;
+    log.Printf("%s", "/opt/Norda/uninstall/install.xml");
+    log.Printf("%s", "/opt/Norda/uninstall/backup.bin");
+    installer.writeLogVariables(&log);
+    OldRegistryValue old;
+    old.place = "HKEY_LOCAL_MACHINE";
+    old.key = "SOFTWARE\\Norda";
+    old.name = "Path";
+    old.type = 1;
+    old.data = {'/', 0, 'o', 0, 'l', 0, 'd', 0, 0, 0};
+    for (const std::string& line : {std::string("DIR\t2\t/opt/Norda/bin/"),
+                                    std::string("FILE\tCREATE\t/opt/Norda/bin/tool"),
+                                    std::string("FILE\tOVER\t/opt/Norda/bin/config.ini"),
+                                    oldRegistryValueRecord(old),
+                                    std::string("REGKEY\t2\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Norda\\Tool"),
+                                    std::string("REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Norda\\Tool\tVersion"),
+                                    std::string("REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Norda\\Tool"),
+                                    std::string("REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Norda\tPath"),
+                                    std::string("MODIFYFILE\tADDAFTER\t/etc/norda.conf\t/opt/Norda/conf.add"),
+                                    std::string("MODIFYFILE\t"),
+                                    std::string("ENV\tCREATE\tNORDA_HOME"),
+                                    std::string("ENV\tREPLACE\tPATH\t/usr/bin"),
+                                    std::string("ENV\tADD\tPATH\t/opt/Norda/bin;"),
+                                    std::string("ENV\tNONE"),
+                                    std::string("INI\tCREATE\t/etc/norda.ini\tMain\tKey\tValue"),
+                                    std::string("INI\tREPLACE\t/etc/norda.ini\tMain\tOld\tPrevious"),
+                                    std::string("INI\tNONE"),
+                                    std::string("SHORTCUT\tCREATE\t/usr/share/applications/norda.desktop"),
+                                    oldFirewallRecord("PORT\t8080\tTCP\tNorda web"),
+                                    std::string("FIREWALL\tAPP\t/opt/Norda/bin/tool"),
+                                    std::string("FIREWALL\tPORT\t8080\tTCP\tNorda web")})
+        log.Printf("%s", line.c_str());
+    log.Close(err);
+    EXPECT_EQ(readBytes(path), golden("action_log_all_records.log"));
+}
+
+TEST_F(ActionLogTest, ExcludedTemporaryAndUnwritableVariablesStayOut) {
+    RecordingInstaller installer;
+    installer.load(
+        "<NordaGroupInstallation><InstallerExcludeVariables><V ExcludeFrom=\"config\">CONFIG_ONLY</V>"
+        "<V ExcludeFrom=\"config; log\">SPACED</V><V>BOTH</V><V ExcludeFrom=\"LOG\">LOG_ONLY</V>"
+        "</InstallerExcludeVariables></NordaGroupInstallation>");
+    for (const char* name : {"CONFIG_ONLY", "SPACED", "BOTH", "LOG_ONLY", "KEPT"})
+        installer.variables.set(name, "v", nullptr, 0, nullptr);
+    installer.variables.set("SECRET", "pw", nullptr, kVariableTemporary, nullptr);
+    installer.variables.set("INJECT", "x\r\nFILE\tCREATE\t/etc/passwd", nullptr, 0, nullptr);
+    installer.readExcludedVariables();
+    EXPECT_TRUE(installer.isVariableIncluded("CONFIG_ONLY", 1));
+    EXPECT_FALSE(installer.isVariableIncluded("CONFIG_ONLY", 2));
+    EXPECT_TRUE(installer.isVariableIncluded("SPACED", 1)) << "list items are not trimmed";
+    EXPECT_FALSE(installer.isVariableIncluded("BOTH", 1));
+    EXPECT_FALSE(installer.isVariableIncluded("LOG_ONLY", 1));
+    EXPECT_TRUE(installer.isVariableIncluded("LOG_ONLY", 2));
+    EXPECT_FALSE(installer.isVariableIncluded("SECRET", 1));
+    EXPECT_FALSE(installer.isVariableIncluded("SECRET", 2));
+    EXPECT_FALSE(installer.isVariableIncluded(nullptr, 1));
+
+    installer.console.lines.clear();
+    RecordingConsole out;
+    installer.writeLogVariables(&out);
+    ASSERT_FALSE(out.lines.empty());
+    std::string all;
+    for (const std::string& line : out.lines) all += line + "\n";
+    EXPECT_NE(all.find("VAR\tKEPT\tv"), std::string::npos);
+    EXPECT_NE(all.find("VAR\tCONFIG_ONLY\tv"), std::string::npos);
+    EXPECT_EQ(all.find("SECRET"), std::string::npos);
+    EXPECT_EQ(all.find("/etc/passwd"), std::string::npos);
+    EXPECT_EQ(all.find("LOG_ONLY"), std::string::npos);
+    EXPECT_TRUE(installer.console.contains("INJECT"));
+    // NUMVARS counts exactly the lines written.
+    EXPECT_EQ(out.lines[0], "NUMVARS\t" + std::to_string(out.lines.size() - 1));
+}
+
+TEST_F(ActionLogTest, PasswordFieldsAreSecret) {
+    RecordingInstaller installer;
+    DialogDescriptor dialog;
+    DialogFieldDescriptor field;
+    copyBounded(field.name, "PASSWORD", sizeof field.name);
+    field.type = FieldType::Password;
+    dialog.fields.append(field);
+    installer.dialogs.append(dialog);
+    installer.variables.set("PASSWORD", "hunter2", nullptr, 0, nullptr);
+    installer.readExcludedVariables();
+    EXPECT_FALSE(installer.isVariableIncluded("PASSWORD", 1));
+    EXPECT_FALSE(installer.isVariableIncluded("PASSWORD", 2));
+    VariableRecord record;
+    ASSERT_EQ(installer.variables.lookup("PASSWORD", nullptr, 0, &record), kVariableStored);
+    EXPECT_TRUE(record.flags & kVariableTemporary);
+}
+
+TEST_F(ActionLogTest, ReadingTheVariableSection) {
+    const std::string longValue(1559, 'v');
+    const std::string tooLong(1560, 'w');
+    const std::string path = at("log");
+    writeBytes(path, "desc\r\nbackup\r\nNUMVARS\t5\r\nVAR\tA\tone  \r\nVAR\tEMPTY\t\r\nVAR\tLONG\t" + longValue +
+                         "\r\nVAR\tTOOLONG\t" + tooLong + "\r\nVAR\tB\ttwo\r\nFILE\tCREATE\t/x\r\n");
+    RecordingInstaller installer;
+    installer.variables.set("EMPTY", "before", nullptr, 0, nullptr);
+    std::FILE* f = open(path);
+    EXPECT_TRUE(installer.readLogVariables(f)) << "two lines did not parse";
+    std::fclose(f);
+    char value[2000];
+    installer.variables.getValue("A", value, sizeof value);
+    EXPECT_STREQ(value, "one");
+    installer.variables.getValue("EMPTY", value, sizeof value);
+    EXPECT_STREQ(value, "before");
+    installer.variables.getValue("LONG", value, sizeof value);
+    EXPECT_EQ(std::string(value), longValue);
+    EXPECT_EQ(installer.variables.getValue("TOOLONG", value, sizeof value), kVariableUndefined);
+    installer.variables.getValue("B", value, sizeof value);
+    EXPECT_STREQ(value, "two");
+    EXPECT_TRUE(installer.console.contains("ERROR: Format error in variable format in log file"));
+}
+
+TEST_F(ActionLogTest, ReadingFailures) {
+    struct Case {
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"a\r\nb\r\nFILE\tCREATE\t/x\r\n", "ERROR: No variable number found in the provided log file!"},
+        {"a\r\nb\r\nNUMVARS 2\r\n", "ERROR: Error parsing the number of variables in log file!"},
+        {"a\r\nb\r\nNUMVARS\t3\r\nVAR\tX\t1\r\nVAR\tY\t2\r\n",
+         "ERROR: Encountered EOF before expected number of variables (3)!"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(at("log"), c.content);
+        RecordingInstaller installer;
+        std::FILE* f = open(at("log"));
+        try {
+            installer.readLogVariables(f);
+            ADD_FAILURE() << c.content;
+        } catch (const InstallerError& e) {
+            EXPECT_STREQ(e.message(), c.message);
+        }
+        std::fclose(f);
+    }
+    RecordingInstaller installer;
+    EXPECT_THROW(installer.readLogVariables(nullptr), InstallerError);
+    EXPECT_EQ(installer.readOpenLogVariables(), -1);
+}
+
+TEST_F(ActionLogTest, OneVariableOfAnotherLog) {
+    writeBytes(at("log"), "a\r\nb\r\nNUMVARS\t2\r\nVAR\tName\tvalue\r\nVAR\tOther\tx\r\n");
+    RecordingInstaller installer;
+    char buffer[16];
+    EXPECT_TRUE(installer.readLogVariable(at("log").c_str(), "Name", buffer, 4));
+    EXPECT_STREQ(buffer, "val");
+    EXPECT_FALSE(installer.readLogVariable(at("log").c_str(), "name", buffer, sizeof buffer));
+    EXPECT_FALSE(installer.readLogVariable(at("missing").c_str(), "Name", buffer, sizeof buffer));
+    EXPECT_FALSE(installer.readLogVariable(nullptr, "Name", buffer, sizeof buffer));
+}
+
+TEST_F(ActionLogTest, UntrustedPreviousLogIsRefused) {
+    writeBytes(at("log"), "a\r\nb\r\nNUMVARS\t1\r\nVAR\tX\t1\r\n");
+    RecordingInstaller installer;
+    EXPECT_NO_THROW(installer.readPreviousLogVariables(at("log").c_str()));
+    ASSERT_EQ(::chmod(at("log").c_str(), 0646), 0);
+    try {
+        installer.readPreviousLogVariables(at("log").c_str());
+        ADD_FAILURE();
+    } catch (const InstallerError& e) {
+        EXPECT_NE(std::string(e.message()).find("can be changed by users other than its owner"), std::string::npos);
+    }
+    EXPECT_THROW(installer.readPreviousLogVariables(at("none").c_str()), InstallerError);
+}
+
+// The installer whose log file path is a file in the sandbox.
+class LogPathInstaller : public RecordingInstaller {
+public:
+    int getInstallLogFile(char* buffer, int size) override {
+        copyBounded(buffer, logPath.c_str(), size);
+        return logPath.empty() ? 1 : 0;
+    }
+    std::string logPath;
+};
+
+TEST_F(ActionLogTest, RewriteReplacesOnlyTheSection) {
+    const std::string head = "desc\r\nbackup\r\n";
+    const std::string tail = "ENV\tCREATE\tVARIABLE_X\r\nVAR-like record\r\nFILE\tCREATE\t/x\r\n";
+    LogPathInstaller installer;
+    installer.logPath = at("install.log");
+    writeBytes(installer.logPath, head + "NUMVARS\t2\r\nVAR\tOLD\t1\r\nVAR\tOLD2\t2\r\n" + tail);
+    ::chmod(installer.logPath.c_str(), 0640);
+    installer.variables.set("NEW", "value", nullptr, 0, nullptr);
+    installer.rewriteLogVariables();
+    EXPECT_EQ(readBytes(installer.logPath), head + "NUMVARS\t1\r\nVAR\tNEW\tvalue\r\n" + tail);
+    struct stat st {};
+    ASSERT_EQ(::stat(installer.logPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the log keeps its mode";
+    // Nothing is left beside it.
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(sandbox)) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+
+    // A section at the very end gets its fresh content too.
+    writeBytes(installer.logPath, head + "NUMVARS\t1\r\nVAR\tOLD\t1\r\n");
+    installer.rewriteLogVariables();
+    EXPECT_EQ(readBytes(installer.logPath), head + "NUMVARS\t1\r\nVAR\tNEW\tvalue\r\n");
+
+    writeBytes(installer.logPath, head);
+    EXPECT_THROW(installer.rewriteLogVariables(), InstallerError);
+    EXPECT_EQ(readBytes(installer.logPath), head);
+    installer.logPath = at("missing.log");
+    EXPECT_THROW(installer.rewriteLogVariables(), InstallerError);
+}
+
+TEST_F(ActionLogTest, UntrustedActionLogs) {
+    const std::string path = at("install.log");
+    writeBytes(path, "x\r\n");
+    struct Case {
+        unsigned mode;
+        bool trusted;
+    } cases[] = {{0644, true}, {0600, true}, {0664, false}, {0646, false}, {0666, false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        std::FILE* f = open(path);
+        ErrorChain err;
+        checkActionLogTrust(err, f, path.c_str());
+        EXPECT_EQ(!err, c.trusted) << std::oct << c.mode;
+        std::fclose(f);
+    }
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
+        std::FILE* f = open(path);
+        ErrorChain err;
+        checkActionLogTrust(err, f, path.c_str());
+        EXPECT_TRUE(err) << "running as root, a log root does not own is refused";
+        std::fclose(f);
+    }
+}
+
+TEST(ActionLogFormat, LongLinesAreReadWhole) {
+    TempState state;
+    const std::string path = state.root() + "/long";
+    std::string big(10000, 'x');
+    std::string huge(ActionLogFormat::kMaxLineBytes + 10, 'y');
+    writeBytes(path, big + "\r\n" + huge + "\nlast");
+    std::FILE* f = platform::openCFile(path.c_str(), "rb");
+    std::string line;
+    bool overlong = true;
+    ASSERT_TRUE(readLogLine(f, line, &overlong));
+    EXPECT_FALSE(overlong);
+    EXPECT_EQ(line, big + "\r");
+    ASSERT_TRUE(readLogLine(f, line, &overlong));
+    EXPECT_TRUE(overlong);
+    EXPECT_EQ(line.size(), ActionLogFormat::kMaxLineBytes);
+    ASSERT_TRUE(readLogLine(f, line, &overlong));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(readLogLine(f, line));
+    std::fclose(f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActionLogTest, LaterRecordsAreAppended) {
+    const std::string path = at("install.log");
+    writeBytes(path, "a\r\nb\r\n");
+    PFileConsole first, second;
+    ErrorChain err;
+    ASSERT_FALSE(openActionLogForAppending(err, first, path.c_str())) << ErrorChain::toString(err).c_str();
+    ASSERT_FALSE(openActionLogForAppending(err, second, path.c_str()));
+    first.WriteLine("REGVAL\tHKEY_CURRENT_USER\tSoftware\\A\tX");
+    second.WriteLine("REGVAL\tHKEY_CURRENT_USER\tSoftware\\B\tY");
+    first.Close(err);
+    second.Close(err);
+    EXPECT_EQ(readBytes(path),
+              "a\r\nb\r\nREGVAL\tHKEY_CURRENT_USER\tSoftware\\A\tX\r\nREGVAL\tHKEY_CURRENT_USER\tSoftware\\B\tY\r\n");
+
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    PFileConsole untrusted;
+    EXPECT_TRUE(openActionLogForAppending(err, untrusted, path.c_str()));
+    EXPECT_FALSE(untrusted.IsOpen());
+    writeBytes(at("target"), "t");
+    ASSERT_EQ(::symlink(at("target").c_str(), at("link.log").c_str()), 0);
+    EXPECT_TRUE(openActionLogForAppending(err, untrusted, at("link.log").c_str()));
+    EXPECT_EQ(readBytes(at("target")), "t");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "installer/core/cleanup_log.h"
+#include "log_test_support.h"
+#include "recording_installer.h"
+#include "recording_ui.h"
+
+using namespace installer_test;
+
+namespace {
+
+class CleanupLogTest : public LogSandbox {
+protected:
+    std::string logPath() { return at("NordaGroup/norda_installs_cleanup.log"); }
+};
+
+TEST_F(CleanupLogTest, WritesTheGoldenBytes) {
+    InstallsCleanupLog log;
+    log.setPath(logPath().c_str());
+    log.addFile("/opt/Norda/b.log");
+    log.addFile("/opt/Norda/a.log");
+    log.addFile("/opt/Norda/b.log");
+    log.addDirectory("/opt/Norda/cache");
+    log.addDirectory("/opt/Norda");
+    log.addEnvironmentVariable("NORDA_LICENSE");
+    log.addUnknown("kept by hand");
+    ASSERT_EQ(log.write(), 0);
+    EXPECT_EQ(readBytes(logPath()), golden("cleanup_log.log"));
+    EXPECT_FALSE(exists(logPath() + ".lock")) << "the lock file goes with its holder";
+    struct stat st {};
+    ASSERT_EQ(::stat(logPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(CleanupLogTest, ReadingDropsEmptyEntriesAndKeepsUnknownLines) {
+    writeBytes(logPath(), "DIR\t\nDIR\nFILE\t/f2\r\n  FILE\t\t/f1  \nfree text\n\nENV\tX\nFILE\t/f1\n");
+    InstallsCleanupLog log;
+    log.setPath(logPath().c_str());
+    ASSERT_EQ(log.read(), 0);
+    ASSERT_EQ(log.files.count, 2);
+    EXPECT_STREQ(log.files[0].c_str(), "/f1");
+    EXPECT_STREQ(log.files[1].c_str(), "/f2");
+    EXPECT_EQ(log.directories.count, 0);
+    ASSERT_EQ(log.unknown.count, 1);
+    EXPECT_STREQ(log.unknown[0].c_str(), "free text");
+    EXPECT_EQ(log.environment.count, 1);
+
+    ::chmod(logPath().c_str(), 0666);
+    InstallsCleanupLog untrusted;
+    untrusted.setPath(logPath().c_str());
+    EXPECT_EQ(untrusted.read(), -1) << "a list others could write is not acted on";
+}
+
+TEST(CleanupLogOrder, SignedBytesAndPrefixes) {
+    InstallsCleanupLog log;
+    for (const char* text : {"b", "a", "\xc3\xa9", "ab", "a", "B"}) log.addFile(text);
+    log.sortAndUnique();
+    ASSERT_EQ(log.files.count, 5);
+    const char* expected[] = {"\xc3\xa9", "B", "a", "ab", "b"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(log.files[i].c_str(), expected[i]);
+    log.removeFile("ab");
+    log.removeFile("absent");
+    log.removeFile(nullptr);
+    EXPECT_EQ(log.files.count, 4);
+    InstallsCleanupLog other;
+    other.addFile("c");
+    other.addFile("a");
+    log.merge(other);
+    EXPECT_EQ(log.files.count, 5);
+    EXPECT_STREQ(log.files[4].c_str(), "c");
+}
+
+class CleanupInstaller : public RecordingInstaller {
+public:
+    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
+                                int flags) override {
+        RecordingInstaller::applyEnvironmentChange(variable, value, type, entry, ui, flags);
+        return std::string(variable) != "STUBBORN";
+    }
+};
+
+TEST_F(CleanupLogTest, CleanupRemovesWhatItCanAndKeepsTheRest) {
+    writeBytes(at("f1"), "1");
+    std::filesystem::create_directories(at("d/sub"));
+    std::filesystem::create_directories(at("full"));
+    writeBytes(at("full/user"), "u");
+    std::filesystem::create_directories(at("dir-as-file"));
+    CleanupInstaller installer;
+    installer.cleanupLog.setPath(logPath().c_str());
+    writeBytes(logPath(), "FILE\t" + at("f1") + "\nFILE\t" + at("gone") + "\nFILE\t" + at("dir-as-file") + "\nDIR\t" +
+                              at("d") + "\nDIR\t" + at("d/sub") + "\nDIR\t" + at("full") +
+                              "\nENV\tGONE\nENV\tSTUBBORN\n");
+    RecordingUI ui;
+    EXPECT_NE(installer.processCleanupLog(&ui), 0) << "something failed";
+    EXPECT_FALSE(exists(at("f1")));
+    EXPECT_FALSE(exists(at("d")));
+    EXPECT_TRUE(exists(at("full/user")));
+    EXPECT_EQ(readBytes(logPath()), "FILE\t" + at("dir-as-file") + "\nDIR\t" + at("full") + "\nENV\tSTUBBORN\n");
+    EXPECT_FALSE(exists(logPath() + ".lock"));
+    const auto& d = ui.journal->details;
+    EXPECT_NE(std::find(d.begin(), d.end(), "Missing " + at("gone")), d.end());
+    EXPECT_NE(std::find(d.begin(), d.end(), "Removed directory " + at("d/sub")), d.end());
+    EXPECT_LT(std::find(d.begin(), d.end(), "Removed directory " + at("d/sub")),
+              std::find(d.begin(), d.end(), "Removed directory " + at("d")))
+        << "a folder goes before its parent";
+    EXPECT_EQ(installer.errorList->count(), 3);
+
+    // A cleanup where everything goes leaves no file.
+    writeBytes(logPath(), "FILE\t" + at("gone") + "\n");
+    EXPECT_EQ(installer.processCleanupLog(&ui), 0);
+    EXPECT_FALSE(exists(logPath()));
+    EXPECT_EQ(installer.processCleanupLog(&ui), 0) << "no log: nothing to do";
+}
+
+TEST_F(CleanupLogTest, InstallationAddsAndRemovesItsEntries) {
+    writeBytes(logPath(), "FILE\t/old/kept\nFILE\t/old/removed\n");
+    RecordingInstaller installer;
+    installer.cleanupLog.setPath(logPath().c_str());
+    installer.variables.set("DIR", "/opt/n", nullptr, 0, nullptr);
+    installer.load(
+        "<NordaGroupInstallation><Installation><Cleanup>"
+        "<Add><File>[DIR]/a.log</File><Dir>[DIR]/cache</Dir><EnvironmentVar>N_HOME</EnvironmentVar>"
+        "<Other>x</Other><File Condition=\"0\">/never</File></Add>"
+        "<Remove><File>/old/removed</File></Remove>"
+        "</Cleanup></Installation></NordaGroupInstallation>");
+    installer.cleanupLog.addFile("/from/the/run");
+    EXPECT_EQ(installer.updateCleanupLog(), 0);
+    EXPECT_EQ(readBytes(logPath()),
+              "FILE\t/from/the/run\nFILE\t/old/kept\nFILE\t/opt/n/a.log\nDIR\t/opt/n/cache\nDIR\t" + sandbox +
+                  "/NordaGroup\nENV\tN_HOME\n");
+    EXPECT_TRUE(installer.console.contains("WARNING: Unknown Cleanup add tag: Other"));
+}
+
+TEST_F(CleanupLogTest, DetailsShowWhatIsStillThere) {
+    writeBytes(at("there"), "x");
+    RecordingInstaller installer;
+    installer.cleanupLog.setPath(logPath().c_str());
+    writeBytes(logPath(), "FILE\t" + at("there") + "\nFILE\t" + at("gone") + "\nENV\tNORDA_SURELY_UNDEFINED\nodd\n");
+    RecordingUI ui;
+    installer.showCleanupDetails(&ui);
+    const std::vector<std::string> expected = {
+        "Files:", at("there"), "", "Unknown items (manual cleanup required):", "odd", ""};
+    EXPECT_EQ(ui.journal->details, expected);
+    RecordingUI empty;
+    writeBytes(logPath(), "");
+    installer.showCleanupDetails(&empty);
+    EXPECT_TRUE(empty.journal->details.empty());
+}
+
+}  // namespace

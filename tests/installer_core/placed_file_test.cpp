@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "installer/core/placed_file.h"
+#include "log_test_support.h"
+
+using namespace installer_test;
+
+namespace {
+
+class PlacedFileTest : public LogSandbox {
+protected:
+    int filesInSandbox() {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(sandbox)) n += e.is_symlink() || e.is_regular_file();
+        return n;
+    }
+};
+
+TEST_F(PlacedFileTest, CommitReplacesInOneStep) {
+    writeBytes(at("log"), "old");
+    PlacedFile file;
+    ASSERT_EQ(file.create(at("log").c_str()), platform::err::Success);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.temporaryPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "private while incomplete";
+    EXPECT_EQ(std::filesystem::path(file.temporaryPath()).parent_path(), std::filesystem::path(sandbox));
+    file.write("new");
+    EXPECT_EQ(readBytes(at("log")), "old");
+    ASSERT_EQ(file.commit(0644), platform::err::Success);
+    EXPECT_EQ(readBytes(at("log")), "new");
+    ASSERT_EQ(::stat(at("log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(filesInSandbox(), 1);
+}
+
+TEST_F(PlacedFileTest, AbandonedFileLeavesTheOldOne) {
+    writeBytes(at("log"), "old");
+    {
+        PlacedFile file;
+        ASSERT_EQ(file.create(at("log").c_str()), platform::err::Success);
+        file.write("partial");
+    }
+    EXPECT_EQ(readBytes(at("log")), "old");
+    EXPECT_EQ(filesInSandbox(), 1);
+}
+
+TEST_F(PlacedFileTest, ALinkAtTheNameIsReplacedNotFollowed) {
+    writeBytes(at("target"), "victim");
+    ASSERT_EQ(::symlink(at("target").c_str(), at("log").c_str()), 0);
+    PlacedFile file;
+    ASSERT_EQ(file.create(at("log").c_str()), platform::err::Success);
+    file.write("mine");
+    ASSERT_EQ(file.commit(0644), platform::err::Success);
+    EXPECT_EQ(readBytes(at("target")), "victim");
+    EXPECT_FALSE(std::filesystem::is_symlink(at("log")));
+    EXPECT_EQ(readBytes(at("log")), "mine");
+}
+
+TEST_F(PlacedFileTest, MissingFolderFails) {
+    PlacedFile file;
+    EXPECT_NE(file.create(at("none/log").c_str()), platform::err::Success);
+    EXPECT_NE(file.commit(0644), platform::err::Success);
+}
+
+}  // namespace
