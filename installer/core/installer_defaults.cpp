@@ -110,9 +110,10 @@ int Installer::readDefaultValues(PXML& source, bool fromOutside) {
     // In uninstall mode the values of the action log stay as they are.
     const bool keepStored = hasActionLog();
     auto holds = [this](const char* condition) { return evaluateCondition(condition) != 0; };
-    auto isStored = [this](const char* name) {
-        return variables.getValue(name, nullptr, 0) == kVariableStored;
-    };
+    // The values stored before this section (the action log's).
+    StringMap<VariableRecord> before(10, 0.8f);
+    if (keepStored) variables.copyVariables(before);
+    auto isStored = [&before](const char* name) { return before.contains(name); };
 
     Table<int> children;
     source.GetChildren(section, children);
