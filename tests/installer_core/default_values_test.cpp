@@ -224,7 +224,7 @@ TEST_F(DefaultValues, OtherInstallationsDescriptionsAreParsedOncePerApplication)
     EXPECT_STREQ(value.c_str(), "1") << "the cached description is used";
     installer.getAppXMLData(err, "Other", "NordaGroupInstallation/B", value);
     EXPECT_FALSE(err);
-    EXPECT_TRUE(value.isNull()) << "an element without text";
+    EXPECT_TRUE(value.empty()) << "an element without text";
     installer.getAppXMLData(err, "Nobody", "A", value);
     EXPECT_FALSE(err) << "no action log: no value and no error";
     installer.getAppXMLData(err, "Gone", "A", value);
