@@ -11,16 +11,19 @@
 // the value in the Value attribute, which is read as it stands). A value
 // holding a run of path separators carries Flags "verbatim", so that it is
 // not collapsed on reading. Secrets never reach the file: password-field,
-// temporary and excluded variables are left out.
+// temporary and excluded variables are left out. The file is written beside
+// its final name and renamed over it.
 #include <strings.h>
 
 #include <cstring>
 #include <string>
 
 #include "common/paths.h"
+#include "common/streams.h"
 #include "common/xml_document.h"
 #include "installer/core/installer.h"
 #include "installer/core/param_list.h"
+#include "installer/core/placed_file.h"
 
 namespace {
 
@@ -35,6 +38,41 @@ bool needsLiteralForm(const char* value) {
     if (n == 0) return false;
     return std::strchr(value, '$') != nullptr || isXmlSpace(value[0]) || isXmlSpace(value[n - 1]);
 }
+
+// Collects what the XML writer writes, so that the file is written in one
+// piece beside its final path and put in place.
+class TextSink final : public PStream {
+public:
+    ErrorChain& Open(ErrorChain& err) override { return ErrorChain::release(err), err; }
+    ErrorChain& Close(ErrorChain& err) override { return ErrorChain::release(err), err; }
+    ErrorChain& Flush(ErrorChain& err) override { return ErrorChain::release(err), err; }
+    ErrorChain& Write(ErrorChain& err, const void* data, int n, int* written) override {
+        ErrorChain::release(err);
+        if (n > 0) text.append(static_cast<const char*>(data), size_t(n));
+        if (written) *written = n > 0 ? n : 0;
+        return err;
+    }
+    ErrorChain& WriteBuffer(ErrorChain& err, const char* value) override {
+        return Write(err, value, value ? int(std::strlen(value)) : 0, nullptr);
+    }
+    ErrorChain& Read(ErrorChain& err, void*, int, int* got) override {
+        if (got) *got = 0;
+        return newError(err, "TextSink::Read", -1, "Not readable");
+    }
+    ErrorChain& Seek(ErrorChain& err, int64_t) override { return newError(err, "TextSink::Seek", -1, "Not seekable"); }
+    ErrorChain& SeekOff(ErrorChain& err, int64_t) override {
+        return newError(err, "TextSink::SeekOff", -1, "Not seekable");
+    }
+    ErrorChain& SeekEnd(ErrorChain& err, int64_t) override {
+        return newError(err, "TextSink::SeekEnd", -1, "Not seekable");
+    }
+    int64_t Size() override { return int64_t(text.size()); }
+    int64_t Tell() override { return int64_t(text.size()); }
+    bool IsEOF() override { return true; }
+    int OpenCount() override { return 1; }
+
+    std::string text;
+};
 
 bool holdsSeparatorRun(const char* value) {
     for (const char* p = value; *p; ++p)
@@ -166,5 +204,11 @@ int Installer::writeConfigFile(const char* path) {
             failed = true;
     });
     if (failed) return -1;
-    return answers.SaveFile(path) == 0 ? 0 : -1;
+    TextSink sink;
+    if (answers.WriteNode(root, &sink, 0) != 0) return -1;
+    // Written beside the final name and renamed over it: a failed write
+    // leaves an earlier file whole, and no link at the name is followed.
+    PlacedFile out;
+    if (out.create(path) != platform::err::Success || out.write(sink.text) != platform::err::Success) return -1;
+    return out.commit(0644) == platform::err::Success ? 0 : -1;
 }
