@@ -407,7 +407,7 @@ TEST_F(DefaultValues, TheAnswerFileRoundTripsExactly) {
     EXPECT_EQ(written.find("hunter2"), std::string::npos) << "no password-field value";
     EXPECT_EQ(written.find("Scratch"), std::string::npos) << "no temporary variable";
     EXPECT_EQ(written.find("Excluded"), std::string::npos) << "no excluded variable";
-    EXPECT_NE(written.find("<Value Name=\"Plain\" DataType=\"value\">C:/Program Files/Demo</Value>"),
+    EXPECT_NE(written.find("<Value Name=\"Plain\" DataType=\"value\" Flags=\"verbatim\">C:/Program Files/Demo</Value>"),
               std::string::npos)
         << "a plain value in the plain form";
     EXPECT_NE(written.find("DataType=\"text\" Value=\"$1 and $$PATH\""), std::string::npos) << written;
