@@ -1,9 +1,13 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,14 +28,14 @@ std::vector<std::string> splitCommandLine(const char* commandLine) {
     while (isBlank(*p)) ++p;
     if (!*p) return arguments;
 
-    // The program name: no escapes, a quote only groups.
+    // The program name: no escapes; a quote only opens or closes a quoted
+    // part, which may sit anywhere in the name ("a b"c is `a bc`).
     std::string program;
-    if (*p == '"') {
+    bool quotedName = false;
+    while (*p && (quotedName || !isBlank(*p))) {
+        if (*p == '"') quotedName = !quotedName;
+        else program += *p;
         ++p;
-        while (*p && *p != '"') program += *p++;
-        if (*p == '"') ++p;
-    } else {
-        while (*p && !isBlank(*p)) program += *p++;
     }
     arguments.push_back(program);
 
@@ -73,6 +77,54 @@ std::vector<std::string> splitCommandLine(const char* commandLine) {
     return arguments;
 }
 
+namespace {
+
+bool isExecutableFile(const std::string& path, ErrorCode* whyNot) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        *whyNot = err::FileNotFound;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+        *whyNot = err::AccessDenied;
+        return false;
+    }
+    return true;
+}
+
+// The file to run: a name with a separator as given, a bare name from the
+// caller's PATH (read under the environment's lock). Empty entries of PATH
+// (the current folder) are not searched: what runs must not depend on where
+// the installer happens to stand.
+ErrorCode resolveProgram(const std::string& program, std::string* path) {
+    if (program.find('/') != std::string::npos) {
+        *path = program;
+        return err::Success;
+    }
+    std::string search = environment::get("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    ErrorCode result = err::FileNotFound;
+    size_t begin = 0;
+    while (begin <= search.size()) {
+        size_t end = search.find(':', begin);
+        if (end == std::string::npos) end = search.size();
+        std::string folder = search.substr(begin, end - begin);
+        begin = end + 1;
+        if (folder.empty()) continue;
+        std::string candidate = folder + "/" + program;
+        ErrorCode whyNot = err::FileNotFound;
+        if (isExecutableFile(candidate, &whyNot)) {
+            *path = candidate;
+            return err::Success;
+        }
+        // As the shell does: a file found but not runnable is reported as
+        // such when nothing runnable comes later.
+        if (whyNot == err::AccessDenied) result = err::AccessDenied;
+    }
+    return result;
+}
+
+}  // namespace
+
 ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     *process = kNoProcess;
     if (info.arguments.empty() || info.arguments[0].empty()) return err::InvalidParameter;
@@ -81,6 +133,12 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     std::string program = info.arguments[0];
     for (char& c : program)
         if (c == '\\') c = '/';
+    std::string file;
+    if (ErrorCode found = resolveProgram(program, &file); found != err::Success) return found;
+    if (!info.workingDirectory.empty()) {
+        struct stat st;
+        if (::stat(info.workingDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::Directory;
+    }
     std::vector<char*> argv;
     argv.reserve(info.arguments.size() + 1);
     argv.push_back(program.data());
@@ -92,7 +150,12 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     int failure = 0;
     const int redirect[3] = {info.standardInput, info.standardOutput, info.standardError};
     for (int target = 0; target < 3 && !failure; ++target) {
-        if (redirect[target] >= 0) failure = ::posix_spawn_file_actions_adddup2(&actions, redirect[target], target);
+        if (redirect[target] >= 0) {
+            failure = ::posix_spawn_file_actions_adddup2(&actions, redirect[target], target);
+        } else if (redirect[target] == kNullDevice) {
+            const int mode = target == 0 ? O_RDONLY : O_WRONLY;
+            failure = ::posix_spawn_file_actions_addopen(&actions, target, "/dev/null", mode, 0);
+        }
     }
     if (!failure && !info.workingDirectory.empty())
         failure = ::posix_spawn_file_actions_addchdir_np(&actions, info.workingDirectory.c_str());
@@ -114,18 +177,21 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     }
     // The child gets a copy taken under the environment's lock: another
     // thread may be setting a variable while this one starts a process.
-    std::vector<std::string> environmentEntries = environment::snapshot();
+    std::vector<std::string> environmentEntries = info.ownEnvironment ? info.environment : environment::snapshot();
     std::vector<char*> childEnvironment;
     childEnvironment.reserve(environmentEntries.size() + 1);
     for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
     childEnvironment.push_back(nullptr);
     pid_t pid = -1;
+    // posix_spawn, never a variant that hands a file without a "#!" line to
+    // a shell: such a file fails to start.
     if (!failure)
-        failure = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), childEnvironment.data());
+        failure = ::posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), childEnvironment.data());
     if (haveAttributes) ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failure) {
         if (failure == ENOENT) return err::FileNotFound;
+        if (failure == ENOEXEC) return err::BadExeFormat;
         return fromErrno(failure);
     }
     *process = pid;
@@ -145,6 +211,45 @@ ErrorCode waitProcess(ProcessId process, std::uint32_t* exitCode) {
     if (WIFEXITED(status)) *exitCode = std::uint32_t(WEXITSTATUS(status));
     else if (WIFSIGNALED(status)) *exitCode = 128u + std::uint32_t(WTERMSIG(status));
     return err::Success;
+}
+
+ErrorCode waitProcessFor(ProcessId process, std::uint32_t timeoutMs, std::uint32_t* exitCode) {
+    *exitCode = 0;
+    if (process <= 0) return err::InvalidHandle;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    // Short naps first: most waits here are for programs that are just
+    // ending.
+    std::uint32_t napMs = 1;
+    for (;;) {
+        pid_t r = ::waitpid(process, &status, WNOHANG);
+        if (r == process) break;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return errno == ECHILD ? err::InvalidHandle : fromErrno(errno);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return err::WaitTimeout;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(napMs, left + 1)));
+        if (napMs < 10) ++napMs;
+    }
+    if (WIFEXITED(status)) *exitCode = std::uint32_t(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status)) *exitCode = 128u + std::uint32_t(WTERMSIG(status));
+    return err::Success;
+}
+
+void releaseProcess(ProcessId process) {
+    if (process <= 0) return;
+    try {
+        std::thread([process] {
+            int status = 0;
+            while (::waitpid(process, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        // No thread to spare: the process is collected when ours ends.
+    }
 }
 
 ErrorCode createPipe(int fds[2]) {

@@ -8,8 +8,11 @@
 // runs.
 //
 // A started process is identified by a ProcessId; its end is collected with
-// waitProcess. Standard handles can be redirected to descriptors of the
-// caller (for pipes).
+// waitProcess (or waitProcessFor, which gives up after a time), or handed
+// to releaseProcess when nobody waits for it. Standard handles can be
+// redirected to descriptors of the caller (for pipes and files) or to the
+// null device; the child may get an environment of its own and a working
+// folder, which changes nothing for the caller.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +27,9 @@ using ProcessId = int;
 inline constexpr ProcessId kNoProcess = -1;
 
 // Splits a command line into arguments. The program name (first argument)
-// ends at the first blank or tab, or, when it begins with a quote, at the
-// next quote; backslashes in it are plain characters. In the other
+// ends at the first blank or tab outside quotes; every quote in it opens or
+// closes a quoted part and is dropped, and backslashes in it are plain
+// characters (so "a b"c is the one name `a bc`). In the other
 // arguments, blanks and tabs outside quotes separate arguments; 2n
 // backslashes before a quote give n backslashes and the quote opens or
 // closes a quoted part; 2n + 1 backslashes before a quote give n backslashes
@@ -33,23 +37,44 @@ inline constexpr ProcessId kNoProcess = -1;
 // quote; other backslashes are plain characters.
 std::vector<std::string> splitCommandLine(const char* commandLine);
 
+// A standard-handle value of StartInfo: the child's stream is the null
+// device (reads end at once, writes vanish).
+inline constexpr int kNullDevice = -2;
+
 // How to start a process. A descriptor of -1 leaves the standard handle as
-// the caller's; any other is duplicated onto it in the child.
+// the caller's, kNullDevice connects it to the null device, any other is
+// duplicated onto it in the child.
 struct StartInfo {
     std::vector<std::string> arguments;  // arguments[0] is the program
     int standardInput = -1;
     int standardOutput = -1;
     int standardError = -1;
-    std::string workingDirectory;  // empty: the caller's
+    std::string workingDirectory;  // empty: the caller's; set in the child only
+    // True: the child's environment is exactly `environment` ("NAME=value"
+    // entries); false: a copy of the caller's.
+    bool ownEnvironment = false;
+    std::vector<std::string> environment;
 };
 
-// Starts the program. FileNotFound when it cannot be found,
-// AccessDenied when it may not be run, InvalidParameter for no arguments.
+// Starts the program. The program is a path (a backslash in it is read as a
+// separator) or a bare name searched in the caller's PATH. FileNotFound when
+// it cannot be found, AccessDenied when it may not be run, Directory when
+// the working folder is not a folder, InvalidParameter for no arguments.
+// A start never reports a shell's "not found" status: the program either
+// runs or the call fails.
 ErrorCode startProcess(const StartInfo& info, ProcessId* process);
 
 // Waits until the process has ended and collects it. *exitCode receives its
 // exit code; a process ended by a signal reports 128 + the signal number.
 ErrorCode waitProcess(ProcessId process, std::uint32_t* exitCode);
+
+// The same, giving up after timeoutMs: WaitTimeout when the process still
+// runs (it is then left as it was and can be waited for again).
+ErrorCode waitProcessFor(ProcessId process, std::uint32_t timeoutMs, std::uint32_t* exitCode);
+
+// For a started process nobody will wait for: its end is collected in the
+// background, so it leaves no zombie behind.
+void releaseProcess(ProcessId process);
 
 // A pipe: fds[0] is read, fds[1] written; both closed on exec (the child
 // receives its end through StartInfo).

@@ -21,6 +21,9 @@ source tools/virtual-display.sh
 start_virtual_display
 # The toolkit's own allocations are no leaks of ours.
 export ASAN_OPTIONS=detect_leaks=0
+# The demo writes its package here; removed at the end.
+export TMPDIR
+TMPDIR=$(mktemp -d)
 for stage in splash message progress; do
   "$demo" --stage "$stage" &
   pid=$!
@@ -30,3 +33,4 @@ for stage in splash message progress; do
   wait "$pid" 2>/dev/null || true
   echo "$out/$stage.png"
 done
+rm -rf "$TMPDIR"

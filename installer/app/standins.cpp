@@ -4,182 +4,62 @@
 #include <memory>
 #include <string>
 
+#include "installer/core/command_line.h"
+#include "installer/core/dialog_manager.h"
 #include "installer/core/installer.h"
 #include "installer/core/startup_installer.h"
+#include "installer/ui/console/console_ui.h"
+#include "installer/ui/gui/wx_gui.h"
+#include "installer/windows/wini.h"
 
 namespace {
 
-// The console stand-in: messages on the standard streams, no dialogue.
-class ConsoleStandin final : public StartupFrontEnd {
+// The dialog manager with the operations this build has: none yet. An
+// operation dialog starts its operation, which fails with "not part of this
+// build" in the log, so the run ends as failed instead of reporting an
+// installation that never happened.
+class AppDialogManager final : public DialogManager {
 public:
-    explicit ConsoleStandin(const FrontEndRequest& request) : ignoreErrors_(request.ignoreErrors) {}
-
-    int startUI() override { return 0; }
-    int finishUI() override { return 0; }
-    int showDialog(int) override { return 0; }
-    int showSubDialog(int, int) override { return 0; }
-    void updateNavigation(int, int) override {}
-    int refreshDialog(int, int, int, bool) override { return 0; }
-    int updateFieldStates(int, int) override { return 0; }
-    void updateElementVisibility() override {}
-    void showElements(int, int, bool) override {}
-    int leaveDialog(int) override { return 0; }
-    int leaveSubDialog(int, int) override { return 0; }
-    int storeDialogValues(int) override { return 0; }
-    int storeSubDialogValues(int, int) override { return 0; }
-    void clearTaskList() override {}
-    void destroySubDialog() override {}
-    void keepElement(const char*) override {}
-    bool confirmCancel() override { return true; }
-    void enableButtons(bool) override {}
-    bool isThreaded() override { return false; }
-    void setDialogManager(DialogManager* manager) override { manager_ = manager; }
-    DialogManager* getDialogManager() override { return manager_; }
-    void processEvents() override {}
-    int setProgress(int) override { return 0; }
-    int setStatus(const char* text) override {
-        if (text && *text) print(stdout, text);
-        return 0;
-    }
-    void keepAlive() override {}
-    int addDetail(const char* text, bool) override {
-        if (text && *text) print(stdout, text);
-        return 0;
-    }
-    void clearDetails() override {}
-    bool askQuestion(const char*, int) override { return false; }
-    int isGraphical() override { return 0; }
-    int ignoreErrors() override { return ignoreErrors_; }
-    int setTaskState(const char*, const char*, int) override { return 0; }
-    void windowAction(int) override {}
-    const char* getName() override { return "ConsoleStandin"; }
-    void setExitCode(int code) override {
-        exitCode_ = code;
-        exitCodeSet_ = true;
-    }
-    void showMessage(const char* text, const char* caption, int kind, int flags) override {
-        if (!text || !*text) return;
-        FILE* out = kind == MessageInformation ? stdout : stderr;
-        if (caption && *caption) print(out, caption);
-        else if (!(flags & kMessageUntitled)) print(out, defaultMessageCaption(kind));
-        print(out, text);
-    }
-    int selectInputProvider(const char*) override { return 0; }
-    int run(StartupRunCallback callback, StartupContext* context, DialogManager*) override {
-        int result = callback(context);
-        return exitCodeSet_ ? exitCode_ : result;
-    }
-
-private:
-    // One line per text line, without the CR of CR LF.
-    static void print(FILE* out, const char* text) {
-        for (const char* p = text; *p; ++p)
-            if (*p != '\r') std::fputc(*p, out);
-        std::fputc('\n', out);
-        std::fflush(out);
-    }
-
-    int ignoreErrors_ = 0;
-    DialogManager* manager_ = nullptr;
-    int exitCode_ = 0;
-    bool exitCodeSet_ = false;
-};
-
-// The installer object with stand-ins for the operations of the
-// system-specific installer: it reads packages, descriptions and embedded
-// installations for real, and reports every change to the machine as not
-// available yet.
-class SystemInstallerStandin final : public Installer {
-public:
-    ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry, bool childElevated) override {
-        Installer* child = new SystemInstallerStandin;
-        child->elevated = childElevated ? 1 : 0;
-        commonInitEmbeddedInstaller(err, child, entry);
-        delete child;  // null once this installer took it
-        return err;
-    }
-    int countMakerInstallations() override { return 0; }
-    bool isAppRunning(const char*, const char*) override { return false; }
-    bool isUsbDeviceAttached(uint16_t, uint16_t) override { return false; }
-    int stopApplication(const char*, bool, const char*) override { return unavailable("stopping applications", -1); }
-    bool applyEnvironmentChange(const char*, const char*, int, RefString*, InstallerUI*, int) override {
-        return unavailable("environment changes", false);
-    }
-    bool undoEnvironmentChange(const char*, InstallerUI*) override { return unavailable("environment changes", false); }
-    bool broadcastEnvironmentChange() override { return false; }
-    bool writeIniValue(const char*, const char*, const char*, const char*, int, const char*) override {
-        return unavailable("INI changes", false);
-    }
-    bool applyIniChange(const char*, const char*, const char*, const char*, int, char* entry, int entrySize,
-                        InstallerUI*, bool, const char*) override {
-        if (entry && entrySize > 0) entry[0] = 0;
-        return unavailable("INI changes", false);
-    }
-    bool undoIniChange(const char*, InstallerUI*) override { return unavailable("INI changes", false); }
-    bool createShortcut(int, const char*, const char*, const char*, const char*, const char*, const char*, char* entry,
-                        int entrySize, bool, InstallerUI*) override {
-        if (entry && entrySize > 0) entry[0] = 0;
-        return unavailable("shortcuts", false);
-    }
-    bool removeShortcut(const char*, InstallerUI*) override { return unavailable("shortcuts", false); }
-    ErrorChain& runProgram(ErrorChain& err, const char*, const char*, int, const char*, InstallerUI*, int, RefString*,
-                           const void*) override {
-        return newError(err, "installer", -1, "Running programs is not part of this build yet.");
-    }
-    void setConfigFilePath(const char* path) override {
-        if (path) copyBounded(configFilePath_, path, sizeof configFilePath_);
-    }
-    bool getConfigFilePath(char* buffer, int size) override {
-        if (buffer && size > 0) copyBounded(buffer, configFilePath_, size);
-        return true;
-    }
-    int addFirewallApplication(const char*, const char*) override { return unavailable("firewall rules", 2); }
-    int removeFirewallApplication(const char*) override { return unavailable("firewall rules", 2); }
-    int addFirewallPort(const char*) override { return unavailable("firewall rules", 2); }
-    int removeFirewallPort(const char*) override { return unavailable("firewall rules", 2); }
-    int install(InstallerUI*) override { return unavailable("installing", -1); }
-    ErrorChain& installEmbedded(ErrorChain& err, const char*, InstallerUI*) override {
-        return newError(err, "installer", -1, "Installing is not part of this build yet.");
-    }
-    int runFiles(InstallerUI*, const char* tag) override { return tag ? unavailable("running programs", 0) : -1; }
-    int postInstall(InstallerUI*) override { return 0; }
-    void initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, InstallerUI*) override {}
-    void initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) override {}
-    bool forceDeleteFile(InstallerUI*, const char*, int) override { return unavailable("deleting files", false); }
-
-private:
-    template <class T>
-    T unavailable(const char* what, T result) {
-        log("ERROR: %s: not part of this build yet", what);
-        return result;
-    }
-
-    char configFilePath_[kPathSize] = {};
-};
-
-class DialogManagerStandin final : public StartupDialogManager {
-public:
-    DialogManager* dialogManager() override { return nullptr; }
-    ErrorChain& start(ErrorChain& err) override {
-        return newError(err, "installer", -1, "The dialogs are not part of this build yet.");
+    using DialogManager::DialogManager;
+    ~AppDialogManager() override { stopWork(); }
+    bool startOperationDialog(DialogPosition position, const char* name) override {
+        const int type = operationDialogType(name);
+        return type >= 0 && beginOperation(position, type);
     }
 };
 
 }  // namespace
 
+std::unique_ptr<Installer> createSystemInstaller(int graphical) {
+    return std::make_unique<Wini>(0, graphical, 0, true);
+}
+
 StartupServices standinStartupServices() {
     StartupServices services;
-    services.createInstaller = [](const CommandLineArguments&) -> std::shared_ptr<StartupInstaller> {
-        return std::make_shared<StartupInstallerBridge>(std::make_unique<SystemInstallerStandin>());
+    // The installer object with the option values of the command line; the
+    // program runs only with administrator rights, so it is elevated.
+    services.createInstaller = [](const CommandLineArguments& arguments) -> std::shared_ptr<StartupInstaller> {
+        return std::make_shared<StartupInstallerBridge>(
+            std::make_unique<Wini>(arguments.debugLevel, arguments.gui, arguments.ignoreErrors, true));
     };
-    services.createFrontEnd = [](const FrontEndRequest& request, StartupInstaller&) -> StartupFrontEnd* {
-        if (request.graphical) return nullptr;
-        return new ConsoleStandin(request);
+    services.createFrontEnd = [](const FrontEndRequest& request, StartupInstaller& installer) -> StartupFrontEnd* {
+        auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
+        if (request.graphical) {
+            auto* ui = new WxGUI(request.uninstall ? 1 : 0);
+            if (bridge) ui->setInstaller(&bridge->installer());
+            return ui;
+        }
+        auto* ui = new ConsoleUI(request.uninstall, request.ignoreErrors, request.quiet);
+        if (bridge) ui->setInstaller(&bridge->installer());
+        return ui;
     };
-    services.createDialogManager = [](StartupInstaller&, StartupFrontEnd&, PFileConsole&) -> StartupDialogManager* {
-        return new DialogManagerStandin();
+    services.createDialogManager = [](StartupInstaller& installer, StartupFrontEnd& ui,
+                                      PFileConsole& console) -> StartupDialogManager* {
+        auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
+        if (!bridge) return nullptr;
+        return new AppDialogManager(&bridge->installer(), &ui, &console);
     };
-    // No graphical front end is built yet: every run is a console run.
-    services.graphicalMissingReason = [] { return "this build has no graphical front end yet"; };
+    // Whether a graphical front end can be shown is the platform's answer
+    // (a display is there).
     return services;
 }

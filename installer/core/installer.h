@@ -51,6 +51,7 @@ class ExternalInstallationCondition;
 class InstallerUI;
 class ParamList;
 class RunningAppsCondition;
+struct RunProgramExDesc;  // the program-run actions' extended description
 
 // Installer states that the front ends read.
 namespace InstallerState {
@@ -189,7 +190,7 @@ public:
     // The extended run description is the program-run actions' record.
     virtual ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                                    const char* workingFolder, InstallerUI* ui, int pollIntervalMs,
-                                   RefString* output, const void* extendedDescription) = 0;
+                                   RefString* output, const RunProgramExDesc* extendedDescription) = 0;
     // Copies a file in blocks; false when either file cannot be opened or
     // any read, write, flush or close fails (a copy that did not reach the
     // disk is no copy). A missing source creates no destination.

@@ -37,7 +37,7 @@ TEST(ActionLogFormat, TrimLineEnd) {
 }
 
 TEST(ActionLogFormat, EscapedFieldsCarryTabsAndLineBreaks) {
-    for (const std::string text : {std::string(""), std::string("plain"), std::string("a\tb\r\nc%d"),
+    for (const std::string& text : {std::string(""), std::string("plain"), std::string("a\tb\r\nc%d"),
                                    std::string("100%"), std::string("\x01\x1f")}) {
         std::string field = escapeLogField(text);
         EXPECT_EQ(field.find_first_of("\t\r\n"), std::string::npos) << field;

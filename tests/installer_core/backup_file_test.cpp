@@ -25,7 +25,9 @@ public:
         EXPECT_EQ(::chdir(folder.c_str()), 0);
     }
     ~InFolder() {
-        if (!previous_.empty()) EXPECT_EQ(::chdir(previous_.c_str()), 0);
+        if (!previous_.empty()) {
+            EXPECT_EQ(::chdir(previous_.c_str()), 0);
+        }
     }
 
 private:
@@ -209,7 +211,9 @@ TEST_F(BackupFileTest, DamagedFilesAreRefusedOrStopped) {
         writeBytes(path, c.bytes);
         BackupFile reader;
         ASSERT_EQ(reader.openForReading(path.c_str()), c.open);
-        if (c.open == 0) EXPECT_EQ(reader.restore(nullptr, nullptr), c.restore);
+        if (c.open == 0) {
+            EXPECT_EQ(reader.restore(nullptr, nullptr), c.restore);
+        }
     }
 }
 

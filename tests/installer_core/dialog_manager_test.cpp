@@ -444,7 +444,9 @@ TEST(DialogOperations, ThreadedInitialisationPostsItsEvent) {
         EXPECT_EQ(f.called("startUI"), !c.fails);
         EXPECT_EQ(f.called("exitUI"), c.fails);
         EXPECT_EQ(f.log.contains("Failed to initialize the installer: "), c.fails);
-        if (!c.fails) EXPECT_EQ(f.installer.getDialogCount(), 4);
+        if (!c.fails) {
+            EXPECT_EQ(f.installer.getDialogCount(), 4);
+        }
     }
 }
 
@@ -498,16 +500,19 @@ TEST(DialogOperations, DestructionWaitsForAnOperationStillRunning) {
     ASSERT_NE(f.manager->operationProcedure(), nullptr);
     while (f.manager->operationsRun.load() == 0) platform::sleepMs(1);
     // The thread manager gives up on the busy thread after its wait; the
-    // procedure must outlive that and is released only afterwards.
+    // procedure must outlive that and is released only afterwards. The gate
+    // opens once the destructor says it is waiting (never on a clock, so a
+    // loaded machine cannot open it before the thread manager gives up).
+    const char* waiting = "Waiting for the background work \"InstallOp\" to end";
     std::atomic<bool> released{false};
     std::thread opener([&] {
-        platform::sleepMs(2300);
+        for (int i = 0; i < 60000 && !f.log.contains(waiting); ++i) platform::sleepMs(1);
         released.store(true);
         gate.set();
     });
     f.manager.reset();
     EXPECT_TRUE(released.load());
-    EXPECT_TRUE(f.log.contains("Waiting for the background work \"InstallOp\" to end"));
+    EXPECT_TRUE(f.log.contains(waiting));
     opener.join();
 }
 

@@ -50,7 +50,7 @@ public:
         return true;
     }
     ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags, const char* folder,
-                           InstallerUI* ui, int poll, RefString* output, const void* extended) override {
+                           InstallerUI* ui, int poll, RefString* output, const RunProgramExDesc* extended) override {
         RecordingInstaller::runProgram(err, file, arguments, flags, folder, ui, poll, output, extended);
         if (programFails) newError(err, "Wini::runProgram", 2, "Could not start ShellExecute: (2) not found");
         return err;

@@ -113,7 +113,7 @@ public:
         return true;
     }
     ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags, const char*,
-                           InstallerUI*, int, RefString*, const void*) override {
+                           InstallerUI*, int, RefString*, const RunProgramExDesc*) override {
         record("runProgram", file, arguments, std::to_string(flags).c_str());
         ErrorChain::release(err);
         return err;

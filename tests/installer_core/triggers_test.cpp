@@ -177,7 +177,9 @@ TEST(TriggerKinds, ReadRegistryReadsThePlatformStore) {
         f.installer.variables.set("EMPTY", "", nullptr, 0, nullptr);
         f.run();
         EXPECT_EQ(f.value("R"), c.value) << c.trigger;
-        if (c.message) EXPECT_TRUE(f.logged(c.message)) << c.message;
+        if (c.message) {
+            EXPECT_TRUE(f.logged(c.message)) << c.message;
+        }
     }
 }
 

@@ -46,7 +46,7 @@ public:
     }
     bool removeShortcut(const char*, InstallerUI*) override { return false; }
     ErrorChain& runProgram(ErrorChain& err, const char*, const char*, int, const char*, InstallerUI*, int, RefString*,
-                           const void*) override {
+                           const RunProgramExDesc*) override {
         return err;
     }
     void setConfigFilePath(const char*) override {}

@@ -54,7 +54,7 @@ public:
     }
     bool removeShortcut(const char* entry, InstallerUI*) override { return entry && *entry; }
     ErrorChain& runProgram(ErrorChain& err, const char*, const char*, int, const char*, InstallerUI*, int, RefString*,
-                           const void*) override {
+                           const RunProgramExDesc*) override {
         return err;
     }
     void setConfigFilePath(const char*) override {}

@@ -1,0 +1,148 @@
+#include "installer/ui/console/console_fields.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/file_utils.h"
+#include "common/paths.h"
+#include "common/string_builder.h"
+#include "common/text_utils.h"
+
+namespace ConsoleInterface {
+
+namespace {
+
+constexpr int kTextSize = Installer::kPathSize;  // 1560
+
+// 0 when the field's condition is false (an error counts as true).
+bool conditionHolds(const DialogFieldDescriptor& field, Installer& installer) {
+    return installer.getVariableManager()->evaluateCondition(field.condition) != 0;
+}
+
+bool scanInt(const char* text, int& value) { return std::sscanf(text, "%d", &value) == 1; }
+
+void storeInt(Installer& installer, const char* name, int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    installer.getVariableManager()->setValue(name, text);
+}
+
+enum class TextKind { Directory, Plain, Password };
+
+int runText(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer, TextKind kind) {
+    if (!conditionHolds(field, installer)) return 0;
+    VariableManager& variables = *installer.getVariableManager();
+    char current[kTextSize] = {};
+    char fallback[kTextSize] = {};
+    char answer[kTextSize] = {};
+    variables.getValue(field.name, current, sizeof current);
+    variables.getDefaultValue(field.name, fallback, sizeof fallback);
+    if (!provider.askText(field.label, answer, sizeof answer, current, fallback, kind != TextKind::Password))
+        copyBounded(answer, fallback, sizeof answer);
+    if (kind == TextKind::Directory)
+        setSeparatorsTrimmed(answer);
+    else if (kind == TextKind::Plain)
+        trimWhitespace(answer);
+    variables.setValue(field.name, answer);
+    return 1;
+}
+
+}  // namespace
+
+int DirectoryField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
+    return runText(field, provider, installer, TextKind::Directory);
+}
+
+int PlainTextField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
+    return runText(field, provider, installer, TextKind::Plain);
+}
+
+int PasswordField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
+    return runText(field, provider, installer, TextKind::Password);
+}
+
+int CheckboxField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
+    if (!conditionHolds(field, installer)) return 0;
+    char value[16] = {};
+    installer.getVariableManager()->getValue(field.name, value, sizeof value);
+    int parsed = 0;
+    const int defaultIndex = scanInt(value, parsed) && parsed >= -1 && parsed <= 1 ? parsed : -1;
+    const int answer = provider.askYesNo(field.label, defaultIndex, "no", "yes", 0, 1);
+    storeInt(installer, field.name, answer);
+    return 1;
+}
+
+int RadioField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
+    if (!conditionHolds(field, installer)) return 0;
+    VariableManager& variables = *installer.getVariableManager();
+    char value[512] = {};
+    variables.getValue(field.name, value, sizeof value);
+
+    Table<RefString> labels(100), descriptions(100);
+    splitText(field.content, ';', labels, 0);
+    splitText(field.description, ';', descriptions, 0);
+    if (labels.count >= descriptions.count) {
+        for (int i = 0; i < descriptions.count; ++i) {
+            RefString item = RefString::concat(labels.data[i].c_str() ? labels.data[i].c_str() : "", ": ",
+                                               descriptions.data[i].c_str());
+            labels.data[i] = item;
+        }
+    }
+
+    Table<uint8_t> enabled(100);
+    enabled.resize(labels.count);
+    Table<RefString> conditions(100);
+    if (field.enable[0]) splitText(field.enable, '|', conditions, 0);
+    for (int i = 0; i < labels.count; ++i)
+        enabled.data[i] = i >= conditions.count || variables.evaluateCondition(conditions.data[i].c_str()) != 0;
+
+    int parsed = 0;
+    const int defaultIndex = scanInt(value, parsed) && parsed >= 0 && parsed < labels.count ? parsed : -1;
+    const int answer = provider.askChoice(field.label, defaultIndex, labels, enabled.data);
+    storeInt(installer, field.name, answer);
+    return 1;
+}
+
+int DiskSpaceField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
+    Table<RefString> names(100);
+    splitText(field.content, ';', names, 0);
+    if (!conditionHolds(field, installer) || names.count == 0) return 0;
+    Table<DiskSpaceRequirement> rows(100);
+    if (DiskSpaceEvaluator* evaluator = installer.getDiskSpaceEvaluator()) {
+        ErrorChain err;
+        // A failed evaluation still shows the rows it gave.
+        evaluator->evaluateDiskSpace(err, names, rows);
+    }
+    StringBuilder lines(512);
+    for (int i = 0; i < rows.count; ++i) {
+        if (i) lines.append("\n");
+        RefString freeText = InstallerFileUtils::formatSize(rows.data[i].freeBytes);
+        RefString requiredText = InstallerFileUtils::formatSize(rows.data[i].requiredBytes);
+        lines.appendFormat("%s : Free space %s, Required space %s",
+                           rows.data[i].directory.c_str() ? rows.data[i].directory.c_str() : "", freeText.c_str(),
+                           requiredText.c_str());
+    }
+    provider.showMessage(lines.c_str());
+    return 1;
+}
+
+ConsoleField* makeConsoleField(int type) {
+    switch (type) {
+        case FieldType::Directory:
+            return new DirectoryField();
+        case FieldType::CheckBox:
+            return new CheckboxField();
+        case FieldType::RadioButtons:
+            return new RadioField();
+        case FieldType::EditBox:
+            return new PlainTextField();
+        case FieldType::Password:
+            return new PasswordField();
+        case FieldType::DiskSpace:
+            return new DiskSpaceField();
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace ConsoleInterface

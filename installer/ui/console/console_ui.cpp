@@ -1,0 +1,405 @@
+#include "installer/ui/console/console_ui.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/text_utils.h"
+#include "installer/core/dialog_manager.h"
+#include "installer/core/installer_records.h"
+#include "installer/ui/console/console_fields.h"
+#include "installer/ui/markup/markdown_document.h"
+#include "installer/ui/markup/plain_text_translator.h"
+#include "installer/ui/markup/rtf_text_reader.h"
+#include "platform/console.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr const char* kNextPagePrompt = "\nPress ENTER for the next page...";
+constexpr int kDynamicTriggers = 2;
+constexpr int kFieldsUseVariable = 2;
+
+bool hasKey(const StringMap<RefString>& map, const char* key) { return map.contains(key); }
+
+// The dialog manager seen as the console's dialog sequence.
+class DialogManagerSequence final : public ConsoleDialogSequence {
+public:
+    explicit DialogManagerSequence(DialogManager& manager) : manager_(manager) {}
+    void showFirstDialog() override { manager_.showFirstDialog(); }
+    int nextDialog(int n) override { return manager_.nextDialog(n); }
+    int checkDialogCondition() override { return manager_.checkDialogCondition(); }
+    ConsoleDialogPosition currentPosition() override {
+        const DialogPosition* at = manager_.getCurrentPosition();
+        return {at->dialog, at->subDialog};
+    }
+    // A failure stays a failure for the rest of the run, whatever later
+    // dialogs reported.
+    int operationResult() override {
+        const int result = manager_.getOperationResult();
+        if (result != 0) return result;
+        return manager_.hasOperationFailed() ? -1 : 0;
+    }
+    void evaluateTriggers(int bit, ConsoleDialogPosition position) override {
+        manager_.evaluateTriggers(bit, DialogPosition{position.dialog, position.subDialog});
+    }
+    bool isCancelled() override { return manager_.isCancelled() != 0; }
+    bool isFinished() override { return manager_.isFinished() != 0; }
+
+private:
+    DialogManager& manager_;
+};
+
+}  // namespace
+
+ConsoleUI::ConsoleUI(bool uninstall, int ignoreErrors, int quiet) : GenericUI(uninstall, ignoreErrors), quiet_(quiet) {
+    colours_ = platform::consoleColoursEnabled() && io().outputIsTerminal();
+}
+
+ConsoleUI::~ConsoleUI() {
+    // Detail lines are not flushed one by one; none may be lost at the end.
+    io().flush();
+}
+
+void ConsoleUI::setConsole(ConsoleIO* io) {
+    consoleIO_ = io;
+    colours_ = platform::consoleColoursEnabled() && this->io().outputIsTerminal();
+}
+
+bool ConsoleUI::cancelled() { return sequence_ && sequence_->isCancelled(); }
+
+int ConsoleUI::run(StartupRunCallback callback, StartupContext* context, DialogManager*) {
+    int result = callback ? callback(context) : 0;
+    if (exitCodeSet()) return forcedExitCode();
+    // An unattended run whose operation failed must not end as a success:
+    // nobody watched the dialogue, the exit code is all its caller sees.
+    if (result == 0 && operationResult_ != 0 && dynamic_cast<Automated*>(getInputProvider())) result = operationResult_;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The dialogue
+
+int ConsoleUI::startUI() {
+    if (!sequence_) return -1;
+    sequence_->showFirstDialog();
+    int result = 0;
+    while (!sequence_->isCancelled()) {
+        if (sequence_->isFinished() || result != 0) break;
+        const ConsoleDialogPosition at = sequence_->currentPosition();
+        Installer* installer = getInstaller();
+        DialogDescriptor* dialog = installer ? installer->getDialog(at.dialog, at.subDialog) : nullptr;
+        if (dialog && (dialog->flags & DialogFlags::Automated) && sequence_->checkDialogCondition() != 2) {
+            while (sequence_->checkDialogCondition() == 0 && !sequence_->isCancelled()) platform::sleepMs(100);
+        }
+        result = sequence_->nextDialog(1);
+    }
+    return result;
+}
+
+int ConsoleUI::finishUI() {
+    clearProgressLine();
+    operationResult_ = sequence_ ? sequence_->operationResult() : 0;
+    if (InputProvider* provider = getInputProvider()) provider->finish(operationResult_ != 0);
+    return 0;
+}
+
+int ConsoleUI::showDialog(int dialog) {
+    if (dialog == 0 && !quiet_) {
+        io().print("*******************************\n");
+        io().print(isUninstall() ? "* Norda Group uninstaller     *\n" : "* Norda Group installer       *\n");
+        io().print("*******************************\n");
+        io().flush();
+    }
+    return showSubDialog(dialog, -1);
+}
+
+int ConsoleUI::showSubDialog(int dialog, int subDialog) {
+    Installer* installer = getInstaller();
+    if (!installer) return 0;
+    if (printed_.dialog != dialog || printed_.subDialog != subDialog) {
+        printed_ = {dialog, subDialog};
+        printedCount_ = 0;
+    }
+    DialogDescriptor* record = installer->getDialog(dialog, subDialog);
+    conditioned_ = record && record->condition;
+
+    const int count = installer->getElementCount(dialog, subDialog);
+    for (int i = printedCount_; i < count && !cancelled(); ++i) {
+        const ElementDescriptor* element = installer->getElement(dialog, i, subDialog);
+        printedCount_ = i + 1;
+        if (!element) continue;
+        // A progress line on the screen is ended before a text, and status
+        // output stays suppressed after it.
+        const bool suppressed = statusSuppressed_;
+        if (suppressed) clearProgressLine();
+        printElement(*element, conditioned_);
+        if (suppressed) statusSuppressed_ = true;
+    }
+    if (!cancelled()) runDialogFields(dialog, subDialog);
+    return 0;
+}
+
+int ConsoleUI::printElement(const ElementDescriptor& element, bool conditioned) {
+    Installer& installer = *getInstaller();
+    VariableManager& variables = *installer.getVariableManager();
+    StringMap<RefString> details(10, 0.8f);
+    parseKeyValueMap(element.details, details, ";", '=', 0);
+    const bool ignoreQuiet = hasKey(details, "IgnoreQuiet");
+    const bool markdown = hasKey(details, "NordaMarkdown");
+
+    switch (element.type) {
+        case ElementType::Text:
+            if ((!quiet_ || conditioned) && variables.evaluateCondition(element.condition) == 1) {
+                if (element.text && *element.text) {
+                    RefString expanded;
+                    variables.expandToString(element.text, expanded, false);
+                    text_.clear();
+                    sanitizeConsoleText(text_, expanded.c_str());
+                    text_.append("\n");
+                    io().print(text_.c_str());
+                    io().flush();
+                    text_.clear();
+                }
+            }
+            return 1;
+        case ElementType::RichEditText:
+            if ((!quiet_ || ignoreQuiet || conditioned) && variables.evaluateCondition(element.condition) == 1) {
+                if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
+                if (!cancelled()) printPackagedText(element, markdown, ignoreQuiet);
+            }
+            return 1;
+        case ElementType::HtmlEditText:
+        case ElementType::PlainEditText:
+            if (variables.evaluateCondition(element.condition) != 1) return 0;
+            if ((!quiet_ || ignoreQuiet || conditioned) && markdown) {
+                if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
+                if (!cancelled()) printPackagedText(element, true, ignoreQuiet);
+            }
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void ConsoleUI::printPackagedText(const ElementDescriptor& element, bool markdown, bool ignoreQuiet) {
+    AliasData data;
+    ErrorChain err;
+    getInstaller()->GetAliasData(err, element.text ? element.text : "", data);
+    if (err || !data.data) {
+        delete[] data.data;
+        return;
+    }
+    if (markdown)
+        printMarkdown(data.data, ignoreQuiet);
+    else
+        printRtf(data.data, ignoreQuiet);
+    delete[] data.data;
+}
+
+void ConsoleUI::printRtf(const char* text, bool ignoreQuiet) {
+    int columns = 80, rows = 0;
+    if (!io().windowSize(columns, rows)) columns = 80;
+    RtfTextReader reader;
+    const char* plain = reader.convert(text, 2, columns - 2);
+    if (!plain) return;
+    printPaged(sanitizedConsoleText(plain).c_str(), ignoreQuiet);
+}
+
+void ConsoleUI::printMarkdown(const char* text, bool ignoreQuiet) {
+    if (!text) return;
+    MarkdownOptions options;
+    options.flags = kMdListJoinsParagraph | kMdLetteredLists;
+    options.indentWidth = 4;
+    options.joinChar = ' ';
+    MarkdownDocument document(options);
+    MarkdownResult result;
+    document.parse(result, text);
+    if (result.flags != 0) return;
+
+    int columns = 0, rows = 0;
+    TextTranslatorOptions textOptions;
+    textOptions.flags =
+        TextTranslatorOptions::ListIndent | TextTranslatorOptions::WordWrap | TextTranslatorOptions::CompoundCollection;
+    textOptions.indentChar = ' ';
+    textOptions.bulletChar = '-';
+    textOptions.indentWidth = 2;
+    textOptions.width = io().windowSize(columns, rows) && columns - 2 > 80 ? columns - 2 : 80;
+    InstallerPlainTextTranslator translator(textOptions);
+    document.translate(translator);
+    printPaged(sanitizedConsoleText(translator.getResultText()).c_str(), ignoreQuiet);
+}
+
+void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
+    if (cancelled() || !text) return;
+    text_.clear();
+    int columns = 0, rows = 0;
+    if (!io().windowSize(columns, rows) || rows <= 2) {
+        io().print(text);
+        io().flush();
+        return;
+    }
+    const int page = rows - 2;
+    const bool prompts = !quiet_ || ignoreQuiet;
+    InputProvider* provider = getInputProvider();
+    int lines = 0;
+    bool stoppedPaging = false;
+    for (const char* p = text; *p; ++p) {
+        text_.appendChar(*p);
+        if (*p != '\n') continue;
+        ++lines;
+        if (lines % page != 0 || !prompts) continue;
+        io().print(text_.c_str());
+        text_.clear();
+        if (provider) provider->waitForEnter(kNextPagePrompt);
+        io().print("\n\n\n");
+        io().flush();
+        if (cancelled()) return;
+        if (!io().windowSize(columns, rows) || rows <= 2) {
+            text_.append(p + 1);
+            stoppedPaging = true;
+            break;
+        }
+    }
+    // The last page waits for Enter as the others do, unless it was just
+    // asked for: the fields that follow would scroll it away.
+    const bool restShown = text_.length() > 0;
+    io().print(text_.c_str());
+    text_.clear();
+    if (!stoppedPaging && restShown && prompts) {
+        if (provider) provider->waitForEnter(kNextPagePrompt);
+        io().print("\n\n\n");
+    }
+    io().flush();
+}
+
+void ConsoleUI::clearProgressLine() {
+    if (quiet_) return;
+    statusSuppressed_ = false;
+    io().print("\r");
+    io().printf("%78s", "");
+    io().print("\r");
+    io().flush();
+    io().print("\n");
+}
+
+int ConsoleUI::runDialogFields(int dialog, int subDialog) {
+    Installer* installer = getInstaller();
+    InputProvider* provider = getInputProvider();
+    if (!installer || !provider) return -1;
+    const int count = installer->getFieldCount(dialog, subDialog);
+    for (int i = 0; i < count && !cancelled(); ++i) {
+        const DialogFieldDescriptor* field = installer->getField(dialog, i, subDialog);
+        if (!field) continue;
+        std::unique_ptr<ConsoleInterface::ConsoleField> console(ConsoleInterface::makeConsoleField(field->type));
+        if (!console) continue;
+        const int asked = console->run(*field, *provider, *installer);
+        if (asked && sequence_ && (installer->getVariableUsage(field->name, dialog, subDialog) & kFieldsUseVariable))
+            sequence_->evaluateTriggers(kDynamicTriggers, {dialog, subDialog});
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Status, questions and messages
+
+int ConsoleUI::setStatus(const char* text) {
+    if (quiet_) return 0;
+    copyBounded(statusLine_, text, sizeof statusLine_);
+    const size_t length = std::strlen(statusLine_);
+    if (length && statusLine_[length - 1] == '\n') statusLine_[length - 1] = 0;
+    if (!statusSuppressed_) {
+        io().printf("%s\n", sanitizedConsoleText(statusLine_).c_str());
+        io().flush();
+    }
+    return 0;
+}
+
+int ConsoleUI::addDetail(const char* text, bool) {
+    if (quiet_ || !text) return 0;
+    io().printf("%s\n", sanitizedConsoleText(text).c_str());
+    return 0;
+}
+
+bool ConsoleUI::askQuestion(const char* text, int kind) {
+    if (!text || !*text) return false;
+    if (quiet_) return true;
+    io().print("\n");
+    InputProvider* provider = getInputProvider();
+    if (!provider) return false;
+    switch (kind) {
+        case 0:
+            // An interrupted question (or the end of input) is never consent.
+            return provider->askYesNo(text, 0, "OK", "Cancel", 1, 1) == 0;
+        case 2:
+            return provider->askYesNo(text, 0, "yes", "no", 0, 0) == 0;
+        case 1:
+            provider->showMessage(text);
+            return false;
+        default:
+            return true;
+    }
+}
+
+void ConsoleUI::showMessage(const char* text, const char* caption, int kind, int flags) {
+    if (!text || !*text) return;
+    if ((!caption || !*caption) && !(flags & kMessageUntitled)) caption = defaultMessageCaption(kind);
+    char stackBuffer[512];
+    StringBuilder out(stackBuffer, sizeof stackBuffer);
+    if (caption && *caption) {
+        switch (kind) {
+            case MessageInformation:
+                out.append("\033[0;32m");
+                break;
+            case MessageWarning:
+                out.append("\033[0;33m");
+                break;
+            case MessageError:
+                out.append("\033[0;31m");
+                break;
+            default:
+                out.append("\033[0m");
+                break;
+        }
+        out.append("[");
+        sanitizeConsoleText(out, caption);
+        out.append("]\033[0m\n");
+    }
+    sanitizeConsoleText(out, text);
+    out.append("\n");
+    io().printColoured(colours_, out.c_str());
+    io().flush();
+}
+
+bool ConsoleUI::confirmCancel() {
+    Installer* installer = getInstaller();
+    InputProvider* provider = getInputProvider();
+    if (!installer || !provider) return false;
+    const int state = installer->getInstallerState();
+    const bool busy = state == InstallerState::Running || state == InstallerState::Busy;
+    RefString text;
+    int skip = 0;
+    installer->getAbortMessages(text, state, skip);
+    bool result;
+    if (skip > 0 || !text.empty()) {
+        if (!text.empty()) io().printf("%s\n", sanitizedConsoleText(text.c_str()).c_str());
+        result = !busy;
+    } else if (state == InstallerState::Running) {
+        io().print("\n[CTRL-C] The installation is running and can not be aborted!\n");
+        result = false;
+    } else if (state == InstallerState::Busy) {
+        io().print("\n[CTRL-C] The installer is busy and cannot be interrupted\n");
+        result = false;
+    } else {
+        io().print("\n[CTRL-C] Aborting installation...\n");
+        result = true;
+    }
+    if (result) provider->interrupt();
+    io().flush();
+    return result;
+}
+
+void ConsoleUI::setDialogManager(DialogManager* manager) {
+    GenericUI::setDialogManager(manager);
+    managerSequence_.reset(manager ? new DialogManagerSequence(*manager) : nullptr);
+    sequence_ = managerSequence_.get();
+}

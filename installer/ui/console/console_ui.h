@@ -1,0 +1,119 @@
+// ConsoleUI: the text-console front end.
+//
+// It has no event loop and no threads. run calls the installation callback
+// on the main thread; the callback starts the dialog manager, whose start
+// calls startUI, and startUI walks the dialogs one after another: for each
+// it prints the dialog's texts (plain, NordaMarkdown or RTF, paged to the
+// console height) and asks its input fields through the console fields,
+// which put their questions to the input provider (the person at the
+// console, or the automatic provider that takes every default).
+//
+// Every text from outside the program is printed without control bytes
+// and escape sequences; the only colours on the terminal are the
+// program's own message captions, shown when the output is a terminal and
+// NORDA_INSTALLER_COLOR_OUTPUT (read once, when the front end is made)
+// is not 0.
+#pragma once
+
+#include <memory>
+
+#include "common/string_builder.h"
+#include "installer/ui/console/console_dialog_sequence.h"
+#include "installer/ui/frontend/console_io.h"
+#include "installer/ui/frontend/generic_ui.h"
+
+class ConsoleUI final : public GenericUI {
+public:
+    ConsoleUI(bool uninstall, int ignoreErrors, int quiet);
+    ~ConsoleUI() override;
+
+    int startUI() override;
+    int finishUI() override;
+    int showDialog(int dialog) override;
+    int showSubDialog(int dialog, int subDialog) override;
+    void updateNavigation(int, int) override {}
+    int refreshDialog(int, int, int, bool) override { return 0; }
+    int updateFieldStates(int, int) override { return 0; }
+    void updateElementVisibility() override {}
+    void showElements(int, int, bool) override {}
+    int leaveDialog(int) override { return 0; }
+    int leaveSubDialog(int, int) override { return 0; }
+    int storeDialogValues(int) override { return 0; }
+    int storeSubDialogValues(int, int) override { return 0; }
+    void clearTaskList() override {}
+    void destroySubDialog() override {}
+    void keepElement(const char*) override {}
+    bool confirmCancel() override;
+    void enableButtons(bool) override {}
+    bool isThreaded() override { return false; }
+    void setDialogManager(DialogManager* manager) override;
+    void processEvents() override {}
+    int setProgress(int percent) override {
+        progress_ = percent;
+        return 0;
+    }
+    int setStatus(const char* text) override;
+    void keepAlive() override {}
+    int addDetail(const char* text, bool flush) override;
+    void clearDetails() override {}
+    bool askQuestion(const char* text, int kind) override;
+    int beginProgress() override {
+        statusSuppressed_ = true;
+        return 0;
+    }
+    int endProgress() override {
+        clearProgressLine();
+        return 0;
+    }
+    int isGraphical() override { return 0; }
+    int setTaskState(const char*, const char*, int) override { return 0; }
+    void windowAction(int) override {}
+    const char* getName() override { return "ConsoleUI"; }
+    void showMessage(const char* text, const char* caption, int kind, int flags) override;
+    // The callback's result, or the forced exit code when one was set; an
+    // unattended run whose operation failed ends with that failure even
+    // when the callback reported success.
+    int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
+
+    // Asks every input field of the dialog (sub-dialog -1) or sub-dialog;
+    // -1 without input provider or installer, else 0.
+    virtual int runDialogFields(int dialog, int subDialog);
+    virtual int runMainDialogFields(int dialog) { return runDialogFields(dialog, -1); }
+
+    // The sequence the front end walks (not owned); the dialog manager's
+    // when one is set.
+    void setDialogSequence(ConsoleDialogSequence* sequence) { sequence_ = sequence; }
+    // The console (not owned; null: the process's); for tests.
+    void setConsole(ConsoleIO* io);
+
+    int progress() const { return progress_; }
+    const char* statusLine() const { return statusLine_; }
+    bool coloursOn() const { return colours_; }
+
+private:
+    void printPaged(const char* text, bool ignoreQuiet);
+    void printMarkdown(const char* text, bool ignoreQuiet);
+    void printRtf(const char* text, bool ignoreQuiet);
+    void clearProgressLine();
+    bool cancelled();
+    // The alias data of a packaged text, printed as RTF or NordaMarkdown.
+    void printPackagedText(const ElementDescriptor& element, bool markdown, bool ignoreQuiet);
+    int printElement(const ElementDescriptor& element, bool conditioned);
+    ConsoleIO& io() { return consoleIO_ ? *consoleIO_ : standardConsoleIO(); }
+
+    bool statusSuppressed_ = false;
+    int32_t quiet_;
+    int32_t progress_ = 0;
+    char statusLine_[304] = {};
+    StringBuilder text_{1024};
+
+    bool colours_ = true;
+    ConsoleDialogSequence* sequence_ = nullptr;
+    std::unique_ptr<ConsoleDialogSequence> managerSequence_;
+    // The last position printed and how many of its elements are done.
+    ConsoleDialogPosition printed_{-1, -2};
+    int printedCount_ = 0;
+    bool conditioned_ = false;
+    // The dialogue's operation result, taken when it finished.
+    int operationResult_ = 0;
+};

@@ -1,0 +1,120 @@
+#include "installer/ui/frontend/console_io.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/console_output.h"
+#include "platform/console.h"
+
+namespace {
+
+class StandardConsoleIO final : public ConsoleIO {
+public:
+    void write(const char* text, size_t length) override { pending_.append(text, length); }
+    void flush() override {
+        // Text the C runtime buffered (usage texts, start-up messages)
+        // comes first.
+        std::fflush(stdout);
+        if (pending_.empty()) return;
+        platform::writeConsoleText(platform::standardOutputHandle(), pending_.data(), pending_.size());
+        pending_.clear();
+    }
+    void printColoured(bool colours, const char* text) override {
+        flush();
+        tutils_cprint(colours, text);
+    }
+    bool windowSize(int& columns, int& rows) override { return consoleWindowSize(columns, rows); }
+    bool outputIsTerminal() override { return platform::standardOutputIsTerminal(); }
+    platform::ConsoleRead readLine(std::string& line, size_t maxBytes) override {
+        flush();
+        return platform::readConsoleLine(line, maxBytes);
+    }
+    void beginKeyInput() override {
+        flush();
+        if (!session_) session_ = new platform::KeyReadSession();
+    }
+    platform::ConsoleRead readKey(int& key) override { return platform::readConsoleKey(key); }
+    void endKeyInput() override {
+        delete session_;
+        session_ = nullptr;
+    }
+    void interruptInput() override { platform::interruptConsoleInput(); }
+
+private:
+    std::string pending_;
+    platform::KeyReadSession* session_ = nullptr;
+};
+
+}  // namespace
+
+void ConsoleIO::print(const char* text) {
+    if (text) write(text, std::strlen(text));
+}
+
+void ConsoleIO::printf(const char* format, ...) {
+    char stackBuffer[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    va_list measure;
+    va_copy(measure, arguments);
+    const int length = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, measure);
+    va_end(measure);
+    if (length > 0 && size_t(length) < sizeof stackBuffer) {
+        write(stackBuffer, size_t(length));
+    } else if (length > 0) {
+        std::string big(size_t(length) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), format, arguments);
+        write(big.data(), size_t(length));
+    }
+    va_end(arguments);
+}
+
+ConsoleIO& standardConsoleIO() {
+    static StandardConsoleIO io;
+    return io;
+}
+
+void sanitizeConsoleText(StringBuilder& out, const char* text) {
+    if (!text) return;
+    std::string kept;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char c = *p;
+        if (c == 0x1B) {
+            ++p;
+            if (*p == '[') {
+                // CSI: parameters and intermediates up to a final byte.
+                ++p;
+                while (*p && !(*p >= 0x40 && *p <= 0x7E)) ++p;
+                if (*p) ++p;
+            } else if (*p == ']' || *p == 'P' || *p == '_' || *p == '^' || *p == 'X') {
+                // A string up to BEL or ESC backslash.
+                ++p;
+                while (*p && *p != 0x07 && !(*p == 0x1B && p[1] == '\\')) ++p;
+                if (*p == 0x07)
+                    ++p;
+                else if (*p == 0x1B)
+                    p += 2;
+            } else if (*p) {
+                ++p;  // a two-byte escape
+            }
+            continue;
+        }
+        ++p;
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) continue;
+        // A C1 control in UTF-8 (C2 80..C2 9F), also one that only came
+        // together because something between its bytes was taken out.
+        if (c >= 0x80 && c <= 0x9F && !kept.empty() && static_cast<unsigned char>(kept.back()) == 0xC2) {
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(char(c));
+    }
+    out.appendCount(kept.data(), int64_t(kept.size()));
+}
+
+std::string sanitizedConsoleText(const char* text) {
+    StringBuilder out(256);
+    sanitizeConsoleText(out, text);
+    return std::string(out.c_str(), size_t(out.length()));
+}

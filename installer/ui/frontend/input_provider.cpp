@@ -1,0 +1,250 @@
+#include "installer/ui/frontend/input_provider.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/paths.h"
+#include "common/xml_document.h"
+#include "installer/ui/frontend/console_io.h"
+
+namespace {
+
+ConsoleIO& chosen(ConsoleIO* io) { return io ? *io : standardConsoleIO(); }
+
+// "%d" as sscanf reads it: blanks, a sign, digits; what follows is ignored.
+bool scanInt(const char* text, int& value) { return std::sscanf(text, "%d", &value) == 1; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// User
+
+User::User(bool uninstall, ConsoleIO* io) : uninstall_(uninstall), io_(chosen(io)) {}
+
+bool User::askText(const char* prompt, char* answer, int length, const char* firstDefault, const char* secondDefault,
+                   bool echo) {
+    if (!answer || length < 1) return false;
+    answer[0] = 0;
+    const bool haveFirst = firstDefault && *firstDefault;
+    const bool haveSecond = secondDefault && *secondDefault;
+    io_.print(sanitizedConsoleText(prompt).c_str());
+    if (haveFirst || haveSecond) {
+        // A password's stored value is never shown: the mask says there is one.
+        const std::string shown = echo ? sanitizedConsoleText(haveFirst ? firstDefault : secondDefault) : kPasswordMask;
+        io_.printf(" [%s]:", shown.c_str());
+    } else {
+        io_.print(":");
+    }
+    io_.flush();
+
+    bool interrupted = isInterrupted();
+    if (!interrupted) {
+        if (echo) {
+            std::string line;
+            const platform::ConsoleRead read = io_.readLine(line, size_t(length - 1));
+            if (read == platform::ConsoleRead::Interrupted)
+                interrupted = true;
+            else if (read == platform::ConsoleRead::Ok)
+                copyBounded(answer, line.c_str(), length);
+        } else {
+            readKeys(answer, length);
+            io_.print("\n");
+            io_.flush();
+        }
+        interrupted = interrupted || isInterrupted();
+    }
+    if (interrupted) return false;
+    if (answer[0]) return true;
+    if (haveFirst)
+        copyBounded(answer, firstDefault, length);
+    else if (haveSecond)
+        copyBounded(answer, secondDefault, length);
+    return true;
+}
+
+void User::readKeys(char* answer, int length) {
+    int used = 0;
+    io_.beginKeyInput();
+    while (used < length - 1) {
+        int key = 0;
+        const platform::ConsoleRead read = io_.readKey(key);
+        if (read != platform::ConsoleRead::Ok) break;  // end of input ends the answer as Enter would
+        if (key == 8 || key == 127) {
+            if (used > 0) --used;
+            continue;
+        }
+        if (key == 3 || key == 10 || key == 13 || key == 26 || key == 27) break;
+        answer[used++] = char(key);
+    }
+    answer[used] = 0;
+    io_.endKeyInput();
+}
+
+bool User::matches(const char* answer, const char* word, int caseSensitive, int prefix) {
+    if (!word) return false;
+    if (caseSensitive == 0) return strcasecmp(answer, word) == 0;
+    if (caseSensitive != 1) return false;
+    if (prefix == 0) return std::strcmp(answer, word) == 0;
+    const size_t n = std::strlen(answer);
+    return n <= std::strlen(word) && std::strncmp(answer, word, n) == 0;
+}
+
+int User::askYesNo(const char* prompt, int defaultIndex, const char* first, const char* second, int caseSensitive,
+                   int prefix) {
+    const std::string a = sanitizedConsoleText(first), b = sanitizedConsoleText(second);
+    io_.print(sanitizedConsoleText(prompt).c_str());
+    io_.print(" (");
+    if (defaultIndex == 0)
+        io_.printf("[%s] or %s", a.c_str(), b.c_str());
+    else if (defaultIndex == 1)
+        io_.printf("%s or [%s]", a.c_str(), b.c_str());
+    else
+        io_.printf("%s or %s", a.c_str(), b.c_str());
+    io_.print("): ");
+    io_.flush();
+    for (;;) {
+        if (isInterrupted()) return -1;
+        std::string line;
+        if (io_.readLine(line, 127) != platform::ConsoleRead::Ok || isInterrupted()) return -1;
+        if (line.empty()) {
+            if (defaultIndex == 0 || defaultIndex == 1) return defaultIndex;
+        } else {
+            const bool firstMatches = matches(line.c_str(), first, caseSensitive, prefix);
+            const bool secondMatches = matches(line.c_str(), second, caseSensitive, prefix);
+            if (firstMatches != secondMatches) return firstMatches ? 0 : 1;
+        }
+        io_.printf("Please, answer with %s or %s: ", a.c_str(), b.c_str());
+        io_.flush();
+    }
+}
+
+int User::askChoice(const char* prompt, int defaultIndex, const Table<RefString>& items, const uint8_t* enabled) {
+    const int count = items.count;
+    // A choice without items cannot be answered: it ends unanswered.
+    if (count <= 0) return -1;
+    if (defaultIndex < 0 || defaultIndex >= count || (enabled && !enabled[defaultIndex])) defaultIndex = -1;
+    io_.printf("%s\n", sanitizedConsoleText(prompt).c_str());
+    for (int i = 0; i < count; ++i)
+        io_.printf("  %d) %s\n", i + 1, sanitizedConsoleText(items.data[i].c_str()).c_str());
+    for (;;) {
+        io_.flush();
+        io_.printf("Enter your choice [1-%d", count);
+        if (defaultIndex >= 0) io_.printf(", default is %d", defaultIndex + 1);
+        io_.print("]: ");
+        io_.flush();
+        if (isInterrupted()) return -1;
+        std::string line;
+        if (io_.readLine(line, 15) != platform::ConsoleRead::Ok || isInterrupted()) return -1;
+        if (line.empty()) {
+            if (defaultIndex >= 0) return defaultIndex;
+            continue;
+        }
+        int number = 0;
+        if (!scanInt(line.c_str(), number) || number < 1 || number > count) {
+            io_.printf("Please, answer with a number (1 to %d)\n", count);
+            continue;
+        }
+        if (enabled && !enabled[number - 1]) {
+            io_.printf("Choice %d is disabled, choose something else!\n", number);
+            continue;
+        }
+        return number - 1;
+    }
+}
+
+void User::showMessage(const char* text) {
+    io_.printf("%s\nPress Enter to continue...", sanitizedConsoleText(text).c_str());
+    io_.flush();
+    if (isInterrupted()) return;
+    std::string line;
+    io_.readLine(line, 4);
+}
+
+void User::waitForEnter(const char* prompt) {
+    io_.print(sanitizedConsoleText(prompt).c_str());
+    io_.flush();
+    if (isInterrupted()) return;
+    std::string line;
+    io_.readLine(line, 4);
+}
+
+bool User::finish(bool) {
+    if (!uninstall_ && !finished_) {
+        io_.flush();
+        finished_ = true;
+    }
+    return true;
+}
+
+void User::interrupt() {
+    interrupted_.exchange(1);
+    io_.interruptInput();
+}
+
+// ---------------------------------------------------------------------------
+// Automated
+
+Automated::Automated(const char* answerFile, bool uninstall, ConsoleIO* io) : uninstall_(uninstall), io_(chosen(io)) {
+    if (answerFile && std::strlen(answerFile) >= sizeof answerFile_)
+        pathTooLong_ = true;
+    else
+        copyBounded(answerFile_, answerFile, sizeof answerFile_);
+}
+
+bool Automated::open() {
+    if (pathTooLong_) {
+        io_.print("The answer file's path is too long. The installation can not continue!\n");
+        io_.flush();
+        return false;
+    }
+    if (!answerFile_[0]) return true;
+    const std::string path = sanitizedConsoleText(answerFile_);
+    if (!pathExists(answerFile_)) {
+        io_.printf("The file \"%s\" does not exist! Please specify existing file!\n", path.c_str());
+        io_.flush();
+        return false;
+    }
+    PXML document;
+    ErrorChain err;
+    document.ParseFileStrict(err, answerFile_, 127);
+    if (err) {
+        RefString reason = err.toString();
+        io_.printf("Error parsing %s: %s\n", path.c_str(),
+                   reason.empty() ? "unknown" : sanitizedConsoleText(reason.c_str()).c_str());
+    }
+    if (err || document.FindNode("DefValues", -1) < 0) {
+        io_.printf(
+            "The file \"%s\" is not a propper XML installation config file. The installation can not continue!\n",
+            path.c_str());
+        io_.flush();
+        return false;
+    }
+    return true;
+}
+
+bool Automated::askText(const char*, char* answer, int length, const char* firstDefault, const char*, bool) {
+    if (!answer || length < 1) return false;
+    copyBounded(answer, firstDefault, length);
+    return true;
+}
+
+void Automated::showMessage(const char* text) {
+    const std::string shown = sanitizedConsoleText(text);
+    io_.print(shown.c_str());
+    // The next line of an unattended log starts on its own line.
+    if (!shown.empty() && shown.back() != '\n') io_.print("\n");
+    io_.flush();
+}
+
+bool Automated::finish(bool error) {
+    const char* un = uninstall_ ? "un" : "";
+    if (error)
+        io_.printf("The automatic %sinstaller has encountered an ERROR!\n", un);
+    else
+        io_.printf("Automatic %sinstallation was successful!\n", un);
+    io_.flush();
+    return true;
+}

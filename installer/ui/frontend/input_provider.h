@@ -1,0 +1,115 @@
+// Input providers: where the console dialogue takes its answers.
+//
+// `User` asks the person at the console on standard input; `Automated`
+// answers every question with its default and only prints, for unattended
+// runs (an answer file, -auto, an automatic uninstallation). The console
+// front end owns one and its fields put every question through it, so the
+// same dialogue runs attended or unattended.
+//
+// Safety rules of the console: a password question never shows the stored
+// value (a fixed mask stands for it) and nothing typed is logged; end of
+// input or an interruption answers a yes/no or choice question with -1,
+// never with consent; the rest of an over-long line is discarded; the
+// interruption replaces standard input with the null device.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "common/containers.h"
+#include "common/strings.h"
+#include "installer/core/installer.h"
+
+class ConsoleIO;
+
+// What a password prompt shows in place of a stored value.
+inline constexpr const char* kPasswordMask = "********";
+
+class InputProvider {
+public:
+    InputProvider() noexcept = default;
+    InputProvider(const InputProvider&) = delete;
+    InputProvider& operator=(const InputProvider&) = delete;
+
+    // 0
+    virtual ~InputProvider() = default;
+    // 1: true when ready.
+    virtual bool open() = 0;
+    // 2: false when the question was interrupted. The answer is
+    // NUL-terminated in answer[length] (length at least 1).
+    virtual bool askText(const char* prompt, char* answer, int length, const char* firstDefault,
+                         const char* secondDefault, bool echo) = 0;
+    // 3: 0 first word, 1 second word, -1 interrupted.
+    virtual int askYesNo(const char* prompt, int defaultIndex, const char* first, const char* second, int caseSensitive,
+                         int prefix) = 0;
+    // 4: the chosen index from 0, -1 interrupted; enabled holds one byte
+    // per item.
+    virtual int askChoice(const char* prompt, int defaultIndex, const Table<RefString>& items,
+                          const uint8_t* enabled) = 0;
+    // 5
+    virtual void showMessage(const char* text) = 0;
+    // 6
+    virtual void waitForEnter(const char* prompt) { (void)prompt; }
+    // 7
+    virtual bool finish(bool error) = 0;
+    // 8
+    virtual void interrupt() {}
+};
+
+class User final : public InputProvider {
+public:
+    // The console is the process's unless a test gives its own.
+    explicit User(bool uninstall, ConsoleIO* io = nullptr);
+
+    bool open() override { return true; }
+    bool askText(const char* prompt, char* answer, int length, const char* firstDefault, const char* secondDefault,
+                 bool echo) override;
+    int askYesNo(const char* prompt, int defaultIndex, const char* first, const char* second, int caseSensitive,
+                 int prefix) override;
+    int askChoice(const char* prompt, int defaultIndex, const Table<RefString>& items, const uint8_t* enabled) override;
+    void showMessage(const char* text) override;
+    void waitForEnter(const char* prompt) override;
+    bool finish(bool error) override;
+    void interrupt() override;
+
+    bool isInterrupted() const { return interrupted_.load() != 0; }
+
+private:
+    // The answer matches `word` under the question's rule.
+    static bool matches(const char* answer, const char* word, int caseSensitive, int prefix);
+    void readKeys(char* answer, int length);
+
+    bool uninstall_;
+    bool finished_ = false;
+    std::atomic<int32_t> interrupted_{0};
+    ConsoleIO& io_;
+};
+
+class Automated final : public InputProvider {
+public:
+    // An answer-file path (null or empty: none; a longer path than the
+    // field holds is refused by open).
+    Automated(const char* answerFile, bool uninstall, ConsoleIO* io = nullptr);
+
+    bool open() override;
+    bool askText(const char* prompt, char* answer, int length, const char* firstDefault, const char* secondDefault,
+                 bool echo) override;
+    int askYesNo(const char* prompt, int defaultIndex, const char*, const char*, int, int) override {
+        return askDefault(prompt, defaultIndex);
+    }
+    int askChoice(const char* prompt, int defaultIndex, const Table<RefString>&, const uint8_t*) override {
+        return askDefault(prompt, defaultIndex);
+    }
+    void showMessage(const char* text) override;
+    bool finish(bool error) override;
+
+    const char* answerFile() const { return answerFile_; }
+
+private:
+    int askDefault(const char*, int defaultIndex) { return defaultIndex; }
+
+    char answerFile_[Installer::kPathSize] = {};
+    bool pathTooLong_ = false;
+    bool uninstall_;
+    ConsoleIO& io_;
+};

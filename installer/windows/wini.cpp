@@ -1,0 +1,112 @@
+// The Wini object itself: construction, destruction, temporary names,
+// child installers, the help page and the configuration-file path.
+#include "installer/windows/wini.h"
+
+#include <string>
+
+#include "installer/core/web_address.h"
+#include "platform/files.h"
+#include "platform/filesystem.h"
+#include "platform/open_document.h"
+#include "platform/run_folder.h"
+
+namespace {
+
+// Process-wide, as every installer of the run shares the one run folder.
+std::atomic<uint32_t> tempNameCounter{0};
+
+// The opener of web addresses for links, help pages and "URL:" actions:
+// the desktop's handler, through the one platform call.
+bool openWithDesktop(const char* address) { return platform::openDocument(address) == platform::err::Success; }
+
+}  // namespace
+
+Wini::Wini(int debugLevel, int graphical, int ignoreErrors, bool elevatedFlag)
+    : debugOption(debugLevel), graphicalOption(graphical), ignoreErrorsOption(ignoreErrors) {
+    elevated = elevatedFlag ? 1 : 0;
+    setWebAddressOpener(openWithDesktop);
+}
+
+Wini::~Wini() {
+    if (threadManager) {
+        // A pool thread whose program still runs is left running with its
+        // procedure: the run that waits for it owns it together with the
+        // thread, and the last of the two frees it.
+        threadManager->terminateThreads(true);
+        delete threadManager;
+        threadManager = nullptr;
+    }
+}
+
+Wini* Wini::makeChild(bool elevatedFlag) const {
+    return new Wini(debugOption, graphicalOption, ignoreErrorsOption, elevatedFlag);
+}
+
+int Wini::getTempFileName(char* buffer, int size) {
+    if (!buffer || size <= 0) return -1;
+    std::string folder;
+    if (platform::runFolder(&folder) != platform::err::Success) return -1;
+    // A name that is taken (a file left by an earlier name of this run) is
+    // passed over; the counter never gives a name twice otherwise.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const uint32_t number = ++tempNameCounter;
+        char name[32];
+        formatBounded(name, sizeof name, "/tdi%X.tmp", number);
+        const std::string path = folder + name;
+        platform::FileHandle file = platform::kInvalidFile;
+        const platform::ErrorCode made =
+            platform::openFile(path.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
+                               platform::file::FlagNoFollow, 0600, &file);
+        if (made == platform::err::FileExists) continue;
+        if (made != platform::err::Success) return -1;
+        platform::closeFile(file);
+        // A path is never shortened: one that does not fit is no name.
+        if (path.size() + 1 > size_t(size)) {
+            platform::deleteFile(path.c_str());
+            return -1;
+        }
+        copyBounded(buffer, path.c_str(), size);
+        return 0;
+    }
+    return -1;
+}
+
+ErrorChain& Wini::createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry, bool elevatedFlag) {
+    ErrorChain::release(err);
+    Installer* child = makeChild(elevatedFlag);
+    commonInitEmbeddedInstaller(err, child, entry);
+    // Null once this installer's table took it; a child that failed its
+    // initialisation is not kept.
+    delete child;
+    return err;
+}
+
+int Wini::runIntegratedUninstall(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
+                                 bool ownProduct) {
+    // The uninstallation of another installation's application inside this
+    // process comes with the uninstallation; it will be handed a temporary
+    // installer made here with this one's option values and elevated flag,
+    // living for this call only. Until then the core's answer stands.
+    return Installer::runIntegratedUninstall(ui, applicationName, actionLogPath, ownProduct);
+}
+
+bool Wini::openHelpURL() {
+    char url[4096];
+    if (getInstallHelpURL(url, sizeof url) != 0 || !url[0]) {
+        log("WARNING: No help url is specified in the installation!");
+        return false;
+    }
+    // A help page is a web address, opened (or refused with a warning) as
+    // every link is.
+    return openWebAddress(url, logConsole);
+}
+
+void Wini::setConfigFilePath(const char* path) {
+    if (!path) return;
+    copyBounded(configFilePath, path, kPathSize);
+}
+
+bool Wini::getConfigFilePath(char* buffer, int size) {
+    if (buffer && size > 0) copyBounded(buffer, configFilePath, size);
+    return true;
+}

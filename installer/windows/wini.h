@@ -1,0 +1,139 @@
+// Wini: the installer object that does the system's side of an
+// installation. It is the Installer (description, variables, dialogs,
+// action-log state) with the operating-system operations filled in:
+// temporary names, child installers, the help page, program starts,
+// running applications and USB devices.
+//
+// One Wini is the installation the program runs; each embedded
+// installation is a further Wini owned by its host; a temporary Wini
+// serves the uninstallation of an embedded installation's application.
+// The option values of the command line (debug level, graphical,
+// ignore-errors) are handed on to every child, each with its own elevated
+// flag.
+//
+// Files by concern: wini.cpp (object, temporary names, children, help page,
+// configuration-file path), wini_process.cpp (program starts),
+// wini_running_apps.cpp (running applications, USB devices),
+// wini_pending.cpp (operations the registration, environment, INI,
+// shortcut, firewall and install-run code brings; until then they report
+// failure).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/thread_manager.h"
+#include "installer/core/installer.h"
+#include "installer/windows/run_program.h"
+#include "platform/process_list.h"
+
+class Wini : public Installer {
+public:
+    // The option values of the command line; elevated selects the machine's
+    // registry hive for registrations. Installs the desktop's handler as the
+    // opener of web addresses (links, help pages).
+    Wini(int debugLevel, int graphical, int ignoreErrors, bool elevated);
+    // Ends the pool of asynchronous programs first (a program still running
+    // keeps its thread and its work; nothing it uses is freed under it).
+    ~Wini() override;
+    Wini(const Wini&) = delete;
+    Wini& operator=(const Wini&) = delete;
+
+    // A new empty file in the run's private folder ("tdi<counter>.tmp",
+    // created exclusively, mode 0600); 0 with its path in the buffer, -1
+    // when none could be made or the path does not fit (the buffer is then
+    // left as it was). The folder and the file go when the run ends.
+    int getTempFileName(char* buffer, int size) override;
+
+    ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry, bool elevated) override;
+    int runIntegratedUninstall(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
+                               bool ownProduct) override;
+    // Opens the description's help address; false (with a warning) when
+    // there is none or it is refused, false when it could not be opened.
+    bool openHelpURL() override;
+
+    // ---- running applications and USB devices (wini_running_apps.cpp) ----
+    // A running process whose executable's file name is `processName`
+    // (ignoring letter case) and, when a folder is given, lies in that
+    // folder (whole path components, ignoring case).
+    bool isAppRunning(const char* processName, const char* directory) override;
+    bool isUsbDeviceAttached(uint16_t vendorId, uint16_t productId) override;
+    // Stops the first such process (never this one): with asService its
+    // own executable runs first with "-stop" and is awaited; then SIGTERM,
+    // up to stopWaitMs, SIGKILL. 1 when a process was stopped, else 0.
+    int stopApplication(const char* processName, bool asService, const char* directory) override;
+
+    // ---- program starts (wini_process.cpp) ----
+    // Opens a document or web address (ShellOpen) or starts the file with
+    // the arguments: waited for, asynchronously on a pool thread while the
+    // front end is kept alive, or with its output read into `output`
+    // (PipeOutput). A waited-for program that ends with a non-zero code is
+    // an error of that code.
+    ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
+                           const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
+                           const RunProgramExDesc* extendedDescription) override;
+    // Starts one command line (split by the Windows rules, never run by a
+    // shell) in the working folder (the child's only); only the Wait flag
+    // is read. Uses nothing of the object, so a pool thread may run it.
+    static ErrorChain& createProcess(ErrorChain& err, const char* commandLine, const char* workingDirectory,
+                                     int flags, const RunProgramExDesc* description);
+    // Runs the command line and reads all of its standard output through a
+    // pipe; its exit code is not reported.
+    static ErrorChain& pipeProcess(ErrorChain& err, const char* commandLine, RefString& output,
+                                   const char* workingDirectory);
+    // The child's environment from the description's entries ("NAME=value"
+    // in description order); false when the description has none (the
+    // child then gets the installer's).
+    static bool buildEnvironmentBlock(const RunProgramExDesc& description, std::vector<std::string>& block);
+
+    // ---- configuration-file path ----
+    void setConfigFilePath(const char* path) override;
+    bool getConfigFilePath(char* buffer, int size) override;
+
+    // ---- owned by later parts (wini_pending.cpp) ----
+    int countMakerInstallations() override;
+    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
+                                int flags) override;
+    bool undoEnvironmentChange(const char* entry, InstallerUI* ui) override;
+    bool broadcastEnvironmentChange() override;
+    bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+                       const char* beforeKey) override;
+    bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
+                        char* entry, int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) override;
+    bool undoIniChange(const char* entry, InstallerUI* ui) override;
+    bool createShortcut(int type, const char* path, const char* target, const char* description,
+                        const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,
+                        bool elevate, InstallerUI* ui) override;
+    bool removeShortcut(const char* entry, InstallerUI* ui) override;
+    int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
+    int removeFirewallApplication(const char* applicationPath) override;
+    int addFirewallPort(const char* portRule) override;
+    int removeFirewallPort(const char* entry) override;
+    int install(InstallerUI* ui) override;
+    ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) override;
+    int runFiles(InstallerUI* ui, const char* tag) override;
+    int postInstall(InstallerUI* ui) override;
+    void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
+                                  InstallerUI* ui) override;
+    void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) override;
+    bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
+
+    // The running processes that isAppRunning and stopApplication match.
+    std::vector<platform::RunningProcess> matchingProcesses(const char* processName, const char* directory);
+
+    // A child installer with this one's option values and its own elevated
+    // flag (owned by the caller).
+    Wini* makeChild(bool elevated) const;
+
+    // ---- members, in order ----
+    char configFilePath[kPathSize] = {};
+    int debugOption = 0;         // the -debug value, 0..4
+    int graphicalOption = 0;     // the effective -gui value
+    int ignoreErrorsOption = 0;  // the -ignoreErrors value
+    // Made at the first asynchronous program; owned.
+    TUtils::WinThreadManager* threadManager = nullptr;
+    // How long a process asked to stop may take before it is killed.
+    uint32_t stopWaitMs = 5000;
+};

@@ -1,0 +1,299 @@
+// Program starts: documents and web addresses opened by the desktop,
+// programs started from a command line (waited for or not), programs run
+// on a pool thread while the calling thread keeps the front end alive, and
+// programs whose output is read through a pipe.
+//
+// A command line is split into an argument vector by the Windows rules and
+// started directly: no shell ever reads it. A working folder is the
+// child's only; the installer's own current folder never changes, since
+// other threads work with relative paths meanwhile.
+#include <atomic>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "common/string_builder.h"
+#include "installer/core/installer_ui.h"
+#include "installer/windows/wini.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/open_document.h"
+#include "platform/process.h"
+#include "platform/threads.h"
+
+namespace {
+
+// The text of a system code for messages; "<unknown>" when there is none.
+RefString codeText(uint32_t code) {
+    RefString text = win32ErrorText(code);
+    if (text.empty()) text.assign("<unknown>");
+    return text;
+}
+
+// The command line: the file (quoted unless Unquoted), then a blank and the
+// arguments when there are any (`evenEmpty`: also for an empty text).
+std::string composeCommandLine(const char* file, const char* arguments, int flags, bool evenEmpty) {
+    std::string line;
+    const bool quoted = !(flags & RunProgramFlags::Unquoted);
+    if (quoted) line += '"';
+    line += file;
+    if (quoted) line += '"';
+    if (arguments && (evenEmpty || *arguments)) {
+        line += ' ';
+        line += arguments;
+    }
+    return line;
+}
+
+void appendExtraArguments(std::string& line, const RunProgramExDesc* description) {
+    if (!description || description->arguments.count <= 0) return;
+    for (const RefString& argument : description->arguments) {
+        line += ' ';
+        if (argument.c_str()) line += argument.c_str();
+    }
+}
+
+// The work order of an asynchronous program: read by the pool thread while
+// the caller waits in runProgram.
+struct RunProgramParams {
+    RefString file;
+    RefString arguments;
+    RefString workingDirectory;
+    int flags = 0;
+    const RunProgramExDesc* description = nullptr;
+};
+
+}  // namespace
+
+namespace AsynchronousRunProgram {
+
+// One asynchronous program. The caller and the pool thread each hold a
+// reference; the last to let go frees it, so the procedure outlives its
+// run even when the installer object goes first. The result moves from the
+// pool thread to the caller; no error record is ever shared between them.
+class RunProgramThread final : public TUtils::ThreadProcedure {
+public:
+    void run(void* data) override {
+        ErrorChain outcome;
+        if (auto* params = static_cast<RunProgramParams*>(data)) {
+            std::string line = composeCommandLine(params->file.c_str(), params->arguments.c_str(), params->flags,
+                                                  false);
+            Wini::createProcess(outcome, line.c_str(), params->workingDirectory.c_str(),
+                                params->flags | RunProgramFlags::Wait, params->description);
+        }
+        {
+            // Handed over, not shared: the records' reference counts are
+            // not made for two threads.
+            CriticalSectionLock hold(lock);
+            result = std::move(outcome);
+            done = true;
+        }
+        release();
+    }
+    const char* name() override { return "InstallerRunProgramThread"; }
+    bool isDone() {
+        CriticalSectionLock hold(lock);
+        return done;
+    }
+    ErrorChain& waitForResult(ErrorChain& err, int pollMs) {
+        while (!isDone()) platform::sleepMs(uint32_t(pollMs > 0 ? pollMs : 1));
+        CriticalSectionLock hold(lock);
+        err = std::move(result);
+        return err;
+    }
+    void release() {
+        if (references.fetch_sub(1) == 1) delete this;
+    }
+
+private:
+    ~RunProgramThread() override = default;
+    bool done = false;
+    ErrorChain result;
+    platform::CriticalSection lock{criticalSectionInit()};
+    std::atomic<int> references{2};
+};
+
+}  // namespace AsynchronousRunProgram
+
+bool Wini::buildEnvironmentBlock(const RunProgramExDesc& description, std::vector<std::string>& block) {
+    block.clear();
+    if (description.environments.count <= 0) return false;
+    for (const RunProgramEnvironment& entry : description.environments) {
+        const char* name = entry.name.c_str() ? entry.name.c_str() : "";
+        const char* value = entry.value.c_str() ? entry.value.c_str() : "";
+        // The installer's value under the name as written; a name written
+        // for a system whose environment ignores case still finds it.
+        const std::string current = platform::environment::getIgnoringCase(name).value_or("");
+        std::string text = std::string(name) + "=";
+        if (entry.flags & RunProgramEnvironment::KeepCurrent) text += current;
+        else if (entry.flags & RunProgramEnvironment::Append) text += current + value;
+        else if (entry.flags & RunProgramEnvironment::Prepend) text += std::string(value) + current;
+        else text += value;
+        block.push_back(std::move(text));
+    }
+    return true;
+}
+
+ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const char* workingDirectory, int flags,
+                                const RunProgramExDesc* description) {
+    ErrorChain::release(err);
+    if (!commandLine || !*commandLine) return newError(err, "Wini::createProcess", -1, "Empty command line!");
+    platform::StartInfo info;
+    // Files opened for redirection, by stream (1 output, 2 error, 3 input).
+    platform::FileHandle slots[4] = {platform::kInvalidFile, platform::kInvalidFile, platform::kInvalidFile,
+                                     platform::kInvalidFile};
+    bool redirected = false;
+    std::string line = commandLine;
+    if (description) {
+        info.ownEnvironment = buildEnvironmentBlock(*description, info.environment);
+        for (const RunProgramPipe& pipe : description->pipes) {
+            if (pipe.destination != RunProgramPipe::ToFile || pipe.type < 1 || pipe.type > 3 ||
+                slots[pipe.type] != platform::kInvalidFile || pipe.file.empty())
+                continue;
+            const bool reading = pipe.type == RunProgramPipe::StandardInput;
+            platform::FileHandle file = platform::kInvalidFile;
+            // A file that does not open leaves its stream as it was.
+            if (reading) {
+                if (platform::openFile(pipe.file.c_str(), platform::file::GenericRead, platform::file::ShareRead,
+                                       platform::file::OpenExisting, 0, &file) != platform::err::Success)
+                    continue;
+            } else if (platform::openFile(pipe.file.c_str(), platform::file::GenericWrite,
+                                          platform::file::ShareRead | platform::file::ShareWrite,
+                                          platform::file::CreateAlways, 0, &file) != platform::err::Success) {
+                continue;
+            }
+            slots[pipe.type] = file;
+            redirected = true;
+        }
+        appendExtraArguments(line, description);
+    }
+    if (line.size() >= 0x7FFFFFFFu) {
+        for (platform::FileHandle file : slots)
+            if (file != platform::kInvalidFile) platform::closeFile(file);
+        return newError(err, "Wini::createProcess", -1, "Command line is too long");
+    }
+    info.arguments = platform::splitCommandLine(line.c_str());
+    if (workingDirectory && *workingDirectory) info.workingDirectory = workingDirectory;
+    if (redirected) {
+        // Streams no file was given for get nothing, as a redirected start
+        // hands the child no handle for them.
+        info.standardOutput = slots[1] != platform::kInvalidFile ? slots[1] : platform::kNullDevice;
+        info.standardError = slots[2] != platform::kInvalidFile ? slots[2] : platform::kNullDevice;
+        info.standardInput = slots[3] != platform::kInvalidFile ? slots[3] : platform::kNullDevice;
+    }
+    platform::ProcessId process = platform::kNoProcess;
+    const platform::ErrorCode started = platform::startProcess(info, &process);
+    for (platform::FileHandle& file : slots) {
+        if (file != platform::kInvalidFile) platform::closeFile(file);
+        file = platform::kInvalidFile;
+    }
+    if (started != platform::err::Success) {
+        RefString text = codeText(started);
+        return newError(err, "Wini::createProcess", int32_t(started), "CreateProcess(..) failed: (%d) %s",
+                        int(started), text.c_str());
+    }
+    if (!(flags & RunProgramFlags::Wait)) {
+        platform::releaseProcess(process);
+        return err;
+    }
+    uint32_t exitCode = uint32_t(-1);
+    platform::waitProcess(process, &exitCode);
+    if (exitCode != 0)
+        newError(err, "Wini::createProcess", int32_t(exitCode), "Created process exit code: %d", int(exitCode));
+    return err;
+}
+
+ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefString& output,
+                              const char* workingDirectory) {
+    ErrorChain::release(err);
+    if (!commandLine || !*commandLine) return newError(err, "Wini::pipeProcess", -1, "Empty command line!");
+    platform::StartInfo info;
+    info.arguments = platform::splitCommandLine(commandLine);
+    if (workingDirectory && *workingDirectory) info.workingDirectory = workingDirectory;
+    int fds[2];
+    platform::ErrorCode made = platform::createPipe(fds);
+    if (made != platform::err::Success)
+        return newError(err, "Wini::pipeProcess", int32_t(made), "Failed to open process pipe");
+    info.standardOutput = fds[1];
+    platform::ProcessId process = platform::kNoProcess;
+    const platform::ErrorCode started = platform::startProcess(info, &process);
+    platform::closeDescriptor(fds[1]);
+    if (started != platform::err::Success) {
+        platform::closeDescriptor(fds[0]);
+        return newError(err, "Wini::pipeProcess", int32_t(started), "Failed to open process pipe");
+    }
+    StringBuilder text(2048, 1.5f);
+    char buffer[2048];
+    for (;;) {
+        size_t got = 0;
+        if (platform::readFile(fds[0], buffer, sizeof buffer, &got) != platform::err::Success || got == 0) break;
+        text.appendCount(buffer, int64_t(got));
+    }
+    platform::closeDescriptor(fds[0]);
+    uint32_t ignored = 0;
+    platform::waitProcess(process, &ignored);
+    output.assign(text.c_str());
+    return err;
+}
+
+ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
+                             const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
+                             const RunProgramExDesc* description) {
+    ErrorChain::release(err);
+    if (!file || !*file) return newError(err, "Wini::runProgram", -1, "No file to run was supplied!");
+    const bool piped = (flags & RunProgramFlags::PipeOutput) && output;
+
+    if (flags & RunProgramFlags::ShellOpen) {
+        const platform::ErrorCode opened = platform::openDocument(file);
+        if (opened == platform::err::Success) return err;
+        if (opened == platform::err::AccessDenied && platform::isRefusedAddress(file))
+            log("WARNING: Refused to open \"%s\": only http and https addresses and documents are opened", file);
+        RefString text = codeText(opened);
+        return newError(err, "Wini::runProgram", int32_t(opened), "Could not start ShellExecute: (%u) %s",
+                        unsigned(opened), text.c_str());
+    }
+
+    if ((flags & RunProgramFlags::Asynchronous) && !piped) {
+        RunProgramParams params;
+        params.file.assign(file);
+        params.arguments.assign(arguments);
+        params.workingDirectory.assign(workingFolder);
+        params.flags = flags;
+        params.description = description;
+        if (!threadManager) threadManager = TUtils::createThreadManager();
+        auto* thread = new AsynchronousRunProgram::RunProgramThread;
+        if (!threadManager || threadManager->startProcedure(thread, &params) != 0) {
+            // No pool thread to be had: the program runs here instead.
+            thread->run(&params);
+        }
+        // From here on only locals are used: the caller's front end is kept
+        // alive while the program runs.
+        int step = 0;
+        while (!thread->isDone()) {
+            if (ui) {
+                ui->processEvents();
+                if (flags & RunProgramFlags::ProgressUpdate) {
+                    ui->setProgress(step);
+                    if (step < 100) ++step;
+                }
+            }
+            // Without an interval each poll still naps for a moment: a
+            // loop that never sleeps would take a whole processor for as
+            // long as the program runs.
+            platform::sleepMs(uint32_t(pollIntervalMs > 0 ? pollIntervalMs : 1));
+        }
+        thread->waitForResult(err, 100);
+        thread->release();
+        return err;
+    }
+
+    std::string line = composeCommandLine(file, arguments, flags, true);
+    if (piped) {
+        if (description) {
+            log("WARNING: Extended RunProgram params are not supported for piped programs");
+            appendExtraArguments(line, description);
+        }
+        return pipeProcess(err, line.c_str(), *output, workingFolder);
+    }
+    return createProcess(err, line.c_str(), workingFolder, flags, description);
+}

@@ -1,0 +1,72 @@
+// Reading the console: whole lines and single key presses from standard
+// input, and the interruption of a waiting read.
+//
+// The console dialogue asks its questions on standard input. A line read
+// takes bytes up to the line break and discards the rest of a line that is
+// longer than the caller's limit, so a long paste cannot answer the next
+// question as well. Key reads (for passwords) switch the terminal to
+// non-canonical input without echo for as long as a KeyReadSession lives
+// and restore it afterwards; on a terminal Backspace arrives as 127 and
+// Enter as a line feed. When standard input is not a terminal the same
+// reads take bytes as they come.
+//
+// Every read waits on standard input and on a private wake-up pipe, so
+// interruptConsoleInput, called from another thread, makes a waiting read
+// return at once; it also replaces descriptor 0 with the null device, so
+// every later read ends at once and a file opened later can never become
+// standard input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+enum class ConsoleRead {
+    Ok,           // a line (or a key) was read
+    EndOfInput,   // standard input is at its end (or closed)
+    Interrupted,  // interruptConsoleInput was called
+};
+
+// Reads one line from standard input into `line` (without its line feed;
+// a carriage return before it is dropped too). At most maxBytes bytes are
+// kept; the rest of the line is read and discarded. EndOfInput only when
+// the input ended before any byte of the line; a last line without a line
+// feed is returned as Ok.
+ConsoleRead readConsoleLine(std::string& line, size_t maxBytes);
+
+// Reads one byte of a key press from standard input into `key` (0..255).
+ConsoleRead readConsoleKey(int& key);
+
+// While it lives, a terminal on standard input delivers key presses at
+// once, without echo and without signal keys (Ctrl-C arrives as 3). The
+// previous settings come back when it ends, and also when the process is
+// ended meanwhile by SIGTERM, SIGHUP, SIGQUIT or SIGABRT (the signal then
+// goes on as before). One session at a time. Nothing happens when standard
+// input is no terminal.
+class KeyReadSession {
+public:
+    KeyReadSession();
+    ~KeyReadSession();
+    KeyReadSession(const KeyReadSession&) = delete;
+    KeyReadSession& operator=(const KeyReadSession&) = delete;
+
+private:
+    bool restore_ = false;
+    unsigned char saved_[256] = {};  // the terminal settings before
+};
+
+// Wakes a waiting read (it returns Interrupted) and replaces standard
+// input with the null device. Safe to call from any thread, more than once.
+void interruptConsoleInput();
+// True once interruptConsoleInput was called in this process.
+bool consoleInputInterrupted();
+
+// Replaces descriptor 0 with the null device (opened read-only).
+void closeStandardInput();
+
+// Whether standard input / standard output is a terminal.
+bool standardInputIsTerminal();
+bool standardOutputIsTerminal();
+
+}  // namespace platform

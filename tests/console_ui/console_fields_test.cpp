@@ -1,0 +1,177 @@
+// The console fields: what each field kind asks and what it stores.
+#include "installer/ui/console/console_fields.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "console_test_support.h"
+#include "tests/common/temp_dir_fixture.h"
+
+using console_test::ScriptedConsole;
+using console_test::TestInstaller;
+
+namespace {
+
+struct FieldRig {
+    ScriptedConsole console;
+    TestInstaller installer;
+    User user{false, &console};
+
+    int run(int type, const char* variable, const char* content = "", const char* condition = "",
+            const char* description = "", const char* enable = "") {
+        DialogFieldDescriptor field;
+        field.assign("Question", variable, content, condition, description, enable, "", nullptr, nullptr);
+        field.type = type;
+        std::unique_ptr<ConsoleInterface::ConsoleField> console(ConsoleInterface::makeConsoleField(type));
+        if (!console) return -100;
+        return console->run(field, user, installer);
+    }
+};
+
+TEST(ConsoleFieldsTest, OnlySixKindsHaveAConsoleForm) {
+    for (int type : {FieldType::Directory, FieldType::CheckBox, FieldType::RadioButtons, FieldType::EditBox,
+                     FieldType::Password, FieldType::DiskSpace})
+        EXPECT_NE(std::unique_ptr<ConsoleInterface::ConsoleField>(ConsoleInterface::makeConsoleField(type)), nullptr);
+    for (int type : {FieldType::None, FieldType::InstallParameter, FieldType::TextWithLinks, 99})
+        EXPECT_EQ(std::unique_ptr<ConsoleInterface::ConsoleField>(ConsoleInterface::makeConsoleField(type)), nullptr);
+}
+
+struct TextCase {
+    int type;
+    const char* typed;
+    const char* stored;
+};
+
+TEST(ConsoleFieldsTest, TextKindsStoreTheirAnswer) {
+    const TextCase cases[] = {
+        {FieldType::Directory, "  /opt//norda\\tools/ \n", "/opt/norda/tools/"},
+        {FieldType::EditBox, " \t name with blanks \n", "name with blanks"},
+        {FieldType::Password, "  pass word  \n", "  pass word  "},
+    };
+    for (const TextCase& c : cases) {
+        FieldRig rig;
+        rig.console.input = c.typed;
+        rig.installer.define("V", "current", "fallback");
+        EXPECT_EQ(rig.run(c.type, "V"), 1);
+        EXPECT_EQ(rig.installer.value("V"), c.stored) << c.type;
+    }
+}
+
+TEST(ConsoleFieldsTest, EmptyAnswerKeepsTheCurrentValueAndPasswordPromptsAreMasked) {
+    FieldRig rig;
+    rig.console.input = "\n\n";
+    rig.installer.define("DIR", "/opt/current", "/opt/default");
+    rig.installer.define("PW", "hunter2", "");
+    EXPECT_EQ(rig.run(FieldType::Directory, "DIR"), 1);
+    EXPECT_EQ(rig.installer.value("DIR"), "/opt/current");
+    EXPECT_EQ(rig.run(FieldType::Password, "PW"), 1);
+    EXPECT_EQ(rig.installer.value("PW"), "hunter2");
+    EXPECT_EQ(rig.console.output, "Question [/opt/current]:Question [********]:\n");
+    // Nothing typed or stored reaches the log.
+    for (const std::string& line : rig.installer.console.lines) EXPECT_EQ(line.find("hunter2"), std::string::npos);
+}
+
+TEST(ConsoleFieldsTest, InterruptedTextStoresTheDefault) {
+    FieldRig rig;
+    rig.installer.define("V", "current", "fallback");
+    rig.user.interrupt();
+    EXPECT_EQ(rig.run(FieldType::EditBox, "V"), 1);
+    EXPECT_EQ(rig.installer.value("V"), "fallback");
+}
+
+TEST(ConsoleFieldsTest, CheckboxOffersTheStoredStateAsDefault) {
+    struct Case {
+        const char* value;
+        const char* typed;
+        const char* prompt;
+        const char* stored;
+    } cases[] = {
+        {"1", "\n", "Question (no or [yes]): ", "1"},
+        {"0", "\n", "Question ([no] or yes): ", "0"},
+        {"2", "\nYes\n", "Question (no or yes): Please, answer with no or yes: ", "1"},
+        {"x", "NO\n", "Question (no or yes): ", "0"},
+        {"1", "", "Question (no or [yes]): ", "-1"},  // end of input: no answer
+    };
+    for (const auto& c : cases) {
+        FieldRig rig;
+        rig.console.input = c.typed;
+        rig.installer.define("CB", c.value);
+        EXPECT_EQ(rig.run(FieldType::CheckBox, "CB"), 1);
+        EXPECT_EQ(rig.console.output, c.prompt);
+        EXPECT_EQ(rig.installer.value("CB"), c.stored) << c.value << c.typed;
+    }
+}
+
+TEST(ConsoleFieldsTest, RadioItemsJoinLabelsAndDescriptions) {
+    FieldRig rig;
+    rig.console.input = "3\n";
+    rig.installer.define("R", "7");
+    EXPECT_EQ(rig.run(FieldType::RadioButtons, "R", "Full;;Custom;Minimal", "", "All files;Pick"), 1);
+    EXPECT_NE(rig.console.output.find("  1) Full: All files\n  2) Custom: Pick\n  3) Minimal\n"), std::string::npos);
+    EXPECT_NE(rig.console.output.find("[1-3]: "), std::string::npos);  // 7 is no item: no default
+    EXPECT_EQ(rig.installer.value("R"), "2");
+}
+
+TEST(ConsoleFieldsTest, RadioEnableConditionsDisableItems) {
+    FieldRig rig;
+    rig.console.input = "2\n1\n";
+    rig.installer.define("R", "1");
+    rig.installer.define("OFF", "0");
+    EXPECT_EQ(rig.run(FieldType::RadioButtons, "R", "A;B;C", "", "", "1|[OFF]"), 1);
+    EXPECT_EQ(rig.console.output.find("default is"), std::string::npos);
+    EXPECT_NE(rig.console.output.find("Choice 2 is disabled"), std::string::npos);
+    EXPECT_EQ(rig.installer.value("R"), "0");
+}
+
+TEST(ConsoleFieldsTest, FalseConditionSkipsTheField) {
+    FieldRig rig;
+    rig.console.input = "typed\n";
+    rig.installer.define("V", "kept");
+    for (int type : {FieldType::EditBox, FieldType::CheckBox, FieldType::RadioButtons, FieldType::DiskSpace})
+        EXPECT_EQ(rig.run(type, "V", "A;B", "0 == 1"), 0) << type;
+    EXPECT_EQ(rig.installer.value("V"), "kept");
+    EXPECT_EQ(rig.console.output, "");
+}
+
+FileDescriptor packagedFile(const char* dest, int32_t size) {
+    FileDescriptor file;
+    std::memset(&file, 0, sizeof file);
+    copyBounded(file.dest, dest, sizeof file.dest);
+    file.size = size;
+    return file;
+}
+
+class DiskSpaceFieldTest : public TempDirTest {};
+
+TEST_F(DiskSpaceFieldTest, ShowsOneLinePerDisk) {
+    FieldRig rig;
+    rig.console.input = "\n";
+    DiskSpaceEvaluator& evaluator = rig.installer.diskSpaceEvaluator;
+    evaluator.addTrackedVariable("INSTALLDIR");
+    evaluator.addTrackedVariable("DATADIR");
+    ErrorChain err;
+    FileSetDescriptor set;
+    std::memset(&set, 0, sizeof set);
+    evaluator.addFileSet(err, set);
+    evaluator.addFile(packagedFile("[INSTALLDIR]/bin", 3 << 20), 0);
+    evaluator.addFile(packagedFile("[DATADIR]", 512), 0);
+    for (const char* name : {"INSTALLDIR", "DATADIR"}) {
+        const std::string folder = dir_ + "/" + name;
+        rig.installer.variables.setValue(name, folder.c_str());
+        evaluator.variableChanged(err, name, folder.c_str());
+    }
+    EXPECT_EQ(rig.run(FieldType::DiskSpace, "", "INSTALLDIR;;DATADIR"), 1);
+    // Both folders share the temporary folder's disk: one row, their sum.
+    EXPECT_THAT(rig.console.output,
+                testing::MatchesRegex(dir_ + " : Free space [0-9.]+ (GB|MB|KB|B), Required space 3.0 MB\n"
+                                             "Press Enter to continue\\.\\.\\."));
+    // An untracked name is an error of the evaluation: no rows, still shown.
+    rig.console.output.clear();
+    EXPECT_EQ(rig.run(FieldType::DiskSpace, "", "UNKNOWN"), 1);
+    EXPECT_EQ(rig.console.output, "\nPress Enter to continue...");
+    EXPECT_EQ(rig.run(FieldType::DiskSpace, "", ";"), 0);
+}
+
+}  // namespace

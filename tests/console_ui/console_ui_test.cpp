@@ -1,0 +1,469 @@
+// The console front end driven through whole dialogues: scripted input, an
+// injected console size, every field kind, paged RTF and NordaMarkdown
+// texts, questions, progress and status, attended and unattended runs.
+#include <gtest/gtest.h>
+
+#include "console_test_support.h"
+#include "platform/environment.h"
+#include "sample_dialogue.h"
+#include "tests/common/temp_dir_fixture.h"
+
+using console_test::ConsoleRig;
+using console_test::countOf;
+using console_test::describeProduct;
+using console_test::installStep;
+using console_test::TestInstaller;
+
+namespace {
+
+constexpr const char* kNextPage = "Press ENTER for the next page...";
+
+std::string rtfLines(int count) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    for (int i = 1; i <= count; ++i) rtf += "Line " + std::to_string(i) + "\\par\n";
+    return rtf + "}";
+}
+
+TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
+    ConsoleRig rig;
+    describeProduct(rig.installer);
+    rig.sequence.onInstall = [&] { installStep(rig.ui); };
+    rig.console.setSize(100, 40);
+    rig.console.input =
+        "  Jo Smith \n"   // name, trimmed
+        "\n\n"            // Enter before the license text and after its page
+        "yes\n"           // accept
+        "\n\n"            // the same for the notes
+        "2\n"             // kind: Custom
+        "/srv//tools/\n"  // folder
+        "s3cret\n";       // password, typed without echo
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    rig.ui.setConsole(&rig.console);
+    EXPECT_EQ(rig.ui.startUI(), 0);
+    EXPECT_EQ(rig.ui.finishUI(), 0);
+    const std::string& out = rig.console.output;
+
+    EXPECT_EQ(rig.installer.value("NAME"), "Jo Smith");
+    EXPECT_EQ(rig.installer.value("ACCEPT"), "1");
+    EXPECT_EQ(rig.installer.value("KIND"), "1");
+    EXPECT_EQ(rig.installer.value("INSTALLDIR"), "/srv/tools/");
+    EXPECT_EQ(rig.installer.value("PW"), "s3cret");
+    EXPECT_EQ(rig.console.keySessions, 1);
+
+    EXPECT_EQ(out.rfind("*******************************\n* Norda Group installer       *\n"
+                        "*******************************\n",
+                        0),
+              0u);
+    // Texts arrive expanded and without the terminal controls they held.
+    EXPECT_NE(out.find("Welcome to Norda Tools!\nSecond line\n"), std::string::npos);
+    EXPECT_NE(out.find("Your name [Admin]:"), std::string::npos);
+    EXPECT_NE(out.find("Press Enter to continue...Terms apply."), std::string::npos);
+    EXPECT_NE(out.find("Accept the license ([no] or yes): "), std::string::npos);
+    EXPECT_NE(out.find("Notes"), std::string::npos);
+    EXPECT_NE(out.find("- first point"), std::string::npos);
+    EXPECT_EQ(out.find("never printed"), std::string::npos);
+    EXPECT_NE(out.find("  1) Full: Everything\n  2) Custom: Pick\n"), std::string::npos);
+    EXPECT_NE(out.find("Folder [/opt/norda]:"), std::string::npos);
+    EXPECT_NE(out.find("Password:\n"), std::string::npos);
+    EXPECT_EQ(out.find("s3cret"), std::string::npos);
+    EXPECT_EQ(out.find("You declined."), std::string::npos);
+    EXPECT_NE(out.find("Create /opt/norda/bin\n"), std::string::npos);
+    EXPECT_EQ(out.find("Copying files"), std::string::npos);
+    EXPECT_NE(out.find("\r" + std::string(78, ' ') + "\r\nInstallation finished\n"), std::string::npos);
+    EXPECT_NE(out.find("Installed in /srv/tools/ for Jo Smith.\n"), std::string::npos);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
+    EXPECT_STREQ(rig.ui.statusLine(), "Installation finished");
+    EXPECT_EQ(rig.ui.progress(), 100);
+    EXPECT_EQ(rig.console.rest(), "");
+}
+
+TEST(ConsoleDialogueTest, UnattendedRunTakesEveryDefault) {
+    ConsoleRig rig(1);
+    describeProduct(rig.installer);
+    rig.installer.define("ACCEPT", "1");
+    rig.installer.define("PW", "from-answers");
+    rig.sequence.onInstall = [&] { installStep(rig.ui); };
+    rig.console.setSize(100, 10);
+    ASSERT_EQ(rig.ui.selectInputProvider("autoInstall"), 0);
+    EXPECT_EQ(rig.ui.startUI(), 0);
+    rig.ui.finishUI();
+    EXPECT_EQ(rig.installer.value("NAME"), "");
+    EXPECT_EQ(rig.installer.value("ACCEPT"), "1");
+    EXPECT_EQ(rig.installer.value("KIND"), "0");
+    EXPECT_EQ(rig.installer.value("INSTALLDIR"), "/opt/norda");
+    EXPECT_EQ(rig.installer.value("PW"), "from-answers");
+    EXPECT_TRUE(rig.console.prompts.empty());
+    // Quiet: no banner, no status, no texts of dialogs without a condition
+    // object; the outcome only.
+    EXPECT_EQ(rig.console.output, "Automatic installation was successful!\n");
+}
+
+TEST(ConsoleDialogueTest, UnattendedRunThatFailedSaysSo) {
+    ConsoleRig rig(1, true);
+    rig.installer.addDialog("Install");
+    rig.sequence.onInstall = [&] { rig.sequence.failed = 1; };
+    ASSERT_EQ(rig.ui.selectInputProvider("autoUninstall"), 0);
+    rig.ui.startUI();
+    rig.ui.finishUI();
+    EXPECT_EQ(rig.console.output, "The automatic uninstaller has encountered an ERROR!\n");
+}
+
+struct RunContext {
+    ConsoleRig* rig;
+    bool automated;
+};
+
+int dialogueThatFails(StartupContext* context) {
+    auto* run = reinterpret_cast<RunContext*>(context);
+    run->rig->installer.addDialog("Install");
+    run->rig->sequence.onInstall = [run] { run->rig->sequence.failed = -1; };
+    run->rig->ui.selectInputProvider(run->automated ? "autoInstall" : "");
+    run->rig->ui.startUI();
+    run->rig->ui.finishUI();
+    return 0;
+}
+
+TEST(ConsoleDialogueTest, FailedUnattendedRunEndsWithTheFailure) {
+    for (bool automated : {true, false}) {
+        ConsoleRig rig(automated ? 1 : 0);
+        RunContext run{&rig, automated};
+        const int code = rig.ui.run(dialogueThatFails, reinterpret_cast<StartupContext*>(&run), nullptr);
+        // Attended runs showed the failure on screen and keep the callback's code.
+        EXPECT_EQ(code, automated ? -1 : 0);
+    }
+    ConsoleRig rig(1);
+    RunContext run{&rig, true};
+    rig.ui.setExitCode(5);
+    EXPECT_EQ(rig.ui.run(dialogueThatFails, reinterpret_cast<StartupContext*>(&run), nullptr), 5);
+}
+
+class AnswerFileDialogueTest : public TempDirTest {};
+
+TEST_F(AnswerFileDialogueTest, AnswerFileRunAsksNothing) {
+    const std::string answers = path("config.xml");
+    writeFile(answers, "<NordaGroupInstallation><DefValues><NAME>Ops</NAME></DefValues></NordaGroupInstallation>");
+    ConsoleRig rig(0);
+    describeProduct(rig.installer);
+    // The values the answer file's reader sets.
+    rig.installer.define("NAME", "Ops", "Ops");
+    rig.installer.define("ACCEPT", "1");
+    rig.console.setSize(80, 25);
+    ASSERT_EQ(rig.ui.selectInputProvider(answers.c_str()), 0);
+    ASSERT_NE(dynamic_cast<Automated*>(rig.ui.getInputProvider()), nullptr);
+    EXPECT_EQ(rig.ui.startUI(), 0);
+    rig.ui.finishUI();
+    EXPECT_TRUE(rig.console.prompts.empty());
+    EXPECT_EQ(rig.installer.value("NAME"), "Ops");
+    EXPECT_EQ(rig.installer.value("ACCEPT"), "1");
+    EXPECT_NE(rig.console.output.find("Installed in /opt/norda for Ops."), std::string::npos);
+    EXPECT_NE(rig.console.output.find("Automatic installation was successful!\n"), std::string::npos);
+}
+
+struct PagingCase {
+    int lines;
+    int rows;
+    std::vector<int> promptsAfter;  // lines printed before each page prompt
+};
+
+TEST(ConsoleDialogueTest, RtfTextIsPagedToTheConsoleHeight) {
+    const PagingCase cases[] = {
+        {60, 26, {24, 48, 60}},  // the last page waits too
+        {48, 26, {24, 48}},      // ... unless it was just asked for
+        {10, 26, {10}},
+        {60, 2, {}},  // too small to page
+    };
+    for (const PagingCase& c : cases) {
+        ConsoleRig rig;
+        DialogDescriptor& dialog = rig.installer.addDialog("Readme");
+        TestInstaller::addText(dialog, ElementType::RichEditText, "readme.rtf");
+        rig.installer.packaged["readme.rtf"] = rtfLines(c.lines);
+        rig.console.setSize(80, c.rows);
+        rig.console.input = std::string(10, '\n');
+        ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+        rig.ui.startUI();
+        std::vector<int> seen;
+        for (const std::string& prompt : rig.console.prompts) {
+            if (prompt.size() < std::strlen(kNextPage) ||
+                prompt.compare(prompt.size() - std::strlen(kNextPage), std::string::npos, kNextPage) != 0)
+                continue;
+            int shown = 0;
+            while (prompt.find("Line " + std::to_string(shown + 1) + "\n") != std::string::npos) ++shown;
+            seen.push_back(shown);
+        }
+        EXPECT_EQ(seen, c.promptsAfter) << c.lines << " lines, " << c.rows << " rows";
+        EXPECT_NE(rig.console.output.find("Line " + std::to_string(c.lines) + "\n"), std::string::npos);
+    }
+}
+
+TEST(ConsoleDialogueTest, PagingStopsWhenTheWindowGoesAway) {
+    ConsoleRig rig;
+    DialogDescriptor& dialog = rig.installer.addDialog("Readme");
+    TestInstaller::addText(dialog, ElementType::RichEditText, "readme.rtf");
+    rig.installer.packaged["readme.rtf"] = rtfLines(60);
+    rig.console.hasWindow = true;
+    rig.console.sizes = {{80, 26}, {80, 26}, {80, 2}};
+    rig.console.input = std::string(10, '\n');
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    rig.ui.startUI();
+    EXPECT_EQ(countOf(rig.console.output, kNextPage), 1u);
+    EXPECT_NE(rig.console.output.find("Line 25\n"), std::string::npos);
+    EXPECT_NE(rig.console.output.find("Line 60\n"), std::string::npos);
+}
+
+TEST(ConsoleDialogueTest, MarkdownIsWrappedAndBadMarkupShowsNothing) {
+    ConsoleRig rig;
+    DialogDescriptor& dialog = rig.installer.addDialog("Notes");
+    TestInstaller::addText(dialog, ElementType::PlainEditText, "good.md", "NordaMarkdown");
+    TestInstaller::addText(dialog, ElementType::RichEditText, "empty.md", "NordaMarkdown");
+    TestInstaller::addText(dialog, ElementType::RichEditText, "missing.md", "NordaMarkdown");
+    TestInstaller::addText(dialog, ElementType::HtmlEditText, "good.md", "NordaMarkdown", "0 == 1");
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+    rig.installer.packaged["good.md"] = "Intro **bold** text\n\n1. " + words + "\n";
+    rig.installer.packaged["empty.md"] = "";
+    rig.console.setSize(60, 50);
+    rig.console.input = std::string(10, '\n');
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    rig.ui.startUI();
+    const std::string& out = rig.console.output;
+    EXPECT_NE(out.find("Intro bold text"), std::string::npos);
+    EXPECT_EQ(countOf(out, "word0 "), 1u);  // the false condition printed nothing
+    // Wrapped at 80 columns (a narrower console still gets 80).
+    size_t longest = 0, start = 0;
+    for (size_t at = out.find('\n'); at != std::string::npos; start = at + 1, at = out.find('\n', start))
+        if (out.compare(start, 4, "word") == 0 || out.compare(start, 2, "1.") == 0 || out.compare(start, 3, "   ") == 0)
+            longest = std::max(longest, at - start);
+    EXPECT_LE(longest, 80u);
+    EXPECT_GT(longest, 58u);
+    // Three waits: good.md, and the two RichEditText elements that had
+    // nothing to show (empty markup, missing alias) still waited.
+    EXPECT_EQ(countOf(out, "Press Enter to continue..."), 3u);
+}
+
+TEST(ConsoleDialogueTest, QuietModeKeepsOnlyWhatMustBeSeen) {
+    ConsoleRig rig(1);
+    DialogDescriptor& plain = rig.installer.addDialog("Plain");
+    TestInstaller::addText(plain, ElementType::Text, "unconditioned text");
+    TestInstaller::addText(plain, ElementType::RichEditText, "a.rtf");
+    TestInstaller::addText(plain, ElementType::RichEditText, "b.rtf", "IgnoreQuiet");
+    rig.installer.packaged["a.rtf"] = "{\\rtf1 hidden\\par}";
+    rig.installer.packaged["b.rtf"] = "{\\rtf1 shown anyway\\par}";
+    rig.console.input = "\n\n";
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    rig.ui.startUI();
+    rig.ui.setStatus("status");
+    rig.ui.addDetail("detail", false);
+    EXPECT_TRUE(rig.ui.askQuestion("Really?", 2));
+    EXPECT_EQ(rig.console.output, "Press Enter to continue...shown anyway\n");
+}
+
+class AlwaysBlocks : public DlgCondition {
+public:
+    int answers[3] = {0, 0, 1};
+    int calls = 0;
+    int check(Installer*, InstallerUI*) override { return answers[std::min(calls++, 2)]; }
+};
+
+TEST(ConsoleDialogueTest, AutomatedDialogWaitsForItsCondition) {
+    ConsoleRig rig;
+    DialogDescriptor& waiting = rig.installer.addDialog("Waiting", DialogFlags::Automated);
+    auto* condition = new AlwaysBlocks();
+    waiting.condition = SharedPtr<DlgCondition>(condition);
+    rig.installer.addDialog("After");
+    ASSERT_EQ(rig.ui.selectInputProvider("autoInstall"), 0);
+    EXPECT_EQ(rig.ui.startUI(), 0);
+    // The first look refuses, so it polls until the object lets go.
+    EXPECT_EQ(rig.sequence.conditionChecks, 3);
+    EXPECT_TRUE(rig.sequence.finished);
+}
+
+TEST(ConsoleDialogueTest, FieldsUsedByOtherFieldsRunTheDynamicTriggers) {
+    ConsoleRig rig;
+    DialogDescriptor& dialog = rig.installer.addDialog("Options");
+    TestInstaller::addField(dialog, FieldType::CheckBox, "A", "A");
+    TestInstaller::addField(dialog, FieldType::CheckBox, "B", "B");
+    TestInstaller::addField(dialog, FieldType::CheckBox, "C", "C", "", "0 == 1");
+    rig.installer.define("A", "1");
+    rig.installer.define("B", "1");
+    rig.installer.define("C", "1");
+    rig.installer.usage["A@0/-1"] = 2;
+    rig.installer.usage["B@0/-1"] = 1;
+    rig.installer.usage["C@0/-1"] = 2;  // not asked: no triggers
+    rig.console.input = "\n\n";
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    rig.ui.startUI();
+    EXPECT_EQ(rig.sequence.triggers, std::vector<std::string>{"2@0/-1"});
+}
+
+TEST(ConsoleDialogueTest, CancelledDialogueStopsAsking) {
+    ConsoleRig rig;
+    DialogDescriptor& dialog = rig.installer.addDialog("Options");
+    TestInstaller::addField(dialog, FieldType::EditBox, "A", "A");
+    rig.installer.addDialog("Never");
+    rig.sequence.cancelled = true;
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    EXPECT_EQ(rig.ui.startUI(), 0);
+    EXPECT_TRUE(rig.console.prompts.empty());
+    EXPECT_EQ(rig.sequence.nextCalls, 0);
+    EXPECT_EQ(rig.ui.runDialogFields(0, -1), 0);
+    ConsoleUI bare(false, 0, 0);
+    EXPECT_EQ(bare.runDialogFields(0, -1), -1);
+}
+
+TEST(ConsoleQuestionTest, KindsAndInterruptions) {
+    struct Case {
+        int kind;
+        const char* typed;
+        bool expected;
+    } cases[] = {
+        {0, "\n", true},    {0, "C\n", false}, {0, "ok\nO\n", true}, {0, "", false}, {2, "YES\n", true},
+        {2, "no\n", false}, {2, "", false},    {1, "\n", false},     {9, "", true},
+    };
+    for (const Case& c : cases) {
+        ConsoleRig rig;
+        rig.console.input = c.typed;
+        ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+        EXPECT_EQ(rig.ui.askQuestion("Proceed?", c.kind), c.expected) << c.kind << " " << c.typed;
+    }
+    ConsoleRig rig;
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    EXPECT_FALSE(rig.ui.askQuestion("", 2));
+    EXPECT_FALSE(rig.ui.askQuestion(nullptr, 2));
+}
+
+TEST(ConsoleStatusTest, StatusLinesAndProgress) {
+    ConsoleRig rig;
+    rig.ui.setStatus("Working\n");
+    rig.ui.setStatus(std::string(400, 's').c_str());
+    EXPECT_EQ(std::strlen(rig.ui.statusLine()), 303u);
+    rig.ui.beginProgress();
+    rig.ui.setStatus("hidden");
+    rig.ui.setProgress(42);
+    rig.ui.endProgress();
+    rig.ui.setStatus("after\x1b]0;x\x07");
+    EXPECT_EQ(rig.console.output, "Working\n" + std::string(303, 's') + "\n\r" + std::string(78, ' ') + "\r\nafter\n");
+    EXPECT_EQ(rig.ui.progress(), 42);
+}
+
+struct ColourCase {
+    const char* variable;  // null: unset
+    bool terminal;
+    bool coloured;
+};
+
+TEST(ConsoleMessageTest, CaptionsAreColouredOnlyOnATerminalWithColoursOn) {
+    const ColourCase cases[] = {{nullptr, true, true}, {"1", true, true},    {"abc", true, true},
+                                {"0", true, false},    {"0x0", true, false}, {nullptr, false, false}};
+    for (const ColourCase& c : cases) {
+        platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", c.variable);
+        ConsoleRig rig;
+        rig.console.terminal = c.terminal;
+        rig.ui.setConsole(&rig.console);  // the switch is read here, once
+        platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", "0");
+        rig.ui.showMessage("Disk full", nullptr, MessageError, 0);
+        const std::string expected = c.coloured ? "\x1b[0;31m[Norda Group Installer Error]\x1b[0m\nDisk full\n"
+                                                : "[Norda Group Installer Error]\nDisk full\n";
+        EXPECT_EQ(rig.console.output, expected) << (c.variable ? c.variable : "unset") << c.terminal;
+    }
+    platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", nullptr);
+}
+
+TEST(ConsoleMessageTest, CaptionsTextsAndSeverities) {
+    struct Case {
+        const char* text;
+        const char* caption;
+        int kind;
+        int flags;
+        const char* expected;
+    } cases[] = {
+        {"Hello", nullptr, MessageInformation, 0, "\x1b[0;32m[Norda Group Installer Information]\x1b[0m\nHello\n"},
+        {"Careful", "", MessageWarning, 0, "\x1b[0;33m[Norda Group Installer Warning]\x1b[0m\nCareful\n"},
+        {"Bare", nullptr, MessageError, kMessageUntitled, "Bare\n"},
+        {"Odd", "Own", 7, 0, "\x1b[0m[Own]\x1b[0m\nOdd\n"},
+        {"", "Nothing", MessageError, 0, ""},
+        {nullptr, "Nothing", MessageError, 0, ""},
+        // Outside texts cannot bring their own colours or controls.
+        {"a\x1b[0;32mb\x1b]2;t\x07"
+         "c\r\nd\te",
+         "C\x1b[1m", MessageInformation, 0, "\x1b[0;32m[C]\x1b[0m\nabc\nd\te\n"},
+    };
+    platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", nullptr);
+    for (const Case& c : cases) {
+        ConsoleRig rig;
+        rig.console.terminal = true;
+        rig.ui.setConsole(&rig.console);
+        rig.ui.showMessage(c.text, c.caption, c.kind, c.flags);
+        EXPECT_EQ(rig.console.output, c.expected);
+    }
+}
+
+TEST(ConsoleCancelTest, ConfirmCancelByInstallerState) {
+    struct Case {
+        int state;
+        bool expected;
+        const char* says;
+    } cases[] = {
+        {InstallerState::Idle, true, "\n[CTRL-C] Aborting installation...\n"},
+        {InstallerState::Running, false, "\n[CTRL-C] The installation is running and can not be aborted!\n"},
+        {InstallerState::Busy, false, "\n[CTRL-C] The installer is busy and cannot be interrupted\n"},
+    };
+    for (const Case& c : cases) {
+        ConsoleRig rig;
+        ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+        rig.installer.setInstallerState(c.state);
+        EXPECT_EQ(rig.ui.confirmCancel(), c.expected);
+        EXPECT_EQ(rig.console.output, c.says);
+        EXPECT_EQ(rig.console.interrupted, c.expected);
+    }
+    ConsoleUI bare(false, 0, 0);
+    EXPECT_FALSE(bare.confirmCancel());
+}
+
+TEST(ConsoleCancelTest, AbortMessageOfTheDescriptionIsPrinted) {
+    ConsoleRig rig;
+    rig.installer.load(
+        "<NordaGroupInstallation><Desc><ProductDesc><AbortMessages><Cancel>Stopping [PRODUCT] now</Cancel>"
+        "</AbortMessages></ProductDesc></Desc></NordaGroupInstallation>");
+    rig.installer.define("PRODUCT", "Tools");
+    ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+    EXPECT_TRUE(rig.ui.confirmCancel());
+    EXPECT_EQ(rig.console.output, "Stopping Tools now\n");
+    EXPECT_TRUE(rig.console.interrupted);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleTextTest, OutsideTextsLoseTheirTerminalControls) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain\ttext\nnext", "plain\ttext\nnext"},
+        {"a\x1b[0;31mred\x1b[0m b", "ared b"},
+        {"t\x1b]0;window title\x07x", "tx"},
+        {"t\x1b]8;;http://x\x1b\\link", "tlink"},
+        {"d\x1bPq#0\x1b\\cs", "dcs"},
+        {"two\x1b"
+         "cbyte",
+         "twobyte"},
+        {"crlf\r\nover\rwrite", "crlf\noverwrite"},
+        {"bell\x07 del\x7f bs\x08", "bell del bs"},
+        {"c1 \xc2\x9b"
+         "31m",
+         "c1 31m"},
+        {"joined \xc2\x1b"
+         "7\x9b"
+         "2J",
+         "joined 2J"},
+        {"utf8 \xc3\xa9 \xc2\xa0", "utf8 \xc3\xa9 \xc2\xa0"},
+        {"cut\x1b[", "cut"},
+        {"cut\x1b", "cut"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sanitizedConsoleText(c.text), c.shown) << c.text;
+    EXPECT_EQ(sanitizedConsoleText(nullptr), "");
+}
+
+}  // namespace
