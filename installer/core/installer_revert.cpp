@@ -259,6 +259,7 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     PFileConsole detail;  // never opened
     BackupFile backup;
     int restored = -1;
+    backup.replaceChanged = true;
     if (backup.openForReading(entry.backupFile.c_str(), logConsole) == 0) restored = backup.restore(&detail, ui);
     if (restored == 0 && backup.restoreFailures > 0) restored = -1;
     if (restored != 0) log("ERROR: Unpacking backup file (%s)!", entry.backupFile.c_str());

@@ -161,6 +161,20 @@ protected:
     // Version 1 as its installation left it: files, folders, its log, its
     // saved description and its registration.
     void installVersionOne() {
+        // A file of the machine that version 1 overwrote, its old content in
+        // version 1's backup file.
+        writeBytes(at("etc/conf"), "machine conf");
+        {
+            BackupFile backup;
+            ASSERT_EQ(backup.create(at("meta/backup.new").c_str()), 0);
+            ErrorChain err;
+            backup.addFile(err, at("etc/conf").c_str(), int(at("etc/conf").size()) + 1,
+                           BackupFile::dataChecksum("conf 1", 6), true);
+            ASSERT_FALSE(err);
+            backup.close();
+            fs::rename(at("meta/backup.new"), at("meta/backup.bin"));
+        }
+        writeBytes(at("etc/conf"), "conf 1");
         writeBytes(at("app/bin/tool"), "tool 1");
         writeBytes(at("app/data.txt"), "data 1");
         fs::create_directories(at("app/empty"));
@@ -168,13 +182,15 @@ protected:
         writeBytes(at("meta/install.log"),
                    fill("@/meta/uninstall.xml\r\n@/meta/backup.bin\r\nNUMVARS\t1\r\nVAR\tDIR\t@/app\r\n"
                         "DIR\t1\t@/app/\r\nDIR\t1\t@/app/bin/\r\nDIR\t1\t@/app/empty/\r\n"
-                        "FILE\tCREATE\t@/app/bin/tool\r\nFILE\tCREATE\t@/app/data.txt\r\n"));
+                        "FILE\tCREATE\t@/app/bin/tool\r\nFILE\tCREATE\t@/app/data.txt\r\n"
+                        "FILE\tOVER\t@/etc/conf\r\n"));
         registerProduct("Demo", at("meta/install.log"), "1.0");
     }
     // Version 2 over it: what an installation run leaves (other files, its
     // own log, description, backup file and registration).
     void installVersionTwo() {
         writeBytes(at("app/bin/tool"), "tool 2");
+        platform::deleteFile(at("meta/backup.bin").c_str());
         writeBytes(at("app/new/extra.txt"), "extra 2");
         writeBytes(at("meta/uninstall.xml"), description("2"));
         BackupFile backup;
@@ -331,6 +347,7 @@ TEST_F(PreviousInstallations, RevertInstallationPutsTheOlderVersionBackWhole) {
     EXPECT_TRUE(installer->has("runIntegratedUninstall(Demo,<null>,own)"));
     EXPECT_FALSE(exists(at("app/bin/tool")));
     ASSERT_EQ(installer->uninstallTempFiles.count, 1);
+    EXPECT_EQ(readBytes(at("etc/conf")), "machine conf") << "version 1's removal put the machine's file back";
 
     installVersionTwo();
     EXPECT_EQ(installer->revertInstallation(&ui), 0);
