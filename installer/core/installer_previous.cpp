@@ -46,14 +46,13 @@ int externalFlags(const char* details, bool& substring) {
 
 void Installer::findElements(const char* path, Table<int>& out) {
     out.clear();
-    const int root = document.FindNode(kRoot, -1);
-    if (root < 0) return;
-    // The path's last component names the elements; its parent is found
-    // from the root.
-    std::string parentPath(path);
-    const size_t slash = parentPath.rfind('/');
-    const std::string last = slash == std::string::npos ? parentPath : parentPath.substr(slash + 1);
-    const int parent = slash == std::string::npos ? root : document.FindPath(root, parentPath.substr(0, slash).c_str());
+    // The parent is looked up from the root with the description path rule
+    // (a component that matches nothing, such as a missing "Desc", is
+    // passed over); the last component names the elements.
+    const std::string full = std::string(kRoot) + "/" + path;
+    const size_t slash = full.rfind('/');
+    const std::string last = full.substr(slash + 1);
+    const int parent = document.FindPathFrom(full.substr(0, slash).c_str(), -1, nullptr);
     if (parent < 0) return;
     for (int node = document.FindChild(parent, last.c_str(), -1); node >= 0;
          node = document.FindChild(parent, last.c_str(), node))
@@ -66,7 +65,7 @@ int Installer::findLegacyApplications(bool skip) {
     previousInstallationType = 0;
     legacyApplicationCount = 0;
     Table<int> nodes;
-    findElements("ProductDesc/LegacyApplication", nodes);
+    findElements("Desc/ProductDesc/LegacyApplication", nodes);
     for (int node : nodes) {
         const char* name = document[node].text;
         if (!name || !*name) continue;
@@ -149,7 +148,7 @@ bool Installer::findPreviousInstallation(bool skip) {
 int Installer::findExternalLegacyApplications() {
     externalLegacyCount = 0;
     Table<int> nodes;
-    findElements("ProductDesc/ExternalLegacyApplication", nodes);
+    findElements("Desc/ProductDesc/ExternalLegacyApplication", nodes);
     for (int node : nodes) {
         const char* text = document[node].text;
         if (!text || !*text) continue;
@@ -185,7 +184,7 @@ int Installer::uninstallPreviousInstallation(InstallerUI* ui) {
 
     int result = 0;
     Table<int> nodes;
-    findElements("ProductDesc/LegacyApplication", nodes);
+    findElements("Desc/ProductDesc/LegacyApplication", nodes);
     for (int node : nodes) {
         const char* name = document[node].text;
         if (!name || !*name) continue;

@@ -76,12 +76,16 @@ public:
 };
 
 struct Fixture {
+    // First: the stores and folders the operations reach are the test's.
+    TempState state;
     OperationsInstaller installer;
     DialogUI ui;
     CapturingConsole log;
     std::unique_ptr<DialogManager> manager;
 
     explicit Fixture(const std::string& dialogs, const std::string& more = "") {
+        // The machine-wide cleanup log is the test's own (and absent).
+        installer.cleanupLog.setPath((state.root() + "/norda_installs_cleanup.log").c_str());
         manager = std::make_unique<DialogManager>(&installer, &ui, &log);
         ui.setDialogManager(manager.get());
         installer.load(("<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>" +
