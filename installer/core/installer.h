@@ -19,7 +19,12 @@
 // log's variable section and the excluded variables),
 // installer_uninstall.cpp (the uninstallation), installer_backup.cpp
 // (saving an older installation's files), installer_cleanup.cpp (the
-// installations cleanup log). The members are not locked: the main thread
+// installations cleanup log), installer_defaults.cpp (default values),
+// installer_answer_file.cpp (the answer file and VARIABLE_ options),
+// installer_app_data.cpp (other installations' descriptions),
+// installer_previous.cpp (previous and legacy installations),
+// installer_revert.cpp (integrated uninstallation and revert). The
+// members are not locked: the main thread
 // and the dialog manager's worker use the object in turn (the variables
 // lock themselves).
 #pragma once
