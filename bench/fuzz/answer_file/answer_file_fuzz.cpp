@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "installer/core/installer.h"
@@ -62,11 +63,19 @@ public:
 
 }  // namespace
 
+// Registry reads of the sources go to a private, empty store, removed at
+// the end of the run.
+static std::string stateFolder;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Registry reads of the sources go to a private, empty store.
     char folder[] = "/tmp/norda-fuzz-answers-XXXXXX";
     if (!mkdtemp(folder)) return 0;
+    stateFolder = folder;
     setenv("NORDA_INSTALLER_PLATFORM_DIR", folder, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(stateFolder, ignored);
+    });
     return 0;
 }
 
