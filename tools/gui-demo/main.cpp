@@ -141,7 +141,7 @@ public:
 constexpr const char* kDescription =
     "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
     "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
-    "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+    "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
 constexpr const char* kPageDescription =
     "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
@@ -149,7 +149,7 @@ constexpr const char* kPageDescription =
     "<ColourTheme><DialogBackground>1E2530</DialogBackground><ActiveText>E8ECF0</ActiveText>"
     "<InactiveText>8A93A0</InactiveText></ColourTheme>"
     "<UIConfiguration><DialogButtonsVersion>1</DialogButtonsVersion></UIConfiguration>"
-    "<Dialogs><Welcome/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+    "<Dialogs><Welcome/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
 constexpr const char* kLicenceMarkdown =
     "# Licence\n\nThis **Demo Product** may be installed on *any* number of machines.\n\n"

@@ -69,7 +69,7 @@ int startRun(StartupContext*) {
 const char* kDescription =
     "<NordaGroupInstallation><ProductDesc><Title>Themed Setup</Title><Fullname>Themed</Fullname></ProductDesc>"
     "<ColourTheme><DialogBackground>203040</DialogBackground><ActiveText>F0F0F0</ActiveText></ColourTheme>"
-    "<Dialogs><Welcome/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+    "<Dialogs><Welcome/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
 }  // namespace
 
