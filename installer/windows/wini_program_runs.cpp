@@ -77,9 +77,9 @@ void convertCase(char* text, bool upper) {
 
 const char* Wini::refusedDestructivePath(const char* path) {
     if (!path || !*path) return "the path is empty";
+    if (std::strchr(path, '[')) return "the path holds an unexpanded variable";
     if (std::strcmp(path, "/") == 0) return "the path is the root";
     if (path[0] != '/') return "the path is relative";
-    if (std::strchr(path, '[')) return "the path holds an unexpanded variable";
     return nullptr;
 }
 
