@@ -110,8 +110,6 @@ public:
     // Expands into buffer[size]; -1 (logged, buffer emptied) when the
     // result does not fit.
     int expandInto(const char* text, char* buffer, int size, const char* what, const char* element);
-    // The Registry action of a list.
-    virtual void runRegistryAction(InstallerUI* ui, int node);
     // A file from a packaged alias; throws GenericError on failure.
     virtual void createFileFromAlias(const char* alias, const char* destination, bool expandVariables,
                                      bool stripExeExtension, uint32_t mode);

@@ -262,7 +262,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         break;
     }
     case Action::Registry:
-        runRegistryAction(ui, node);
+        processRegistryAction(ui, node);
         code = 0;
         break;
     case Action::RemoveFile: {
@@ -479,11 +479,6 @@ ErrorChain& Wini::readRunProgramPipe(ErrorChain& err, RunProgramPipe& entry, int
     if (!entry.file.c_str() || !*entry.file.c_str())
         return newError(err, "Pipe", -1, "Invalid or no pipe destination file name provided");
     return err;
-}
-
-// Until the registry action is part of the build, a Registry action says so.
-void Wini::runRegistryAction(InstallerUI*, int) {
-    log("ERROR: %s is not available in this build", "The registry action");
 }
 
 void Wini::createFileFromAlias(const char* alias, const char*, bool, bool, uint32_t) {

@@ -15,7 +15,7 @@ namespace action_test {
 
 class ActionWini : public wini_test::TestWini {
 public:
-    ActionWini() {
+    explicit ActionWini(bool elevated = true) : TestWini(0, 0, 0, elevated) {
         ErrorChain err;
         initVariables(err, "HostInstallation", &console);
     }
