@@ -223,6 +223,9 @@ public:
     int createShortcuts(PConsole* writer, InstallerUI* ui);
     // -1 when an exception failed with an error, else 0.
     int updateFirewall(PConsole* writer, InstallerUI* ui);
+    // True when the firewall exception of a "FIREWALL" record's fields is
+    // there already (its undo must then keep it); false by default.
+    virtual bool firewallExceptionExists(const char* fields);
     // Expands into buffer[size]; false (logged, buffer emptied) when the
     // result does not fit.
     bool expandFitting(const char* text, char* buffer, int size, const char* what);

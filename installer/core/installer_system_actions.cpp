@@ -15,6 +15,7 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
+#include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 
@@ -52,6 +53,8 @@ int shortcutType(const char* text) {
 }
 
 }  // namespace
+
+bool Installer::firewallExceptionExists(const char*) { return false; }
 
 bool Installer::expandFitting(const char* text, char* buffer, int size, const char* what) {
     if (expandText(text, buffer, size) <= size) return true;
@@ -225,6 +228,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
         if (evaluateCondition(document.GetAttribute(child, "Condition")) == 0) continue;
         std::string detail, record, failure;
         int outcome;
+        bool existed = false;
         if (std::strcmp(name, "Port") == 0) {
             const char* portText = document.GetAttribute(child, "Port");
             uint32_t port = 0;
@@ -244,10 +248,11 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
                     log("WARNING: (Firewall): Unrecognized attribute token for protocol specification");
             }
             const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + std::string(text).substr(0, 511);
+            record = "PORT\t" + rule;
+            existed = firewallExceptionExists(record.c_str());
             outcome = addFirewallPort(rule.c_str());
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") + " port " +
                      std::to_string(port);
-            record = "PORT\t" + rule;
             char line[kValueSize];
             std::snprintf(line, sizeof line, "ERROR: Adding firewall port: %u (%s)", port, text);
             failure = line;
@@ -260,10 +265,11 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
                 continue;
             }
             setSeparatorsTrimmed(path);
+            record = std::string("APP\t") + path;
+            existed = firewallExceptionExists(record.c_str());
             outcome = addFirewallApplication(path, text);
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") +
                      " exception for application: " + path;
-            record = std::string("APP\t") + path;
             failure = std::string("ERROR: Adding firewall app: ") + path + " (" + text + ")";
         } else {
             continue;
@@ -274,6 +280,8 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             if (outcome != 0 && errorList) errorList->add(detail.c_str());
         }
         if (outcome == 0) {
+            // An exception that was there before is kept by the undo.
+            if (writer && existed) writer->Printf("%s", oldFirewallRecord(record).c_str());
             if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
         } else if (outcome == 2) {
             log("%s", failure.c_str());

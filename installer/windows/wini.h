@@ -110,6 +110,8 @@ public:
     // Expands into buffer[size]; -1 (logged, buffer emptied) when the
     // result does not fit.
     int expandInto(const char* text, char* buffer, int size, const char* what, const char* element);
+    // Asks the firewall store (wini_firewall_state.cpp).
+    bool firewallExceptionExists(const char* fields) override;
     // A file from a packaged alias; throws GenericError on failure.
     virtual void createFileFromAlias(const char* alias, const char* destination, bool expandVariables,
                                      bool stripExeExtension, uint32_t mode);

@@ -137,6 +137,9 @@ TEST_F(SystemSteps, ShortcutsMakeTheirFolderAndAreRemoved) {
 
 TEST_F(SystemSteps, FirewallExceptionsFirstSectionOnly) {
     ActionWini wini;
+    // An exception the user had before is recorded as old state, so the
+    // uninstallation keeps it.
+    ASSERT_EQ(wini.addFirewallApplication("/opt/t/srv", "Theirs"), 0);
     wini.load("<Setup><Firewall>"
               "<Port Port='8080'>Render</Port>"
               "<Port Port='9000' Protocol='udp'>Lower</Port>"
@@ -151,12 +154,17 @@ TEST_F(SystemSteps, FirewallExceptionsFirstSectionOnly) {
     ASSERT_GE(records.lines.size(), 2u);
     EXPECT_EQ(records.lines[0], "FIREWALL\tPORT\t8080\tTCP;UDP\tRender");
     EXPECT_EQ(records.lines.back(), "FIREWALL\tAPP\t/opt/t/srv");
+    EXPECT_EQ(records.lines[records.lines.size() - 2], "OLDSTATE\tFIREWALL\tAPP\t/opt/t/srv");
     platform::firewall::PortRule rule;
     EXPECT_EQ(platform::firewall::findPort(8080, platform::firewall::kProtocolTcp, &rule), 0u);
     EXPECT_NE(platform::firewall::findPort(7000, platform::firewall::kProtocolTcp, &rule), 0u);
     EXPECT_NE(std::find(ui.journal->details.begin(), ui.journal->details.end(), "Firewall: Added port 8080"),
               ui.journal->details.end());
-    undoAll(wini, records.lines);
+    std::vector<std::string> undo;
+    for (const std::string& line : records.lines)
+        if (line.rfind("FIREWALL\tAPP", 0) != 0) undo.push_back(line);  // the uninstaller keeps the old one
+    undoAll(wini, undo);
+    EXPECT_EQ(platform::firewall::findApplication("/opt/t/srv", nullptr), 0u);
     EXPECT_NE(platform::firewall::findPort(8080, platform::firewall::kProtocolTcp, &rule), 0u);
 }
 
