@@ -114,12 +114,24 @@ ModifyFileSession::ModifyFileSession(const std::string& targetPath) : targetPath
     if (!lock_->locked()) return;
     std::string text;
     if (!readWholeFile(targetPath, text, kMaxFileBytes)) return;
+    useText(text);
+}
+
+void ModifyFileSession::useText(std::string_view text) {
     read_ = true;
     // The file's own line ends: those of its first line break.
     const size_t firstBreak = text.find('\n');
     if (firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') lineEnd_ = "\r\n";
     copy_ = splitTextLines(text);
 }
+
+ModifyFileSession ModifyFileSession::overText(std::string_view text) {
+    ModifyFileSession session;
+    session.useText(text);
+    return session;
+}
+
+ModifyFileSession::ModifyFileSession(ModifyFileSession&&) noexcept = default;
 
 ModifyFileSession::~ModifyFileSession() = default;
 
@@ -202,7 +214,7 @@ int ModifyFileSession::undoAddAfter(const ModifyFileSource& source) {
 }
 
 bool ModifyFileSession::commit(std::string& error) {
-    if (!read_) {
+    if (!read_ || !lock_) {
         error = "the file could not be read";
         return false;
     }

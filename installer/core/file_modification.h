@@ -55,6 +55,10 @@ public:
     // read.
     int applyAddAfter(const ModifyFileSource& source);
     int undoAddAfter(const ModifyFileSource& source);
+    // A session over a text in memory (no file; commit refuses): the
+    // reader's entry for fuzzing and tests.
+    static ModifyFileSession overText(std::string_view text);
+    ModifyFileSession(ModifyFileSession&&) noexcept;
     // Holds the target's lock from the read to the write.
     ~ModifyFileSession();
     // Writes the new content over the target through the safe rewrite;
@@ -65,6 +69,8 @@ public:
     const std::string& content() const { return out_; }
 
 private:
+    ModifyFileSession() = default;
+    void useText(std::string_view text);
     void put(const std::string& line);
     std::string targetPath_;
     std::unique_ptr<platform::RewriteLock> lock_;

@@ -9,6 +9,7 @@
 #include "action_test_support.h"
 #include "installer/core/action_log.h"
 #include "installer/windows/system_operations.h"
+#include "platform/filesystem.h"
 #include "platform/firewall.h"
 #include "platform/registry.h"
 #include "platform/store_database.h"
@@ -166,6 +167,51 @@ TEST_F(SystemSteps, FirewallExceptionsFirstSectionOnly) {
     undoAll(wini, undo);
     EXPECT_EQ(platform::firewall::findApplication("/opt/t/srv", nullptr), 0u);
     EXPECT_NE(platform::firewall::findPort(8080, platform::firewall::kProtocolTcp, &rule), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every step's records, written to an action log, undone by the
+// uninstallation itself.
+TEST_F(SystemSteps, TheUninstallationUndoesEveryStepsRecords) {
+    const std::string dir = state.root() + "/sandbox";
+    writeFile(dir + "/etc/app.conf", "[x]\r\nkey=1\r\n");
+    writeFile(dir + "/mod.txt", "1\n[x]\n1\nadded=2\n");
+    ActionWini wini(false);
+    wini.variables.setValue("DIR", dir.c_str());
+    wini.load("<NordaGroupInstallation><Desc><ProductDesc><Fullname>Tindra 6</Fullname></ProductDesc></Desc>"
+              "<Environment><Replace VarName='T_ROOT'>[DIR]</Replace></Environment>"
+              "<IniFiles><Add FileName='[DIR]/etc/t.ini' Section='S' Key='k'>v</Add></IniFiles>"
+              "<ModifyFiles><File Path='[DIR]/etc/app.conf' Command='AddAfter'>[DIR]/mod.txt</File></ModifyFiles>"
+              "<Shortcuts><Add Type='File' Dest='[DIR]/menu' Target='/opt/t/app'>App.lnk</Add></Shortcuts>"
+              "<Firewall><Port Port='8181' Protocol='TCP'>Render</Port></Firewall>"
+              "</NordaGroupInstallation>");
+    installer_test::RecordingConsole records;
+    EXPECT_EQ(wini.updateEnvironment(&records, nullptr), 0);
+    EXPECT_EQ(wini.updateIniFiles(&records, nullptr), 0);
+    EXPECT_EQ(wini.modifyFiles(&records, nullptr), 0);
+    EXPECT_EQ(wini.createShortcuts(&records, nullptr), 0);
+    EXPECT_EQ(wini.updateFirewall(&records, nullptr), 0);
+    EXPECT_EQ(wini_test::readText(dir + "/etc/app.conf"), "[x]\r\nadded=2\r\nkey=1\r\n");
+    EXPECT_EQ(userEnvironment("T_ROOT"), dir);
+    ASSERT_TRUE(fs::exists(dir + "/menu/App.desktop"));
+
+    std::string log = dir + "/uninstall/install.xml\r\n" + dir + "/backup.bin\r\n";
+    for (const std::string& line : records.lines) log += line + "\r\n";
+    writeFile(dir + "/install.log", log);
+    wini.actionLogFile = platform::openCFile((dir + "/install.log").c_str(), "rb");
+    ASSERT_NE(wini.actionLogFile, nullptr);
+    RecordingUI ui;
+    EXPECT_EQ(wini.uninstall(&ui, nullptr), 0);
+    EXPECT_EQ(wini.uninstallCounts.total(), 0);
+    EXPECT_EQ(wini_test::readText(dir + "/etc/app.conf"), "[x]\r\nkey=1\r\n");
+    EXPECT_EQ(userEnvironment("T_ROOT"), "<none>");
+    EXPECT_EQ(wini_test::readText(dir + "/etc/t.ini").find("k=v"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "/menu/App.desktop"));
+    platform::firewall::PortRule rule;
+    EXPECT_NE(platform::firewall::findPort(8181, platform::firewall::kProtocolTcp, &rule), 0u);
 }
 
 }  // namespace
