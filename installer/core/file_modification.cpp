@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/file_replace.h"
+#include "platform/filesystem.h"
 #include "platform/error_codes.h"
 
 namespace {
@@ -74,21 +75,9 @@ std::vector<std::string> splitTextLines(std::string_view text) {
 
 bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
     out.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[16384];
-    bool ok = true;
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (out.size() + n > maxBytes) {
-            ok = false;
-            break;
-        }
-        out.append(buffer, n);
-    }
-    if (std::ferror(file)) ok = false;
-    std::fclose(file);
-    return ok;
+    // A FIFO or device where a file is expected is refused, never waited on.
+    if (platform::readRegularFile(path.c_str(), &out) != platform::err::Success) return false;
+    return out.size() <= maxBytes;
 }
 
 bool ModifyFileSource::load(std::string_view text) {

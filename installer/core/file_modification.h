@@ -80,6 +80,6 @@ private:
     bool read_ = false;
 };
 
-// Reads a whole regular file of at most maxBytes; false when it cannot be
-// read or is larger.
+// Reads a whole regular file (a FIFO or device is refused, not waited on)
+// of at most maxBytes; false when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes);

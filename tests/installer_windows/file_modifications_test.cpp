@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "action_test_support.h"
 #include "installer/core/file_modification.h"
 
@@ -100,6 +102,10 @@ TEST(FileModifications, MissingTargetFailsAndModeIsKept) {
     std::filesystem::permissions(target, std::filesystem::perms(0640));
     EXPECT_TRUE(wini.applyFileModification(target.c_str(), source.c_str(), 1, entry, sizeof entry, nullptr));
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    // A FIFO as the target is refused without blocking.
+    const std::string fifo = state.root() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(wini.applyFileModification(fifo.c_str(), source.c_str(), 1, entry, sizeof entry, nullptr));
     // An entry buffer too small for the record changes nothing.
     char small[8];
     EXPECT_FALSE(wini.applyFileModification(target.c_str(), source.c_str(), 1, small, sizeof small, nullptr));
