@@ -291,7 +291,9 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         // the folder itself is refused by the walk).
         const bool existed = pathExists(subject);
         const int count = InstallerFileUtils::removeMatchingFiles(subject, "*", true);
-        const bool removed = (details & Details::Recursive) ? count > 0 : (existed && count >= 0 && !pathExists(subject));
+        // A tree of empty folders counts no file but is gone all the same.
+        const bool gone = existed && count >= 0 && !pathExists(subject);
+        const bool removed = (details & Details::Recursive) ? (count > 0 || gone) : gone;
         if (removed) {
             log("Additionally removed dir : \"%s\"", subject);
         } else if (pathExists(subject)) {

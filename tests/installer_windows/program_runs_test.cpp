@@ -121,6 +121,16 @@ TEST(ProgramRuns, RemoveDirNeverLeavesTheFolderThroughALink) {
         EXPECT_EQ(wini.variable("E"), "1");
         EXPECT_TRUE(wini.logged("ERROR: Refusing to remove directory \"[NOPE]\""));
         fs::remove(dir + "/alias");
+        // Only empty folders: nothing counted, the folder is gone all the same.
+        fs::create_directories(dir + "/bare/a/b");
+        ActionWini bare;
+        bare.load(list("<RemoveDir ResultVariable='R' Details='" + std::string(details) + "'>" + dir +
+                       "/bare</RemoveDir>")
+                      .c_str());
+        bare.runFiles(nullptr, "Run");
+        EXPECT_EQ(bare.variable("R"), "0");
+        EXPECT_TRUE(bare.logged("Additionally removed dir : \"" + dir + "/bare\""));
+        EXPECT_FALSE(fs::exists(dir + "/bare"));
     }
 }
 
