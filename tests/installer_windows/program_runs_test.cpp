@@ -85,7 +85,9 @@ TEST(ProgramRuns, RemoveFileTable) {
         EXPECT_EQ(wini.runFiles(nullptr, "Run"), 0);
         EXPECT_EQ(wini.variable("R"), c.result);
         EXPECT_TRUE(wini.logged(c.log)) << wini.console.lines.back();
-        if (!c.check.empty()) EXPECT_EQ(fs::exists(c.check), c.exists);
+        if (!c.check.empty()) {
+            EXPECT_EQ(fs::exists(c.check), c.exists);
+        }
     }
 }
 
@@ -170,7 +172,9 @@ TEST(ProgramRuns, FileModeNotation) {
     for (const Case& c : cases) {
         uint32_t mode = 0;
         EXPECT_EQ(Wini::parseFileMode(c.text, mode), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(mode, c.mode) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(mode, c.mode) << c.text;
+        }
     }
 }
 

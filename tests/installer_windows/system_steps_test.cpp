@@ -35,10 +35,18 @@ std::string userEnvironment(const char* name) {
 void undoAll(ActionWini& wini, const std::vector<std::string>& records) {
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         const std::string fields = recordFields(*it);
-        if (recordIs(*it, "ENV")) EXPECT_TRUE(wini.undoEnvironmentChange(fields.c_str(), nullptr)) << *it;
-        if (recordIs(*it, "INI")) EXPECT_TRUE(wini.undoIniChange(fields.c_str(), nullptr)) << *it;
-        if (recordIs(*it, "SHORTCUT")) EXPECT_TRUE(wini.removeShortcut(fields.c_str(), nullptr)) << *it;
-        if (recordIs(*it, "FIREWALL")) EXPECT_TRUE(wini.removeFirewallEntry(fields.c_str(), nullptr)) << *it;
+        if (recordIs(*it, "ENV")) {
+            EXPECT_TRUE(wini.undoEnvironmentChange(fields.c_str(), nullptr)) << *it;
+        }
+        if (recordIs(*it, "INI")) {
+            EXPECT_TRUE(wini.undoIniChange(fields.c_str(), nullptr)) << *it;
+        }
+        if (recordIs(*it, "SHORTCUT")) {
+            EXPECT_TRUE(wini.removeShortcut(fields.c_str(), nullptr)) << *it;
+        }
+        if (recordIs(*it, "FIREWALL")) {
+            EXPECT_TRUE(wini.removeFirewallEntry(fields.c_str(), nullptr)) << *it;
+        }
     }
 }
 
@@ -68,7 +76,9 @@ TEST_F(SystemSteps, EnvironmentChangesRecordsAndUndo) {
     EXPECT_EQ(userEnvironment("T_SKIP"), "<none>");
     EXPECT_EQ(userEnvironment("T_GONE"), "y");
     ASSERT_EQ(records.lines.size(), 3u);  // T_HOME twice and [LITERAL]; Cleanup alone and None write none
-    for (const std::string& line : records.lines) EXPECT_TRUE(recordIs(line, "ENV")) << line;
+    for (const std::string& line : records.lines) {
+        EXPECT_TRUE(recordIs(line, "ENV")) << line;
+    }
     EXPECT_EQ(records.lines[0], "ENV\tCREATE\tT_HOME");
     undoAll(wini, records.lines);
     EXPECT_EQ(userEnvironment("T_HOME"), "<none>");

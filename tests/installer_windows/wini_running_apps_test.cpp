@@ -262,7 +262,9 @@ TEST(UsbDialogs, EntriesFromTestUsbElementsAgainstAFakeSysfsTree) {
         AttachedUsbCondition condition;
         wini.initAttachedUsbCondition(condition, dialog);
         ASSERT_EQ(condition.entries.count, c.entries);
-        for (const UsbDeviceEntry& entry : condition.entries) EXPECT_EQ(entry.mustBeAttached, c.mustBeAttached);
+        for (const UsbDeviceEntry& entry : condition.entries) {
+            EXPECT_EQ(entry.mustBeAttached, c.mustBeAttached);
+        }
         if (c.node == first) {
             EXPECT_EQ(condition.entries[0].vendorId, 0x0403);
             EXPECT_EQ(condition.entries[1].productId, 0x6001);
