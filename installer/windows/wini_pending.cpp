@@ -17,23 +17,9 @@ ErrorChain& Wini::installEmbedded(ErrorChain& err, const char* alias, InstallerU
                     alias ? alias : "");
 }
 
-int Wini::runFiles(InstallerUI*, const char* tag) {
-    if (!tag) return -1;
-    log(kUnavailable, "Running additional actions");
-    return 0;
-}
-
 int Wini::postInstall(InstallerUI*) {
     log(kUnavailable, "The post-installation step");
     return 0;
-}
-
-void Wini::initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, InstallerUI*) {
-    log(kUnavailable, "The running-applications condition");
-}
-
-void Wini::initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) {
-    log(kUnavailable, "The attached-USB condition");
 }
 
 bool Wini::forceDeleteFile(InstallerUI*, const char*, int) {
