@@ -7,6 +7,8 @@
 
 #include "installer/core/install_exchange_info.h"
 #include "installer/core/variable_manager.h"
+#include "installer/ui/gui/check_radio_fields.h"
+#include "installer/ui/gui/edit_box_field.h"
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/ui_scale.h"
 
@@ -74,8 +76,8 @@ bool DialogField::conditionHolds() const {
 namespace {
 
 // PLACEHOLDER: the kinds whose controls are not built yet (directories,
-// check boxes, radio buttons, edit boxes, passwords, disk space, install
-// parameters, texts with links) show their label as a plain text and keep
+// disk space, install parameters, texts with
+// links) show their label as a plain text and keep
 // no value, so that a page with such a field still lays out and navigates.
 // Each is replaced by its real kind as it is built.
 class PlaceholderField final : public DialogField {
@@ -162,7 +164,14 @@ DialogField* createDialogField(MainFrame& frame, const DialogFieldDescriptor& re
     const double scale = uiScale();
     normaliseFieldLayout(copy.layout, x, pageWidth, scale);
     const int spacing = int(8 * scale);
-    DialogField* field = new PlaceholderField(copy, spacing, fieldIndex);
+    DialogField* field = nullptr;
+    switch (copy.type) {
+    case FieldType::CheckBox: field = new CheckBoxField(copy, spacing, fieldIndex); break;
+    case FieldType::RadioButtons: field = new RadioButtonsField(copy, spacing, fieldIndex); break;
+    case FieldType::EditBox: field = new EditBoxField(copy, spacing, fieldIndex); break;
+    case FieldType::Password: field = new PasswordField(copy, spacing, fieldIndex); break;
+    default: field = new PlaceholderField(copy, spacing, fieldIndex); break;
+    }
     field->frame = &frame;
     field->createControls(x, y, nextId, visible);
     field->raise();

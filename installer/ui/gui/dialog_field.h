@@ -63,6 +63,19 @@ public:
     // expression error shows the field).
     bool conditionHolds() const;
 
+    // A click changed the value to `value`: stores it when the variable is a
+    // stored one and the value differs (case-insensitively), then refreshes
+    // the parts of the page that use it, remembering `focus` as the window
+    // to give the focus back to (field_propagation.cpp).
+    void propagateChange(const char* value, int oldLength, wxWindow* focus);
+    // A keystroke changed the text: always stores it, refreshing what uses
+    // the variable, and the fields too when the value switched between empty
+    // and non-empty. `inChange` is set meanwhile, so that the refresh does
+    // not reload the text being typed.
+    void propagateText(const char* text, bool& inChange);
+    // A layout colour as a toolkit colour; false when it is not set.
+    static bool layoutColour(uint32_t value, wxColour& out);
+
     int spacing;
     int fieldIndex;
     uint8_t flags = kEnabled;

@@ -25,6 +25,7 @@
 #include "installer/core/web_address.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/drawn_buttons.h"
+#include "installer/ui/gui/edit_box_field.h"
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "tests/installer_core/recording_installer.h"
@@ -442,12 +443,14 @@ TEST_F(MainWindow, HiddenFieldsKeepTheRunningYAndShowLater) {
     int y = 60;
     int nextId = kFirstFieldId;
     std::unique_ptr<DialogField> hidden(
-        createDialogField(*frame, field(FieldType::CheckBox, "A & B", "[SHOW] == 1"), 40, &y, &nextId, 0, false));
+        createDialogField(*frame, field(FieldType::EditBox, "A & B", "[SHOW] == 1"), 40, &y, &nextId, 0, false));
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->isShown());
     EXPECT_EQ(y, 60);
-    EXPECT_EQ(nextId, kFirstFieldId + 1) << "a hidden field still takes its ids";
-    auto* label = dynamic_cast<wxStaticText*>(hidden->mainControl.get());
+    EXPECT_EQ(nextId, kFirstFieldId + 2) << "a hidden field still takes its ids";
+    auto* editBox = dynamic_cast<EditBoxField*>(hidden.get());
+    ASSERT_NE(editBox, nullptr);
+    auto* label = dynamic_cast<wxStaticText*>(editBox->label());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetLabelText(), "A & B") << "'&' is shown, not taken as a mnemonic";
 

@@ -1,0 +1,67 @@
+// How a field's change reaches its variable and the rest of the page.
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include <wx/window.h>
+
+#include "common/strings.h"
+#include "installer/core/dialog_manager.h"
+#include "installer/core/install_exchange_info.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/variable_manager.h"
+#include "installer/ui/gui/dialog_field.h"
+#include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/wx_gui.h"
+
+namespace {
+
+// Bit 2 of the usage bits: the page's fields.
+constexpr int kFieldsUsage = 4;
+
+DialogPosition currentPosition(MainFrame& frame) {
+    DialogManager* manager = frame.ui() ? frame.ui()->getDialogManager() : nullptr;
+    if (manager) return *manager->getCurrentPosition();
+    return DialogPosition{};
+}
+
+}  // namespace
+
+bool DialogField::layoutColour(uint32_t value, wxColour& out) {
+    if (value == kColourUnset) return false;
+    out = wxColour(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    return true;
+}
+
+void DialogField::propagateChange(const char* value, int oldLength, wxWindow* focus) {
+    InstallExchangeInfo* installer = frame ? frame->installer() : nullptr;
+    VariableManager* variables = installer ? installer->getVariableManager() : nullptr;
+    if (!variables || !value || oldLength < 1) return;
+    std::string old(size_t(oldLength), '\0');
+    const int code = variables->getValue(descriptor.name, old.data(), oldLength);
+    if (!VariableManager::isStoredResult(code)) return;
+    if (strcasecmp(old.c_str(), value) == 0) return;
+    variables->setValue(descriptor.name, value);
+    const DialogPosition position = currentPosition(*frame);
+    const int usage = installer->getVariableUsage(descriptor.name, position.dialog, position.subDialog);
+    if (usage == 0) return;
+    frame->focusWindow = focus;
+    if (frame->ui()) frame->ui()->refreshDialog(position.dialog, position.subDialog, usage, true);
+}
+
+void DialogField::propagateText(const char* text, bool& inChange) {
+    InstallExchangeInfo* installer = frame ? frame->installer() : nullptr;
+    VariableManager* variables = installer ? installer->getVariableManager() : nullptr;
+    if (!variables || !isShown() || !text) return;
+    inChange = true;
+    char old[1560] = {};
+    const int code = variables->getValue(descriptor.name, old, int(sizeof old));
+    const bool switched = VariableManager::isStoredResult(code) && std::strcmp(old, text) != 0 &&
+                          ((old[0] == '\0') != (text[0] == '\0'));
+    variables->setValue(descriptor.name, text);
+    const DialogPosition position = currentPosition(*frame);
+    int usage = installer->getVariableUsage(descriptor.name, position.dialog, position.subDialog);
+    if (switched) usage |= kFieldsUsage;
+    if (usage != 0 && frame->ui()) frame->ui()->refreshDialog(position.dialog, position.subDialog, usage, false);
+    inChange = false;
+}
