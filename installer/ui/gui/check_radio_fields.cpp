@@ -275,6 +275,7 @@ void RadioButtonsField::createControls(int x, int* y, int* nextId, bool visible)
         }
     } else {
         for (int j = 0; j < count_; ++j) buttons_[j]->setValue(false);
+        hasChoice_ = false;
     }
     height = bottom + spacing - *y;
     if (visible) *y += height;
@@ -304,6 +305,7 @@ void RadioButtonsField::onChange(int controlId) {
         }
     }
     if (index < 0) return;
+    hasChoice_ = true;
     if (dynamic_cast<wxSpecialRadioButton*>(windows_[index].get())) {
         for (int j = 0; j < count_; ++j)
             if (windows_[j].get()) buttons_[j]->setValue(j == index);
@@ -325,6 +327,7 @@ void RadioButtonsField::loadValue() {
         const int j = (index + step) % count_;
         if (itemEnabled[j] && button(j)) {
             buttons_[j]->setValue(true);
+            hasChoice_ = true;
             if (dynamic_cast<wxSpecialRadioButton*>(windows_[j].get()))
                 for (int k = 0; k < count_; ++k)
                     if (k != j && button(k)) buttons_[k]->setValue(false);
@@ -335,7 +338,7 @@ void RadioButtonsField::loadValue() {
 
 void RadioButtonsField::storeValue() {
     VariableManager* variables = variablesOf(frame);
-    if (!variables || !isShown()) return;
+    if (!variables || !isShown() || !hasChoice_) return;
     for (int j = count_ - 1; j >= 0; --j) {
         if (button(j) && buttons_[j]->getValue()) {
             char value[16];

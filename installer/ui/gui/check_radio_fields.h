@@ -83,6 +83,10 @@ private:
     wxSettableControl* buttons_[kMaxButtons] = {};
     int count_ = 0;
     bool perItemTooltips_ = false;
+    // Whether a button stands for a choice. False only with allow_empty
+    // before any choice: native button groups of this toolkit cannot show
+    // none and keep their first button on, which must not be stored.
+    bool hasChoice_ = true;
 };
 
 // The pieces of a ";"-separated list: empty pieces count, a separator at
