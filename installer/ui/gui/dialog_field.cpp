@@ -8,6 +8,7 @@
 #include "installer/core/install_exchange_info.h"
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/check_radio_fields.h"
+#include "installer/ui/gui/directory_field.h"
 #include "installer/ui/gui/edit_box_field.h"
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/ui_scale.h"
@@ -75,10 +76,9 @@ bool DialogField::conditionHolds() const {
 
 namespace {
 
-// PLACEHOLDER: the kinds whose controls are not built yet (directories,
-// disk space, install parameters, texts with
-// links) show their label as a plain text and keep
-// no value, so that a page with such a field still lays out and navigates.
+// PLACEHOLDER: the kinds whose controls are not built yet (disk space,
+// install parameters, texts with links) show their label as a plain text
+// and keep no value, so that a page with such a field still lays out and navigates.
 // Each is replaced by its real kind as it is built.
 class PlaceholderField final : public DialogField {
 public:
@@ -166,6 +166,7 @@ DialogField* createDialogField(MainFrame& frame, const DialogFieldDescriptor& re
     const int spacing = int(8 * scale);
     DialogField* field = nullptr;
     switch (copy.type) {
+    case FieldType::Directory: field = new DirectoryField(copy, spacing, fieldIndex); break;
     case FieldType::CheckBox: field = new CheckBoxField(copy, spacing, fieldIndex); break;
     case FieldType::RadioButtons: field = new RadioButtonsField(copy, spacing, fieldIndex); break;
     case FieldType::EditBox: field = new EditBoxField(copy, spacing, fieldIndex); break;

@@ -1,0 +1,259 @@
+// The directory field.
+#include "installer/ui/gui/directory_field.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+
+#include "common/paths.h"
+#include "installer/core/install_exchange_info.h"
+#include "installer/core/variable_manager.h"
+#include "installer/ui/gui/drawn_buttons.h"
+#include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/themed_text.h"
+#include "installer/ui/gui/ui_scale.h"
+
+namespace {
+
+enum : int { kLabelColour = 1, kInputBkg = 2, kInputFg = 3, kButtonBkg = 4, kButtonFg = 5, kInvalidBkg = 6, kInvalidFg = 7 };
+
+DirectoryChooser& chooserSlot() {
+    static DirectoryChooser chooser;
+    return chooser;
+}
+
+bool toolkitChooser(wxWindow* parent, const wxString& current, wxString& chosen) {
+    wxDirDialog dialog(parent, "Select a directory", "", wxDD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize,
+                       "wxDirCtrl");
+    dialog.SetPath(current);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    chosen = dialog.GetPath();
+    return true;
+}
+
+VariableManager* variablesOf(MainFrame* frame) {
+    InstallExchangeInfo* installer = frame ? frame->installer() : nullptr;
+    return installer ? installer->getVariableManager() : nullptr;
+}
+
+bool themed(MainFrame* frame) {
+    InstallExchangeInfo* installer = frame ? frame->installer() : nullptr;
+    return installer && installer->isColourThemeEnabled();
+}
+
+std::string utf8Of(const wxString& text) {
+    const wxScopedCharBuffer buffer = text.ToUTF8();
+    return buffer.data() ? std::string(buffer.data(), buffer.length()) : std::string();
+}
+
+}  // namespace
+
+void setDirectoryChooser(DirectoryChooser chooser) { chooserSlot() = std::move(chooser); }
+
+std::string cleanDirectoryText(const char* text, size_t limit) {
+    std::string value(text ? text : "");
+    if (value.size() > limit) value.resize(limit);
+    value.push_back('\0');
+    setSeparatorsTrimmed(value.data());
+    value.resize(std::strlen(value.c_str()));
+    return value;
+}
+
+void DirectoryField::createControls(int x, int* y, int* nextId, bool visible) {
+    VariableManager* variables = variablesOf(frame);
+    if (!variables || !y || !nextId) return;
+    char stored[512] = {};
+    variables->getValue(descriptor.name, stored, int(sizeof stored));
+    const std::string value = cleanDirectoryText(stored, 511);
+    flags = visible ? uint8_t(flags | kShown) : uint8_t(flags & ~kShown);
+
+    const double scale = uiScale();
+    const int w = descriptor.layout.w;
+    const int b = int(30 * scale);
+    int boxX = x + spacing + w / 3;
+    int boxWidth = (2 * w) / 3 - 2 * spacing - b;
+    if (descriptor.layout.alignPositionX != 0) {
+        boxX = descriptor.layout.alignPositionX;
+        boxWidth = x + w - spacing - boxX - b;
+    }
+    const int boxId = (*nextId)++;
+    auto* text = new wxTextCtrl(frame->panel(), boxId, wxString::FromUTF8(value.c_str()), wxPoint(boxX, *y),
+                                wxSize(std::max(boxWidth, 1), -1), 0, wxDefaultValidator, "text");
+    text->Bind(wxEVT_TEXT, &DirectoryField::onTextChanged, this, boxId);
+    text->Bind(wxEVT_SET_FOCUS, &DirectoryField::onSetFocus, this, boxId);
+    text->Bind(wxEVT_KILL_FOCUS, &DirectoryField::onKillFocus, this, boxId);
+    text->Show(visible);
+    mainControl = text;
+
+    const bool isThemed = themed(frame);
+    InstallExchangeInfo* installer = frame->installer();
+    const int labelId = (*nextId)++;
+    wxStaticText* label =
+        createStaticText(isThemed, frame->panel(), labelId, escapeMnemonics(wxString::FromUTF8(descriptor.label)),
+                         wxPoint(x, *y), wxSize(w / 3, -1), 0, installer->getThemeColour(11));
+    if (const char* tip = tooltipText(); tip && *tip) label->SetToolTip(wxString::FromUTF8(tip));
+    label->Show(visible);
+    label_ = label;
+
+    const int buttonId = (*nextId)++;
+    const wxPoint buttonPosition(x + w - b, *y);
+    const wxSize buttonSize(b, text->GetSize().GetHeight());
+    wxWindow* button = nullptr;
+    if (isThemed) {
+        const uint32_t pairA[2] = {installer->getThemeColour(6), installer->getThemeColour(11)};
+        const uint32_t pairB[2] = {installer->getThemeColour(8), installer->getThemeColour(9)};
+        button = new wxDialogButton(frame->panel(), buttonId, "...", buttonPosition, buttonSize, pairA, pairB,
+                                    wxTAB_TRAVERSAL, 0, nullptr);
+    } else {
+        button = new wxButton(frame->panel(), buttonId, "...", buttonPosition, buttonSize, 0, wxDefaultValidator,
+                              "button");
+    }
+    button->Show(visible);
+    button_ = button;
+
+    if (isThemed) {
+        wxColour colour;
+        if (layoutColour(descriptor.layout.colours[kButtonFg], colour)) button->SetForegroundColour(colour);
+        if (layoutColour(descriptor.layout.colours[kButtonBkg], colour)) button->SetBackgroundColour(colour);
+        if (layoutColour(descriptor.layout.colours[kLabelColour], colour)) label->SetForegroundColour(colour);
+        applyValidityColours();
+    }
+    height = std::max(text->GetSize().GetHeight(), label->GetSize().GetHeight()) + spacing * 3 / 2;
+    if (visible) *y += height;
+    bindCommand(wxEVT_BUTTON, buttonId);
+}
+
+void DirectoryField::applyValidityColours() {
+    wxTextCtrl* text = textBox();
+    if (!text) return;
+    const bool valid = validate();
+    wxColour colour;
+    if (layoutColour(descriptor.layout.colours[valid ? kInputBkg : kInvalidBkg], colour))
+        text->SetBackgroundColour(colour);
+    if (layoutColour(descriptor.layout.colours[valid ? kInputFg : kInvalidFg], colour))
+        text->SetForegroundColour(colour);
+    text->Refresh();
+}
+
+int DirectoryField::labelOffset() const {
+    const wxTextCtrl* text = textBox();
+    const int boxHeight = text ? text->GetSize().GetHeight() : 0;
+    return std::max(boxHeight - (frame ? frame->lineHeight : 0), 0) / 2;
+}
+
+void DirectoryField::onChange(int) {
+    wxTextCtrl* text = textBox();
+    VariableManager* variables = variablesOf(frame);
+    if (!text || !variables) return;
+    frame->focusWindow = button_.get();
+    wxString chosen;
+    const DirectoryChooser& chooser = chooserSlot();
+    const bool ok = chooser ? chooser(frame->panel(), text->GetValue(), chosen)
+                            : toolkitChooser(frame->panel(), text->GetValue(), chosen);
+    if (!ok) return;
+    std::string path = utf8Of(chosen);
+    if (path.size() > 1559) path.resize(1559);
+    variables->setValue(descriptor.name, path.c_str());
+    text->SetValue(wxString::FromUTF8(path.c_str()));
+}
+
+void DirectoryField::onTextChanged(wxCommandEvent& event) {
+    wxTextCtrl* text = textBox();
+    if (!text || !frame) return;
+    const std::string value = cleanDirectoryText(utf8Of(text->GetValue()).c_str(), 511);
+    propagateText(value.c_str(), inChange);
+    event.Skip();
+}
+
+void DirectoryField::onSetFocus(wxFocusEvent& event) {
+    focused = true;
+    if (frame) frame->textInputFocused = true;
+    event.Skip();
+}
+
+void DirectoryField::onKillFocus(wxFocusEvent& event) {
+    focused = false;
+    if (frame) frame->textInputFocused = false;
+    event.Skip();
+}
+
+void DirectoryField::loadValue() {
+    VariableManager* variables = variablesOf(frame);
+    wxTextCtrl* text = textBox();
+    if (!variables || !isShown() || inChange || !text) return;
+    char value[1560] = {};
+    if (VariableManager::isStoredResult(variables->getValue(descriptor.name, value, int(sizeof value))))
+        text->ChangeValue(wxString::FromUTF8(cleanDirectoryText(value, 1559).c_str()));
+}
+
+void DirectoryField::storeValue() {
+    VariableManager* variables = variablesOf(frame);
+    wxTextCtrl* text = textBox();
+    if (!variables || !isShown() || !text || !text->IsModified()) return;
+    const std::string typed = utf8Of(text->GetValue());
+    text->DiscardEdits();
+    variables->setValue(descriptor.name, cleanDirectoryText(typed.c_str(), 511).c_str());
+}
+
+bool DirectoryField::validate() {
+    if (!isShown() || !isEnabled()) return true;
+    wxTextCtrl* text = textBox();
+    if (!text) return true;
+    return !cleanDirectoryText(utf8Of(text->GetValue()).c_str(), 511).empty();
+}
+
+void DirectoryField::updateLayout(int* y) {
+    wxTextCtrl* text = textBox();
+    if (!text || !y) return;
+    if (!conditionHolds()) {
+        setShown(false);
+        return;
+    }
+    int top = *y;
+    if (descriptor.layout.y > 0) {
+        int pageWidth = 0, pageHeight = 0;
+        frame->getPageSize(pageWidth, pageHeight);
+        const int fixed = int(descriptor.layout.y * uiScale());
+        top = descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
+    }
+    text->Move(text->GetPosition().x, top);
+    if (wxWindow* button = button_.get()) button->Move(button->GetPosition().x, top);
+    if (wxWindow* label = label_.get()) label->Move(label->GetPosition().x, top + labelOffset());
+    setShown(true);
+    if (themed(frame)) applyValidityColours();
+    *y = top + height;
+}
+
+void DirectoryField::setShown(bool show) {
+    flags = show ? uint8_t(flags | kShown) : uint8_t(flags & ~kShown);
+    if (wxWindow* text = mainControl.get()) text->Show(show);
+    if (wxWindow* label = label_.get()) label->Show(show);
+    if (wxWindow* button = button_.get()) button->Show(show);
+}
+
+void DirectoryField::setEnabled(bool enable) {
+    DialogField::setEnabled(enable);
+    if (wxWindow* label = label_.get()) label->Enable(enable);
+    if (wxWindow* button = button_.get()) button->Enable(enable);
+}
+
+void DirectoryField::raise() {
+    if (!isShown()) return;
+    DialogField::raise();
+    if (wxWindow* label = label_.get()) label->Raise();
+    if (wxWindow* button = button_.get()) button->Raise();
+}
+
+void DirectoryField::destroyControls() {
+    if (wxWindow* label = label_.get()) label->Destroy();
+    label_ = nullptr;
+    // The button may be the one whose press is being handled.
+    if (wxWindow* button = button_.get()) {
+        button->Hide();
+        button->CallAfter([button] { button->Destroy(); });
+    }
+    button_ = nullptr;
+    DialogField::destroyControls();
+}

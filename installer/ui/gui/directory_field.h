@@ -1,0 +1,61 @@
+// The directory field: a label, a one-line text box with a folder path and
+// a "..." button that opens the folder chooser. The path lives in the
+// field's variable as a native '/' path, cleaned as the variable manager
+// cleans paths; an empty path makes the field invalid.
+//
+// The folder chooser is a seam (setDirectoryChooser), so that the field's
+// behaviour can be driven without a modal dialog.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <wx/string.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "installer/ui/gui/dialog_field.h"
+
+// Shows the folder chooser preset to `current`; true with the chosen path
+// in `chosen`, false when cancelled.
+using DirectoryChooser = std::function<bool(wxWindow* parent, const wxString& current, wxString& chosen)>;
+// Null goes back to the toolkit's folder chooser.
+void setDirectoryChooser(DirectoryChooser chooser);
+
+class DirectoryField : public DialogField {
+public:
+    using DialogField::DialogField;
+
+    // The browse button was pressed.
+    void onChange(int controlId) override;
+    void createControls(int x, int* y, int* nextId, bool visible) override;
+    void destroyControls() override;
+    void setEnabled(bool enable) override;
+    void raise() override;
+    void loadValue() override;
+    void storeValue() override;
+    void updateLayout(int* y) override;
+    bool validate() override;
+    void setShown(bool show) override;
+
+    wxTextCtrl* textBox() const { return dynamic_cast<wxTextCtrl*>(mainControl.get()); }
+    wxWindow* label() const { return label_.get(); }
+    wxWindow* browseButton() const { return button_.get(); }
+
+    bool inChange = false;
+    bool focused = false;
+
+private:
+    void onTextChanged(wxCommandEvent& event);
+    void onSetFocus(wxFocusEvent& event);
+    void onKillFocus(wxFocusEvent& event);
+    void applyValidityColours();
+    int labelOffset() const;
+
+    wxWeakRef<wxWindow> label_;
+    wxWeakRef<wxWindow> button_;
+};
+
+// The clean-up a typed or chosen path gets before it is stored: blanks
+// trimmed, separators made '/' and runs of them shrunk.
+std::string cleanDirectoryText(const char* text, size_t limit);
