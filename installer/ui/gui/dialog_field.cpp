@@ -11,6 +11,7 @@
 #include "installer/ui/gui/directory_field.h"
 #include "installer/ui/gui/edit_box_field.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/text_with_links_field.h"
 #include "installer/ui/gui/ui_scale.h"
 
 wxFont makeFont(int size, int weight, const wxWindow* window) {
@@ -76,8 +77,8 @@ bool DialogField::conditionHolds() const {
 
 namespace {
 
-// PLACEHOLDER: the kinds whose controls are not built yet (disk space,
-// install parameters, texts with links) show their label as a plain text
+// PLACEHOLDER: the kinds whose controls are not built yet (disk space and
+// install parameters) show their label as a plain text
 // and keep no value, so that a page with such a field still lays out and navigates.
 // Each is replaced by its real kind as it is built.
 class PlaceholderField final : public DialogField {
@@ -166,6 +167,7 @@ DialogField* createDialogField(MainFrame& frame, const DialogFieldDescriptor& re
     const int spacing = int(8 * scale);
     DialogField* field = nullptr;
     switch (copy.type) {
+    case FieldType::TextWithLinks: field = new TextWithLinksField(copy, spacing, fieldIndex); break;
     case FieldType::Directory: field = new DirectoryField(copy, spacing, fieldIndex); break;
     case FieldType::CheckBox: field = new CheckBoxField(copy, spacing, fieldIndex); break;
     case FieldType::RadioButtons: field = new RadioButtonsField(copy, spacing, fieldIndex); break;

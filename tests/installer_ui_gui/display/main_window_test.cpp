@@ -422,7 +422,10 @@ TEST_F(MainWindow, FactoryMakesEveryRegisteredKindAndNothingForOthers) {
         std::unique_ptr<DialogField> made(
             createDialogField(*frame, field(kind, "Install &to"), 40, &y, &nextId, index++, true));
         ASSERT_NE(made, nullptr) << kind;
-        EXPECT_GT(nextId, before) << kind;
+        // A text with links takes ids only for the pieces of its content (none here).
+        if (kind != FieldType::TextWithLinks) {
+            EXPECT_GT(nextId, before) << kind;
+        }
         EXPECT_TRUE(made->isShown());
         EXPECT_EQ(made->descriptor.layout.w, 760 - 16 - 40);
         EXPECT_EQ(made->spacing, 8);
