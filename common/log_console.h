@@ -74,6 +74,10 @@ public:
     bool IsOpen();
 
     int flushEachWrite = 0;
+    // Set when a line could not be written whole or the file could not be
+    // closed cleanly; cleared by Open. A log that must not be lost (the
+    // action log) is checked with it.
+    bool writeFailed = false;
 
 private:
     PFileStream* stream = nullptr;

@@ -95,6 +95,16 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
         const unsigned mode = existing ? unsigned(existing->st_mode & 07777) : options.newMode;
         if (::fchmod(fd.get(), mode) != 0) code = fromErrno(errno);
     }
+    if (code == err::Success && options.addExecuteBits) {
+        struct stat made{};
+        if (::fstat(fd.get(), &made) != 0) {
+            code = fromErrno(errno);
+        } else {
+            const unsigned mode = unsigned(made.st_mode & 07777);
+            const unsigned wanted = mode | ((mode & 0444) >> 2);
+            if (wanted != mode && ::fchmod(fd.get(), wanted) != 0) code = fromErrno(errno);
+        }
+    }
     if (code == err::Success && options.flushToDisk && ::fsync(fd.get()) != 0) code = fromErrno(errno);
     if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
     if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) code = fromErrno(errno);

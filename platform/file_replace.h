@@ -28,6 +28,9 @@ struct ReplaceOptions {
     // Flush the content to disk before the rename, so a crash leaves the
     // old file or the whole new one.
     bool flushToDisk = true;
+    // Give the written file an execute bit for each read bit it has (a
+    // program or script), whatever mode it got otherwise.
+    bool addExecuteBits = false;
 };
 
 // Writes `data` as the file `name` of the open folder. A regular file there

@@ -176,4 +176,11 @@ ErrorCode pathFileSize(const char* path, std::int64_t* size) {
     return err::Success;
 }
 
+bool isExecutableFile(const char* path) {
+    if (!path || !*path) return false;
+    struct stat st{};
+    if (::lstat(path, &st) != 0) return false;
+    return S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
 }  // namespace platform

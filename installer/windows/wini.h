@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/thread_manager.h"
+#include "installer/core/backup_file.h"
 #include "installer/core/installer.h"
 #include "installer/windows/run_program.h"
 #include "platform/process_list.h"
@@ -111,14 +112,26 @@ public:
     int removeFirewallApplication(const char* applicationPath) override;
     int addFirewallPort(const char* portRule) override;
     int removeFirewallPort(const char* entry) override;
-    int install(InstallerUI* ui) override;
     ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) override;
     int runFiles(InstallerUI* ui, const char* tag) override;
     int postInstall(InstallerUI* ui) override;
     void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
                                   InstallerUI* ui) override;
     void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) override;
+
+    // ---- the install run (wini_install.cpp) ----
+    int install(InstallerUI* ui) override;
+    // Stops the program (a ".exe" name or an executable file) that may keep
+    // the file busy, then deletes it; destructive paths are refused.
     bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
+    // One action step of the run by its bit (1 environment, 2 INI files, 4
+    // file modifications, 8 shortcuts, 16 firewall, 32 additional
+    // installations); non-zero when it failed.
+    virtual int runInstallStep(int bit, InstallerUI* ui);
+    // One entry of the file table; true when it failed.
+    bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
+    // Uninstalls previous installations once per object.
+    void runPreviousUninstallation(InstallerUI* ui);
 
     // The running processes that isAppRunning and stopApplication match.
     std::vector<platform::RunningProcess> matchingProcesses(const char* processName, const char* directory);

@@ -73,11 +73,6 @@ int Wini::removeFirewallPort(const char*) {
     return 2;
 }
 
-int Wini::install(InstallerUI*) {
-    log(kUnavailable, "The installation run");
-    return -1;
-}
-
 ErrorChain& Wini::installEmbedded(ErrorChain& err, const char* alias, InstallerUI*) {
     return newError(err, "Wini::installEmbedded", -1, "Embedded installations are not available in this build (%s)",
                     alias ? alias : "");
@@ -100,9 +95,4 @@ void Wini::initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, In
 
 void Wini::initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) {
     log(kUnavailable, "The attached-USB condition");
-}
-
-bool Wini::forceDeleteFile(InstallerUI*, const char*, int) {
-    log(kUnavailable, "Deleting a file in use");
-    return false;
 }

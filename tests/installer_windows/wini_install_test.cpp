@@ -1,0 +1,287 @@
+// The install run against a real package in a sandbox: files with their
+// digests and modes, the action log's records, the backup of replaced
+// files, and the uninstallation of what the run logged.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/md5.h"
+#include "installer/core/backup_file.h"
+#include "tests/installer_core/package_test_support.h"
+#include "platform/run_folder.h"
+#include "tests/platform/temp_state.h"
+#include "wini_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using package_test::text;
+using wini_test::readText;
+using wini_test::TestWini;
+
+const char kScript[] = "#!/bin/sh\necho tool\n";
+
+// A description whose Uninstall paths and file destinations lie under the
+// sandbox ("@" in the texts); the description itself is one of the files,
+// so that an uninstallation finds it.
+std::string description(const std::string& sandbox, const std::string& fileSets) {
+    std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title></ProductDesc>"
+        "<Installation><Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
+        "<InstallBackupFile>@/app/uninstall/backup.bin</InstallBackupFile>"
+        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile></Uninstall></Installation>"
+        "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"@/app/uninstall\">install.xml</FN>" +
+        fileSets +
+        "</FileSet><UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
+        "<Dialogs/></NordaGroupInstallation>";
+    for (size_t at = xml.find('@'); at != std::string::npos; at = xml.find('@', at + sandbox.size()))
+        xml.replace(at, 1, sandbox);
+    return xml;
+}
+
+// A snapshot of a tree: every path with its content (folders as "<dir>").
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        out[entry.path().string()] = entry.is_directory() ? "<dir>" : readText(entry.path().string());
+    }
+    return out;
+}
+
+bool hasDetail(const RecordingUI& ui, const std::string& text) {
+    const auto& d = ui.journal->details;
+    return std::find(d.begin(), d.end(), text) != d.end();
+}
+
+std::string logText(const TestWini& wini) {
+    std::string out;
+    for (const std::string& line : wini.console.lines) out += line + "\n";
+    return out;
+}
+
+std::string md5Hex(const std::string& data) {
+    uint8_t digest[16];
+    Md5(data.data(), int(data.size()), digest);
+    char out[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", digest[i]);
+    return out;
+}
+
+class InstallRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox = state.root() + "/sandbox";
+        fs::create_directories(sandbox);
+    }
+    std::string at(const std::string& relative) const { return sandbox + "/" + relative; }
+
+    // Writes the package (the description plus the files) and initialises
+    // an installer on it.
+    void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::FileSpec>& files) {
+        const std::string xml = description(sandbox, fileSets);
+        pkgwriter::PackageSpec spec;
+        spec.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        for (const auto& file : files) spec.blob1.files.push_back(file);
+        const std::string path = state.root() + "/setup.bin";
+        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(spec), 0));
+        ErrorChain err;
+        ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
+        ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+        ASSERT_EQ(wini.initialize(nullptr), 0);
+    }
+
+    // Uninstalls with a fresh installer on the action log the run left.
+    int uninstall() {
+        TestWini u;
+        ErrorChain err;
+        const std::string log = at("app/uninstall/install.log");
+        if (u.init(err, log.c_str(), 0, InstallerMode::Uninstall)) {
+            ADD_FAILURE() << err.toString().c_str();
+            return -99;
+        }
+        RecordingUI ui;
+        u.initUninstall(&ui, &u.console);
+        const int result = u.uninstall(&ui, nullptr);
+        if (result != 0) ADD_FAILURE() << logText(u);
+        return result;
+    }
+
+    TempState state;
+    // The run's private folder lives in this test's temporary folder.
+    platform::RunFolderGuard runFolder;
+    std::string sandbox;
+};
+
+// Every file lands with its packaged bytes; a script gets its execute bits
+// without being marked, a marked program gets them too, plain files do not;
+// the log holds DIR and FILE records in order and the run's variables.
+TEST_F(InstallRunTest, FilesLandWithTheirContentModesAndRecords) {
+    TestWini wini;
+    open(wini,
+         "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+         "<FN Alias=\"prog\" Dest=\"@/app\\bin\" Executable=\"1\">prog</FN>"
+         "<FN Alias=\"readme\" Dest=\"@/app/doc//en\" Log=\"Uninstall;Cleanup\">readme.txt</FN>"
+         "<FN Alias=\"skipped\" Dest=\"@/app\" Condition=\"1 == 0\">skipped.txt</FN>",
+         {package_test::file("tool", text(kScript)), package_test::file("prog", text("binary")),
+          package_test::file("readme", text("read me")), package_test::file("skipped", text("s"))});
+    RecordingUI ui;
+    ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+
+    EXPECT_EQ(md5Hex(readText(at("app/bin/tool"))), md5Hex(kScript));
+    EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me");
+    EXPECT_FALSE(fs::exists(at("app/skipped.txt")));
+    struct stat st{};
+    ASSERT_EQ(::stat(at("app/bin/tool").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0111u & ((st.st_mode & 0444) >> 2)) << "a script is made runnable";
+    ASSERT_EQ(::stat(at("app/bin/prog").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0100, 0u) << "Executable is applied";
+    ASSERT_EQ(::stat(at("app/doc/en/readme.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+
+    const std::string log = readText(at("app/uninstall/install.log"));
+    const std::string expectedStart =
+        at("app/uninstall/install.xml") + "\r\n" + at("app/uninstall/backup.bin") + "\r\nNUMVARS\t";
+    EXPECT_EQ(log.substr(0, expectedStart.size()), expectedStart);
+    // The file table is walked from the description's last file to its first.
+    for (const std::string& record :
+         {"DIR\t3\t" + at("app/doc/en/"), "FILE\tCREATE\t" + at("app/doc/en/readme.txt"),
+          "FILE\tCREATE\t" + at("app/bin/tool"), "DIR\t1\t" + at("app/uninstall/"),
+          "FILE\tCREATE\t" + at("app/uninstall/install.xml")}) {
+        EXPECT_NE(log.find(record + "\r\n"), std::string::npos) << record << "\n" << log;
+    }
+    EXPECT_EQ(log.find("skipped"), std::string::npos);
+    EXPECT_TRUE(fs::exists(at("app/uninstall/backup.bin")));
+    // Nothing of the run's temporary files stays beside the results.
+    EXPECT_EQ(std::count_if(fs::directory_iterator(at("app/uninstall")), fs::directory_iterator(),
+                            [](const auto&) { return true; }),
+              3);
+    EXPECT_TRUE(hasDetail(ui, "Create " + at("app/bin/tool")));
+
+    // The uninstallation removes all of it and leaves the sandbox empty.
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(snapshot(sandbox), (std::map<std::string, std::string>{})) << "everything logged is gone";
+}
+
+// Installing over an older version with BackupExisting, then uninstalling:
+// the sandbox is byte-identical to the state before the install. An
+// identical file is neither backed up nor rewritten.
+TEST_F(InstallRunTest, OverwriteWithBackupThenUninstallRestoresTheOldFiles) {
+    fs::create_directories(at("app/etc"));
+    std::FILE* f = std::fopen(at("app/etc/conf.txt").c_str(), "wb");
+    std::fputs("old configuration", f);
+    std::fclose(f);
+    f = std::fopen(at("app/etc/same.txt").c_str(), "wb");
+    std::fputs("same", f);
+    std::fclose(f);
+    ::chmod(at("app/etc/conf.txt").c_str(), 0640);
+    const auto before = snapshot(sandbox);
+
+    TestWini wini;
+    open(wini,
+         "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+         "<FN Alias=\"same\" Dest=\"@/app/etc\" BackupExisting=\"1\">same.txt</FN>",
+         {package_test::file("conf", text("new configuration")), package_test::file("same", text("same"))});
+    RecordingUI ui;
+    ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), "new configuration");
+    struct stat st{};
+    ASSERT_EQ(::stat(at("app/etc/conf.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its mode";
+    EXPECT_TRUE(hasDetail(ui, "Back up " + at("app/etc/conf.txt")));
+    EXPECT_FALSE(hasDetail(ui, "Back up " + at("app/etc/same.txt")));
+    EXPECT_TRUE(hasDetail(ui, "Overwrite " + at("app/etc/conf.txt")));
+    EXPECT_TRUE(hasDetail(ui, "Create " + at("app/etc/same.txt")));
+    const std::string log = readText(at("app/uninstall/install.log"));
+    EXPECT_NE(log.find("FILE\tOVER\t" + at("app/etc/conf.txt") + "\r\n"), std::string::npos) << log;
+
+    EXPECT_EQ(uninstall(), 0);
+    auto after = snapshot(sandbox);
+    // "same.txt" was identical and logged OVER without a backup record: the
+    // uninstallation deletes it, as it deletes what the product installed.
+    auto expected = before;
+    expected.erase(at("app/etc/same.txt"));
+    EXPECT_EQ(after, expected);
+}
+
+// Failures of single entries never stop the run: a missing alias fails it
+// (OkIfMissing does not), a destination left with an unexpanded variable or
+// a relative one is refused; the rest is installed and the result is -1.
+TEST_F(InstallRunTest, FailedEntriesAreReportedAndTheRestInstalled) {
+    TestWini wini;
+    open(wini,
+         "<FN Alias=\"missing\" Dest=\"@/app\">missing.txt</FN>"
+         "<FN Alias=\"optional\" Dest=\"@/app\" OkIfMissing=\"1\">optional.txt</FN>"
+         "<FN Alias=\"good\" Dest=\"@/app\">good.txt</FN>"
+         "<FN Alias=\"good\" Dest=\"@/app\" Log=\"None\">unlogged.txt</FN>"
+         "<FN Alias=\"good\" Dest=\"[UNDEFINED_FOLDER]/x\">bad.txt</FN>"
+         "<FN Alias=\"good\" Dest=\"relative/folder\">rel.txt</FN>",
+         {package_test::file("good", text("good"))});
+    RecordingUI ui;
+    EXPECT_EQ(wini.install(&ui), -1);
+    EXPECT_EQ(readText(at("app/good.txt")), "good");
+    EXPECT_TRUE(wini.console.contains("ERROR: File missing from the compressed cabinet! (alias: missing"))
+        << logText(wini);
+    EXPECT_FALSE(wini.console.contains("alias: optional"));
+    EXPECT_FALSE(fs::exists("relative"));
+    EXPECT_FALSE(fs::exists("[UNDEFINED_FOLDER]"));
+    EXPECT_TRUE(wini.console.contains("WARNING: An error ocurred during installation"));
+    const std::string log = readText(at("app/uninstall/install.log"));
+    EXPECT_NE(log.find("FILE\tCREATE\t" + at("app/good.txt")), std::string::npos) << "a failed run still leaves its log";
+    EXPECT_EQ(readText(at("app/unlogged.txt")), "good");
+    EXPECT_EQ(log.find("unlogged"), std::string::npos) << "Log=\"None\" writes no record";
+}
+
+// The action log is never lost: when it cannot be put at its path, the run
+// fails and the old log stays.
+TEST_F(InstallRunTest, AnActionLogThatCannotBeSavedFailsTheRun) {
+    fs::create_directories(at("app/uninstall/install.log"));  // a folder in the way
+    TestWini wini;
+    open(wini, "", {});
+    EXPECT_EQ(wini.install(nullptr), -1);
+    EXPECT_TRUE(wini.console.contains("ERROR: Could not save the action log")) << logText(wini);
+    EXPECT_TRUE(fs::is_directory(at("app/uninstall/install.log")));
+}
+
+// Variables are expanded in small files only; the backup checksum is that
+// of the packaged content.
+TEST_F(InstallRunTest, ExpandVarsInFileBelowTheLimit) {
+    TestWini wini;
+    std::string big(8192, 'x');
+    big += "[PRODUCT_NAME]";
+    open(wini,
+         "<FN Alias=\"small\" Dest=\"@/app\" ExpandVarsInFile=\"1\">small.txt</FN>"
+         "<FN Alias=\"big\" Dest=\"@/app\" ExpandVarsInFile=\"1\">big.txt</FN>",
+         {package_test::file("small", text("name=[PRODUCT_NAME];[UNDEFINED]")),
+          package_test::file("big", text(big))});
+    wini.variables.setValue("PRODUCT_NAME", "Demo");
+    ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+    EXPECT_EQ(readText(at("app/small.txt")), "name=Demo;[UNDEFINED]");
+    EXPECT_EQ(readText(at("app/big.txt")), big);
+}
+
+// forceDeleteFile refuses destructive paths and files that are no program.
+TEST_F(InstallRunTest, ForceDeleteRefusesWhatIsNoProgramOrNoSafePath) {
+    TestWini wini;
+    std::FILE* f = std::fopen(at("plain.txt").c_str(), "wb");
+    std::fputs("x", f);
+    std::fclose(f);
+    f = std::fopen(at("prog").c_str(), "wb");
+    std::fputs("x", f);
+    std::fclose(f);
+    ::chmod(at("prog").c_str(), 0755);
+    EXPECT_FALSE(wini.forceDeleteFile(nullptr, at("plain.txt").c_str(), 200));
+    EXPECT_TRUE(fs::exists(at("plain.txt")));
+    for (const char* path : {"", "/", "relative.exe", "/opt/[DIR]/a.exe"}) {
+        EXPECT_FALSE(wini.forceDeleteFile(nullptr, path, 200)) << path;
+    }
+    EXPECT_TRUE(wini.forceDeleteFile(nullptr, at("prog").c_str(), 200));
+    EXPECT_FALSE(fs::exists(at("prog")));
+}
+
+}  // namespace
