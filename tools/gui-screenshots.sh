@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes a screenshot of each stage of the graphical front end on a virtual
-# display: the splash screen, an error message box, and the main window
-# while a worker thread's progress arrives. A manual check, never part of
-# the tests.
+# display: the splash screen, an error message box, the main window while a
+# worker thread's progress arrives, and a gallery of every drawn control in
+# every state (controls.png). A manual check, never part of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)
 set -euo pipefail
@@ -14,13 +14,17 @@ if ! command -v import >/dev/null; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends imagemagick
 fi
-cmake --build "$build" --target norda-gui-demo
+cmake --build "$build" --target norda-gui-demo norda-controls-gallery
 demo=$(find "$build" -type f -name norda-gui-demo -perm -u+x | head -n 1)
+gallery=$(find "$build" -type f -name norda-controls-gallery -perm -u+x | head -n 1)
 mkdir -p "$out"
 source tools/virtual-display.sh
 start_virtual_display
 # The toolkit's own allocations are no leaks of ours.
 export ASAN_OPTIONS=detect_leaks=0
+# The demo writes its package here; removed at the end.
+export TMPDIR
+TMPDIR=$(mktemp -d)
 for stage in splash message progress; do
   "$demo" --stage "$stage" &
   pid=$!
@@ -30,3 +34,11 @@ for stage in splash message progress; do
   wait "$pid" 2>/dev/null || true
   echo "$out/$stage.png"
 done
+"$gallery" &
+pid=$!
+sleep 3
+import -window root "$out/controls.png"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+echo "$out/controls.png"
+rm -rf "$TMPDIR"

@@ -12,52 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/quiet_installer.h"
 #include "installer/core/installer.h"
 #include "platform/filesystem.h"
 
 namespace {
 
-class BenchInstaller : public Installer {
+class BenchInstaller : public QuietInstaller {
 public:
-    ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry&, bool) override { return err; }
-    int countMakerInstallations() override { return 0; }
-    bool isAppRunning(const char*, const char*) override { return false; }
-    bool isUsbDeviceAttached(uint16_t, uint16_t) override { return false; }
-    int stopApplication(const char*, bool, const char*) override { return 0; }
-    bool applyEnvironmentChange(const char*, const char*, int, RefString*, InstallerUI*, int) override { return true; }
-    bool undoEnvironmentChange(const char*, InstallerUI*) override { return true; }
-    bool broadcastEnvironmentChange() override { return true; }
-    bool writeIniValue(const char*, const char*, const char*, const char*, int, const char*) override { return true; }
-    bool applyIniChange(const char*, const char*, const char*, const char*, int, char*, int, InstallerUI*, bool,
-                        const char*) override {
-        return true;
-    }
-    bool undoIniChange(const char*, InstallerUI*) override { return true; }
-    bool createShortcut(int, const char*, const char*, const char*, const char*, const char*, const char*, char*, int,
-                        bool, InstallerUI*) override {
-        return true;
-    }
-    bool removeShortcut(const char*, InstallerUI*) override { return true; }
-    ErrorChain& runProgram(ErrorChain& err, const char*, const char*, int, const char*, InstallerUI*, int, RefString*,
-                           const RunProgramExDesc*) override {
-        return err;
-    }
-    void setConfigFilePath(const char*) override {}
-    bool getConfigFilePath(char* buffer, int size) override {
-        if (buffer && size > 0) buffer[0] = 0;
-        return true;
-    }
-    int addFirewallApplication(const char*, const char*) override { return 0; }
-    int removeFirewallApplication(const char*) override { return 0; }
-    int addFirewallPort(const char*) override { return 0; }
-    int removeFirewallPort(const char*) override { return 0; }
-    int install(InstallerUI*) override { return 0; }
-    ErrorChain& installEmbedded(ErrorChain& err, const char*, InstallerUI*) override { return err; }
-    int runFiles(InstallerUI*, const char*) override { return 0; }
-    int postInstall(InstallerUI*) override { return 0; }
-    void initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, InstallerUI*) override {}
-    void initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) override {}
-    bool forceDeleteFile(InstallerUI*, const char*, int) override { return false; }
+    BenchInstaller() : QuietInstaller(true) {}
 };
 
 constexpr int kFolders = 20;

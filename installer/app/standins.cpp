@@ -5,22 +5,34 @@
 #include <string>
 
 #include "installer/core/command_line.h"
+#include "installer/core/dialog_manager.h"
 #include "installer/core/installer.h"
 #include "installer/core/startup_installer.h"
 #include "installer/ui/console/console_ui.h"
+#include "installer/ui/gui/wx_gui.h"
 #include "installer/windows/wini.h"
 
 namespace {
 
-class DialogManagerStandin final : public StartupDialogManager {
+// The dialog manager with the operations this build has: none yet. An
+// operation dialog starts its operation, which fails with "not part of this
+// build" in the log, so the run ends as failed instead of reporting an
+// installation that never happened.
+class AppDialogManager final : public DialogManager {
 public:
-    DialogManager* dialogManager() override { return nullptr; }
-    ErrorChain& start(ErrorChain& err) override {
-        return newError(err, "installer", -1, "The dialogs are not part of this build yet.");
+    using DialogManager::DialogManager;
+    ~AppDialogManager() override { stopWork(); }
+    bool startOperationDialog(DialogPosition position, const char* name) override {
+        const int type = operationDialogType(name);
+        return type >= 0 && beginOperation(position, type);
     }
 };
 
 }  // namespace
+
+std::unique_ptr<Installer> createSystemInstaller(int graphical) {
+    return std::make_unique<Wini>(0, graphical, 0, true);
+}
 
 StartupServices standinStartupServices() {
     StartupServices services;
@@ -31,15 +43,23 @@ StartupServices standinStartupServices() {
             std::make_unique<Wini>(arguments.debugLevel, arguments.gui, arguments.ignoreErrors, true));
     };
     services.createFrontEnd = [](const FrontEndRequest& request, StartupInstaller& installer) -> StartupFrontEnd* {
-        if (request.graphical) return nullptr;
+        auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
+        if (request.graphical) {
+            auto* ui = new WxGUI(request.uninstall ? 1 : 0);
+            if (bridge) ui->setInstaller(&bridge->installer());
+            return ui;
+        }
         auto* ui = new ConsoleUI(request.uninstall, request.ignoreErrors, request.quiet);
-        if (auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer)) ui->setInstaller(&bridge->installer());
+        if (bridge) ui->setInstaller(&bridge->installer());
         return ui;
     };
-    services.createDialogManager = [](StartupInstaller&, StartupFrontEnd&, PFileConsole&) -> StartupDialogManager* {
-        return new DialogManagerStandin();
+    services.createDialogManager = [](StartupInstaller& installer, StartupFrontEnd& ui,
+                                      PFileConsole& console) -> StartupDialogManager* {
+        auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
+        if (!bridge) return nullptr;
+        return new AppDialogManager(&bridge->installer(), &ui, &console);
     };
-    // No graphical front end is built yet: every run is a console run.
-    services.graphicalMissingReason = [] { return "this build has no graphical front end yet"; };
+    // Whether a graphical front end can be shown is the platform's answer
+    // (a display is there).
     return services;
 }

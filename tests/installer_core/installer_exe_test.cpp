@@ -36,9 +36,22 @@ std::string drain(int fd) {
     return text;
 }
 
-// Runs the installer with the arguments; with `uid` >= 0 the child drops to
-// that user first. Reads both streams to their end, so every process that
-// inherited them (an uninstaller's child) has ended too.
+// The environment without a display: the test script provides one for the
+// graphical tests, and a graphical installer run would wait on its message
+// boxes. Built before the fork (the child only calls exec).
+std::vector<std::string> environmentWithoutDisplay() {
+    std::vector<std::string> kept;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+        kept.push_back(variable);
+    }
+    return kept;
+}
+
+// Runs the installer with the arguments, without a display; with `uid` >= 0
+// the child drops to that user first. Reads both streams to their end, so
+// every process that inherited them (an uninstaller's child) has ended too.
 Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
@@ -47,14 +60,21 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = environmentWithoutDisplay();
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        // No answers come from the test's own standard input.
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        if (nothing >= 0) ::dup2(nothing, 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ::close(out[0]);
         ::close(err[0]);
         if (uid >= 0 && (::setgid(gid_t(uid)) != 0 || ::setuid(uid_t(uid)) != 0)) ::_exit(99);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(98);
     }
     ::close(out[1]);
@@ -130,37 +150,49 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     std::ofstream(log) << "x";
     Outcome o = runInstaller({"-uninstall=" + log, "-uninstallApp=Product", "-gui=0", "-debug=1"});
     EXPECT_EQ(o.status, 0);
-    // The child opened its copy of the log and stopped where the dialogs
-    // begin (they are not built yet); reading its streams to the end waited
-    // for it. The console front end prints on standard output.
+    // The child opened its copy of the log and its dialog manager went on
+    // to the saved description the log names (this one names none);
+    // reading its streams to the end waited for it.
     EXPECT_EQ(o.out.find("Uninstallation initialization failed."), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("The dialogs are not part of this build yet."), std::string::npos) << o.out;
     std::string debugLog;
     {
         std::ifstream in(tmp + "/installer_debug.log");
         debugLog.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    EXPECT_NE(debugLog.find("Reading installation file name from action log"), std::string::npos) << debugLog;
+    EXPECT_NE(debugLog.find("ERROR: Failed parsing the XML installation file"), std::string::npos) << debugLog;
     EXPECT_NE(debugLog.find("[ARG 02] -child"), std::string::npos) << debugLog;
     for (const auto& entry : fs::directory_iterator(tmp))
         EXPECT_EQ(entry.path().filename().string().rfind("norda-run-", 0), std::string::npos) << entry.path();
     EXPECT_TRUE(fs::exists(log));
 }
 
-TEST(InstallerExecutable, ReadsThePackagesDescriptionBeforeTheDialogs) {
+const char* const kWalkedDialogs =
+    "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
+    "<Dialogs><Welcome><Text>Hello</Text></Welcome><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+const char* const kOperationDialogs =
+    "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
+    "<Dialogs><Welcome/><CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+
+TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     TempState state;
     package_test::TempDir dir;
     struct Case {
         const char* name;
         const char* description;  // null: no install.xml in the package
+        const char* mode;         // -gui=0 (a console run) or -auto
         const char* expected;     // printed by the console front end
-        int status;               // the code of the newest error record
+        int status;               // the code of the newest error record, or the run's
     };
     const Case cases[] = {
-        {"good", "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>",
-         "The dialogs are not part of this build yet.", 255},
-        {"no description", nullptr, "install.xml", 249},
-        {"unparsable", "<NordaGroupInstallation><A></B>", "Failed parsing the installation file!", 255},
+        {"dialogs walked", kWalkedDialogs, "-auto", "Automatic installation was successful!", 0},
+        // The operations are not part of this build: the run says it failed.
+        {"operation", kOperationDialogs, "-auto", "The automatic installer has encountered an ERROR!", 255},
+        {"no dialogs", "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>", "-gui=0",
+         "Exctacting information for installation failed.", 255},
+        {"no description", nullptr, "-gui=0", "install.xml", 249},
+        {"unparsable", "<NordaGroupInstallation><A></B>", "-gui=0", "Failed parsing the installation file!", 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +200,7 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionBeforeTheDialogs) {
         if (c.description) spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(c.description)));
         spec.blob1.files.push_back(package_test::file("readme.txt", package_test::text("x")));
         const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", spec);
-        Outcome o = runInstaller({"-bin=" + path, "-gui=0"});
+        Outcome o = runInstaller({"-bin=" + path, c.mode});
         EXPECT_EQ(o.status, c.status) << o.out;
         EXPECT_NE(o.out.find(c.expected), std::string::npos) << o.out;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_fakes.h"
+#include "installer/core/dialog_manager.h"
 #include "installer/ui/gui/wx_gui.h"
 
 TEST(WxGUIMessages, SeverityPicksIconAndDefaultCaption) {
@@ -135,4 +136,26 @@ TEST(WxGUIMessages, WorkerCallsWithoutWindowAreHarmless) {
     EXPECT_EQ(ui.addDetail("line", true), 0);
     ui.processEvents();
     ui.keepAlive();
+}
+
+// The dialog manager's completion events go to the application's queued
+// events while the front end holds the manager; another manager, or none,
+// gives the previous one its own queue back; with no application running an
+// event is kept in the manager's own queue, not lost.
+TEST(WxGUIMessages, DialogManagerEventsBoundWhileHeld) {
+    WxGUI ui(0);
+    DialogManager first(nullptr, &ui, nullptr);
+    DialogManager second(nullptr, &ui, nullptr);
+    ui.setDialogManager(&first);
+    EXPECT_NE(first.eventSink(), &first.eventQueue());
+    EXPECT_EQ(ui.getDialogManager(), &first);
+    ui.setDialogManager(&second);
+    EXPECT_EQ(first.eventSink(), &first.eventQueue());
+    EXPECT_NE(second.eventSink(), &second.eventQueue());
+    second.eventSink()->postDialogEvent(kDialogEventOperationDone);
+    int event = 0;
+    ASSERT_TRUE(second.eventQueue().take(event));
+    EXPECT_EQ(event, kDialogEventOperationDone);
+    ui.setDialogManager(nullptr);
+    EXPECT_EQ(second.eventSink(), &second.eventQueue());
 }

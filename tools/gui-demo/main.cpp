@@ -1,13 +1,15 @@
 // norda-gui-demo --stage splash|message|progress
 //
-// Runs the graphical front end with a made-up installation and holds one
-// stage on screen until it is ended: the splash screen; an error message
-// box over it; or the main window while a worker thread sends progress,
-// status and detail lines (it stops at 70 % and holds). Test support for
+// Runs the graphical front end with a made-up installation package and holds
+// one stage on screen until it is ended: the splash screen; an error message
+// box over it; or, driven by the dialog manager, the main window while the
+// operation on the manager's worker thread sends progress, status and
+// detail lines (it stops at 70 % and holds). Test support for
 // screenshots, not part of the product.
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,30 +22,19 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "common/thread_manager.h"
-#include "installer/core/colour_theme.h"
-#include "installer/core/install_exchange_info.h"
+#include <stdlib.h>
+
+#include "installer/app/standins.h"
+#include "installer/core/dialog_manager.h"
+#include "installer/core/installer.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/wx_gui.h"
 #include "platform/threads.h"
+#include "tools/package-writer/package_writer.h"
 
 namespace {
 
 std::string stage;
-
-struct DemoInstallation : InstallExchangeInfo {
-    static int copy(const char* text, char* buffer, int size) {
-        std::snprintf(buffer, size_t(size), "%s", text);
-        return 0;
-    }
-    int getTitle(char* b, int n) override { return copy("Demo Product 1.0 Setup", b, n); }
-    int getFullname(char* b, int n) override { return copy("Demo Product 1.0", b, n); }
-    int getDialogWidth(int) override { return 560; }
-    int getDialogHeight(int) override { return 360; }
-    int getInstallerState() override { return 0; }
-    UIConfiguration configuration;
-    UIConfiguration* getUIConfiguration() override { return &configuration; }
-};
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -116,40 +107,60 @@ private:
     GaugeProgress* progress_;
 };
 
-class CopyFiles : public TUtils::ThreadProcedure {
+// The dialog manager with the operation behind CopyProgress: on the
+// manager's worker thread it sends progress, status and detail lines, stops
+// at 70 % and holds there until the demo is ended.
+class DemoDialogManager : public DialogManager {
 public:
-    explicit CopyFiles(WxGUI& ui) : ui_(ui) {}
-    void run(void*) override {
+    using DialogManager::DialogManager;
+    bool startOperationDialog(DialogPosition position, const char* name) override {
+        const int type = operationDialogType(name);
+        return type >= 0 && beginOperation(position, type);
+    }
+    int runOperation(int) override {
         for (int step = 0; step <= 7; ++step) {
-            ui_.setProgress(step * 10);
-            ui_.setStatus(("Copying files (" + std::to_string(step * 10) + " %)").c_str());
-            ui_.addDetail(("Create /opt/demo/lib/part" + std::to_string(step) + ".so").c_str(), true);
+            ui()->setProgress(step * 10);
+            ui()->setStatus(("Copying files (" + std::to_string(step * 10) + " %)").c_str());
+            ui()->addDetail(("Create /opt/demo/lib/part" + std::to_string(step) + ".so").c_str(), true);
             platform::sleepMs(100);
         }
+        for (;;) platform::sleepMs(1000);
     }
-
-private:
-    WxGUI& ui_;
 };
 
-class DemoSequence : public GuiDialogSequence {
+class QuietConsole : public PConsole {
 public:
-    explicit DemoSequence(WxGUI& ui) : ui_(ui), work_(ui) {}
-    ~DemoSequence() override { delete threads_; }
-    ErrorChain& runUI(ErrorChain& err) override {
-        ui_.startUI();
-        threads_ = TUtils::createThreadManager();
-        threads_->startProcedure(&work_, nullptr);
-        return err;
-    }
-    void operationFinished() override {}
-    void showFirstDialog() override {}
-
-private:
-    WxGUI& ui_;
-    CopyFiles work_;
-    TUtils::WinThreadManager* threads_ = nullptr;
+    QuietConsole() { flags = 0; }
+    void Write(const char*, unsigned) override {}
 };
+
+constexpr const char* kDescription =
+    "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
+    "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
+    "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+
+// Writes the demo's package (its description only) into a private folder
+// under $TMPDIR (the screenshot script gives it one it removes).
+std::string writeDemoPackage() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/norda-gui-demo-XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (!::mkdtemp(folder.data())) return {};
+    pkgwriter::PackageSpec spec;
+    pkgwriter::FileSpec file;
+    file.alias = "install.xml";
+    file.content.assign(kDescription, kDescription + std::strlen(kDescription));
+    spec.blob1.files.push_back(file);
+    pkgwriter::Bytes bytes;
+    std::string error;
+    const std::string path = std::string(folder.data()) + "/setup.bin";
+    if (!pkgwriter::buildPackage(spec, &bytes, &error) || !pkgwriter::writeFile(path, bytes)) {
+        std::fprintf(stderr, "could not write the demo package: %s\n", error.c_str());
+        return {};
+    }
+    return path;
+}
 
 WxGUI* demoUI = nullptr;
 std::vector<uint8_t> picture;
@@ -163,7 +174,13 @@ int demoCallback(StartupContext*) {
         demoUI->showMessage("Could not read the installation package: the download checksum does not match.", nullptr,
                             MessageError, 0);
     } else if (stage == "progress") {
-        queueInitialisationDone();
+        // As start-up does: the dialog manager's initialisation runs on its
+        // worker and its completion shows the main window.
+        ErrorChain err;
+        demoUI->getDialogManager()->start(err);
+        const int code = err.code();
+        ErrorChain::release(err);
+        return code;
     }
     return 0;
 }
@@ -181,14 +198,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     picture = splashPicture();
-    DemoInstallation installation;
+    const std::string package = writeDemoPackage();
+    if (package.empty()) return 3;
+    QuietConsole console;
+    std::unique_ptr<Installer> installer = createSystemInstaller(1);
+    installer->setLogging(&console, 0);
+    ErrorChain err;
+    if (installer->initVariables(err, "HostInstallation", &console) || installer->init(err, package.c_str(), 0, 0)) {
+        std::fprintf(stderr, "could not read the demo package: %s\n", err.toString().c_str());
+        return 3;
+    }
     WxGUI ui(0);
-    DemoSequence sequence(ui);
-    ui.setInstaller(&installation);
-    ui.setDialogSequence(&sequence);
+    DemoDialogManager manager(installer.get(), &ui, &console);
+    ui.setInstaller(installer.get());
+    ui.setDialogManager(&manager);
     ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
         return new DemoWindow(gui, title, size, style);
     });
     demoUI = &ui;
-    return ui.run(demoCallback, nullptr, nullptr);
+    return ui.run(demoCallback, nullptr, &manager);
 }

@@ -25,54 +25,24 @@
 
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
+#include "bench/support/quiet_installer.h"
 #include "installer/core/installer.h"
 
 namespace {
 
 bool confined = false;
 
-class FuzzInstaller : public Installer {
+// Every operation is "done", but the undo answers depend on the input, so
+// the failure counts of the uninstallation are reached too.
+class FuzzInstaller : public QuietInstaller {
 public:
-    ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry&, bool) override { return err; }
-    int countMakerInstallations() override { return 0; }
-    bool isAppRunning(const char*, const char*) override { return false; }
-    bool isUsbDeviceAttached(uint16_t, uint16_t) override { return false; }
-    int stopApplication(const char*, bool, const char*) override { return 0; }
-    bool applyEnvironmentChange(const char*, const char*, int, RefString*, InstallerUI*, int) override { return true; }
+    FuzzInstaller() : QuietInstaller(true) {}
     bool undoEnvironmentChange(const char* entry, InstallerUI*) override { return entry && *entry != 'X'; }
-    bool broadcastEnvironmentChange() override { return true; }
-    bool writeIniValue(const char*, const char*, const char*, const char*, int, const char*) override { return true; }
-    bool applyIniChange(const char*, const char*, const char*, const char*, int, char*, int, InstallerUI*, bool,
-                        const char*) override {
-        return true;
-    }
     bool undoIniChange(const char* entry, InstallerUI*) override { return entry && *entry != 'X'; }
     bool undoFileModification(const char* entry, InstallerUI*) override { return entry && *entry; }
-    bool createShortcut(int, const char*, const char*, const char*, const char*, const char*, const char*, char*, int,
-                        bool, InstallerUI*) override {
-        return true;
-    }
     bool removeShortcut(const char* entry, InstallerUI*) override { return entry && *entry; }
-    ErrorChain& runProgram(ErrorChain& err, const char*, const char*, int, const char*, InstallerUI*, int, RefString*,
-                           const RunProgramExDesc*) override {
-        return err;
-    }
-    void setConfigFilePath(const char*) override {}
-    bool getConfigFilePath(char* buffer, int size) override {
-        if (buffer && size > 0) buffer[0] = 0;
-        return true;
-    }
-    int addFirewallApplication(const char*, const char*) override { return 0; }
     int removeFirewallApplication(const char* path) override { return path && *path ? int(path[0] % 3) : 2; }
-    int addFirewallPort(const char*) override { return 0; }
     int removeFirewallPort(const char* entry) override { return entry && *entry ? int(entry[0] % 3) : 2; }
-    int install(InstallerUI*) override { return 0; }
-    ErrorChain& installEmbedded(ErrorChain& err, const char*, InstallerUI*) override { return err; }
-    int runFiles(InstallerUI*, const char*) override { return 0; }
-    int postInstall(InstallerUI*) override { return 0; }
-    void initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, InstallerUI*) override {}
-    void initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) override {}
-    bool forceDeleteFile(InstallerUI*, const char*, int) override { return false; }
 };
 
 bool writeInput(const char* path, const uint8_t* data, size_t size) {

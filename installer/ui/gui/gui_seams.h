@@ -1,11 +1,10 @@
 // What the graphical front end needs of parts of the installer that are not
-// in this library yet: the dialog manager and the main window, and the one
-// message box every part of it shows.
+// in this library yet: the main window, and the one message box every part
+// of it shows.
 //
-// Each is seen through a narrow interface (or a factory) so that the front
-// end can be built and tested before those parts exist; the dialog manager
-// and the main window fill them in. Everything here is used on the main
-// thread only.
+// The main window is made through a factory so that the front end can be
+// built and tested before the window exists; the main window fills it in.
+// Everything here is used on the main thread only.
 #pragma once
 
 #include <functional>
@@ -13,21 +12,7 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
-#include "common/error.h"
-
 class WxGUI;
-
-// The dialog manager as the graphical front end drives it.
-class GuiDialogSequence {
-public:
-    virtual ~GuiDialogSequence() = default;
-    // After the initialisation ended (event 4312).
-    virtual ErrorChain& runUI(ErrorChain& err) = 0;
-    // After a threaded operation ended (event 4316).
-    virtual void operationFinished() = 0;
-    // Shows dialog 0 through the front end.
-    virtual void showFirstDialog() = 0;
-};
 
 // Makes the main window (title, client size, style); the front end keeps a
 // pointer to it and the toolkit destroys it.

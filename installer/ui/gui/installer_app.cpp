@@ -4,6 +4,8 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "installer/core/dialog_manager.h"
+#include "installer/core/startup.h"
 #include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
@@ -36,14 +38,31 @@ int InstallerApp::OnExit() {
     return wxApp::OnExit();
 }
 
-void InstallerApp::onRunUI(wxCommandEvent&) {
+namespace {
+DialogManager* runningDialogManager() {
     WxGUI* ui = WxGUI::running();
-    if (!ui || !ui->dialogSequence()) return;
+    return ui ? ui->getDialogManager() : nullptr;
+}
+}  // namespace
+
+// runUI ends the loop itself when the initialisation failed. The person
+// still learns why, as the console run shows it, and the run does not end
+// with the toolkit's 0 as if it had succeeded.
+void InstallerApp::onRunUI(wxCommandEvent&) {
+    DialogManager* manager = runningDialogManager();
+    if (!manager) return;
     ErrorChain err;
-    ui->dialogSequence()->runUI(err);  // its failure is its own to report
+    if (manager->runUI(err)) {
+        FullInstallerInitializationProcedure* init = manager->initProcedure();
+        const RefString text = formatErrorChain(init && init->error ? init->error : err, false);
+        WxGUI* ui = WxGUI::running();
+        ui->showMessage(text.c_str(), nullptr, MessageError, 0);
+        if (!ui->exitCodeSet()) ui->setExitCode(-1);
+        ui->exitUI();
+    }
+    ErrorChain::release(err);
 }
 
 void InstallerApp::onInstallationDone(wxCommandEvent&) {
-    WxGUI* ui = WxGUI::running();
-    if (ui && ui->dialogSequence()) ui->dialogSequence()->operationFinished();
+    if (DialogManager* manager = runningDialogManager()) manager->handleEvent(kDialogEventOperationDone);
 }

@@ -5,7 +5,8 @@
 // OnInit measures the UI scale, installs the message pump for waits that
 // must keep windows responsive, and runs the installation callback; the
 // toolkit's event loop is then the program's main loop. The dialog
-// manager's completions arrive here as queued events 4312 and 4316.
+// manager's completions arrive here as queued events 4312 and 4316 and go
+// back to the dialog manager on the main thread.
 #pragma once
 
 #include <wx/app.h>

@@ -12,6 +12,7 @@
 
 #include "common/file_utils.h"
 #include "installer/core/colour_theme.h"
+#include "installer/core/dialog_manager.h"
 #include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/installer_app.h"
@@ -43,6 +44,8 @@ wxFrame* plainMainWindow(WxGUI&, const wxString& title, const wxSize& clientSize
 WxGUI::WxGUI(int uninstall) : GenericUI(uninstall != 0, 0) { yieldWatch_.Start(); }
 
 WxGUI::~WxGUI() {
+    // The dialog manager may be gone already (start-up deletes it first):
+    // run gave it its own queue back when the toolkit ended.
     deleteSplashScreen();
     attachWindow(nullptr);
     WxGUI* self = this;
@@ -52,6 +55,14 @@ WxGUI::~WxGUI() {
 WxGUI* WxGUI::running() { return runningFrontEnd.load(); }
 
 int WxGUI::callRunCallback() { return callback_ ? callback_(context_) : -1; }
+
+void WxGUI::setDialogManager(DialogManager* manager) {
+    DialogManager* old = getDialogManager();
+    if (old && old != manager && old->eventSink() == &completionSink_) old->setEventSink(nullptr);
+    GenericUI::setDialogManager(manager);
+    completionSink_.manager.store(manager);
+    if (manager) manager->setEventSink(&completionSink_);
+}
 
 int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) {
     wxSetAssertHandler(nullptr);
@@ -76,6 +87,10 @@ int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManag
     // Also when the start failed and the application never ran its exit.
     removeGuiMessagePump();
     runningFrontEnd.store(nullptr);
+    // No application takes events any more: what the worker still posts
+    // goes to the manager's own queue.
+    if (DialogManager* bound = getDialogManager(); bound && bound->eventSink() == &completionSink_)
+        bound->setEventSink(nullptr);
     return exitCodeSet() ? forcedExitCode() : result;
 }
 
@@ -109,7 +124,7 @@ wxFrame* WxGUI::createMainFrame() {
     wxFrame* window = windowFactory_ ? windowFactory_(*this, wxString::FromUTF8(title), clientSize, style)
                                      : plainMainWindow(*this, wxString::FromUTF8(title), clientSize, style);
     attachWindow(window);
-    if (window && sequence_) sequence_->showFirstDialog();
+    if (window && getDialogManager()) getDialogManager()->showFirstDialog();
     return window;
 }
 

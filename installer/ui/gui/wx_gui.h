@@ -11,6 +11,11 @@
 // Only the main thread ever lets the toolkit process events, at most once
 // every 65 ms and never re-entrantly.
 //
+// The dialog manager's worker ends its initialisation and its operations by
+// posting a completion event; the front end binds the manager's event sink
+// to queued toolkit events for the application object, which hands them
+// back to the manager on the main thread (runUI, operationFinished).
+//
 // The pages themselves (the page-building operations) come with the dialog
 // pages; until then those operations only report whether an installer is
 // set.
@@ -24,6 +29,7 @@
 
 #include "common/critical_section.h"
 #include "common/string_builder.h"
+#include "installer/core/dialog_events.h"
 #include "installer/core/install_exchange_info.h"
 #include "installer/ui/frontend/generic_ui.h"
 #include "installer/ui/gui/gui_seams.h"
@@ -35,11 +41,11 @@ class wxTextCtrl;
 
 // Ids of the front end's queued command events (all of type wxEVT_TEXT).
 enum GuiEventId : int {
-    kEventInitialisationDone = 4312,  // to the application
+    kEventInitialisationDone = kDialogEventRunUI,  // 4312, to the application
     kEventProgress = 4313,            // to the main window
     kEventDetails = 4314,             // to the main window
     kEventStatus = 4315,              // to the main window, text in the event
-    kEventOperationDone = 4316,       // to the application
+    kEventOperationDone = kDialogEventOperationDone,  // 4316, to the application
     kEventShowWindow = 405,           // wxEVT_MENU to the main window
 };
 
@@ -51,11 +57,12 @@ public:
     // The seams (main thread, before run).
     void setInstaller(InstallExchangeInfo* installer) { installer_ = installer; }
     InstallExchangeInfo* installer() const { return installer_; }
-    void setDialogSequence(GuiDialogSequence* sequence) { sequence_ = sequence; }
-    GuiDialogSequence* dialogSequence() const { return sequence_; }
     void setMainWindowFactory(MainWindowFactory factory) { windowFactory_ = std::move(factory); }
 
     // InstallerUI.
+    // Also binds the manager's completion events to the application's
+    // queued events (and gives a manager set before back its own queue).
+    void setDialogManager(DialogManager* manager) override;
     int startUI() override;
     int finishUI() override { return 0; }
     int showDialog(int dialog) override;
@@ -116,6 +123,15 @@ public:
     int lastProgress() const { return lastProgress_.load(); }
 
 private:
+    // Turns the dialog manager's completion events into queued toolkit
+    // events for the application (any thread); with no application running
+    // they go to the manager's own queue instead of being lost.
+    class CompletionSink final : public DialogEventSink {
+    public:
+        void postDialogEvent(int eventId) override;
+        std::atomic<DialogManager*> manager{nullptr};
+    };
+
     // Makes `window` the target of queued events (null: none).
     void attachWindow(wxFrame* window);
     void queueToWindow(wxEvent& event);
@@ -127,7 +143,7 @@ private:
     void deleteSplashScreen();
 
     InstallExchangeInfo* installer_ = nullptr;
-    GuiDialogSequence* sequence_ = nullptr;
+    CompletionSink completionSink_;
     MainWindowFactory windowFactory_;
 
     wxStopWatch yieldWatch_;
@@ -151,7 +167,8 @@ private:
     bool hasDetailList_ = false;
 };
 
-// Queued by the dialog manager's worker when its initialisation (4312) or an
-// operation (4316) ended; handled on the main thread by the application.
+// Queued by the dialog manager's worker (through the sink WxGUI binds) when
+// its initialisation (4312) or an operation (4316) ended; handled on the
+// main thread by the application. Dropped when no application runs.
 void queueInitialisationDone();
 void queueOperationDone();

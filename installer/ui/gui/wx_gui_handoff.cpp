@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 #include <wx/thread.h>
 
+#include "installer/core/dialog_manager.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/wx_gui.h"
 
@@ -15,16 +16,23 @@ constexpr long kYieldIntervalMs = 65;
 // Installer state while an operation runs.
 constexpr int kStateOperationRuns = 1;
 
-void queueToApplication(int id) {
+bool queueToApplication(int id) {
     wxAppConsole* app = wxTheApp;
-    if (!app) return;
+    if (!app) return false;
     wxCommandEvent event(wxEVT_TEXT, id);
     app->AddPendingEvent(event);
+    return true;
 }
 }  // namespace
 
 void queueInitialisationDone() { queueToApplication(kEventInitialisationDone); }
 void queueOperationDone() { queueToApplication(kEventOperationDone); }
+
+void WxGUI::CompletionSink::postDialogEvent(int eventId) {
+    if ((eventId == kDialogEventRunUI || eventId == kDialogEventOperationDone) && queueToApplication(eventId)) return;
+    // No application to take it: the manager's own queue keeps it.
+    if (DialogManager* bound = manager.load()) bound->eventQueue().postDialogEvent(eventId);
+}
 
 void WxGUI::queueToWindow(wxEvent& event) {
     CriticalSectionLock hold(windowLock_);

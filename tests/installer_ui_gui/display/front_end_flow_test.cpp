@@ -1,7 +1,9 @@
-// The graphical front end under a display: it starts the toolkit, shows the
-// splash screen, the main window replaces it, and a worker thread's
-// progress, status and detail lines reach the window through queued
-// events while the worker never touches a window.
+// The graphical front end under a display, driven by the dialog manager: it
+// starts the toolkit, shows the splash screen, the manager's initialisation
+// on its worker ends with a queued event that shows the main window, and
+// the operation's progress, status and detail lines reach the window
+// through queued events while the worker never touches a window; the
+// operation's end comes back to the manager on the main thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,12 +11,15 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/thread.h>
 #include <wx/timer.h>
 
 #include "../gui_fakes.h"
 #include "../image_fixtures.h"
-#include "common/thread_manager.h"
 #include "display_support.h"
+#include "installer/core/dialog_manager.h"
+#include "tests/installer_core/dialog_test_support.h"
+#include "tests/platform/temp_state.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/splash_screen.h"
 #include "installer/ui/gui/ui_scale.h"
@@ -34,28 +39,32 @@ std::vector<uint8_t> splashPicture() {
     return image_fixtures::makePng(spec);
 }
 
-// The work of an operation: progress in steps, a detail line per step, the
-// final status, then the completion event.
-class CopyFiles : public TUtils::ThreadProcedure {
+// The dialog manager with the operation behind CopyProgress: progress in
+// steps, a detail line per step, the final status. It runs on the manager's
+// worker thread, whose end reaches the application as a queued event.
+class FlowDialogManager : public DialogManager {
 public:
-    explicit CopyFiles(WxGUI& ui) : ui_(ui) {}
-    void run(void*) override {
-        ui_.beginProgress();
-        for (int step = 0; step <= 10; ++step) {
-            ui_.keepAlive();  // a worker: never yields
-            ui_.processEvents();
-            ui_.setProgress(step * 10);
-            ui_.addDetail(("Create file" + std::to_string(step) + ".dat").c_str(), false);
-        }
-        ui_.endProgress();
-        ui_.addDetail(nullptr, true);
-        ui_.setStatus("Installation complete");
-        queueOperationDone();
+    using DialogManager::DialogManager;
+    ~FlowDialogManager() override { stopWork(); }
+    bool startOperationDialog(DialogPosition position, const char* name) override {
+        const int type = operationDialogType(name);
+        return type >= 0 && beginOperation(position, type);
     }
-    const char* name() override { return "copy files"; }
-
-private:
-    WxGUI& ui_;
+    int runOperation(int) override {
+        workerThread = !wxIsMainThread();
+        ui()->beginProgress();
+        for (int step = 0; step <= 10; ++step) {
+            ui()->keepAlive();  // a worker: never yields
+            ui()->processEvents();
+            ui()->setProgress(step * 10);
+            ui()->addDetail(("Create file" + std::to_string(step) + ".dat").c_str(), false);
+        }
+        ui()->endProgress();
+        ui()->addDetail(nullptr, true);
+        ui()->setStatus("Installation complete");
+        return 0;
+    }
+    std::atomic<bool> workerThread{false};
 };
 
 // Everything the run saw, checked after the toolkit has ended.
@@ -72,72 +81,46 @@ struct Observed {
     bool timedOut = false;
 };
 
-// The dialog manager's part: start the UI after the initialisation, run the
-// operation on a pool thread, end the loop once the window shows its end.
-class Sequence : public GuiDialogSequence {
-public:
-    Sequence(WxGUI& ui, Observed& seen) : ui_(ui), seen_(seen), work_(ui) {}
-    ~Sequence() override {
-        delete poll_;
-        delete threads_;
-    }
-
-    ErrorChain& runUI(ErrorChain& err) override {
-        ui_.startUI();
-        auto* window = static_cast<TestMainWindow*>(ui_.mainWindow());
-        seen_.splashGoneWithWindow = ui_.splashScreen() == nullptr;
-        seen_.windowShown = window && window->IsShown();
-        if (window) seen_.clientSize = window->GetClientSize();
-        threads_ = TUtils::createThreadManager();
-        threads_->startProcedure(&work_, nullptr);
-        return err;
-    }
-    void operationFinished() override {
-        seen_.operationFinished = true;
-        // Events of the window may still be queued: look at it until it
-        // shows the end.
-        // (Timers exist only while the toolkit runs.)
-        poll_ = new wxTimer();
-        poll_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { check(); });
-        poll_->Start(20);
-    }
-    void showFirstDialog() override {}
-
-    void check() {
-        auto* window = static_cast<TestMainWindow*>(ui_.mainWindow());
-        if (!window) return;
-        const bool done = window->gauge->GetValue() == 100 && window->status->GetLabel() == "Installation complete" &&
-                          window->details->GetValue().Contains("Create file10.dat");
-        if (!done && ++polls_ < 250) return;
-        poll_->Stop();
-        seen_.gauge = window->gauge->GetValue();
-        seen_.status = window->status->GetLabel().utf8_string();
-        seen_.details = window->details->GetValue().utf8_string();
-        // Ending the pool waits on the main thread, pumping the toolkit.
-        threads_->terminateThreads(false);
-        window->Close(true);
-        ui_.exitUI();
-    }
-
-private:
-    WxGUI& ui_;
-    Observed& seen_;
-    CopyFiles work_;
-    TUtils::WinThreadManager* threads_ = nullptr;
-    wxTimer* poll_ = nullptr;
-    int polls_ = 0;
-};
-
 struct FlowRun {
     WxGUI* ui;
+    FlowDialogManager* manager;
+    Installer* installer;
     Observed* seen;
     std::vector<uint8_t> picture;
-    wxTimer* watchdog;
+    wxTimer* poll = nullptr;
+    int polls = 0;
 };
 FlowRun* currentRun = nullptr;
 
-// The installation callback: show the splash screen, then let "the
-// initialisation" end with its queued event.
+// Looks at the window until the operation's end shows (its events may
+// arrive in any order with the completion event), then ends the run.
+void checkWindow() {
+    FlowRun& run = *currentRun;
+    auto* window = static_cast<TestMainWindow*>(run.ui->mainWindow());
+    if (window && !run.seen->windowShown) {
+        run.seen->windowShown = window->IsShown();
+        run.seen->clientSize = window->GetClientSize();
+        run.seen->splashGoneWithWindow = run.ui->splashScreen() == nullptr;
+    }
+    const bool done = window && window->gauge->GetValue() == 100 &&
+                      window->status->GetLabel() == "Installation complete" &&
+                      window->details->GetValue().Contains("Create file10.dat") &&
+                      run.installer->getInstallerState() == 0;
+    if (!done && ++run.polls < 1000) return;
+    run.poll->Stop();
+    run.seen->timedOut = !done;
+    if (window) {
+        run.seen->operationFinished = run.installer->getInstallerState() == 0;
+        run.seen->gauge = window->gauge->GetValue();
+        run.seen->status = window->status->GetLabel().utf8_string();
+        run.seen->details = window->details->GetValue().utf8_string();
+        window->Close(true);
+    }
+    run.ui->exitUI();
+}
+
+// The installation callback as start-up runs it: show the splash screen,
+// then start the dialog manager, whose initialisation runs on its worker.
 int installationCallback(StartupContext*) {
     FlowRun& run = *currentRun;
     ImageData image;
@@ -148,35 +131,44 @@ int installationCallback(StartupContext*) {
         run.seen->splashShown = splash->IsShown();
         run.seen->splashSize = splash->GetClientSize();
     }
-    queueInitialisationDone();
-    // A run that hangs ends the loop instead of the test.
-    run.watchdog = new wxTimer();
-    run.watchdog->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        currentRun->seen->timedOut = true;
-        currentRun->ui->exitUI();
-    });
-    run.watchdog->StartOnce(20000);
-    return 0;
+    run.poll = new wxTimer();
+    run.poll->Bind(wxEVT_TIMER, [](wxTimerEvent&) { checkWindow(); });
+    run.poll->Start(20);
+    ErrorChain err;
+    run.manager->start(err);
+    const int code = err.code();
+    ErrorChain::release(err);
+    return code;
 }
+
+const char* kDescription =
+    "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>"
+    "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
 
 }  // namespace
 
-TEST(FrontEndFlow, SplashThenWindowThenWorkerProgress) {
+TEST(FrontEndFlow, SplashThenWindowThenWorkerProgressThroughTheDialogManager) {
     REQUIRE_DISPLAY();
-    FakeInstaller installer;
+    TempState state;
+    installer_test::RecordingInstaller installer;
+    package_test::TempDir dir;
+    dialog_test::bindPackage(installer, dir, kDescription);
+    installer_test::RecordingConsole log;
     WxGUI ui(0);
-    Observed seen;
-    Sequence sequence(ui, seen);
+    FlowDialogManager manager(&installer, &ui, &log);
     ui.setInstaller(&installer);
-    ui.setDialogSequence(&sequence);
+    ui.setDialogManager(&manager);
+    // Bound to the application's queued events, not the manager's own queue.
+    EXPECT_NE(manager.eventSink(), &manager.eventQueue());
     ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
         return new TestMainWindow(gui, title, size, style);
     });
-    FlowRun run{&ui, &seen, splashPicture(), nullptr};
+    Observed seen;
+    FlowRun run{&ui, &manager, &installer, &seen, splashPicture()};
     currentRun = &run;
 
-    const int result = ui.run(installationCallback, nullptr, nullptr);
-    delete run.watchdog;
+    const int result = ui.run(installationCallback, nullptr, &manager);
+    delete run.poll;
     currentRun = nullptr;
 
     EXPECT_EQ(result, 0);
@@ -187,13 +179,69 @@ TEST(FrontEndFlow, SplashThenWindowThenWorkerProgress) {
     EXPECT_EQ(seen.splashSize, fitted.GetSize());
     EXPECT_TRUE(seen.splashGoneWithWindow);
     EXPECT_TRUE(seen.windowShown);
-    EXPECT_EQ(seen.clientSize, wxSize(int(480 * uiScale()), int(320 * uiScale())));
+    EXPECT_EQ(seen.clientSize, wxSize(int(760 * uiScale()), int(520 * uiScale())));
+    EXPECT_TRUE(manager.workerThread.load());
     EXPECT_TRUE(seen.operationFinished);
+    EXPECT_FALSE(manager.hasOperationFailed());
     EXPECT_EQ(seen.gauge, 100);
     EXPECT_EQ(seen.status, "Installation complete");
     std::string expected;
     for (int step = 0; step <= 10; ++step) expected += "Create file" + std::to_string(step) + ".dat\n";
     EXPECT_EQ(seen.details, expected);
+    EXPECT_TRUE(log.contains("Starting installation UI")) << "the initialisation's event reached runUI";
     EXPECT_EQ(ui.mainWindow(), nullptr);
     EXPECT_EQ(ui.splashScreen(), nullptr);
+    // After the toolkit ended, the manager's events go to its own queue.
+    EXPECT_EQ(manager.eventSink(), &manager.eventQueue());
+}
+
+namespace {
+DialogManager* failingManager = nullptr;
+wxTimer* failingWatchdog = nullptr;
+bool failingTimedOut = false;
+
+int startFailingInitialisation(StartupContext*) {
+    failingWatchdog = new wxTimer();
+    failingWatchdog->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        failingTimedOut = true;
+        if (wxTheApp) wxTheApp->ExitMainLoop();
+    });
+    failingWatchdog->StartOnce(20000);
+    ErrorChain err;
+    failingManager->start(err);
+    const int code = err.code();
+    ErrorChain::release(err);
+    return code;
+}
+}  // namespace
+
+// The initialisation fails on the worker (the description has no dialogs):
+// no window is made, the person sees why in an error box, and the run ends
+// with -1, not with the toolkit's 0 for a loop that ended.
+TEST(FrontEndFlow, FailedInitialisationIsShownAndEndsTheRunWithMinusOne) {
+    REQUIRE_DISPLAY();
+    TempState state;
+    installer_test::RecordingInstaller installer;
+    package_test::TempDir dir;
+    dialog_test::bindPackage(installer, dir, "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    installer_test::RecordingConsole log;
+    RecordingMessageBox box;
+    WxGUI ui(0);
+    FlowDialogManager manager(&installer, &ui, &log);
+    ui.setInstaller(&installer);
+    failingManager = &manager;
+    failingTimedOut = false;
+
+    const int result = ui.run(startFailingInitialisation, nullptr, &manager);
+    delete failingWatchdog;
+    failingWatchdog = nullptr;
+    failingManager = nullptr;
+
+    EXPECT_FALSE(failingTimedOut);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(log.contains("Failed to initialize the installer")) << "the event reached runUI";
+    ASSERT_EQ(box.boxes.size(), 1u);
+    EXPECT_EQ(box.boxes[0].text, "Exctacting information for installation failed.");
+    EXPECT_EQ(box.boxes[0].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(ui.mainWindow(), nullptr);
 }
