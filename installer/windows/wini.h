@@ -112,9 +112,7 @@ public:
     int removeFirewallApplication(const char* applicationPath) override;
     int addFirewallPort(const char* portRule) override;
     int removeFirewallPort(const char* entry) override;
-    ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) override;
     int runFiles(InstallerUI* ui, const char* tag) override;
-    int postInstall(InstallerUI* ui) override;
     void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
                                   InstallerUI* ui) override;
     void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) override;
@@ -132,6 +130,17 @@ public:
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
     // Uninstalls previous installations once per object.
     void runPreviousUninstallation(InstallerUI* ui);
+
+    // ---- after the install run (wini_post_install.cpp) ----
+    // The PostInstall actions, the final log's variables, the answer file
+    // of a console installation; once per object; always 0.
+    int postInstall(InstallerUI* ui) override;
+    // Install run, registration, post-installation step and closing of the
+    // embedded installation with that alias.
+    ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) override;
+    // "config.xml" in the installer's folder after a console installation
+    // without an answer file, unless CreateConfigFile says no.
+    void writePostInstallConfigFile(InstallerUI* ui);
 
     // The running processes that isAppRunning and stopApplication match.
     std::vector<platform::RunningProcess> matchingProcesses(const char* processName, const char* directory);

@@ -73,19 +73,9 @@ int Wini::removeFirewallPort(const char*) {
     return 2;
 }
 
-ErrorChain& Wini::installEmbedded(ErrorChain& err, const char* alias, InstallerUI*) {
-    return newError(err, "Wini::installEmbedded", -1, "Embedded installations are not available in this build (%s)",
-                    alias ? alias : "");
-}
-
 int Wini::runFiles(InstallerUI*, const char* tag) {
     if (!tag) return -1;
     log(kUnavailable, "Running additional actions");
-    return 0;
-}
-
-int Wini::postInstall(InstallerUI*) {
-    log(kUnavailable, "The post-installation step");
     return 0;
 }
 

@@ -265,6 +265,40 @@ TEST_F(InstallRunTest, ExpandVarsInFileBelowTheLimit) {
     EXPECT_EQ(readText(at("app/big.txt")), big);
 }
 
+// An embedded installation is installed whole by its host: its files, its
+// own action log; an unknown alias is an error naming it.
+TEST_F(InstallRunTest, EmbeddedInstallationIsInstalledWithItsOwnLog) {
+    const std::string childRoot = sandbox + "/child";
+    pkgwriter::PackageSpec child;
+    child.blob1.files.push_back(package_test::file(
+        "install.xml", text(description(childRoot, "<FN Alias=\"lib\" Dest=\"@/lib\">lib.txt</FN>"))));
+    child.blob1.files.push_back(package_test::file("lib", text("library")));
+    const std::string hostXml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Host</Fullname></ProductDesc><Dialogs/>"
+        "<InstallationBinary Alias=\"sub\">sub.exe</InstallationBinary></NordaGroupInstallation>";
+    pkgwriter::PackageSpec host;
+    host.blob1.files.push_back(package_test::file("install.xml", text(hostXml)));
+    host.installations = {{"sub", package_test::build(child)}};
+    const std::string path = state.root() + "/host.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(host), 0));
+    TestWini wini;
+    ErrorChain err;
+    ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
+    ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+    ASSERT_EQ(wini.initialize(nullptr), 0);
+    wini.initEmbeddedInstallations(err);
+    ASSERT_FALSE(err) << err.toString().c_str();
+
+    wini.installEmbedded(err, "nothing", nullptr);
+    EXPECT_NE(std::string(err.toString().c_str()).find("Could not find embedded installer with alias \"nothing\""),
+              std::string::npos);
+    wini.installEmbedded(err, "sub", nullptr);
+    EXPECT_FALSE(err) << err.toString().c_str();
+    EXPECT_EQ(readText(childRoot + "/lib/lib.txt"), "library");
+    EXPECT_NE(readText(childRoot + "/app/uninstall/install.log").find("FILE\tCREATE\t" + childRoot + "/lib/lib.txt"),
+              std::string::npos);
+}
+
 // forceDeleteFile refuses destructive paths and files that are no program.
 TEST_F(InstallRunTest, ForceDeleteRefusesWhatIsNoProgramOrNoSafePath) {
     TestWini wini;
