@@ -378,6 +378,11 @@ public:
     // The counts of the last uninstall run.
     UninstallCounts uninstallCounts;
 
+    // ---- registry action (installer/windows/installer_registry_action.cpp) ----
+    // Carries out the `Registry` element at that node; records go to the
+    // open action log, or to the final one opened for appending.
+    void processRegistryAction(InstallerUI* ui, int node);
+
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
     DiskSpaceEvaluator diskSpaceEvaluator{this};

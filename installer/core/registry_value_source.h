@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -81,6 +83,8 @@ void enumerateRegistrySubkeys(platform::registry::Root root, const RegistryKeyEn
 int findRegistrySubkeysByValue(Table<RefString>& names, const char* place, const char* key, const char* valueName,
                                const char* valueText, bool view32);
 
+class PConsole;
+
 struct WinRegistryOperations {
     // The value `valueName` of the sub-key of `key` whose name the regular
     // expression `matchKey` matches whole (ECMAScript grammar,
@@ -90,6 +94,29 @@ struct WinRegistryOperations {
     static ErrorChain& getWinRegStrMatch(ErrorChain& err, RefString& result, const char* place, const char* key,
                                          const char* matchKey, const char* valueName, const char* matchValueName,
                                          const char* matchValue);
+
+    // The writes of the registry action (registry_write_operations.cpp).
+    // Key paths use '\\' ('/' is read as one too) and hold at most 511
+    // characters; places are the four root names.
+
+    // The number of key levels created; 0 when the key existed, the place is
+    // unknown or creation failed (the levels this call made are removed).
+    static int createKey(const char* place, const char* path);
+    // The value a write replaced; `existed` false when there was none.
+    struct OldValue {
+        bool existed = false;
+        uint32_t type = 0;
+        std::vector<uint8_t> data;
+    };
+    // 0, a system error code, or -1 for a missing argument or unknown
+    // place. `type` "REG_SZ" (or null), "REG_DWORD" (hexadecimal, "0x"
+    // allowed), "REG_BINARY" (pairs of hexadecimal digits; text that is not
+    // stores as many zero bytes as it has pairs, with a warning to `log`),
+    // any other name a REG_SZ value without data. `keysCreated` receives
+    // the levels made for a missing key; `old` (optional) the value as it
+    // was before.
+    static int setValue(const char* place, const char* path, const char* type, const char* valueName,
+                        const char* data, int* keysCreated, PConsole* log = nullptr, OldValue* old = nullptr);
 
     // The deletions the uninstallation runs (registry_operations.cpp).
     // Deletes the last `levels` components of the key path, deepest first,

@@ -14,9 +14,9 @@
 // Files by concern: wini.cpp (object, temporary names, children, help page,
 // configuration-file path), wini_process.cpp (program starts),
 // wini_running_apps.cpp (running applications, USB devices),
-// wini_pending.cpp (operations the registration, environment, INI,
-// shortcut, firewall and install-run code brings; until then they report
-// failure).
+// wini_system_operations.cpp (uninstall registration, environment, INI,
+// shortcuts, firewall), wini_pending.cpp (operations the install-run code
+// brings; until then they report failure).
 #pragma once
 
 #include <atomic>
@@ -28,6 +28,7 @@
 #include "installer/core/backup_file.h"
 #include "installer/core/installer.h"
 #include "installer/windows/run_program.h"
+#include "installer/windows/system_operations.h"
 #include "platform/process_list.h"
 
 class Wini : public Installer {
@@ -93,8 +94,18 @@ public:
     void setConfigFilePath(const char* path) override;
     bool getConfigFilePath(char* buffer, int size) override;
 
-    // ---- owned by later parts (wini_pending.cpp) ----
+    // ---- registration, environment, INI, shortcuts, firewall
+    // (wini_system_operations.cpp: the operations of system_operations.h
+    // with this installer's elevated flag, texts, error list and log) ----
+    bool isApplicationInstalled(const char* applicationName, int flags) override;
+    int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
+                                    int flags) override;
+    bool runApplicationUninstaller(const char* applicationName, int flags, InstallerUI* ui,
+                                   const char* arguments) override;
+    ErrorChain& registerApplication(ErrorChain& err) override;
     int countMakerInstallations() override;
+    bool unregisterApplication(const char* applicationName) override;
+    bool getApplicationActionLog(const char* applicationName, char* buffer, int size) override;
     bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
                                 int flags) override;
     bool undoEnvironmentChange(const char* entry, InstallerUI* ui) override;
@@ -110,8 +121,14 @@ public:
     bool removeShortcut(const char* entry, InstallerUI* ui) override;
     int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
     int removeFirewallApplication(const char* applicationPath) override;
+    // The rule as text in the form of its undo entry: port, protocol list
+    // ("TCP", "UDP" or "TCP;UDP"), name, separated by TAB.
     int addFirewallPort(const char* portRule) override;
     int removeFirewallPort(const char* entry) override;
+    // The operations' state for one call.
+    SystemOperations systemOperations();
+
+    // ---- owned by later parts (wini_pending.cpp) ----
     int runFiles(InstallerUI* ui, const char* tag) override;
     void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
                                   InstallerUI* ui) override;

@@ -31,10 +31,12 @@ const char kScript[] = "#!/bin/sh\necho tool\n";
 // so that an uninstallation finds it.
 std::string description(const std::string& sandbox, const std::string& fileSets) {
     std::string xml =
-        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title></ProductDesc>"
+        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title><MajorVersion>1</MajorVersion>"
+        "<MinorVersion>0</MinorVersion></ProductDesc>"
         "<Installation><Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
         "<InstallBackupFile>@/app/uninstall/backup.bin</InstallBackupFile>"
-        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile></Uninstall></Installation>"
+        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
+        "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall></Installation>"
         "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"@/app/uninstall\">install.xml</FN>" +
         fileSets +
         "</FileSet><UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"

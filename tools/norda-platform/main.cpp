@@ -1,14 +1,17 @@
 // norda-platform: lists, queries and edits the stores that the platform layer
 // keeps in its state directory (registry hives, the persistent environment,
-// settings, well-known folders), so a person or a test can see what an
-// installation did.
+// firewall rules, shortcuts, settings, well-known folders), so a person or a
+// test can see what an installation did; `export` prints every store as
+// JSON for scripts.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/firewall.h"
 #include "platform/folders.h"
+#include "platform/shortcuts.h"
 #include "platform/registry.h"
 #include "platform/state_dir.h"
 
@@ -23,6 +26,9 @@ int usage() {
                  "       norda-platform reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/reg:32]\n"
                  "       norda-platform reg delete KEY [/v NAME | /ve] [/reg:32]\n"
                  "       norda-platform env [machine|user]\n"
+                 "       norda-platform firewall\n"
+                 "       norda-platform shortcuts\n"
+                 "       norda-platform export\n"
                  "       norda-platform setting get NAME | set NAME VALUE | remove NAME\n"
                  "       norda-platform folder NUMBER\n"
                  "       norda-platform statedir\n"
@@ -291,6 +297,145 @@ int envList(const std::string& which) {
     return 0;
 }
 
+const char* protocolName(int protocol) {
+    switch (protocol) {
+    case firewall::kProtocolTcp: return "TCP";
+    case firewall::kProtocolUdp: return "UDP";
+    case firewall::kProtocolAny: return "ANY";
+    }
+    return "?";
+}
+
+int firewallList() {
+    std::vector<firewall::ApplicationRule> apps;
+    std::vector<firewall::PortRule> ports;
+    if (ErrorCode e = firewall::listApplications(&apps)) return fail("cannot read the firewall rules", e);
+    if (ErrorCode e = firewall::listPorts(&ports)) return fail("cannot read the firewall rules", e);
+    std::printf("service: %s\n", firewall::serviceRunning() ? "on" : "off");
+    for (const auto& a : apps)
+        std::printf("program %s    %s%s\n", a.imagePath.c_str(), a.name.c_str(), a.enabled ? "" : "    (disabled)");
+    for (const auto& p : ports)
+        std::printf("port %d/%s    %s%s\n", p.port, protocolName(p.protocol), p.name.c_str(),
+                    p.enabled ? "" : "    (disabled)");
+    return 0;
+}
+
+int shortcutList() {
+    std::vector<shortcuts::Shortcut> all;
+    if (ErrorCode e = shortcuts::listShortcuts(&all)) return fail("cannot read the shortcuts", e);
+    for (const auto& s : all)
+        std::printf("%s    %s    %s%s%s\n", s.path.c_str(), s.kind == shortcuts::Kind::Internet ? "URL" : "LINK",
+                    s.target.c_str(), s.arguments.empty() ? "" : " ", s.arguments.c_str());
+    return 0;
+}
+
+// A JSON string: the text's bytes as they are (UTF-8), with what JSON
+// requires escaped; a byte that is not valid UTF-8 becomes U+FFFD.
+std::string json(const std::string& text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char buf[8];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+            bool ok = len > 0 && i + len <= text.size();
+            for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            if (ok) {
+                out.append(text, i, len);
+                i += len - 1;
+            } else {
+                out += "\xEF\xBF\xBD";
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void exportHive(Root root, bool* first) {
+    KeyHandle* top = nullptr;
+    if (openKey(rootKey(root), "", access::Read, &top)) return;
+    std::vector<TreeKey> tree;
+    ErrorCode e = readTree(top, &tree);
+    closeKey(top);
+    if (e) return;
+    for (const auto& key : tree) {
+        if (key.path.empty() && key.values.empty()) continue;
+        std::printf("%s\n    {\"key\": %s, \"values\": [", *first ? "" : ",",
+                    json(std::string(rootName(root)) + (key.path.empty() ? "" : "\\" + key.path)).c_str());
+        *first = false;
+        for (size_t i = 0; i < key.values.size(); ++i) {
+            const auto& v = key.values[i];
+            std::printf("%s\n      {\"name\": %s, \"type\": %s, \"data\": %s}", i ? "," : "", json(v.name).c_str(),
+                        json(typeName(v.type)).c_str(), json(formatData(v.type, v.data)).c_str());
+        }
+        std::printf("%s]}", key.values.empty() ? "" : "\n    ");
+    }
+}
+
+int exportAll() {
+    std::printf("{\n  \"registry\": [");
+    bool first = true;
+    for (Root root : {Root::LocalMachine, Root::CurrentUser, Root::ClassesRoot, Root::Users}) exportHive(root, &first);
+    std::printf("\n  ],\n  \"environment\": {");
+    struct {
+        const char* label;
+        Root root;
+        const char* path;
+    } places[] = {{"machine", Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"},
+                  {"user", Root::CurrentUser, "Environment"}};
+    for (size_t p = 0; p < 2; ++p) {
+        std::printf("%s\n    %s: [", p ? "," : "", json(places[p].label).c_str());
+        KeyHandle* k = nullptr;
+        if (openKey(rootKey(places[p].root), places[p].path, access::Read, &k) == err::Success) {
+            for (std::uint32_t i = 0;; ++i) {
+                std::string name;
+                ValueType t{};
+                std::vector<std::uint8_t> data;
+                if (enumValue(k, i, &name, &t, &data) != err::Success) break;
+                std::printf("%s\n      {\"name\": %s, \"type\": %s, \"value\": %s}", i ? "," : "",
+                            json(name).c_str(), json(typeName(t)).c_str(), json(formatData(t, data)).c_str());
+            }
+            closeKey(k);
+        }
+        std::printf("]");
+    }
+    std::vector<firewall::ApplicationRule> apps;
+    std::vector<firewall::PortRule> ports;
+    firewall::listApplications(&apps);
+    firewall::listPorts(&ports);
+    std::printf("\n  },\n  \"firewall\": {\"service\": %s, \"programs\": [",
+                firewall::serviceRunning() ? "\"on\"" : "\"off\"");
+    for (size_t i = 0; i < apps.size(); ++i)
+        std::printf("%s\n    {\"path\": %s, \"name\": %s, \"enabled\": %s}", i ? "," : "",
+                    json(apps[i].imagePath).c_str(), json(apps[i].name).c_str(), apps[i].enabled ? "true" : "false");
+    std::printf("], \"ports\": [");
+    for (size_t i = 0; i < ports.size(); ++i)
+        std::printf("%s\n    {\"port\": %d, \"protocol\": %s, \"name\": %s, \"enabled\": %s}", i ? "," : "",
+                    ports[i].port, json(protocolName(ports[i].protocol)).c_str(), json(ports[i].name).c_str(),
+                    ports[i].enabled ? "true" : "false");
+    std::printf("]},\n  \"shortcuts\": [");
+    std::vector<shortcuts::Shortcut> all;
+    shortcuts::listShortcuts(&all);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto& s = all[i];
+        std::printf("%s\n    {\"path\": %s, \"kind\": %s, \"target\": %s, \"arguments\": %s, \"description\": %s, "
+                    "\"folder\": %s, \"icon\": %s}",
+                    i ? "," : "", json(s.path).c_str(), s.kind == shortcuts::Kind::Internet ? "\"url\"" : "\"link\"",
+                    json(s.target).c_str(), json(s.arguments).c_str(), json(s.description).c_str(),
+                    json(s.workingFolder).c_str(), json(s.icon).c_str());
+    }
+    std::printf("]\n}\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +443,9 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     if (cmd == "reg") return reg(argc - 2, argv + 2);
     if (cmd == "env") return envList(argc > 2 ? argv[2] : "");
+    if (cmd == "firewall") return firewallList();
+    if (cmd == "shortcuts") return shortcutList();
+    if (cmd == "export") return exportAll();
     if (cmd == "statedir") {
         std::string dir;
         ErrorCode e = openStateDirectory(true, &dir);

@@ -1,0 +1,166 @@
+// Firewall exceptions for programs and ports, in the platform's firewall
+// rule store. A stopped firewall service is a warning the installation
+// carries on past; every other failure is an error.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/error.h"
+#include "common/log_console.h"
+#include "installer/windows/system_operations.h"
+#include "platform/firewall.h"
+
+namespace fw = platform::firewall;
+
+using platform::ErrorCode;
+namespace err = platform::err;
+
+namespace {
+
+// One call's access to the firewall: made with the service checked, so a
+// stopped service is found before anything changes.
+class FirewallOperations {
+public:
+    FirewallOperations() {
+        if (!fw::serviceRunning())
+            throw NonFatalError("CoCreateInstance failed (Firewall service stopped/unaccessible)! Error(%d)",
+                                static_cast<int>(fw::ServiceNotActive));
+    }
+
+    bool appIsEnabled(const char* path) {
+        if (!path) throw GenericError("Invalid input arguments - FirewallOperations::appIsEnabled()");
+        fw::ApplicationRule rule;
+        ErrorCode e = fw::findApplication(path, &rule);
+        if (e == err::FileNotFound) return false;
+        if (e) throw GenericError("Getting Authorized Applications failed! Error(%d)", static_cast<int>(e));
+        return rule.enabled;
+    }
+
+    void addApplication(const char* path, const char* name) {
+        if (!path || !name) throw GenericError("Invalid input arguments - FirewallOperations::addApplication()");
+        if (appIsEnabled(path)) return;
+        if (fw::addApplication({path, name, true})) throw GenericError("Adding the application %s failed!", name);
+    }
+
+    void removeApplication(const char* path) {
+        if (!path) throw GenericError("Invalid input arguments - FirewallOperations::removeApplication()");
+        if (fw::removeApplication(path)) throw GenericError("Removing application %s", path);
+    }
+
+    void addPort(int port, int bits, const char* name) {
+        if (!name) throw GenericError("Invalid input arguments - FirewallOperations::addPort()");
+        int protocol = toNetFwProtocol(bits);
+        fw::PortRule existing;
+        ErrorCode e = fw::findPort(port, protocol, &existing);
+        if (e == err::Success && existing.enabled) return;
+        if (e && e != err::FileNotFound)
+            throw GenericError("Getting Globally opened ports failed! Error(%d)", static_cast<int>(e));
+        if ((e = fw::addPort({port, protocol, name, true})))
+            throw GenericError("Adding the port %d failed! Error(%d)", port, static_cast<int>(e));
+    }
+
+    void removePort(int port, int bits) {
+        if (ErrorCode e = fw::removePort(port, toNetFwProtocol(bits)))
+            throw GenericError("Removing port %d! Error (%d)", port, static_cast<int>(e));
+    }
+
+    static int toNetFwProtocol(int bits) {
+        if ((bits & 0xFF) == 3) return fw::kProtocolAny;
+        if (bits & 1) return fw::kProtocolTcp;
+        if (bits & 2) return fw::kProtocolUdp;
+        throw GenericError("Invalid firewall protocol or none specified!");
+    }
+};
+
+}  // namespace
+
+namespace {
+
+template <typename Body>
+int guarded(PConsole* log, const char* what, Body body) {
+    try {
+        body();
+        return 0;
+    } catch (const NonFatalError& e) {
+        if (log) log->Printf("WARNING: (Firewall %s) %s", what, e.message());
+        return 1;
+    } catch (const GenericError& e) {
+        if (log) log->Printf("ERROR: (Firewall %s) %s", what, e.message());
+        return 2;
+    }
+}
+
+}  // namespace
+
+int SystemOperations::addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed) {
+    if (!imagePath || !ruleName) return 2;
+    if (existed) *existed = false;
+    return guarded(log, "App", [&] {
+        FirewallOperations ops;
+        if (existed) *existed = fw::findApplication(imagePath, nullptr) == err::Success;
+        ops.addApplication(imagePath, ruleName);
+    });
+}
+
+int SystemOperations::removeFirewallApplication(const char* imagePath) {
+    if (!imagePath) return 2;
+    return guarded(log, "App", [&] {
+        FirewallOperations ops;
+        ops.removeApplication(imagePath);
+    });
+}
+
+int SystemOperations::addFirewallPort(const FirewallPortRule& rule, bool* existed) {
+    if (existed) *existed = false;
+    char name[sizeof rule.name + 1];
+    std::memcpy(name, rule.name, sizeof rule.name);
+    name[sizeof rule.name] = 0;
+    return guarded(log, "Port", [&] {
+        FirewallOperations ops;
+        if (!(rule.protocols & 3)) FirewallOperations::toNetFwProtocol(0);  // throws: no protocol
+        const bool both = (rule.protocols & 3) == 3;
+        for (int bit : {1, 2}) {
+            if (!(rule.protocols & bit)) continue;
+            if (existed && fw::findPort(rule.port, FirewallOperations::toNetFwProtocol(bit), nullptr) == err::Success)
+                *existed = true;
+            std::string ruleName = both ? std::string(name) + (bit == 1 ? " TCP" : " UDP") : std::string(name);
+            ops.addPort(rule.port, bit, ruleName.c_str());
+        }
+    });
+}
+
+int SystemOperations::removeFirewallPort(const char* entry) {
+    if (!entry) return 2;
+    int selected = 0;
+    int result = guarded(log, "Port", [&] {
+        const char* tab = std::strchr(entry, '\t');
+        const char* tab2 = tab ? std::strchr(tab + 1, '\t') : nullptr;
+        if (!tab || !tab2 || tab2 == tab + 1 || !tab2[1])
+            throw GenericError("Invalid firewall port action log entry: \"%s\"", entry);
+        std::string portText(entry, static_cast<size_t>(tab - entry));
+        std::string protocols(tab + 1, static_cast<size_t>(tab2 - tab - 1));
+        bool tcp = false, udp = false;
+        size_t start = 0;
+        while (start <= protocols.size()) {
+            size_t end = protocols.find(';', start);
+            if (end == std::string::npos) end = protocols.size();
+            std::string item = protocols.substr(start, end - start);
+            if (item == "TCP")
+                tcp = true;
+            else if (item == "UDP")
+                udp = true;
+            else if (log)
+                log->Printf("WARNING: Malformed action log entry for firewall port: \"%s\"", protocols.c_str());
+            start = end + 1;
+        }
+        selected = (tcp ? 1 : 0) | (udp ? 2 : 0);
+        if (!selected) return;
+        FirewallOperations ops;
+        int port = std::atoi(portText.c_str());
+        if (tcp) ops.removePort(port, 1);
+        if (udp) ops.removePort(port, 2);
+    });
+    if (result == 0 && !selected) return 2;
+    return result;
+}

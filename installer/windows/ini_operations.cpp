@@ -1,0 +1,116 @@
+// INI values written by an installation and put back at its uninstallation,
+// through the safe INI writer of the core utilities (a locked rewrite of the
+// whole file, renamed into place).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ini_files.h"
+#include "common/log_console.h"
+#include "installer/core/installer_ui.h"
+#include "installer/windows/same_folder.h"
+#include "installer/windows/system_operations.h"
+
+using platform::ErrorCode;
+namespace err = platform::err;
+
+namespace {
+
+// A key the file would read back as something else: a comment, a section
+// header, a key cut at its '=', or a broken line.
+bool keyReadsBack(const char* key) {
+    return key && *key && key[0] != '[' && key[0] != ';' && !std::strpbrk(key, "=\r\n");
+}
+
+// The fields of an entry split at TABs; the last takes the rest.
+std::vector<std::string> splitFields(const char* entry, int count) {
+    std::vector<std::string> fields;
+    const char* p = entry;
+    while (static_cast<int>(fields.size()) < count - 1) {
+        const char* tab = std::strchr(p, '\t');
+        if (!tab) break;
+        fields.emplace_back(p, static_cast<size_t>(tab - p));
+        p = tab + 1;
+    }
+    fields.emplace_back(p);
+    while (static_cast<int>(fields.size()) < count) fields.emplace_back();
+    return fields;
+}
+
+std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
+
+std::string iniLine(const char* verb, const std::string& section, const std::string& key, const std::string& file) {
+    return cut(std::string(verb) + "[" + section + "]/" + key + " in " + file, 1559);
+}
+
+}  // namespace
+
+int SystemOperations::writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+                                    const char* beforeKey) {
+    if (type < 1 || type > 3) return 0;
+    if (!keyReadsBack(key)) {
+        if (log)
+            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
+        return 0;
+    }
+    if (type == 1) return ::writeIniValue(file, section, key, value, nullptr);
+    if (type == 2) return ::writeIniValue(file, section, key, value, beforeKey);
+    return ::writeIniValue(file, section, key, nullptr, nullptr);
+}
+
+bool SystemOperations::applyIniChange(const char* file, const char* section, const char* key, const char* value,
+                                      int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
+                                      const char* beforeKey) {
+    if (operation != 1) return true;
+    auto setEntry = [&](const std::string& text) {
+        if (entry && entrySize > 0) {
+            size_t n = std::min(text.size(), static_cast<size_t>(entrySize - 1));
+            std::memcpy(entry, text.data(), n);
+            entry[n] = 0;
+        }
+    };
+    if (!file || !section || !value) return false;
+    if (!keyReadsBack(key)) {
+        if (log)
+            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
+        detail(ui, false, iniLine("FAILED to create ", section, key ? key : "", file));
+        return false;
+    }
+    if (isPath && iniSectionHasSameDirectory(file, section, value)) {
+        setEntry("NONE");
+        return true;
+    }
+    if (ui) ui->keepAlive();
+    char present[512] = {};
+    readIniValue(file, section, key, "", present, sizeof present);
+    const bool replaced = present[0] != 0;
+    if (replaced)
+        setEntry(std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present);
+    else
+        setEntry(std::string("CREATE\t") + file + "\t" + section + "\t" + key + "\t" + value);
+    bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
+    detail(ui, ok,
+           iniLine(replaced ? (ok ? "Replace " : "FAILED to replace ") : (ok ? "Create " : "FAILED to create "),
+                   section, key, file));
+    return ok;
+}
+
+bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
+    if (!entry) return false;
+    std::vector<std::string> f = splitFields(entry, 5);
+    const std::string file = cut(f[1], 1559), section = cut(f[2], 511), key = cut(f[3], 511), value = cut(f[4], 511);
+    bool ok;
+    const char* verb;
+    if (f[0].rfind("REPLACE", 0) == 0) {
+        ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), value.c_str(), nullptr) == 1;
+        verb = ok ? "Restore " : "FAILED to restore ";
+    } else if (f[0].rfind("CREATE", 0) == 0) {
+        ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr) == 1;
+        verb = ok ? "Remove " : "FAILED to remove ";
+    } else {
+        return false;
+    }
+    if (ui) ui->keepAlive();
+    detail(ui, ok, iniLine(verb, section, key, file));
+    return ok;
+}

@@ -1,0 +1,101 @@
+#include "installer/windows/registry_action.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/log_console.h"
+#include "common/paths.h"
+#include "common/xml_document.h"
+#include "installer/core/action_log.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/registry_value_source.h"
+
+using platform::ErrorCode;
+namespace err = platform::err;
+
+namespace {
+
+bool nameIs(const char* name, const char* wanted) {
+    if (!name) return false;
+    for (; *name && *wanted; ++name, ++wanted)
+        if (std::tolower(static_cast<unsigned char>(*name)) != std::tolower(static_cast<unsigned char>(*wanted)))
+            return false;
+    return *name == *wanted;
+}
+
+std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
+
+}  // namespace
+
+void processRegistryAction(const PXML& document, int node, RegistryActionContext& context, InstallerUI* ui) {
+    if (node < 0 || node >= document.count() || !nameIs(document[node].name, "Registry")) return;
+    Table<int> children;
+    document.GetChildren(node, children);
+    auto expandIf = [&](bool expand, const char* text, size_t size) {
+        std::string out = expand && context.expand ? context.expand(text) : std::string(text);
+        return cut(out, size - 1);
+    };
+    for (int c = 0; c < children.count; ++c) {
+        const int child = children.data[c];
+        const PXMLNode& n = document[child];
+        if (!n.attributes || n.attributes->count() == 0) continue;
+        const char* place = document.GetAttribute(child, "Place");
+        const char* rawPath = document.GetAttribute(child, "Path");
+        const char* condition = document.GetAttribute(child, "Condition");
+        if (!place || !rawPath) continue;
+        if (condition && context.condition && !context.condition(condition)) continue;
+        const char* expandText = document.GetAttribute(child, "Expand");
+        const bool expand = expandText && (!context.condition || context.condition(expandText));
+        const char* actionLog = document.GetAttribute(child, "ActionLog");
+        const bool recordIt = context.record && (!actionLog || !context.condition || context.condition(actionLog));
+        // Key paths keep '\\' ('/' is read as one); runs are collapsed, so
+        // the records name the key the way the store does.
+        std::string path = expandIf(expand, rawPath, 1560);
+        setSeparators(path.data(), '\\');
+        path.resize(std::strlen(path.c_str()));
+        const char* rawValue = document.GetAttribute(child, "Value");
+        const std::string value = rawValue ? expandIf(expand, rawValue, 1024) : std::string();
+        bool failed = false;
+
+        if (nameIs(n.name, "AddValue")) {
+            if (!n.text || !*n.text) {
+                if (context.log) context.log->Printf("ERROR: No registry value supplied!");
+                failed = true;
+            } else {
+                const std::string data = expand && context.expand ? context.expand(n.text) : std::string(n.text);
+                int keysCreated = 0;
+                WinRegistryOperations::OldValue old;
+                int rc = WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
+                                                         value.c_str(), data.c_str(), &keysCreated, context.log, &old);
+                failed = rc != 0;
+                if (!failed && recordIt) {
+                    if (keysCreated > 0)
+                        context.record("REGKEY\t" + std::to_string(keysCreated) + "\t" + place + "\t" + path);
+                    if (old.existed)
+                        context.record(oldRegistryValueRecord({place, path, value, old.type, std::move(old.data)}));
+                    context.record(std::string("REGVAL\t") + place + "\t" + path + (value.empty() ? "" : "\t" + value));
+                }
+            }
+        } else if (nameIs(n.name, "AddKey")) {
+            int created = WinRegistryOperations::createKey(place, path.c_str());
+            failed = created < 1;
+            if (!failed && recordIt) context.record("REGKEY\t" + std::to_string(created) + "\t" + place + "\t" + path);
+        } else if (nameIs(n.name, "RemoveValue")) {
+            failed = WinRegistryOperations::deleteValue(place, path.c_str(), value.c_str()) != 0;
+        } else if (nameIs(n.name, "RemoveKey")) {
+            const char* count = document.GetAttribute(child, "KeyCount");
+            int levels = count ? static_cast<int>(std::strtol(count, nullptr, 10)) : 1;
+            failed = WinRegistryOperations::deleteKey(place, path.c_str(), levels) < 1;
+        } else {
+            if (context.log) context.log->Printf("ERROR: Usupported registry action \"%s\"", n.name ? n.name : "");
+            failed = true;
+        }
+        const char* logText = document.GetAttribute(child, "Log");
+        if (ui && logText) ui->addDetail(expandIf(expand, logText, 1560).c_str(), false);
+        if (failed && context.debugLevel >= 2 && context.log)
+            context.log->Printf("ERROR: Registry action returned error result: %s (Place: %s|Path: %s|Value: %s)",
+                                n.name ? n.name : "", place, path.c_str(), rawValue ? value.c_str() : "(null)");
+    }
+    if (ui) ui->addDetail(nullptr, true);
+}

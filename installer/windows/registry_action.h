@@ -1,0 +1,37 @@
+// The Registry action of an installation description: adds and removes
+// registry keys and values and records what it created ("REGKEY", "REGVAL")
+// so the uninstallation can take it away again: a value at once, the keys
+// after everything else, deepest first. A value the action overwrote is
+// recorded with its old content (an "OLDSTATE" record before its "REGVAL",
+// installer/core/action_log.h), so uninstalling puts it back instead of
+// deleting it.
+//
+// The action reaches the installer through a small context (expansion,
+// conditions, the action-log writer, the log), which the installer object
+// fills from its variable manager and action log.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class InstallerUI;
+class PConsole;
+class PXML;
+
+struct RegistryActionContext {
+    // Expands a text with the installer's variables (non-strict); null:
+    // texts are used as written.
+    std::function<std::string(const char*)> expand;
+    // Evaluates a condition; null: every condition holds.
+    std::function<bool(const char*)> condition;
+    // Writes one action-log record (fields joined by TAB, without line end);
+    // null when no action log is open.
+    std::function<void(const std::string&)> record;
+    PConsole* log = nullptr;
+    int debugLevel = 0;
+};
+
+// Carries out the children of the `Registry` element at `node`; nothing
+// unless that node is one. A failed child is logged and does not stop the
+// others.
+void processRegistryAction(const PXML& document, int node, RegistryActionContext& context, InstallerUI* ui);

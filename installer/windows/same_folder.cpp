@@ -1,0 +1,55 @@
+#include "installer/windows/same_folder.h"
+
+#include <cstring>
+
+#include "common/ini_files.h"
+#include "platform/filesystem.h"
+
+using platform::ErrorCode;
+namespace err = platform::err;
+
+namespace {
+
+const char kProbeName[] = "/test$$$$.$$$file";
+
+}  // namespace
+
+bool isSameDirectory(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::string made = b + kProbeName;
+    std::string seen = a + kProbeName;
+    if (made.size() > 1559 || seen.size() > 1559) return false;
+    if (!platform::isDirectory(b.c_str())) return false;
+    if (platform::createNewFile(made.c_str(), 0600)) return false;
+    bool same = platform::pathExists(seen.c_str());
+    platform::deleteFile(made.c_str());
+    return same;
+}
+
+bool pathListContains(std::string path, const std::string& list) {
+    if (!path.empty() && path[0] == '"') path = path.size() >= 2 ? path.substr(1, path.size() - 2) : std::string();
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string item;
+        for (size_t i = start; i < end; ++i)
+            if (list[i] != '"') item += list[i];
+        if (!item.empty() && item.size() <= 511 && isSameDirectory(path, item)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool iniSectionHasSameDirectory(const char* file, const char* section, const std::string& folder) {
+    char keys[2048] = {};
+    int n = readIniValue(file, section, nullptr, "", keys, sizeof keys);
+    for (int i = 0; i < n && keys[i];) {
+        const char* key = keys + i;
+        char value[512] = {};
+        readIniValue(file, section, key, "", value, sizeof value);
+        if (value[0] && isSameDirectory(value, folder)) return true;
+        i += static_cast<int>(std::strlen(key)) + 1;
+    }
+    return false;
+}

@@ -1,0 +1,111 @@
+// The installer's system operations that change the machine outside the
+// installed files and take the change back at uninstallation: the product's
+// uninstall registration and the queries over other registrations, the
+// persistent environment, INI values, shortcuts and firewall exceptions.
+//
+// They are the installer object's operations of the same names; this class
+// holds what they need of it (the elevated flag that picks the machine or
+// the user's registry, the texts of the product, the error list and the log
+// console) so that each can be driven and tested against the platform
+// stores on its own. Apply operations hand back the text of their action-log
+// entry; the undo operations take that text back. Where an operation finds
+// something already in place that the installation replaces, the entry (or
+// the old-state record of installer/core/action_log.h) keeps what was there,
+// so uninstalling puts it back rather than removing it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/containers.h"
+#include "common/error.h"
+#include "common/strings.h"
+
+class ErrorList;
+class InstallerUI;
+class PConsole;
+
+// Port, name and protocol bits (0x1 TCP, 0x2 UDP) of one port exception.
+struct FirewallPortRule {
+    int32_t port = 0;
+    char name[512] = {};
+    uint8_t protocols = 0;
+};
+
+// The registration key below the machine's or the user's root.
+inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr const char* kMakerPublisher = "Norda Software Ltd";
+inline constexpr const char* kMachineEnvironmentKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+inline constexpr const char* kUserEnvironmentKey = "Environment";
+
+class SystemOperations {
+public:
+    // A product text into buffer[size]: 0 with the text, non-zero when
+    // missing (the installer object's getters).
+    using TextGetter = std::function<int(char* buffer, int size)>;
+
+    bool elevated = true;  // machine (set) or current user (clear)
+    int graphical = 1;     // 0: a console run
+    ErrorList* errors = nullptr;
+    PConsole* log = nullptr;
+    TextGetter fullname, version, website, installLogFile, uninstallCmd;
+
+    // ---- uninstall registration and other installations ----
+    bool getUninstallCommand(char* command, int commandSize, char* arguments, int argumentsSize, bool quote);
+    ErrorChain& registerApplication(ErrorChain& err);
+    bool isApplicationInstalled(const char* name, int viewFlag);
+    bool getUninstallString(const char* name, char* buffer, int size, int viewFlag);
+    int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher, int viewFlag);
+    int countMakerInstallations();
+    bool unregisterApplication(const char* name);
+    bool getApplicationActionLog(const char* name, char* buffer, int size);
+    // Runs the uninstaller of a registered application (null: this
+    // product). Flags bit 0: the 32-bit registry view; bit 1: another
+    // maker's application (runOtherUninstaller). Without bit 1 it is an
+    // uninstaller of this program: started with " -gui=0" added in a console
+    // run, then awaited through the events "TindraUninstallerStart" and
+    // "TindraUninstallerEnd"; true only when both came in time (a timeout
+    // is a failure: the uninstallation is not known to have happened).
+    bool runApplicationUninstaller(const char* name, int flags, InstallerUI* ui, const char* arguments);
+    uint32_t uninstallerStartTimeoutMs = 60000;
+    uint32_t uninstallerEndTimeoutMs = 300000;
+
+    // Another maker's uninstaller (flags bit 1): its uninstall string names
+    // the program, `arguments` are passed as separate arguments (split by
+    // the command-line rules), never spliced into a command text. The
+    // uninstaller is awaited; true when it ended with code 0.
+    bool runOtherUninstaller(const char* name, int viewFlag, const char* arguments);
+
+    // ---- environment ----
+    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
+                                int flags);
+    bool undoEnvironmentChange(const char* entry, InstallerUI* ui);
+    bool broadcastEnvironmentChange();
+
+    // ---- INI files ----
+    int writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+                      const char* beforeKey);
+    bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
+                        char* entry, int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey);
+    bool undoIniChange(const char* entry, InstallerUI* ui);
+
+    // ---- shortcuts ----
+    bool createShortcut(int type, const char* path, const char* target, const char* description, const char* arguments,
+                        const char* folder, const char* icon, char* entry, int entrySize, bool runAs, InstallerUI* ui);
+    bool removeShortcut(const char* entry, InstallerUI* ui);
+
+    // ---- firewall: 0 done, 1 warning (service off), 2 error ----
+    // `existed` (optional) tells whether an exception of that program (of
+    // that port and one of the protocols) was there before: the action then
+    // records it as old state, and the uninstallation leaves it in place.
+    int addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed = nullptr);
+    int removeFirewallApplication(const char* imagePath);
+    int addFirewallPort(const FirewallPortRule& rule, bool* existed = nullptr);
+    int removeFirewallPort(const char* entry);
+
+private:
+    void detail(InstallerUI* ui, bool ok, const std::string& line);
+    void logLine(const char* format, const char* text);
+};

@@ -1,0 +1,114 @@
+// Wini's registration, environment, INI, shortcut and firewall operations:
+// those of system_operations.h with this installer's state.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "installer/windows/wini.h"
+
+SystemOperations Wini::systemOperations() {
+    SystemOperations ops;
+    ops.elevated = isElevated();
+    ops.graphical = graphicalOption;
+    ops.errors = errorList;
+    ops.log = logConsole;
+    ops.fullname = [this](char* buffer, int size) { return getFullname(buffer, size); };
+    ops.version = [this](char* buffer, int size) { return getVersion(buffer, size); };
+    ops.website = [this](char* buffer, int size) { return getWebsite(buffer, size); };
+    ops.installLogFile = [this](char* buffer, int size) { return getInstallLogFile(buffer, size); };
+    ops.uninstallCmd = [this](char* buffer, int size) { return getUninstallCmd(buffer, size); };
+    return ops;
+}
+
+bool Wini::isApplicationInstalled(const char* applicationName, int flags) {
+    return systemOperations().isApplicationInstalled(applicationName, flags);
+}
+
+int Wini::findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
+                                      int flags) {
+    return systemOperations().findApplicationsByPublisher(names, namePart, publisher, flags);
+}
+
+bool Wini::runApplicationUninstaller(const char* applicationName, int flags, InstallerUI* ui, const char* arguments) {
+    return systemOperations().runApplicationUninstaller(applicationName, flags, ui, arguments);
+}
+
+ErrorChain& Wini::registerApplication(ErrorChain& err) { return systemOperations().registerApplication(err); }
+
+int Wini::countMakerInstallations() { return systemOperations().countMakerInstallations(); }
+
+bool Wini::unregisterApplication(const char* applicationName) {
+    return systemOperations().unregisterApplication(applicationName);
+}
+
+bool Wini::getApplicationActionLog(const char* applicationName, char* buffer, int size) {
+    return systemOperations().getApplicationActionLog(applicationName, buffer, size);
+}
+
+bool Wini::applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
+                                  InstallerUI* ui, int flags) {
+    return systemOperations().applyEnvironmentChange(variable, value, type, entry, ui, flags);
+}
+
+bool Wini::undoEnvironmentChange(const char* entry, InstallerUI* ui) {
+    return systemOperations().undoEnvironmentChange(entry, ui);
+}
+
+bool Wini::broadcastEnvironmentChange() { return systemOperations().broadcastEnvironmentChange(); }
+
+bool Wini::writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+                         const char* beforeKey) {
+    return systemOperations().writeIniValue(file, section, key, value, type, beforeKey) == 1;
+}
+
+bool Wini::applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
+                          char* entry, int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) {
+    return systemOperations().applyIniChange(file, section, key, value, operation, entry, entrySize, ui, isPath,
+                                             beforeKey);
+}
+
+bool Wini::undoIniChange(const char* entry, InstallerUI* ui) { return systemOperations().undoIniChange(entry, ui); }
+
+bool Wini::createShortcut(int type, const char* path, const char* target, const char* description,
+                          const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,
+                          bool elevate, InstallerUI* ui) {
+    return systemOperations().createShortcut(type, path, target, description, arguments, startFolder, icon, entry,
+                                             entrySize, elevate, ui);
+}
+
+bool Wini::removeShortcut(const char* entry, InstallerUI* ui) { return systemOperations().removeShortcut(entry, ui); }
+
+int Wini::addFirewallApplication(const char* applicationPath, const char* ruleName) {
+    return systemOperations().addFirewallApplication(applicationPath, ruleName);
+}
+
+int Wini::removeFirewallApplication(const char* applicationPath) {
+    return systemOperations().removeFirewallApplication(applicationPath);
+}
+
+int Wini::addFirewallPort(const char* portRule) {
+    if (!portRule) return 2;
+    // port TAB protocols TAB name, as the undo entry holds it.
+    const char* tab = std::strchr(portRule, '\t');
+    const char* tab2 = tab ? std::strchr(tab + 1, '\t') : nullptr;
+    if (!tab || !tab2 || !tab2[1]) {
+        log("ERROR: (Firewall Port) Invalid firewall port rule: \"%s\"", portRule);
+        return 2;
+    }
+    FirewallPortRule rule;
+    rule.port = std::atoi(portRule);
+    std::string protocols(tab + 1, static_cast<size_t>(tab2 - tab - 1));
+    size_t start = 0;
+    while (start <= protocols.size()) {
+        size_t end = protocols.find(';', start);
+        if (end == std::string::npos) end = protocols.size();
+        std::string item = protocols.substr(start, end - start);
+        if (item == "TCP") rule.protocols |= 1;
+        else if (item == "UDP") rule.protocols |= 2;
+        start = end + 1;
+    }
+    std::snprintf(rule.name, sizeof rule.name, "%s", tab2 + 1);
+    return systemOperations().addFirewallPort(rule);
+}
+
+int Wini::removeFirewallPort(const char* entry) { return systemOperations().removeFirewallPort(entry); }

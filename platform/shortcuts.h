@@ -1,0 +1,56 @@
+// The shortcut store: shell links and Internet shortcuts made as
+// desktop-entry files (the format Linux desktops read from the desktop and
+// the applications menu) at the path the installer names, in the well-known
+// folders of platform/folders.h. A name ending in ".lnk" or ".url" (the
+// names an installation description written for other systems gives) is
+// written with ".desktop" in place of that ending, so desktops show it;
+// callers log the name actually written, which is the one to remove later.
+//
+// Each shortcut written is also listed in "shortcuts.db" in the state
+// directory (platform/store_database.h), so a tool can show what an
+// installation put where; the file is the shortcut, the list only a record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error_codes.h"
+
+namespace platform::shortcuts {
+
+enum class Kind { Link = 2, Internet = 3 };
+
+struct Shortcut {
+    Kind kind = Kind::Link;
+    std::string path;    // as written (after the ending was changed)
+    std::string target;  // program (Link) or address (Internet)
+    std::string description;
+    std::string arguments;  // one text, as the description gives it
+    std::string workingFolder;
+    std::string icon;
+    bool runAsAdministrator = false;
+};
+
+// The path a shortcut named `path` is written at: ".lnk" / ".url" (any
+// letter case) become ".desktop"; any other name is kept.
+std::string desktopEntryPath(std::string_view path);
+
+// The file's text: a [Desktop Entry] group with every value escaped so that
+// no text can add a line or a key of its own.
+std::string desktopEntryText(const Shortcut& shortcut);
+
+// Writes the shortcut at desktopEntryPath(shortcut.path) (safely: a new file
+// renamed into place, mode 0755 as desktops want launchers executable), and
+// records it. `written` receives the path. InvalidParameter for an empty path
+// or target; PathNotFound when the folder is missing.
+ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written);
+
+// Deletes the shortcut file and its record. FileNotFound when there is no
+// file (its record, if any, is dropped all the same).
+ErrorCode removeShortcut(std::string_view path);
+
+// The recorded shortcuts, by path.
+ErrorCode listShortcuts(std::vector<Shortcut>* out);
+
+}  // namespace platform::shortcuts

@@ -1,0 +1,214 @@
+#include "operations_fixture.h"
+#include "platform/registry.h"
+
+using namespace platform::registry;
+
+namespace {
+
+struct EnvValue {
+    bool present = false;
+    ValueType type = ValueType::None;
+    std::string text;
+    bool operator==(const EnvValue& o) const { return present == o.present && type == o.type && text == o.text; }
+};
+
+std::ostream& operator<<(std::ostream& os, const EnvValue& v) {
+    return os << (v.present ? "" : "<absent> ") << static_cast<int>(v.type) << " \"" << v.text << "\"";
+}
+
+EnvValue readEnv(const char* name) {
+    EnvValue v;
+    KeyHandle* k = nullptr;
+    if (openKey(rootKey(Root::LocalMachine), kMachineEnvironmentKey, access::Read, &k)) return v;
+    std::vector<std::uint8_t> data;
+    if (queryValue(k, name, &v.type, &data) == 0) {
+        v.present = true;
+        v.text = fromUtf16Value(data);
+    }
+    closeKey(k);
+    return v;
+}
+
+void writeEnv(const char* name, const char* text, ValueType type) {
+    KeyHandle* k = nullptr;
+    ASSERT_EQ(openKey(rootKey(Root::LocalMachine), kMachineEnvironmentKey, access::AllAccess, &k), 0u);
+    setStringValue(k, name, text, type);
+    closeKey(k);
+}
+
+}  // namespace
+
+// Each change applied to a variable in a known state, then undone from its
+// entry: the entry, the value after the change and the value after the undo.
+TEST_F(OperationsTest, EnvironmentChangesAndTheirUndo) {
+    struct Case {
+        const char* label;
+        const char* before;  // null: absent
+        ValueType beforeType;
+        const char* value;
+        int type;
+        int flags;
+        const char* entry;
+        EnvValue applied;
+        EnvValue undone;
+    } cases[] = {
+        {"replace missing creates",
+         nullptr,
+         ValueType::String,
+         "abc",
+         1,
+         0,
+         "CREATE\tV",
+         {true, ValueType::String, "abc"},
+         {}},
+        {"replace missing with % expands",
+         nullptr,
+         ValueType::String,
+         "%HOME%/x",
+         1,
+         0,
+         "CREATE\tV",
+         {true, ValueType::ExpandString, "%HOME%/x"},
+         {}},
+        {"empty new value is REG_NONE",
+         nullptr,
+         ValueType::String,
+         "",
+         1,
+         0,
+         "CREATE\tV",
+         {true, ValueType::None, ""},
+         {}},
+        {"replace keeps the old type",
+         "old",
+         ValueType::ExpandString,
+         "new",
+         1,
+         0,
+         "REPLACE\tV\told",
+         {true, ValueType::ExpandString, "new"},
+         {true, ValueType::ExpandString, "old"}},
+        {"replace expandable",
+         "old",
+         ValueType::String,
+         "new",
+         1,
+         2,
+         "REPLACE\tV\told",
+         {true, ValueType::ExpandString, "new"},
+         {true, ValueType::ExpandString, "old"}},
+        {"append",
+         "/a;/b",
+         ValueType::String,
+         "/c",
+         2,
+         0,
+         "ADD\tV\t/c",
+         {true, ValueType::String, "/a;/b;/c"},
+         {true, ValueType::String, "/a;/b"}},
+        {"append after a trailing separator",
+         "/a;",
+         ValueType::String,
+         "/c",
+         2,
+         0,
+         "ADD\tV\t/c",
+         {true, ValueType::String, "/a;/c"},
+         {true, ValueType::String, "/a"}},
+        {"append an item already there removes the appended one",
+         "/c;/a",
+         ValueType::String,
+         "/c",
+         2,
+         0,
+         "ADD\tV\t/c",
+         {true, ValueType::String, "/c;/a;/c"},
+         {true, ValueType::String, "/c;/a"}},
+        {"append to missing",
+         nullptr,
+         ValueType::String,
+         "/c",
+         2,
+         0,
+         "ADD\tV\t/c",
+         {true, ValueType::String, "/c"},
+         {}},
+        {"insert",
+         "/a;/b",
+         ValueType::String,
+         "/c",
+         3,
+         0,
+         "ADD\tV\t/c;",
+         {true, ValueType::String, "/c;/a;/b"},
+         {true, ValueType::String, "/a;/b"}},
+        {"insert a text that is part of another item",
+         "/cc;/a",
+         ValueType::String,
+         "/c",
+         3,
+         0,
+         "ADD\tV\t/c;",
+         {true, ValueType::String, "/c;/cc;/a"},
+         {true, ValueType::String, "/cc;/a"}},
+        {"unknown type",
+         "x",
+         ValueType::String,
+         "y",
+         7,
+         0,
+         "NONE",
+         {true, ValueType::String, "x"},
+         {true, ValueType::String, "x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        KeyHandle* k = nullptr;
+        ASSERT_EQ(openKey(rootKey(Root::LocalMachine), kMachineEnvironmentKey, access::AllAccess, &k), 0u);
+        deleteValue(k, "V");
+        closeKey(k);
+        if (c.before) writeEnv("V", c.before, c.beforeType);
+        RefString entry;
+        ASSERT_TRUE(ops.applyEnvironmentChange("V", c.value, c.type, &entry, nullptr, c.flags));
+        EXPECT_STREQ(entry.c_str(), c.entry);
+        EXPECT_EQ(readEnv("V"), c.applied);
+        if (std::strcmp(c.entry, "NONE") == 0) {
+            EXPECT_FALSE(ops.undoEnvironmentChange(entry.c_str(), nullptr));
+            continue;
+        }
+        EXPECT_TRUE(ops.undoEnvironmentChange(entry.c_str(), nullptr));
+        EXPECT_EQ(readEnv("V"), c.undone);
+    }
+}
+
+TEST_F(OperationsTest, AppendingAFolderAlreadyListedChangesNothing) {
+    std::string folder = tempFolder("bin");
+    std::string sameOtherWay = state.root() + "/./bin/";
+    writeEnv("P", ("/usr/bin;" + folder).c_str(), ValueType::String);
+    RefString entry;
+    ASSERT_TRUE(ops.applyEnvironmentChange("P", sameOtherWay.c_str(), 2, &entry, &ui, 1));
+    EXPECT_STREQ(entry.c_str(), "NONE");
+    EXPECT_EQ(readEnv("P"), (EnvValue{true, ValueType::String, "/usr/bin;" + folder}));
+    EXPECT_TRUE(ui.journal->details.empty());
+    // Expandable: only the type changes.
+    entry.assign("");
+    ASSERT_TRUE(ops.applyEnvironmentChange("P", sameOtherWay.c_str(), 2, &entry, nullptr, 3));
+    EXPECT_STREQ(entry.c_str(), "");
+    EXPECT_EQ(readEnv("P"), (EnvValue{true, ValueType::ExpandString, "/usr/bin;" + folder}));
+    // The probe file is gone again.
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(OperationsTest, EnvironmentDetailLinesAndTheUserEnvironment) {
+    ops.elevated = false;
+    RefString entry;
+    ASSERT_TRUE(ops.applyEnvironmentChange("U", "v", 1, &entry, &ui, 0));
+    ASSERT_TRUE(ops.applyEnvironmentChange("U", "w", 2, &entry, &ui, 0));
+    ASSERT_TRUE(ops.undoEnvironmentChange(entry.c_str(), &ui));
+    ASSERT_TRUE(ops.applyEnvironmentChange("U", nullptr, 4, &entry, &ui, 0));
+    EXPECT_EQ(ui.journal->details, (std::vector<std::string>{"Create U", "Add to U", "Erase from U", "Removed U"}));
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_FALSE(readEnv("U").present);  // the user's environment, not the machine's
+    EXPECT_FALSE(ops.undoEnvironmentChange("BOGUS\tU", nullptr));
+    EXPECT_TRUE(ops.broadcastEnvironmentChange());
+}

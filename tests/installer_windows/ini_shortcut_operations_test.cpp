@@ -1,0 +1,165 @@
+#include <fstream>
+
+#include "common/ini_files.h"
+#include "operations_fixture.h"
+#include "platform/shortcuts.h"
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream f(path);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(OperationsTest, IniValuesAndTheirUndo) {
+    struct Case {
+        const char* label;
+        const char* before;
+        const char* key;
+        const char* value;
+        std::string entryKind;
+        const char* applied;
+    } cases[] = {
+        {"new key", "[Paths]\nother=1\n", "root", "/opt/t", "CREATE", "[Paths]\nother=1\nroot=/opt/t\n"},
+        {"replaced key", "[Paths]\nroot=/old\n", "root", "/opt/t", "REPLACE", "[Paths]\nroot=/opt/t\n"},
+        {"empty present value counts as new", "[Paths]\nroot=\n", "root", "/opt/t", "CREATE", "[Paths]\nroot=/opt/t\n"},
+        {"missing file", nullptr, "root", "/opt/t", "CREATE", "[Paths]\nroot=/opt/t\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string file = state.root() + "/tool.ini";
+        std::filesystem::remove(file);
+        if (c.before) std::ofstream(file) << c.before;
+        char entry[4096];
+        ASSERT_TRUE(
+            ops.applyIniChange(file.c_str(), "Paths", c.key, c.value, 1, entry, sizeof entry, &ui, false, nullptr));
+        EXPECT_EQ(std::string(entry).substr(0, c.entryKind.size() + 1), c.entryKind + "\t");
+        EXPECT_EQ(fileText(file), c.applied);
+        ASSERT_TRUE(ops.undoIniChange(entry, &ui));
+        std::string expected = c.before ? c.before : "[Paths]\n";
+        if (c.before && std::string(c.label) == "empty present value counts as new") expected = "[Paths]\n";
+        EXPECT_EQ(fileText(file), expected);
+    }
+    EXPECT_EQ(ui.journal->details[0], "Create [Paths]/root in " + state.root() + "/tool.ini");
+    EXPECT_EQ(ui.journal->details[1], "Remove [Paths]/root in " + state.root() + "/tool.ini");
+    EXPECT_EQ(ui.journal->details[3], "Restore [Paths]/root in " + state.root() + "/tool.ini");
+}
+
+TEST_F(OperationsTest, IniKeysThatWouldReadBackDifferentlyAreRefused) {
+    std::string file = state.root() + "/tool.ini";
+    std::ofstream(file) << "[S]\na=1\n";
+    for (const char* key : {"[S2]", ";note", "a=b", "a\rb", "a\nb", ""}) {
+        SCOPED_TRACE(key);
+        char entry[512] = "untouched";
+        EXPECT_FALSE(ops.applyIniChange(file.c_str(), "S", key, "v", 1, entry, sizeof entry, &ui, false, nullptr));
+        EXPECT_STREQ(entry, "untouched");
+        EXPECT_EQ(ops.writeIniValue(file.c_str(), "S", key, "v", 1, nullptr), 0);
+    }
+    EXPECT_EQ(fileText(file), "[S]\na=1\n");
+    EXPECT_EQ(errors.count(), 6);
+}
+
+TEST_F(OperationsTest, IniFolderAlreadyInTheSectionIsNotWrittenAgain) {
+    std::string folder = tempFolder("plugins");
+    std::string file = state.root() + "/tool.ini";
+    std::ofstream(file) << "[Plugins]\np1=" << folder << "\n";
+    char entry[512];
+    ASSERT_TRUE(ops.applyIniChange(file.c_str(), "Plugins", "p2", (state.root() + "//plugins/.").c_str(), 1, entry,
+                                   sizeof entry, nullptr, true, nullptr));
+    EXPECT_STREQ(entry, "NONE");
+    EXPECT_EQ(fileText(file), "[Plugins]\np1=" + folder + "\n");
+    EXPECT_FALSE(ops.undoIniChange(entry, nullptr));
+}
+
+TEST_F(OperationsTest, WriteIniValueTypes) {
+    std::string file = state.root() + "/w.ini";
+    EXPECT_EQ(ops.writeIniValue(file.c_str(), "S", "b", "2", 1, nullptr), 1);
+    EXPECT_EQ(ops.writeIniValue(file.c_str(), "S", "a", "1", 2, "b"), 1);
+    EXPECT_EQ(fileText(file), "[S]\na=1\nb=2\n");
+    EXPECT_EQ(ops.writeIniValue(file.c_str(), "S", "b", nullptr, 3, nullptr), 1);
+    EXPECT_EQ(ops.writeIniValue(file.c_str(), "S", "c", "3", 9, nullptr), 0);
+    EXPECT_EQ(fileText(file), "[S]\na=1\n");
+}
+
+TEST_F(OperationsTest, ShortcutsAreDesktopEntriesAndRemovedFromTheirEntry) {
+    std::string desktop = tempFolder("Desktop");
+    struct Case {
+        const char* label;
+        int type;
+        const char* name;
+        const char* target;
+        const char* written;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"shell link",
+         2,
+         "Tindra.lnk",
+         "/opt/tindra/bin/tindra studio",
+         "Tindra.desktop",
+         {"Type=Application", "Name=Tindra", "Comment=Render", "Exec=\"/opt/tindra/bin/tindra studio\" -scene %%f",
+          "Path=/opt/tindra", "Icon=/opt/tindra/t.png"}},
+        {"Internet shortcut",
+         3,
+         "Help.URL",
+         "https://example.invalid/help",
+         "Help.desktop",
+         {"Type=Link", "Name=Help", "URL=https://example.invalid/help"}},
+        {"uninstall shortcut",
+         4,
+         "Uninstall Tindra.lnk",
+         nullptr,
+         "Uninstall Tindra.desktop",
+         {"Exec=\"/opt/tindra/uninstall\" -uninstall=\"/opt/tindra/install.log\" "
+          "-uninstallApp=\"Tindra 6 for Studio\"",
+          "X-Norda-RunAsAdministrator=true"}},
+        {"other name kept", 2, "tool", "/bin/true", "tool", {"Exec=\"/bin/true\" -scene %%f"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string path = desktop + "/" + c.name;
+        char entry[1560];
+        ASSERT_TRUE(ops.createShortcut(c.type, path.c_str(), c.target, "Render", "-scene %f", "/opt/tindra",
+                                       "/opt/tindra/t.png", entry, sizeof entry, false, &ui));
+        std::string written = desktop + "/" + c.written;
+        EXPECT_EQ(std::string(entry), "CREATE\t" + written);
+        std::string text = fileText(written);
+        EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+        for (const auto& line : c.lines) EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
+        std::vector<platform::shortcuts::Shortcut> listed;
+        ASSERT_EQ(platform::shortcuts::listShortcuts(&listed), 0u);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].path, written);
+        ASSERT_TRUE(ops.removeShortcut(entry, &ui));
+        EXPECT_FALSE(std::filesystem::exists(written));
+        ASSERT_EQ(platform::shortcuts::listShortcuts(&listed), 0u);
+        EXPECT_TRUE(listed.empty());
+    }
+    EXPECT_EQ(ui.journal->details[0], "Create  shortcut " + desktop + "/Tindra.desktop");
+    EXPECT_EQ(ui.journal->details[1], "Remove  shortcut " + desktop + "/Tindra.desktop");
+}
+
+TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
+    std::string desktop = tempFolder("Desktop");
+    char entry[512] = "";
+    EXPECT_FALSE(ops.createShortcut(1, (desktop + "/a").c_str(), "/bin/true", nullptr, nullptr, nullptr, nullptr, entry,
+                                    sizeof entry, false, &ui));
+    EXPECT_TRUE(ui.journal->details.empty());
+    EXPECT_FALSE(ops.createShortcut(2, (desktop + "/missing/a.lnk").c_str(), "/bin/true", nullptr, nullptr, nullptr,
+                                    nullptr, entry, sizeof entry, false, &ui));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_STREQ(errors.at(0), ("FAILED to create  shortcut " + desktop + "/missing/a.lnk").c_str());
+    EXPECT_TRUE(ops.removeShortcut(("SOMETHING\t" + desktop + "/x").c_str(), nullptr));
+}
+
+TEST_F(OperationsTest, DesktopEntryTextsCannotAddLines) {
+    platform::shortcuts::Shortcut s;
+    s.path = "/d/a.lnk";
+    s.target = "/bin/x\nType=Link";
+    s.description = "two\nlines\\";
+    std::string text = platform::shortcuts::desktopEntryText(s);
+    EXPECT_EQ(text,
+              "[Desktop Entry]\nType=Application\nName=a\nComment=two\\nlines\\\\\n"
+              "Exec=\"/bin/x\\nType=Link\"\n");
+}
