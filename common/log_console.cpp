@@ -126,6 +126,7 @@ ErrorChain& PFileConsole::Close(ErrorChain& err) {
 }
 
 void PFileConsole::Write(const char* data, unsigned length) {
+    if (mirror && data) mirror->append(data, length);
     if (!stream || stream->OpenCount() == 0) return;
     ErrorChain ignored;
     int written = 0;

@@ -1,4 +1,5 @@
 #include "platform/file_replace.h"
+#include "platform/fault_injection.h"
 
 #include <cerrno>
 #include <climits>
@@ -83,7 +84,8 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
     int raw = -1;
     if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
     Descriptor fd(raw);
-    ErrorCode code = writeAll(fd.get(), data.data(), data.size());
+    ErrorCode code = err::Success;
+    if (!faults::shouldFail(faults::FileWrite, &code)) code = writeAll(fd.get(), data.data(), data.size());
     if (code == err::Success && existing) {
         struct stat made{};
         if (::fstat(fd.get(), &made) != 0) code = fromErrno(errno);
@@ -107,7 +109,11 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
     }
     if (code == err::Success && options.flushToDisk && ::fsync(fd.get()) != 0) code = fromErrno(errno);
     if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
-    if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) code = fromErrno(errno);
+    if (code == err::Success && faults::shouldFail(faults::Rename, &code)) {
+        // The injected failure stands for the rename's.
+    } else if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) {
+        code = fromErrno(errno);
+    }
     if (code != err::Success) ::unlinkat(dirFd, tempName.c_str(), 0);
     return code;
 }

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/fault_injection.h"
 
 #include <cerrno>
 #include <string>
@@ -36,6 +37,7 @@ ErrorCode setFileMode(const char* path, unsigned mode) {
 ErrorCode replaceFileByRename(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     std::string source = nativePath(from), target = nativePath(to);
+    if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     if (::rename(source.c_str(), target.c_str()) != 0) {
         int e = errno;
         if (e == EISDIR) return err::AccessDenied;
@@ -115,6 +117,7 @@ ErrorCode readFile(FileHandle handle, void* buffer, std::size_t n, std::size_t* 
 ErrorCode writeFile(FileHandle handle, const void* data, std::size_t n, std::size_t* put) {
     *put = 0;
     if (handle < 0) return err::InvalidHandle;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileWrite, &injected)) return injected;
     const char* p = static_cast<const char*>(data);
     while (*put < n) {
         ssize_t w = ::write(handle, p + *put, n - *put);

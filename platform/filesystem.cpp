@@ -1,4 +1,5 @@
 #include "platform/filesystem.h"
+#include "platform/fault_injection.h"
 
 #include <cerrno>
 #include <climits>
@@ -431,6 +432,7 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     std::string src = nativePath(from);
     std::string dst = nativePath(to);
+    if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     struct stat st{};
     if (::lstat(src.c_str(), &st) != 0) return fromErrnoForPath(errno, src.c_str());
     ObjectKind kind = S_ISDIR(st.st_mode) ? ObjectKind::Directory : ObjectKind::File;

@@ -91,22 +91,36 @@ bool isChangeablePath(const std::string& path) {
     return path.find_first_not_of('/') != std::string::npos;
 }
 
-// Puts `temporary` at `finalPath`: the replacing rename, or (across file
-// systems) a fresh copy beside the final path renamed over it. The
-// temporary file goes only once the final one is in place.
-bool putInPlace(const char* temporary, const char* finalPath) {
-    if (!temporary || !*temporary || !finalPath || !*finalPath) return false;
+// Puts the run's action log or backup at `finalPath`: the replacing rename
+// of the temporary file when it was written whole, else (or when the
+// rename fails, as across file systems) the content written to a fresh file
+// beside the final path and renamed over it, a second time when the first
+// attempt fails. The temporary file goes only once the final one is in
+// place. `content` null: read it from the temporary file.
+bool putInPlace(const char* temporary, const char* finalPath, bool temporaryWhole, const std::string* content) {
+    if (!finalPath || !*finalPath) return false;
     InstallerFileUtils::createParentDirectoriesQuiet(finalPath);
-    if (platform::replaceFileByRename(temporary, finalPath) == platform::err::Success) return true;
-    std::string content;
-    if (platform::readRegularFile(temporary, &content) != platform::err::Success) return false;
+    if (temporaryWhole && temporary && *temporary &&
+        platform::replaceFileByRename(temporary, finalPath) == platform::err::Success) {
+        return true;
+    }
+    std::string read;
+    if (!content) {
+        if (!temporaryWhole || !temporary || platform::readRegularFile(temporary, &read) != platform::err::Success)
+            return false;
+        content = &read;
+    }
     platform::ReplaceOptions options;
     options.newMode = 0600;
     options.exactMode = true;
     options.flushToDisk = true;
-    if (platform::replaceFileAtPath(finalPath, content, options) != platform::err::Success) return false;
-    platform::deleteFile(temporary);
-    return true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (platform::replaceFileAtPath(finalPath, *content, options) == platform::err::Success) {
+            if (temporary && *temporary) platform::deleteFile(temporary);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -145,11 +159,15 @@ int Wini::install(InstallerUI* ui) {
         log("ERROR: Obtaining temp filename for install temp log!");
         return -1;
     }
+    // The whole log is kept in memory as well: a line the temporary file
+    // failed to take is still saved at the end.
+    std::string logText;
     {
         ErrorChain ignored;
         actionLogWriter.Open(ignored, tempLog, 0);
     }
     actionLogWriter.flags = 0;
+    actionLogWriter.mirror = &logText;
     char tempBackup[kPathSize] = {};
     if (getTempFileName(tempBackup, kPathSize) != 0) {
         log("ERROR: Obtaining temp filename for install temp backup!");
@@ -162,7 +180,11 @@ int Wini::install(InstallerUI* ui) {
     // backup file is created exclusively under it.
     platform::deleteFile(tempBackup);
     BackupFile backup;
-    backup.create(tempBackup);
+    if (backup.create(tempBackup) != 0) {
+        // Shows as failed backups: no file that needs one is replaced.
+        log("ERROR: Could not create the temporary backup file %s", tempBackup);
+        backup.failed = true;
+    }
 
     char savedDescription[kPathSize] = {};
     char backupPath[kPathSize] = {};
@@ -199,8 +221,10 @@ int Wini::install(InstallerUI* ui) {
 
     ErrorChain closing;
     actionLogWriter.Close(closing);
+    actionLogWriter.mirror = nullptr;
     backup.close();
     const bool logWritten = !actionLogWriter.writeFailed;
+    if (!logWritten) log("WARNING: The temporary action log could not be written whole (%s); saving it from memory", tempLog);
 
     // Put the results in place before the outcome is shown: a failure to
     // save the action log fails the run (without it nothing can be
@@ -209,11 +233,9 @@ int Wini::install(InstallerUI* ui) {
     bool saved = false;
     if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) {
         log("ERROR: The description names no action log; the installation cannot be uninstalled");
-    } else if (!logWritten) {
-        log("ERROR: The action log could not be written whole (%s)", tempLog);
     } else if (!isChangeablePath(logPath)) {
         log("ERROR: Refusing to write the action log at \"%s\"", logPath);
-    } else if (!putInPlace(tempLog, logPath)) {
+    } else if (!putInPlace(tempLog, logPath, logWritten, &logText)) {
         log("ERROR: Could not save the action log at %s", logPath);
     } else {
         saved = true;
@@ -227,7 +249,7 @@ int Wini::install(InstallerUI* ui) {
         result = -1;
     }
     if (backupPath[0]) {
-        if (!isChangeablePath(backupPath) || !putInPlace(tempBackup, backupPath)) {
+        if (!isChangeablePath(backupPath) || !putInPlace(tempBackup, backupPath, true, nullptr)) {
             log("ERROR: Could not save the backup file at %s", backupPath);
             if (errorList) errorList->add("FAILED to save the backup file");
             result = -1;
@@ -334,22 +356,38 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
 
     const bool flush = index % 32 == 31;
+    bool backupFailed = false;
     if (existed && differs && entry.backupExisting) {
         const uint32_t checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
         if (ui) ui->keepAlive();
         ErrorChain backupError;
         std::string line;
-        if (backup.addFile(backupError, path.c_str(), kPathSize, checksum, true)) {
+        if (backup.failed || backup.mode != 2) {
+            newError(backupError, "BackupFile::addFile", -1, "There is a previous error");
+        } else {
+            backup.addFile(backupError, path.c_str(), kPathSize, checksum, true);
+        }
+        if (backupError) {
             const RefString text = backupError.toString();
             char buffer[kPathSize + 600];
             formatBounded(buffer, sizeof buffer, "FAILED to back up %s: %s", path.c_str(), text.c_str());
             line = buffer;
             if (errorList) errorList->add(line.c_str());
             failed = true;
+            backupFailed = true;
         } else {
             line = "Back up " + path;
         }
         if (ui) ui->addDetail(line.c_str(), flush);
+    }
+    // A file whose old content could not be saved is not replaced: an
+    // uninstallation or revert could not give it back.
+    if (backupFailed) {
+        std::string line = "FAILED to overwrite " + path;
+        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), flush);
+        return true;
     }
 
     if (entry.logFlags & 1) actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());

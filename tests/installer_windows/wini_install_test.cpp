@@ -13,6 +13,7 @@
 #include "common/md5.h"
 #include "installer/core/backup_file.h"
 #include "tests/installer_core/package_test_support.h"
+#include "platform/fault_injection.h"
 #include "platform/run_folder.h"
 #include "tests/platform/temp_state.h"
 #include "wini_support.h"
@@ -108,7 +109,12 @@ protected:
             return -99;
         }
         RecordingUI ui;
-        u.initUninstall(&ui, &u.console);
+        try {
+            u.initUninstall(&ui, &u.console);
+        } catch (const GenericError& error) {
+            ADD_FAILURE() << error.message();
+            return -98;
+        }
         const int result = u.uninstall(&ui, nullptr);
         if (result != 0) ADD_FAILURE() << logText(u);
         return result;
@@ -318,6 +324,66 @@ TEST_F(InstallRunTest, ForceDeleteRefusesWhatIsNoProgramOrNoSafePath) {
     }
     EXPECT_TRUE(wini.forceDeleteFile(nullptr, at("prog").c_str(), 200));
     EXPECT_FALSE(fs::exists(at("prog")));
+}
+
+}  // namespace
+
+namespace {
+
+// Every file write and rename of an install run over an older version is
+// failed in turn: the run reports the failure, and its revert (the
+// uninstallation of what its action log holds, the replaced files back from
+// its backup) leaves the sandbox as it was before the run.
+TEST_F(InstallRunTest, EveryFailedStepIsRevertedToTheStateBefore) {
+    const std::string fileSets =
+        "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+        "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+        "<FN Alias=\"doc\" Dest=\"@/app/doc\">readme.txt</FN>";
+    const std::vector<pkgwriter::FileSpec> files = {package_test::file("conf", text("new configuration")),
+                                                    package_test::file("tool", text(kScript)),
+                                                    package_test::file("doc", text("read me"))};
+    auto prepare = [&] {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::create_directories(at("app/etc"));
+        std::FILE* f = std::fopen(at("app/etc/conf.txt").c_str(), "wb");
+        std::fputs("old configuration", f);
+        std::fclose(f);
+    };
+
+    prepare();
+    const auto before = snapshot(sandbox);
+    std::int64_t total = 0;
+    {
+        TestWini wini;
+        open(wini, fileSets, files);
+        platform::faults::ScopedFault counting(platform::faults::FileWrite | platform::faults::Rename, 0);
+        ASSERT_EQ(wini.install(nullptr), 0);
+        total = platform::faults::counted();
+    }
+    ASSERT_GT(total, 6);
+
+    for (std::int64_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n) + " of " + std::to_string(total));
+        prepare();
+        TestWini wini;
+        open(wini, fileSets, files);
+        int result = 0;
+        {
+            platform::faults::ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, n);
+            result = wini.install(nullptr);
+            EXPECT_TRUE(platform::faults::fired());
+        }
+        // A failure that a fallback absorbed (the action log copied when its
+        // rename failed) may leave a successful run; any other is reported.
+        if (result != 0) {
+            EXPECT_EQ(result, -1);
+        }
+        if (fs::exists(at("app/uninstall/install.log"))) {
+            uninstall();
+        }
+        EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
+    }
 }
 
 }  // namespace
