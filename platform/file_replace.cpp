@@ -124,7 +124,7 @@ bool validName(const char* name) { return name && *name && !std::strchr(name, '/
 void splitPath(const std::string& path, std::string* folder, std::string* name) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        *folder = ".";
+        folder->assign(1, '.');
         *name = path;
     } else {
         *folder = slash == 0 ? "/" : path.substr(0, slash);

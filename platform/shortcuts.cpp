@@ -98,7 +98,10 @@ std::string desktopEntryText(const Shortcut& s) {
         text += "URL=" + escapeValue(s.target) + "\n";
     } else {
         std::string exec = quoteExecArgument(s.target);
-        if (!s.arguments.empty()) exec += " " + execArguments(s.arguments);
+        if (!s.arguments.empty()) {
+            exec += ' ';
+            exec += execArguments(s.arguments);
+        }
         text += "Exec=" + escapeValue(exec) + "\n";
         if (!s.workingFolder.empty()) text += "Path=" + escapeValue(s.workingFolder) + "\n";
         if (s.runAsAdministrator) text += "X-Norda-RunAsAdministrator=true\n";

@@ -14,18 +14,14 @@
 
 namespace {
 
-// The dialog manager with the operations this build has: none yet. An
-// operation dialog starts its operation, which fails with "not part of this
-// build" in the log, so the run ends as failed instead of reporting an
-// installation that never happened.
+// The dialog manager with its operations; the operations on the machine
+// that later parts bring fail with "not part of this build" in the log, so
+// such a run ends as failed instead of reporting an installation that never
+// happened.
 class AppDialogManager final : public DialogManager {
 public:
     using DialogManager::DialogManager;
     ~AppDialogManager() override { stopWork(); }
-    bool startOperationDialog(DialogPosition position, const char* name) override {
-        const int type = operationDialogType(name);
-        return type >= 0 && beginOperation(position, type);
-    }
 };
 
 }  // namespace

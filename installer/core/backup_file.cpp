@@ -243,7 +243,9 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         platform::FileOwnership there;
         const bool exists = platform::fileOwnership(path, &there) == platform::err::Success;
         const uint32_t current = exists && there.regular ? fileChecksum(path) : 0;
-        const bool changed = exists && (!there.regular || current != saved);
+        // A revert puts a saved installation back over what its removal
+        // left: a plain file there is replaced whatever it holds now.
+        const bool changed = exists && (!there.regular || (!replaceChanged && current != saved));
         // Restores go only to full paths: a relative one would be taken
         // from wherever the uninstaller happens to run.
         const bool absolute = path[0] == '/' || path[0] == '\\';

@@ -67,4 +67,7 @@ public:
     bool failed = false;
     std::unordered_set<std::string> recordedPaths;
     int restoreFailures = 0;
+    // Restore also over a plain file that changed since it was saved (a
+    // revert: the saved installation's removal changed it).
+    bool replaceChanged = false;
 };

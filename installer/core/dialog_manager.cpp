@@ -570,33 +570,3 @@ void DialogManager::operationFinished() {
     DialogDescriptor* current = record(position_);
     if (current && (current->flags & DialogFlags::AutoNext) && ui_->isGraphical()) nextDialog(1);
 }
-
-// ---------------------------------------------------------------------------
-// Operation and special dialogs, actions (their full work comes with the
-// operations they start)
-
-bool DialogManager::startOperationDialog(DialogPosition, const char*) { return false; }
-
-int DialogManager::runOperation(int type) {
-    log("ERROR: The operation of type %d is not part of this build", type);
-    return -1;
-}
-
-bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescriptor& entered, int& postInstallDone,
-                                        bool& elementsShown) {
-    (void)postInstallDone;
-    operationResult_ = 0;
-    if (!elementsShown) {
-        ui_->showElements(position.dialog, position.subDialog, true);
-        elementsShown = true;
-    }
-    if ((entered.flags & DialogFlags::Busy) && installer_->getInstallerState() == InstallerState::Busy) {
-        installer_->setInstallerState(InstallerState::Idle);
-        ui_->updateNavigation(position.dialog, position.subDialog);
-    }
-    return false;
-}
-
-void DialogManager::performButtonActions(const char*) {}
-
-void DialogManager::performUIAction(const char*) {}

@@ -20,10 +20,9 @@
 // and start-up turns it into the run's exit code.
 //
 // The operation and special dialogs and the button actions are separate
-// members (startOperationDialog, handleSpecialDialog, performButtonActions,
-// performUIAction); their bodies here do only what sequencing needs, and a
-// derived class (the full set of operations, or a test double) gives them
-// their work.
+// virtual members (startOperationDialog, runOperation, handleSpecialDialog,
+// performButtonActions, performUIAction; dialog_operations.cpp), so that a
+// test double can observe or replace them.
 #pragma once
 
 #include <atomic>
@@ -163,14 +162,13 @@ public:
 
     // ---- operation and special dialogs, button and UI actions ----
     // True when the name is an operation dialog and its operation was run
-    // or started. This body recognises none.
+    // or started.
     virtual bool startOperationDialog(DialogPosition position, const char* dialogName);
     // Runs the operation of that type on the calling thread; 0 success.
     virtual int runOperation(int type);
-    // The fixed work of a special dialog; true when the name was one. This
-    // body does the part every ordinary dialog needs: its result becomes
-    // the operation result, the elements are shown, and a Busy dialog's
-    // busy state ends.
+    // The fixed work of a special dialog; true when the name was one. For
+    // every dialog its result becomes the operation result, the elements
+    // are shown, and a Busy dialog's busy state ends.
     virtual bool handleSpecialDialog(DialogPosition position, DialogDescriptor& record, int& postInstallDone,
                                      bool& elementsShown);
     virtual void performButtonActions(const char* actionList);

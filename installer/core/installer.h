@@ -19,7 +19,12 @@
 // log's variable section and the excluded variables),
 // installer_uninstall.cpp (the uninstallation), installer_backup.cpp
 // (saving an older installation's files), installer_cleanup.cpp (the
-// installations cleanup log). The members are not locked: the main thread
+// installations cleanup log), installer_defaults.cpp (default values),
+// installer_answer_file.cpp (the answer file and VARIABLE_ options),
+// installer_app_data.cpp (other installations' descriptions),
+// installer_previous.cpp (previous and legacy installations),
+// installer_revert.cpp (integrated uninstallation and revert). The
+// members are not locked: the main thread
 // and the dialog manager's worker use the object in turn (the variables
 // lock themselves).
 #pragma once
@@ -47,6 +52,7 @@
 #include "installer/core/variable_manager.h"
 
 class AttachedUsbCondition;
+class ExternalInstallationCondition;
 class InstallerUI;
 class ParamList;
 class RunningAppsCondition;
@@ -305,9 +311,9 @@ public:
     void readSplashScreen(InstallerUI* ui);
 
     // ---- steps of the initialisation that other parts of the core build
-    // (installer_pending_steps.cpp: empty bodies until they land). Virtual
-    // so that tests can record the order the initialisation calls them
-    // in. ----
+    // (installer_action_log.cpp, installer_answer_file.cpp,
+    // installer_previous.cpp). Virtual so that tests can record the order
+    // the initialisation calls them in. ----
     virtual void readExcludedVariables();
     // The default values, the answer file and the command-line variables;
     // 0 or -1.
@@ -329,6 +335,65 @@ public:
     // files (saved previous installations, copies of backups) deleted;
     // always 0 (installer_uninstall.cpp).
     int closeActionLog();
+
+    // ---- default values, the answer file, other installations' data
+    // (installer_defaults.cpp, installer_answer_file.cpp,
+    // installer_app_data.cpp) ----
+    struct DefaultValueContext;
+    // Reads a DefValues section; fromOutside for an answer file (values set
+    // as outside input). 0, or -1 when the document has none.
+    int readDefaultValues(PXML& source, bool fromOutside = false);
+    void runDefaultValueSource(int kind, DefaultValueContext& value);
+    int storeVariable(bool fromOutside, const char* name, const char* value, const char* expression, int32_t flags,
+                      const char* defaultValue);
+    // Applies the VARIABLE_ options.
+    void setCommandLineVariables();
+    // Writes the answer file: 0, -1 for a null path or a failed write, 1
+    // when the document cannot be made.
+    int writeConfigFile(const char* path);
+    // The text at xmlPath in the description another application saved
+    // (no value and no error when it has no action log).
+    ErrorChain& getAppXMLData(ErrorChain& err, const char* applicationName, const char* xmlPath, RefString& value);
+    // The variable is bound to a password field of a dialog.
+    bool isPasswordVariable(const char* name);
+    // The debug log's variable listing hides the value.
+    bool isMaskedInListing(const char* name, int32_t flags);
+    // Variables the VARIABLE_ options set.
+    Table<RefString> commandLineVariableNames{100};
+
+    // ---- previous and legacy installations, integrated uninstallation and
+    // revert (installer_previous.cpp, installer_revert.cpp) ----
+    // 0 when nothing failed; throws InstallerError when the product's name
+    // cannot be read.
+    int uninstallPreviousInstallation(InstallerUI* ui);
+    // The "Uninstall" operation: 0, or non-zero on failure.
+    int uninstallLegacyApplications(InstallerUI* ui);
+    // The "ExternalUninstall" dialog: attaches the condition (taken over) to
+    // the dialog, fills it and runs the other makers' uninstallers.
+    void uninstallExternalLegacyApplications(ExternalInstallationCondition* condition, DialogDescriptor* dialog,
+                                             InstallerUI* ui);
+    void applyUninstallOverrides(Installer* uninstaller, const char* applicationName);
+    // Uninstalls another installation with a fresh uninstaller object; 0,
+    // non-zero on failure, -1 for a null name; throws InstallerError.
+    int integratedUninstall(Installer* uninstaller, InstallerUI* ui, const char* applicationName,
+                            const char* actionLogPath, bool ownProduct);
+    // 0, or non-zero when something could not be given back.
+    int revertInstallation(InstallerUI* ui);
+    int revertUninstallation(InstallerUI* ui);
+    bool unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry);
+    // The elements at a path below the description's root, in order.
+    void findElements(const char* path, Table<int>& out);
+    bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
+                               const char* logCopy);
+    bool restoreInstallationState(const SavedInstallation& saved);
+    int restoreSavedInstallations(InstallerUI* ui);
+    bool nothingToRestore() const;
+    // Deletes the copies of the saved installations (closeActionLog).
+    void deleteSavedInstallations();
+    // One per uninstallTempFiles entry, in the same order.
+    std::vector<SavedInstallation> savedInstallations;
+    // A previous installation was removed although its backup failed.
+    bool uninstallBackupFailed = false;
 
     // ---- dialogs: the description reader, variable usage, triggers ----
     // (installer_dialogs.cpp, installer_triggers.cpp)

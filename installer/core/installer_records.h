@@ -11,9 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/containers.h"
+#include "common/error.h"
 #include "common/strings.h"
+#include "platform/registry.h"
 #include "installer/core/cleanup_log.h"
 
 class PXML;
@@ -91,6 +95,28 @@ struct UninstallCounts {
     }
 };
 
+// What a saved previous installation needs beyond its files to be
+// uninstallable again after a revert: copies of its action log, saved
+// description and backup file (or that there was none), and the values of
+// its uninstall registration.
+struct SavedInstallation {
+    struct File {
+        std::string original;
+        std::string copy;  // empty when there was no file
+        bool existed = false;
+    };
+    struct Value {
+        std::string name;
+        uint32_t type = 0;
+        std::vector<uint8_t> data;
+    };
+    std::vector<File> files;
+    platform::registry::Root root{};
+    std::string registryKey;
+    bool registered = false;
+    std::vector<Value> values;
+};
+
 // A variable kept out of the action log (bit 0) or the answer file (bit 1).
 struct ExcludedVariable {
     RefString name;
@@ -108,6 +134,12 @@ public:
 
     // Deletes every document and frees the keys.
     void clear() noexcept;
+    // The cached document of the application; null when none.
+    PXML* find(const char* applicationName);
+    // Parses the file and caches it under the name, replacing an earlier
+    // one; a parse failure caches nothing and returns the parser's error
+    // (installer_app_data.cpp).
+    ErrorChain& load(ErrorChain& err, const char* applicationName, const char* path);
 
     StringMap<PXML*> documents;
 };

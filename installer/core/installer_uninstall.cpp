@@ -570,5 +570,6 @@ int Installer::closeActionLog() {
         if (!entry.temporaryPath.empty()) platform::deleteFile(entry.temporaryPath.c_str());
     }
     backupTempFiles.clear();
+    deleteSavedInstallations();
     return 0;
 }

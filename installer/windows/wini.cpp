@@ -2,6 +2,7 @@
 // child installers, the help page and the configuration-file path.
 #include "installer/windows/wini.h"
 
+#include <memory>
 #include <string>
 
 #include "installer/core/web_address.h"
@@ -83,11 +84,10 @@ ErrorChain& Wini::createEmbeddedInstaller(ErrorChain& err, const InstallationEnt
 
 int Wini::runIntegratedUninstall(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
                                  bool ownProduct) {
-    // The uninstallation of another installation's application inside this
-    // process comes with the uninstallation; it will be handed a temporary
-    // installer made here with this one's option values and elevated flag,
-    // living for this call only. Until then the core's answer stands.
-    return Installer::runIntegratedUninstall(ui, applicationName, actionLogPath, ownProduct);
+    // A temporary installer with this one's option values and elevation,
+    // living for this call only; an InstallerError passes through.
+    std::unique_ptr<Wini> uninstaller(makeChild(isElevated()));
+    return integratedUninstall(uninstaller.get(), ui, applicationName, actionLogPath, ownProduct);
 }
 
 bool Wini::openHelpURL() {

@@ -191,7 +191,8 @@ std::string folderOfLength(const std::string& base, size_t length) {
     while (path.size() < length) {
         size_t room = length - path.size() - 1;  // after the separator
         size_t n = room > 200 ? (room - 200 < 2 ? 150 : 200) : room;
-        path += "/" + std::string(n, 'd');
+        path += '/';
+        path.append(n, 'd');
         EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path.size();
     }
     EXPECT_EQ(path.size(), length);

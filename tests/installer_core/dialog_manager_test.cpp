@@ -28,7 +28,7 @@ const char* kSequence =
     "<Last Special=\"Finish\"/>"
     "</Dialogs><InstallerControlVariables><DlgCondition>DLG</DlgCondition>"
     "<InstallError>INSTALL_ERROR</InstallError><UninstallError>UNINSTALL_ERROR</UninstallError>"
-    "</InstallerControlVariables></NordaGroupInstallation>";
+    "</InstallerControlVariables><DefValues/></NordaGroupInstallation>";
 
 // Runs "next", "back", "next2" ... from the first dialog.
 void runScript(DialogFixture& f, const std::string& script) {
@@ -93,9 +93,9 @@ TEST(DialogNavigation, PassingTheEndsEndsTheRunAsFailed) {
         const char* script;
         const char* message;
     } cases[] = {
-        {"<NordaGroupInstallation><Dialogs><A/></Dialogs></NordaGroupInstallation>", "back",
+        {"<NordaGroupInstallation><Dialogs><A/></Dialogs><DefValues/></NordaGroupInstallation>", "back",
          "ERROR: Bad dialog back shifting. Current dialog: 0, current subdialog: -1"},
-        {"<NordaGroupInstallation><Dialogs><A/><B/></Dialogs></NordaGroupInstallation>", "next next",
+        {"<NordaGroupInstallation><Dialogs><A/><B/></Dialogs><DefValues/></NordaGroupInstallation>", "next next",
          "ERROR: Bad dialog next shifting. Current dialogs: (1, -1) - Next dialogs: (2, 0)"},
     };
     for (const Case& c : cases) {
@@ -138,7 +138,7 @@ TEST(DialogNavigation, AFailedOperationFinishesItsTaskBadly) {
     f.load("<NordaGroupInstallation><Dialogs><Steps Special=\"HasSubDialogs\"><TaskList>"
            "<CopyProgress CurrentLabel=\"copying\"/><T2/></TaskList><SubDialogs><CopyProgress/><T2/></SubDialogs>"
            "</Steps>"
-           "</Dialogs></NordaGroupInstallation>");
+           "</Dialogs><DefValues/></NordaGroupInstallation>");
     f.manager->operationResult.store(5);
     f.manager->showFirstDialog();
     EXPECT_EQ(f.manager->getOperationResult(), 5);
@@ -151,7 +151,7 @@ TEST(DialogNavigation, BlockingConditions) {
     const char* xml =
         "<NordaGroupInstallation><Dialogs><A/><Apps/><Weak Special=\"WeakCondition\"/><Usb/><Z/></Dialogs>"
         "<InstallerControlVariables><DlgCondition>DLG</DlgCondition></InstallerControlVariables>"
-        "</NordaGroupInstallation>";
+        "<DefValues/></NordaGroupInstallation>";
     {
         // Entering a dialog whose condition passes goes past it.
         DialogFixture f;
@@ -215,7 +215,7 @@ TEST(DialogNavigation, BlockingConditions) {
 
 TEST(DialogNavigation, FinishStopsTheSequence) {
     DialogFixture f;
-    f.load("<NordaGroupInstallation><Dialogs><Done Special=\"Finish\"/><Never/></Dialogs></NordaGroupInstallation>");
+    f.load("<NordaGroupInstallation><Dialogs><Done Special=\"Finish\"/><Never/></Dialogs><DefValues/></NordaGroupInstallation>");
     f.manager->showFirstDialog();
     EXPECT_EQ(f.manager->nextDialog(1), 0);
     EXPECT_TRUE(f.manager->isFinished());
@@ -231,7 +231,7 @@ TEST(DialogNavigation, AutoConditionDecidesWhetherToMoveOn) {
     for (const Case& c : cases) {
         DialogFixture f;
         f.load(std::string("<NordaGroupInstallation><Dialogs><A/><Auto Special=\"AutoNext\" AutoCondition=\"") +
-               c.autoCondition + "\"/><Z/></Dialogs></NordaGroupInstallation>");
+               c.autoCondition + "\"/><Z/></Dialogs><DefValues/></NordaGroupInstallation>");
         f.installer.variables.set("GO", "0", nullptr, 0, nullptr);
         f.manager->showFirstDialog();
         f.manager->nextDialog(1);
@@ -253,7 +253,7 @@ TEST(DialogNavigation, UnreadableConditionsOfActingDialogsPassThemOver) {
     for (const Case& c : cases) {
         DialogFixture f;
         f.load(std::string("<NordaGroupInstallation><Dialogs><A/><") + c.name +
-               " Condition=\"[X] == 'unclosed\"/><Z/></Dialogs></NordaGroupInstallation>");
+               " Condition=\"[X] == 'unclosed\"/><Z/></Dialogs><DefValues/></NordaGroupInstallation>");
         f.manager->showFirstDialog();
         f.manager->nextDialog(1);
         EXPECT_EQ(f.where(), c.at) << c.name;
@@ -265,7 +265,7 @@ TEST(DialogNavigation, UnreadableConditionsOfActingDialogsPassThemOver) {
 
 TEST(DialogNavigation, RetainedElementsAndPageCalls) {
     DialogFixture f;
-    f.load("<NordaGroupInstallation><Dialogs><A Retain=\"Logo;Title\"/><B/></Dialogs></NordaGroupInstallation>");
+    f.load("<NordaGroupInstallation><Dialogs><A Retain=\"Logo;Title\"/><B/></Dialogs><DefValues/></NordaGroupInstallation>");
     f.manager->showFirstDialog();
     f.ui.journal->calls.clear();
     f.manager->nextDialog(1);
@@ -286,7 +286,7 @@ TEST(DialogTriggers, EveryMomentRunsItsTriggers) {
            "<Trigger EvaluateOn=\"Button\" Variable=\"LOG\" Value=\"[LOG]b\"/></A>"
            "<B Special=\"Busy\"><Trigger EvaluateOn=\"EvalDlg\" Variable=\"STATE\" Value=\"[INSTALLER_STATE]\"/>"
            "<Trigger EvaluateOn=\"set;end\" Variable=\"LOG\" Value=\"[LOG]B\"/></B>"
-           "</Dialogs></NordaGroupInstallation>");
+           "</Dialogs><DefValues/></NordaGroupInstallation>");
     f.installer.variables.set("LOG", "", nullptr, 0, nullptr);
     f.manager->showFirstDialog();
     // The first dialog is also the one being left: its End triggers run once
@@ -307,7 +307,7 @@ TEST(DialogTriggers, EveryMomentRunsItsTriggers) {
 TEST(DialogTriggers, WindowActionsReachTheDialogManager) {
     DialogFixture f;
     f.load("<NordaGroupInstallation><Dialogs><A><Trigger EvaluateOn=\"Start\" Type=\"UI\" Value=\"maximize\"/>"
-           "</A></Dialogs></NordaGroupInstallation>");
+           "</A></Dialogs><DefValues/></NordaGroupInstallation>");
     f.manager->showFirstDialog();
     EXPECT_EQ(f.manager->uiActions, std::vector<std::string>{"maximize"});
 }
@@ -321,7 +321,7 @@ const char* kOperationSequence =
     "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>"
     "<Welcome/><CopyProgress Special=\"AutoNext\"/><Summary/><Finish Special=\"Finish\"/>"
     "</Dialogs><InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError>"
-    "</InstallerControlVariables></NordaGroupInstallation>";
+    "</InstallerControlVariables><DefValues/></NordaGroupInstallation>";
 
 }  // namespace
 
@@ -425,7 +425,7 @@ TEST(DialogOperations, ThreadedInitialisationPostsItsEvent) {
         bool fails;
     } cases[] = {
         {kOperationSequence, false},
-        {"<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>", true},  // no dialogs
+        {"<NordaGroupInstallation><ProductDesc/><DefValues/></NordaGroupInstallation>", true},  // no dialogs
     };
     for (const Case& c : cases) {
         DialogFixture f;
@@ -453,7 +453,7 @@ TEST(DialogOperations, ThreadedInitialisationPostsItsEvent) {
 TEST(DialogOperations, UnthreadedStartInitialisesAndRunsTheFrontEnd) {
     DialogFixture f;
     package_test::TempDir dir;
-    bindPackage(f.installer, dir, "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>");
+    bindPackage(f.installer, dir, "<NordaGroupInstallation><ProductDesc/><DefValues/></NordaGroupInstallation>");
     ErrorChain err;
     f.manager->start(err);
     EXPECT_EQ(err.code(), -1);

@@ -11,7 +11,7 @@ namespace {
 const char* kDescription =
     "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>"
     "<Welcome/><CopyProgress Special=\"AutoNext\"/><Summary/><Finish Special=\"Finish\"/>"
-    "</Dialogs></NordaGroupInstallation>";
+    "</Dialogs><DefValues/></NordaGroupInstallation>";
 
 struct RunSeen {
     int exitCode = 0;

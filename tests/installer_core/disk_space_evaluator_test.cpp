@@ -256,7 +256,7 @@ TEST(DiskSpaceFromAPackage, FollowsTheVariables) {
         <FN Dest="[DATA_DIR]\samples" Alias="sample">sample</FN>
       </FileSet>
       <Dialogs/>
-    </NordaGroupInstallation>)")));
+    <DefValues/></NordaGroupInstallation>)")));
     spec.blob2.files.push_back(package_test::file("app", package_test::makeContent(3000, 1, false)));
     spec.blob2.files.push_back(package_test::file("lib", package_test::makeContent(700, 2, true)));
     spec.blob2.files.push_back(package_test::file("sample", package_test::makeContent(20000, 3, true)));

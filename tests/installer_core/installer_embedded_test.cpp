@@ -44,7 +44,7 @@ pkgwriter::PackageSpec packageOf(const std::string& name, const std::string& ext
     pkgwriter::PackageSpec spec;
     const std::string xml = "<NordaGroupInstallation><ProductDesc><Fullname>" + name +
                             "</Fullname></ProductDesc><FileSet Name=\"Files\"><FN Dest=\"[DIR]\" Alias=\"" + name +
-                            ".txt\">" + name + ".txt</FN></FileSet><Dialogs/>" + extraXml + "</NordaGroupInstallation>";
+                            ".txt\">" + name + ".txt</FN></FileSet><Dialogs/>" + extraXml + "<DefValues/></NordaGroupInstallation>";
     spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
     spec.blob2.files.push_back(package_test::file(name + ".txt", package_test::text("content of " + name)));
     spec.installations = std::move(children);

@@ -169,10 +169,10 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
 
 const char* const kWalkedDialogs =
     "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
-    "<Dialogs><Welcome><Text>Hello</Text></Welcome><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+    "<Dialogs><Welcome><Text>Hello</Text></Welcome><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 const char* const kOperationDialogs =
     "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
-    "<Dialogs><Welcome/><CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+    "<Dialogs><Welcome/><CopyProgress/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
 TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";

@@ -21,7 +21,7 @@ constexpr const char* kSmall = R"(<NordaGroupInstallation>
   <ProductDesc><Fullname>Demo</Fullname><MajorVersion>3</MajorVersion><MinorVersion>4</MinorVersion></ProductDesc>
   <DiskSpaceInfo><Track>INSTALL_DIR</Track></DiskSpaceInfo>
   <Dialogs/>
-</NordaGroupInstallation>)";
+<DefValues/></NordaGroupInstallation>)";
 
 std::string value(Installer& installer, const char* name) {
     char buffer[256] = {};
@@ -82,7 +82,7 @@ TEST(InstallerInitialize, RunsItsStepsInTheFixedOrder) {
 TEST(InstallerInitialize, AConsoleRunNeitherReadsNorAppliesTheTheme) {
     RecordingInstaller installer;
     installer.load(R"(<NordaGroupInstallation><ProductDesc/>
-      <ColourTheme><Colours><Background>#102030</Background></Colours></ColourTheme><Dialogs/></NordaGroupInstallation>)");
+      <ColourTheme><Colours><Background>#102030</Background></Colours></ColourTheme><Dialogs/><DefValues/></NordaGroupInstallation>)");
     installer.dialogs.append(DialogDescriptor("A", 1, 10, 10, 0xFF000000, kColourUnset, 0, "", nullptr, nullptr));
     RecordingUI ui;
     ASSERT_EQ(installer.initialize(&ui), 0);
@@ -92,7 +92,7 @@ TEST(InstallerInitialize, AConsoleRunNeitherReadsNorAppliesTheTheme) {
 
 TEST(InstallerInitialize, AGraphicalRunEnablesTheThemeForAColouredDialog) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/><DefValues/></NordaGroupInstallation>");
     installer.dialogs.append(DialogDescriptor("A", 1, 10, 10, kColourUnset, kColourUnset, 0, "", nullptr, nullptr));
     installer.dialogs.append(DialogDescriptor("B", 2, 10, 10, kColourUnset, 0xFF00FF00, 0, "", nullptr, nullptr));
     RecordingUI ui;
@@ -103,7 +103,7 @@ TEST(InstallerInitialize, AGraphicalRunEnablesTheThemeForAColouredDialog) {
 
 TEST(InstallerInitialize, AnEnabledThemeColoursEveryDialogAndTheExitConfirmation) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/><DefValues/></NordaGroupInstallation>");
     installer.themeEnabled = 1;
     installer.themeColours[DialogBackground] = 0xFF123456;
     installer.dialogs.append(DialogDescriptor("A", 1, 10, 10, kColourUnset, kColourUnset, 0, "", nullptr, nullptr));
@@ -118,7 +118,7 @@ TEST(InstallerInitialize, AnEnabledThemeColoursEveryDialogAndTheExitConfirmation
 
 TEST(InstallerInitialize, LegacyFindingsSetTheirRoles) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/><DefValues/></NordaGroupInstallation>");
     nameRoles(installer);
     installer.forcedLegacyApplications = 1;
     installer.forcedLegacyLogs = 2;
@@ -145,7 +145,7 @@ TEST(InstallerInitialize, PreviousInstallationCheckSetting) {
         RecordingInstaller installer;
         std::string xml = "<NordaGroupInstallation><ProductDesc/><Installation><GlobalSettings>";
         if (c.setting) xml += std::string("<PreviousInstallationCheck>") + c.setting + "</PreviousInstallationCheck>";
-        xml += "</GlobalSettings></Installation><Dialogs/></NordaGroupInstallation>";
+        xml += "</GlobalSettings></Installation><Dialogs/><DefValues/></NordaGroupInstallation>";
         installer.load(xml.c_str());
         ASSERT_EQ(installer.initialize(nullptr), 0);
         bool counted = false, found = false;
@@ -161,13 +161,13 @@ TEST(InstallerInitialize, PreviousInstallationCheckSetting) {
 TEST(InstallerInitialize, FailingStepsStopWithTheirResult) {
     {
         RecordingInstaller installer;  // no ProductDesc
-        installer.load("<NordaGroupInstallation><Dialogs/></NordaGroupInstallation>");
+        installer.load("<NordaGroupInstallation><Dialogs/><DefValues/></NordaGroupInstallation>");
         EXPECT_EQ(installer.initialize(nullptr), -1);
         EXPECT_FALSE(installer.console.contains("Getting file sets"));
     }
     {
         RecordingInstaller installer;
-        installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
+        installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/><DefValues/></NordaGroupInstallation>");
         installer.forcedDialogs = -1;
         EXPECT_EQ(installer.initialize(nullptr), -1);
         EXPECT_TRUE(installer.console.contains("ERROR: Getting dialogs info. Aborting!"));
@@ -175,7 +175,7 @@ TEST(InstallerInitialize, FailingStepsStopWithTheirResult) {
     }
     {
         RecordingInstaller installer;
-        installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
+        installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/><DefValues/></NordaGroupInstallation>");
         installer.forcedConfiguration = -1;
         EXPECT_EQ(installer.initialize(nullptr), -1);
         EXPECT_TRUE(installer.console.contains(
@@ -186,7 +186,7 @@ TEST(InstallerInitialize, FailingStepsStopWithTheirResult) {
 
 TEST(InstallerInitialize, WarningsAndCaughtErrorsDoNotStopIt) {
     RecordingInstaller installer;
-    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/><DefValues/></NordaGroupInstallation>");
     installer.forcedControlNames = 1;
     installer.forcedPreviousType = 2;
     installer.previousLogFailure = "ERROR: the previous log is unreadable";
@@ -204,7 +204,7 @@ TEST(InstallerInitialize, UninstallModeReadsTheLogFirstAndSkipsTheRegistrationSe
     // mismatched closing tag is accepted.
     ASSERT_TRUE(pkgwriter::writeFile(description, package_test::text("<NordaGroupInstallation><ProductDesc>"
                                                                      "<Fullname>Saved</Fullname></ProductDesc>"
-                                                                     "<UninstallDialogs/><X>y</Z></NordaGroupInstallation>")));
+                                                                     "<UninstallDialogs/><X>y</Z><DefValues/></NordaGroupInstallation>")));
     const std::string log = dir.file("install.log");
     ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + " \t \r\nbackup\r\nNUMVARS\t0\r\nVAR\tx\r\n")));
 
@@ -248,7 +248,7 @@ TEST(InstallerInitialize, AFailingLogReadIsReturned) {
     TempDir dir;
     const std::string description = dir.file("saved.xml");
     ASSERT_TRUE(pkgwriter::writeFile(
-        description, package_test::text("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/></NordaGroupInstallation>")));
+        description, package_test::text("<NordaGroupInstallation><ProductDesc/><Dialogs/><UninstallDialogs/><DefValues/></NordaGroupInstallation>")));
     const std::string log = dir.file("install.log");
     ASSERT_TRUE(pkgwriter::writeFile(log, package_test::text(description + "\n")));
     RecordingInstaller installer;
@@ -381,7 +381,7 @@ TEST(InstallerInit, RefusesAPathItWouldHaveToCut) {
 TEST(InstallerProductDesc, ReadAndFontWeights) {
     RecordingInstaller installer;
     EXPECT_EQ(installer.readProductDesc(), -1);
-    installer.load("<NordaGroupInstallation><Desc><ProductDesc/></Desc></NordaGroupInstallation>");
+    installer.load("<NordaGroupInstallation><Desc><ProductDesc/></Desc><DefValues/></NordaGroupInstallation>");
     EXPECT_EQ(installer.readProductDesc(), 0);
 
     const std::pair<const char*, int> weights[] = {

@@ -253,7 +253,8 @@ TEST_F(Variables, RecalculationFollowsReferencesWhateverTheirOrder) {
     manager.setValue("V0", "base");
     const int links = 12;
     for (int i = links; i >= 1; --i) {
-        const std::string name = "V" + std::to_string(i);
+        std::string name(1, 'V');
+        name += std::to_string(i);
         const std::string expression = "$V" + std::to_string(i - 1) + "+";
         manager.set(name.c_str(), "", expression.c_str(), kVariableRecalculate, nullptr);
     }
@@ -263,7 +264,9 @@ TEST_F(Variables, RecalculationFollowsReferencesWhateverTheirOrder) {
     std::string expected = "x";
     for (int i = 1; i <= links; ++i) {
         expected += "+";
-        EXPECT_EQ(value(("V" + std::to_string(i)).c_str()), expected) << i;
+        std::string name(1, 'V');
+        name += std::to_string(i);
+        EXPECT_EQ(value(name.c_str()), expected) << i;
     }
 }
 
@@ -381,7 +384,10 @@ TEST_F(Variables, TwoThreadsSetLookUpAndEvaluate) {
     auto worker = [&](int id) {
         char buffer[kVariableValueSize];
         for (int i = 0; i < 400; ++i) {
-            const std::string own = "T" + std::to_string(id) + "_" + std::to_string(i % 20);
+            std::string own(1, 'T');
+            own += std::to_string(id);
+            own += '_';
+            own += std::to_string(i % 20);
             manager.setValue(own.c_str(), std::to_string(i).c_str());
             manager.setValue("Shared", std::to_string(i).c_str());
             if (manager.getValue(own.c_str(), buffer, sizeof buffer) != kVariableStored) failed = true;

@@ -22,7 +22,8 @@ TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
     package_test::TempDir dir;
     const std::string path = dir.file("setup.bin");
     const pkgwriter::PackageSpec good = packageOf(
-        "<NordaGroupInstallation><ProductDesc><Fullname>sub</Fullname></ProductDesc></NordaGroupInstallation>");
+        "<NordaGroupInstallation><ProductDesc><Fullname>sub</Fullname></ProductDesc><DefValues/>"
+        "</NordaGroupInstallation>");
     const pkgwriter::PackageSpec broken = packageOf("<NordaGroupInstallation></NordaGroupInstallation>");
     struct Case {
         const char* binary;
@@ -36,7 +37,7 @@ TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
     };
     for (const Case& c : cases) {
         const std::string xml = std::string("<NordaGroupInstallation><ProductDesc><Fullname>host</Fullname>") +
-                                "</ProductDesc><Dialogs/>" + c.binary + "</NordaGroupInstallation>";
+                                "</ProductDesc><Dialogs/><DefValues/>" + c.binary + "</NordaGroupInstallation>";
         const pkgwriter::PackageSpec host =
             packageOf(xml, {{"sub", package_test::build(good)}, {"bad", package_test::build(broken)}});
         ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(host), 0));

@@ -123,3 +123,24 @@ TEST(WiniObject, DestructionWithoutAnAsynchronousProgramMakesNoPool) {
 }
 
 }  // namespace
+
+namespace {
+
+// The integrated uninstallation runs on a temporary Wini: an application
+// without a registration names no action log, which is an error the caller
+// reports; nothing is left in the run's temporary folder.
+TEST(WiniObject, IntegratedUninstallationOfAnUnregisteredApplicationFails) {
+    TempState state;
+    TestWini host;
+    host.load("<NordaGroupInstallation><ProductDesc><Fullname>Host</Fullname></ProductDesc></NordaGroupInstallation>");
+    RecordingUI ui;
+    EXPECT_EQ(host.runIntegratedUninstall(&ui, nullptr, nullptr, false), -1);
+    try {
+        host.runIntegratedUninstall(&ui, "Not Registered", nullptr, true);
+        ADD_FAILURE() << "an unregistered application has no action log";
+    } catch (const InstallerError& e) {
+        EXPECT_STREQ(e.message(), "ERROR: Obtaining actionlog filename for \"Not Registered\"");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The answer file and the command-line variables: loading the description's
+// default values, then an answer file (-configFile), then the VARIABLE_
+// options; listing the variables in the debug log; and writing the answer
+// file that repeats an installation unattended.
+//
+// The answer file is read back exactly as it was written. Most values are
+// written in the plain form (DataType "value", the value as the element's
+// text). The "value" source reads "$name" as a reference and the XML reader
+// trims an element's text, so a value holding "$" or beginning or ending
+// with white space is written in the literal form instead (DataType "text",
+// the value in the Value attribute, which is read as it stands). A value
+// holding a run of path separators carries Flags "verbatim", so that it is
+// not collapsed on reading. Secrets never reach the file: password-field,
+// temporary and excluded variables are left out. The file is written beside
+// its final name and renamed over it.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/paths.h"
+#include "common/streams.h"
+#include "common/xml_document.h"
+#include "installer/core/installer.h"
+#include "installer/core/param_list.h"
+#include "installer/core/placed_file.h"
+
+namespace {
+
+constexpr const char* kVariablePrefix = "VARIABLE_";
+constexpr size_t kVariablePrefixLength = 9;
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// True when the plain form would not read back as `value`.
+bool needsLiteralForm(const char* value) {
+    const size_t n = std::strlen(value);
+    if (n == 0) return false;
+    return std::strchr(value, '$') != nullptr || isXmlSpace(value[0]) || isXmlSpace(value[n - 1]);
+}
+
+// Collects what the XML writer writes, so that the file is written in one
+// piece beside its final path and put in place.
+class TextSink final : public PStream {
+public:
+    ErrorChain& Open(ErrorChain& err) override { return ErrorChain::release(err), err; }
+    ErrorChain& Close(ErrorChain& err) override { return ErrorChain::release(err), err; }
+    ErrorChain& Flush(ErrorChain& err) override { return ErrorChain::release(err), err; }
+    ErrorChain& Write(ErrorChain& err, const void* data, int n, int* written) override {
+        ErrorChain::release(err);
+        if (n > 0) text.append(static_cast<const char*>(data), size_t(n));
+        if (written) *written = n > 0 ? n : 0;
+        return err;
+    }
+    ErrorChain& WriteBuffer(ErrorChain& err, const char* value) override {
+        return Write(err, value, value ? int(std::strlen(value)) : 0, nullptr);
+    }
+    ErrorChain& Read(ErrorChain& err, void*, int, int* got) override {
+        if (got) *got = 0;
+        return newError(err, "TextSink::Read", -1, "Not readable");
+    }
+    ErrorChain& Seek(ErrorChain& err, int64_t) override { return newError(err, "TextSink::Seek", -1, "Not seekable"); }
+    ErrorChain& SeekOff(ErrorChain& err, int64_t) override {
+        return newError(err, "TextSink::SeekOff", -1, "Not seekable");
+    }
+    ErrorChain& SeekEnd(ErrorChain& err, int64_t) override {
+        return newError(err, "TextSink::SeekEnd", -1, "Not seekable");
+    }
+    int64_t Size() override { return int64_t(text.size()); }
+    int64_t Tell() override { return int64_t(text.size()); }
+    bool IsEOF() override { return true; }
+    int OpenCount() override { return 1; }
+
+    std::string text;
+};
+
+bool holdsSeparatorRun(const char* value) {
+    for (const char* p = value; *p; ++p)
+        if (isPathSeparator(p[0]) && isPathSeparator(p[1])) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Installer::isPasswordVariable(const char* name) {
+    if (!name || !*name) return false;
+    auto holds = [name](const DialogDescriptor& dialog) {
+        for (const DialogFieldDescriptor& field : dialog.fields)
+            if (field.type == FieldType::Password && std::strcmp(field.name, name) == 0) return true;
+        return false;
+    };
+    for (const DialogDescriptor& dialog : dialogs) {
+        if (holds(dialog)) return true;
+        for (const DialogDescriptor& sub : dialog.subDialogs)
+            if (holds(sub)) return true;
+    }
+    return false;
+}
+
+bool Installer::isMaskedInListing(const char* name, int32_t flags) {
+    if (flags & kVariableTemporary) return true;
+    if (isPasswordVariable(name)) return true;
+    for (const RefString& given : commandLineVariableNames)
+        if (given.c_str() && std::strcmp(given.c_str(), name) == 0) return true;
+    return false;
+}
+
+void Installer::setCommandLineVariables() {
+    if (!commandLine || commandLine->count() == 0) return;
+    StringSet seen;
+    for (int32_t i = 0; i < commandLine->count(); ++i) {
+        const Param* param = commandLine->at(i);
+        if (!param || !param->name || std::strlen(param->name) <= kVariablePrefixLength) continue;
+        if (strncasecmp(param->name, kVariablePrefix, kVariablePrefixLength) != 0) continue;
+        const char* name = param->name + kVariablePrefixLength;
+        if (seen.contains(name)) continue;
+        seen.insert(name, true);
+        const char* value = param->value && *param->value ? param->value : "1";
+        const int code = variables.getValue(name, nullptr, 0);
+        if (code == kVariablePredefined) continue;
+        if (code == kVariableUndefined) {
+            // Not declared by the description: the option's value is for
+            // this run only.
+            ExcludedVariable entry;
+            entry.name.assign(name);
+            entry.targets = 3;
+            excludedVariables.append(entry);
+        }
+        if (variables.setFromOutside(name, value, nullptr, kVariableKeepFlags, nullptr) == 0) {
+            RefString kept;
+            kept.assign(name);
+            commandLineVariableNames.append(kept);
+        }
+    }
+}
+
+int Installer::loadConfigurationFile() {
+    int result = readDefaultValues(document, false);
+    if (!actionLogFile && result == 0) {
+        char path[kPathSize] = {};
+        getConfigFilePath(path, kPathSize);
+        if (path[0]) {
+            PXML answers;
+            ErrorChain err;
+            answers.ParseFileStrict(err, path, xmlcheck::All);
+            if (err) {
+                RefString text = ErrorChain::toString(err);
+                log("ERROR: Error loading configuration file \"%s\" (%s). Installation can not continue.", path,
+                    text.empty() ? "unknown" : text.c_str());
+                ErrorChain::release(err);
+                result = -1;
+            } else if (answers.count() == 0) {
+                // The reader takes an empty or cut-off file for an empty
+                // document: that is no set of answers.
+                log("ERROR: Error loading configuration file \"%s\" (the file holds no XML element). Installation "
+                    "can not continue.",
+                    path);
+                result = -1;
+            } else if (readDefaultValues(answers, true) != 0) {
+                log("ERROR: Error loading configuration file \"%s\" (it has no <DefValues> element). Installation "
+                    "can not continue.",
+                    path);
+                result = -1;
+            }
+        }
+    }
+
+    setCommandLineVariables();
+
+    if (logConsole && debugLevel >= 2) {
+        StringMap<VariableRecord> copy(10, 0.8f);
+        variables.copyVariables(copy);
+        log("Installation variables used (%d):", int(copy.count));
+        copy.forEach([this](const char* name, VariableRecord& record) {
+            if (isMaskedInListing(name, record.flags))
+                log("  [%s] = <hidden>", name);
+            else if (strcasecmp(record.value, record.defaultValue) != 0)
+                log("  [%s] = \"%s\" (%s)", name, record.value, record.defaultValue);
+            else
+                log("  [%s] = \"%s\"", name, record.value);
+        });
+    }
+    return result;
+}
+
+int Installer::writeConfigFile(const char* path) {
+    if (!path) return -1;
+    PXML answers;
+    const int root = answers.AddNode(-1, "DefValues", nullptr);
+    if (root < 0) return 1;
+    StringMap<VariableRecord> copy(10, 0.8f);
+    variables.copyVariables(copy);
+    bool failed = false;
+    copy.forEach([&](const char* name, VariableRecord& record) {
+        if (failed || !isVariableIncluded(name, 2) || (record.flags & kVariableTemporary) || isPasswordVariable(name))
+            return;
+        const bool literal = needsLiteralForm(record.value);
+        const int node = answers.AddNode(root, "Value", literal ? nullptr : record.value);
+        if (node < 0 || answers.SetAttribute(node, "Name", name) != 0 ||
+            answers.SetAttribute(node, "DataType", literal ? "text" : "value") != 0 ||
+            (literal && answers.SetAttribute(node, "Value", record.value) != 0) ||
+            (((record.flags & kVariableVerbatim) || holdsSeparatorRun(record.value)) &&
+             answers.SetAttribute(node, "Flags", "verbatim") != 0))
+            failed = true;
+    });
+    if (failed) return -1;
+    TextSink sink;
+    if (answers.WriteNode(root, &sink, 0) != 0) return -1;
+    // Written beside the final name and renamed over it: a failed write
+    // leaves an earlier file whole, and no link at the name is followed.
+    PlacedFile out;
+    if (out.create(path) != platform::err::Success || out.write(sink.text) != platform::err::Success) return -1;
+    return out.commit(0644) == platform::err::Success ? 0 : -1;
+}

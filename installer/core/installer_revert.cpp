@@ -1,0 +1,337 @@
+// Integrated uninstallation and revert.
+//
+// An installer removes earlier installations in its own process: a
+// temporary installer reads the earlier installation's action log (through
+// a copy) and undoes it. With the backup option, the product's own previous
+// installation is saved first: its logged files go into a backup file and
+// its folders into a list, and beside them the files that let it be
+// uninstalled later (its action log, its saved description, its backup
+// file) and its uninstall registration. A revert puts all of that back:
+// "RevertInstallation" first uninstalls what the current installation did,
+// "RevertUninstallation" only restores.
+//
+// A revert reports failure when it cannot give back what was there: when a
+// saved installation cannot be put back, when a backup of a previous
+// installation failed (its files are gone for good), and when previous
+// installations were found but none was saved.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/file_utils.h"
+#include "common/paths.h"
+#include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+#include "platform/files.h"
+#include "platform/filesystem.h"
+#include "platform/registry.h"
+
+namespace reg = platform::registry;
+
+namespace {
+
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+bool fileExists(const std::string& path) { return !path.empty() && pathExists(path.c_str()); }
+
+// The first two lines of an action log: its saved description and its
+// backup file.
+void logHeader(const char* logPath, std::string& description, std::string& backup) {
+    description.clear();
+    backup.clear();
+    std::FILE* file = platform::openCFile(logPath, "rb");
+    if (!file) return;
+    bool overlong = false;
+    if (readLogLine(file, description, &overlong) && !overlong) trimLineEnd(description);
+    else description.clear();
+    if (readLogLine(file, backup, &overlong) && !overlong) trimLineEnd(backup);
+    else backup.clear();
+    std::fclose(file);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Saved state beyond the files
+
+bool Installer::saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
+                                      const char* logCopy) {
+    auto keep = [this, &saved](const std::string& original, const char* from) {
+        if (original.empty()) return true;
+        SavedInstallation::File file;
+        file.original = original;
+        file.existed = fileExists(from ? std::string(from) : original);
+        if (file.existed) {
+            char temporary[kPathSize] = {};
+            if (getTempFileName(temporary, kPathSize) != 0 || !temporary[0]) return false;
+            if (!copyFile(from ? from : original.c_str(), temporary)) {
+                platform::deleteFile(temporary);
+                return false;
+            }
+            file.copy = temporary;
+        }
+        saved.files.push_back(file);
+        return true;
+    };
+    std::string description, backup;
+    logHeader(logCopy, description, backup);
+    // The log itself is read from its copy: the original may change.
+    if (!keep(logPath, logCopy) || !keep(description, nullptr) || !keep(backup, nullptr)) return false;
+
+    saved.registryKey = std::string(kUninstallKey) + applicationName;
+    saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(saved.root), saved.registryKey, reg::access::Read, &key) == platform::err::Success) {
+        saved.registered = true;
+        for (uint32_t i = 0;; ++i) {
+            SavedInstallation::Value value;
+            reg::ValueType type;
+            if (reg::enumValue(key, i, &value.name, &type, &value.data) != platform::err::Success) break;
+            value.type = uint32_t(type);
+            saved.values.push_back(std::move(value));
+        }
+        reg::closeKey(key);
+    }
+    return true;
+}
+
+bool Installer::restoreInstallationState(const SavedInstallation& saved) {
+    bool ok = true;
+    for (const SavedInstallation::File& file : saved.files) {
+        if (file.existed) {
+            if (!copyFile(file.copy.c_str(), file.original.c_str())) {
+                log("ERROR: Could not restore %s", file.original.c_str());
+                ok = false;
+            }
+        } else if (fileExists(file.original)) {
+            // The later installation's file in a place the saved one did not
+            // have: the saved installation had none there.
+            platform::deleteFile(file.original.c_str());
+        }
+    }
+    if (saved.registered) {
+        reg::KeyHandle* key = nullptr;
+        if (reg::createKey(reg::rootKey(saved.root), saved.registryKey, reg::access::Read | reg::access::Write, &key) !=
+            platform::err::Success) {
+            log("ERROR: Could not restore the registration %s", saved.registryKey.c_str());
+            return false;
+        }
+        // Values the later installation added go first.
+        std::vector<std::string> present;
+        for (uint32_t i = 0;; ++i) {
+            std::string name;
+            reg::ValueType type;
+            std::vector<uint8_t> data;
+            if (reg::enumValue(key, i, &name, &type, &data) != platform::err::Success) break;
+            present.push_back(name);
+        }
+        for (const std::string& name : present) {
+            bool kept = false;
+            for (const SavedInstallation::Value& value : saved.values) kept = kept || value.name == name;
+            if (!kept) reg::deleteValue(key, name);
+        }
+        for (const SavedInstallation::Value& value : saved.values) {
+            if (reg::setValue(key, value.name, reg::ValueType(value.type), value.data.data(), value.data.size()) !=
+                platform::err::Success)
+                ok = false;
+        }
+        reg::closeKey(key);
+        if (!ok) log("ERROR: Could not restore the registration %s", saved.registryKey.c_str());
+    }
+    return ok;
+}
+
+void Installer::deleteSavedInstallations() {
+    for (SavedInstallation& saved : savedInstallations)
+        for (SavedInstallation::File& file : saved.files)
+            if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
+    savedInstallations.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Integrated uninstallation
+
+int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, const char* applicationName,
+                                   const char* actionLogPath, bool ownProduct) {
+    if (!applicationName || !uninstaller) return -1;
+    uninstaller->setLogging(logConsole, debugLevel);
+    if (uninstaller->appXmlCache.get() != appXmlCache.get()) uninstaller->appXmlCache.release();
+    if (!appXmlCache.get()) appXmlCache = SharedPtr<XMLDocumentCache>(new XMLDocumentCache);
+    uninstaller->appXmlCache = appXmlCache;
+    uninstaller->graphical = graphical;
+    log("Uninstalling \"%s\"", applicationName);
+
+    char logPath[kPathSize] = {};
+    if (actionLogPath) {
+        copyBounded(logPath, actionLogPath, kPathSize);
+        log("WARNING: Running integrated uninstallation with custom install log file: \"%s\"", logPath);
+    } else if (!getApplicationActionLog(applicationName, logPath, kPathSize) || !logPath[0]) {
+        throw InstallerError("ERROR: Obtaining actionlog filename for \"%s\"", applicationName);
+    }
+    char logCopy[kPathSize] = {};
+    if (getTempFileName(logCopy, kPathSize) != 0 || !logCopy[0])
+        throw InstallerError("ERROR: Unable to obtain temporary file for uninstall log of %s", applicationName);
+
+    try {
+        if (!copyFile(logPath, logCopy))
+            throw InstallerError("ERROR: Unable to copy temporary log file for uninstallation of %s", applicationName);
+        ErrorChain err;
+        if (uninstaller->init(err, logCopy, 0, InstallerMode::Uninstall)) {
+            ErrorChain::release(err);
+            throw InstallerError("ERROR: Unable to initialize uninstaller object");
+        }
+        uninstaller->setErrorList(errorList);
+        uninstaller->initUninstall(ui, logConsole);
+        applyUninstallOverrides(uninstaller, applicationName);
+
+        if ((modeFlags & InstallerMode::BackupPrevious) && ownProduct) {
+            char filesBackup[kPathSize] = {};
+            char dirsBackup[kPathSize] = {};
+            if (getTempFileName(filesBackup, kPathSize) != 0 || !filesBackup[0])
+                throw InstallerError("ERROR: Unable to obtain temporary file for files backup");
+            if (getTempFileName(dirsBackup, kPathSize) != 0 || !dirsBackup[0])
+                throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
+            char fullName[512] = {};
+            uninstaller->getFullname(fullName, sizeof fullName);
+            SavedInstallation saved;
+            const bool backedUp = uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy) &&
+                                  saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath,
+                                                        logCopy);
+            if (backedUp) {
+                UninstallTempFiles entry;
+                entry.applicationName.assign(fullName[0] ? fullName : applicationName);
+                entry.backupFile.assign(filesBackup);
+                entry.directoryListFile.assign(dirsBackup);
+                uninstallTempFiles.append(entry);
+                savedInstallations.push_back(std::move(saved));
+                for (BackupTempFile& moved : uninstaller->backupTempFiles) backupTempFiles.append(moved);
+                uninstaller->backupTempFiles.clear();
+            } else {
+                log("ERROR: Failed to create uninstall backup of files");
+                platform::deleteFile(filesBackup);
+                platform::deleteFile(dirsBackup);
+                for (SavedInstallation::File& file : saved.files)
+                    if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
+                // What this uninstallation removes cannot be given back.
+                uninstallBackupFailed = true;
+            }
+        } else {
+            log("Skipping creation of uninstall backup file for \"%s\"", applicationName);
+        }
+
+        const int result = uninstaller->uninstall(ui, nullptr);
+        uninstaller->closeActionLog();
+        platform::deleteFile(logCopy);
+        return result;
+    } catch (const GenericError&) {
+        uninstaller->closeActionLog();
+        platform::deleteFile(logCopy);
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Revert
+
+bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry) {
+    if (entry.applicationName.empty() || entry.backupFile.empty() || entry.directoryListFile.empty()) return false;
+    log("Unpacking backup for application: \"%s\"", entry.applicationName.c_str());
+    std::FILE* list = platform::openCFile(entry.directoryListFile.c_str(), "rb");
+    if (!list) {
+        log("ERROR: Could not open backup dirs file (%s)!", entry.directoryListFile.c_str());
+        return false;
+    }
+    std::string line;
+    bool overlong = false;
+    while (readLogLine(list, line, &overlong)) {
+        trimLineEnd(line);
+        if (overlong || line.empty() || line.size() > 1559) continue;
+        // The list names folders (with their trailing separator): the
+        // folder itself is made, with every missing one along it.
+        std::string marker = line;
+        if (marker.back() != '/' && marker.back() != '\\') marker += '/';
+        InstallerFileUtils::createParentDirectoriesQuiet((marker + "x").c_str());
+    }
+    std::fclose(list);
+
+    PFileConsole detail;  // never opened
+    BackupFile backup;
+    int restored = -1;
+    backup.replaceChanged = true;
+    if (backup.openForReading(entry.backupFile.c_str(), logConsole) == 0) restored = backup.restore(&detail, ui);
+    if (restored == 0 && backup.restoreFailures > 0) restored = -1;
+    if (restored != 0) log("ERROR: Unpacking backup file (%s)!", entry.backupFile.c_str());
+    backup.close();
+    return restored == 0;
+}
+
+int Installer::restoreSavedInstallations(InstallerUI* ui) {
+    log("Unpacking backup of previous installation and legacy applications");
+    int result = 0;
+    for (int i = 0; i < uninstallTempFiles.count; ++i) {
+        if (!unpackApplicationBackup(ui, uninstallTempFiles[i])) {
+            result = 1;
+            continue;
+        }
+        if (size_t(i) < savedInstallations.size() && !restoreInstallationState(savedInstallations[size_t(i)]))
+            result = 1;
+    }
+    for (BackupTempFile& entry : backupTempFiles) copyFile(entry.temporaryPath.c_str(), entry.sourcePath.c_str());
+    if (uninstallBackupFailed) {
+        log("ERROR: A previous installation was removed without a backup and cannot be restored");
+        result = 1;
+    }
+    return result;
+}
+
+bool Installer::nothingToRestore() const {
+    return previousInstallationType == 0 && legacyApplicationCount <= 0 && legacyLogCount <= 0 &&
+           !uninstallBackupFailed;
+}
+
+int Installer::revertUninstallation(InstallerUI* ui) {
+    log("Reverting uninstallation");
+    if (nothingToRestore()) return 0;
+    if (uninstallTempFiles.count == 0) {
+        // Something was found before the installation, but nothing of it was
+        // saved: the revert gives nothing back.
+        log("ERROR: No saved previous installation to restore");
+        return 1;
+    }
+    return restoreSavedInstallations(ui);
+}
+
+int Installer::revertInstallation(InstallerUI* ui) {
+    log("Reverting installation!");
+    int result = 1;
+    char backupPath[kPathSize] = {};
+    char logPath[kPathSize] = {};
+    getInstallBackupFile(backupPath, kPathSize);
+    getInstallLogFile(logPath, kPathSize);
+    if (!actionLogFile && logPath[0] && pathExists(logPath)) {
+        char copy[kPathSize] = {};
+        if (getTempFileName(copy, kPathSize) != 0 || !copy[0] || !copyFile(logPath, copy)) {
+            log("ERROR: Unable to copy the installation log file for temporary use (%s)!", logPath);
+        } else {
+            actionLogFile = platform::openCFile(copy, "rb");
+            if (actionLogFile) {
+                log("Uninstalling current installation (Revert)");
+                result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
+                std::fclose(actionLogFile);
+                actionLogFile = nullptr;
+                // The next revert runs the uninstallation afresh.
+                uninstallInitialised = 0;
+            }
+        }
+        if (copy[0]) platform::deleteFile(copy);
+    }
+    if (nothingToRestore()) return result;
+    if (uninstallTempFiles.count == 0) {
+        log("ERROR: No saved previous installation to restore");
+        return 1;
+    }
+    const int restored = restoreSavedInstallations(ui);
+    return (result != 0 || restored != 0) ? 1 : 0;
+}
