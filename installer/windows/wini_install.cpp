@@ -484,9 +484,13 @@ bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {
     return platform::deleteFile(path) == platform::err::Success;
 }
 
-void Wini::runPreviousUninstallation(InstallerUI*) {
-    // Once per installer object; the removal of previous installations is
-    // brought by the previous-installations code.
+void Wini::runPreviousUninstallation(InstallerUI* ui) {
+    // Once per installer object (uninstallPreviousInstallation sets the
+    // flag itself); a failure is logged and the run goes on.
     if (previousUninstalled) return;
-    previousUninstalled = 1;
+    try {
+        uninstallPreviousInstallation(ui);
+    } catch (const GenericError& error) {
+        log("%s", error.message());
+    }
 }

@@ -3,7 +3,10 @@
 // file of a console installation) and the complete installation of an
 // embedded package (install run, registration, post-installation step,
 // closing).
+#include <string>
+
 #include "common/error.h"
+#include "common/text_utils.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
 
@@ -39,7 +42,28 @@ ErrorChain& Wini::installEmbedded(ErrorChain& err, const char* alias, InstallerU
     return err;
 }
 
-void Wini::writePostInstallConfigFile(InstallerUI*) {
-    // The answer file of a console installation comes with the answer-file
-    // writer; until then none is written.
+void Wini::writePostInstallConfigFile(InstallerUI* ui) {
+    if (graphical) return;
+    char configFile[kPathSize] = {};
+    if (getConfigFilePath(configFile, kPathSize) && configFile[0]) return;
+    const RefString setting = getGlobalSetting("CreateConfigFile");
+    // A condition that cannot be evaluated counts as "no".
+    if (!setting.empty() && evaluateCondition(setting.c_str()) != 1) return;
+    char folder[kPathSize] = {};
+    getInstallerDirectory(folder, kPathSize);
+    std::string path = std::string(folder) + "config.xml";
+    if (path.size() > size_t(kPathSize - 1)) path.resize(kPathSize - 1);
+    if (writeConfigFile(path.c_str()) != 0) {
+        if (ui) ui->addDetail("The installer could not create configuration file!", true);
+        return;
+    }
+    if (!ui) return;
+    char line[kPathSize + 64];
+    formatBounded(line, sizeof line, "Successfully created configuration file:\n\t\"%s\"", path.c_str());
+    ui->addDetail(line, false);
+    ui->addDetail("You can use the file to automatically install the same product on different machine with the same "
+                  "settings, by running the installer with the following arguments:",
+                  false);
+    formatBounded(line, sizeof line, " -configFile=\"%s\" {-ignoreErrors=1}", path.c_str());
+    ui->addDetail(line, true);
 }

@@ -33,7 +33,8 @@ const char kScript[] = "#!/bin/sh\necho tool\n";
 std::string description(const std::string& sandbox, const std::string& fileSets) {
     std::string xml =
         "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title><MajorVersion>1</MajorVersion>"
-        "<MinorVersion>0</MinorVersion></ProductDesc>"
+        "<MinorVersion>0</MinorVersion></ProductDesc><DefValues><Value Name=\"EDITION\" DataType=\"value\">demo</Value>"
+        "</DefValues>"
         "<Installation><Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
         "<InstallBackupFile>@/app/uninstall/backup.bin</InstallBackupFile>"
         "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
@@ -282,7 +283,7 @@ TEST_F(InstallRunTest, EmbeddedInstallationIsInstalledWithItsOwnLog) {
         "install.xml", text(description(childRoot, "<FN Alias=\"lib\" Dest=\"@/lib\">lib.txt</FN>"))));
     child.blob1.files.push_back(package_test::file("lib", text("library")));
     const std::string hostXml =
-        "<NordaGroupInstallation><ProductDesc><Fullname>Host</Fullname></ProductDesc><Dialogs/>"
+        "<NordaGroupInstallation><ProductDesc><Fullname>Host</Fullname></ProductDesc><DefValues/><Dialogs/>"
         "<InstallationBinary Alias=\"sub\">sub.exe</InstallationBinary></NordaGroupInstallation>";
     pkgwriter::PackageSpec host;
     host.blob1.files.push_back(package_test::file("install.xml", text(hostXml)));
@@ -331,9 +332,10 @@ TEST_F(InstallRunTest, ForceDeleteRefusesWhatIsNoProgramOrNoSafePath) {
 namespace {
 
 // Every file write and rename of an install run over an older version is
-// failed in turn: the run reports the failure, and its revert (the
-// uninstallation of what its action log holds, the replaced files back from
-// its backup) leaves the sandbox as it was before the run.
+// failed in turn: the run reports the failure (or a fallback absorbs it),
+// and its revert (the uninstallation of what its action log holds, the
+// replaced files back from its backup) leaves the sandbox as it was before
+// the run.
 TEST_F(InstallRunTest, EveryFailedStepIsRevertedToTheStateBefore) {
     const std::string fileSets =
         "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
@@ -379,9 +381,9 @@ TEST_F(InstallRunTest, EveryFailedStepIsRevertedToTheStateBefore) {
         if (result != 0) {
             EXPECT_EQ(result, -1);
         }
-        if (fs::exists(at("app/uninstall/install.log"))) {
-            uninstall();
-        }
+        // The revert the dialogs offer after a failed run: the same
+        // installer uninstalls what its action log holds.
+        wini.revertInstallation(nullptr);
         EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
     }
 }
