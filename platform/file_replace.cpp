@@ -1,5 +1,4 @@
 #include "platform/file_replace.h"
-#include "platform/fault_injection.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/directory_access.h"
+#include "platform/fault_injection.h"
 #include "platform/random.h"
 
 namespace platform {

@@ -1,11 +1,12 @@
 #include "platform/files.h"
-#include "platform/fault_injection.h"
 
 #include <cerrno>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/fault_injection.h"
 
 namespace platform {
 

@@ -1,5 +1,4 @@
 #include "platform/filesystem.h"
-#include "platform/fault_injection.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,6 +11,8 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "platform/fault_injection.h"
 
 namespace platform {
 

@@ -1,5 +1,4 @@
 #include "platform/process.h"
-#include "platform/fault_injection.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/environment.h"
+#include "platform/fault_injection.h"
 
 namespace platform {
 

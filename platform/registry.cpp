@@ -1,8 +1,8 @@
 #include "platform/registry.h"
-#include "platform/fault_injection.h"
 
 #include <memory>
 
+#include "platform/fault_injection.h"
 #include "platform/store_database.h"
 
 namespace platform::registry {

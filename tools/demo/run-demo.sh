@@ -39,10 +39,14 @@ tree() {
 section "Writing the demo package"
 "$writer" --dir1 tools/demo/package --file1 "uninstaller=$installer" -o "$work/demo.bin"
 ls -l "$work/demo.bin"
+# The installer runs from the work folder: the answer file of a console
+# installation ("config.xml") goes beside it.
+mkdir -p "$work/setup"
+cp "$installer" "$work/setup/installer"
 
 section "Installing (console, unattended)"
 status=0
-"$installer" -gui=0 -auto "-bin=$work/demo.bin" || status=$?
+"$work/setup/installer" -gui=0 -auto "-bin=$work/demo.bin" || status=$?
 echo "installer exit code: $status"
 [[ $status -eq 0 ]] || { echo "run-demo: the installation failed" >&2; exit 1; }
 
@@ -54,6 +58,8 @@ section "demo.conf (variables expanded at installation)"
 cat "$NORDA_DEMO_ROOT/opt/norda-demo/etc/demo.conf"
 section "Action log"
 tr -d '\r' < "$NORDA_DEMO_ROOT/opt/norda-demo/uninstall/install.log"
+section "Answer file written for repeating the installation (config.xml)"
+cat "$work/setup/config.xml" 2>/dev/null || echo "(none)"
 section "Uninstall registration: norda-platform reg query $uninstall_key /s"
 "$platform" reg query "$uninstall_key" /s
 
@@ -69,8 +75,11 @@ status=0
 "$@" -gui=0 -auto || status=$?
 echo "uninstaller exit code: $status (it hands over to its copy and returns)"
 # The copy in the temporary folder does the work; wait for it to finish.
-for _ in $(seq 1 300); do
-    [[ -e $NORDA_DEMO_ROOT/opt ]] || break
+for _ in $(seq 1 600); do
+    if [[ ! -e $NORDA_DEMO_ROOT/opt ]] &&
+       ! "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1; then
+        break
+    fi
     sleep 0.1
 done
 for _ in $(seq 1 100); do
@@ -84,6 +93,10 @@ section "Uninstall registration after the uninstallation"
 "$platform" reg query "$uninstall_key" /s
 if [[ -e $NORDA_DEMO_ROOT/opt ]]; then
     echo "run-demo: the uninstallation left files behind" >&2
+    exit 1
+fi
+if "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1; then
+    echo "run-demo: the uninstallation left its registration behind" >&2
     exit 1
 fi
 echo
