@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,12 +31,13 @@ const char kScript[] = "#!/bin/sh\necho tool\n";
 // A description whose Uninstall paths and file destinations lie under the
 // sandbox ("@" in the texts); the description itself is one of the files,
 // so that an uninstallation finds it.
-std::string description(const std::string& sandbox, const std::string& fileSets) {
+std::string description(const std::string& sandbox, const std::string& fileSets,
+                        const std::string& installationExtra = "") {
     std::string xml =
         "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title><MajorVersion>1</MajorVersion>"
         "<MinorVersion>0</MinorVersion></ProductDesc><DefValues><Value Name=\"EDITION\" DataType=\"value\">demo</Value>"
         "</DefValues>"
-        "<Installation><Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
+        "<Installation>" + installationExtra + "<Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
         "<InstallBackupFile>@/app/uninstall/backup.bin</InstallBackupFile>"
         "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
         "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall></Installation>"
@@ -88,7 +90,7 @@ protected:
     // Writes the package (the description plus the files) and initialises
     // an installer on it.
     void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::FileSpec>& files) {
-        const std::string xml = description(sandbox, fileSets);
+        const std::string xml = description(sandbox, fileSets, installationExtra);
         pkgwriter::PackageSpec spec;
         spec.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         for (const auto& file : files) spec.blob1.files.push_back(file);
@@ -121,6 +123,7 @@ protected:
         return result;
     }
 
+    std::string installationExtra;  // more elements of <Installation>
     TempState state;
     // The run's private folder lives in this test's temporary folder.
     platform::RunFolderGuard runFolder;
@@ -385,6 +388,55 @@ TEST_F(InstallRunTest, EveryFailedStepIsRevertedToTheStateBefore) {
         // installer uninstalls what its action log holds.
         wini.revertInstallation(nullptr);
         EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The post-installation step writes the answer file of a console run once,
+// in the installer's folder; graphical runs, runs from an answer file and
+// a CreateConfigFile that is not true write none.
+TEST_F(InstallRunTest, PostInstallWritesTheAnswerFileOfAConsoleRunOnce) {
+    struct Case {
+        const char* name;
+        int graphical;
+        const char* configFile;
+        const char* createSetting;  // null: no GlobalSettings element
+        bool written;
+    } cases[] = {
+        {"console", 0, nullptr, nullptr, true},
+        {"graphical", 1, nullptr, nullptr, false},
+        {"from an answer file", 0, "/answers.xml", nullptr, false},
+        {"setting false", 0, nullptr, "1 == 0", false},
+        {"setting broken", 0, nullptr, "((", false},
+        {"setting true", 0, nullptr, "1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installationExtra = c.createSetting ? std::string("<GlobalSettings><CreateConfigFile>") + c.createSetting +
+                                                  "</CreateConfigFile></GlobalSettings>"
+                                            : "";
+        TestWini wini;
+        open(wini, "", {});
+        const std::string folder = sandbox + "/setup/";
+        fs::create_directories(folder);
+        fs::remove(folder + "config.xml");
+        wini.setInstallerDirectory(folder.c_str());
+        wini.setGraphical(c.graphical);
+        if (c.configFile) wini.setConfigFilePath(c.configFile);
+        RecordingUI ui;
+        EXPECT_EQ(wini.postInstall(&ui), 0);
+        EXPECT_EQ(fs::exists(folder + "config.xml"), c.written);
+        if (c.written) {
+            EXPECT_NE(readText(folder + "config.xml").find("<Value Name=\"EDITION\" DataType=\"value\">demo</Value>"),
+                      std::string::npos);
+            EXPECT_TRUE(hasDetail(ui, " -configFile=\"" + folder + "config.xml\" {-ignoreErrors=1}"));
+            fs::remove(folder + "config.xml");
+            EXPECT_EQ(wini.postInstall(&ui), 0);
+            EXPECT_FALSE(fs::exists(folder + "config.xml")) << "the step runs once";
+        }
     }
 }
 
