@@ -79,7 +79,7 @@ ErrorCode createTemporary(int dirFd, const char* name, unsigned mode, std::strin
 // `existing` is the regular file being replaced (null: none).
 ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const struct stat* existing,
                     const ReplaceOptions& options) {
-    const bool exact = existing || options.exactMode;
+    const bool exact = existing || options.exactMode || options.forcedMode >= 0;
     std::string tempName;
     int raw = -1;
     if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
@@ -94,7 +94,9 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
             code = fromErrno(errno);
     }
     if (code == err::Success && exact) {
-        const unsigned mode = existing ? unsigned(existing->st_mode & 07777) : options.newMode;
+        const unsigned mode = options.forcedMode >= 0 ? unsigned(options.forcedMode & 07777)
+                              : existing             ? unsigned(existing->st_mode & 07777)
+                                                     : options.newMode;
         if (::fchmod(fd.get(), mode) != 0) code = fromErrno(errno);
     }
     if (code == err::Success && options.addExecuteBits) {

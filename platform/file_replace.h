@@ -31,6 +31,9 @@ struct ReplaceOptions {
     // Give the written file an execute bit for each read bit it has (a
     // program or script), whatever mode it got otherwise.
     bool addExecuteBits = false;
+    // When not negative, the mode the written file gets, whether it
+    // replaces a file or not (the owner and group are still kept).
+    int forcedMode = -1;
 };
 
 // Writes `data` as the file `name` of the open folder. A regular file there

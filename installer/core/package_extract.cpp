@@ -111,7 +111,7 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
 }
 
 ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
-                               bool executable) {
+                               bool executable, int mode) {
     constexpr const char* kWriteOrigin = "writeInstalledFile";
     ErrorChain::release(err);
     if (!folder || folder[0] != '/' || !name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
@@ -128,6 +128,7 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
     options.exactMode = false;
     options.flushToDisk = false;
     options.addExecuteBits = executable;
+    options.forcedMode = mode;
     const platform::ErrorCode code =
         platform::replaceFileIn(target, name, std::string_view(static_cast<const char*>(data), size), options);
     if (code == platform::err::BadFileType) {

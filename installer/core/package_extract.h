@@ -32,8 +32,9 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
 // link; a folder, FIFO or device there is refused (code 222). With
 // executable the file gets an execute bit for each read bit. Errors carry
 // the origin "writeInstalledFile".
+// A non-negative `mode` is given to the file whatever it replaces.
 ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
-                               bool executable);
+                               bool executable, int mode = -1);
 
 // True when the bytes begin an ELF executable or a "#!" script.
 bool looksExecutable(const void* data, size_t size);

@@ -158,6 +158,13 @@ public:
     // "config.xml" in the installer's folder after a console installation
     // without an answer file, unless CreateConfigFile says no.
     void writePostInstallConfigFile(InstallerUI* ui);
+    // The CreateFile action's file: the packaged alias written into an
+    // existing folder under its packaged name (optionally without its last
+    // extension, its content expanded when under 1 MiB), given `mode` when
+    // not negative (an ELF program or a script gets execute bits anyway);
+    // `path` receives the file's path. Throws InstallerError on failure.
+    void writeFileFromAlias(RefString& path, const char* alias, const char* folder, bool expandVariables,
+                            bool stripExtension, int mode);
 
     // The running processes that isAppRunning and stopApplication match.
     std::vector<platform::RunningProcess> matchingProcesses(const char* processName, const char* directory);

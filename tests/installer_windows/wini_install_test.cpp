@@ -441,3 +441,47 @@ TEST_F(InstallRunTest, PostInstallWritesTheAnswerFileOfAConsoleRunOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The CreateFile action's file: written under its packaged name into an
+// existing folder with the given mode; the folder is never created, and
+// missing arguments, a missing alias or an unsafe folder are errors.
+TEST_F(InstallRunTest, FileFromAliasIsWrittenWithItsModeIntoAnExistingFolder) {
+    TestWini wini;
+    open(wini, "",
+         {package_test::file("tools/setup.exe", text("#!/bin/sh\n")), package_test::file("conf", text("[EDITION]"))});
+    fs::create_directories(at("dest"));
+    RefString path;
+    wini.writeFileFromAlias(path, "tools/setup.exe", at("dest").c_str(), false, true, 0640);
+    EXPECT_STREQ(path.c_str(), at("dest/setup").c_str());
+    struct stat st{};
+    ASSERT_EQ(::stat(at("dest/setup").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u) << "the mode, and execute bits for a script";
+    wini.writeFileFromAlias(path, "conf", (at("dest") + "/").c_str(), true, false, 0600);
+    EXPECT_EQ(readText(at("dest/conf")), "demo");
+
+    struct Case {
+        const char* alias;
+        std::string folder;
+        const char* message;
+    } cases[] = {
+        {"", at("dest"), "Alias and/or destingation are not specified"},
+        {"conf", "", "Alias and/or destingation are not specified"},
+        {"nothing", at("dest"), "Could not decompress alias: nothing"},
+        {"conf", at("missing"), "Destination directory does NOT exist"},
+        {"conf", "relative", "Destination directory does NOT exist"},
+        {"conf", "/opt/[DIR]", "Destination directory does NOT exist"},
+    };
+    for (const Case& c : cases) {
+        try {
+            wini.writeFileFromAlias(path, c.alias, c.folder.c_str(), false, false, -1);
+            ADD_FAILURE() << c.alias << " " << c.folder;
+        } catch (const GenericError& error) {
+            EXPECT_NE(std::string(error.message()).find(c.message), std::string::npos) << error.message();
+        }
+    }
+    EXPECT_FALSE(fs::exists(at("missing")));
+}
+
+}  // namespace
