@@ -365,6 +365,11 @@ TEST_F(InstallRunTest, EveryFailedStepIsRevertedToTheStateBefore) {
         platform::faults::ScopedFault counting(platform::faults::FileWrite | platform::faults::Rename, 0);
         ASSERT_EQ(wini.install(nullptr), 0);
         total = platform::faults::counted();
+        platform::faults::disarm();
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "new configuration");
+        // A successful run reverted gives the old version back as well.
+        EXPECT_EQ(wini.revertInstallation(nullptr), 0);
+        EXPECT_EQ(snapshot(sandbox), before);
     }
     ASSERT_GT(total, 6);
 
