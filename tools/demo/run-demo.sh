@@ -58,6 +58,11 @@ section "demo.conf (variables expanded at installation)"
 cat "$NORDA_DEMO_ROOT/opt/norda-demo/etc/demo.conf"
 section "Action log"
 tr -d '\r' < "$NORDA_DEMO_ROOT/opt/norda-demo/uninstall/install.log"
+section "Stores: norda-platform env machine / firewall / shortcuts / reg query HKLM\\Software\\Norda /s"
+"$platform" env machine
+"$platform" firewall
+"$platform" shortcuts
+"$platform" reg query 'HKLM\Software\Norda' /s 2>/dev/null || echo "(no key HKLM\Software\Norda)"
 section "Answer file written for repeating the installation (config.xml)"
 cat "$work/setup/config.xml" 2>/dev/null || echo "(none)"
 section "Uninstall registration: norda-platform reg query $uninstall_key /s"
@@ -89,6 +94,11 @@ done
 
 section "What is left under $NORDA_DEMO_ROOT"
 tree
+section "Stores after the uninstallation"
+"$platform" env machine
+"$platform" firewall
+"$platform" shortcuts
+"$platform" reg query 'HKLM\Software\Norda' /s 2>/dev/null || echo "(no key HKLM\Software\Norda)"
 section "Uninstall registration after the uninstallation"
 "$platform" reg query "$uninstall_key" /s
 if [[ -e $NORDA_DEMO_ROOT/opt ]]; then
