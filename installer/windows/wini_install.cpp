@@ -173,6 +173,7 @@ int Wini::install(InstallerUI* ui) {
         log("ERROR: Obtaining temp filename for install temp backup!");
         ErrorChain ignored;
         actionLogWriter.Close(ignored);
+        actionLogWriter.mirror = nullptr;
         platform::deleteFile(tempLog);
         return -1;
     }
