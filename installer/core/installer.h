@@ -184,7 +184,8 @@ public:
                                 int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
                                 const char* beforeKey) = 0;
     virtual bool undoIniChange(const char* entry, InstallerUI* ui) = 0;
-    // Bodies come with the file-modification actions.
+    // The installer's own (installer_file_modifications.cpp): false only
+    // when the modification or its undo failed outright.
     virtual bool applyFileModification(const char* target, const char* sourceFile, int command, char* entry,
                                        int entrySize, InstallerUI* ui);
     virtual bool undoFileModification(const char* entry, InstallerUI* ui);
@@ -209,6 +210,31 @@ public:
     virtual int removeFirewallApplication(const char* applicationPath) = 0;
     virtual int addFirewallPort(const char* portRule) = 0;
     virtual int removeFirewallPort(const char* entry) = 0;
+
+    // ---- file modifications (installer_file_modifications.cpp) ----
+    // The ModifyFiles step: every applied modification is written to
+    // `writer` (may be null) as a "MODIFYFILE" record; 1 when one failed.
+    int modifyFiles(PConsole* writer, InstallerUI* ui);
+    // The detail line of an outcome (0 done, 1 failed, 2 an anchor
+    // missing) with the target; failures also go to the error list.
+    void reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target);
+
+    // ---- environment, INI, shortcut and firewall steps
+    // (installer_system_actions.cpp); records go to `writer` (may be null) ----
+    // 1 when a change or the final broadcast failed.
+    int updateEnvironment(PConsole* writer, InstallerUI* ui);
+    // 1 when a change without IgnoreErrors failed.
+    int updateIniFiles(PConsole* writer, InstallerUI* ui);
+    // 1 when a shortcut or its folder failed.
+    int createShortcuts(PConsole* writer, InstallerUI* ui);
+    // -1 when an exception failed with an error, else 0.
+    int updateFirewall(PConsole* writer, InstallerUI* ui);
+    // True when the firewall exception of a "FIREWALL" record's fields is
+    // there already (its undo must then keep it); false by default.
+    virtual bool firewallExceptionExists(const char* fields);
+    // Expands into buffer[size]; false (logged, buffer emptied) when the
+    // result does not fit.
+    bool expandFitting(const char* text, char* buffer, int size, const char* what);
 
     // ---- the installation actions' operations the core calls ----
     // The installation run: 0 success, -1 failure (failures also go to the

@@ -22,17 +22,3 @@ ErrorChain& Installer::registerApplication(ErrorChain& err) {
 bool Installer::unregisterApplication(const char*) { return true; }
 
 bool Installer::getApplicationActionLog(const char*, char*, int) { return false; }
-
-// The file-modification actions bring the real bodies. Until then a
-// modification is reported as failed, never as done.
-bool Installer::applyFileModification(const char* target, const char*, int, char* entry, int entrySize,
-                                      InstallerUI*) {
-    if (entry && entrySize > 0) entry[0] = 0;
-    log("ERROR: File modifications are not available (target: %s)", target ? target : "");
-    return false;
-}
-
-bool Installer::undoFileModification(const char* entry, InstallerUI*) {
-    log("ERROR: File modifications are not available (entry: %s)", entry ? entry : "");
-    return false;
-}

@@ -15,8 +15,9 @@
 // configuration-file path), wini_process.cpp (program starts),
 // wini_running_apps.cpp (running applications, USB devices),
 // wini_system_operations.cpp (uninstall registration, environment, INI,
-// shortcuts, firewall), wini_pending.cpp (operations the install-run code
-// brings; until then they report failure).
+// shortcuts, firewall), wini_install.cpp (the install run),
+// wini_post_install.cpp (post-installation step, embedded installations,
+// files from aliases).
 #pragma once
 
 #include <atomic>
@@ -90,6 +91,33 @@ public:
     // child then gets the installer's).
     static bool buildEnvironmentBlock(const RunProgramExDesc& description, std::vector<std::string>& block);
 
+    // ---- action lists (wini_program_runs.cpp) ----
+    // One action of a list (the child element `node` of the list `tag`):
+    // 1 when a CreateFile action raised an error, else 0.
+    int runFileAction(InstallerUI* ui, const char* tag, int node);
+    // Starts the program through runProgram and logs the start line.
+    ErrorChain& runProgramAction(ErrorChain& err, const char* file, const char* arguments, const char* workingFolder,
+                                 int flags, const RunProgramExDesc* description, InstallerUI* ui, int pollMs,
+                                 const char* actionName, bool lessDebug);
+    // The extended description from the children of a RunProgramEx element.
+    ErrorChain& extractRunProgramExParams(ErrorChain& err, RunProgramExDesc& description, RefString& file, int node);
+    ErrorChain& readRunProgramArgument(ErrorChain& err, RefString& entry, int node);
+    ErrorChain& readRunProgramEnvironment(ErrorChain& err, RunProgramEnvironment& entry, int node);
+    ErrorChain& readRunProgramPipe(ErrorChain& err, RunProgramPipe& entry, int node);
+    // Why a path may not be deleted (empty, the root, relative, an
+    // unexpanded "["); null when it may.
+    static const char* refusedDestructivePath(const char* path);
+    // The usual notation of a file mode; false when not a whole number.
+    static bool parseFileMode(const char* text, uint32_t& mode);
+    // Expands into buffer[size]; -1 (logged, buffer emptied) when the
+    // result does not fit.
+    int expandInto(const char* text, char* buffer, int size, const char* what, const char* element);
+    // Asks the firewall store (wini_firewall_state.cpp).
+    bool firewallExceptionExists(const char* fields) override;
+    // A file from a packaged alias; throws GenericError on failure.
+    virtual void createFileFromAlias(const char* alias, const char* destination, bool expandVariables,
+                                     bool stripExeExtension, uint32_t mode);
+
     // ---- configuration-file path ----
     void setConfigFilePath(const char* path) override;
     bool getConfigFilePath(char* buffer, int size) override;
@@ -128,7 +156,7 @@ public:
     // The operations' state for one call.
     SystemOperations systemOperations();
 
-    // ---- owned by later parts (wini_pending.cpp) ----
+    // ---- action lists and dialog conditions ----
     int runFiles(InstallerUI* ui, const char* tag) override;
     void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
                                   InstallerUI* ui) override;

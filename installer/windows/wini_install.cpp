@@ -126,21 +126,15 @@ bool putInPlace(const char* temporary, const char* finalPath, bool temporaryWhol
 }  // namespace
 
 int Wini::runInstallStep(int bit, InstallerUI* ui) {
-    if (bit == 32) return runFiles(ui, "AdditionalInstall") != 0 ? 1 : 0;
-    // The steps whose actions are not part of this build: a description
-    // that asks for them fails the step rather than claiming it done.
-    const char* section = nullptr;
     switch (bit) {
-        case 1: section = "Environment"; break;
-        case 2: section = "IniFiles"; break;
-        case 4: section = "ModifyFiles"; break;
-        case 8: section = "Shortcuts"; break;
-        case 16: section = "Firewall"; break;
+        case 1: return updateEnvironment(&actionLogWriter, ui);
+        case 2: return updateIniFiles(&actionLogWriter, ui);
+        case 4: return modifyFiles(&actionLogWriter, ui);
+        case 8: return createShortcuts(&actionLogWriter, ui);
+        case 16: return updateFirewall(&actionLogWriter, ui);
+        case 32: return runFiles(ui, "AdditionalInstall");
         default: return 0;
     }
-    if (document.FindNode(section, -1) < 0) return 0;
-    log("ERROR: The %s section is not carried out by this build", section);
-    return 1;
 }
 
 int Wini::install(InstallerUI* ui) {

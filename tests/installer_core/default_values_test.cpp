@@ -132,7 +132,9 @@ TEST_F(DefaultValues, EverySourceOverwritingAndKeepingAnOldValue) {
         std::string expected = c.value;
         if (expected.rfind("@", 0) == 0) expected = sandbox + expected.substr(1);
         EXPECT_EQ(installer.value("V"), expected) << c.element;
-        if (expected != "<undefined>") EXPECT_EQ(installer.defaultOf("V"), c.defaultValue) << c.element;
+        if (expected != "<undefined>") {
+            EXPECT_EQ(installer.defaultOf("V"), c.defaultValue) << c.element;
+        }
     }
     platform::environment::set("NORDA_DEFAULTS_TEST", nullptr);
 }

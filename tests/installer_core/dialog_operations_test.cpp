@@ -126,8 +126,9 @@ TEST(OperationDialogs, EachNameRunsItsOperation) {
         Fixture f(c.dialog);
         f.enter(0);
         const std::string evidence = c.evidence;
-        if (!evidence.empty())
+        if (!evidence.empty()) {
             EXPECT_TRUE(f.installer.has(evidence) || f.logged(evidence)) << c.dialog;
+        }
         EXPECT_EQ(f.manager->getOperationResult(), c.result) << c.dialog;
         EXPECT_EQ(f.installer.getInstallerState(), InstallerState::Idle) << c.dialog;
     }
@@ -202,7 +203,9 @@ TEST(SpecialDialogs, EachNameDoesItsWork) {
         if (c.withLog) f.installer.actionLogFile = platform::openCFile(log.c_str(), "rb");
         f.enter(0);
         const std::string evidence = c.evidence;
-        if (!evidence.empty()) EXPECT_TRUE(f.installer.has(evidence) || f.logged(evidence)) << c.dialog;
+        if (!evidence.empty()) {
+            EXPECT_TRUE(f.installer.has(evidence) || f.logged(evidence)) << c.dialog;
+        }
         EXPECT_EQ(f.manager->getOperationResult(), c.result) << c.dialog;
         EXPECT_EQ(f.installer.getInstallerState(), c.state) << c.dialog;
         EXPECT_GE(f.ui.journal->calls.size(), 1u);
@@ -300,7 +303,9 @@ TEST(ButtonActions, EachActionInOrder) {
         for (const std::string& call : f.ui.journal->calls)
             if (call == "confirmCancel" || call.rfind("windowAction", 0) == 0) seen.push_back(call);
         EXPECT_EQ(seen, c.calls) << c.actions;
-        if (*c.logged) EXPECT_TRUE(f.logged(c.logged)) << c.actions;
+        if (*c.logged) {
+            EXPECT_TRUE(f.logged(c.logged)) << c.actions;
+        }
         EXPECT_EQ(f.manager->isCancelled() != 0, c.cancelled) << c.actions;
         EXPECT_EQ(f.value("X"), c.variable) << c.actions;
     }
@@ -337,7 +342,9 @@ TEST(UIActions, WindowActionsAndRefresh) {
             EXPECT_EQ(f.ui.journal->calls, std::vector<std::string>{c.call}) << (c.action ? c.action : "<null>");
         else
             EXPECT_TRUE(f.ui.journal->calls.empty());
-        if (*c.logged) EXPECT_TRUE(f.logged(c.logged)) << (c.action ? c.action : "<null>");
+        if (*c.logged) {
+            EXPECT_TRUE(f.logged(c.logged)) << (c.action ? c.action : "<null>");
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/state_dir.h"
 #include "platform/usb_devices.h"
 #include "tests/platform/temp_state.h"
+#include "installer/core/dialog_conditions.h"
 #include "wini_support.h"
 
 namespace {
@@ -177,6 +178,99 @@ TEST(WiniUsbDevices, FakeSysfsTree) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wini.isUsbDeviceAttached(c.vendor, c.product), c.attached) << c.vendor << ":" << c.product;
+}
+
+// The RunningApps dialog's elements: TerminateApp stops at once, a
+// TerminateSequence runs its list at once, TestApp entries make the
+// condition; re-entering rebuilds the list and stops again.
+TEST(RunningAppsDialog, FilledFromTheDialogElement) {
+    TempState state;
+    Apps apps(state);
+    const platform::ProcessId stopped = apps.start("stop");
+    const platform::ProcessId tested = apps.start("test");
+    TestWini wini;
+    ErrorChain err;
+    wini.initVariables(err, "HostInstallation", &wini.console);
+    wini.variables.setValue("ROOT", apps.root().c_str());
+    wini.stopWaitMs = 2000;
+    const std::string xml =
+        "<Setup><Dialog Name='RunningApps'>"
+        "<TerminateApp Directory='[ROOT]/stop'>" + apps.name() + "</TerminateApp>"
+        "<TerminateSequence>Cleanup</TerminateSequence>"
+        "<TestApp Directory='[ROOT]/test'>" + upper(apps.name()) + "</TestApp>"
+        "<TestApp Condition='0'>never</TestApp>"
+        "<TestApp>" + apps.name() + "-other</TestApp>"
+        "</Dialog><Cleanup><ChangeOwner ResultVariable='RAN'>x</ChangeOwner></Cleanup></Setup>";
+    wini.load(xml.c_str());
+    DialogDescriptor dialog;
+    std::snprintf(dialog.name, sizeof dialog.name, "RunningApps");
+    dialog.nodeIndex = wini.document.FindNode("Dialog", -1);
+    RunningAppsCondition condition;
+    RecordingUI ui;
+    for (int pass = 0; pass < 2; ++pass) {
+        wini.initRunningAppsCondition(condition, dialog, &ui);
+        ASSERT_EQ(condition.entries.count, 2);
+        EXPECT_STREQ(condition.entries[0].directory.c_str(), (apps.root() + "/test").c_str());
+        EXPECT_TRUE(condition.entries[1].directory.isNull());
+    }
+    EXPECT_EQ(Apps::ended(stopped), 128 + 15);
+    RefString ran;
+    wini.variables.expandToString("[RAN]", ran, false);
+    EXPECT_STREQ(ran.c_str(), "1");
+    EXPECT_EQ(condition.check(&wini, &ui), 0);  // the tested copy runs
+    ASSERT_FALSE(ui.journal->details.empty());
+    EXPECT_EQ(ui.journal->details.front(), upper(apps.name()));
+    EXPECT_EQ(wini.stopApplication(apps.name().c_str(), false, (apps.root() + "/test").c_str()), 1);
+    EXPECT_EQ(Apps::ended(tested), 128 + 15);
+    EXPECT_EQ(condition.check(&wini, &ui), 1);
+}
+
+TEST(UsbDialogs, EntriesFromTestUsbElementsAgainstAFakeSysfsTree) {
+    TempState state;
+    const std::string devices = state.root() + "/sys/bus/usb/devices/1-1";
+    std::filesystem::create_directories(devices);
+    std::ofstream(devices + "/idVendor") << "0403\n";
+    std::ofstream(devices + "/idProduct") << "6001\n";
+    ASSERT_EQ(platform::setSetting(platform::kSysfsRootSetting, state.root() + "/sys"), platform::err::Success);
+    TestWini wini;
+    ErrorChain err;
+    wini.initVariables(err, "HostInstallation", &wini.console);
+    wini.load("<Setup><Dialog Name='AttachUSB'>"
+              "<TestUsb VID='0x0403' PID='6001'/><TestUsb VID='403' PID='0X6001'/>"
+              "<TestUsb VID='0403'/><TestUsb VID='0403' PID='0'/><TestUsb VID='1' PID='2' Condition='0'/>"
+              "<TestUsb VID='1FFFF' PID='zz'/><Other VID='1' PID='2'/></Dialog>"
+              "<Dialog Name='DetachUSB'><TestUsb VID='dead' PID='beef'/></Dialog></Setup>");
+    struct Case {
+        const char* name;
+        int node;
+        int entries;
+        uint8_t mustBeAttached;
+        int check;
+    };
+    const int first = wini.document.FindNode("Dialog", -1);
+    const int second = wini.document.FindNode("Dialog", first);
+    const Case cases[] = {
+        {"AttachUSB", first, 2, 1, 1},
+        {"attachusb", first, 2, 0, 0},  // the name is compared with its case
+        {"DetachUSB", second, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogDescriptor dialog;
+        std::snprintf(dialog.name, sizeof dialog.name, "%s", c.name);
+        dialog.nodeIndex = c.node;
+        AttachedUsbCondition condition;
+        wini.initAttachedUsbCondition(condition, dialog);
+        ASSERT_EQ(condition.entries.count, c.entries);
+        for (const UsbDeviceEntry& entry : condition.entries) {
+            EXPECT_EQ(entry.mustBeAttached, c.mustBeAttached);
+        }
+        if (c.node == first) {
+            EXPECT_EQ(condition.entries[0].vendorId, 0x0403);
+            EXPECT_EQ(condition.entries[1].productId, 0x6001);
+        }
+        EXPECT_EQ(condition.check(&wini, nullptr), c.check);
+    }
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ public:
 constexpr const char* kDescription =
     "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
     "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
-    "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+    "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
 // Writes the demo's package (its description only) into a private folder
 // under $TMPDIR (the screenshot script gives it one it removes).

@@ -143,7 +143,7 @@ int installationCallback(StartupContext*) {
 
 const char* kDescription =
     "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>"
-    "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+    "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
 }  // namespace
 

@@ -1,0 +1,140 @@
+// The ModifyFiles step and the undo of its records: lines inserted after
+// anchors into existing text files (file_modification.h does the text
+// work). Each applied modification is one "MODIFYFILE" record; the
+// uninstallation undoes these before every other record.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/paths.h"
+#include "installer/core/file_modification.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+
+namespace {
+
+constexpr int kModifyPathSize = 512;
+constexpr int kEntrySize = 4096;
+constexpr size_t kMaxSourceBytes = size_t(16) << 20;
+
+enum Outcome { Done = 0, Failed = 1, Missing = 2 };
+
+bool loadSource(const char* path, ModifyFileSource& source) {
+    std::string text;
+    if (!path || !*path || !readWholeFile(path, text, kMaxSourceBytes)) return false;
+    return source.load(text);
+}
+
+}  // namespace
+
+void Installer::reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target) {
+    std::string detail = std::string(words[outcome]) + (target ? target : "");
+    if (outcome == Failed) log("ERROR: %s", detail.c_str());
+    if (!ui) {
+        if (outcome == Failed && errorList) errorList->add(detail.c_str());
+        return;
+    }
+    ui->keepAlive();
+    if (outcome == Failed && errorList) errorList->add(detail.c_str());
+    ui->addDetail(detail.c_str(), false);
+}
+
+bool Installer::applyFileModification(const char* target, const char* sourceFile, int command, char* entry,
+                                      int entrySize, InstallerUI* ui) {
+    if (entry && entrySize > 0) entry[0] = 0;
+    if (command != 1) return true;
+    int outcome = Failed;
+    const std::string record = std::string("ADDAFTER\t") + (target ? target : "") + "\t" + (sourceFile ? sourceFile : "");
+    ModifyFileSource source;
+    if (!target || !*target) {
+        log("ERROR: File modification without a target file");
+    } else if (!entry || entrySize <= 0 || record.size() >= size_t(entrySize)) {
+        // A record that does not fit could not be undone: change nothing.
+        log("ERROR: The file modification's record does not fit its buffer: %s", target);
+    } else if (!loadSource(sourceFile, source)) {
+        log("ERROR: The modification source \"%s\" cannot be read or is malformed", sourceFile ? sourceFile : "");
+    } else {
+        ModifyFileSession session(target);
+        outcome = session.applyAddAfter(source);
+        std::string why;
+        if (outcome != Failed && !session.commit(why)) {
+            log("ERROR: Modifying \"%s\": %s", target, why.c_str());
+            outcome = Failed;
+        }
+        if (outcome == Failed && !session.readable()) log("ERROR: Modifying \"%s\": the file cannot be read", target);
+        if (outcome != Failed) std::memcpy(entry, record.c_str(), record.size() + 1);
+    }
+    static const char* const kWords[3] = {"Modifying ", "ERROR modifying ", "Missing modification source "};
+    reportModification(ui, outcome, kWords, target);
+    return outcome != Failed;
+}
+
+bool Installer::undoFileModification(const char* entry, InstallerUI* ui) {
+    const std::string text = entry ? entry : "";
+    const size_t tab1 = text.find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? std::string::npos : text.find('\t', tab1 + 1);
+    const std::string verb = text.substr(0, tab1);
+    const std::string target = tab1 == std::string::npos ? "" : text.substr(tab1 + 1, tab2 - tab1 - 1);
+    const std::string sourcePath = tab2 == std::string::npos ? "" : text.substr(tab2 + 1);
+    int outcome = Missing;
+    if (strcasecmp(verb.c_str(), "ADDAFTER") == 0) {
+        ModifyFileSource source;
+        outcome = Failed;
+        if (target.empty() || target[0] != '/') {
+            log("ERROR: Refusing to undo a modification of a relative or empty path \"%s\"", target.c_str());
+        } else if (!loadSource(sourcePath.c_str(), source)) {
+            log("ERROR: The modification source \"%s\" cannot be read or is malformed", sourcePath.c_str());
+        } else {
+            ModifyFileSession session(target);
+            outcome = session.undoAddAfter(source);
+            std::string why;
+            if (outcome != Failed && !session.commit(why)) {
+                log("ERROR: Undoing modifications to \"%s\": %s", target.c_str(), why.c_str());
+                outcome = Failed;
+            }
+        }
+    }
+    static const char* const kWords[3] = {"Undoing modifications to ", "ERROR undoing modifications to ",
+                                          "Missing modification source in "};
+    reportModification(ui, outcome, kWords, target.c_str());
+    return outcome != Failed;
+}
+
+int Installer::modifyFiles(PConsole* writer, InstallerUI* ui) {
+    int result = 0;
+    for (int node = document.FindNode("ModifyFiles", -1); node >= 0; node = document.FindNode("ModifyFiles", node)) {
+        if (evaluateCondition(document.GetAttribute(node, "Condition")) == 0) continue;
+        Table<int> children;
+        document.GetChildren(node, children);
+        for (int child : children) {
+            const char* name = document[child].name;
+            const char* pathText = document.GetAttribute(child, "Path");
+            const char* command = document.GetAttribute(child, "Command");
+            const char* sourceText = document[child].text;
+            if (!name || strcasecmp(name, "File") != 0) continue;
+            if (!pathText || !command || strcasecmp(command, "AddAfter") != 0 || !sourceText || !*sourceText) continue;
+            char path[kModifyPathSize];
+            char sourcePath[kModifyPathSize];
+            // An expansion that does not fit is an error, never a cut path.
+            if (expandText(pathText, path, sizeof path) > int(sizeof path) ||
+                expandText(sourceText, sourcePath, sizeof sourcePath) > int(sizeof sourcePath)) {
+                log("ERROR: Modifying files: the path is too long after expansion: \"%s\"", pathText);
+                if (errorList) errorList->add("ERROR modifying (path too long)");
+                result = 1;
+                continue;
+            }
+            collapseSlashes(path);
+            collapseSlashes(sourcePath);
+            char entry[kEntrySize] = {};
+            if (!applyFileModification(path, sourcePath, 1, entry, sizeof entry, ui)) {
+                log("ERROR: Modifying files: \"%s\"", path);
+                result = 1;
+            } else if (writer) {
+                writer->Printf("MODIFYFILE\t%s", entry);
+            }
+        }
+        if (ui) ui->addDetail(nullptr, true);
+    }
+    return result;
+}

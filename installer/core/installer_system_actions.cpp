@@ -1,0 +1,293 @@
+// The install run's system steps that hand each item of the description to
+// the installer's operating-system operations and record what was done:
+// environment variables ("ENV"), INI values ("INI"), shortcuts
+// ("SHORTCUT", with "DIR" for the folders made for them) and firewall
+// exceptions ("FIREWALL"). The uninstallation undoes the records through
+// the matching operations.
+//
+// A text that does not fit its buffer after expansion is an error of the
+// item, never a cut text: a cut path would change another file.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/file_utils.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "installer/core/action_log.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+
+namespace {
+
+constexpr int kValueSize = Installer::kPathSize;  // 1560
+constexpr int kNameSize = 512;
+constexpr int kEntrySize = 4096;
+constexpr const char kDefaultShortcutDescription[] = "Norda Group installer shortcut";
+
+int changeType(const char* name) {
+    if (!name) return 0;
+    if (strcasecmp(name, "Replace") == 0) return 1;
+    if (strcasecmp(name, "Append") == 0) return 2;
+    if (strcasecmp(name, "Insert") == 0) return 3;
+    if (strcasecmp(name, "Remove") == 0) return 4;
+    return 0;
+}
+
+// Bits of a Log attribute: 1 Uninstall, 2 Cleanup; "None" anywhere clears
+// both; absent or empty means Uninstall.
+int logFlags(const char* text) {
+    if (!text || !*text) return 1;
+    if (listMatchMask(text, "None", ';')) return 0;
+    return int(listMatchMask(text, "Uninstall;Cleanup", ';'));
+}
+
+int shortcutType(const char* text) {
+    if (!text) return 0;
+    if (std::strcmp(text, "Symlink") == 0) return 1;
+    if (std::strcmp(text, "File") == 0) return 2;
+    if (std::strcmp(text, "URL") == 0) return 3;
+    if (std::strcmp(text, "Uninstall") == 0) return 4;
+    return 0;
+}
+
+}  // namespace
+
+bool Installer::firewallExceptionExists(const char*) { return false; }
+
+bool Installer::expandFitting(const char* text, char* buffer, int size, const char* what) {
+    if (expandText(text, buffer, size) <= size) return true;
+    log("ERROR: The %s is too long after expansion: \"%s\"", what, text ? text : "");
+    buffer[0] = 0;
+    return false;
+}
+
+int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
+    bool error = false;
+    bool changed = false;
+    for (int node = document.FindNode("Environment", -1); node >= 0; node = document.FindNode("Environment", node)) {
+        if (evaluateCondition(document.GetAttribute(node, "Condition")) == 0) continue;
+        Table<int> children;
+        document.GetChildren(node, children);
+        for (int child : children) {
+            const char* variable = document.GetAttribute(child, "VarName");
+            const char* text = document[child].text;
+            const int type = changeType(document[child].name);
+            if (!variable || !text || !type) continue;
+            if (evaluateCondition(document.GetAttribute(child, "Condition")) == 0) continue;
+            char value[kValueSize];
+            if (!expandFitting(text, value, sizeof value, "environment value")) {
+                error = true;
+                continue;
+            }
+            collapseSlashes(value);
+            int flags = 0;
+            const char* isPath = document.GetAttribute(child, "IsPath");
+            const char* expandable = document.GetAttribute(child, "Expandable");
+            if (isPath && evaluateCondition(isPath) != 0) flags |= 1;
+            if (expandable && evaluateCondition(expandable) != 0) flags |= 2;
+            RefString entry;
+            if (!applyEnvironmentChange(variable, value, type, &entry, ui, flags)) {
+                log("ERROR: Updating ENV: %s=\"%s\"", variable, value);
+                error = true;
+                continue;
+            }
+            const int logs = logFlags(document.GetAttribute(child, "Log"));
+            if ((logs & 1) && type != 4 && writer) writer->Printf("ENV\t%s", entry.c_str() ? entry.c_str() : "");
+            if (logs & 2) cleanupLog.addEnvironmentVariable(variable);
+            changed = true;
+        }
+        if (ui) ui->addDetail(nullptr, true);
+    }
+    if (!error && changed && !broadcastEnvironmentChange()) error = true;
+    return error ? 1 : 0;
+}
+
+int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
+    int result = 0;
+    for (int node = document.FindNode("IniFiles", -1); node >= 0; node = document.FindNode("IniFiles", node)) {
+        if (evaluateCondition(document.GetAttribute(node, "Condition")) == 0) continue;
+        Table<int> children;
+        document.GetChildren(node, children);
+        for (int child : children) {
+            const char* fileText = document.GetAttribute(child, "FileName");
+            const char* sectionText = document.GetAttribute(child, "Section");
+            const char* keyText = document.GetAttribute(child, "Key");
+            const char* text = document[child].text;
+            const char* name = document[child].name;
+            if (!fileText || !sectionText || !keyText || !text || !name || strcasecmp(name, "Add") != 0) continue;
+            if (evaluateCondition(document.GetAttribute(child, "Condition")) == 0) continue;
+            const bool ignoreErrors = document.GetAttribute(child, "IgnoreErrors") != nullptr;
+            const bool isPath = document.GetAttribute(child, "IsPath") != nullptr;
+            char value[kValueSize], file[kValueSize], section[kNameSize], key[kNameSize], before[kNameSize] = {};
+            const char* beforeText = document.GetAttribute(child, "BeforeKey");
+            bool ok = expandFitting(text, value, sizeof value, "INI value") &&
+                      expandFitting(fileText, file, sizeof file, "INI file name") &&
+                      expandFitting(sectionText, section, sizeof section, "INI section") &&
+                      expandFitting(keyText, key, sizeof key, "INI key") &&
+                      (!beforeText || expandFitting(beforeText, before, sizeof before, "INI BeforeKey"));
+            char entry[kEntrySize] = {};
+            if (ok) {
+                collapseSlashes(value);
+                collapseSlashes(file);
+                ok = applyIniChange(file, section, key, value, 1, entry, sizeof entry, ui, isPath, before);
+            }
+            if (!ok) {
+                log("ERROR: Updating INI: \"%s\"", fileText ? file : "");
+                if (!ignoreErrors) {
+                    result = 1;
+                    break;
+                }
+            }
+            if (writer) writer->Printf("INI\t%s", entry);
+        }
+        if (ui) ui->addDetail(nullptr, true);
+    }
+    return result;
+}
+
+int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
+    int result = 0;
+    for (int node = document.FindNode("Shortcuts", -1); node >= 0; node = document.FindNode("Shortcuts", node)) {
+        if (evaluateCondition(document.GetAttribute(node, "Condition")) == 0) continue;
+        Table<int> children;
+        document.GetChildren(node, children);
+        for (int child : children) {
+            auto attribute = [&](const char* key) { return document.GetAttribute(child, key); };
+            const char* name = document[child].name;
+            const char* text = document[child].text;
+            const int type = shortcutType(attribute("Type"));
+            if (!name || strcasecmp(name, "Add") != 0 || !type || !attribute("Dest") || !text) continue;
+            if (type != 4 && !attribute("Target")) continue;
+            if (evaluateCondition(attribute("Condition")) == 0) continue;
+            char dest[kValueSize], start[kValueSize] = {}, target[kValueSize] = {}, arguments[kValueSize] = {},
+                                   icon[kValueSize] = {}, fileName[kValueSize], description[kValueSize];
+            const bool fits =
+                expandFitting(attribute("Dest"), dest, sizeof dest - 1, "shortcut folder") &&
+                expandFitting(text, fileName, sizeof fileName, "shortcut name") &&
+                (!attribute("StartPath") || expandFitting(attribute("StartPath"), start, sizeof start, "StartPath")) &&
+                (!attribute("Target") || expandFitting(attribute("Target"), target, sizeof target, "Target")) &&
+                (!attribute("Arguments") ||
+                 expandFitting(attribute("Arguments"), arguments, sizeof arguments, "Arguments")) &&
+                (!attribute("IconPath") || expandFitting(attribute("IconPath"), icon, sizeof icon, "IconPath"));
+            if (!fits) {
+                result = 1;
+                continue;
+            }
+            std::strcat(dest, "/");
+            setSeparatorsTrimmed(dest);
+            setSeparatorsTrimmed(start);
+            if (type != 3) setSeparatorsTrimmed(target);
+            setSeparatorsTrimmed(icon);
+            const bool elevate = listMatchMask(attribute("Details"), "ElevateUser", ';') != 0;
+            int made = 0;
+            if (InstallerFileUtils::createParentDirectories(dest, &made) != 0) {
+                log("ERROR: Creating the shortcut folder \"%s\"", dest);
+                result = 1;
+                break;
+            }
+            if (made > 0 && writer) writer->Printf("DIR\t%d\t%s", made, dest);
+            const std::string path = std::string(dest) + fileName;
+            const char* descriptionText = attribute("Description");
+            if (descriptionText && *descriptionText) {
+                if (!expandFitting(descriptionText, description, sizeof description, "shortcut description"))
+                    std::strcpy(description, kDefaultShortcutDescription);
+            } else {
+                std::strcpy(description, kDefaultShortcutDescription);
+            }
+            if (path.size() >= size_t(kValueSize)) {
+                log("ERROR: The shortcut path is too long: \"%s\"", path.c_str());
+                result = 1;
+                continue;
+            }
+            char entry[kEntrySize] = {};
+            if (createShortcut(type, path.c_str(), target, description, arguments, start,
+                               attribute("IconPath") ? icon : nullptr, entry, sizeof entry, elevate, ui)) {
+                if (writer) writer->Printf("SHORTCUT\t%s", entry);
+            } else {
+                log("ERROR: Creating shortcut: \"%s\" to \"%s\" and args\"%s\"", path.c_str(), target, arguments);
+                result = 1;
+            }
+        }
+        if (ui) ui->addDetail(nullptr, true);
+    }
+    return result;
+}
+
+int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
+    const int node = document.FindNode("Firewall", -1);
+    if (node < 0) return 0;
+    int result = 0;
+    Table<int> children;
+    document.GetChildren(node, children);
+    for (int child : children) {
+        const char* name = document[child].name;
+        const char* text = document[child].text;
+        if (!name || !text) continue;
+        if (evaluateCondition(document.GetAttribute(child, "Condition")) == 0) continue;
+        std::string detail, record, failure;
+        int outcome;
+        bool existed = false;
+        if (std::strcmp(name, "Port") == 0) {
+            const char* portText = document.GetAttribute(child, "Port");
+            uint32_t port = 0;
+            if (!portText) continue;
+            if (!parseUIntStrict(port, portText, 10) || port > 65535) {
+                log("ERROR: (Firewall): Invalid port \"%s\" (%s)", portText, text);
+                result = -1;
+                continue;
+            }
+            const char* protocolText = document.GetAttribute(child, "Protocol");
+            std::string protocols = protocolText ? protocolText : "TCP;UDP";
+            Table<RefString> parts;
+            splitText(protocols.c_str(), ';', parts, 0);
+            for (RefString& part : parts) {
+                const char* word = part.c_str() ? part.c_str() : "";
+                if (*word && std::strcmp(word, "TCP") != 0 && std::strcmp(word, "UDP") != 0)
+                    log("WARNING: (Firewall): Unrecognized attribute token for protocol specification");
+            }
+            const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + std::string(text).substr(0, 511);
+            record = "PORT\t" + rule;
+            existed = firewallExceptionExists(record.c_str());
+            outcome = addFirewallPort(rule.c_str());
+            detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") + " port " +
+                     std::to_string(port);
+            char line[kValueSize];
+            std::snprintf(line, sizeof line, "ERROR: Adding firewall port: %u (%s)", port, text);
+            failure = line;
+        } else if (std::strcmp(name, "Application") == 0) {
+            const char* targetText = document.GetAttribute(child, "Target");
+            if (!targetText) continue;
+            char path[kValueSize];
+            if (!expandFitting(targetText, path, sizeof path, "firewall application")) {
+                result = -1;
+                continue;
+            }
+            setSeparatorsTrimmed(path);
+            record = std::string("APP\t") + path;
+            existed = firewallExceptionExists(record.c_str());
+            outcome = addFirewallApplication(path, text);
+            detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") +
+                     " exception for application: " + path;
+            failure = std::string("ERROR: Adding firewall app: ") + path + " (" + text + ")";
+        } else {
+            continue;
+        }
+        if (outcome == 1) detail = "Firewall: Service is NOT switched on and no exceptions can be added!";
+        if (ui) {
+            ui->addDetail(detail.c_str(), false);
+            if (outcome != 0 && errorList) errorList->add(detail.c_str());
+        }
+        if (outcome == 0) {
+            // An exception that was there before is kept by the undo.
+            if (writer && existed) writer->Printf("%s", oldFirewallRecord(record).c_str());
+            if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
+        } else if (outcome == 2) {
+            log("%s", failure.c_str());
+            result = -1;
+        }
+    }
+    if (ui) ui->addDetail(nullptr, true);
+    return result;
+}
