@@ -15,6 +15,7 @@
 #include "installer/core/backup_file.h"
 #include "tests/installer_core/package_test_support.h"
 #include "platform/fault_injection.h"
+#include "platform/registry.h"
 #include "platform/run_folder.h"
 #include "tests/platform/temp_state.h"
 #include "wini_support.h"
@@ -487,6 +488,58 @@ TEST_F(InstallRunTest, FileFromAliasIsWrittenWithItsModeIntoAnExistingFolder) {
         }
     }
     EXPECT_FALSE(fs::exists(at("missing")));
+}
+
+}  // namespace
+
+namespace {
+
+std::string machineEnvironment(const char* name) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                     reg::access::Read, &key) != 0)
+        return "<no key>";
+    reg::ValueType type;
+    std::vector<uint8_t> data;
+    std::string out = reg::queryValue(key, name, &type, &data) == 0 ? reg::fromUtf16Value(data) : "<none>";
+    reg::closeKey(key);
+    return out;
+}
+
+// The same with an environment step: every file write, rename and registry
+// write failed in turn, then reverted, leaves the files and the machine's
+// environment as before.
+TEST_F(InstallRunTest, EveryFailedStepWithAStoreChangeIsReverted) {
+    installationExtra = "<Environment><Replace VarName=\"NORDA_FAULT_HOME\">/opt/fault</Replace></Environment>";
+    const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
+    const std::vector<pkgwriter::FileSpec> files = {package_test::file("tool", text(kScript))};
+    const unsigned kinds = platform::faults::FileWrite | platform::faults::Rename | platform::faults::RegistryWrite;
+    std::int64_t total = 0;
+    {
+        TestWini wini;
+        open(wini, fileSets, files);
+        platform::faults::ScopedFault counting(kinds, 0);
+        ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+        total = platform::faults::counted();
+        platform::faults::disarm();
+        EXPECT_EQ(machineEnvironment("NORDA_FAULT_HOME"), "/opt/fault");
+        EXPECT_EQ(wini.revertInstallation(nullptr), 0);
+    }
+    EXPECT_EQ(machineEnvironment("NORDA_FAULT_HOME"), "<none>");
+    const auto before = snapshot(sandbox);
+    for (std::int64_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n) + " of " + std::to_string(total));
+        TestWini wini;
+        open(wini, fileSets, files);
+        {
+            platform::faults::ScopedFault fault(kinds, n);
+            wini.install(nullptr);
+        }
+        wini.revertInstallation(nullptr);
+        EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
+        EXPECT_EQ(machineEnvironment("NORDA_FAULT_HOME"), "<none>");
+    }
 }
 
 }  // namespace
