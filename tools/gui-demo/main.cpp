@@ -1,11 +1,13 @@
-// norda-gui-demo --stage splash|message|progress
+// norda-gui-demo --stage splash|message|progress|page
 //
 // Runs the graphical front end with a made-up installation package and holds
 // one stage on screen until it is ended: the splash screen; an error message
-// box over it; or, driven by the dialog manager, the main window while the
+// box over it; driven by the dialog manager, the main window while the
 // operation on the manager's worker thread sends progress, status and
-// detail lines (it stops at 70 % and holds). Test support for
-// screenshots, not part of the product.
+// detail lines (it stops at 70 % and holds); or the real main window with a
+// themed page of dialog buttons, the three markup views fed from packaged
+// files and an input field. Test support for screenshots, not part of the
+// product.
 #include <png.h>
 
 #include <cstdio>
@@ -27,6 +29,8 @@
 #include "installer/app/standins.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/installer.h"
+#include "installer/ui/gui/dialog_field.h"
+#include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/wx_gui.h"
 #include "platform/threads.h"
@@ -139,8 +143,86 @@ constexpr const char* kDescription =
     "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
     "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
-// Writes the demo's package (its description only) into a private folder
-// under $TMPDIR (the screenshot script gives it one it removes).
+constexpr const char* kPageDescription =
+    "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
+    "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
+    "<ColourTheme><DialogBackground>1E2530</DialogBackground><ActiveText>E8ECF0</ActiveText>"
+    "<InactiveText>8A93A0</InactiveText></ColourTheme>"
+    "<UIConfiguration><DialogButtonsVersion>1</DialogButtonsVersion></UIConfiguration>"
+    "<Dialogs><Welcome/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
+
+constexpr const char* kLicenceMarkdown =
+    "# Licence\n\nThis **Demo Product** may be installed on *any* number of machines.\n\n"
+    "- keep the notice\n- share alike\n";
+constexpr const char* kReadmeRtf =
+    "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\qc\\b Read me\\b0\\par\\pard Plain RTF text with "
+    "\\i italics\\i0  and \\ul underline\\ulnone .\\par\\par Last line.\\par}";
+constexpr const char* kNotesHtml =
+    "<html><body><h3>Release notes</h3><ul><li>Faster start</li><li>Smaller package</li></ul></body></html>";
+constexpr const char* kPlainText = "Plain text view\r\nLine two & more\r\n";
+
+// The page stage: buttons, the three markup views and a field on the real
+// main window, as the page builder will place them.
+void buildDemoPage(MainFrame& frame) {
+    auto element = [](int type, const char* alias, const char* details) {
+        ElementDescriptor descriptor;
+        descriptor.assign("view", "", details, alias);
+        descriptor.type = type;
+        return descriptor;
+    };
+    wxWindow* views[] = {
+        frame.createRichEditText(element(ElementType::RichEditText, "licence.md", "NordaMarkdown"), 300,
+                                 wxPoint(20, 20), wxSize(350, 190)),
+        frame.createRichEditText(element(ElementType::RichEditText, "readme.rtf", ""), 301, wxPoint(390, 20),
+                                 wxSize(350, 190)),
+        frame.createHtmlEditText(element(ElementType::HtmlEditText, "notes.html", ""), 302, wxPoint(20, 225),
+                                 wxSize(350, 160)),
+        frame.createPlainEditText(element(ElementType::PlainEditText, "notes.txt", ""), 303, wxPoint(390, 225),
+                                  wxSize(350, 160)),
+    };
+    // The element colours the page builder gives a themed page.
+    for (wxWindow* view : views)
+        if (view) view->SetBackgroundColour(wxColour(0x2A, 0x33, 0x40));
+    DialogFieldDescriptor field;
+    field.assign("Install to: /opt/demo (R&D edition)", "INSTALLDIR", "", "", "", "", "", nullptr, nullptr);
+    field.type = FieldType::Directory;
+    int y = 400;
+    int nextId = kFirstFieldId;
+    frame.dialogFields.append(createDialogField(frame, field, 20, &y, &nextId, 0, true));
+    auto button = [](const char* label, int flags, int x, const char* action) {
+        ButtonDescriptor descriptor;
+        descriptor.assign(label, "", "", action);
+        descriptor.flags = flags;
+        descriptor.layout.x = x;
+        descriptor.layout.y = 50;
+        descriptor.layout.w = 100;
+        descriptor.layout.h = 34;
+        descriptor.layout.hAlign = Align::Right;
+        descriptor.layout.vAlign = Align::Bottom;
+        // What the description's theme pass fills in for a button.
+        descriptor.layout.colours[0] = 0xFF5E4A3Au;
+        descriptor.layout.colours[1] = 0xFFF0ECE8u;
+        descriptor.layout.colours[2] = 0xFFAC7C4Fu;
+        descriptor.layout.colours[3] = 0xFFFFFFFFu;
+        return descriptor;
+    };
+    int buttonId = kFirstButtonId;
+    const ButtonDescriptor buttons[] = {
+        button("&Back", ButtonFlags::Shift, 350, ""),
+        button("&Next", ButtonFlags::Shift | ButtonFlags::Default, 240, ""),
+        button("Cancel", ButtonFlags::RunActions, 120, "Cancel"),
+    };
+    for (const ButtonDescriptor& descriptor : buttons) {
+        ButtonEntry entry;
+        frame.createButton(entry, descriptor, &buttonId);
+        frame.dialogButtons.append(entry);
+    }
+    frame.buildAccelerators();
+}
+
+// Writes the demo's package (its description and the page's texts) into a
+// private folder under $TMPDIR (the screenshot script gives it one it
+// removes).
 std::string writeDemoPackage() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/norda-gui-demo-XXXXXX";
@@ -148,10 +230,19 @@ std::string writeDemoPackage() {
     folder.push_back('\0');
     if (!::mkdtemp(folder.data())) return {};
     pkgwriter::PackageSpec spec;
-    pkgwriter::FileSpec file;
-    file.alias = "install.xml";
-    file.content.assign(kDescription, kDescription + std::strlen(kDescription));
-    spec.blob1.files.push_back(file);
+    auto add = [&spec](const char* alias, const char* text) {
+        pkgwriter::FileSpec file;
+        file.alias = alias;
+        file.content.assign(text, text + std::strlen(text));
+        spec.blob1.files.push_back(file);
+    };
+    add("install.xml", stage == "page" ? kPageDescription : kDescription);
+    if (stage == "page") {
+        add("licence.md", kLicenceMarkdown);
+        add("readme.rtf", kReadmeRtf);
+        add("notes.html", kNotesHtml);
+        add("notes.txt", kPlainText);
+    }
     pkgwriter::Bytes bytes;
     std::string error;
     const std::string path = std::string(folder.data()) + "/setup.bin";
@@ -173,7 +264,7 @@ int demoCallback(StartupContext*) {
     if (stage == "message") {
         demoUI->showMessage("Could not read the installation package: the download checksum does not match.", nullptr,
                             MessageError, 0);
-    } else if (stage == "progress") {
+    } else if (stage == "progress" || stage == "page") {
         // As start-up does: the dialog manager's initialisation runs on its
         // worker and its completion shows the main window.
         ErrorChain err;
@@ -189,11 +280,11 @@ int demoCallback(StartupContext*) {
 
 int main(int argc, char** argv) {
     if (argc != 3 || std::strcmp(argv[1], "--stage") != 0) {
-        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress\n");
+        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress|page\n");
         return 2;
     }
     stage = argv[2];
-    if (stage != "splash" && stage != "message" && stage != "progress") {
+    if (stage != "splash" && stage != "message" && stage != "progress" && stage != "page") {
         std::fprintf(stderr, "unknown stage %s\n", argv[2]);
         return 2;
     }
@@ -212,9 +303,17 @@ int main(int argc, char** argv) {
     DemoDialogManager manager(installer.get(), &ui, &console);
     ui.setInstaller(installer.get());
     ui.setDialogManager(&manager);
-    ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
-        return new DemoWindow(gui, title, size, style);
-    });
+    if (stage == "page") {
+        ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
+            auto* frame = new MainFrame(gui, title, size, style);
+            buildDemoPage(*frame);
+            return frame;
+        });
+    } else {
+        ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
+            return new DemoWindow(gui, title, size, style);
+        });
+    }
     demoUI = &ui;
     return ui.run(demoCallback, nullptr, &manager);
 }

@@ -1,10 +1,10 @@
-// What the graphical front end needs of parts of the installer that are not
-// in this library yet: the main window, and the one message box every part
-// of it shows.
+// The seams of the graphical front end: how the main window is made, and
+// the one message box every part of it shows.
 //
-// The main window is made through a factory so that the front end can be
-// built and tested before the window exists; the main window fills it in.
-// Everything here is used on the main thread only.
+// The front end makes the real main window (MainFrame) unless a factory is
+// set: tests and the screenshot demo put a window of their own, or a
+// MainFrame with a page of their own, in its place. Everything here is used
+// on the main thread only.
 #pragma once
 
 #include <functional>

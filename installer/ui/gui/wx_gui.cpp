@@ -13,9 +13,11 @@
 #include "common/file_utils.h"
 #include "installer/core/colour_theme.h"
 #include "installer/core/dialog_manager.h"
+#include "installer/core/web_address.h"
 #include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/installer_app.h"
+#include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/splash_screen.h"
 #include "installer/ui/gui/ui_scale.h"
 
@@ -29,15 +31,7 @@ constexpr int kDefaultDialogHeight = 520;
 // argv[0] holds at most this many characters of the installer's path.
 constexpr size_t kProgramPathLength = 520;
 
-constexpr long kFramedStyle = wxCAPTION | wxCLIP_CHILDREN | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX;
-// Frameless dialogs: the toolkit's no-border style.
-constexpr long kFramelessStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
 
-wxFrame* plainMainWindow(WxGUI&, const wxString& title, const wxSize& clientSize, long style) {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style);
-    frame->SetClientSize(clientSize);
-    return frame;
-}
 
 }  // namespace
 
@@ -120,9 +114,9 @@ wxFrame* WxGUI::createMainFrame() {
     const wxSize clientSize(int(width * scale), int(height * scale));
     const UIConfiguration* configuration = installer_->getUIConfiguration();
     const bool frameless = configuration && configuration->dialogsStyle == 1;
-    const long style = frameless ? kFramelessStyle : kFramedStyle;
+    const long style = frameless ? kMainFrameFramelessStyle : kMainFrameFramedStyle;
     wxFrame* window = windowFactory_ ? windowFactory_(*this, wxString::FromUTF8(title), clientSize, style)
-                                     : plainMainWindow(*this, wxString::FromUTF8(title), clientSize, style);
+                                     : new MainFrame(*this, wxString::FromUTF8(title), clientSize, style);
     attachWindow(window);
     if (window && getDialogManager()) getDialogManager()->showFirstDialog();
     return window;
@@ -272,10 +266,12 @@ void WxGUI::showHelp() {
         guiMessageBox("Sorry, no help is available for this product", "Error", wxOK | wxICON_INFORMATION);
         return;
     }
+    // The one opening call of the installer: web addresses only (the
+    // installer runs as root and the address comes from the package).
     bool opened;
     {
         wxBusyCursor busy;
-        opened = wxLaunchDefaultBrowser(wxString::FromUTF8(url));
+        opened = openWebAddress(url, nullptr);
     }
     if (!opened) guiMessageBox("The help WebPage could not be opened.", "Error", wxOK | wxICON_ERROR);
 }

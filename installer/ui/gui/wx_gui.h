@@ -16,9 +16,9 @@
 // to queued toolkit events for the application object, which hands them
 // back to the manager on the main thread (runUI, operationFinished).
 //
-// The pages themselves (the page-building operations) come with the dialog
-// pages; until then those operations only report whether an installer is
-// set.
+// The main window is a MainFrame (main_frame.h). The page-building
+// operations that fill it from the dialogs come with the dialog pages;
+// until then they only report whether an installer is set.
 #pragma once
 
 #include <atomic>

@@ -1,0 +1,201 @@
+// The main window of the graphical front end: one frame with one borderless
+// panel on which every item of the current page sits (elements, input
+// fields, dialog buttons), and the tables that say what the page shows.
+//
+// The front end fills and empties the tables as dialogs change; the window
+// reads them to press buttons, move the focus and validate fields. Element
+// and button windows are children of the panel and belong to the toolkit:
+// the records hold weak references to them, so a record whose window the
+// toolkit destroyed (a page rebuilt, the window closing) reads null instead
+// of a dangling pointer, and no event handler touches a destroyed control.
+//
+// Worker threads never reach the window; they queue events through the
+// front end (wx_gui.h). Everything here runs on the main thread.
+#pragma once
+
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "common/containers.h"
+#include "installer/core/dialog_records.h"
+
+class DialogField;
+class InstallExchangeInfo;
+class ProgressBarInterface;
+class WxGUI;
+
+// Fixed command ids of the window.
+enum MainFrameCommand : int {
+    kCommandEnter = 400,   // the Enter accelerator: press the default button
+    kCommandAlt = 401,     // the Alt accelerator: show or hide mnemonics
+    kCommandTimer = 403,   // the one-second timer
+};
+// Ids handed out to page items.
+inline constexpr int kFirstButtonId = 100;
+inline constexpr int kFirstSubDialogButtonId = 150;
+inline constexpr int kFirstFieldId = 200;
+
+// One shown page element.
+struct PageElement {
+    wxBitmap bitmap;  // prepared picture of an image or slide show
+    int id = 0;
+    int type = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    wxWeakRef<wxWindow> window;  // null when it has none or it was destroyed
+    char name[200] = {};
+    char condition[512] = {};
+    int hAlign = 0, vAlign = 0;
+
+    // Copies every field (the bitmap shares its picture).
+    void moveFrom(const PageElement& other) { *this = other; }
+};
+
+// One shown dialog button.
+struct ButtonEntry {
+    int id = 0;
+    wxWeakRef<wxWindow> window;
+    int flags = 0;  // ButtonFlags of the descriptor
+    int x = 0, y = 0, width = 0, height = 0;
+    int hAlign = 0, vAlign = 0;
+    char label[200] = {};
+    char condition[512] = {};
+    char enableCondition[512] = {};
+    char action[2048] = {};
+    int dialogShift = 0;
+};
+
+// One row of a task list.
+struct TaskEntry {
+    char name[200] = {};
+    char label[512] = {};
+    int state = 0;  // 0 not started, 1 current, 2 finished well, 3 badly, 4 inactive
+};
+
+// A control id and the field that handles its command events.
+struct FieldBinding {
+    int id = 0;
+    DialogField* field = nullptr;
+};
+
+// The page while the exit confirmation is shown in its place.
+struct SavedDialogState {
+    Table<DialogField*> dialogFields{100};
+    Table<DialogField*> subDialogFields{100};
+    Table<FieldBinding> fieldBindings{100};
+    Table<PageElement> dialogElements{100};
+    Table<PageElement> subDialogElements{100};
+    Table<ButtonEntry> dialogButtons{100};
+    Table<ButtonEntry> subDialogButtons{100};
+};
+
+struct ExitConfirmationControls {
+    Table<PageElement> elements{100};
+    Table<ButtonEntry> buttons{100};
+    SavedDialogState saved;
+};
+
+// The style of a window without caption or border, and of the normal one
+// (caption, close and minimise boxes; not resizable, no maximise box).
+inline constexpr long kMainFrameFramelessStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
+inline constexpr long kMainFrameFramedStyle = wxCAPTION | wxCLIP_CHILDREN | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX;
+
+// '&' doubled, so that the toolkit shows a page text as written instead of
+// taking the character after it as a mnemonic.
+wxString escapeMnemonics(const wxString& text);
+
+// The packaged bytes of an alias: in an uninstallation the installed file
+// (the alias's destination), otherwise the package's data. False when there
+// are none.
+bool readAliasBytes(InstallExchangeInfo& installer, const char* alias, std::string& bytes);
+
+class MainFrame : public wxFrame {
+public:
+    // `clientSize` is the page size in pixels; what the window manager adds
+    // around it is its own.
+    MainFrame(WxGUI& ui, const wxString& title, const wxSize& clientSize, long style);
+    ~MainFrame() override;
+
+    // The page size in pixels: the client size, else the last non-zero one,
+    // else the current dialog's size.
+    void getPageSize(int& width, int& height);
+    ButtonEntry* findButton(int id);
+    // The installer state to apply: 4 when a field is invalid, else the
+    // installer's state (4 read as 0).
+    int validateFields();
+    // Validates every field (no early stop), writing each validation
+    // variable; true when any is invalid.
+    bool validateFieldList(Table<DialogField*>& fields);
+    void updateFocus(bool force);
+    void loadTaskIcons();
+
+    // Page building of the buttons (main_frame_buttons.cpp).
+    ButtonEntry& createButton(ButtonEntry& entry, const ButtonDescriptor& descriptor, int* nextId);
+    void buildAccelerators();
+
+    // Page building of the markup views (markup_views.cpp); null when the
+    // element shows nothing (false condition, no packaged text).
+    wxWindow* createRichEditText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
+    wxWindow* createHtmlEditText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
+    wxWindow* createPlainEditText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
+
+    // Event handlers that the buttons, accelerators and fields reach.
+    void onButton(wxCommandEvent& event);
+    void onToggleKey(wxCommandEvent& event);
+    void onFieldEvent(wxCommandEvent& event);
+    void onClose(wxCloseEvent& event);
+    // Escape presses the page's Cancel button (the one whose action list is
+    // "Cancel") when it is shown and enabled; other keys go on.
+    void onCharHook(wxKeyEvent& event);
+
+    WxGUI* ui() const { return ui_; }
+    InstallExchangeInfo* installer() const { return installer_; }
+    wxPanel* panel() const { return panel_; }
+    const wxIcon* icon() const { return icon_.get(); }
+    const wxImage* taskImages() const { return taskImages_.get(); }
+
+    int defaultButtonId = kFirstButtonId;
+    int lineHeight = 0;
+    bool navigateForward = true;
+    bool altPressed = false;
+    bool textInputFocused = false;
+    wxWeakRef<wxWindow> focusWindow;
+
+    Table<TaskEntry> tasks{100};
+    Table<DialogField*> dialogFields{100};
+    Table<DialogField*> subDialogFields{100};
+    Table<FieldBinding> fieldBindings{100};
+    Table<PageElement> dialogElements{100};
+    Table<PageElement> subDialogElements{100};
+    Table<PageElement> keptElements{100};
+    Table<ButtonEntry> dialogButtons{100};
+    Table<ButtonEntry> subDialogButtons{100};
+    ProgressBarInterface* progressBar = nullptr;
+    ExitConfirmationControls exitConfirmation;
+    int dragging = 0;
+    int dragOffset[2] = {0, 0};
+
+private:
+    // Ends the window once: a run that failed keeps a failing exit code
+    // (the loop ends without the dialog manager finishing it).
+    void endWindow();
+    void loadIcon();
+    void onTimer(wxTimerEvent& event);
+    void onShow(wxCommandEvent& event);
+    void onNavigationKey(wxNavigationKeyEvent& event);
+
+    WxGUI* ui_;
+    InstallExchangeInfo* installer_;
+    std::unique_ptr<wxIcon> icon_;
+    wxPanel* panel_ = nullptr;
+    std::unique_ptr<wxImage[]> taskImages_;
+    wxTimer timer_;
+};
+
+// Test support: forgets the process-wide page size of getPageSize.
+void resetRememberedPageSize();
