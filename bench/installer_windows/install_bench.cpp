@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
             char name[32];
             std::snprintf(name, sizeof name, "f%04d.%s", i, i % 2 ? "bin" : "txt");
             // Twenty folders of a hundred files each.
-            const std::string folder = "d" + std::to_string(i / 100);
+            std::string folder(1, 'd');
+            folder += std::to_string(i / 100);
             pkgwriter::FileSpec file{name, content(size, uint64_t(i), i % 2 == 0), {}, {}};
             fs::create_directories(source / folder);
             if (!pkgwriter::writeFile((source / folder / name).string(), file.content)) return 1;
