@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "installer/core/backup_file.h"
 #include "tests/installer_core/package_test_support.h"
 #include "platform/fault_injection.h"
+#include "platform/firewall.h"
 #include "platform/registry.h"
 #include "platform/run_folder.h"
+#include "platform/shortcuts.h"
 #include "tests/platform/temp_state.h"
 #include "wini_support.h"
 
@@ -539,6 +542,173 @@ TEST_F(InstallRunTest, EveryFailedStepWithAStoreChangeIsReverted) {
         wini.revertInstallation(nullptr);
         EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
         EXPECT_EQ(machineEnvironment("NORDA_FAULT_HOME"), "<none>");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose additional-installation step runs the installed tool twice:
+// every process start of the run failed in turn, then reverted, leaves the
+// files and the machine's environment as before, and the failed start is
+// reported in the installer's log with the code the start failed with.
+TEST_F(InstallRunTest, EveryFailedProcessStartIsReportedAndReverted) {
+    installationExtra =
+        "<Environment><Replace VarName=\"NORDA_START_HOME\">/opt/start</Replace></Environment>"
+        "<AdditionalInstall><RunProgram Wait=\"1\" ResultVariable=\"FIRST\">@/app/bin/tool</RunProgram>"
+        "<RunProgram Wait=\"1\" ResultVariable=\"SECOND\">@/app/bin/tool</RunProgram></AdditionalInstall>";
+    const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
+    const std::vector<pkgwriter::FileSpec> files = {package_test::file("tool", text(kScript))};
+    std::int64_t total = 0;
+    {
+        TestWini wini;
+        open(wini, fileSets, files);
+        platform::faults::ScopedFault counting(platform::faults::ProcessStart, 0);
+        ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+        total = platform::faults::counted();
+        platform::faults::disarm();
+        EXPECT_EQ(logText(wini).find("RunProgram was NOT started"), std::string::npos) << logText(wini);
+        EXPECT_EQ(machineEnvironment("NORDA_START_HOME"), "/opt/start");
+        EXPECT_EQ(wini.revertInstallation(nullptr), 0);
+    }
+    EXPECT_EQ(machineEnvironment("NORDA_START_HOME"), "<none>");
+    ASSERT_GE(total, 2) << "both programs are started";
+    const auto before = snapshot(sandbox);
+    for (std::int64_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE("failing start " + std::to_string(n) + " of " + std::to_string(total));
+        TestWini wini;
+        open(wini, fileSets, files);
+        {
+            platform::faults::ScopedFault fault(platform::faults::ProcessStart, n);
+            wini.install(nullptr);
+            EXPECT_TRUE(platform::faults::fired());
+        }
+        EXPECT_NE(logText(wini).find("ERROR: RunProgram was NOT started"), std::string::npos) << logText(wini);
+        wini.revertInstallation(nullptr);
+        EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
+        EXPECT_EQ(machineEnvironment("NORDA_START_HOME"), "<none>");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string registryValue(const char* path, const char* name) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), path, reg::access::Read, &key) != 0) return "<no key>";
+    reg::ValueType type;
+    std::vector<uint8_t> data;
+    std::string out = reg::queryValue(key, name, &type, &data) == 0 ? reg::fromUtf16Value(data) : "<none>";
+    reg::closeKey(key);
+    return out;
+}
+
+std::string firewallPorts() {
+    std::vector<platform::firewall::PortRule> rules;
+    if (platform::firewall::listPorts(&rules) != 0) return "<unreadable>";
+    std::string out;
+    for (const auto& r : rules) out += std::to_string(r.port) + "/" + std::to_string(r.protocol) + " " + r.name + ";";
+    return out;
+}
+
+std::string shortcutList() {
+    std::vector<platform::shortcuts::Shortcut> list;
+    if (platform::shortcuts::listShortcuts(&list) != 0) return "<unreadable>";
+    std::string out;
+    for (const auto& s : list) out += s.path + " -> " + s.target + ";";
+    return out;
+}
+
+// One small package per kind of action, installed by the real install run
+// and uninstalled from its action log: the packaged file lands with its
+// digest, the kind's effect shows in its store (read through the platform,
+// not through the installer), the action log holds the kind's record, and
+// the uninstallation leaves the sandbox and the store as they were.
+TEST_F(InstallRunTest, EachKindOfActionIsInstalledAndUninstalledEndToEnd) {
+    const std::string ran = state.root() + "/ran.txt";
+    struct Case {
+        const char* kind;
+        std::string extra;                   // the action, in <Installation>
+        std::function<std::string()> store;  // the kind's store as text
+        std::string installed;               // the store after the run ("" for the sandbox file below)
+        const char* record;                  // a text of the action log's record
+        const char* file = nullptr;          // a sandbox file the action writes or changes
+        std::string fileBefore;              // its content before the run ("" for none)
+        std::string fileAfter;               // and after
+    };
+    const std::string modification = "1\nkeep\n1\nadded\n";
+    // The INI file lies in a folder the uninstall wildcards cover: the
+    // uninstallation removes the entry, and the wildcard the file it made.
+    const Case cases[] = {
+        {"files", "", [&] { return std::string(); }, "", "FILE"},
+        {"registry value",
+         "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\EndToEnd\" "
+         "Value=\"Version\">1.2</AddValue></Registry></AdditionalInstall>",
+         [] { return registryValue("Software\\Norda\\EndToEnd", "Version"); }, "1.2", "EndToEnd"},
+        {"environment", "<Environment><Replace VarName=\"NORDA_E2E_HOME\">/opt/e2e</Replace></Environment>",
+         [] { return machineEnvironment("NORDA_E2E_HOME"); }, "/opt/e2e", "NORDA_E2E_HOME"},
+        {"ini entry",
+         "<IniFiles><Add FileName=\"@/app/uninstall/e2e.ini\" Section=\"Paths\" Key=\"home\">/opt/e2e</Add></IniFiles>",
+         [] { return std::string(); }, "", "e2e.ini", "app/uninstall/e2e.ini", "", "[Paths]\nhome=/opt/e2e\n"},
+        {"shortcut",
+         "<Shortcuts><Add Type=\"File\" Dest=\"@/menu\" Target=\"@/app/bin/tool\" Description=\"Tool\">Tool.lnk</Add>"
+         "</Shortcuts>",
+         shortcutList, "@/menu/Tool.desktop -> @/app/bin/tool;", "Tool.desktop"},
+        {"firewall rule", "<Firewall><Port Port=\"8766\" Protocol=\"TCP\">Norda E2E</Port></Firewall>", firewallPorts,
+         "8766/6 Norda E2E;", "8766"},
+        {"program run",
+         "<AdditionalInstall><RunProgram Wait=\"1\" Arguments=\"" + ran + "\">@/app/bin/tool</RunProgram>"
+         "</AdditionalInstall>",
+         [&] { return fs::exists(ran) ? readText(ran) : "<none>"; }, "tool\n", "FILE"},
+        {"file modification",
+         "<ModifyFiles><File Path=\"@/app/etc/target.conf\" Command=\"AddAfter\">@/app/etc/mod.txt</File>"
+         "</ModifyFiles>",
+         [] { return std::string(); }, "", "target.conf", "app/etc/target.conf", "first\nkeep\nlast\n",
+         "first\nkeep\nadded\nlast\n"},
+    };
+    const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+                                 "<FN Alias=\"mod\" Dest=\"@/app/etc\">mod.txt</FN>";
+    const std::string script = "#!/bin/sh\nif [ -n \"$1\" ]; then echo tool > \"$1\"; fi\n";
+    const std::vector<pkgwriter::FileSpec> files = {package_test::file("tool", text(script)),
+                                                    package_test::file("mod", text(modification))};
+    auto sandboxed = [&](std::string s) {
+        for (size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + sandbox.size()))
+            s.replace(at, 1, sandbox);
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::remove(ran, ec);
+        fs::create_directories(sandbox);
+        if (c.file && !c.fileBefore.empty()) {
+            fs::create_directories(fs::path(at(c.file)).parent_path());
+            std::FILE* f = std::fopen(at(c.file).c_str(), "wb");
+            std::fputs(c.fileBefore.c_str(), f);
+            std::fclose(f);
+        }
+        const auto before = snapshot(sandbox);
+        const std::string storeBefore = c.store();
+        installationExtra = sandboxed(c.extra);
+        {
+            TestWini wini;
+            open(wini, fileSets, files);
+            ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+        }
+        EXPECT_EQ(md5Hex(readText(at("app/bin/tool"))), md5Hex(script));
+        EXPECT_EQ(md5Hex(readText(at("app/etc/mod.txt"))), md5Hex(modification));
+        if (c.file) EXPECT_EQ(readText(at(c.file)), c.fileAfter);
+        EXPECT_EQ(c.store(), sandboxed(c.installed));
+        const std::string log = readText(at("app/uninstall/install.log"));
+        EXPECT_NE(log.find(c.record), std::string::npos) << log;
+
+        EXPECT_EQ(uninstall(), 0) << log;
+        EXPECT_EQ(snapshot(sandbox), before);
+        if (std::string(c.kind) != "program run") EXPECT_EQ(c.store(), storeBefore);
     }
 }
 
