@@ -636,8 +636,8 @@ TEST_F(InstallRunTest, EachKindOfActionIsInstalledAndUninstalledEndToEnd) {
         std::string installed;               // the store after the run ("" for the sandbox file below)
         const char* record;                  // a text of the action log's record
         const char* file = nullptr;          // a sandbox file the action writes or changes
-        std::string fileBefore;              // its content before the run ("" for none)
-        std::string fileAfter;               // and after
+        std::string fileBefore = {};           // its content before the run ("" for none)
+        std::string fileAfter = {};            // and after
     };
     const std::string modification = "1\nkeep\n1\nadded\n";
     // The INI file lies in a folder the uninstall wildcards cover: the
@@ -701,14 +701,18 @@ TEST_F(InstallRunTest, EachKindOfActionIsInstalledAndUninstalledEndToEnd) {
         }
         EXPECT_EQ(md5Hex(readText(at("app/bin/tool"))), md5Hex(script));
         EXPECT_EQ(md5Hex(readText(at("app/etc/mod.txt"))), md5Hex(modification));
-        if (c.file) EXPECT_EQ(readText(at(c.file)), c.fileAfter);
+        if (c.file) {
+            EXPECT_EQ(readText(at(c.file)), c.fileAfter);
+        }
         EXPECT_EQ(c.store(), sandboxed(c.installed));
         const std::string log = readText(at("app/uninstall/install.log"));
         EXPECT_NE(log.find(c.record), std::string::npos) << log;
 
         EXPECT_EQ(uninstall(), 0) << log;
         EXPECT_EQ(snapshot(sandbox), before);
-        if (std::string(c.kind) != "program run") EXPECT_EQ(c.store(), storeBefore);
+        if (std::string(c.kind) != "program run") {
+            EXPECT_EQ(c.store(), storeBefore);
+        }
     }
 }
 
