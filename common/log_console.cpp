@@ -101,6 +101,7 @@ ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags)
 ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags, unsigned mode) {
     flushEachWrite = 0;
     Close(err);
+    writeFailed = false;
     stream = new (std::nothrow) PFileStream();
     if (!stream) return newError(err, "PFileConsole::Open", 8, "Out of memory");
     if (stream->Create(err, name, openFlags, mode)) {
@@ -115,8 +116,8 @@ ErrorChain& PFileConsole::Close(ErrorChain& err) {
     ErrorChain::release(err);
     if (stream) {
         if (stream->OpenCount() != 0) {
-            ErrorChain ignored;
-            stream->Close(ignored);
+            ErrorChain closing;
+            if (stream->Close(closing)) writeFailed = true;
         }
         delete stream;
         stream = nullptr;
@@ -125,13 +126,17 @@ ErrorChain& PFileConsole::Close(ErrorChain& err) {
 }
 
 void PFileConsole::Write(const char* data, unsigned length) {
+    if (mirror && data) mirror->append(data, length);
     if (!stream || stream->OpenCount() == 0) return;
     ErrorChain ignored;
     int written = 0;
     // A line of more than 1 GiB is written in pieces.
     while (length > 0) {
         int piece = length > 0x40000000u ? 0x40000000 : int(length);
-        if (stream->Write(ignored, data, piece, &written) || written != piece) return;
+        if (stream->Write(ignored, data, piece, &written) || written != piece) {
+            writeFailed = true;
+            return;
+        }
         data += piece;
         length -= unsigned(piece);
     }

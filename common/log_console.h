@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "common/error.h"
 #include "common/streams.h"
@@ -74,6 +75,13 @@ public:
     bool IsOpen();
 
     int flushEachWrite = 0;
+    // Set when a line could not be written whole or the file could not be
+    // closed cleanly; cleared by Open. A log that must not be lost (the
+    // action log) is checked with it.
+    bool writeFailed = false;
+    // When set, every line is also appended here (not owned): a log that
+    // must survive a failed write keeps its whole text to save again.
+    std::string* mirror = nullptr;
 
 private:
     PFileStream* stream = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/directory_access.h"
+#include "platform/fault_injection.h"
 #include "platform/random.h"
 
 namespace platform {
@@ -78,12 +79,13 @@ ErrorCode createTemporary(int dirFd, const char* name, unsigned mode, std::strin
 // `existing` is the regular file being replaced (null: none).
 ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const struct stat* existing,
                     const ReplaceOptions& options) {
-    const bool exact = existing || options.exactMode;
+    const bool exact = existing || options.exactMode || options.forcedMode >= 0;
     std::string tempName;
     int raw = -1;
     if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
     Descriptor fd(raw);
-    ErrorCode code = writeAll(fd.get(), data.data(), data.size());
+    ErrorCode code = err::Success;
+    if (!faults::shouldFail(faults::FileWrite, &code)) code = writeAll(fd.get(), data.data(), data.size());
     if (code == err::Success && existing) {
         struct stat made{};
         if (::fstat(fd.get(), &made) != 0) code = fromErrno(errno);
@@ -92,12 +94,28 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
             code = fromErrno(errno);
     }
     if (code == err::Success && exact) {
-        const unsigned mode = existing ? unsigned(existing->st_mode & 07777) : options.newMode;
+        const unsigned mode = options.forcedMode >= 0 ? unsigned(options.forcedMode & 07777)
+                              : existing             ? unsigned(existing->st_mode & 07777)
+                                                     : options.newMode;
         if (::fchmod(fd.get(), mode) != 0) code = fromErrno(errno);
+    }
+    if (code == err::Success && options.addExecuteBits) {
+        struct stat made{};
+        if (::fstat(fd.get(), &made) != 0) {
+            code = fromErrno(errno);
+        } else {
+            const unsigned mode = unsigned(made.st_mode & 07777);
+            const unsigned wanted = mode | ((mode & 0444) >> 2);
+            if (wanted != mode && ::fchmod(fd.get(), wanted) != 0) code = fromErrno(errno);
+        }
     }
     if (code == err::Success && options.flushToDisk && ::fsync(fd.get()) != 0) code = fromErrno(errno);
     if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
-    if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) code = fromErrno(errno);
+    if (code == err::Success && faults::shouldFail(faults::Rename, &code)) {
+        // The injected failure stands for the rename's.
+    } else if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) {
+        code = fromErrno(errno);
+    }
     if (code != err::Success) ::unlinkat(dirFd, tempName.c_str(), 0);
     return code;
 }

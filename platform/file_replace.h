@@ -28,6 +28,12 @@ struct ReplaceOptions {
     // Flush the content to disk before the rename, so a crash leaves the
     // old file or the whole new one.
     bool flushToDisk = true;
+    // Give the written file an execute bit for each read bit it has (a
+    // program or script), whatever mode it got otherwise.
+    bool addExecuteBits = false;
+    // When not negative, the mode the written file gets, whether it
+    // replaces a file or not (the owner and group are still kept).
+    int forcedMode = -1;
 };
 
 // Writes `data` as the file `name` of the open folder. A regular file there

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fault_injection.h"
+
 namespace platform {
 
 namespace {
@@ -36,6 +38,7 @@ ErrorCode setFileMode(const char* path, unsigned mode) {
 ErrorCode replaceFileByRename(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     std::string source = nativePath(from), target = nativePath(to);
+    if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     if (::rename(source.c_str(), target.c_str()) != 0) {
         int e = errno;
         if (e == EISDIR) return err::AccessDenied;
@@ -115,6 +118,7 @@ ErrorCode readFile(FileHandle handle, void* buffer, std::size_t n, std::size_t* 
 ErrorCode writeFile(FileHandle handle, const void* data, std::size_t n, std::size_t* put) {
     *put = 0;
     if (handle < 0) return err::InvalidHandle;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileWrite, &injected)) return injected;
     const char* p = static_cast<const char*>(data);
     while (*put < n) {
         ssize_t w = ::write(handle, p + *put, n - *put);
@@ -174,6 +178,13 @@ ErrorCode pathFileSize(const char* path, std::int64_t* size) {
     if (::stat(native.c_str(), &st) != 0) return fromErrnoForPath(errno, native.c_str());
     *size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
     return err::Success;
+}
+
+bool isExecutableFile(const char* path) {
+    if (!path || !*path) return false;
+    struct stat st{};
+    if (::lstat(path, &st) != 0) return false;
+    return S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
 }  // namespace platform

@@ -78,4 +78,9 @@ ErrorCode truncateFile(FileHandle handle);
 // does not exist; 0 for a folder.
 ErrorCode pathFileSize(const char* path, std::int64_t* size);
 
+// True when the path names a regular file (the link itself is not
+// followed) with an execute bit: a program, where Windows knew one by its
+// ".exe" name.
+bool isExecutableFile(const char* path);
+
 }  // namespace platform

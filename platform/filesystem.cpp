@@ -12,6 +12,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/fault_injection.h"
+
 namespace platform {
 
 namespace {
@@ -431,6 +433,7 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     std::string src = nativePath(from);
     std::string dst = nativePath(to);
+    if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     struct stat st{};
     if (::lstat(src.c_str(), &st) != 0) return fromErrnoForPath(errno, src.c_str());
     ObjectKind kind = S_ISDIR(st.st_mode) ? ObjectKind::Directory : ObjectKind::File;

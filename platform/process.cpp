@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/environment.h"
+#include "platform/fault_injection.h"
 
 namespace platform {
 
@@ -128,6 +129,7 @@ ErrorCode resolveProgram(const std::string& program, std::string* path) {
 ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     *process = kNoProcess;
     if (info.arguments.empty() || info.arguments[0].empty()) return err::InvalidParameter;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::ProcessStart, &injected)) return injected;
     // The program is a path: a backslash in it (a command written on
     // Windows) is a separator. The other arguments are passed untouched.
     std::string program = info.arguments[0];

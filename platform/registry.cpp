@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/fault_injection.h"
 #include "platform/store_database.h"
 
 namespace platform::registry {
@@ -368,6 +369,7 @@ ErrorCode createKey(KeyHandle* base, std::string_view subKey, std::uint32_t acce
     *out = nullptr;
     if (created) *created = false;
     if (!base) return err::InvalidHandle;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::RegistryWrite, &injected)) return injected;
     auto handle = std::make_unique<KeyHandle>();
     handle->rootId = base->rootId;
     handle->path = joined(base->path, splitKeyPath(subKey));
@@ -430,6 +432,7 @@ ErrorCode setValue(KeyHandle* key, std::string_view name, ValueType type, const 
     if (!key->root && !(key->access & access::SetValue)) return err::AccessDenied;
     if (size > 0 && !data) return err::InvalidParameter;
     if (size > 0xFFFFFFFFu) return err::InvalidParameter;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::RegistryWrite, &injected)) return injected;
     return storeOf(key).run(store::Access::Write, [&](store::Transaction& tx) {
         if (ErrorCode e = refresh(tx, key)) return e;
         if (key->id == kMissing) return goneError(key, err::FileNotFound);

@@ -28,10 +28,14 @@ start_virtual_display() {
       if [ -e "/tmp/.X11-unix/X$n" ] || ! kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null; then break; fi
       sleep 0.05
     done
-    if kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+    # The socket may belong to another run's server that won the number:
+    # ours holds the display only when the lock file names our server.
+    if kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] &&
+      [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$VIRTUAL_DISPLAY_PID" ]; then
       export DISPLAY=":$n" XAUTHORITY="$VIRTUAL_DISPLAY_AUTH"
       return 0
     fi
+    kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
     wait "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
     VIRTUAL_DISPLAY_PID=
   done

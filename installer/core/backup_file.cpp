@@ -49,7 +49,12 @@ int BackupFile::create(const char* path) {
     platform::setHandleMode(Handle(), 0600);
     int written = 0;
     ErrorChain ignored;
-    Write(ignored, kHeader, kHeaderSize, &written);
+    // A file without its whole header is no backup file: report it now, so
+    // that nothing is replaced on the strength of it.
+    if (Write(ignored, kHeader, kHeaderSize, &written) || written != kHeaderSize) {
+        failed = true;
+        return -1;
+    }
     return 0;
 }
 

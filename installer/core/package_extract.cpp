@@ -109,3 +109,41 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
     }
     return err;
 }
+
+ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
+                               bool executable, int mode) {
+    constexpr const char* kWriteOrigin = "writeInstalledFile";
+    ErrorChain::release(err);
+    if (!folder || folder[0] != '/' || !name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0) {
+        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
+                        folder ? folder : "(null)");
+    }
+    platform::DirectoryHandle target;
+    if (const platform::ErrorCode code = target.openFollowingLinks(folder)) {
+        return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
+    }
+    platform::ReplaceOptions options;
+    options.newMode = 0644;
+    options.exactMode = false;
+    options.flushToDisk = false;
+    options.addExecuteBits = executable;
+    options.forcedMode = mode;
+    const platform::ErrorCode code =
+        platform::replaceFileIn(target, name, std::string_view(static_cast<const char*>(data), size), options);
+    if (code == platform::err::BadFileType) {
+        return newError(err, kWriteOrigin, int32_t(code), "Refusing to replace %s/%s: it is not a regular file",
+                        folder, name);
+    }
+    if (code != platform::err::Success) {
+        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s", folder, name);
+    }
+    return err;
+}
+
+bool looksExecutable(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!bytes) return false;
+    if (size >= 4 && bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F') return true;
+    return size >= 2 && bytes[0] == '#' && bytes[1] == '!';
+}

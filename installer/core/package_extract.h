@@ -25,3 +25,16 @@ bool isContainedRelativePath(const char* name);
 // origin "extractPackagedFile"; those of the reader are wrapped.
 ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, const char* alias, const char* folder,
                                 const char* relativeName);
+
+// Writes `size` bytes as the file `name` (one component) of `folder`, an
+// absolute folder of the caller's choosing that must exist, the same way:
+// a fresh temporary file renamed over the name, never written through a
+// link; a folder, FIFO or device there is refused (code 222). With
+// executable the file gets an execute bit for each read bit. Errors carry
+// the origin "writeInstalledFile".
+// A non-negative `mode` is given to the file whatever it replaces.
+ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
+                               bool executable, int mode = -1);
+
+// True when the bytes begin an ELF executable or a "#!" script.
+bool looksExecutable(const void* data, size_t size);

@@ -15,8 +15,9 @@
 // configuration-file path), wini_process.cpp (program starts),
 // wini_running_apps.cpp (running applications, USB devices),
 // wini_system_operations.cpp (uninstall registration, environment, INI,
-// shortcuts, firewall), wini_pending.cpp (operations the install-run code
-// brings; until then they report failure).
+// shortcuts, firewall), wini_install.cpp (the install run),
+// wini_post_install.cpp (post-installation step, embedded installations,
+// files from aliases).
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "common/thread_manager.h"
+#include "installer/core/backup_file.h"
 #include "installer/core/installer.h"
 #include "installer/windows/run_program.h"
 #include "installer/windows/system_operations.h"
@@ -154,15 +156,43 @@ public:
     // The operations' state for one call.
     SystemOperations systemOperations();
 
-    // ---- owned by later parts (wini_pending.cpp) ----
-    int install(InstallerUI* ui) override;
-    ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) override;
+    // ---- action lists and dialog conditions ----
     int runFiles(InstallerUI* ui, const char* tag) override;
-    int postInstall(InstallerUI* ui) override;
     void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
                                   InstallerUI* ui) override;
     void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) override;
+
+    // ---- the install run (wini_install.cpp) ----
+    int install(InstallerUI* ui) override;
+    // Stops the program (a ".exe" name or an executable file) that may keep
+    // the file busy, then deletes it; destructive paths are refused.
     bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
+    // One action step of the run by its bit (1 environment, 2 INI files, 4
+    // file modifications, 8 shortcuts, 16 firewall, 32 additional
+    // installations); non-zero when it failed.
+    virtual int runInstallStep(int bit, InstallerUI* ui);
+    // One entry of the file table; true when it failed.
+    bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
+    // Uninstalls previous installations once per object.
+    void runPreviousUninstallation(InstallerUI* ui);
+
+    // ---- after the install run (wini_post_install.cpp) ----
+    // The PostInstall actions, the final log's variables, the answer file
+    // of a console installation; once per object; always 0.
+    int postInstall(InstallerUI* ui) override;
+    // Install run, registration, post-installation step and closing of the
+    // embedded installation with that alias.
+    ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) override;
+    // "config.xml" in the installer's folder after a console installation
+    // without an answer file, unless CreateConfigFile says no.
+    void writePostInstallConfigFile(InstallerUI* ui);
+    // The CreateFile action's file: the packaged alias written into an
+    // existing folder under its packaged name (optionally without its last
+    // extension, its content expanded when under 1 MiB), given `mode` when
+    // not negative (an ELF program or a script gets execute bits anyway);
+    // `path` receives the file's path. Throws InstallerError on failure.
+    void writeFileFromAlias(RefString& path, const char* alias, const char* folder, bool expandVariables,
+                            bool stripExtension, int mode);
 
     // The running processes that isAppRunning and stopApplication match.
     std::vector<platform::RunningProcess> matchingProcesses(const char* processName, const char* directory);

@@ -483,7 +483,8 @@ ErrorChain& Wini::readRunProgramPipe(ErrorChain& err, RunProgramPipe& entry, int
     return err;
 }
 
-void Wini::createFileFromAlias(const char* alias, const char*, bool, bool, uint32_t) {
-    throw GenericError("ERROR: Creating a file from a packaged alias is not available in this build (alias: %s)",
-                       alias ? alias : "");
+void Wini::createFileFromAlias(const char* alias, const char* destination, bool expandVariables,
+                               bool stripExeExtension, uint32_t mode) {
+    RefString written;
+    writeFileFromAlias(written, alias, destination, expandVariables, stripExeExtension, int(mode & 07777));
 }

@@ -1,0 +1,491 @@
+// The install run: every packaged file whose conditions hold goes to its
+// destination (what it replaces saved in the backup file first), then the
+// action steps run; every change is written to a fresh action log that
+// replaces the one at the description's path only at the very end, so an
+// interrupted run leaves the previous log in place. Also the deletion of a
+// file whose program may still run.
+#include <strings.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/file_utils.h"
+#include "common/md5.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/package_extract.h"
+#include "installer/windows/wini.h"
+#include "platform/threads.h"
+#include "platform/file_replace.h"
+#include "platform/files.h"
+#include "platform/filesystem.h"
+
+namespace {
+
+constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
+constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
+constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
+
+struct ActionStep {
+    int bit;
+    const char* logLine;
+    const char* statusText;
+};
+
+constexpr ActionStep kActionSteps[] = {
+    {1, "Updating environment variables", "Updating environment variables"},
+    {2, "Updating INI files", "Updating .ini files"},
+    {4, "Modifying files", "Modifying files"},
+    {8, "Creating shortcuts", "Creating shortcuts"},
+    {16, "Updating firewall rules", "Updating Firewall"},
+    {32, "Performing additional installations", "Running additional installations"},
+};
+
+// Backslashes become the native separator and of each run of separators
+// one stays.
+void normaliseSeparators(std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\') c = '/';
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    path.swap(out);
+}
+
+// The content length XOR every little-endian 32-bit word XOR every byte
+// that does not fill a word: the checksum a backup record carries.
+uint32_t contentChecksum(const unsigned char* data, int64_t size) {
+    uint32_t sum = uint32_t(size);
+    int64_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        sum ^= uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 |
+               uint32_t(data[i + 3]) << 24;
+    }
+    for (; i < size; ++i) sum ^= data[i];
+    return sum;
+}
+
+// True when the existing file's content equals the packaged one (its MD5
+// is the package's); a file of 1 GiB or more is never read.
+bool sameAsPackaged(const std::string& path, const uint8_t* digest) {
+    int64_t size = 0;
+    if (platform::pathFileSize(path.c_str(), &size) != platform::err::Success || size >= kCompareLimit) return false;
+    std::string content;
+    if (platform::readRegularFile(path.c_str(), &content) != platform::err::Success) return false;
+    uint8_t actual[16];
+    Md5(content.data(), int(content.size()), actual);
+    return std::memcmp(actual, digest, 16) == 0;
+}
+
+// A path whose content an installation may replace or delete: absolute, not
+// the root, and free of a variable reference left unexpanded.
+bool isChangeablePath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    if (path.find('[') != std::string::npos) return false;
+    return path.find_first_not_of('/') != std::string::npos;
+}
+
+// Puts the run's action log or backup at `finalPath`: the replacing rename
+// of the temporary file when it was written whole, else (or when the
+// rename fails, as across file systems) the content written to a fresh file
+// beside the final path and renamed over it, a second time when the first
+// attempt fails. The temporary file goes only once the final one is in
+// place. `content` null: read it from the temporary file.
+bool putInPlace(const char* temporary, const char* finalPath, bool temporaryWhole, const std::string* content) {
+    if (!finalPath || !*finalPath) return false;
+    InstallerFileUtils::createParentDirectoriesQuiet(finalPath);
+    if (temporaryWhole && temporary && *temporary &&
+        platform::replaceFileByRename(temporary, finalPath) == platform::err::Success) {
+        return true;
+    }
+    std::string read;
+    if (!content) {
+        if (!temporaryWhole || !temporary || platform::readRegularFile(temporary, &read) != platform::err::Success)
+            return false;
+        content = &read;
+    }
+    platform::ReplaceOptions options;
+    options.newMode = 0600;
+    options.exactMode = true;
+    options.flushToDisk = true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (platform::replaceFileAtPath(finalPath, *content, options) == platform::err::Success) {
+            if (temporary && *temporary) platform::deleteFile(temporary);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int Wini::runInstallStep(int bit, InstallerUI* ui) {
+    switch (bit) {
+        case 1: return updateEnvironment(&actionLogWriter, ui);
+        case 2: return updateIniFiles(&actionLogWriter, ui);
+        case 4: return modifyFiles(&actionLogWriter, ui);
+        case 8: return createShortcuts(&actionLogWriter, ui);
+        case 16: return updateFirewall(&actionLogWriter, ui);
+        case 32: return runFiles(ui, "AdditionalInstall");
+        default: return 0;
+    }
+}
+
+int Wini::install(InstallerUI* ui) {
+    if (logConsole) {
+        if (!ui) {
+            log("No installer UI specified");
+        } else {
+            const char* name = ui->getName();
+            log("Installer UI implementation is %s", name ? name : "<unspecified>");
+        }
+    }
+    runPreviousUninstallation(ui);
+
+    char tempLog[kPathSize] = {};
+    if (getTempFileName(tempLog, kPathSize) != 0) {
+        log("ERROR: Obtaining temp filename for install temp log!");
+        return -1;
+    }
+    // The whole log is kept in memory as well: a line the temporary file
+    // failed to take is still saved at the end.
+    std::string logText;
+    {
+        ErrorChain ignored;
+        actionLogWriter.Open(ignored, tempLog, 0);
+    }
+    actionLogWriter.flags = 0;
+    actionLogWriter.mirror = &logText;
+    char tempBackup[kPathSize] = {};
+    if (getTempFileName(tempBackup, kPathSize) != 0) {
+        log("ERROR: Obtaining temp filename for install temp backup!");
+        ErrorChain ignored;
+        actionLogWriter.Close(ignored);
+        actionLogWriter.mirror = nullptr;
+        platform::deleteFile(tempLog);
+        return -1;
+    }
+    // The name was made to reserve it in the private run folder; the
+    // backup file is created exclusively under it.
+    platform::deleteFile(tempBackup);
+    BackupFile backup;
+    if (backup.create(tempBackup) != 0) {
+        // Shows as failed backups: no file that needs one is replaced.
+        log("ERROR: Could not create the temporary backup file %s", tempBackup);
+        backup.failed = true;
+    }
+
+    char savedDescription[kPathSize] = {};
+    char backupPath[kPathSize] = {};
+    getUninstallXmlFile(savedDescription, kPathSize);
+    getInstallBackupFile(backupPath, kPathSize);
+    actionLogWriter.WriteLine(savedDescription);
+    actionLogWriter.WriteLine(backupPath);
+    writeLogVariables(&actionLogWriter);
+    if (ui) ui->beginProgress();
+
+    int fileError = 0;
+    const int entryCount = files.count;
+    for (int index = 0; index < entryCount; ++index) {
+        if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
+    }
+
+    if (ui) ui->addDetail(nullptr, true);
+    log("Main installation complete, error=%i", fileError);
+    int stepErrors = 0;
+    for (const ActionStep& step : kActionSteps) {
+        log("%s", step.logLine);
+        if (ui) ui->setStatus(step.statusText);
+        if (runInstallStep(step.bit, ui) != 0) stepErrors |= step.bit;
+    }
+    log("error=%i, additionalErrors=%i", fileError, stepErrors);
+    int result = (fileError || stepErrors) ? -1 : 0;
+    if (updateCleanupLog() != 0) log("ERROR: Could not update the installation cleanup log.");
+
+    if (ui) {
+        ui->setProgress(100);
+        ui->endProgress();
+        ui->addDetail(nullptr, true);
+    }
+
+    ErrorChain closing;
+    actionLogWriter.Close(closing);
+    actionLogWriter.mirror = nullptr;
+    backup.close();
+    const bool logWritten = !actionLogWriter.writeFailed;
+    if (!logWritten) log("WARNING: The temporary action log could not be written whole (%s); saving it from memory", tempLog);
+
+    // Put the results in place before the outcome is shown: a failure to
+    // save the action log fails the run (without it nothing can be
+    // uninstalled).
+    char logPath[kPathSize] = {};
+    bool saved = false;
+    if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) {
+        log("ERROR: The description names no action log; the installation cannot be uninstalled");
+    } else if (!isChangeablePath(logPath)) {
+        log("ERROR: Refusing to write the action log at \"%s\"", logPath);
+    } else if (!putInPlace(tempLog, logPath, logWritten, &logText)) {
+        log("ERROR: Could not save the action log at %s", logPath);
+    } else {
+        saved = true;
+    }
+    if (!saved) {
+        result = -1;
+        if (errorList) errorList->add("FAILED to save the action log");
+    }
+    if (backup.failed) {
+        if (errorList) errorList->add("FAILED to keep the backups of replaced files");
+        result = -1;
+    }
+    if (backupPath[0]) {
+        if (!isChangeablePath(backupPath) || !putInPlace(tempBackup, backupPath, true, nullptr)) {
+            log("ERROR: Could not save the backup file at %s", backupPath);
+            if (errorList) errorList->add("FAILED to save the backup file");
+            result = -1;
+        }
+    }
+    platform::deleteFile(tempLog);
+    platform::deleteFile(tempBackup);
+
+    if (ui) {
+        ui->setStatus(result != 0 ? "There were errors during the installation."
+                                  : "The installation was successful.");
+    }
+    if (result == 0) {
+        log("No errors occurred.");
+    } else if (ui && ui->ignoreErrors()) {
+        log("There were errors but UI was set to ignore errors");
+    } else {
+        log("WARNING: An error ocurred during installation");
+        for (const ActionStep& step : kActionSteps) {
+            if (stepErrors & step.bit) log("ERROR: Encountered an error during %s", step.statusText);
+        }
+        setControlVariable(InstallErrorRole, "1");
+        if (errorList) {
+            for (const ActionStep& step : kActionSteps) {
+                if (!(stepErrors & step.bit)) continue;
+                std::string text = std::string("Error during: ") + step.statusText;
+                errorList->add(text.c_str());
+            }
+            errorList->show(ui, "Encountered errors during installation:");
+        }
+    }
+    return result;
+}
+
+bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup) {
+    const FileDescriptor& entry = files[index];
+    if (!entry.dest[0]) return false;
+    if (entry.condition[0] && evaluateCondition(entry.condition) == 0) return false;
+    if (entry.fileSetIndex >= 0 && entry.fileSetIndex < fileSets.count) {
+        const char* setCondition = fileSets[entry.fileSetIndex].condition;
+        if (setCondition[0] && evaluateCondition(setCondition) == 0) return false;
+    }
+    bool failed = false;
+
+    RefString expanded = expandToString(entry.dest);
+    if (expanded.empty()) {
+        log("ERROR: Expanding full destination of a file: %s (alias: %s)", entry.dest, entry.alias);
+        failed = true;
+    }
+    std::string folder = expanded.empty() ? std::string(entry.dest) : std::string(expanded.c_str());
+    folder += '/';
+    normaliseSeparators(folder);
+    std::string name = entry.name;
+    // A program packaged under a Windows name loses its ".exe" when the
+    // description says so.
+    if (entry.stripExeExt && name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) {
+        name.resize(name.size() - 4);
+    }
+    std::string path = folder + name;
+    normaliseSeparators(path);
+    if (int(path.size()) >= kPathSize || !isChangeablePath(folder) || name.empty() ||
+        name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+        log("ERROR: Refusing to install %s at \"%s\"", entry.alias, path.c_str());
+        std::string line = "FAILED to create " + path;
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
+        return true;
+    }
+
+    int made = 0;
+    if (InstallerFileUtils::createParentDirectories(folder.c_str(), &made) != 0) failed = true;
+    if (made > 0) actionLogWriter.Printf("DIR\t%d\t%s", made, folder.c_str());
+    if (ui) ui->setStatus(path.c_str());
+
+    AliasData content;
+    uint8_t digest[16] = {};
+    ErrorChain extractError;
+    if (decompressFile(extractError, entry.alias, content, digest)) {
+        const RefString text = extractError.toString();
+        if (extractError.code() > 0) {
+            log("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", entry.alias, text.c_str());
+            return failed;
+        }
+        if (!entry.okIfMissing) {
+            log("ERROR: File missing from the compressed cabinet! (alias: %s, error: %s)", entry.alias, text.c_str());
+            return true;
+        }
+        return failed;
+    }
+    std::unique_ptr<char[]> owned(content.data);
+    const char* data = content.data;
+    int64_t size = content.size;
+
+    bool existed = false;
+    bool differs = true;
+    {
+        platform::FileHandle handle = platform::kInvalidFile;
+        if (platform::openFile(path.c_str(), platform::file::GenericRead, platform::file::ShareRead,
+                               platform::file::OpenExisting, 0, 0, &handle) == platform::err::Success) {
+            existed = true;
+            platform::closeFile(handle);
+            differs = !sameAsPackaged(path, digest);
+        }
+    }
+
+    const bool flush = index % 32 == 31;
+    bool backupFailed = false;
+    if (existed && differs && entry.backupExisting) {
+        const uint32_t checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
+        if (ui) ui->keepAlive();
+        ErrorChain backupError;
+        std::string line;
+        if (backup.failed || backup.mode != 2) {
+            newError(backupError, "BackupFile::addFile", -1, "There is a previous error");
+        } else {
+            backup.addFile(backupError, path.c_str(), kPathSize, checksum, true);
+        }
+        if (backupError) {
+            const RefString text = backupError.toString();
+            char buffer[kPathSize + 600];
+            formatBounded(buffer, sizeof buffer, "FAILED to back up %s: %s", path.c_str(), text.c_str());
+            line = buffer;
+            if (errorList) errorList->add(line.c_str());
+            failed = true;
+            backupFailed = true;
+        } else {
+            line = "Back up " + path;
+        }
+        if (ui) ui->addDetail(line.c_str(), flush);
+    }
+    // A file whose old content could not be saved is not replaced: an
+    // uninstallation or revert could not give it back.
+    if (backupFailed) {
+        std::string line = "FAILED to overwrite " + path;
+        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), flush);
+        return true;
+    }
+
+    if (entry.logFlags & 1) actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());
+    if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
+    if (ui) ui->keepAlive();
+
+    std::string expandedContent;
+    if (entry.expandVarsInFile && entry.size < kExpandLimit && size < kExpandLimit) {
+        const std::string raw(data, size_t(size));
+        std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
+        buffer[0] = 0;
+        expandText(raw.c_str(), buffer.get(), kExpandLimit);
+        buffer[kExpandLimit - 1] = 0;
+        expandedContent = buffer.get();
+        data = expandedContent.data();
+        size = int64_t(expandedContent.size());
+    }
+
+    bool entryFailed = false;
+    if (!existed || differs) {
+        if (size > kLargestWrite) {
+            log("ERROR: File too big to be installed (size %lld).", static_cast<long long>(size));
+            entryFailed = true;
+        } else {
+            // An ELF program or a script is made runnable even when the
+            // description does not mark it (where a Windows installer knew
+            // a program by its ".exe" name).
+            const bool executable = entry.executable || looksExecutable(data, size_t(size));
+            const std::string parent = path.substr(0, path.rfind('/'));
+            const std::string leaf = path.substr(path.rfind('/') + 1);
+            ErrorChain writeError;
+            writeInstalledFile(writeError, parent.empty() ? "/" : parent.c_str(), leaf.c_str(), data, size_t(size),
+                               executable);
+            if (writeError && existed && forceDeleteFile(ui, path.c_str(), 2000)) {
+                writeInstalledFile(writeError, parent.empty() ? "/" : parent.c_str(), leaf.c_str(), data,
+                                   size_t(size), executable);
+            }
+            const RefString text = writeError.toString();
+            if (debugLevel >= 3) {
+                log("+ Creating file \"%s\" (size = %lld, iores = %s)", path.c_str(), static_cast<long long>(size),
+                    text.c_str());
+            }
+            if (writeError) {
+                if (debugLevel >= 3) log("- ERROR: Writing file failed (iores = %s)", text.c_str());
+                entryFailed = true;
+            }
+        }
+    }
+    if (entryFailed) failed = true;
+    if (!entryFailed) afterFileWritten(path.c_str(), entry);
+
+    if (ui) {
+        float percent = float(index) / float(entryCount) * 100.0f;
+        ui->setProgress(int(std::ceil(percent)));
+    }
+    std::string line = entryFailed ? "FAILED to " : "";
+    line += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
+    line += path;
+    if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+    if (entryFailed && errorList) errorList->add(line.c_str());
+    if (ui) ui->addDetail(line.c_str(), flush);
+    return failed;
+}
+
+bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {
+    if (!path || !isChangeablePath(path)) {
+        log("WARNING: Refusing to delete \"%s\"", path ? path : "");
+        return false;
+    }
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    char processName[200];
+    copyBounded(processName, name, sizeof processName);
+    // A program is known by its ".exe" name on Windows; here by being an
+    // executable file.
+    const bool executable = std::strstr(path, ".exe") != nullptr || platform::isExecutableFile(path);
+    if (!executable) return false;
+    if (isAppRunning(processName, nullptr)) {
+        bool stopped = stopApplication(processName, false, nullptr) != 0;
+        if (!stopped) stopped = stopApplication(processName, true, nullptr) != 0;
+        if (stopped) {
+            const unsigned timeout = unsigned(timeoutMs < 0 ? 0 : timeoutMs);
+            const unsigned interval = timeout >= 1000 ? 50 : timeout / 20;
+            unsigned waited = 0;
+            while (isAppRunning(processName, nullptr) && waited <= timeout) {
+                platform::sleepMs(interval);
+                if (ui) ui->processEvents();
+                waited += interval;
+                if (interval == 0) break;
+            }
+        }
+    }
+    return platform::deleteFile(path) == platform::err::Success;
+}
+
+void Wini::runPreviousUninstallation(InstallerUI* ui) {
+    // Once per installer object (uninstallPreviousInstallation sets the
+    // flag itself); a failure is logged and the run goes on.
+    if (previousUninstalled) return;
+    try {
+        uninstallPreviousInstallation(ui);
+    } catch (const GenericError& error) {
+        log("%s", error.message());
+    }
+}

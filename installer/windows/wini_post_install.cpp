@@ -1,0 +1,133 @@
+// What follows the install run: the post-installation step (its action
+// list, the final action log's variables brought up to date, the answer
+// file of a console installation) and the complete installation of an
+// embedded package (install run, registration, post-installation step,
+// closing).
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/error.h"
+#include "common/file_utils.h"
+#include "common/text_utils.h"
+#include "installer/core/package_extract.h"
+#include "platform/filesystem.h"
+#include "installer/core/installer_ui.h"
+#include "installer/windows/wini.h"
+
+int Wini::postInstall(InstallerUI* ui) {
+    if (postInstallDone) return 0;
+    postInstallDone = 1;
+    runFiles(ui, "PostInstall");
+    try {
+        rewriteLogVariables();
+    } catch (const GenericError& error) {
+        log("%s", error.message());
+    }
+    writePostInstallConfigFile(ui);
+    return 0;
+}
+
+ErrorChain& Wini::installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) {
+    constexpr const char* kOrigin = "Installer::installEmbedded";
+    ErrorChain::release(err);
+    const char* shown = alias ? alias : "";
+    const int index = findEmbeddedInstaller(alias);
+    if (index < 0) return newError(err, kOrigin, -1, "Could not find embedded installer with alias \"%s\"", shown);
+    Installer* child = embeddedInstallers[index];
+    if (child->install(ui) != 0) return newError(err, kOrigin, -1, "Problem with installing \"%s\"", shown);
+    ErrorChain registration;
+    if (child->registerApplication(registration)) {
+        return wrapError(err, registration, kOrigin, -1, "Could not register application \"%s\"", shown);
+    }
+    child->postInstall(ui);
+    if (child->closeActionLog() != 0) {
+        return newError(err, kOrigin, -1, "Problem with finishing installation \"%s\"", shown);
+    }
+    return err;
+}
+
+void Wini::writePostInstallConfigFile(InstallerUI* ui) {
+    if (graphical) return;
+    char configFile[kPathSize] = {};
+    if (getConfigFilePath(configFile, kPathSize) && configFile[0]) return;
+    const RefString setting = getGlobalSetting("CreateConfigFile");
+    // A condition that cannot be evaluated counts as "no".
+    if (!setting.empty() && evaluateCondition(setting.c_str()) != 1) return;
+    char folder[kPathSize] = {};
+    getInstallerDirectory(folder, kPathSize);
+    std::string path = std::string(folder) + "config.xml";
+    if (path.size() > size_t(kPathSize - 1)) path.resize(kPathSize - 1);
+    if (writeConfigFile(path.c_str()) != 0) {
+        if (ui) ui->addDetail("The installer could not create configuration file!", true);
+        return;
+    }
+    if (!ui) return;
+    char line[kPathSize + 64];
+    formatBounded(line, sizeof line, "Successfully created configuration file:\n\t\"%s\"", path.c_str());
+    ui->addDetail(line, false);
+    ui->addDetail("You can use the file to automatically install the same product on different machine with the same "
+                  "settings, by running the installer with the following arguments:",
+                  false);
+    formatBounded(line, sizeof line, " -configFile=\"%s\" {-ignoreErrors=1}", path.c_str());
+    ui->addDetail(line, true);
+}
+
+void Wini::writeFileFromAlias(RefString& path, const char* alias, const char* folder, bool expandVariables,
+                              bool stripExtension, int mode) {
+    if (!alias || !*alias || !folder || !*folder)
+        throw InstallerError("ERROR: Alias and/or destingation are not specified!");
+    int64_t size = 0;
+    uint8_t* raw = nullptr;
+    FileRecordEntry record;
+    ErrorChain err;
+    if (decompressManager.decompressFile(err, alias, size, raw, record)) {
+        const RefString text = err.toString();
+        throw InstallerError("ERROR: Could not decompress alias: %s (%s)", alias, text.c_str());
+    }
+    const std::unique_ptr<uint8_t[]> content(raw);
+    std::string target = folder;
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    if (target.empty() || target[0] != '/' || target.find('[') != std::string::npos)
+        throw InstallerError("ERROR: Destination directory does NOT exist (%s)!", folder);
+    if (!platform::pathExists(target.c_str()))
+        throw InstallerError("ERROR: Destination directory does NOT exist (%s)!", folder);
+    if (target.size() > size_t(kPathSize - 1)) target.resize(kPathSize - 1);
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+
+    // The name is the one the alias was packaged under: its last part only,
+    // so that a packaged name cannot lead the file out of the folder.
+    char name[kPathSize] = {};
+    char recorded[sizeof record.record.alias + 1] = {};
+    std::memcpy(recorded, record.record.alias, sizeof record.record.alias);
+    const char* packaged = recorded[0] ? recorded : alias;
+    for (const char* p = packaged; *p; ++p)
+        if (*p == '/' || *p == '\\') packaged = p + 1;
+    copyBounded(name, packaged, kPathSize);
+    if (stripExtension) InstallerFileUtils::stripExtension(name);
+    if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        throw InstallerError("ERROR: Could not create file (%s/%s)!", target.c_str(), name);
+
+    const char* data = reinterpret_cast<const char*>(content.get());
+    std::string expanded;
+    constexpr int64_t kExpandLimit = 1048576;
+    if (expandVariables && size < kExpandLimit) {
+        const std::string text(data, size_t(size));
+        std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
+        buffer[0] = 0;
+        expandText(text.c_str(), buffer.get(), int(kExpandLimit));
+        buffer[kExpandLimit - 1] = 0;
+        expanded = buffer.get();
+        data = expanded.data();
+        size = int64_t(expanded.size());
+    }
+    const std::string full = (target == "/" ? std::string() : target) + "/" + name;
+    writeInstalledFile(err, target.c_str(), name, data, size_t(size), looksExecutable(data, size_t(size)), mode);
+    if (err) {
+        const RefString text = err.toString();
+        log("%s", text.c_str());
+        throw InstallerError("ERROR: Could not create file (%s)!", full.c_str());
+    }
+    path.assign(full.c_str());
+}

@@ -1,0 +1,39 @@
+#include "platform/fault_injection.h"
+
+#include <atomic>
+
+namespace platform::faults {
+
+namespace {
+std::atomic<unsigned> armedKinds{0};
+std::atomic<std::int64_t> failAtCall{0};
+std::atomic<std::int64_t> calls{0};
+std::atomic<bool> hasFired{false};
+std::atomic<ErrorCode> faultCode{err::DiskFull};
+}  // namespace
+
+void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
+    armedKinds.store(0);
+    calls.store(0);
+    hasFired.store(false);
+    failAtCall.store(failAt);
+    faultCode.store(code);
+    armedKinds.store(kinds);
+}
+
+void disarm() { armedKinds.store(0); }
+
+std::int64_t counted() { return calls.load(); }
+
+bool fired() { return hasFired.load(); }
+
+bool shouldFail(Kind kind, ErrorCode* code) {
+    if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;
+    const std::int64_t number = calls.fetch_add(1) + 1;
+    if (number != failAtCall.load()) return false;
+    hasFired.store(true);
+    if (code) *code = faultCode.load();
+    return true;
+}
+
+}  // namespace platform::faults

@@ -1,0 +1,50 @@
+// The fault seam: only the armed kinds count, exactly the Nth counted call
+// fails (once, with the chosen code), and a disarmed seam changes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fault_injection.h"
+#include "platform/file_replace.h"
+#include "platform/files.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "tests/platform/temp_state.h"
+
+namespace {
+
+namespace faults = platform::faults;
+namespace reg = platform::registry;
+
+TEST(FaultInjection, TheNthCountedCallOfTheArmedKindsFailsOnce) {
+    TempState state;
+    const std::string a = state.root() + "/a", b = state.root() + "/b";
+    platform::ReplaceOptions options;
+    ASSERT_EQ(platform::replaceFileAtPath(a, "x", options), platform::err::Success);
+
+    faults::ScopedFault fault(faults::Rename | faults::RegistryWrite, 2, platform::err::AccessDenied);
+    // Call 1 (the rename inside the replacement) passes, call 2 fails.
+    EXPECT_EQ(platform::replaceFileAtPath(a, "y", options), platform::err::Success);
+    EXPECT_EQ(platform::replaceFileByRename(a.c_str(), b.c_str()), platform::err::AccessDenied);
+    EXPECT_TRUE(faults::fired());
+    // Unarmed kinds are not counted: the content write of a replacement.
+    EXPECT_EQ(faults::counted(), 2);
+    reg::KeyHandle* key = nullptr;
+    EXPECT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), "SOFTWARE\\FaultSeam", reg::access::AllAccess, &key),
+              platform::err::Success);
+    reg::closeKey(key);
+    EXPECT_EQ(faults::counted(), 3);
+    EXPECT_EQ(platform::replaceFileByRename(a.c_str(), b.c_str()), platform::err::Success) << "it fails only once";
+
+    faults::arm(faults::ProcessStart, 1);
+    platform::StartInfo info;
+    info.arguments = {"/bin/true"};
+    platform::ProcessId process = platform::kNoProcess;
+    EXPECT_EQ(platform::startProcess(info, &process), platform::err::DiskFull);
+    faults::disarm();
+    EXPECT_EQ(platform::replaceFileAtPath(a, "z", options), platform::err::Success);
+    EXPECT_EQ(faults::counted(), 1) << "a disarmed seam counts nothing";
+}
+
+}  // namespace
