@@ -21,6 +21,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/triggers.h"
 #include "installer/core/variable_manager.h"
+#include "installer/core/web_address.h"
 
 namespace {
 
@@ -198,12 +199,10 @@ void DialogManager::performButtonActions(const char* actionList) {
                 log("WARNING: Empty URL in a button");
                 continue;
             }
-            ErrorChain err;
-            if (installer_->runProgram(err, url, nullptr, 1, nullptr, nullptr, 100, nullptr, nullptr)) {
-                RefString text = ErrorChain::toString(err);
-                log("ERROR: Failed opening URL: %s (error: %s)", url, text.empty() ? "<unknown>" : text.c_str());
-                ErrorChain::release(err);
-            }
+            // The address comes from the downloaded description and the
+            // installer runs as root: only web addresses are opened, through
+            // the one opening call, never as a program or a local document.
+            if (!openWebAddress(url, log_)) log("ERROR: Failed opening URL: %s", url);
         } else if (beginsWith(part, "EvalTriggers")) {
             evaluateTriggers(TriggerMoment::Button, position_);
         } else if (beginsWith(part, "Iconize")) {

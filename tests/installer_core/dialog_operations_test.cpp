@@ -10,6 +10,7 @@
 
 #include "dialog_test_support.h"
 #include "installer/core/dialog_conditions.h"
+#include "installer/core/web_address.h"
 #include "log_test_support.h"
 #include "platform/filesystem.h"
 
@@ -283,7 +284,9 @@ TEST(ButtonActions, EachActionInOrder) {
         {"Help", false, {"openHelpURL()"}, "", false, ""},
         {"Run:Extras", false, {"runFiles(Extras)"}, "", false, ""},
         {"Run:", false, {}, "WARNING: Empty action tag in a button!", false, ""},
-        {"URL:https://example.com/x", false, {"runProgram(https://example.com/x,1)"}, "", false, ""},
+        {"URL:https://example.com/x", false, {"open(https://example.com/x)"}, "", false, ""},
+        {"URL:/bin/sh", false, {}, "ERROR: Failed opening URL: /bin/sh", false, ""},
+        {"URL:file:///etc/passwd", false, {}, "ERROR: Failed opening URL: file:///etc/passwd", false, ""},
         {"URL:", false, {}, "WARNING: Empty URL in a button", false, ""},
         {"EvalTriggersNow", false, {}, "", false, "set"},
         {"Iconize", false, {"windowAction 3"}, "", false, ""},
@@ -291,8 +294,16 @@ TEST(ButtonActions, EachActionInOrder) {
         {"ExitConfirmed", false, {}, "", true, ""},
         {"[X]='assigned';malformed", false, {}, "", false, "assigned"},
     };
+    // Button addresses reach the one opening call, never a program start.
+    static std::vector<std::string>* opened = nullptr;
+    const WebAddressOpener previous = setWebAddressOpener([](const char* address) {
+        if (opened) opened->push_back(std::string("open(") + address + ")");
+        return true;
+    });
     for (const Case& c : cases) {
         Fixture f("<Main><Trigger EvaluateOn='Button' Type='VarChange' Variable='X' Value='set'/></Main>");
+        std::vector<std::string> openedHere;
+        opened = &openedHere;
         f.ui.journal->cancelAnswer = c.confirm;
         f.enter(0);
         f.ui.journal->calls.clear();
@@ -300,6 +311,8 @@ TEST(ButtonActions, EachActionInOrder) {
         f.manager->performButtonActions(c.actions);
         std::vector<std::string> seen;
         for (const std::string& call : f.installer.calls) seen.push_back(call);
+        for (const std::string& call : openedHere) seen.push_back(call);
+        opened = nullptr;
         for (const std::string& call : f.ui.journal->calls)
             if (call == "confirmCancel" || call.rfind("windowAction", 0) == 0) seen.push_back(call);
         EXPECT_EQ(seen, c.calls) << c.actions;
@@ -309,13 +322,15 @@ TEST(ButtonActions, EachActionInOrder) {
         EXPECT_EQ(f.manager->isCancelled() != 0, c.cancelled) << c.actions;
         EXPECT_EQ(f.value("X"), c.variable) << c.actions;
     }
+    setWebAddressOpener([](const char*) { return false; });
     Fixture failing("<Main/>");
-    failing.installer.programFails = true;
     failing.installer.runFilesResult = 1;
     failing.manager->performButtonActions("URL:https://example.com;Run:Tag");
-    EXPECT_TRUE(failing.logged("ERROR: Failed opening URL: https://example.com (error: [Wini::runProgram] 2:"));
+    EXPECT_TRUE(failing.logged("ERROR: Failed opening URL: https://example.com"));
+    EXPECT_TRUE(failing.installer.calls.empty() || failing.installer.calls.front().rfind("runProgram", 0) != 0);
     EXPECT_TRUE(failing.logged("ERROR: Failed performing RunFiles(..) for Tag (error: 1)"));
     failing.manager->performButtonActions(nullptr);
+    setWebAddressOpener(previous);
 }
 
 TEST(UIActions, WindowActionsAndRefresh) {
