@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/quiet_installer.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "platform/environment.h"
@@ -16,49 +17,9 @@
 namespace {
 
 // Answers every system operation with "nothing done".
-class FuzzInstaller final : public Installer {
+class FuzzInstaller final : public QuietInstaller {
 public:
-    ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry&, bool) override { return err; }
-    int countMakerInstallations() override { return 0; }
-    bool isAppRunning(const char*, const char*) override { return false; }
-    bool isUsbDeviceAttached(uint16_t, uint16_t) override { return false; }
-    int stopApplication(const char*, bool, const char*) override { return 0; }
-    bool applyEnvironmentChange(const char*, const char*, int, RefString*, InstallerUI*, int) override {
-        return false;
-    }
-    bool undoEnvironmentChange(const char*, InstallerUI*) override { return false; }
-    bool broadcastEnvironmentChange() override { return false; }
-    bool writeIniValue(const char*, const char*, const char*, const char*, int, const char*) override { return false; }
-    bool applyIniChange(const char*, const char*, const char*, const char*, int, char*, int, InstallerUI*, bool,
-                        const char*) override {
-        return false;
-    }
-    bool undoIniChange(const char*, InstallerUI*) override { return false; }
-    bool createShortcut(int, const char*, const char*, const char*, const char*, const char*, const char*, char*, int,
-                        bool, InstallerUI*) override {
-        return false;
-    }
-    bool removeShortcut(const char*, InstallerUI*) override { return false; }
-    ErrorChain& runProgram(ErrorChain& err, const char*, const char*, int, const char*, InstallerUI*, int, RefString*,
-                           const RunProgramExDesc*) override {
-        return err;
-    }
-    void setConfigFilePath(const char*) override {}
-    bool getConfigFilePath(char* buffer, int size) override {
-        if (buffer && size > 0) buffer[0] = 0;
-        return true;
-    }
-    int addFirewallApplication(const char*, const char*) override { return 2; }
-    int removeFirewallApplication(const char*) override { return 2; }
-    int addFirewallPort(const char*) override { return 2; }
-    int removeFirewallPort(const char*) override { return 2; }
-    int install(InstallerUI*) override { return -1; }
-    ErrorChain& installEmbedded(ErrorChain& err, const char*, InstallerUI*) override { return err; }
-    int runFiles(InstallerUI*, const char*) override { return 0; }
-    int postInstall(InstallerUI*) override { return 0; }
-    void initRunningAppsCondition(RunningAppsCondition&, DialogDescriptor&, InstallerUI*) override {}
-    void initAttachedUsbCondition(AttachedUsbCondition&, DialogDescriptor&) override {}
-    bool forceDeleteFile(InstallerUI*, const char*, int) override { return false; }
+    FuzzInstaller() : QuietInstaller(false) {}
 };
 
 }  // namespace
