@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
                           "</UninstallXmlFile></Uninstall></Installation><FileSet Name=\"all\">"
                           "<FN Alias=\"install.xml\" Dest=\"" +
                           (out / "uninstall").string() + "\">install.xml</FN>";
-        pkgwriter::PackageSpec pkg;
+        pkgwriter::PackageLayout pkg;
         size_t left = kTotal;
         for (int i = 0; i < kFiles; ++i) {
             const size_t size = i == kFiles - 1 ? left : kTotal / kFiles;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
             // Twenty folders of a hundred files each.
             std::string folder(1, 'd');
             folder += std::to_string(i / 100);
-            pkgwriter::FileSpec file{name, content(size, uint64_t(i), i % 2 == 0), {}, {}};
+            pkgwriter::PackageFile file{name, content(size, uint64_t(i), i % 2 == 0), {}, {}};
             fs::create_directories(source / folder);
             if (!pkgwriter::writeFile((source / folder / name).string(), file.content)) return 1;
             pkg.blob1.files.push_back(std::move(file));
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         xml += "</FileSet><UninstallWildcards><Files Dest=\"" + (out / "uninstall").string() +
                "\">*</Files></UninstallWildcards><Dialogs/></NordaGroupInstallation>";
         pkg.blob1.files.insert(pkg.blob1.files.begin(),
-                               pkgwriter::FileSpec{"install.xml", pkgwriter::Bytes(xml.begin(), xml.end()), {}, {}});
+                               pkgwriter::PackageFile{"install.xml", pkgwriter::Bytes(xml.begin(), xml.end()), {}, {}});
         pkgwriter::Bytes package;
         std::string error;
         if (!pkgwriter::buildPackage(pkg, &package, &error)) {

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     const std::string installer = (base / "installer").string();
     const Measure made = inChild([&] {
         // The files: alternately text and random, 256 MiB together.
-        pkgwriter::PackageSpec pkg;
+        pkgwriter::PackageLayout pkg;
         pkg.blob1.files.push_back({"install.xml", {'<', 'x', '/', '>'}, {}, {}});
         size_t left = kTotal;
         for (int i = 0; i < kFiles; ++i) {
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
             left -= size;
             char name[32];
             std::snprintf(name, sizeof name, "f%04d.%s", i, i % 2 ? "bin" : "txt");
-            pkgwriter::FileSpec file{name, content(size, uint64_t(i), i % 2 == 0), {}, {}};
+            pkgwriter::PackageFile file{name, content(size, uint64_t(i), i % 2 == 0), {}, {}};
             if (!pkgwriter::writeFile((source / name).string(), file.content)) return 1;
             pkg.blob2.files.push_back(std::move(file));
         }

@@ -107,9 +107,9 @@ public:
 // Binds the installer to a package in `dir` whose description is `xml`, as
 // start-up does before the dialog manager starts.
 inline void bindPackage(Installer& installer, const package_test::TempDir& dir, const std::string& xml) {
-    pkgwriter::PackageSpec spec;
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
-    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
+    const std::string path = package_test::writePackage(dir, "setup.bin", layout);
     ErrorChain err;
     installer.init(err, path.c_str(), 0, 0);
     ASSERT_FALSE(err) << err.toString().c_str();

@@ -244,8 +244,8 @@ TEST_F(DiskSpace, BadNamesAndDirectoriesAreErrorsWithoutRows) {
 // sizes, and changed variables move the rows.
 TEST(DiskSpaceFromAPackage, FollowsTheVariables) {
     TempDir dir;
-    pkgwriter::PackageSpec spec;
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(R"(<NordaGroupInstallation>
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(R"(<NordaGroupInstallation>
       <ProductDesc><Fullname>Demo</Fullname></ProductDesc>
       <DiskSpaceInfo><Track>INSTALL_DIR</Track><Track>DATA_DIR</Track></DiskSpaceInfo>
       <FileSet Name="Core">
@@ -257,10 +257,10 @@ TEST(DiskSpaceFromAPackage, FollowsTheVariables) {
       </FileSet>
       <Dialogs/>
     <DefValues/></NordaGroupInstallation>)")));
-    spec.blob2.files.push_back(package_test::file("app", package_test::makeContent(3000, 1, false)));
-    spec.blob2.files.push_back(package_test::file("lib", package_test::makeContent(700, 2, true)));
-    spec.blob2.files.push_back(package_test::file("sample", package_test::makeContent(20000, 3, true)));
-    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    layout.blob2.files.push_back(package_test::file("app", package_test::makeContent(3000, 1, false)));
+    layout.blob2.files.push_back(package_test::file("lib", package_test::makeContent(700, 2, true)));
+    layout.blob2.files.push_back(package_test::file("sample", package_test::makeContent(20000, 3, true)));
+    const std::string path = package_test::writePackage(dir, "setup.bin", layout);
 
     RecordingInstaller installer;
     ErrorChain err;

@@ -39,22 +39,22 @@ std::string fullname(Installer& installer) {
     return buffer;
 }
 
-pkgwriter::PackageSpec packageOf(const std::string& name, const std::string& extraXml,
-                                 std::vector<pkgwriter::InstallationSpec> children = {}) {
-    pkgwriter::PackageSpec spec;
+pkgwriter::PackageLayout packageOf(const std::string& name, const std::string& extraXml,
+                                 std::vector<pkgwriter::EmbeddedPackage> children = {}) {
+    pkgwriter::PackageLayout layout;
     const std::string xml = "<NordaGroupInstallation><ProductDesc><Fullname>" + name +
                             "</Fullname></ProductDesc><FileSet Name=\"Files\"><FN Dest=\"[DIR]\" Alias=\"" + name +
                             ".txt\">" + name + ".txt</FN></FileSet><Dialogs/>" + extraXml + "<DefValues/></NordaGroupInstallation>";
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
-    spec.blob2.files.push_back(package_test::file(name + ".txt", package_test::text("content of " + name)));
-    spec.installations = std::move(children);
-    return spec;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
+    layout.blob2.files.push_back(package_test::file(name + ".txt", package_test::text("content of " + name)));
+    layout.installations = std::move(children);
+    return layout;
 }
 
 // Host -> "sub" -> "deep", each with one file of its own.
-pkgwriter::PackageSpec nestedPackages(const std::string& hostExtra = "") {
-    const pkgwriter::PackageSpec deep = packageOf("deep", "");
-    const pkgwriter::PackageSpec sub =
+pkgwriter::PackageLayout nestedPackages(const std::string& hostExtra = "") {
+    const pkgwriter::PackageLayout deep = packageOf("deep", "");
+    const pkgwriter::PackageLayout sub =
         packageOf("sub", R"(<InstallationBinary Alias="deep">deep.exe</InstallationBinary>)",
                   {{"deep", package_test::build(deep)}});
     return packageOf("host", R"(<InstallationBinary Alias="sub">sub.exe</InstallationBinary>)" + hostExtra,
@@ -124,9 +124,9 @@ TEST(EmbeddedInstallations, TwoLevelsDeepFromNestedPackages) {
 
 TEST(EmbeddedInstallations, AliasWithoutSuchChildReadsTheOwnPackage) {
     TempDir dir;
-    pkgwriter::PackageSpec spec = packageOf("host", "");
-    spec.blob2.files.push_back(package_test::file("sub/readme.txt", package_test::text("own readme")));
-    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    pkgwriter::PackageLayout layout = packageOf("host", "");
+    layout.blob2.files.push_back(package_test::file("sub/readme.txt", package_test::text("own readme")));
+    const std::string path = package_test::writePackage(dir, "setup.bin", layout);
     EmbeddingInstaller host;
     bindPackage(host, path, 0);
     ErrorChain err;
@@ -198,8 +198,8 @@ TEST(EmbeddedInstallations, ElevationFollowsTheHostUnlessACondition) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attribute);
-        const pkgwriter::PackageSpec sub = packageOf("sub", "");
-        const pkgwriter::PackageSpec host = packageOf(
+        const pkgwriter::PackageLayout sub = packageOf("sub", "");
+        const pkgwriter::PackageLayout host = packageOf(
             "host", std::string("<InstallationBinary Alias=\"sub\"") + c.attribute + ">sub.exe</InstallationBinary>",
             {{"sub", package_test::build(sub)}});
         const std::string path = package_test::writePackage(dir, "setup" + std::to_string(n++) + ".bin", host);
@@ -216,9 +216,9 @@ TEST(EmbeddedInstallations, ElevationFollowsTheHostUnlessACondition) {
 TEST(EmbeddedInstallations, AFailingChildIsReportedAndNotKept) {
     TempDir dir;
     // The child's package has no description.
-    pkgwriter::PackageSpec broken;
+    pkgwriter::PackageLayout broken;
     broken.blob1.files.push_back(package_test::file("readme.txt", package_test::text("no description")));
-    const pkgwriter::PackageSpec host =
+    const pkgwriter::PackageLayout host =
         packageOf("host", R"(<InstallationBinary Alias="sub">sub.exe</InstallationBinary>)",
                   {{"sub", package_test::build(broken)}});
     const std::string path = package_test::writePackage(dir, "setup.bin", host);

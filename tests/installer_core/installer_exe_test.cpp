@@ -196,10 +196,10 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pkgwriter::PackageSpec spec;
-        if (c.description) spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(c.description)));
-        spec.blob1.files.push_back(package_test::file("readme.txt", package_test::text("x")));
-        const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", spec);
+        pkgwriter::PackageLayout layout;
+        if (c.description) layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(c.description)));
+        layout.blob1.files.push_back(package_test::file("readme.txt", package_test::text("x")));
+        const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", layout);
         Outcome o = runInstaller({"-bin=" + path, c.mode});
         EXPECT_EQ(o.status, c.status) << o.out;
         EXPECT_NE(o.out.find(c.expected), std::string::npos) << o.out;

@@ -103,16 +103,16 @@ TEST(InstallerFileSets, LongTextsAreCutToTheirFields) {
 
 TEST(InstallerFileSets, SizesComeFromThePackage) {
     TempDir dir;
-    pkgwriter::PackageSpec spec;
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(R"(<NordaGroupInstallation>
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(R"(<NordaGroupInstallation>
       <ProductDesc/>
       <FileSet Name="S"><FN Alias="big.bin">big.bin</FN><FN Alias="gone.bin">gone.bin</FN><FN>sub/small.txt</FN></FileSet>
     </NordaGroupInstallation>)")));
-    spec.blob2.files.push_back(package_test::file("subsmall.txt", package_test::text("twelve bytes")));
-    pkgwriter::FileSpec big = package_test::file("big.bin", package_test::text("x"));
+    layout.blob2.files.push_back(package_test::file("subsmall.txt", package_test::text("twelve bytes")));
+    pkgwriter::PackageFile big = package_test::file("big.bin", package_test::text("x"));
     big.contentSize = int64_t(0x7FFFFFFF);  // stated, not stored
-    spec.blob2.files.push_back(big);
-    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    layout.blob2.files.push_back(big);
+    const std::string path = package_test::writePackage(dir, "setup.bin", layout);
 
     RecordingInstaller installer;
     ErrorChain err;
@@ -223,12 +223,12 @@ TEST(InstallerFileSets, SplashScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pkgwriter::PackageSpec spec;
-        spec.blob1.files.push_back(package_test::file(
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file(
             "install.xml", package_test::text(std::string("<NordaGroupInstallation><Installation>") + c.element +
                                               "</Installation></NordaGroupInstallation>")));
-        spec.blob1.files.push_back(package_test::file("splash.png", package_test::text("PNGDATA")));
-        const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", spec);
+        layout.blob1.files.push_back(package_test::file("splash.png", package_test::text("PNGDATA")));
+        const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", layout);
         RecordingInstaller installer;
         ErrorChain err;
         ASSERT_FALSE(installer.init(err, path.c_str(), 0, 0)) << err.toString().c_str();

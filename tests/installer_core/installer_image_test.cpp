@@ -91,7 +91,7 @@ TEST(PackageExtract, RefusesNamesOutsideTheFolder) {
     EXPECT_FALSE(isContainedRelativePath(nullptr));
 
     TempDir dir;
-    pkgwriter::PackageSpec pkg;
+    pkgwriter::PackageLayout pkg;
     pkg.blob2.files = {file("../escape", text("x")), file("good", text("content"))};
     const std::string path = writePackage(dir, "p.bin", pkg);
     std::filesystem::create_directory(dir.file("target"));

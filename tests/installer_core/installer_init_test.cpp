@@ -282,11 +282,11 @@ TEST(InstallerInit, UnreadableActionLogs) {
 
 TEST(InstallerInit, ReadsTheDescriptionFromAPackageOnce) {
     TempDir dir;
-    pkgwriter::PackageSpec spec;
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(kSmall)));
-    spec.blob2.files.push_back(package_test::file("app.bin", package_test::makeContent(300, 1, true)));
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(kSmall)));
+    layout.blob2.files.push_back(package_test::file("app.bin", package_test::makeContent(300, 1, true)));
     const std::string path = dir.file("setup.bin");
-    ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(spec), 4096));
+    ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 4096));
 
     RecordingInstaller installer;
     ErrorChain err;
@@ -313,10 +313,10 @@ TEST(InstallerInit, ReadsTheDescriptionFromAPackageOnce) {
 
 TEST(InstallerInit, LoadFilesFlagLoadsBlobTwoAtOnce) {
     TempDir dir;
-    pkgwriter::PackageSpec spec;
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(kSmall)));
-    spec.blob2.files.push_back(package_test::file("app.bin", package_test::makeContent(300, 1, true)));
-    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(kSmall)));
+    layout.blob2.files.push_back(package_test::file("app.bin", package_test::makeContent(300, 1, true)));
+    const std::string path = package_test::writePackage(dir, "setup.bin", layout);
     RecordingInstaller installer;
     ErrorChain err;
     ASSERT_FALSE(installer.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
@@ -327,15 +327,15 @@ TEST(InstallerInit, PackageFailures) {
     TempDir dir;
     struct Case {
         const char* name;
-        pkgwriter::PackageSpec spec;
+        pkgwriter::PackageLayout layout;
         std::string expected;  // a piece of the chain's text
     };
-    pkgwriter::PackageSpec noDescription;
+    pkgwriter::PackageLayout noDescription;
     noDescription.blob1.files.push_back(package_test::file("other.txt", package_test::text("x")));
-    pkgwriter::PackageSpec broken;
+    pkgwriter::PackageLayout broken;
     broken.blob1.files.push_back(package_test::file("install.xml", package_test::text("x")));
     broken.fault = pkgwriter::Fault::BadControlWord;
-    pkgwriter::PackageSpec unparsable;
+    pkgwriter::PackageLayout unparsable;
     unparsable.blob1.files.push_back(package_test::file("install.xml", package_test::text("<A><B></A>")));
     const Case cases[] = {
         {"no description", noDescription, "[DecompressManager::decompressFile]"},
@@ -344,7 +344,7 @@ TEST(InstallerInit, PackageFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", c.spec);
+        const std::string path = package_test::writePackage(dir, std::string(c.name) + ".bin", c.layout);
         RecordingInstaller installer;
         ErrorChain err;
         installer.init(err, path.c_str(), 0, 0);
@@ -413,9 +413,9 @@ TEST(StartupBridge, TurnsStartupFlagsIntoModeBits) {
 
 TEST(StartupBridge, DrivesTheInstallerItOwns) {
     TempDir dir;
-    pkgwriter::PackageSpec spec;
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(kSmall)));
-    const std::string path = package_test::writePackage(dir, "setup.bin", spec);
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(kSmall)));
+    const std::string path = package_test::writePackage(dir, "setup.bin", layout);
     auto owned = std::make_unique<RecordingInstaller>();
     RecordingInstaller& installer = *owned;
     StartupInstallerBridge bridge(std::move(owned));

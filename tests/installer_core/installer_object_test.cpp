@@ -396,7 +396,7 @@ namespace {
 TEST(InstallerObject, DecompressFileHandsOverContentAndDigest) {
     using namespace package_test;
     TempDir dir;
-    pkgwriter::PackageSpec pkg;
+    pkgwriter::PackageLayout pkg;
     const Bytes content = makeContent(5000, 9, true);
     pkg.blob1.files = {file("install.xml", text("<NordaGroupInstallation/>")), file("data", content)};
     const std::string path = writePackage(dir, "p.bin", pkg);

@@ -21,7 +21,7 @@ protected:
     std::string outside = dir.file("outside");
 
     void SetUp() override {
-        pkgwriter::PackageSpec pkg;
+        pkgwriter::PackageLayout pkg;
         pkg.blob2.files = {file("payload", text("fresh content")),
                            file("big", makeContent(256 * 1024, 7, false))};
         const std::string path = writePackage(dir, "p.bin", pkg);

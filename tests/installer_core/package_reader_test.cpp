@@ -10,7 +10,7 @@ namespace {
 
 using namespace package_test;
 using pkgwriter::Fault;
-using pkgwriter::PackageSpec;
+using pkgwriter::PackageLayout;
 
 struct Layout {
     const char* name;
@@ -26,7 +26,7 @@ class RoundTrip : public ::testing::TestWithParam<Layout> {};
 TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
     const Layout layout = GetParam();
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob1.files = {file("install.xml", text("<NordaGroupInstallation/>")), file("splash.png", makeContent(3000, 1, false))};
     pkg.blob2.files = {file("bin/app", makeContent(70000, 2, false)), file("doc.txt", makeContent(50000, 3, true)),
                         duplicate("bin/app-copy", "bin/app"), duplicate("copy-of-copy", "bin/app-copy"),
@@ -96,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip,
 
 TEST(PackageReader, LoadsInStagesAndReadsTheHeaderOnce) {
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob1.files = {file("install.xml", text("first"))};
     pkg.blob2.files = {file("payload", text("second"))};
-    PackageSpec inner;
+    PackageLayout inner;
     inner.blob2.files = {file("inner", text("x"))};
     pkg.installations = {{"sub", build(inner)}};
     const std::string path = writePackage(dir, "p.bin", pkg);
@@ -138,7 +138,7 @@ TEST(PackageReader, LoadsInStagesAndReadsTheHeaderOnce) {
 
 TEST(PackageReader, LookupRules) {
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob1.files = {file("both", text("from blob 1")), file("twice", text("old")), file("twice", text("new"))};
     pkg.blob2.files = {file("both", text("from blob 2")),  duplicate("dangling", "missing"),
                         duplicate("loop-a", "loop-b"),      duplicate("loop-b", "loop-a"),
@@ -168,7 +168,7 @@ TEST(PackageReader, LookupRules) {
 TEST(PackageReader, EmptyBlobAndMissingBlob1Flag) {
     TempDir dir;
     {
-        PackageSpec pkg;  // blob 1 holds only its end record
+        PackageLayout pkg;  // blob 1 holds only its end record
         pkg.blob2.files = {file("a", text("a"))};
         const std::string path = writePackage(dir, "empty.bin", pkg);
         DecompressManager manager;
@@ -182,7 +182,7 @@ TEST(PackageReader, EmptyBlobAndMissingBlob1Flag) {
     {
         // Without the flag blob 1 is never loaded and blob 2 runs to the
         // end of the file, through the installations blob behind it.
-        PackageSpec pkg;
+        PackageLayout pkg;
         pkg.blob1Flag = false;
         pkg.blob1.files = {file("never", text("n"))};
         pkg.blob2.files = {file("b", text("b"))};
@@ -216,7 +216,7 @@ TEST(PackageReader, StatedContentSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stated) + (c.solid ? " solid" : " plain"));
-        PackageSpec pkg;
+        PackageLayout pkg;
         auto f = file("f", content);
         f.contentSize = c.stated;
         pkg.blob2.files = {f};
@@ -256,7 +256,7 @@ TEST(PackageReader, ContentSizeThatOverflowsItsBufferIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stated) + (c.solid ? " solid" : " plain"));
-        PackageSpec pkg;
+        PackageLayout pkg;
         auto f = file("f", content);
         f.contentSize = c.stated;
         pkg.blob2.files = {f};
@@ -298,9 +298,9 @@ void writeSparse(const std::string& path, const std::vector<std::pair<int64_t, B
 // and one that starts just below loads.
 TEST(PackageReader, PackagesStartingAt2GiBOrMoreAreRefused) {
     TempDir dir;
-    PackageSpec inner;
+    PackageLayout inner;
     inner.blob2.files = {file("inner", text("inside"))};
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob2.files = {file("a", text("outer"))};
     pkg.installations = {{"sub", build(inner)}};
     const Bytes package = build(pkg);
@@ -363,7 +363,7 @@ TEST(PackageReader, PackagesStartingAt2GiBOrMoreAreRefused) {
 
 TEST(PackageReader, InitErrors) {
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob2.files = {file("a", text("a"))};
     const Bytes package = build(pkg);
     Bytes shifted(1000 + package.size(), 0x5A);
@@ -415,11 +415,11 @@ class MalformedPackage : public ::testing::TestWithParam<Malformed> {};
 TEST_P(MalformedPackage, IsRefused) {
     const Malformed m = GetParam();
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
     pkg.blob2.solid = m.solid;
     pkg.blob2.stripes = m.stripes;
-    PackageSpec inner;
+    PackageLayout inner;
     inner.blob2.files = {file("inner", text("inner"))};
     pkg.installations = {{"one", build(inner)}, {"two", build(inner)}};
     pkg.fault = m.fault;
@@ -515,7 +515,7 @@ TEST(PackageReader, StripeErrorsShowTheirValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(pkgwriter::faultName(c.fault));
-        PackageSpec pkg;
+        PackageLayout pkg;
         pkg.blob2.files = {file("first", makeContent(2000, 11, true)), file("second", makeContent(1500, 12, false))};
         pkg.blob2.solid = true;
         pkg.blob2.stripes = c.stripes;
@@ -541,7 +541,7 @@ TEST(PackageReader, StripeErrorsShowTheirValues) {
 // The switch gives a table cut short whatever the size of the blob.
 TEST(PackageReader, TruncatedStripeTableInALargeBlob) {
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob2.files = {file("noise", makeContent(20000, 13, false))};
     pkg.blob2.solid = true;
     pkg.fault = Fault::StripeTableTruncated;
@@ -554,7 +554,7 @@ TEST(PackageReader, TruncatedStripeTableInALargeBlob) {
 
 TEST(PackageReader, ShortStripeReportsResultZero) {
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob2.files = {file("f", text("content"))};
     pkg.blob2.solid = true;
     pkg.fault = Fault::StripeShort;
@@ -568,12 +568,12 @@ TEST(PackageReader, ShortStripeReportsResultZero) {
 
 TEST(PackageReader, EmbeddedInstallationsNest) {
     TempDir dir;
-    PackageSpec innermost;
+    PackageLayout innermost;
     innermost.blob2.files = {file("deep", text("bottom"))};
-    PackageSpec middle;
+    PackageLayout middle;
     middle.blob2.files = {file("mid", text("middle"))};
     middle.installations = {{"inner", build(innermost)}};
-    PackageSpec outer;
+    PackageLayout outer;
     outer.blob2.files = {file("top", text("top"))};
     outer.installations = {{"first", text("raw payload")}, {"middle", build(middle)}, {"first", text("shadowed")}};
     const std::string path = writePackage(dir, "outer.bin", outer);
@@ -622,7 +622,7 @@ TEST(PackageReader, EmbeddedInstallationsNest) {
 
 TEST(PackageReader, InstallationsWithCountZeroAreNone) {
     TempDir dir;
-    PackageSpec pkg;
+    PackageLayout pkg;
     pkg.blob2.files = {file("a", text("a"))};
     pkg.installations = {{"sub", text("payload")}};
     pkg.fault = Fault::InstallationsCountZero;

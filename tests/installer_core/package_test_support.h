@@ -51,28 +51,28 @@ inline Bytes makeContent(size_t size, uint32_t seed, bool compressible) {
     return out;
 }
 
-inline pkgwriter::FileSpec file(const std::string& alias, const Bytes& content) {
-    pkgwriter::FileSpec pkg;
+inline pkgwriter::PackageFile file(const std::string& alias, const Bytes& content) {
+    pkgwriter::PackageFile pkg;
     pkg.alias = alias;
     pkg.content = content;
     return pkg;
 }
 
-inline pkgwriter::FileSpec duplicate(const std::string& alias, const std::string& target) {
-    pkgwriter::FileSpec pkg;
+inline pkgwriter::PackageFile duplicate(const std::string& alias, const std::string& target) {
+    pkgwriter::PackageFile pkg;
     pkg.alias = alias;
     pkg.duplicateOf = target;
     return pkg;
 }
 
-inline Bytes build(const pkgwriter::PackageSpec& pkg) {
+inline Bytes build(const pkgwriter::PackageLayout& pkg) {
     Bytes out;
     std::string error;
     EXPECT_TRUE(pkgwriter::buildPackage(pkg, &out, &error)) << error;
     return out;
 }
 
-inline std::string writePackage(const TempDir& dir, const std::string& name, const pkgwriter::PackageSpec& pkg) {
+inline std::string writePackage(const TempDir& dir, const std::string& name, const pkgwriter::PackageLayout& pkg) {
     const std::string path = dir.file(name);
     EXPECT_TRUE(pkgwriter::writeFile(path, build(pkg)));
     return path;

@@ -16,7 +16,7 @@ namespace {
 
 using namespace package_test;
 using pkgwriter::Fault;
-using pkgwriter::PackageSpec;
+using pkgwriter::PackageLayout;
 
 // Output and exit status ("exit=N", N the wait status) of a shell command.
 std::string runTool(const std::string& arguments) {
@@ -96,8 +96,8 @@ std::string repeated(char c, size_t n) { return std::string(n, c); }
 TEST(PackageWriter, AliasesLongerThanTheirFieldAreRefused) {
     struct Case {
         const char* name;
-        std::vector<pkgwriter::FileSpec> files;
-        std::vector<pkgwriter::InstallationSpec> installations;
+        std::vector<pkgwriter::PackageFile> files;
+        std::vector<pkgwriter::EmbeddedPackage> installations;
         const char* error;  // null: written, and every alias reads back whole
     } cases[] = {
         {"alias of 275 bytes", {file(repeated('a', 275), text("x"))}, {}, nullptr},
@@ -116,7 +116,7 @@ TEST(PackageWriter, AliasesLongerThanTheirFieldAreRefused) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PackageSpec pkg;
+        PackageLayout pkg;
         pkg.blob2.files = c.files;
         pkg.installations = c.installations;
         Bytes out;
@@ -143,10 +143,10 @@ TEST(PackageWriter, AliasesLongerThanTheirFieldAreRefused) {
     }
 }
 
-// A spec with something for every fault: plain blob 1, solid blob 2 of three
+// A layout with something for every fault: plain blob 1, solid blob 2 of three
 // stripes, two embedded installations.
-PackageSpec richSpec() {
-    PackageSpec pkg;
+PackageLayout richLayout() {
+    PackageLayout pkg;
     pkg.blob1.files = {file("install.xml", makeContent(500, 1, true)), file("splash", makeContent(300, 2, false))};
     pkg.blob2.files = {file("first", makeContent(2000, 3, true)), file("second", makeContent(1500, 4, false))};
     pkg.blob2.solid = true;
@@ -159,11 +159,11 @@ PackageSpec richSpec() {
 // that finds nothing to change is an error, since a test relying on it
 // would pass without its defect.
 TEST(PackageWriter, FaultsThatFindNothingToChangeAreErrors) {
-    const Bytes clean = build(richSpec());
+    const Bytes clean = build(richLayout());
     for (Fault fault : pkgwriter::allFaults()) {
         if (fault == Fault::None || pkgwriter::isTrailerFault(fault)) continue;
         SCOPED_TRACE(pkgwriter::faultName(fault));
-        PackageSpec pkg = richSpec();
+        PackageLayout pkg = richLayout();
         pkg.fault = fault;
         Bytes out;
         std::string error;
@@ -174,18 +174,18 @@ TEST(PackageWriter, FaultsThatFindNothingToChangeAreErrors) {
     struct Case {
         const char* name;
         Fault fault;
-        PackageSpec pkg;
+        PackageLayout pkg;
         const char* needs;
     };
-    PackageSpec noFiles;
-    PackageSpec plain;
+    PackageLayout noFiles;
+    PackageLayout plain;
     plain.blob2.files = {file("f", text("content"))};
-    PackageSpec oneStripe = plain;
+    PackageLayout oneStripe = plain;
     oneStripe.blob2.solid = true;
-    PackageSpec tinySolid;
+    PackageLayout tinySolid;
     tinySolid.blob2.files = {file("x", text("x"))};
     tinySolid.blob2.solid = true;
-    PackageSpec duplicateFirst;
+    PackageLayout duplicateFirst;
     duplicateFirst.blob2.files = {duplicate("d", "f"), file("f", text("content"))};
     const Case cases[] = {
         {"record fault, no file", Fault::BadRecordTag, noFiles, "it needs a file record"},
@@ -199,7 +199,7 @@ TEST(PackageWriter, FaultsThatFindNothingToChangeAreErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PackageSpec pkg = c.pkg;
+        PackageLayout pkg = c.pkg;
         pkg.fault = c.fault;
         Bytes out;
         std::string error;
@@ -262,7 +262,7 @@ TEST(PackageWriterTool, RefusesAbsurdSizesWithAMessage) {
     struct stat st {};
     ASSERT_EQ(0, stat(far.c_str(), &st));
     const Bytes package = build([&] {
-        PackageSpec pkg;
+        PackageLayout pkg;
         pkg.blob2.files = {file("f", text("content"))};
         return pkg;
     }());

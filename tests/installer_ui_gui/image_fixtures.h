@@ -13,7 +13,7 @@
 
 namespace image_fixtures {
 
-struct PngSpec {
+struct PngLayout {
     int width = 1;
     int height = 1;
     int colourType = PNG_COLOR_TYPE_RGB;
@@ -31,7 +31,7 @@ inline void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 }
 inline void noFlush(png_structp) {}
 
-inline std::vector<uint8_t> makePng(const PngSpec& spec) {
+inline std::vector<uint8_t> makePng(const PngLayout& pngLayout) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -40,14 +40,14 @@ inline std::vector<uint8_t> makePng(const PngSpec& spec) {
         throw std::runtime_error("png write failed");
     }
     png_set_write_fn(png, &out, appendBytes, noFlush);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(pngLayout.width), png_uint_32(pngLayout.height), pngLayout.bitDepth, pngLayout.colourType,
+                 pngLayout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    if (!pngLayout.palette.empty()) png_set_PLTE(png, info, pngLayout.palette.data(), int(pngLayout.palette.size()));
+    if (!pngLayout.transparency.empty())
+        png_set_tRNS(png, info, pngLayout.transparency.data(), int(pngLayout.transparency.size()), nullptr);
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+    for (const auto& row : pngLayout.rows) rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, info);

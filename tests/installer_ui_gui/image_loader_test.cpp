@@ -48,11 +48,11 @@ uint32_t rgbAt(const wxImage& image, int x, int y) {
 const uint32_t kColours[4] = {0xFF0000, 0x00FF80, 0x102030, 0xFFFFFF};
 const uint8_t kAlphas[4] = {255, 0, 128, 7};
 
-PngSpec rgbPng(bool withAlpha) {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.colourType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+PngLayout rgbPng(bool withAlpha) {
+    PngLayout pngLayout;
+    pngLayout.width = 2;
+    pngLayout.height = 2;
+    pngLayout.colourType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     for (int y = 0; y < 2; ++y) {
         const size_t channels = withAlpha ? 4 : 3;
         std::vector<uint8_t> row(2 * channels);
@@ -64,9 +64,9 @@ PngSpec rgbPng(bool withAlpha) {
             p[2] = uint8_t(c);
             if (withAlpha) p[3] = kAlphas[y * 2 + x];
         }
-        spec.rows.push_back(row);
+        pngLayout.rows.push_back(row);
     }
-    return spec;
+    return pngLayout;
 }
 
 }  // namespace
@@ -154,9 +154,9 @@ TEST(PngLoader, RgbWithoutAlpha) {
 
 TEST(PngLoader, RgbWithAlpha) {
     for (bool interlaced : {false, true}) {
-        PngSpec spec = rgbPng(true);
-        spec.interlaced = interlaced;
-        const Decoded d = decode(makePng(spec), true);
+        PngLayout pngLayout = rgbPng(true);
+        pngLayout.interlaced = interlaced;
+        const Decoded d = decode(makePng(pngLayout), true);
         ASSERT_EQ(d.code, 0) << d.text;
         ASSERT_TRUE(d.image.HasAlpha());
         for (int i = 0; i < 4; ++i) {
@@ -167,7 +167,7 @@ TEST(PngLoader, RgbWithAlpha) {
 }
 
 TEST(PngLoader, SixteenBitSamplesScaleToBytes) {
-    PngSpec grey;
+    PngLayout grey;
     grey.width = 3;
     grey.colourType = PNG_COLOR_TYPE_GRAY;
     grey.bitDepth = 16;
@@ -179,7 +179,7 @@ TEST(PngLoader, SixteenBitSamplesScaleToBytes) {
     EXPECT_EQ(rgbAt(d.image, 1, 0), 0xFFFFFFu);
     EXPECT_EQ(rgbAt(d.image, 2, 0), 0u);
 
-    PngSpec rgba;
+    PngLayout rgba;
     rgba.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     rgba.bitDepth = 16;
     rgba.rows = {{0xFF, 0xFF, 0x40, 0x00, 0x00, 0x00, 0x80, 0x00}};
@@ -191,7 +191,7 @@ TEST(PngLoader, SixteenBitSamplesScaleToBytes) {
 }
 
 TEST(PngLoader, PaletteAndSmallGreyExpand) {
-    PngSpec palette;
+    PngLayout palette;
     palette.width = 4;
     palette.colourType = PNG_COLOR_TYPE_PALETTE;
     palette.bitDepth = 2;
@@ -208,7 +208,7 @@ TEST(PngLoader, PaletteAndSmallGreyExpand) {
     EXPECT_EQ(rgbAt(d.image, 2, 0), 0x010203u);
     EXPECT_EQ(d.image.GetAlpha(2, 0), 255);  // beyond the tRNS entries: opaque
 
-    PngSpec bits;
+    PngLayout bits;
     bits.width = 3;
     bits.colourType = PNG_COLOR_TYPE_GRAY;
     bits.bitDepth = 1;
@@ -221,10 +221,10 @@ TEST(PngLoader, PaletteAndSmallGreyExpand) {
 }
 
 TEST(PngLoader, GreyWithAlphaIsNotSupported) {
-    PngSpec spec;
-    spec.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
-    spec.rows = {{10, 20}};
-    const Decoded d = decode(makePng(spec), true);
+    PngLayout pngLayout;
+    pngLayout.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    pngLayout.rows = {{10, 20}};
+    const Decoded d = decode(makePng(pngLayout), true);
     EXPECT_EQ(d.code, 5);
     EXPECT_EQ(d.text, "format is not supported");
 }

@@ -9,11 +9,11 @@ namespace {
 
 using wini_test::TestWini;
 
-pkgwriter::PackageSpec packageOf(const std::string& xml, std::vector<pkgwriter::InstallationSpec> children = {}) {
-    pkgwriter::PackageSpec spec;
-    spec.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
-    spec.installations = std::move(children);
-    return spec;
+pkgwriter::PackageLayout packageOf(const std::string& xml, std::vector<pkgwriter::EmbeddedPackage> children = {}) {
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(xml)));
+    layout.installations = std::move(children);
+    return layout;
 }
 
 // Children of a Wini are Wini objects with the host's option values and
@@ -21,10 +21,10 @@ pkgwriter::PackageSpec packageOf(const std::string& xml, std::vector<pkgwriter::
 TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
     package_test::TempDir dir;
     const std::string path = dir.file("setup.bin");
-    const pkgwriter::PackageSpec good = packageOf(
+    const pkgwriter::PackageLayout good = packageOf(
         "<NordaGroupInstallation><ProductDesc><Fullname>sub</Fullname></ProductDesc><DefValues/>"
         "</NordaGroupInstallation>");
-    const pkgwriter::PackageSpec broken = packageOf("<NordaGroupInstallation></NordaGroupInstallation>");
+    const pkgwriter::PackageLayout broken = packageOf("<NordaGroupInstallation></NordaGroupInstallation>");
     struct Case {
         const char* binary;
         bool initialised;
@@ -38,7 +38,7 @@ TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
     for (const Case& c : cases) {
         const std::string xml = std::string("<NordaGroupInstallation><ProductDesc><Fullname>host</Fullname>") +
                                 "</ProductDesc><Dialogs/><DefValues/>" + c.binary + "</NordaGroupInstallation>";
-        const pkgwriter::PackageSpec host =
+        const pkgwriter::PackageLayout host =
             packageOf(xml, {{"sub", package_test::build(good)}, {"bad", package_test::build(broken)}});
         ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(host), 0));
         TestWini wini(2, 1, 1, true);

@@ -93,13 +93,13 @@ protected:
 
     // Writes the package (the description plus the files) and initialises
     // an installer on it.
-    void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::FileSpec>& files) {
+    void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::PackageFile>& files) {
         const std::string xml = description(sandbox, fileSets, installationExtra);
-        pkgwriter::PackageSpec spec;
-        spec.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-        for (const auto& file : files) spec.blob1.files.push_back(file);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        for (const auto& file : files) layout.blob1.files.push_back(file);
         const std::string path = state.root() + "/setup.bin";
-        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(spec), 0));
+        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
         ErrorChain err;
         ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
         ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
@@ -285,14 +285,14 @@ TEST_F(InstallRunTest, ExpandVarsInFileBelowTheLimit) {
 // own action log; an unknown alias is an error naming it.
 TEST_F(InstallRunTest, EmbeddedInstallationIsInstalledWithItsOwnLog) {
     const std::string childRoot = sandbox + "/child";
-    pkgwriter::PackageSpec child;
+    pkgwriter::PackageLayout child;
     child.blob1.files.push_back(package_test::file(
         "install.xml", text(description(childRoot, "<FN Alias=\"lib\" Dest=\"@/lib\">lib.txt</FN>"))));
     child.blob1.files.push_back(package_test::file("lib", text("library")));
     const std::string hostXml =
         "<NordaGroupInstallation><ProductDesc><Fullname>Host</Fullname></ProductDesc><DefValues/><Dialogs/>"
         "<InstallationBinary Alias=\"sub\">sub.exe</InstallationBinary></NordaGroupInstallation>";
-    pkgwriter::PackageSpec host;
+    pkgwriter::PackageLayout host;
     host.blob1.files.push_back(package_test::file("install.xml", text(hostXml)));
     host.installations = {{"sub", package_test::build(child)}};
     const std::string path = state.root() + "/host.bin";
@@ -348,7 +348,7 @@ TEST_F(InstallRunTest, EveryFailedStepIsRevertedToTheStateBefore) {
         "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
         "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
         "<FN Alias=\"doc\" Dest=\"@/app/doc\">readme.txt</FN>";
-    const std::vector<pkgwriter::FileSpec> files = {package_test::file("conf", text("new configuration")),
+    const std::vector<pkgwriter::PackageFile> files = {package_test::file("conf", text("new configuration")),
                                                     package_test::file("tool", text(kScript)),
                                                     package_test::file("doc", text("read me"))};
     auto prepare = [&] {
@@ -516,7 +516,7 @@ std::string machineEnvironment(const char* name) {
 TEST_F(InstallRunTest, EveryFailedStepWithAStoreChangeIsReverted) {
     installationExtra = "<Environment><Replace VarName=\"NORDA_FAULT_HOME\">/opt/fault</Replace></Environment>";
     const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
-    const std::vector<pkgwriter::FileSpec> files = {package_test::file("tool", text(kScript))};
+    const std::vector<pkgwriter::PackageFile> files = {package_test::file("tool", text(kScript))};
     const unsigned kinds = platform::faults::FileWrite | platform::faults::Rename | platform::faults::RegistryWrite;
     std::int64_t total = 0;
     {
@@ -559,7 +559,7 @@ TEST_F(InstallRunTest, EveryFailedProcessStartIsReportedAndReverted) {
         "<AdditionalInstall><RunProgram Wait=\"1\" ResultVariable=\"FIRST\">@/app/bin/tool</RunProgram>"
         "<RunProgram Wait=\"1\" ResultVariable=\"SECOND\">@/app/bin/tool</RunProgram></AdditionalInstall>";
     const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
-    const std::vector<pkgwriter::FileSpec> files = {package_test::file("tool", text(kScript))};
+    const std::vector<pkgwriter::PackageFile> files = {package_test::file("tool", text(kScript))};
     std::int64_t total = 0;
     {
         TestWini wini;
@@ -672,7 +672,7 @@ TEST_F(InstallRunTest, EachKindOfActionIsInstalledAndUninstalledEndToEnd) {
     const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
                                  "<FN Alias=\"mod\" Dest=\"@/app/etc\">mod.txt</FN>";
     const std::string script = "#!/bin/sh\nif [ -n \"$1\" ]; then echo tool > \"$1\"; fi\n";
-    const std::vector<pkgwriter::FileSpec> files = {package_test::file("tool", text(script)),
+    const std::vector<pkgwriter::PackageFile> files = {package_test::file("tool", text(script)),
                                                     package_test::file("mod", text(modification))};
     auto sandboxed = [&](std::string s) {
         for (size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + sandbox.size()))

@@ -229,12 +229,12 @@ std::string writeDemoPackage() {
     std::vector<char> folder(pattern.begin(), pattern.end());
     folder.push_back('\0');
     if (!::mkdtemp(folder.data())) return {};
-    pkgwriter::PackageSpec spec;
-    auto add = [&spec](const char* alias, const char* text) {
-        pkgwriter::FileSpec file;
+    pkgwriter::PackageLayout packageLayout;
+    auto add = [&packageLayout](const char* alias, const char* text) {
+        pkgwriter::PackageFile file;
         file.alias = alias;
         file.content.assign(text, text + std::strlen(text));
-        spec.blob1.files.push_back(file);
+        packageLayout.blob1.files.push_back(file);
     };
     add("install.xml", stage == "page" ? kPageDescription : kDescription);
     if (stage == "page") {
@@ -246,7 +246,7 @@ std::string writeDemoPackage() {
     pkgwriter::Bytes bytes;
     std::string error;
     const std::string path = std::string(folder.data()) + "/setup.bin";
-    if (!pkgwriter::buildPackage(spec, &bytes, &error) || !pkgwriter::writeFile(path, bytes)) {
+    if (!pkgwriter::buildPackage(packageLayout, &bytes, &error) || !pkgwriter::writeFile(path, bytes)) {
         std::fprintf(stderr, "could not write the demo package: %s\n", error.c_str());
         return {};
     }

@@ -68,7 +68,7 @@ int fail(const std::string& message) {
 // named on the command line. Links are not followed (a link could lead the
 // alias and the content outside the folder) and, like other special files,
 // are refused: a package holds regular files only.
-bool walkDirectory(const std::filesystem::path& folder, const std::string& prefix, pkgwriter::BlobSpec* blob,
+bool walkDirectory(const std::filesystem::path& folder, const std::string& prefix, pkgwriter::BlobLayout* blob,
                    std::string* error) {
     std::error_code ec;
     std::vector<std::filesystem::path> entries;
@@ -99,7 +99,7 @@ bool walkDirectory(const std::filesystem::path& folder, const std::string& prefi
             *error = path.string() + " is not a regular file";
             return false;
         }
-        pkgwriter::FileSpec file;
+        pkgwriter::PackageFile file;
         file.alias = alias;
         if (!pkgwriter::readFile(path.string(), &file.content)) {
             *error = "cannot read " + path.string();
@@ -110,7 +110,7 @@ bool walkDirectory(const std::filesystem::path& folder, const std::string& prefi
     return true;
 }
 
-bool addDirectory(const std::string& dir, pkgwriter::BlobSpec* blob, std::string* error) {
+bool addDirectory(const std::string& dir, pkgwriter::BlobLayout* blob, std::string* error) {
     return walkDirectory(dir, "", blob, error);
 }
 
@@ -130,7 +130,7 @@ bool parseNumber(const std::string& text, int64_t low, int64_t high, int64_t* va
 constexpr int64_t kMaxLeading = int64_t(1) << 34;
 
 int run(int argc, char** argv) {
-    pkgwriter::PackageSpec pkg;
+    pkgwriter::PackageLayout pkg;
     pkgwriter::ImageOptions image;
     std::string output, exe, overrideRaw;
     std::vector<pkgwriter::OverrideRule> rules;
@@ -173,7 +173,7 @@ int run(int argc, char** argv) {
             overrideRaw = value();
         } else if (arg == "--file1" || arg == "--file2" || arg == "--dup1" || arg == "--dup2") {
             if (!splitPair(value(), &left, &right)) return fail(arg + " needs ALIAS=VALUE");
-            pkgwriter::FileSpec file;
+            pkgwriter::PackageFile file;
             file.alias = left;
             if (arg.rfind("--dup", 0) == 0) {
                 file.duplicateOf = right;
@@ -203,7 +203,7 @@ int run(int argc, char** argv) {
             pkg.blob1Flag = false;
         } else if (arg == "--embed") {
             if (!splitPair(value(), &left, &right)) return fail("--embed needs ALIAS=PACKAGE");
-            pkgwriter::InstallationSpec installation{left, {}};
+            pkgwriter::EmbeddedPackage installation{left, {}};
             if (!pkgwriter::readFile(right, &installation.payload)) return fail("cannot read " + right);
             pkg.installations.push_back(std::move(installation));
         } else if (arg == "--level") {

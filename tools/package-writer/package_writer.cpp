@@ -130,9 +130,9 @@ std::vector<size_t> findAll(const Bytes& haystack, const std::string& needle) {
 
 // The plain form of a blob: records with payloads, then the end record;
 // record faults go to the first file record.
-bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, bool* applied, std::string* error) {
+bool plainBlob(const BlobLayout& blob, int level, Fault recordFault, Bytes* out, bool* applied, std::string* error) {
     out->clear();
-    for (const FileSpec& file : blob.files) {
+    for (const PackageFile& file : blob.files) {
         if (!checkAlias(file.alias, sizeof FileRecord::alias, "the alias", error) ||
             !checkAlias(file.duplicateOf, sizeof FileRecord::targetAlias, "the duplicate's target", error)) {
             return false;
@@ -141,7 +141,7 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, b
     size_t firstRecord = SIZE_MAX;
     size_t firstPayload = 0;
     size_t firstPayloadSize = 0;
-    for (const FileSpec& file : blob.files) {
+    for (const PackageFile& file : blob.files) {
         FileRecord record{};
         record.tag = package::kFileRecordTag;
         copyText(record.alias, sizeof record.alias, file.alias);
@@ -157,8 +157,8 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, b
             std::string target = file.duplicateOf;
             content = nullptr;
             for (size_t hops = 0; hops <= blob.files.size() && !content; ++hops) {
-                const FileSpec* found = nullptr;
-                for (const FileSpec& other : blob.files) {
+                const PackageFile* found = nullptr;
+                for (const PackageFile& other : blob.files) {
                     if (other.alias == target) found = &other;
                 }
                 if (!found) break;
@@ -223,7 +223,7 @@ bool plainBlob(const BlobSpec& blob, int level, Fault recordFault, Bytes* out, b
     return true;
 }
 
-bool solidBlob(const Bytes& plain, const BlobSpec& blob, int level, Fault fault, Bytes* out, bool* applied,
+bool solidBlob(const Bytes& plain, const BlobLayout& blob, int level, Fault fault, Bytes* out, bool* applied,
                std::string* error) {
     const int count = blob.stripes;
     if (count < 1 || count > package::kMaxStripes) {
@@ -333,7 +333,7 @@ std::string faultNeeds(Fault f) {
     return "nothing";
 }
 
-bool fileBlob(const BlobSpec& blob, int level, Fault fault, Bytes* out, bool* applied, std::string* error) {
+bool fileBlob(const BlobLayout& blob, int level, Fault fault, Bytes* out, bool* applied, std::string* error) {
     Bytes plain;
     if (!plainBlob(blob, level, isRecordFault(fault) ? fault : Fault::None, &plain, applied, error)) return false;
     if (!blob.solid) {
@@ -368,7 +368,7 @@ std::vector<Fault> allFaults() {
     return faults;
 }
 
-bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error) {
+bool buildPackage(const PackageLayout& pkg, Bytes* out, std::string* error) {
     const Fault fault = pkg.fault;
     // Record faults go to the first blob that has a file record; solid
     // faults to the first solid blob.
@@ -384,7 +384,7 @@ bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error) {
         *error = "the zlib level must lie in -1 to 9";
         return false;
     }
-    for (const InstallationSpec& installation : pkg.installations) {
+    for (const EmbeddedPackage& installation : pkg.installations) {
         if (!checkAlias(installation.alias, sizeof InstallationRecord::alias, "the installation alias", error)) {
             return false;
         }
@@ -406,7 +406,7 @@ bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error) {
 
     Bytes installations;
     size_t lastRecord = SIZE_MAX;
-    for (const InstallationSpec& installation : pkg.installations) {
+    for (const EmbeddedPackage& installation : pkg.installations) {
         InstallationRecord record{};
         copyText(record.alias, sizeof record.alias, installation.alias);
         record.payloadSize = int64_t(installation.payload.size());

@@ -71,7 +71,7 @@ std::vector<Fault> allFaults();
 // by buildPackage.
 bool isTrailerFault(Fault fault);
 
-struct FileSpec {
+struct PackageFile {
     std::string alias;
     Bytes content;
     // Non-empty: a duplicate record sharing the data of this alias.
@@ -80,25 +80,25 @@ struct FileSpec {
     std::optional<int64_t> contentSize;
 };
 
-struct BlobSpec {
-    std::vector<FileSpec> files;
+struct BlobLayout {
+    std::vector<PackageFile> files;
     bool solid = false;
     int stripes = 1;               // solid: number of stripes, 1 to 256
     bool reverseStripeTable = false;  // solid: list the stripes last to first
 };
 
-struct InstallationSpec {
+struct EmbeddedPackage {
     std::string alias;
     Bytes payload;  // a complete package (buildPackage)
 };
 
-struct PackageSpec {
-    BlobSpec blob1;
-    BlobSpec blob2;
+struct PackageLayout {
+    BlobLayout blob1;
+    BlobLayout blob2;
     // Header flag bit 0 (blob 1 present, blob2Size exact). When clear, blob 1
     // is not written and blob 2 runs to the end of the file.
     bool blob1Flag = true;
-    std::vector<InstallationSpec> installations;
+    std::vector<EmbeddedPackage> installations;
     int compressionLevel = 6;  // zlib level for payloads and stripes
     Fault fault = Fault::None;
 };
@@ -107,7 +107,7 @@ struct PackageSpec {
 // message on a bad package description: an alias longer than its field
 // (aliases are never cut), a zlib level outside -1 to 9, a stripe count
 // outside 1 to 256, or a fault that finds nothing to change in this package.
-bool buildPackage(const PackageSpec& pkg, Bytes* out, std::string* error);
+bool buildPackage(const PackageLayout& pkg, Bytes* out, std::string* error);
 
 enum class Trailer { None, Md5Sum, V2Sum };
 

@@ -28,15 +28,15 @@ namespace {
 
 // A 240 x 120 picture: a horizontal blue-to-orange ramp.
 std::vector<uint8_t> splashPicture() {
-    image_fixtures::PngSpec spec;
-    spec.width = 240;
-    spec.height = 120;
-    for (int y = 0; y < spec.height; ++y) {
+    image_fixtures::PngLayout pngLayout;
+    pngLayout.width = 240;
+    pngLayout.height = 120;
+    for (int y = 0; y < pngLayout.height; ++y) {
         std::vector<uint8_t> row;
-        for (int x = 0; x < spec.width; ++x) row.insert(row.end(), {uint8_t(x), uint8_t(80 + y / 2), uint8_t(255 - x)});
-        spec.rows.push_back(row);
+        for (int x = 0; x < pngLayout.width; ++x) row.insert(row.end(), {uint8_t(x), uint8_t(80 + y / 2), uint8_t(255 - x)});
+        pngLayout.rows.push_back(row);
     }
-    return image_fixtures::makePng(spec);
+    return image_fixtures::makePng(pngLayout);
 }
 
 // The dialog manager with the operation behind CopyProgress: progress in

@@ -61,11 +61,11 @@ struct PageInstaller : FakeInstaller {
 };
 
 std::string pngBytes(int width, int height) {
-    image_fixtures::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    for (int y = 0; y < height; ++y) spec.rows.emplace_back(size_t(width) * 3, uint8_t(200));
-    const std::vector<uint8_t> bytes = image_fixtures::makePng(spec);
+    image_fixtures::PngLayout pngLayout;
+    pngLayout.width = width;
+    pngLayout.height = height;
+    for (int y = 0; y < height; ++y) pngLayout.rows.emplace_back(size_t(width) * 3, uint8_t(200));
+    const std::vector<uint8_t> bytes = image_fixtures::makePng(pngLayout);
     return std::string(bytes.begin(), bytes.end());
 }
 
