@@ -75,6 +75,9 @@ public:
     void propagateText(const char* text, bool& inChange);
     // A layout colour as a toolkit colour; false when it is not set.
     static bool layoutColour(uint32_t value, wxColour& out);
+    // Colours a text box by the field's validity: the layout's input colours
+    // (indexes 2 and 3) when valid, its invalid colours (6 and 7) otherwise.
+    void colourByValidity(wxWindow* text);
 
     int spacing;
     int fieldIndex;

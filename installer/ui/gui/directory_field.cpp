@@ -125,17 +125,7 @@ void DirectoryField::createControls(int x, int* y, int* nextId, bool visible) {
     bindCommand(wxEVT_BUTTON, buttonId);
 }
 
-void DirectoryField::applyValidityColours() {
-    wxTextCtrl* text = textBox();
-    if (!text) return;
-    const bool valid = validate();
-    wxColour colour;
-    if (layoutColour(descriptor.layout.colours[valid ? kInputBkg : kInvalidBkg], colour))
-        text->SetBackgroundColour(colour);
-    if (layoutColour(descriptor.layout.colours[valid ? kInputFg : kInvalidFg], colour))
-        text->SetForegroundColour(colour);
-    text->Refresh();
-}
+void DirectoryField::applyValidityColours() { colourByValidity(textBox()); }
 
 int DirectoryField::labelOffset() const {
     const wxTextCtrl* text = textBox();

@@ -103,17 +103,7 @@ void EditBoxField::createTextBox(int x, int* y, int* nextId, bool visible, long 
     if (visible) *y += height;
 }
 
-void EditBoxField::applyValidityColours() {
-    wxTextCtrl* text = textBox();
-    if (!text) return;
-    const bool valid = validate();
-    wxColour colour;
-    if (layoutColour(descriptor.layout.colours[valid ? kInputBkg : kInvalidBkg], colour))
-        text->SetBackgroundColour(colour);
-    if (layoutColour(descriptor.layout.colours[valid ? kInputFg : kInvalidFg], colour))
-        text->SetForegroundColour(colour);
-    text->Refresh();
-}
+void EditBoxField::applyValidityColours() { colourByValidity(textBox()); }
 
 void EditBoxField::onTextChanged(wxCommandEvent& event) {
     wxTextCtrl* text = textBox();

@@ -33,6 +33,18 @@ bool DialogField::layoutColour(uint32_t value, wxColour& out) {
     return true;
 }
 
+void DialogField::colourByValidity(wxWindow* text) {
+    if (!text) return;
+    enum : int { kInputBkg = 2, kInputFg = 3, kInvalidBkg = 6, kInvalidFg = 7 };
+    const bool valid = validate();
+    wxColour colour;
+    if (layoutColour(descriptor.layout.colours[valid ? kInputBkg : kInvalidBkg], colour))
+        text->SetBackgroundColour(colour);
+    if (layoutColour(descriptor.layout.colours[valid ? kInputFg : kInvalidFg], colour))
+        text->SetForegroundColour(colour);
+    text->Refresh();
+}
+
 void DialogField::propagateChange(const char* value, int oldLength, wxWindow* focus) {
     InstallExchangeInfo* installer = frame ? frame->installer() : nullptr;
     VariableManager* variables = installer ? installer->getVariableManager() : nullptr;
