@@ -1,6 +1,7 @@
 // The main window: construction, page size, focus, validation, icons and
 // the close box. Buttons and accelerators are in main_frame_buttons.cpp,
-// the markup views in markup_views.cpp.
+// the markup views in markup_views.cpp, the timer, idle, activation and
+// drag handlers in main_frame_events.cpp.
 #include "installer/ui/gui/main_frame.h"
 
 #include <atomic>
@@ -116,6 +117,13 @@ MainFrame::MainFrame(WxGUI& ui, const wxString& title, const wxSize& clientSize,
     Bind(wxEVT_CHAR_HOOK, &MainFrame::onCharHook, this);
     Bind(wxEVT_NAVIGATION_KEY, &MainFrame::onNavigationKey, this);
     panel_->Bind(wxEVT_NAVIGATION_KEY, &MainFrame::onNavigationKey, this);
+    // Window events (main_frame_events.cpp): the page refresh, activation,
+    // and dragging by the window itself and its page.
+    Bind(wxEVT_IDLE, &MainFrame::onIdleWork, this);
+    Bind(wxEVT_ACTIVATE, &MainFrame::onActivate, this);
+    bindChildEvents(*this, this);
+    bindChildEvents(*this, panel_);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging = 0; });
     if (themed) {
         wxAcceleratorEntry enter(wxACCEL_NORMAL, WXK_RETURN, kCommandEnter);
         SetAcceleratorTable(wxAcceleratorTable(1, &enter));
@@ -279,16 +287,6 @@ void MainFrame::endWindow() {
     DialogManager* manager = ui_ ? ui_->getDialogManager() : nullptr;
     if (manager && manager->hasOperationFailed() && !ui_->exitCodeSet()) ui_->setExitCode(-1);
     Destroy();
-}
-
-void MainFrame::onTimer(wxTimerEvent&) {
-    if (!installer_ || !ui_ || IsBeingDeleted()) return;
-    DialogManager* manager = ui_->getDialogManager();
-    if (manager && (manager->isCancelled() || manager->isFinished())) {
-        endWindow();
-        return;
-    }
-    if (installer_->getInstallerState() != 1) ui_->processEvents();
 }
 
 void MainFrame::onShow(wxCommandEvent&) {

@@ -153,6 +153,28 @@ public:
     // "Cancel") when it is shown and enabled; other keys go on.
     void onCharHook(wxKeyEvent& event);
 
+    // ---- dialog pages and window events ----
+    // Sets the page aside for the exit confirmation: each table is
+    // exchanged with its empty counterpart in exitConfirmation.saved, and
+    // what was set aside is hidden (wx_gui_exit_confirmation.cpp).
+    void saveDialogState();
+    // Window events (main_frame_events.cpp): the periodic page refresh and
+    // the end of the run, activation, the task list passing the focus on,
+    // and dragging the window by its content.
+    void onIdleWork(wxIdleEvent& event);
+    void onActivate(wxActivateEvent& event);
+    void onTaskListFocus(wxFocusEvent& event);
+    void onDragStart(wxMouseEvent& event);
+    void onDragEnd(wxMouseEvent& event);
+    void onDragMove(wxMouseEvent& event);
+    // ---- end of dialog pages and window events ----
+
+    // ---- page elements ----
+    PageElement& createElement(const ElementDescriptor& descriptor, PageElement& element, int* nextId);
+    void placeElement(const ElementDescriptor& descriptor, PageElement& element);
+    void createImageElement(PageElement& element);
+    // ---- end of page elements ----
+
     WxGUI* ui() const { return ui_; }
     InstallExchangeInfo* installer() const { return installer_; }
     wxPanel* panel() const { return panel_; }
@@ -196,6 +218,10 @@ private:
     std::unique_ptr<wxImage[]> taskImages_;
     wxTimer timer_;
 };
+
+// Binds the drag handlers of `frame` to the mouse events of `window`, so
+// that a press on it can move the frame.
+void bindChildEvents(MainFrame& frame, wxWindow* window);
 
 // Test support: forgets the process-wide page size of getPageSize.
 void resetRememberedPageSize();

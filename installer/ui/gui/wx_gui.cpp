@@ -118,6 +118,12 @@ wxFrame* WxGUI::createMainFrame() {
     wxFrame* window = windowFactory_ ? windowFactory_(*this, wxString::FromUTF8(title), clientSize, style)
                                      : new MainFrame(*this, wxString::FromUTF8(title), clientSize, style);
     attachWindow(window);
+    if (window) {
+        // A description without an exit confirmation simply has none.
+        ErrorChain err;
+        createExitConfirmationControls(err);
+        ErrorChain::release(err);
+    }
     if (window && getDialogManager()) getDialogManager()->showFirstDialog();
     return window;
 }
@@ -194,13 +200,6 @@ void WxGUI::showSplashScreen(const ImageData* image, int width, int height) {
     splash_->Refresh();
     splash_->Update();
 }
-
-int WxGUI::showDialog(int) { return installer_ ? 0 : -1; }
-int WxGUI::showSubDialog(int, int) { return installer_ ? 0 : -1; }
-int WxGUI::leaveDialog(int) { return installer_ ? 0 : -1; }
-int WxGUI::leaveSubDialog(int, int) { return installer_ ? 0 : -1; }
-int WxGUI::storeDialogValues(int) { return installer_ ? 0 : -1; }
-int WxGUI::storeSubDialogValues(int, int) { return installer_ ? 0 : -1; }
 
 bool WxGUI::confirmCancel() {
     if (!installer_) return true;

@@ -16,9 +16,10 @@
 // to queued toolkit events for the application object, which hands them
 // back to the manager on the main thread (runUI, operationFinished).
 //
-// The main window is a MainFrame (main_frame.h). The page-building
-// operations that fill it from the dialogs come with the dialog pages;
-// until then they only report whether an installer is set.
+// The main window is a MainFrame (main_frame.h). The page operations
+// (wx_gui_pages.cpp) build its tables from the dialogs the dialog manager
+// enters, keep them current as variables change, and swap the page with
+// the exit confirmation and back (wx_gui_exit_confirmation.cpp).
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <wx/event.h>
 #include <wx/stopwatch.h>
 
+#include "common/containers.h"
 #include "common/critical_section.h"
 #include "common/string_builder.h"
 #include "installer/core/dialog_events.h"
@@ -34,8 +36,12 @@
 #include "installer/ui/frontend/generic_ui.h"
 #include "installer/ui/gui/gui_seams.h"
 
+class DialogField;
+class MainFrame;
 class ProgressBarInterface;
 class SplashScreen;
+struct ButtonEntry;
+struct PageElement;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -65,23 +71,27 @@ public:
     void setDialogManager(DialogManager* manager) override;
     int startUI() override;
     int finishUI() override { return 0; }
+    // ---- dialog pages (wx_gui_pages.cpp, wx_gui_exit_confirmation.cpp) ----
     int showDialog(int dialog) override;
     int showSubDialog(int dialog, int subDialog) override;
-    void updateNavigation(int, int) override {}
-    int refreshDialog(int, int, int, bool) override { return 0; }
-    int updateFieldStates(int, int) override { return 0; }
-    void updateElementVisibility() override {}
-    void exitUI() override;
-    void showElements(int, int, bool) override {}
+    void updateNavigation(int dialog, int subDialog) override;
+    int refreshDialog(int dialog, int subDialog, int flags, bool relayout) override;
+    int updateFieldStates(int dialog, int subDialog) override;
+    void updateElementVisibility() override;
+    ErrorChain& setExitConfirmationDialog(ErrorChain& err) override;
+    ErrorChain& returnFromExitConfirmationDialog(ErrorChain& err) override;
+    void showElements(int dialog, int subDialog, bool visible) override;
     int leaveDialog(int dialog) override;
     int leaveSubDialog(int dialog, int subDialog) override;
     int storeDialogValues(int dialog) override;
     int storeSubDialogValues(int dialog, int subDialog) override;
-    void clearTaskList() override {}
-    void destroySubDialog() override {}
-    void keepElement(const char*) override {}
+    void clearTaskList() override;
+    void destroySubDialog() override;
+    void keepElement(const char* elementName) override;
+    void enableButtons(bool enable) override;
+    // ---- end of dialog pages ----
+    void exitUI() override;
     bool confirmCancel() override;
-    void enableButtons(bool) override {}
     bool isThreaded() override { return true; }
     void processEvents() override;
     int setProgress(int percent) override;
@@ -94,7 +104,7 @@ public:
     int endProgress() override { return 0; }
     int isGraphical() override { return 1; }
     int ignoreErrors() override { return 0; }
-    int setTaskState(const char*, const char*, int) override { return 0; }
+    int setTaskState(const char* taskName, const char* text, int state) override;  // wx_gui_pages.cpp
     void windowAction(int action) override;
     void showHelp() override;
     const char* getName() override { return "WxGUI"; }
@@ -107,6 +117,27 @@ public:
     wxFrame* createMainFrame();
     wxFrame* mainWindow() const { return mainWindow_; }
     SplashScreen* splashScreen() const { return splash_; }
+
+    // ---- dialog pages: the building steps (wx_gui_pages.cpp) ----
+    // The main window when it is the real one (a test factory may make
+    // another kind): null otherwise.
+    MainFrame* page() const;
+    // Buttons, elements and fields of a dialog (subDialog < 0) or
+    // sub-dialog into the given table, replacing what it held.
+    void createButtons(int dialog, int subDialog, Table<ButtonEntry>& table);
+    void createElements(int dialog, int subDialog, Table<PageElement>& table);
+    int createFields(int dialog, int subDialog, Table<DialogField*>& table);
+    // Places every field again from the top of the page.
+    void layoutFields(Table<DialogField*>& table);
+    // Loads every field's value and applies its Enable expression.
+    void reloadFields(Table<DialogField*>& table);
+    void updateButtonConditions();
+    // Finds the detail list, status line and progress bar of the page.
+    void findDetailControls();
+    // Prepares the exit-confirmation page (hidden) once the window exists
+    // (wx_gui_exit_confirmation.cpp).
+    ErrorChain& createExitConfirmationControls(ErrorChain& err);
+    // ---- end of dialog pages ----
 
     // The controls that show progress, status and detail lines (each may be
     // null): the page code finds them on the page.
