@@ -67,7 +67,7 @@ PageElement& MainFrame::createElement(const ElementDescriptor& descriptor, PageE
         std::string label = text.c_str() ? text.c_str() : descriptor.text;
         label.erase(std::remove(label.begin(), label.end(), '\r'), label.end());
         auto* holder = new wxPanel(panel_, element.id, position, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-        auto* label_ = new wxStaticText(holder, wxID_ANY, wxString::FromUTF8(label.c_str()), wxDefaultPosition, size,
+        auto* label_ = new wxStaticText(holder, wxID_ANY, escapeMnemonics(wxString::FromUTF8(label.c_str())), wxDefaultPosition, size,
                                         0, "staticText");
         bindChildEvents(*this, label_);
         window = holder;

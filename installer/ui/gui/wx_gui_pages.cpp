@@ -26,6 +26,7 @@
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
 
@@ -54,8 +55,15 @@ void retireButtonWindow(ButtonEntry& entry) {
     entry.window = nullptr;
 }
 
-void destroyElementWindow(PageElement& element) {
-    if (wxWindow* window = element.window.get()) window->Destroy();
+// Destroys an element's window; the window's progress bar, when it was
+// the one progress goes to, is forgotten first, so that no value is ever
+// sent to a destroyed bar.
+void destroyElementWindow(MainFrame& frame, PageElement& element) {
+    if (wxWindow* window = element.window.get()) {
+        if (frame.progressBar && dynamic_cast<ProgressBarInterface*>(window) == frame.progressBar)
+            frame.progressBar = nullptr;
+        window->Destroy();
+    }
     element.window = nullptr;
 }
 
@@ -163,7 +171,10 @@ void WxGUI::createButtons(int dialog, int subDialog, Table<ButtonEntry>& table) 
 void WxGUI::createElements(int dialog, int subDialog, Table<PageElement>& table) {
     MainFrame* frame = page();
     if (!installer_ || !frame) return;
-    for (PageElement& element : table) destroyElementWindow(element);
+    // The detail list, status line and bar may be among the windows that
+    // go: they are found again once the page is built.
+    setDetailControls(nullptr, nullptr, nullptr);
+    for (PageElement& element : table) destroyElementWindow(*frame, element);
     table.clear();
     int nextId = subDialog < 0 ? kFirstElementId : kFirstSubDialogElementId;
     const int count = installer_->getElementCount(dialog, subDialog);
@@ -289,7 +300,18 @@ void WxGUI::updateNavigation(int, int) {
         state = InstallerState::Blocked;
     }
     switch (state) {
-    case InstallerState::Idle: enableButtons(true); break;
+    case InstallerState::Idle:
+        enableButtons(true);
+        // The buttons were disabled while an operation ran, and the
+        // keyboard focus went with them: the page's default button takes
+        // it back, so that Enter goes on. A focus on a live control of the
+        // page stays where it is.
+        if (MainFrame* frame = page()) {
+            wxWindow* focused = wxWindow::FindFocus();
+            if (!focused || !focused->IsEnabled() || !focused->IsShownOnScreen() || wxGetTopLevelParent(focused) != frame)
+                frame->updateFocus(false);
+        }
+        break;
     case InstallerState::Running:
     case InstallerState::Blocked:
     case InstallerState::InvalidInput:
@@ -461,7 +483,8 @@ int WxGUI::storeSubDialogValues(int dialog, int subDialog) {
 void WxGUI::destroySubDialog() {
     MainFrame* frame = page();
     if (!frame) return;
-    for (PageElement& element : frame->subDialogElements) destroyElementWindow(element);
+    setDetailControls(nullptr, nullptr, nullptr);
+    for (PageElement& element : frame->subDialogElements) destroyElementWindow(*frame, element);
     frame->subDialogElements.clear();
     for (ButtonEntry& entry : frame->subDialogButtons) retireButtonWindow(entry);
     frame->subDialogButtons.clear();

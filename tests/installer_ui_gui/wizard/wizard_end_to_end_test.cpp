@@ -1,0 +1,433 @@
+// The graphical wizard end to end: the installer executable of this build
+// installs the demo product (tools/demo/package) through its pages, driven
+// by synthetic clicks and keys on the display as a person would drive it
+// (Enter, Alt mnemonics, a click on the licence check box), and the
+// uninstaller its registration names removes it through its own pages. The
+// installed result, the stores and what is left after the uninstallation
+// must equal those of the unattended console run of the same package.
+//
+// The test follows the wizard through the installer's debug log, which
+// names every dialog as it is entered, and sends input to the window only
+// then. With NORDA_WIZARD_SCREENSHOTS set to a folder, each page is also
+// saved there as a picture (tools/gui-screenshots.sh uses it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "installer/ui/gui/installer_app.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+#define REQUIRE_DISPLAY_OR_SKIP()                                                     \
+    do {                                                                              \
+        const char* display = std::getenv("DISPLAY");                                 \
+        if (!display || !*display) {                                                 \
+            const char* required = std::getenv("NORDA_REQUIRE_DISPLAY");              \
+            if (required && std::string(required) == "1") FAIL() << "no DISPLAY set"; \
+            GTEST_SKIP() << "no display (tools/test.sh starts a virtual one)";        \
+        }                                                                             \
+    } while (0)
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// One machine of the test: its own state directory, product root, home
+// and temporary folder, and the environment its processes get.
+struct Machine {
+    explicit Machine(const fs::path& base) : base(base) {
+        for (const char* folder : {"state", "root", "tmp", "home", "setup"}) fs::create_directories(base / folder);
+        const std::map<std::string, std::string> own = {
+            {"NORDA_INSTALLER_PLATFORM_DIR", (base / "state").string()},
+            {"NORDA_DEMO_ROOT", (base / "root").string()},
+            {"TMPDIR", (base / "tmp").string()},
+            {"HOME", (base / "home").string()},
+            {"XDG_STATE_HOME", (base / "home/.local/state").string()},
+            {"XDG_CONFIG_HOME", (base / "home/.config").string()},
+            {"XDG_DATA_HOME", (base / "home/.local/share").string()},
+            // The toolkit's caches are no leaks of the installer's.
+            {"ASAN_OPTIONS", "detect_leaks=0"},
+        };
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string variable = *entry;
+            const std::string name = variable.substr(0, variable.find('='));
+            if (!own.count(name) && name != "NORDA_INSTALLER_DEBUG") environment.push_back(variable);
+        }
+        for (const auto& [name, value] : own) environment.push_back(name + "=" + value);
+        fs::copy_file(INSTALLER_EXE, base / "setup/installer");
+    }
+
+    // Starts a program of the machine; its output goes to a file.
+    pid_t start(std::vector<std::string> arguments, const std::string& outputName) {
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string output = (base / outputName).string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int nothing = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (nothing >= 0) ::dup2(nothing, 0);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(98);
+        }
+        return pid;
+    }
+    int run(std::vector<std::string> arguments, const std::string& outputName) {
+        const pid_t pid = start(std::move(arguments), outputName);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // What the machine holds: every path under the product root with its
+    // kind, mode and content, and every store, with the machine's own
+    // folder names replaced so that two machines compare. The answer the
+    // licence page asked for is left out of the action log: the unattended
+    // run takes the default and the person ticked the box.
+    std::string snapshot() {
+        std::ostringstream out;
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(base / "root")) paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (const fs::path& path : paths) {
+            const auto status = fs::symlink_status(path);
+            out << fs::relative(path, base / "root").string() << " "
+                << std::oct << int(status.permissions()) << std::dec << " ";
+            if (fs::is_regular_file(status)) {
+                std::string content = readFile(path);
+                if (path.filename() == "installer") content = "<the uninstaller>";
+                if (path.filename() == "install.log") {
+                    std::string kept;
+                    std::istringstream lines(content);
+                    for (std::string line; std::getline(lines, line);)
+                        if (line.rfind("VAR\tACCEPT\t", 0) != 0) kept += line + "\n";
+                    content = kept;
+                }
+                replaceAll(content, base.string(), "<machine>");
+                out << content.size() << "\n" << content << "\n";
+            } else {
+                out << (fs::is_directory(status) ? "folder" : "other") << "\n";
+            }
+        }
+        const std::string exportName = "export-" + std::to_string(exports++) + ".json";
+        EXPECT_EQ(run({NORDA_PLATFORM_TOOL, "export"}, exportName), 0);
+        out << readFile(base / exportName);
+        std::string text = out.str();
+        replaceAll(text, base.string(), "<machine>");
+        return text;
+    }
+
+    fs::path base;
+    std::vector<std::string> environment;
+    int exports = 0;
+};
+
+// The installer's debug log in a temporary folder, read afresh each time.
+struct DebugLog {
+    fs::path folder;
+    std::string text() const {
+        std::string all;
+        if (!fs::exists(folder)) return all;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("installer_debug", 0) == 0) all += readFile(entry.path());
+        return all;
+    }
+    int count(const std::string& needle) const {
+        const std::string all = text();
+        int n = 0;
+        for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
+        return n;
+    }
+    // Waits until `needle` appeared `times` times (at most 60 s).
+    bool waitFor(const std::string& needle, int times = 1) const {
+        for (int i = 0; i < 1200; ++i) {
+            if (count(needle) >= times) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+};
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+// Synthetic input on the display, where the wizard's window is: centred
+// on the screen with the page size of the demo's dialogs.
+class Robot {
+public:
+    Robot() {
+        const wxSize screen = wxGetDisplaySize();
+        const double scale = measureUIScale();
+        page_ = wxSize(int(640 * scale), int(440 * scale));
+        origin_ = wxPoint((screen.GetWidth() - page_.GetWidth()) / 2, (screen.GetHeight() - page_.GetHeight()) / 2);
+        scale_ = scale;
+    }
+    // Lets the page paint, then rests the pointer on an empty part of it,
+    // so that the keys go to the wizard's window.
+    void settle() {
+        std::this_thread::sleep_for(600ms);
+        input_.MouseMove(origin_ + wxPoint(page_.GetWidth() / 2, int(400 * scale_) - int(60 * scale_)));
+        std::this_thread::sleep_for(200ms);
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        input_.Char(code, modifiers);
+        std::this_thread::sleep_for(300ms);
+    }
+    // Clicks at a point of the page given in the description's units.
+    void click(int x, int y) {
+        input_.MouseMove(origin_ + wxPoint(int(x * scale_), int(y * scale_)));
+        std::this_thread::sleep_for(150ms);
+        input_.MouseClick();
+        std::this_thread::sleep_for(300ms);
+    }
+    void screenshot(const std::string& name) {
+        const char* folder = std::getenv("NORDA_WIZARD_SCREENSHOTS");
+        if (!folder || !*folder) return;
+        const std::string command =
+            "import -window root '" + (fs::path(folder) / (name + ".png")).string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot " << name;
+    }
+
+private:
+    wxUIActionSimulator input_;
+    wxSize page_;
+    wxPoint origin_;
+    double scale_ = 1.0;
+};
+
+std::string registeredUninstallCommand(Machine& machine) {
+    const std::string key =
+        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norda Demo Tools";
+    machine.run({NORDA_PLATFORM_TOOL, "reg", "query", key, "/v", "UninstallString"}, "query.txt");
+    const std::string text = readFile(machine.base / "query.txt");
+    const std::string marker = "REG_SZ";
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return "";
+    std::string command = text.substr(at + marker.size());
+    command.erase(0, command.find_first_not_of(" \t"));
+    command.erase(command.find_last_not_of("\r\n ") + 1);
+    return command;
+}
+
+// The registered command split as the installer's own command lines are
+// (a quoted part is one argument).
+std::vector<std::string> splitCommand(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any) words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) words.push_back(word);
+    return words;
+}
+
+bool productGone(Machine& machine) {
+    return !fs::exists(machine.base / "root/opt") && registeredUninstallCommand(machine).empty();
+}
+
+}  // namespace
+
+TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
+    REQUIRE_DISPLAY_OR_SKIP();
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
+    char folder[] = "/tmp/norda-wizard-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const fs::path base = folder;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{base};
+
+    wxApp::SetInstance(new wxApp());
+    wxInitializer toolkit;
+    ASSERT_TRUE(toolkit.IsOk());
+
+    const fs::path package = base / "demo.bin";
+    {
+        Machine writer(base / "writer");
+        ASSERT_EQ(writer.run({PACKAGE_WRITER_TOOL, "--dir1", DEMO_PACKAGE_DIR, "--file1",
+                              std::string("uninstaller=") + INSTALLER_EXE, "-o", package.string()},
+                             "writer.txt"),
+                  0)
+            << readFile(writer.base / "writer.txt");
+    }
+
+    // The console run: unattended, then its registered uninstall command.
+    Machine console(base / "console");
+    ASSERT_EQ(console.run({(console.base / "setup/installer").string(), "-gui=0", "-auto", "-bin=" + package.string()},
+                          "install.txt"),
+              0)
+        << readFile(console.base / "install.txt");
+    const std::string consoleInstalled = console.snapshot();
+    {
+        std::vector<std::string> command = splitCommand(registeredUninstallCommand(console));
+        ASSERT_FALSE(command.empty());
+        command.push_back("-gui=0");
+        command.push_back("-auto");
+        console.run(command, "uninstall.txt");
+        ASSERT_TRUE(waitUntil([&] { return productGone(console); }, 60s)) << readFile(console.base / "uninstall.txt");
+    }
+    const std::string consoleRemoved = console.snapshot();
+
+    // The graphical run, page by page.
+    Machine gui(base / "gui");
+    DebugLog log{gui.base / "tmp"};
+    Robot robot;
+    const pid_t installer =
+        gui.start({(gui.base / "setup/installer").string(), "-bin=" + package.string(), "-debug=1"}, "install.txt");
+    auto page = [&](const char* name) {
+        const bool entered = log.waitFor(std::string("Setting dialog \"") + name + "\"");
+        EXPECT_TRUE(entered) << "the wizard never showed " << name << "\n" << log.text();
+        robot.settle();
+        return entered;
+    };
+    bool ok = page("Welcome");
+    if (ok) {
+        robot.screenshot("wizard-1-welcome");
+        robot.key(WXK_RETURN);  // the default button, Next
+        ok = page("License");
+    }
+    if (ok) {
+        // Next stays disabled until the licence is accepted: Alt+N does
+        // nothing yet.
+        robot.key('N', wxMOD_ALT);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(log.count("Setting dialog \"Options\""), 0) << "Next worked before the licence was accepted";
+        robot.click(25 + 8, 305 + 9);  // the check box "I accept the licence"
+        robot.screenshot("wizard-2-licence");
+        robot.key('N', wxMOD_ALT);
+        ok = page("Options");
+    }
+    if (ok) {
+        robot.screenshot("wizard-3-options");
+        robot.key('I', wxMOD_ALT);  // "&Install"
+        ok = page("CopyProgress");
+    }
+    if (ok) {
+        // The operation runs on the worker; its end enables Next.
+        EXPECT_TRUE(log.waitFor("Main installation complete"));
+        std::this_thread::sleep_for(1500ms);
+        robot.settle();
+        robot.screenshot("wizard-4-progress");
+        robot.key(WXK_RETURN);
+        ok = page("Finish");
+    }
+    if (ok) {
+        robot.screenshot("wizard-5-finish");
+        robot.key(WXK_RETURN);  // "&Finish"
+    }
+    int status = -1;
+    const bool ended = waitUntil(
+        [&] {
+            int raw = 0;
+            if (::waitpid(installer, &raw, WNOHANG) != installer) return false;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return true;
+        },
+        30s);
+    if (!ended) {
+        ::kill(installer, SIGKILL);
+        ::waitpid(installer, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the wizard did not end\n" << log.text();
+    EXPECT_EQ(status, 0) << readFile(gui.base / "install.txt");
+    EXPECT_EQ(gui.snapshot(), consoleInstalled);
+
+    // The uninstaller the registration names, through its own pages; its
+    // debug log starts afresh.
+    for (const auto& entry : fs::directory_iterator(gui.base / "tmp"))
+        if (entry.path().filename().string().rfind("installer_debug", 0) == 0)
+            fs::rename(entry.path(), gui.base / ("install-" + entry.path().filename().string()));
+    std::vector<std::string> command = splitCommand(registeredUninstallCommand(gui));
+    ASSERT_FALSE(command.empty());
+    command.push_back("-debug=1");
+    EXPECT_EQ(gui.run(command, "uninstall.txt"), 0) << "the parent hands over to its copy and returns";
+    ok = page("Welcome");
+    if (ok) {
+        robot.screenshot("uninstall-1-welcome");
+        robot.key('R', wxMOD_ALT);  // "&Remove"
+        ok = page("CopyProgress");
+    }
+    if (ok) {
+        EXPECT_TRUE(waitUntil([&] { return !fs::exists(gui.base / "root/opt"); }, 60s));
+        std::this_thread::sleep_for(1500ms);
+        robot.settle();
+        robot.screenshot("uninstall-2-progress");
+        robot.key(WXK_RETURN);
+        ok = page("Finish");
+    }
+    if (ok) {
+        robot.screenshot("uninstall-3-finish");
+        robot.key(WXK_RETURN);
+    }
+    ASSERT_TRUE(waitUntil([&] { return productGone(gui) && log.count("finished (res=") >= 1; }, 60s)) << log.text();
+    // The uninstaller's copy removes its temporary folder as it ends.
+    waitUntil(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(gui.base / "tmp"))
+                if (entry.path().filename().string().rfind("norda-run-", 0) == 0) return false;
+            return true;
+        },
+        20s);
+    EXPECT_EQ(gui.snapshot(), consoleRemoved);
+}
