@@ -61,6 +61,8 @@ void SpecialDirectoryField::createControls(int x, int* y, int* nextId, bool visi
         createStaticText(isThemed, panel, labelId, escapeMnemonics(wxString::FromUTF8(descriptor.label)),
                          wxPoint(x, *y), wxDefaultSize, 0, installer->getThemeColour(11));
     label->SetFont(labelFont);
+    // The measured size: a static text does not grow with a new font.
+    label->SetSize(wxSize(labelWidth, labelHeight));
     if (const char* tip = tooltipText(); tip && *tip) label->SetToolTip(wxString::FromUTF8(tip));
     label->Show(visible);
     label_ = label;
