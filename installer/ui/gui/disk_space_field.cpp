@@ -46,7 +46,7 @@ wxString shortenPath(const wxString& path, int limit, const TextWidth& width) {
     std::vector<wxString> parts;
     wxString part;
     for (wxUniChar c : path) {
-        if (c == '/' || c == '\\') {
+        if (c == '/') {
             if (!part.empty()) parts.push_back(part);
             part.clear();
         } else {

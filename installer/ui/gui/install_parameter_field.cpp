@@ -176,7 +176,10 @@ void InstallParameterField::readParameter(const char* value) {
     shortened = fitTexts();
     if (valueText) {
         valueText->SetLabel(wxString::FromUTF8(displayText.c_str()));
-        if (shortened) valueText->SetToolTip(wxString::FromUTF8(fullText.c_str()));
+        if (shortened)
+            valueText->SetToolTip(wxString::FromUTF8(fullText.c_str()));
+        else if (itemExpression.empty())
+            valueText->UnsetToolTip();  // the full text of an earlier, longer value
     }
 }
 

@@ -104,6 +104,12 @@ TEST_F(InstallParameterFields, LongValuesAreShortenedWithTheFullTextAsTooltip) {
     EXPECT_THAT(shown(words), testing::MatchesRegex("one two( [a-z]+)*\\.\\.\\."));
     const int limit = (240 * 3) / 5 - 4;
     EXPECT_LE(words->valueText()->GetTextExtent(words->valueText()->GetLabel()).GetWidth(), limit);
+    // A reload with a value that fits shows it whole, without the old tooltip.
+    installer.variables.setValue("TEXT", "short");
+    text->loadValue();
+    EXPECT_FALSE(text->shortened);
+    EXPECT_EQ(shown(text), "short");
+    EXPECT_EQ(tip(text->valueText()), "<none>");
 }
 
 TEST_F(InstallParameterFields, OnlyAnEmptyShownEnabledFolderIsInvalidAndReloadsFollowTheVariable) {
