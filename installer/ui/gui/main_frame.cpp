@@ -286,6 +286,7 @@ void MainFrame::endWindow() {
     timer_.Stop();
     DialogManager* manager = ui_ ? ui_->getDialogManager() : nullptr;
     if (manager && manager->hasOperationFailed() && !ui_->exitCodeSet()) ui_->setExitCode(-1);
+    if (ui_) ui_->releasePageFields();
     Destroy();
 }
 

@@ -169,6 +169,7 @@ void WxGUI::onWindowDestroy(wxWindowDestroyEvent& event) {
 
 void WxGUI::exitUI() {
     deleteSplashScreen();
+    releasePageFields();
     if (wxTheApp) wxTheApp->ExitMainLoop();
 }
 

@@ -134,6 +134,10 @@ public:
     void updateButtonConditions();
     // Finds the detail list, status line and progress bar of the page.
     void findDetailControls();
+    // Deletes every field of the page (the real one and one set aside for
+    // the exit confirmation) as the window ends: the fields are the front
+    // end's, and no page is left to store them.
+    void releasePageFields();
     // Prepares the exit-confirmation page (hidden) once the window exists
     // (wx_gui_exit_confirmation.cpp).
     ErrorChain& createExitConfirmationControls(ErrorChain& err);

@@ -516,6 +516,24 @@ void WxGUI::keepElement(const char* elementName) {
     }
 }
 
+void WxGUI::releasePageFields() {
+    MainFrame* frame = page();
+    if (!frame) return;
+    Table<DialogField*>* tables[4] = {&frame->dialogFields, &frame->subDialogFields,
+                                      &frame->exitConfirmation.saved.dialogFields,
+                                      &frame->exitConfirmation.saved.subDialogFields};
+    for (Table<DialogField*>* table : tables) {
+        for (DialogField* field : *table) {
+            if (!field) continue;
+            field->destroyControls();
+            delete field;
+        }
+        table->clear();
+    }
+    frame->fieldBindings.clear();
+    frame->exitConfirmation.saved.fieldBindings.clear();
+}
+
 // ---------------------------------------------------------------------------
 // The task list
 

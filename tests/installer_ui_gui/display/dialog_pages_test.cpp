@@ -1,0 +1,300 @@
+// The dialog pages, built by the front end from a real description as the
+// dialog manager enters each dialog: buttons, elements and fields with
+// their ids and show conditions, the conditions evaluated again on a
+// refresh, navigation by the installer state, input stored on leaving,
+// elements a sub-dialog keeps for the next one, the task list, and the exit
+// confirmation in place of the page and back.
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+
+#include "../gui_fakes.h"
+#include "installer/core/installer.h"
+#include "page_test_support.h"
+
+namespace {
+
+const char* kTwoPages = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Pages</Fullname></ProductDesc>
+<DefValues>
+  <Value Name="SHOW" DataType="value">0</Value>
+  <Value Name="USERNAME" DataType="value">anna</Value>
+  <Value Name="OPT" DataType="value">0</Value>
+  <Value Name="GO" DataType="value">1</Value>
+</DefValues>
+<Dialogs>
+  <Welcome w="600" h="400" Special="NoCaption">
+    <Text Name="Title" x="20" y="10" w="300" h="20">Hello &amp; welcome</Text>
+    <Text Name="Extra" x="20" y="40" w="300" h="20" Condition="[SHOW] == 1">Only when shown</Text>
+    <Field Type="EditBox" Label="Name" x="20" y="100">USERNAME</Field>
+    <Field Type="CheckBox" Label="Option" Condition="[SHOW] == 1" Enable="[GO] == 1">OPT</Field>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom" Disableable="1" EnableCondition="[GO] == 1">&amp;Next</Button>
+    <Button Name="Cancel" x="20" y="40" VAlign="bottom" Disableable="1">&amp;Cancel</Button>
+    <Button Action="SHOW=1" x="200" y="40" VAlign="bottom" Condition="[SHOW] == 1">&amp;Extra</Button>
+  </Welcome>
+  <Second w="500" h="300">
+    <Text Name="Body" x="20" y="10" w="300" h="20">Second page</Text>
+    <Button Name="Back" x="200" y="40" HAlign="right" VAlign="bottom">&amp;Back</Button>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+  </Second>
+</Dialogs></NordaGroupInstallation>)xml";
+
+}  // namespace
+
+TEST_F(PageWindow, TheDialogBecomesButtonsElementsAndFieldsWithTheirIdsAndConditions) {
+    open(kTwoPages);
+    // A dialog without caption gets the frameless style; the page is the
+    // dialog's size.
+    EXPECT_EQ(frame->GetWindowStyleFlag(), kMainFrameFramelessStyle);
+    EXPECT_EQ(frame->GetClientSize(), wxSize(600, 400));
+
+    ASSERT_EQ(frame->dialogButtons.count, 3);
+    EXPECT_EQ(frame->dialogButtons[0].id, 100);
+    EXPECT_EQ(frame->dialogButtons[1].id, 101);
+    EXPECT_EQ(frame->dialogButtons[2].id, 102);
+    EXPECT_TRUE(shown(frame->dialogButtons[0].window.get()));
+    EXPECT_FALSE(shown(frame->dialogButtons[2].window.get())) << "its show condition is false";
+
+    ASSERT_EQ(frame->dialogElements.count, 2);
+    EXPECT_EQ(frame->dialogElements[0].id, 300);
+    EXPECT_EQ(frame->dialogElements[1].id, 301);
+    EXPECT_TRUE(shown(element(frame->dialogElements, "Title")->window.get()));
+    EXPECT_FALSE(shown(element(frame->dialogElements, "Extra")->window.get()));
+
+    ASSERT_EQ(frame->dialogFields.count, 2);
+    EXPECT_TRUE(frame->dialogFields[0]->isShown());
+    EXPECT_FALSE(frame->dialogFields[1]->isShown()) << "the check box's condition is false";
+    auto* text = dynamic_cast<wxTextCtrl*>(frame->dialogFields[0]->mainControl.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetValue(), "anna");
+
+    // The next page replaces all of it: new ids from the start, the old
+    // windows gone, the size and the caption of the new dialog.
+    press(100);
+    ASSERT_EQ(dialog(), 1);
+    EXPECT_EQ(frame->GetWindowStyleFlag(), kMainFrameFramedStyle);
+    EXPECT_EQ(frame->GetClientSize(), wxSize(500, 300));
+    ASSERT_EQ(frame->dialogButtons.count, 2);
+    EXPECT_EQ(frame->dialogButtons[0].id, 100);
+    ASSERT_EQ(frame->dialogElements.count, 1);
+    EXPECT_EQ(frame->dialogElements[0].id, 300);
+    EXPECT_EQ(frame->dialogFields.count, 0);
+}
+
+TEST_F(PageWindow, ARefreshEvaluatesTheConditionsOfElementsButtonsAndFieldsAgain) {
+    open(kTwoPages);
+    set("SHOW", "1");
+    set("GO", "0");
+    ui.refreshDialog(0, -1, 31, true);
+    EXPECT_TRUE(shown(element(frame->dialogElements, "Extra")->window.get()));
+    EXPECT_TRUE(shown(frame->dialogButtons[2].window.get()));
+    EXPECT_TRUE(frame->dialogFields[1]->isShown());
+    EXPECT_FALSE(frame->dialogFields[1]->isEnabled()) << "its Enable expression is false";
+    EXPECT_FALSE(frame->dialogButtons[0].window->IsEnabled()) << "its enable condition is false";
+
+    set("SHOW", "0");
+    set("GO", "1");
+    ui.refreshDialog(0, -1, 31, true);
+    EXPECT_FALSE(shown(element(frame->dialogElements, "Extra")->window.get()));
+    EXPECT_FALSE(shown(frame->dialogButtons[2].window.get()));
+    EXPECT_FALSE(frame->dialogFields[1]->isShown());
+    EXPECT_TRUE(frame->dialogButtons[0].window->IsEnabled());
+}
+
+TEST_F(PageWindow, NavigationFollowsTheInstallerStateAndTheButtonsOwnConditionWins) {
+    open(kTwoPages);
+    struct Case {
+        int state;
+        bool next;    // Disableable, enable condition [GO] == 1 (true)
+        bool cancel;  // Disableable, no enable condition
+    };
+    const Case cases[] = {{0, true, true}, {1, true, false}, {3, true, false}, {4, true, false}, {5, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        installer.setInstallerState(c.state);
+        ui.updateNavigation(-1, -1);
+        EXPECT_EQ(frame->dialogButtons[0].window->IsEnabled(), c.next);
+        EXPECT_EQ(frame->dialogButtons[1].window->IsEnabled(), c.cancel);
+    }
+    // A refresh keeps a running operation's state and clears the others.
+    installer.setInstallerState(1);
+    ui.refreshDialog(0, -1, 1, false);
+    EXPECT_EQ(installer.getInstallerState(), 1);
+    installer.setInstallerState(3);
+    ui.refreshDialog(0, -1, 1, false);
+    EXPECT_EQ(installer.getInstallerState(), 0);
+    EXPECT_TRUE(frame->dialogButtons[1].window->IsEnabled());
+}
+
+TEST_F(PageWindow, WhatWasTypedIsStoredWhenThePageIsLeftAndShownOnTheWayBack) {
+    open(kTwoPages);
+    auto* text = dynamic_cast<wxTextCtrl*>(frame->dialogFields[0]->mainControl.get());
+    ASSERT_NE(text, nullptr);
+    // Typed without a change event: only leaving the page stores it.
+    text->ChangeValue("bert");
+    text->MarkDirty();
+    EXPECT_EQ(value("USERNAME"), "anna");
+    press(100);
+    ASSERT_EQ(dialog(), 1);
+    EXPECT_EQ(value("USERNAME"), "bert");
+    press(100);  // Back on the second page
+    ASSERT_EQ(dialog(), 0);
+    text = dynamic_cast<wxTextCtrl*>(frame->dialogFields[0]->mainControl.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetValue(), "bert");
+}
+
+namespace {
+
+const char* kSteps = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Steps</Fullname></ProductDesc>
+<DefValues><Value Name="LATE" DataType="value">0</Value></DefValues>
+<Dialogs>
+  <Steps Special="HasSubDialogs" w="600" h="400">
+    <TaskLB Name="TaskList" x="10" y="10" w="180" h="100"/>
+    <TaskList>
+      <One CurrentLabel="First step"/>
+      <Two CurrentLabel="Second step" UnreachedLabel="Second step (later)"/>
+    </TaskList>
+    <SubDialogs>
+      <One Retain="Banner">
+        <Text Name="Banner" x="300" y="10" w="200" h="20">Banner</Text>
+        <Text Name="Own" x="300" y="40" w="200" h="20">First page only</Text>
+        <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+      </One>
+      <Two>
+        <Text Name="banner" x="300" y="80" w="200" h="20" Condition="[LATE] == 0">Banner</Text>
+        <Text Name="Other" x="300" y="120" w="200" h="20">Second page</Text>
+        <Button Name="Back" x="200" y="40" HAlign="right" VAlign="bottom">&amp;Back</Button>
+        <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+      </Two>
+    </SubDialogs>
+  </Steps>
+  <Finish Special="Finish"/>
+</Dialogs></NordaGroupInstallation>)xml";
+
+}  // namespace
+
+TEST_F(PageWindow, ASubDialogKeepsAnElementForTheNextWhichPlacesItAgainInsteadOfMakingIt) {
+    open(kSteps);
+    ASSERT_EQ(manager->getCurrentPosition()->subDialog, 0);
+    PageElement* banner = element(frame->subDialogElements, "Banner");
+    ASSERT_NE(banner, nullptr);
+    wxWindow* bannerWindow = banner->window.get();
+    ASSERT_NE(bannerWindow, nullptr);
+    const int bannerId = banner->id;
+    wxWeakRef<wxWindow> own = element(frame->subDialogElements, "Own")->window.get();
+    EXPECT_EQ(frame->subDialogButtons[0].id, 150);
+
+    press(150);
+    ASSERT_EQ(manager->getCurrentPosition()->subDialog, 1);
+    ASSERT_EQ(frame->subDialogElements.count, 2) << "the kept element is not made twice";
+    banner = element(frame->subDialogElements, "Banner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->window.get(), bannerWindow);
+    EXPECT_STREQ(banner->condition, "[LATE] == 0");
+    EXPECT_EQ(banner->y, 80);
+    EXPECT_EQ(bannerWindow->GetPosition().y, 80);
+    PageElement* other = element(frame->subDialogElements, "Other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_GT(other->id, bannerId);
+    EXPECT_EQ(own.get(), nullptr) << "the element that was not kept went with its page";
+    EXPECT_EQ(frame->keptElements.count, 0);
+}
+
+TEST_F(PageWindow, ATaskStateSetsTheRowsTextAndColour) {
+    open(kSteps);
+    auto* list = dynamic_cast<wxListCtrl*>(element(frame->dialogElements, "TaskList")->window.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    ui.setTaskState("two", "Not for now", 4);
+    EXPECT_EQ(list->GetItemText(1), "Not for now");
+    EXPECT_EQ(list->GetItemTextColour(1), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    EXPECT_EQ(frame->tasks[1].state, 4);
+    ui.setTaskState("Two", "Second step", 1);
+    EXPECT_EQ(list->GetItemTextColour(1), wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    // A task nobody lists changes nothing.
+    EXPECT_EQ(ui.setTaskState("Three", "x", 2), 0);
+    EXPECT_EQ(list->GetItemText(0), "First step");
+}
+
+namespace {
+
+const char* kWithExit = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Exit</Fullname></ProductDesc>
+<DefValues><Value Name="USERNAME" DataType="value">anna</Value></DefValues>
+<Dialogs>
+  <Welcome w="600" h="400">
+    <Text Name="Title" x="20" y="10" w="300" h="20">Welcome</Text>
+    <Field Type="EditBox" Label="Name" x="20" y="100">USERNAME</Field>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+    <Button Action="ConfirmExit" x="20" y="40" VAlign="bottom">&amp;Cancel</Button>
+  </Welcome>
+  <Finish Special="Finish"/>
+</Dialogs>
+<ExitConfirmation>
+  <Text Name="Question" x="20" y="10" w="300" h="20">Leave the installation?</Text>
+  <Button Action="ExitConfirmed" x="200" y="40" VAlign="bottom">&amp;Yes</Button>
+  <Button Action="ReturnFromExit" x="100" y="40" VAlign="bottom">N&amp;o</Button>
+</ExitConfirmation></NordaGroupInstallation>)xml";
+
+}  // namespace
+
+TEST_F(PageWindow, TheExitConfirmationTakesThePagesPlaceAndGivesItBackAsItWas) {
+    open(kWithExit);
+    // Prepared hidden when the window was made.
+    ASSERT_EQ(frame->exitConfirmation.buttons.count, 2);
+    EXPECT_EQ(frame->exitConfirmation.buttons[0].id, 500);
+    ASSERT_EQ(frame->exitConfirmation.elements.count, 1);
+    EXPECT_EQ(frame->exitConfirmation.elements[0].id, 600);
+    EXPECT_FALSE(shown(frame->exitConfirmation.buttons[0].window.get()));
+    wxWindow* title = element(frame->dialogElements, "Title")->window.get();
+    wxWindow* next = frame->dialogButtons[0].window.get();
+    auto* text = dynamic_cast<wxTextCtrl*>(frame->dialogFields[0]->mainControl.get());
+    ASSERT_NE(text, nullptr);
+    text->ChangeValue("typed");
+    text->MarkDirty();
+
+    press(101);  // ConfirmExit
+    ASSERT_EQ(frame->dialogButtons.count, 2);
+    EXPECT_EQ(frame->dialogButtons[0].id, 500);
+    EXPECT_TRUE(shown(frame->dialogButtons[0].window.get()));
+    EXPECT_TRUE(shown(element(frame->dialogElements, "Question")->window.get()));
+    EXPECT_FALSE(shown(title));
+    EXPECT_FALSE(shown(next));
+    EXPECT_FALSE(shown(text));
+    EXPECT_EQ(frame->dialogFields.count, 0);
+
+    press(501);  // ReturnFromExit
+    EXPECT_EQ(dialog(), 0) << "returning moves no dialog";
+    ASSERT_EQ(frame->dialogButtons.count, 2);
+    EXPECT_EQ(frame->dialogButtons[0].window.get(), next);
+    EXPECT_TRUE(shown(next));
+    EXPECT_TRUE(shown(title));
+    EXPECT_TRUE(shown(text));
+    EXPECT_EQ(text->GetValue(), "typed");
+    EXPECT_FALSE(shown(frame->exitConfirmation.buttons[0].window.get()));
+
+    press(101);
+    press(500);  // ExitConfirmed
+    EXPECT_TRUE(manager->isCancelled());
+}
+
+TEST_F(PageWindow, ConfirmExitWithoutAnExitConfirmationLeavesThePageAsItWas) {
+    std::string xml = kWithExit;
+    xml.erase(xml.find("<ExitConfirmation>"), xml.find("</NordaGroupInstallation>") - xml.find("<ExitConfirmation>"));
+    open(xml);
+    EXPECT_EQ(frame->exitConfirmation.buttons.count, 0);
+    ErrorChain err;
+    ui.setExitConfirmationDialog(err);
+    ASSERT_TRUE(err);
+    EXPECT_STREQ(ErrorChain::toString(err).c_str(),
+                 "[WxGUI::setExitConfirmationDialog] -1: Exit confirmation dialog does not exist");
+    ErrorChain::release(err);
+    press(101);
+    EXPECT_TRUE(log.contains("Exit confirmation dialog does not exist"));
+    ASSERT_EQ(frame->dialogButtons.count, 2);
+    EXPECT_EQ(frame->dialogButtons[0].id, 100);
+    EXPECT_TRUE(shown(frame->dialogButtons[0].window.get()));
+    EXPECT_TRUE(shown(element(frame->dialogElements, "Title")->window.get()));
+    EXPECT_FALSE(manager->isCancelled());
+}

@@ -1,0 +1,116 @@
+// A real installer read from a small package, the real dialog manager and
+// the graphical front end with its own main window, on a display: the pages
+// are built exactly as in a run, and the tests drive them through the
+// window's handlers or with synthetic input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "display_support.h"
+#include "installer/core/dialog_manager.h"
+#include "installer/core/variable_manager.h"
+#include "installer/ui/gui/dialog_field.h"
+#include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/ui_scale.h"
+#include "installer/ui/gui/wx_gui.h"
+#include "tests/installer_core/dialog_test_support.h"
+#include "tests/platform/temp_state.h"
+
+// The front end, counting the page refreshes the window asks for.
+class CountingGUI : public WxGUI {
+public:
+    CountingGUI() : WxGUI(0) {}
+    int refreshDialog(int dialog, int subDialog, int flags, bool relayout) override {
+        ++refreshes;
+        lastRefreshFlags = flags;
+        return WxGUI::refreshDialog(dialog, subDialog, flags, relayout);
+    }
+    int refreshes = 0;
+    int lastRefreshFlags = 0;
+};
+
+class PageWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        setUIScale(1.0);
+        resetRememberedPageSize();
+        wxApp::SetInstance(new wxApp());
+        toolkit_ = std::make_unique<wxInitializer>();
+        ASSERT_TRUE(toolkit_->IsOk());
+    }
+    void TearDown() override {
+        if (toolkit_) {
+            ui.releasePageFields();
+            if (wxFrame* window = ui.mainWindow()) window->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+        manager.reset();
+        toolkit_.reset();
+    }
+
+    // Reads the description, initialises the installer and makes the main
+    // window, which shows the first dialog.
+    void open(const std::string& xml) {
+        dialog_test::bindPackage(installer, dir, xml);
+        manager = std::make_unique<DialogManager>(&installer, &ui, &log);
+        ui.setInstaller(&installer);
+        ui.setDialogManager(manager.get());
+        ErrorChain err;
+        manager->initInstaller(err);
+        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
+        ErrorChain::release(err);
+        ASSERT_NE(ui.createMainFrame(), nullptr);
+        frame = ui.page();
+        ASSERT_NE(frame, nullptr);
+        frame->Show();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) wxYield();
+    }
+    // Presses a button of the page as its click does.
+    void press(int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        frame->GetEventHandler()->ProcessEvent(event);
+        settle();
+    }
+    std::string value(const char* name) {
+        char buffer[1600] = {};
+        installer.getVariableManager()->getValue(name, buffer, int(sizeof buffer));
+        return buffer;
+    }
+    void set(const char* name, const char* text) { installer.getVariableManager()->setValue(name, text); }
+    int dialog() { return manager->getCurrentPosition()->dialog; }
+    PageElement* element(Table<PageElement>& table, const char* name) {
+        for (PageElement& element : table)
+            if (std::strcmp(element.name, name) == 0) return &element;
+        return nullptr;
+    }
+    ButtonEntry* buttonLabelled(const char* label) {
+        Table<ButtonEntry>* tables[2] = {&frame->dialogButtons, &frame->subDialogButtons};
+        for (Table<ButtonEntry>* table : tables)
+            for (ButtonEntry& entry : *table)
+                if (std::strcmp(entry.label, label) == 0) return &entry;
+        return nullptr;
+    }
+    bool shown(wxWindow* window) { return window && window->IsShown(); }
+
+    TempState state;
+    installer_test::RecordingInstaller installer;
+    package_test::TempDir dir;
+    installer_test::RecordingConsole log;
+    CountingGUI ui;
+    std::unique_ptr<DialogManager> manager;
+    MainFrame* frame = nullptr;
+
+private:
+    std::unique_ptr<wxInitializer> toolkit_;
+};
