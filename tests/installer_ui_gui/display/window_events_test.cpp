@@ -1,0 +1,252 @@
+// The main window's handlers, driven by synthetic clicks and keys on the
+// display where a person's would go: buttons and their Alt mnemonics, Enter
+// on the default button and in an edit field, action-only and
+// action-then-shift buttons, the Alt toggle, the close box during an
+// operation, dragging a window without caption by its page, the task list
+// passing the focus on, the once-a-second refresh, and the end of the window
+// when the dialog manager has finished.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "../gui_fakes.h"
+#include "installer/core/installer.h"
+#include "page_test_support.h"
+
+namespace {
+
+const char* kPages = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Events</Fullname></ProductDesc>
+<ColourTheme><DialogBackground>F0F0F0</DialogBackground></ColourTheme>
+<DefValues>
+  <Value Name="SHOW" DataType="value">0</Value>
+  <Value Name="USERNAME" DataType="value">anna</Value>
+  <Value Name="CUSTOMIZE" DataType="value">0</Value>
+  <Value Name="GO" DataType="value">1</Value>
+</DefValues>
+<Dialogs>
+  <Welcome w="600" h="400">
+    <Text Name="Extra" x="20" y="40" w="300" h="20" Condition="[SHOW] == 1">Shown by the action</Text>
+    <Field Type="EditBox" Label="Name" x="20" y="100" w="300">USERNAME</Field>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom" EnableCondition="[GO] == 1">&amp;Next</Button>
+    <Button Name="Customize" x="220" y="40" HAlign="right" VAlign="bottom">C&amp;ustomize</Button>
+    <Button Action="[SHOW]='1'" x="20" y="40" VAlign="bottom">&amp;Show</Button>
+  </Welcome>
+  <Second w="600" h="400">
+    <TaskLB Name="TaskList" x="20" y="60" w="200" h="80"/>
+    <Button Name="Back" x="200" y="40" HAlign="right" VAlign="bottom">&amp;Back</Button>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+  </Second>
+  <Finish Special="Finish" w="600" h="400">
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Finish</Button>
+  </Finish>
+</Dialogs></NordaGroupInstallation>)xml";
+
+class WindowEvents : public PageWindow {
+protected:
+    void settleInput() {
+        for (int i = 0; i < 30; ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Rests the pointer on the page, where the keys then go.
+    void pointAtPage() {
+        input.MouseMove(frame->GetScreenPosition() + wxPoint(300, 250));
+        settleInput();
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        input.Char(code, modifiers);
+        settleInput();
+    }
+    void clickOn(wxWindow* window) {
+        const wxRect area = window->GetScreenRect();
+        input.MouseMove(area.GetLeft() + area.GetWidth() / 2, area.GetTop() + area.GetHeight() / 2);
+        settleInput();
+        input.MouseClick();
+        settleInput();
+    }
+    wxUIActionSimulator input;
+};
+
+}  // namespace
+
+TEST_F(WindowEvents, ClicksEnterAndAltMnemonicsDriveTheDialogs) {
+    open(kPages);
+    frame->Raise();
+    settleInput();
+    clickOn(buttonLabelled("&Next")->window.get());
+    ASSERT_EQ(dialog(), 1) << "a click on Next";
+    pointAtPage();
+    key('B', wxMOD_ALT);
+    ASSERT_EQ(dialog(), 0) << "Alt+B presses Back";
+    pointAtPage();
+    frame->updateFocus(true);
+    settleInput();
+    key(WXK_RETURN);
+    EXPECT_EQ(dialog(), 1) << "Enter presses the default button";
+}
+
+TEST_F(WindowEvents, EnterInAnEditFieldMovesTheFocusOnAndPressesNothing) {
+    open(kPages);
+    auto* text = dynamic_cast<wxTextCtrl*>(frame->dialogFields[0]->mainControl.get());
+    ASSERT_NE(text, nullptr);
+    clickOn(text);
+    ASSERT_EQ(wxWindow::FindFocus(), text);
+    EXPECT_TRUE(frame->textInputFocused);
+    key(WXK_RETURN);
+    EXPECT_EQ(dialog(), 0);
+    EXPECT_NE(wxWindow::FindFocus(), text) << "the focus moved to the next control";
+}
+
+TEST_F(WindowEvents, EnterWhileTheDefaultButtonIsDisabledDoesNothing) {
+    open(kPages);
+    set("GO", "0");
+    ui.refreshDialog(0, -1, 8, false);
+    ASSERT_FALSE(buttonLabelled("&Next")->window->IsEnabled());
+    wxCommandEvent enter(wxEVT_MENU, kCommandEnter);
+    frame->GetEventHandler()->ProcessEvent(enter);
+    settle();
+    EXPECT_EQ(dialog(), 0);
+}
+
+TEST_F(WindowEvents, AnActionOnlyButtonRefreshesThePageAndKeepsTheFocus) {
+    open(kPages);
+    ButtonEntry* show = buttonLabelled("&Show");
+    ASSERT_NE(show, nullptr);
+    wxWindow* window = show->window.get();
+    EXPECT_FALSE(shown(element(frame->dialogElements, "Extra")->window.get()));
+    ui.refreshes = 0;
+    clickOn(window);
+    EXPECT_EQ(value("SHOW"), "1");
+    EXPECT_EQ(ui.refreshes, 1);
+    EXPECT_EQ(ui.lastRefreshFlags, 31);
+    EXPECT_TRUE(shown(element(frame->dialogElements, "Extra")->window.get()));
+    EXPECT_EQ(dialog(), 0);
+    EXPECT_EQ(frame->focusWindow.get(), window);
+}
+
+TEST_F(WindowEvents, ABothActionAndShiftButtonRunsItsActionThenMovesOnWithoutARefresh) {
+    open(kPages);
+    ui.refreshes = 0;
+    press(buttonLabelled("C&ustomize")->id);
+    EXPECT_EQ(value("CUSTOMIZE"), "1");
+    EXPECT_EQ(dialog(), 1);
+    EXPECT_EQ(ui.refreshes, 0);
+}
+
+TEST_F(WindowEvents, AltTwiceShowsAndHidesTheMnemonicsOfTheDefaultButton) {
+    open(kPages);
+    bool sawAlt[2] = {false, false};
+    int keys = 0;
+    wxWindow* next = buttonLabelled("&Next")->window.get();
+    next->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {
+        if (keys < 2) sawAlt[keys] = event.AltDown();
+        ++keys;
+        event.Skip();
+    });
+    wxCommandEvent alt(wxEVT_MENU, kCommandAlt);
+    frame->GetEventHandler()->ProcessEvent(alt);
+    EXPECT_TRUE(frame->altPressed);
+    frame->GetEventHandler()->ProcessEvent(alt);
+    EXPECT_FALSE(frame->altPressed);
+    ASSERT_EQ(keys, 2);
+    EXPECT_TRUE(sawAlt[0]);
+    EXPECT_FALSE(sawAlt[1]);
+}
+
+TEST_F(WindowEvents, TheCloseBoxDuringAnOperationIsRefusedWithItsMessage) {
+    open(kPages);
+    RecordingMessageBox boxes;
+    installer.setInstallerState(1);
+    EXPECT_FALSE(frame->Close(false));
+    settle();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The installation is running and can not be aborted!");
+    EXPECT_NE(ui.mainWindow(), nullptr);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_FALSE(manager->isCancelled());
+    installer.setInstallerState(0);
+}
+
+TEST_F(WindowEvents, AWindowWithoutCaptionFollowsThePointerWhileTheButtonIsHeld) {
+    std::string xml = kPages;
+    xml.replace(xml.find("<Welcome w=\"600\" h=\"400\">"), std::strlen("<Welcome w=\"600\" h=\"400\">"),
+                "<Welcome w=\"600\" h=\"400\" Special=\"NoCaption\">");
+    open(xml);
+    ASSERT_EQ(frame->GetWindowStyleFlag(), kMainFrameFramelessStyle);
+    frame->Move(100, 100);
+    settleInput();
+    const wxPoint before = frame->GetScreenPosition();
+    // Empty page space, well away from the controls.
+    const wxPoint start = before + wxPoint(450, 60);
+    input.MouseMove(start);
+    settleInput();
+    input.MouseDown();
+    settleInput();
+    EXPECT_EQ(frame->dragging, 1);
+    for (int step = 1; step <= 4; ++step) {
+        input.MouseMove(start + wxPoint(10 * step, 8 * step));
+        settleInput();
+    }
+    EXPECT_EQ(frame->GetScreenPosition(), before + wxPoint(40, 32));
+    input.MouseUp();
+    settleInput();
+    EXPECT_EQ(frame->dragging, 0);
+    input.MouseMove(start + wxPoint(100, 100));
+    settleInput();
+    EXPECT_EQ(frame->GetScreenPosition(), before + wxPoint(40, 32)) << "released: the window stays";
+}
+
+TEST_F(WindowEvents, TheTaskListPassesTheFocusOnInTheDirectionOfTheLastTab) {
+    open(kPages);
+    press(buttonLabelled("&Next")->id);
+    ASSERT_EQ(dialog(), 1);
+    auto* list = dynamic_cast<wxListCtrl*>(element(frame->dialogElements, "TaskList")->window.get());
+    ASSERT_NE(list, nullptr);
+    list->Show();
+    frame->navigateForward = false;
+    list->SetFocus();
+    settleInput();
+    EXPECT_NE(wxWindow::FindFocus(), list);
+}
+
+TEST_F(WindowEvents, IdleEventsRefreshThePageOnceASecond) {
+    open(kPages);
+    ui.refreshes = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
+    int idles = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        wxIdleEvent idle;
+        frame->onIdleWork(idle);
+        ++idles;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(idles, 200);
+    EXPECT_GE(ui.refreshes, 2);
+    EXPECT_LE(ui.refreshes, 3);
+    EXPECT_EQ(ui.lastRefreshFlags, 1);
+}
+
+TEST_F(WindowEvents, TheWindowEndsOnceTheDialogManagerHasFinished) {
+    open(kPages);
+    press(buttonLabelled("&Next")->id);
+    press(buttonLabelled("&Next")->id);
+    ASSERT_EQ(dialog(), 2);
+    wxWeakRef<wxWindow> window = frame;
+    wxCommandEvent finish(wxEVT_BUTTON, buttonLabelled("&Finish")->id);
+    MainFrame* ending = frame;
+    frame = nullptr;  // the window's own idle handling ends it
+    ending->GetEventHandler()->ProcessEvent(finish);
+    ASSERT_TRUE(manager->isFinished());
+    for (int i = 0; i < 50 && window.get(); ++i) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+    EXPECT_EQ(window.get(), nullptr);
+    EXPECT_EQ(ui.mainWindow(), nullptr);
+}
