@@ -3,8 +3,11 @@
 # display: the splash screen, an error message box, the main window while a
 # worker thread's progress arrives, the main window with a themed page of
 # buttons, markup views and a field (page.png), the main window with a
-# themed page holding every kind of input field (fields.png), and a gallery of every drawn control in
-# every state (controls.png). A manual check, never part of the tests.
+# themed page holding every kind of input field (fields.png), a gallery of every drawn control in
+# every state (controls.png), and the wizard of the demo package page by
+# page as the end-to-end test drives it with synthetic input (wizard-*.png
+# for the installation, uninstall-*.png for the uninstaller; needs root).
+# A manual check, never part of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)
 set -euo pipefail
@@ -16,9 +19,10 @@ if ! command -v import >/dev/null; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends imagemagick
 fi
-cmake --build "$build" --target norda-gui-demo norda-controls-gallery
+cmake --build "$build" --target norda-gui-demo norda-controls-gallery installer_ui_gui_input_tests
 demo=$(find "$build" -type f -name norda-gui-demo -perm -u+x | head -n 1)
 gallery=$(find "$build" -type f -name norda-controls-gallery -perm -u+x | head -n 1)
+wizard=$(find "$build" -type f -name installer_ui_gui_input_tests -perm -u+x | head -n 1)
 mkdir -p "$out"
 source tools/virtual-display.sh
 start_virtual_display
@@ -43,4 +47,7 @@ import -window root "$out/controls.png"
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 echo "$out/controls.png"
+# The wizard: the end-to-end test saves each page as it reaches it.
+NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*" >/dev/null
+ls "$out"/wizard-*.png "$out"/uninstall-*.png
 rm -rf "$TMPDIR"

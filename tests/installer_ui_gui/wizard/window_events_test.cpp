@@ -15,8 +15,8 @@
 #include <wx/uiaction.h>
 
 #include "../gui_fakes.h"
+#include "../display/page_test_support.h"
 #include "installer/core/installer.h"
-#include "page_test_support.h"
 
 namespace {
 
