@@ -132,9 +132,26 @@ int Wini::runInstallStep(int bit, InstallerUI* ui) {
         case 4: return modifyFiles(&actionLogWriter, ui);
         case 8: return createShortcuts(&actionLogWriter, ui);
         case 16: return updateFirewall(&actionLogWriter, ui);
-        case 32: return runFiles(ui, "AdditionalInstall");
+        case 32: {
+            countingInstallFailures = true;
+            additionalInstallFailures = 0;
+            const int result = runFiles(ui, "AdditionalInstall");
+            countingInstallFailures = false;
+            return result != 0 || additionalInstallFailures != 0 ? 1 : 0;
+        }
         default: return 0;
     }
+}
+
+void Wini::noteProgramStart(const ErrorChain& err, const char* file) {
+    if (!countingInstallFailures || !err || isExitCodeError(err)) return;
+    noteAdditionalInstallFailure(std::string("FAILED to start ") + (file ? file : "") + ": " + err.toString().c_str());
+}
+
+void Wini::noteAdditionalInstallFailure(const std::string& text) {
+    if (!countingInstallFailures) return;
+    ++additionalInstallFailures;
+    if (errorList) errorList->add(text.substr(0, 1559).c_str());
 }
 
 int Wini::install(InstallerUI* ui) {
@@ -147,6 +164,7 @@ int Wini::install(InstallerUI* ui) {
         }
     }
     runPreviousUninstallation(ui);
+    iniCreations = IniCreations{};
 
     char tempLog[kPathSize] = {};
     if (getTempFileName(tempLog, kPathSize) != 0) {

@@ -226,6 +226,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         ErrorChain err;
         runProgramAction(err, subject, arguments, workDirText ? workDir : nullptr, flags, nullptr, ui, pollMs,
                          "RunProgram", (details & Details::LessDebug) != 0);
+        noteProgramStart(err, subject);
         code = err.code();
         break;
     }
@@ -235,11 +236,13 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         ErrorChain err;
         if (extractRunProgramExParams(err, description, file, node)) {
             log("ERROR: Failed to extract extended run program params: %s", err.toString().c_str());
+            noteProgramStart(err, name);
             code = err.code();
             break;
         }
         runProgramAction(err, file.c_str() ? file.c_str() : "", arguments, workDirText ? workDir : nullptr, flags,
                          &description, ui, pollMs, "RunProgramEx", (details & Details::LessDebug) != 0);
+        noteProgramStart(err, file.c_str() && *file.c_str() ? file.c_str() : name);
         code = err.code();
         break;
     }
@@ -262,7 +265,11 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         break;
     }
     case Action::Registry:
+        failedRegistryWrites.clear();
         processRegistryAction(ui, node);
+        for (const std::string& value : failedRegistryWrites)
+            noteAdditionalInstallFailure("FAILED to write registry value " + value);
+        failedRegistryWrites.clear();
         code = 0;
         break;
     case Action::RemoveFile: {
