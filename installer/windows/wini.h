@@ -181,9 +181,10 @@ public:
     // Counts a failure of the additional installations (a program that
     // could not be started: `err` not null and no exit-code report; a
     // registry value not written) with its error-list line; outside that
-    // step nothing is counted.
-    void noteProgramStart(const ErrorChain& err, const char* file);
-    void noteAdditionalInstallFailure(const std::string& text);
+    // step nothing is counted. An action with an IgnoreErrors attribute
+    // (its presence alone counts, as for INI entries) only logs it.
+    void noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
+    void noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
     // ---- after the install run (wini_post_install.cpp) ----
     // The PostInstall actions, the final log's variables, the answer file

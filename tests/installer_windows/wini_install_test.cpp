@@ -845,3 +845,76 @@ TEST_F(InstallRunTest, EveryFailedOperationOfAFullRunIsReportedAndReverted) {
 }
 
 }  // namespace
+
+namespace {
+
+// What of the additional installations fails the install run: a program
+// that cannot be started (also one whose FileName cannot be expanded) and a
+// registry value that cannot be written, each with its line in the error
+// list; not a waited-for program's exit code (that goes to ResultVariable),
+// and not an action marked IgnoreErrors.
+TEST_F(InstallRunTest, AdditionalInstallationsThatCannotRunFailTheRun) {
+    const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
+    const std::vector<pkgwriter::PackageFile> files = {package_test::file("tool", text(kScript))};
+    struct Case {
+        const char* label;
+        std::string actions;   // children of <AdditionalInstall>
+        int result;
+        const char* errorLine;  // the start of a line of the error list, or null
+    } cases[] = {
+        {"missing program", "<RunProgram Wait=\"1\">@/app/bin/missing</RunProgram>", -1,
+         "FAILED to start @/app/bin/missing: "},
+        {"missing program, not waited for", "<RunProgram>@/app/bin/missing</RunProgram>", -1,
+         "FAILED to start @/app/bin/missing: "},
+        {"missing program marked IgnoreErrors", "<RunProgram Wait=\"1\" IgnoreErrors=\"1\">@/app/bin/missing</RunProgram>",
+         0, nullptr},
+        {"program ending with code 3", "<RunProgram Wait=\"1\" Arguments=\"-c &quot;exit 3&quot;\" "
+                                       "ResultVariable=\"CODE\">/bin/sh</RunProgram>",
+         0, nullptr},
+        {"extended program whose file cannot be expanded",
+         "<RunProgramEx Wait=\"1\"><FileName>[UNDEFINED_TOOL]</FileName></RunProgramEx>", -1,
+         "FAILED to start RunProgramEx: "},
+        {"registry value in no known place",
+         "<Registry><AddValue Place=\"HKLM\" Path=\"Software\\Norda\\Nowhere\" Value=\"V\">1</AddValue></Registry>", -1,
+         "FAILED to write registry value HKLM\\Software\\Norda\\Nowhere\\V"},
+        {"registry value marked IgnoreErrors",
+         "<Registry IgnoreErrors=\"\"><AddValue Place=\"HKLM\" Path=\"Software\\Norda\\Nowhere\" Value=\"V\">1</AddValue>"
+         "</Registry>",
+         0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::create_directories(sandbox);
+        installationExtra = "<AdditionalInstall>" + c.actions + "</AdditionalInstall>";
+        for (size_t at = installationExtra.find('@'); at != std::string::npos;
+             at = installationExtra.find('@', at + sandbox.size()))
+            installationExtra.replace(at, 1, sandbox);
+        TestWini wini;
+        open(wini, fileSets, files);
+        RecordingUI ui;
+        EXPECT_EQ(wini.install(&ui), c.result) << logText(wini);
+        if (c.actions.find("CODE") != std::string::npos) {
+            char code[16] = {};
+            wini.variables.getValue("CODE", code, sizeof code);
+            EXPECT_STREQ(code, "3") << "the program ran and ended with its code";
+        }
+        std::vector<std::string> lines;
+        for (int i = 0; i < wini.errorList->count(); ++i) lines.push_back(wini.errorList->at(i));
+        if (c.errorLine) {
+            std::string wanted = c.errorLine;
+            if (wanted.find('@') != std::string::npos) wanted.replace(wanted.find('@'), 1, sandbox);
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.rfind(wanted, 0) == 0; }))
+                << wanted << "\n" << logText(wini);
+            EXPECT_TRUE(hasDetail(ui, "Error during: Running additional installations"));
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        }
+        EXPECT_EQ(uninstall(), 0);
+        EXPECT_EQ(snapshot(sandbox), (std::map<std::string, std::string>{}));
+    }
+}
+
+}  // namespace
