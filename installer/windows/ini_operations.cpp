@@ -110,6 +110,15 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
     readIniValue(file, section, key, "", present, sizeof present);
     const bool replaced = present[0] != 0;
     const std::string sectionId = std::string(file) + "\n" + lowerAscii(section);
+    const std::string keyId = sectionId + "\n" + key;
+    if (replaced && iniCreations && iniCreations->keys.count(keyId)) {
+        // The key came with this installation: undoing its creation takes
+        // it away, whatever it was set to later.
+        setEntry("NONE");
+        const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
+        detail(ui, ok, iniLine(ok ? "Replace " : "FAILED to replace ", section, key, file));
+        return ok;
+    }
     bool newFile = false, newSection = false;
     if (!replaced && iniCreations) {
         newFile = iniCreations->files.count(file) || !platform::pathExists(file);
@@ -123,6 +132,7 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
     bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
     if (ok && newFile) iniCreations->files.insert(file);
     if (ok && (newFile || newSection)) iniCreations->sections.insert(sectionId);
+    if (ok && !replaced && iniCreations) iniCreations->keys.insert(keyId);
     detail(ui, ok,
            iniLine(replaced ? (ok ? "Replace " : "FAILED to replace ") : (ok ? "Create " : "FAILED to create "),
                    section, key, file));

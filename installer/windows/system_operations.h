@@ -34,13 +34,15 @@ struct FirewallPortRule {
     uint8_t protocols = 0;
 };
 
-// The INI files and sections that the INI changes of one installation
-// created (file paths as given; sections as file, LF, lower-case name), so
-// that every entry of such a file or section says so, whichever of them is
-// taken back last.
+// The INI files, sections and keys that the INI changes of one installation
+// created (file paths as given; sections as file, LF, lower-case name; keys
+// as that, LF, key), so that every entry of such a file or section says so,
+// whichever of them is taken back last, and a second change of a key the
+// installation created leaves nothing to undo of its own.
 struct IniCreations {
     std::set<std::string> files;
     std::set<std::string> sections;
+    std::set<std::string> keys;
 };
 
 // The registration key below the machine's or the user's root.

@@ -74,6 +74,8 @@ TEST_F(OperationsTest, IniFilesAndSectionsAnInstallationCreatedGoWithIt) {
          {{"Paths", "root", "CREATE_NEWSECTION"}, {"other", "y", "CREATE"}, {"Paths", "bin", "CREATE_NEWSECTION"}},
          nullptr, "top=1\n; note\n\n[Other]\nx=2\n"},
         {"existing empty section stays", "[Paths]\n", {{"Paths", "root", "CREATE"}}, nullptr, "[Paths]\n"},
+        {"a key of the installation set twice", nullptr, {{"Paths", "root", "CREATE_NEWFILE"}, {"Paths", "root", "NONE"}},
+         nullptr, nullptr},
         {"created file someone else wrote to", nullptr, {{"Paths", "root", "CREATE_NEWFILE"}}, "user=1\n",
          "[Paths]\nuser=1\n"},
         {"created file with a comment added", nullptr, {{"Paths", "root", "CREATE_NEWFILE"}}, "; mine\n",
@@ -91,13 +93,15 @@ TEST_F(OperationsTest, IniFilesAndSectionsAnInstallationCreatedGoWithIt) {
             char entry[4096];
             ASSERT_TRUE(ops.applyIniChange(file.c_str(), change.section, change.key, "v", 1, entry, sizeof entry, &ui,
                                            false, nullptr));
-            EXPECT_EQ(std::string(entry).substr(0, std::strlen(change.entryKind) + 1),
-                      std::string(change.entryKind) + "\t");
+            const std::string text = entry;
+            EXPECT_EQ(text.substr(0, text.find('\t')), change.entryKind);
             entries.push_back(entry);
         }
         ops.iniCreations = nullptr;  // the uninstallation is a later run
         if (c.addedLater) std::ofstream(file, std::ios::app) << c.addedLater;
-        for (const std::string& entry : entries) ASSERT_TRUE(ops.undoIniChange(entry.c_str(), &ui));
+        // As the uninstallation does: "NONE" has nothing to undo.
+        for (const std::string& entry : entries)
+            if (entry != "NONE") ASSERT_TRUE(ops.undoIniChange(entry.c_str(), &ui));
         if (c.after) {
             EXPECT_EQ(fileText(file), c.after);
         } else {
