@@ -101,7 +101,9 @@ TEST_F(OperationsTest, IniFilesAndSectionsAnInstallationCreatedGoWithIt) {
         if (c.addedLater) std::ofstream(file, std::ios::app) << c.addedLater;
         // As the uninstallation does: "NONE" has nothing to undo.
         for (const std::string& entry : entries)
-            if (entry != "NONE") ASSERT_TRUE(ops.undoIniChange(entry.c_str(), &ui));
+            if (entry != "NONE") {
+                ASSERT_TRUE(ops.undoIniChange(entry.c_str(), &ui));
+            }
         if (c.after) {
             EXPECT_EQ(fileText(file), c.after);
         } else {
