@@ -105,6 +105,8 @@ ErrorChain& WxGUI::setExitConfirmationDialog(ErrorChain& err) {
         frame->dialogElements.append(element);
         showByCondition(*frame, installer_, frame->dialogElements.last());
     }
+    // The mnemonics the exit page's buttons show work as on any page.
+    if (installer_->isColourThemeEnabled()) frame->buildAccelerators();
     frame->focusWindow = nullptr;
     frame->updateFocus(false);
     frame->Refresh(true);
@@ -142,6 +144,7 @@ ErrorChain& WxGUI::returnFromExitConfirmationDialog(ErrorChain& err) {
     for (ButtonEntry& entry : frame->subDialogButtons) {
         if (wxWindow* window = entry.window.get()) window->Show(holds(installer_, entry.condition));
     }
+    if (installer_ && installer_->isColourThemeEnabled()) frame->buildAccelerators();
     frame->updateFocus(false);
     frame->Refresh(true);
     frame->Update();
