@@ -70,9 +70,13 @@ void MainFrame::onActivate(wxActivateEvent& event) {
 
 void MainFrame::onTaskListFocus(wxFocusEvent& event) {
     event.Skip();
-    wxWindow* focused = wxWindow::FindFocus();
-    if (focused && focused->GetParent())
-        focused->Navigate(navigateForward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+    // From the list itself (the toolkit may give the focus to a window of
+    // the list's own), in the direction of the last Tab press.
+    wxWindow* window = wxWindow::FindFocus();
+    if (!window) window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    while (window && window->GetParent() && window->GetParent() != panel_) window = window->GetParent();
+    if (!window || !window->GetParent()) return;
+    window->Navigate(navigateForward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
 }
 
 void MainFrame::onDragStart(wxMouseEvent& event) {

@@ -213,6 +213,8 @@ TEST_F(WindowEvents, TheTaskListPassesTheFocusOnInTheDirectionOfTheLastTab) {
     list->SetFocus();
     settleInput();
     EXPECT_NE(wxWindow::FindFocus(), list);
+    // Backward: to the control before the list, the last button made.
+    EXPECT_EQ(wxWindow::FindFocus(), buttonLabelled("&Next")->window.get());
 }
 
 TEST_F(WindowEvents, IdleEventsRefreshThePageOnceASecond) {
