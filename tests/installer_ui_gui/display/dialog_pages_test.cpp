@@ -6,7 +6,10 @@
 // confirmation in place of the page and back.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
@@ -297,4 +300,49 @@ TEST_F(PageWindow, ConfirmExitWithoutAnExitConfirmationLeavesThePageAsItWas) {
     EXPECT_TRUE(shown(frame->dialogButtons[0].window.get()));
     EXPECT_TRUE(shown(element(frame->dialogElements, "Title")->window.get()));
     EXPECT_FALSE(manager->isCancelled());
+}
+
+namespace {
+
+const char* kReportPage = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Report</Fullname></ProductDesc>
+<DefValues/>
+<Dialogs>
+  <Working w="600" h="400">
+    <Progress Name="Overall" x="20" y="20" w="-20" h="16"/>
+    <Text Name="Destination" x="20" y="50" w="-20" h="20">Waiting</Text>
+    <List Name="Destfilelist" x="20" y="80" w="-20" h="200"/>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+  </Working>
+  <Finish Special="Finish"/>
+</Dialogs></NordaGroupInstallation>)xml";
+
+}  // namespace
+
+TEST_F(PageWindow, AWorkersReportsReachThePagesControlsOnlyThroughQueuedEvents) {
+    open(kReportPage);
+    ASSERT_NE(frame->progressBar, nullptr) << "the element named Overall takes the progress";
+    auto* list = dynamic_cast<wxTextCtrl*>(element(frame->dialogElements, "Destfilelist")->window.get());
+    ASSERT_NE(list, nullptr);
+    wxWindow* status = element(frame->dialogElements, "Destination")->window.get();
+    ASSERT_NE(status, nullptr);
+    auto statusText = [&] {
+        for (wxWindow* child : status->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) return text->GetLabel();
+        return wxString();
+    };
+    std::thread worker([&] {
+        ui.setProgress(40);
+        ui.addDetail("Create a.txt", false);
+        ui.addDetail("Create b.txt", true);
+        ui.setStatus("Copying R&D files");
+    });
+    worker.join();
+    // Nothing was shown on the worker's thread.
+    EXPECT_EQ(frame->progressBar->getValue(), 0);
+    EXPECT_EQ(list->GetValue(), "");
+    wxTheApp->ProcessPendingEvents();
+    settle();
+    EXPECT_EQ(frame->progressBar->getValue(), 40);
+    EXPECT_EQ(list->GetValue(), "Create a.txt\nCreate b.txt\n");
+    EXPECT_EQ(statusText(), "Copying R&D files");
 }
