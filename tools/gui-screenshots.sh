@@ -48,6 +48,6 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 echo "$out/controls.png"
 # The wizard: the end-to-end test saves each page as it reaches it.
-NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*" >/dev/null
+NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*" >/dev/null 2>&1
 ls "$out"/wizard-*.png "$out"/uninstall-*.png
 rm -rf "$TMPDIR"
