@@ -341,11 +341,26 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         robot.settle();
         return entered;
     };
+    // Gives the input again while the next page does not come: a busy
+    // machine may drop synthetic input that arrives before the window is
+    // ready for it. `attempt` counts from 0.
+    auto advance = [&](const std::function<void(int attempt)>& input, const char* next) {
+        const std::string needle = std::string("Setting dialog \"") + next + "\"";
+        const int before = log.count(needle);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            input(attempt);
+            if (waitUntil([&] { return log.count(needle) > before; }, 8s)) {
+                robot.settle();
+                return true;
+            }
+        }
+        ADD_FAILURE() << "the wizard never showed " << next << "\n" << log.text();
+        return false;
+    };
     bool ok = page("Welcome");
     if (ok) {
         robot.screenshot("wizard-1-welcome");
-        robot.key(WXK_RETURN);  // the default button, Next
-        ok = page("License");
+        ok = advance([&](int) { robot.key(WXK_RETURN); }, "License");  // the default button, Next
     }
     if (ok) {
         // Next stays disabled until the licence is accepted: Alt+N does
@@ -353,15 +368,20 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         robot.key('N', wxMOD_ALT);
         std::this_thread::sleep_for(500ms);
         EXPECT_EQ(log.count("Setting dialog \"Options\""), 0) << "Next worked before the licence was accepted";
-        robot.click(25 + 8, 305 + 9);  // the check box "I accept the licence"
-        robot.screenshot("wizard-2-licence");
-        robot.key('N', wxMOD_ALT);
-        ok = page("Options");
+        ok = advance(
+            [&](int attempt) {
+                // A click lost ticks the box at the third try; Alt+N lost
+                // is given again at the second, without a click that would
+                // clear the box again.
+                if (attempt % 2 == 0) robot.click(25 + 8, 305 + 9);  // "I accept the licence"
+                if (attempt == 0) robot.screenshot("wizard-2-licence");
+                robot.key('N', wxMOD_ALT);
+            },
+            "Options");
     }
     if (ok) {
         robot.screenshot("wizard-3-options");
-        robot.key('I', wxMOD_ALT);  // "&Install"
-        ok = page("CopyProgress");
+        ok = advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress");  // "&Install"
     }
     if (ok) {
         // The operation runs on the worker; its end enables Next.
@@ -369,22 +389,30 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         std::this_thread::sleep_for(1500ms);
         robot.settle();
         robot.screenshot("wizard-4-progress");
-        robot.key(WXK_RETURN);
-        ok = page("Finish");
+        ok = advance([&](int) { robot.key(WXK_RETURN); }, "Finish");
     }
+    // Finish ends the wizard: Enter again while the process goes on.
+    auto finish = [&](pid_t process, int& status) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            robot.key(WXK_RETURN);  // "&Finish"
+            if (waitUntil(
+                    [&] {
+                        int raw = 0;
+                        if (::waitpid(process, &raw, WNOHANG) != process) return false;
+                        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                        return true;
+                    },
+                    8s))
+                return true;
+        }
+        return false;
+    };
+    int status = -1;
+    bool ended = false;
     if (ok) {
         robot.screenshot("wizard-5-finish");
-        robot.key(WXK_RETURN);  // "&Finish"
+        ended = finish(installer, status);
     }
-    int status = -1;
-    const bool ended = waitUntil(
-        [&] {
-            int raw = 0;
-            if (::waitpid(installer, &raw, WNOHANG) != installer) return false;
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return true;
-        },
-        30s);
     if (!ended) {
         ::kill(installer, SIGKILL);
         ::waitpid(installer, nullptr, 0);
@@ -402,25 +430,31 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     ASSERT_FALSE(command.empty());
     command.push_back("-debug=1");
     EXPECT_EQ(gui.run(command, "uninstall.txt"), 0) << "the parent hands over to its copy and returns";
+    // What the parent logged of its own end; the copy's end comes after.
+    const int parentEnds = log.count("finished (res=");
     ok = page("Welcome");
     if (ok) {
         robot.screenshot("uninstall-1-welcome");
-        robot.key('R', wxMOD_ALT);  // "&Remove"
-        ok = page("CopyProgress");
+        ok = advance([&](int) { robot.key('R', wxMOD_ALT); }, "CopyProgress");  // "&Remove"
     }
     if (ok) {
         EXPECT_TRUE(waitUntil([&] { return !fs::exists(gui.base / "root/opt"); }, 60s));
         std::this_thread::sleep_for(1500ms);
         robot.settle();
         robot.screenshot("uninstall-2-progress");
-        robot.key(WXK_RETURN);
-        ok = page("Finish");
+        ok = advance([&](int) { robot.key(WXK_RETURN); }, "Finish");
     }
     if (ok) {
         robot.screenshot("uninstall-3-finish");
-        robot.key(WXK_RETURN);
+        // The uninstaller's copy is no child of this test: its end shows
+        // in its log.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            robot.key(WXK_RETURN);
+            if (waitUntil([&] { return log.count("finished (res=") > parentEnds; }, 8s)) break;
+        }
     }
-    ASSERT_TRUE(waitUntil([&] { return productGone(gui) && log.count("finished (res=") >= 1; }, 60s)) << log.text();
+    ASSERT_TRUE(waitUntil([&] { return productGone(gui) && log.count("finished (res=") > parentEnds; }, 60s))
+        << log.text();
     // The uninstaller's copy removes its temporary folder as it ends.
     waitUntil(
         [&] {
