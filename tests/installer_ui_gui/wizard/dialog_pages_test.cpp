@@ -231,6 +231,7 @@ const char* kWithExit = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Exi
     <Field Type="EditBox" Label="Name" x="20" y="100">USERNAME</Field>
     <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
     <Button Action="ConfirmExit" x="20" y="40" VAlign="bottom">&amp;Cancel</Button>
+    <Button Action="Help" x="200" y="40" VAlign="bottom" Condition="'[USERNAME]' == 'nobody'">&amp;Help</Button>
   </Welcome>
   <Finish Special="Finish"/>
 </Dialogs>
@@ -269,12 +270,13 @@ TEST_F(PageWindow, TheExitConfirmationTakesThePagesPlaceAndGivesItBackAsItWas) {
 
     press(501);  // ReturnFromExit
     EXPECT_EQ(dialog(), 0) << "returning moves no dialog";
-    ASSERT_EQ(frame->dialogButtons.count, 2);
+    ASSERT_EQ(frame->dialogButtons.count, 3);
     EXPECT_EQ(frame->dialogButtons[0].window.get(), next);
     EXPECT_TRUE(shown(next));
     EXPECT_TRUE(shown(title));
     EXPECT_TRUE(shown(text));
     EXPECT_EQ(text->GetValue(), "typed");
+    EXPECT_FALSE(shown(buttonLabelled("&Help")->window.get())) << "its show condition still hides it";
     EXPECT_FALSE(shown(frame->exitConfirmation.buttons[0].window.get()));
 
     press(101);
@@ -295,7 +297,7 @@ TEST_F(PageWindow, ConfirmExitWithoutAnExitConfirmationLeavesThePageAsItWas) {
     ErrorChain::release(err);
     press(101);
     EXPECT_TRUE(log.contains("Exit confirmation dialog does not exist"));
-    ASSERT_EQ(frame->dialogButtons.count, 2);
+    ASSERT_EQ(frame->dialogButtons.count, 3);
     EXPECT_EQ(frame->dialogButtons[0].id, 100);
     EXPECT_TRUE(shown(frame->dialogButtons[0].window.get()));
     EXPECT_TRUE(shown(element(frame->dialogElements, "Title")->window.get()));
@@ -345,4 +347,12 @@ TEST_F(PageWindow, AWorkersReportsReachThePagesControlsOnlyThroughQueuedEvents) 
     EXPECT_EQ(frame->progressBar->getValue(), 40);
     EXPECT_EQ(list->GetValue(), "Create a.txt\nCreate b.txt\n");
     EXPECT_EQ(statusText(), "Copying R&D files");
+
+    // The next page has no bar: progress is never sent to the one that
+    // went with this page.
+    press(buttonLabelled("&Next")->id);
+    EXPECT_EQ(frame->progressBar, nullptr);
+    ui.setProgress(70);
+    wxTheApp->ProcessPendingEvents();
+    settle();
 }
