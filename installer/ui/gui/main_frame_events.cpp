@@ -71,12 +71,14 @@ void MainFrame::onActivate(wxActivateEvent& event) {
 void MainFrame::onTaskListFocus(wxFocusEvent& event) {
     event.Skip();
     // From the list itself (the toolkit may give the focus to a window of
-    // the list's own), in the direction of the last Tab press.
-    wxWindow* window = wxWindow::FindFocus();
-    if (!window) window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    while (window && window->GetParent() && window->GetParent() != panel_) window = window->GetParent();
-    if (!window || !window->GetParent()) return;
-    window->Navigate(navigateForward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+    // the list's own, and tell both), in the direction of the last Tab
+    // press, once: when the focus has left the list already, it stays.
+    wxWindow* list = dynamic_cast<wxWindow*>(event.GetEventObject());
+    while (list && list->GetParent() && list->GetParent() != panel_) list = list->GetParent();
+    if (!list || !list->GetParent()) return;
+    wxWindow* focused = wxWindow::FindFocus();
+    if (focused && focused != list && !list->IsDescendant(focused)) return;
+    list->Navigate(navigateForward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
 }
 
 void MainFrame::onDragStart(wxMouseEvent& event) {
