@@ -2,8 +2,9 @@
 # Takes a screenshot of each stage of the graphical front end on a virtual
 # display: the splash screen, an error message box, the main window while a
 # worker thread's progress arrives, the main window with a themed page of
-# buttons, markup views and a field (page.png), and a gallery of every drawn control in
-# every state (controls.png). A manual check, never part of the tests.
+# buttons, markup views and a field (page.png), a themed page with one element
+# of every type fed from a worker thread (elements.png), and a gallery of every
+# drawn control in every state (controls.png). A manual check, never part of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)
 set -euo pipefail
@@ -26,7 +27,7 @@ export ASAN_OPTIONS=detect_leaks=0
 # The demo writes its package here; removed at the end.
 export TMPDIR
 TMPDIR=$(mktemp -d)
-for stage in splash message progress page; do
+for stage in splash message progress page elements; do
   "$demo" --stage "$stage" &
   pid=$!
   sleep 3
