@@ -244,6 +244,8 @@ wxWindow* MainFrame::createText(const ElementDescriptor& descriptor, int id, con
 
     auto* panel = new wxPanel(panel_, id, position, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     panel->Hide();
+    // Where a label has no window of its own, the press lands on its panel.
+    bindChildEvents(this, panel);
     const TextOptions options = parseTextOptions(descriptor.details);
     // The box keeps the element's size, so that centred and right-aligned
     // texts stay where the page puts them when the font changes.

@@ -431,16 +431,22 @@ TEST_F(PageElements, WorkerProgressReachesTheOverallBarOnlyThroughQueuedEvents) 
     const PageElement& made = add(element(ElementType::Progress, "Overall", "", 10, 10, 300, 20));
     auto* gauge = dynamic_cast<NativeWxProgressBar*>(made.window.get());
     ASSERT_NE(gauge, nullptr);
-    ui->setDetailControls(nullptr, nullptr, frame->progressBar);
+    const PageElement& line = add(element(ElementType::Text, "Destination", "Waiting", 10, 40, 300, 20));
+    auto* status = dynamic_cast<wxStaticText*>(line.window->GetChildren().front());
+    ASSERT_NE(status, nullptr);
+    ui->setDetailControls(nullptr, status, frame->progressBar);
 
     std::thread worker([this] {
         for (int percent = 5; percent <= 60; percent += 5) ui->setProgress(percent);
+        ui->setStatus("Copying R&D notes.txt");
     });
     worker.join();
-    // Nothing touched the bar on the worker's thread.
+    // Nothing touched the page on the worker's thread.
     EXPECT_EQ(gauge->GetValue(), 0);
+    EXPECT_EQ(status->GetLabelText(), "Waiting");
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(gauge->GetValue(), 60);
+    EXPECT_EQ(status->GetLabelText().utf8_string(), "Copying R&D notes.txt");
 }
 
 TEST_F(PageElements, TheDetailListIsAReadOnlyListOnePointSmaller) {
@@ -690,4 +696,45 @@ TEST_F(PageElements, ShownByConditionAsThePageDoes) {
     EXPECT_TRUE(frame->dialogElements.data[0].window->IsShown());
     ASSERT_TRUE(frame->dialogElements.data[1].window);
     EXPECT_TRUE(frame->dialogElements.data[1].window->IsShown());
+}
+
+TEST_F(PageElements, APlacedAgainPictureKeepsItsSizeAndAlignsInTheNewBox) {
+    installer.aliases["small"] = pngBytes(40, 30, 10, 200, 10);
+    makeFrame();
+    ElementDescriptor descriptor = element(ElementType::Image, "kept", "small", 10, 20, 100, 100);
+    descriptor.layout.hAlign = Align::Center;
+    descriptor.layout.vAlign = Align::Center;
+    PageElement& made = add(descriptor);
+    frame->createImageElement(made);
+    ASSERT_TRUE(made.window);
+    descriptor.layout.x = 200;
+    descriptor.layout.w = 200;
+    frame->placeElement(descriptor, made);
+    EXPECT_EQ(made.x, 200);
+    EXPECT_EQ(made.width, 200);
+    EXPECT_EQ(made.window->GetPosition(), wxPoint(200 + 80, 20 + 35));
+    EXPECT_EQ(made.window->GetSize(), wxSize(40, 30));
+}
+
+TEST_F(PageElements, APressOnATextOrPictureStartsAndEndsADrag) {
+    installer.aliases["logo"] = pngBytes(20, 20, 9, 9, 9);
+    makeFrame();
+    const PageElement& text = add(element(ElementType::Text, "t", "Drag me", 10, 10, 100, 20));
+    PageElement& picture = add(element(ElementType::Image, "p", "logo", 10, 40, 50, 50));
+    frame->createImageElement(picture);
+    text.window->Show();
+    picture.window->Show();
+    wxWindow* sources[] = {text.window->GetChildren().front(), picture.window.get()};
+    for (wxWindow* source : sources) {
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetEventObject(source);
+        source->GetEventHandler()->ProcessEvent(press);
+        EXPECT_EQ(frame->dragging, 1);
+        EXPECT_TRUE(source->HasCapture());
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.SetEventObject(source);
+        source->GetEventHandler()->ProcessEvent(release);
+        EXPECT_EQ(frame->dragging, 0);
+        EXPECT_FALSE(source->HasCapture());
+    }
 }
