@@ -145,7 +145,7 @@ public:
     wxWindow* createHtmlEditText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
     wxWindow* createPlainEditText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
 
-    // ---- Page elements (page_elements.cpp, task_list.cpp, main_frame_drag.cpp).
+    // ---- Page elements (page_elements.cpp, task_list.cpp).
     // One element description becomes a record and, for most types, a
     // hidden window on the page panel; the id is taken from *nextId, which
     // moves on whether or not a window is made.
@@ -162,9 +162,9 @@ public:
     // The five task pictures at the size, flattened onto `background`;
     // null without task pictures. The caller owns the list.
     wxImageList* createTaskImageList(const wxColour& background, int width, int height);
-    // The task list passes the keyboard focus on (Tab order direction).
+    // Stand-in declarations of window event handlers the elements bind
+    // (window_events_stand_in.cpp); they go when the window events land.
     void onTaskListFocus(wxFocusEvent& event);
-    // Dragging the window by its page (bindChildEvents, page_elements.h).
     void onDragStart(wxMouseEvent& event);
     void onDragEnd(wxMouseEvent& event);
     void onDragMove(wxMouseEvent& event);

@@ -184,16 +184,6 @@ int chooseSlide(int count) {
 
 void resetSlideChoice() { lastSlide = -1; }
 
-void bindChildEvents(MainFrame* frame, wxWindow* window) {
-    if (!frame || !window) return;
-    window->Bind(wxEVT_LEFT_DOWN, &MainFrame::onDragStart, frame);
-    window->Bind(wxEVT_LEFT_UP, &MainFrame::onDragEnd, frame);
-    window->Bind(wxEVT_MOTION, &MainFrame::onDragMove, frame);
-    // The toolkit insists that a window holding the mouse hears of losing it
-    // (another application, a grab of the window manager).
-    window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [frame](wxMouseCaptureLostEvent&) { frame->dragging = 0; });
-}
-
 void MainFrame::placeElement(const ElementDescriptor& descriptor, PageElement& element) {
     int pageWidth = 0, pageHeight = 0;
     getPageSize(pageWidth, pageHeight);
@@ -245,7 +235,7 @@ wxWindow* MainFrame::createText(const ElementDescriptor& descriptor, int id, con
     auto* panel = new wxPanel(panel_, id, position, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     panel->Hide();
     // Where a label has no window of its own, the press lands on its panel.
-    bindChildEvents(this, panel);
+    bindChildEvents(*this, panel);
     const TextOptions options = parseTextOptions(descriptor.details);
     // The box keeps the element's size, so that centred and right-aligned
     // texts stay where the page puts them when the font changes.
@@ -254,7 +244,7 @@ wxWindow* MainFrame::createText(const ElementDescriptor& descriptor, int id, con
     // '&' is shown as written, never taken as a mnemonic.
     auto* text = new wxStaticText(panel, wxID_ANY, escapeMnemonics(label), wxDefaultPosition, size, style,
                                   "staticText");
-    bindChildEvents(this, text);
+    bindChildEvents(*this, text);
 
     // The description's size and weight first, then the Details styles on
     // top, so that "bold" does not lose the size the description gave.
@@ -397,5 +387,5 @@ void MainFrame::createImageElement(PageElement& element) {
     auto* picture = new wxStaticBitmap(panel_, element.id, element.bitmap, picturePosition(element, bw, bh),
                                        wxSize(bw, bh), 0, "staticBitmap");
     element.window = picture;
-    bindChildEvents(this, picture);
+    bindChildEvents(*this, picture);
 }

@@ -38,7 +38,7 @@ public:
 // Binds the window's left press, release and motion to the frame's drag
 // handlers, so that a press on it can drag the whole window (the page
 // panel, the frame, Text elements and pictures get it).
-void bindChildEvents(MainFrame* frame, wxWindow* window);
+void bindChildEvents(MainFrame& frame, wxWindow* window);
 
 // The task list element (task_list.cpp): a report list of the current
 // dialog's tasks that takes no part in user interaction.

@@ -1,10 +1,23 @@
-// Dragging the main window by its page, and the task list handing the
-// keyboard focus on. A window without caption can only be moved this way;
-// the page panel, the frame, Text elements and pictures carry the handlers
-// (bindChildEvents).
+// A stand-in for the window's drag and task-list focus handlers, which
+// belong with the window events (main_frame_events.cpp): the page elements
+// bind to them, so they are here until those land. Delete this file, and
+// the stand-in declarations in main_frame.h, when merging the window events.
+//
+// A window without caption can only be moved by dragging; the page panel,
+// the frame, Text elements and pictures carry the handlers.
 #include <wx/window.h>
 
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/page_elements.h"
+
+void bindChildEvents(MainFrame& frame, wxWindow* window) {
+    if (!window) return;
+    window->Bind(wxEVT_LEFT_DOWN, &MainFrame::onDragStart, &frame);
+    window->Bind(wxEVT_LEFT_UP, &MainFrame::onDragEnd, &frame);
+    window->Bind(wxEVT_MOTION, &MainFrame::onDragMove, &frame);
+    // The toolkit insists that a window holding the mouse hears of losing it.
+    window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [&frame](wxMouseCaptureLostEvent&) { frame.dragging = 0; });
+}
 
 void MainFrame::onDragStart(wxMouseEvent& event) {
     // The window pressed keeps the mouse while the button is held, so that
