@@ -1,4 +1,4 @@
-// norda-gui-demo --stage splash|message|progress|page|elements
+// norda-gui-demo --stage splash|message|progress|page|fields|elements
 //
 // Runs the graphical front end with a made-up installation package and holds
 // one stage on screen until it is ended: the splash screen; an error message
@@ -6,10 +6,11 @@
 // operation on the manager's worker thread sends progress, status and
 // detail lines (it stops at 70 % and holds); or the real main window with a
 // themed page of dialog buttons, the three markup views fed from packaged
-// files and an input field; or a themed page with one element of every type
-// made from the description, its progress, status and detail lines sent
-// from a worker thread. Test support for screenshots, not part of the
-// product.
+// files and an input field; or the real main window with a themed page
+// holding every kind of input field; or a themed page with one element of
+// every type made from the description, its progress, status and detail
+// lines sent from a worker thread. Test support for screenshots, not part
+// of the product.
 #include <png.h>
 
 #include <cmath>
@@ -33,12 +34,15 @@
 #include <stdlib.h>
 
 #include "installer/app/standins.h"
+#include "installer/core/colour_theme.h"
 #include "installer/core/dialog_manager.h"
+#include "installer/core/disk_space_evaluator.h"
 #include "installer/core/installer.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/page_elements.h"
 #include "installer/ui/gui/progress_bar_interface.h"
+#include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
 #include "platform/threads.h"
 #include "tools/package-writer/package_writer.h"
@@ -192,6 +196,49 @@ constexpr const char* kPageDescription =
     "<InactiveText>8A93A0</InactiveText></ColourTheme>"
     "<UIConfiguration><DialogButtonsVersion>1</DialogButtonsVersion></UIConfiguration>"
     "<Dialogs><Welcome/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
+
+// Every kind of field on one themed page: the inputs in the left column,
+// a summary in the right one, and the disk space of the two watched
+// folders across the page below the inputs.
+constexpr const char* kFieldsDescription =
+    "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
+    "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
+    "<ColourTheme><DialogBackground>1E2530</DialogBackground><ActiveText>E8ECF0</ActiveText>"
+    "<InactiveText>8A93A0</InactiveText><InputBoxBackground>2A3340</InputBoxBackground>"
+    "<InputBoxText>F0F4F8</InputBoxText><InvalidFieldBackground>5A2028</InvalidFieldBackground>"
+    "<InvalidFieldForeground>FF9090</InvalidFieldForeground><ButtonsBackground>3A4A5E</ButtonsBackground>"
+    "<ButtonsText>E8ECF0</ButtonsText><ActiveButtonsBackground>4F7CAC</ActiveButtonsBackground>"
+    "<ActiveButtonsText>FFFFFF</ActiveButtonsText><DefaultButtonBackground>3A4A5E</DefaultButtonBackground>"
+    "<DefaultButtonText>E8ECF0</DefaultButtonText><DefaultActiveButtonBackground>4F7CAC"
+    "</DefaultActiveButtonBackground><DefaultActiveButtonText>FFFFFF</DefaultActiveButtonText>"
+    "<LinkButtons>7FB8FF</LinkButtons></ColourTheme>"
+    "<DiskSpaceInfo><Track>INSTALLDIR</Track><Track>DATADIR</Track></DiskSpaceInfo>"
+    "<Dialogs><Options w=\"760\" h=\"520\">"
+    "<Field Type=\"Directory\" Label=\"Program folder\" w=\"340\">INSTALLDIR</Field>"
+    "<Field Type=\"Directory\" Label=\"Data folder\" InputFgColour=\"1E2530\" w=\"340\">DATADIR</Field>"
+    "<Field Type=\"EditBox\" Label=\"User name\" w=\"340\">USERNAME</Field>"
+    "<Field Type=\"Password\" Label=\"Password\" w=\"340\">PASSWORD</Field>"
+    "<Field Type=\"CheckBox\" Label=\"Start the service after installing\" w=\"340\">STARTSERVICE</Field>"
+    "<Field Type=\"RadioButtons\" Label=\"Setup type\" Content=\"Typical;Custom;Full\" Style=\"horizontal\" "
+    "w=\"340\">SETUPTYPE</Field>"
+    "<Field Type=\"DiskSpace\" Content=\"INSTALLDIR;DATADIR\"></Field>"
+    "<Field Type=\"InstallParameter\" Label=\"Program folder\" Content=\"Directory\" w=\"360\">INSTALLDIR</Field>"
+    "<Field Type=\"InstallParameter\" Label=\"Setup type\" Content=\"RadioButtons\" "
+    "Description=\"Typical;Custom;Full\" w=\"360\">SETUPTYPE</Field>"
+    "<Field Type=\"InstallParameter\" Label=\"Start service\" Content=\"CheckBox\" w=\"360\">STARTSERVICE</Field>"
+    "<Field Type=\"InstallParameter\" Label=\"Edition\" Content=\"Info\" "
+    "Description=\"Community edition, all components\" w=\"360\"></Field>"
+    "<Field Type=\"TextWithLinks\" Content=\"Read the {licence} or visit {our web site}.\" "
+    "Description=\"URL:https://example.com/licence;URL:https://example.com\" w=\"360\"></Field>"
+    "</Options><Finish Special=\"Finish\"/></Dialogs>"
+    "<DefValues>"
+    "<Value Name=\"INSTALLDIR\" DataType=\"value\">/opt/demo-product/releases/2026/edition/bin</Value>"
+    "<Value Name=\"DATADIR\" DataType=\"value\">/dev/shm/demo-data</Value>"
+    "<Value Name=\"USERNAME\" DataType=\"value\">Jane Doe</Value>"
+    "<Value Name=\"PASSWORD\" DataType=\"value\">secret</Value>"
+    "<Value Name=\"STARTSERVICE\" DataType=\"value\">1</Value>"
+    "<Value Name=\"SETUPTYPE\" DataType=\"value\">1</Value>"
+    "</DefValues></NordaGroupInstallation>";
 
 constexpr const char* kLicenceMarkdown =
     "# Licence\n\nThis **Demo Product** may be installed on *any* number of machines.\n\n"
@@ -378,6 +425,51 @@ void buildElementsPage(MainFrame& frame, WxGUI& ui) {
     }).detach();
 }
 
+Installer* demoInstaller = nullptr;
+
+// The fields stage: every field of the description's first page, the
+// summary kinds in the right column, the others (the disk space one across
+// the page) in the left one; both variants of the directory field.
+void buildFieldsPage(MainFrame& frame) {
+    DialogDescriptor* page = demoInstaller ? demoInstaller->getDialog(0, -1) : nullptr;
+    if (!page) return;
+    // Made-up packaged files below the two watched folders, counted as
+    // the file-set reader would count them.
+    DiskSpaceEvaluator& evaluator = *demoInstaller->getDiskSpaceEvaluator();
+    ErrorChain err;
+    FileSetDescriptor set;
+    std::memset(&set, 0, sizeof set);
+    evaluator.addFileSet(err, set);
+    FileDescriptor file;
+    std::memset(&file, 0, sizeof file);
+    std::snprintf(file.dest, sizeof file.dest, "[INSTALLDIR]/bin");
+    file.size = 48 << 20;
+    evaluator.addFile(file, 0);
+    std::snprintf(file.dest, sizeof file.dest, "[DATADIR]");
+    file.size = 700 << 10;
+    evaluator.addFile(file, 0);
+    // As the disk-space triggers report the folders: the data folder is on
+    // another disk, so the field shows two lines.
+    evaluator.variableChanged(err, "INSTALLDIR", "/opt/demo-product/releases/2026/edition/bin");
+    evaluator.variableChanged(err, "DATADIR", "/dev/shm/demo-data");
+    ErrorChain::release(err);
+    // The page builder gives the fields x in pixels.
+    const double scale = uiScale();
+    int leftY = int(24 * scale), rightY = int(24 * scale);
+    int nextId = kFirstFieldId;
+    for (int32_t i = 0; i < page->fields.count; ++i) {
+        const DialogFieldDescriptor& record = page->fields[i];
+        const bool left = record.type != FieldType::InstallParameter && record.type != FieldType::TextWithLinks;
+        // The data folder's field is the drawn variant.
+        demoInstaller->getUIConfiguration()->directoryFieldVersion =
+            (record.type == FieldType::Directory && std::strcmp(record.name, "DATADIR") == 0) ? 1 : 0;
+        DialogField* field = createDialogField(frame, record, int((left ? 20 : 390) * scale), left ? &leftY : &rightY, &nextId, i,
+                                               true);
+        if (field) frame.dialogFields.append(field);
+    }
+    demoInstaller->getUIConfiguration()->directoryFieldVersion = 0;
+}
+
 // Writes the demo's package (its description and the page's texts) into a
 // private folder under $TMPDIR (the screenshot script gives it one it
 // removes).
@@ -395,6 +487,7 @@ std::string writeDemoPackage() {
         packageLayout.blob1.files.push_back(file);
     };
     add("install.xml", stage == "page"       ? kPageDescription
+                       : stage == "fields"   ? kFieldsDescription
                        : stage == "elements" ? kElementsDescription
                                              : kDescription);
     if (stage == "elements") addElementPictures(packageLayout);
@@ -425,7 +518,7 @@ int demoCallback(StartupContext*) {
     if (stage == "message") {
         demoUI->showMessage("Could not read the installation package: the download checksum does not match.", nullptr,
                             MessageError, 0);
-    } else if (stage == "progress" || stage == "page" || stage == "elements") {
+    } else if (stage == "progress" || stage == "page" || stage == "fields" || stage == "elements") {
         // As start-up does: the dialog manager's initialisation runs on its
         // worker and its completion shows the main window.
         ErrorChain err;
@@ -441,11 +534,12 @@ int demoCallback(StartupContext*) {
 
 int main(int argc, char** argv) {
     if (argc != 3 || std::strcmp(argv[1], "--stage") != 0) {
-        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress|page|elements\n");
+        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress|page|fields|elements\n");
         return 2;
     }
     stage = argv[2];
-    if (stage != "splash" && stage != "message" && stage != "progress" && stage != "page" && stage != "elements") {
+    if (stage != "splash" && stage != "message" && stage != "progress" && stage != "page" && stage != "fields" &&
+        stage != "elements") {
         std::fprintf(stderr, "unknown stage %s\n", argv[2]);
         return 2;
     }
@@ -464,7 +558,14 @@ int main(int argc, char** argv) {
     DemoDialogManager manager(installer.get(), &ui, &console);
     ui.setInstaller(installer.get());
     ui.setDialogManager(&manager);
-    if (stage == "page") {
+    demoInstaller = installer.get();
+    if (stage == "fields") {
+        ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
+            auto* frame = new MainFrame(gui, title, size, style);
+            buildFieldsPage(*frame);
+            return frame;
+        });
+    } else if (stage == "page") {
         ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
             auto* frame = new MainFrame(gui, title, size, style);
             buildDemoPage(*frame);

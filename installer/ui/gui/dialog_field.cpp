@@ -2,14 +2,16 @@
 #include "installer/ui/gui/dialog_field.h"
 
 #include <wx/settings.h>
-#include <wx/stattext.h>
 #include <wx/window.h>
 
+#include "installer/core/colour_theme.h"
 #include "installer/core/install_exchange_info.h"
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/check_radio_fields.h"
 #include "installer/ui/gui/directory_field.h"
+#include "installer/ui/gui/disk_space_field.h"
 #include "installer/ui/gui/edit_box_field.h"
+#include "installer/ui/gui/install_parameter_field.h"
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/text_with_links_field.h"
 #include "installer/ui/gui/ui_scale.h"
@@ -77,57 +79,6 @@ bool DialogField::conditionHolds() const {
 
 namespace {
 
-// PLACEHOLDER: the kinds whose controls are not built yet (disk space and
-// install parameters) show their label as a plain text
-// and keep no value, so that a page with such a field still lays out and navigates.
-// Each is replaced by its real kind as it is built.
-class PlaceholderField final : public DialogField {
-public:
-    using DialogField::DialogField;
-
-    void onChange(int) override {}
-    void createControls(int x, int* y, int* nextId, bool visible) override {
-        if (!frame || !y || !nextId) return;
-        const int id = (*nextId)++;
-        const wxString label = escapeMnemonics(wxString::FromUTF8(descriptor.label));
-        auto* text = new wxStaticText(frame->panel(), id, label, wxPoint(x, *y),
-                                      wxSize(descriptor.layout.w > 0 ? descriptor.layout.w : -1, -1));
-        if (const char* tip = tooltipText(); tip && *tip) text->SetToolTip(wxString::FromUTF8(tip));
-        mainControl = text;
-        height = text->GetSize().GetHeight() + spacing;
-        setShown(visible);
-        if (visible) *y += height;
-    }
-    void loadValue() override {}
-    void storeValue() override {}
-    void updateLayout(int* y) override {
-        wxWindow* control = mainControl.get();
-        if (!control || !y) return;
-        if (!conditionHolds()) {
-            setShown(false);
-            return;
-        }
-        int pageWidth = 0, pageHeight = 0;
-        if (frame) frame->getPageSize(pageWidth, pageHeight);
-        int top = *y;
-        if (descriptor.layout.y > 0) {
-            const int fixed = int(descriptor.layout.y * uiScale());
-            top = descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
-        }
-        control->Move(control->GetPosition().x, top);
-        setShown(true);
-        *y = top + height;
-    }
-    bool validate() override { return true; }
-    void setShown(bool show) override {
-        if (show)
-            flags |= kShown;
-        else
-            flags &= uint8_t(~kShown);
-        if (wxWindow* control = mainControl.get()) control->Show(show);
-    }
-};
-
 bool knownKind(int type) {
     switch (type) {
     case FieldType::Directory:
@@ -168,12 +119,23 @@ DialogField* createDialogField(MainFrame& frame, const DialogFieldDescriptor& re
     DialogField* field = nullptr;
     switch (copy.type) {
     case FieldType::TextWithLinks: field = new TextWithLinksField(copy, spacing, fieldIndex); break;
-    case FieldType::Directory: field = new DirectoryField(copy, spacing, fieldIndex); break;
+    case FieldType::Directory: {
+        // The drawn variant when the description asks for it.
+        InstallExchangeInfo* installer = frame.installer();
+        const UIConfiguration* configuration = installer ? installer->getUIConfiguration() : nullptr;
+        if (configuration && configuration->directoryFieldVersion == 1)
+            field = new SpecialDirectoryField(copy, spacing, fieldIndex);
+        else
+            field = new DirectoryField(copy, spacing, fieldIndex);
+        break;
+    }
     case FieldType::CheckBox: field = new CheckBoxField(copy, spacing, fieldIndex); break;
     case FieldType::RadioButtons: field = new RadioButtonsField(copy, spacing, fieldIndex); break;
     case FieldType::EditBox: field = new EditBoxField(copy, spacing, fieldIndex); break;
     case FieldType::Password: field = new PasswordField(copy, spacing, fieldIndex); break;
-    default: field = new PlaceholderField(copy, spacing, fieldIndex); break;
+    case FieldType::DiskSpace: field = new DiskSpaceField(copy, spacing, fieldIndex); break;
+    case FieldType::InstallParameter: field = new InstallParameterField(copy, spacing, fieldIndex); break;
+    default: return nullptr;
     }
     field->frame = &frame;
     field->createControls(x, y, nextId, visible);

@@ -61,12 +61,16 @@ std::string cleanDirectoryText(const char* text, size_t limit) {
     return value;
 }
 
-void DirectoryField::createControls(int x, int* y, int* nextId, bool visible) {
+std::string DirectoryField::initialValue() const {
     VariableManager* variables = variablesOf(frame);
-    if (!variables || !y || !nextId) return;
     char stored[512] = {};
-    variables->getValue(descriptor.name, stored, int(sizeof stored));
-    const std::string value = cleanDirectoryText(stored, 511);
+    if (variables) variables->getValue(descriptor.name, stored, int(sizeof stored));
+    return cleanDirectoryText(stored, 511);
+}
+
+void DirectoryField::createControls(int x, int* y, int* nextId, bool visible) {
+    if (!variablesOf(frame) || !y || !nextId) return;
+    const std::string value = initialValue();
     flags = visible ? uint8_t(flags | kShown) : uint8_t(flags & ~kShown);
 
     const double scale = uiScale();

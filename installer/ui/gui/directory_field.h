@@ -3,6 +3,10 @@
 // field's variable as a native '/' path, cleaned as the variable manager
 // cleans paths; an empty path makes the field invalid.
 //
+// The drawn variant (SpecialDirectoryField) measures its label, uses a
+// drawn browse button and colours the text box and label as the pointer
+// hovers and the focus comes and goes.
+//
 // The folder chooser is a seam (setDirectoryChooser), so that the field's
 // behaviour can be driven without a modal dialog.
 #pragma once
@@ -43,17 +47,46 @@ public:
     wxWindow* browseButton() const { return button_.get(); }
 
     bool inChange = false;
+    bool hovered = false;
     bool focused = false;
+    // The drawn variant's colours (left invalid by the native one).
+    wxColour hoverBackground;
+    wxColour focusedBackground;
+    wxColour normalBackground;
+    wxColour focusedLabelColour;
+    wxColour normalLabelColour;
 
-private:
+protected:
     void onTextChanged(wxCommandEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void onKillFocus(wxFocusEvent& event);
     void applyValidityColours();
     int labelOffset() const;
+    // The variable's value, cleaned, for a new text box.
+    std::string initialValue() const;
 
     wxWeakRef<wxWindow> label_;
     wxWeakRef<wxWindow> button_;
+};
+
+// The drawn directory field: the label is measured in its own font and the
+// text box takes the rest of the row (or starts at AlignPositionX); the
+// record's colours apply with or without a colour theme.
+class SpecialDirectoryField final : public DirectoryField {
+public:
+    using DirectoryField::DirectoryField;
+
+    void createControls(int x, int* y, int* nextId, bool visible) override;
+    void updateLayout(int* y) override;
+
+    void onFocusColours(wxFocusEvent& event);
+    void onBlurColours(wxFocusEvent& event);
+    void onMouseEnter(wxMouseEvent& event);
+    void onMouseLeave(wxMouseEvent& event);
+
+private:
+    // Text box background and label foreground, repainted at once.
+    void paintState(const wxColour& background, const wxColour& labelColour);
 };
 
 // The clean-up a typed or chosen path gets before it is stored: blanks

@@ -13,6 +13,7 @@
 
 #include "../gui_fakes.h"
 #include "display_support.h"
+#include "installer/core/disk_space_evaluator.h"
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/main_frame.h"
@@ -20,22 +21,36 @@
 #include "installer/ui/gui/wx_gui.h"
 #include "tests/platform/temp_state.h"
 
-// Variables, an optional colour theme, and a record of which variables
-// the fields asked the usage of (each change asks it once).
+// Variables, an optional colour theme, a disk-space account, and a record
+// of which variables the fields asked the usage of (each change asks it
+// once). A change of a variable the account watches is reported to it, as
+// the description's disk-space triggers do.
 struct FieldInstaller : FakeInstaller {
     VariableManager variables;
+    DiskSpaceEvaluator evaluator{nullptr};
     bool themed = false;
     int usage = 0;
     std::vector<std::string> usageAsked;
+    Colour theme[kThemeColourCount];
     FieldInstaller() {
         width = 760;
         height = 520;
+        for (Colour& colour : theme) colour = kColourUnset;
     }
     bool isColourThemeEnabled() override { return themed; }
-    Colour getThemeColour(int) override { return kColourUnset; }
+    Colour getThemeColour(int index) override {
+        return index >= 0 && index < kThemeColourCount ? theme[index] : kColourUnset;
+    }
     VariableManager* getVariableManager() override { return &variables; }
+    DiskSpaceEvaluator* getDiskSpaceEvaluator() override { return &evaluator; }
     int getVariableUsage(const char* name, int, int) override {
         usageAsked.emplace_back(name ? name : "");
+        if (name && evaluator.tracked.contains(name)) {
+            char value[1600] = {};
+            variables.getValue(name, value, int(sizeof value));
+            ErrorChain err;
+            evaluator.variableChanged(err, name, value);
+        }
         return usage;
     }
 };

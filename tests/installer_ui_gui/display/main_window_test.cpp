@@ -422,8 +422,9 @@ TEST_F(MainWindow, FactoryMakesEveryRegisteredKindAndNothingForOthers) {
         std::unique_ptr<DialogField> made(
             createDialogField(*frame, field(kind, "Install &to"), 40, &y, &nextId, index++, true));
         ASSERT_NE(made, nullptr) << kind;
-        // A text with links takes ids only for the pieces of its content (none here).
-        if (kind != FieldType::TextWithLinks) {
+        // A text with links takes ids only for the pieces of its content, a
+        // disk space field only for its destinations (none here).
+        if (kind != FieldType::TextWithLinks && kind != FieldType::DiskSpace) {
             EXPECT_GT(nextId, before) << kind;
         }
         EXPECT_TRUE(made->isShown());
