@@ -85,6 +85,15 @@ LoadResult loadFile(IniLines& lines, const char* path) {
     return lines.parse(data.data(), data.size()) ? LoadResult::Loaded : LoadResult::Failed;
 }
 
+// Nothing but blanks and tabs (a line holding NUL bytes is not blank).
+bool blankLine(const IniLines& lines, int i) {
+    const char* line = lines.line(i);
+    const size_t length = lines.length(i);
+    for (size_t k = 0; k < length; ++k)
+        if (line[k] != ' ' && line[k] != '\t') return false;
+    return true;
+}
+
 }  // namespace
 
 bool IniLines::load(const char* path) { return path && loadFile(*this, path) != LoadResult::Failed; }
@@ -287,4 +296,53 @@ int writeIniValue(const char* path, const char* section, const char* key, const 
     if (!editIniLines(lines, section, key, value, beforeKey)) return 0;
     std::string data = lines.serialize();
     return platform::writeFileAtomic(native, data, 0644) == platform::err::Success ? 1 : 0;
+}
+
+int removeEmptyIniSection(const char* path, const char* section) {
+    if (!path || !*path || !section) return 0;
+    if (!*section) return 1;
+    const std::string native = platform::nativePath(path);
+    platform::RewriteLock lock(native);
+    if (!lock.locked()) return 0;
+    IniLines lines;
+    const LoadResult loaded = loadFile(lines, path);
+    if (loaded == LoadResult::Failed) return 0;
+    if (loaded == LoadResult::Missing) return 1;
+    bool changed = false;
+    for (int i = 0; i < lines.count();) {
+        const char* name = nullptr;
+        size_t length = 0;
+        if (!sectionHeader(lines.line(i), &name, &length) || !equalsIgnoreCase(name, length, section)) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < lines.count() && blankLine(lines, end)) ++end;
+        const char* nextName = nullptr;
+        size_t nextLength = 0;
+        if (end < lines.count() && !sectionHeader(lines.line(end), &nextName, &nextLength)) {
+            i = end;  // the section holds something: it stays
+            continue;
+        }
+        for (int k = i; k < end; ++k) lines.remove(i);
+        changed = true;
+    }
+    if (!changed) return 1;
+    std::string data = lines.serialize();
+    return platform::writeFileAtomic(native, data, 0644) == platform::err::Success ? 1 : 0;
+}
+
+int removeEmptyIniFile(const char* path) {
+    if (!path || !*path) return 0;
+    const std::string native = platform::nativePath(path);
+    platform::RewriteLock lock(native);
+    if (!lock.locked()) return 0;
+    IniLines lines;
+    const LoadResult loaded = loadFile(lines, path);
+    if (loaded == LoadResult::Failed) return 0;
+    if (loaded == LoadResult::Missing) return 1;
+    for (int i = 0; i < lines.count(); ++i)
+        if (!blankLine(lines, i)) return 1;
+    const platform::ErrorCode code = platform::deleteFile(native.c_str());
+    return code == platform::err::Success || code == platform::err::FileNotFound ? 1 : 0;
 }

@@ -93,6 +93,19 @@ int readIniLines(const IniLines& lines, const char* section, const char* key, co
 // holds CR or LF; a section name that holds ']', CR or LF.
 int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey);
 
+// The tidying after an uninstallation removed the keys an installation had
+// added, under the same lock as writeIniValue. Both return 1 when done
+// (including "nothing to do": a missing file, or content that is still
+// there) and 0 when the file could not be read or written.
+// - removeEmptyIniSection: every section of that name (ignoring ASCII case)
+//   that holds nothing but blank lines goes with those lines; a section
+//   holding anything else (an entry, a comment) stays whole. The unnamed
+//   section before the first header is never touched.
+// - removeEmptyIniFile: the file is deleted when every line of it is blank
+//   (or it is empty).
+int removeEmptyIniSection(const char* path, const char* section);
+int removeEmptyIniFile(const char* path);
+
 // The edit of writeIniValue on loaded lines (no checks of the texts).
 // False when memory runs out.
 bool editIniLines(IniLines& lines, const char* section, const char* key, const char* value, const char* beforeKey);

@@ -473,6 +473,10 @@ public:
     // Carries out the `Registry` element at that node; records go to the
     // open action log, or to the final one opened for appending.
     void processRegistryAction(InstallerUI* ui, int node);
+    // The registry values the Registry actions failed to write (place, key
+    // path and value name joined by '\\'), for the caller to report; the
+    // caller empties it.
+    std::vector<std::string> failedRegistryWrites;
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;

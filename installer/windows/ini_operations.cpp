@@ -7,6 +7,7 @@
 
 #include "common/ini_files.h"
 #include "common/log_console.h"
+#include "platform/filesystem.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
 #include "installer/windows/system_operations.h"
@@ -35,6 +36,30 @@ std::vector<std::string> splitFields(const char* entry, int count) {
     fields.emplace_back(p);
     while (static_cast<int>(fields.size()) < count) fields.emplace_back();
     return fields;
+}
+
+std::string lowerAscii(const char* text) {
+    std::string out = text ? text : "";
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+// Whether the file has a section of that name (ignoring ASCII case, as the
+// INI writer matches sections); the unnamed one counts as present.
+bool hasSection(const char* file, const char* section) {
+    if (!*section) return true;
+    std::vector<char> names(65536);
+    const int size = readIniValue(file, nullptr, nullptr, "", names.data(), int(names.size()));
+    // A list that may have been cut could hide the name: count it present.
+    if (size >= int(names.size()) - 2) return true;
+    const std::string wanted = lowerAscii(section);
+    for (int at = 0; at < size && names[size_t(at)];) {
+        const std::string name(names.data() + at);
+        if (lowerAscii(name.c_str()) == wanted) return true;
+        at += int(name.size()) + 1;
+    }
+    return false;
 }
 
 std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
@@ -84,11 +109,30 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
     char present[512] = {};
     readIniValue(file, section, key, "", present, sizeof present);
     const bool replaced = present[0] != 0;
+    const std::string sectionId = std::string(file) + "\n" + lowerAscii(section);
+    const std::string keyId = sectionId + "\n" + key;
+    if (replaced && iniCreations && iniCreations->keys.count(keyId)) {
+        // The key came with this installation: undoing its creation takes
+        // it away, whatever it was set to later.
+        setEntry("NONE");
+        const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
+        detail(ui, ok, iniLine(ok ? "Replace " : "FAILED to replace ", section, key, file));
+        return ok;
+    }
+    bool newFile = false, newSection = false;
+    if (!replaced && iniCreations) {
+        newFile = iniCreations->files.count(file) || !platform::pathExists(file);
+        newSection = iniCreations->sections.count(sectionId) || !hasSection(file, section);
+    }
     if (replaced)
         setEntry(std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present);
     else
-        setEntry(std::string("CREATE\t") + file + "\t" + section + "\t" + key + "\t" + value);
+        setEntry(std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
+                 "\t" + section + "\t" + key + "\t" + value);
     bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
+    if (ok && newFile) iniCreations->files.insert(file);
+    if (ok && (newFile || newSection)) iniCreations->sections.insert(sectionId);
+    if (ok && !replaced && iniCreations) iniCreations->keys.insert(keyId);
     detail(ui, ok,
            iniLine(replaced ? (ok ? "Replace " : "FAILED to replace ") : (ok ? "Create " : "FAILED to create "),
                    section, key, file));
@@ -106,6 +150,10 @@ bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
         verb = ok ? "Restore " : "FAILED to restore ";
     } else if (f[0].rfind("CREATE", 0) == 0) {
         ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr) == 1;
+        const bool newFile = f[0] == "CREATE_NEWFILE";
+        const bool newSection = newFile || f[0] == "CREATE_NEWSECTION";
+        if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str()) == 1;
+        if (ok && newFile) ok = removeEmptyIniFile(file.c_str()) == 1;
         verb = ok ? "Remove " : "FAILED to remove ";
     } else {
         return false;

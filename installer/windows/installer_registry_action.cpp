@@ -33,6 +33,7 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     context.log = logConsole;
     context.debugLevel = debugLevel;
     ::processRegistryAction(document, node, context, ui);
+    for (std::string& value : context.failedWrites) failedRegistryWrites.push_back(std::move(value));
     if (opened) {
         ErrorChain ignored;
         actionLogWriter.Close(ignored);

@@ -69,6 +69,12 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 int rc = WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
                                                          value.c_str(), data.c_str(), &keysCreated, context.log, &old);
                 failed = rc != 0;
+                if (failed) {
+                    // The keys made for a value that was then not written
+                    // are recorded nowhere: they go again at once.
+                    if (keysCreated > 0) WinRegistryOperations::deleteKey(place, path.c_str(), keysCreated);
+                    context.failedWrites.push_back(std::string(place) + "\\" + path + "\\" + value);
+                }
                 if (!failed && recordIt) {
                     if (keysCreated > 0)
                         context.record("REGKEY\t" + std::to_string(keysCreated) + "\t" + place + "\t" + path);

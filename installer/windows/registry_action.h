@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class InstallerUI;
 class PConsole;
@@ -29,6 +30,9 @@ struct RegistryActionContext {
     std::function<void(const std::string&)> record;
     PConsole* log = nullptr;
     int debugLevel = 0;
+    // Out: the values (place, key path and value name joined by '\\') that
+    // an AddValue child failed to write.
+    std::vector<std::string> failedWrites;
 };
 
 // Carries out the children of the `Registry` element at `node`; nothing

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "common/containers.h"
@@ -31,6 +32,17 @@ struct FirewallPortRule {
     int32_t port = 0;
     char name[512] = {};
     uint8_t protocols = 0;
+};
+
+// The INI files, sections and keys that the INI changes of one installation
+// created (file paths as given; sections as file, LF, lower-case name; keys
+// as that, LF, key), so that every entry of such a file or section says so,
+// whichever of them is taken back last, and a second change of a key the
+// installation created leaves nothing to undo of its own.
+struct IniCreations {
+    std::set<std::string> files;
+    std::set<std::string> sections;
+    std::set<std::string> keys;
 };
 
 // The registration key below the machine's or the user's root.
@@ -85,6 +97,14 @@ public:
     bool broadcastEnvironmentChange();
 
     // ---- INI files ----
+    // A created key's entry starts "CREATE" (the key only), "CREATE_NEWSECTION"
+    // (its section came with this installation) or "CREATE_NEWFILE" (the
+    // file did); readers that know only "CREATE" read all three by their
+    // first letters. Undoing a marked entry removes the section once it is
+    // empty, and the file once nothing but blank lines is left, so that a
+    // file the installation brought goes with it and a file that was there
+    // before is left as it was.
+    IniCreations* iniCreations = nullptr;  // null: nothing is marked
     int writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
                       const char* beforeKey);
     bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,

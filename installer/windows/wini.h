@@ -90,6 +90,9 @@ public:
     // in description order); false when the description has none (the
     // child then gets the installer's).
     static bool buildEnvironmentBlock(const RunProgramExDesc& description, std::vector<std::string>& block);
+    // True when the chain is the report of a waited-for program that ran
+    // and ended with a non-zero code (not a program that never started).
+    static bool isExitCodeError(const ErrorChain& err);
 
     // ---- action lists (wini_program_runs.cpp) ----
     // One action of a list (the child element `node` of the list `tag`):
@@ -175,6 +178,13 @@ public:
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
     // Uninstalls previous installations once per object.
     void runPreviousUninstallation(InstallerUI* ui);
+    // Counts a failure of the additional installations (a program that
+    // could not be started: `err` not null and no exit-code report; a
+    // registry value not written) with its error-list line; outside that
+    // step nothing is counted. An action with an IgnoreErrors attribute
+    // (its presence alone counts, as for INI entries) only logs it.
+    void noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
+    void noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
     // ---- after the install run (wini_post_install.cpp) ----
     // The PostInstall actions, the final log's variables, the answer file
@@ -210,4 +220,15 @@ public:
     TUtils::WinThreadManager* threadManager = nullptr;
     // How long a process asked to stop may take before it is killed.
     uint32_t stopWaitMs = 5000;
+    // ---- failures of the install run's additional installations ----
+    // A program that cannot be started there, or a registry value that
+    // cannot be written, fails the run: the installed product would lack
+    // what it sets up, and a run reported as successful would hide that. A
+    // waited-for program's exit code stays the list's own business
+    // (ResultVariable), as elsewhere.
+    bool countingInstallFailures = false;
+    int additionalInstallFailures = 0;
+    // The INI files and sections this object's installation created
+    // (emptied at the start of each install run).
+    IniCreations iniCreations;
 };

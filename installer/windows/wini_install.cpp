@@ -2,8 +2,11 @@
 // destination (what it replaces saved in the backup file first), then the
 // action steps run; every change is written to a fresh action log that
 // replaces the one at the description's path only at the very end, so an
-// interrupted run leaves the previous log in place. Also the deletion of a
-// file whose program may still run.
+// interrupted run leaves the previous log in place. A program of the
+// additional installations that cannot be started, or a registry value of
+// theirs that cannot be written, fails the run (unless the action is marked
+// IgnoreErrors): reported as a success, the product would silently lack it.
+// Also the deletion of a file whose program may still run.
 #include <strings.h>
 
 #include <cmath>
@@ -132,9 +135,31 @@ int Wini::runInstallStep(int bit, InstallerUI* ui) {
         case 4: return modifyFiles(&actionLogWriter, ui);
         case 8: return createShortcuts(&actionLogWriter, ui);
         case 16: return updateFirewall(&actionLogWriter, ui);
-        case 32: return runFiles(ui, "AdditionalInstall");
+        case 32: {
+            countingInstallFailures = true;
+            additionalInstallFailures = 0;
+            const int result = runFiles(ui, "AdditionalInstall");
+            countingInstallFailures = false;
+            return result != 0 || additionalInstallFailures != 0 ? 1 : 0;
+        }
         default: return 0;
     }
+}
+
+void Wini::noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors) {
+    if (!countingInstallFailures || !err || isExitCodeError(err)) return;
+    noteAdditionalInstallFailure(std::string("FAILED to start ") + (file ? file : "") + ": " + err.toString().c_str(),
+                                 ignoreErrors);
+}
+
+void Wini::noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors) {
+    if (!countingInstallFailures) return;
+    if (ignoreErrors) {
+        log("WARNING: Ignored (IgnoreErrors): %s", text.c_str());
+        return;
+    }
+    ++additionalInstallFailures;
+    if (errorList) errorList->add(text.substr(0, 1559).c_str());
 }
 
 int Wini::install(InstallerUI* ui) {
@@ -147,6 +172,7 @@ int Wini::install(InstallerUI* ui) {
         }
     }
     runPreviousUninstallation(ui);
+    iniCreations = IniCreations{};
 
     char tempLog[kPathSize] = {};
     if (getTempFileName(tempLog, kPathSize) != 0) {

@@ -8,6 +8,7 @@
 // child's only; the installer's own current folder never changes, since
 // other threads work with relative paths meanwhile.
 #include <atomic>
+#include <cstring>
 #include <utility>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "platform/threads.h"
 
 namespace {
+
+constexpr char kExitCodeText[] = "Created process exit code: ";
 
 // The text of a system code for messages; "<unknown>" when there is none.
 RefString codeText(uint32_t code) {
@@ -199,8 +202,14 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
     uint32_t exitCode = uint32_t(-1);
     platform::waitProcess(process, &exitCode);
     if (exitCode != 0)
-        newError(err, "Wini::createProcess", int32_t(exitCode), "Created process exit code: %d", int(exitCode));
+        newError(err, "Wini::createProcess", int32_t(exitCode), "%s%d", kExitCodeText, int(exitCode));
     return err;
+}
+
+bool Wini::isExitCodeError(const ErrorChain& err) {
+    const ErrorRecord* record = err.newest();
+    return record && record->origin && std::strcmp(record->origin, "Wini::createProcess") == 0 &&
+           std::strncmp(record->text, kExitCodeText, sizeof kExitCodeText - 1) == 0;
 }
 
 ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefString& output,

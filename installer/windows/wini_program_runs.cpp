@@ -166,6 +166,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
     int code = 0;
     int result = 0;
     const char* resultVariable = attribute("ResultVariable");
+    const bool ignoreErrors = attribute("IgnoreErrors") != nullptr;
     auto finish = [&]() {
         if (resultVariable && *resultVariable) {
             const int64_t absolute = code < 0 ? -int64_t(code) : int64_t(code);
@@ -226,6 +227,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         ErrorChain err;
         runProgramAction(err, subject, arguments, workDirText ? workDir : nullptr, flags, nullptr, ui, pollMs,
                          "RunProgram", (details & Details::LessDebug) != 0);
+        noteProgramStart(err, subject, ignoreErrors);
         code = err.code();
         break;
     }
@@ -235,11 +237,13 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         ErrorChain err;
         if (extractRunProgramExParams(err, description, file, node)) {
             log("ERROR: Failed to extract extended run program params: %s", err.toString().c_str());
+            noteProgramStart(err, name, ignoreErrors);
             code = err.code();
             break;
         }
         runProgramAction(err, file.c_str() ? file.c_str() : "", arguments, workDirText ? workDir : nullptr, flags,
                          &description, ui, pollMs, "RunProgramEx", (details & Details::LessDebug) != 0);
+        noteProgramStart(err, file.c_str() && *file.c_str() ? file.c_str() : name, ignoreErrors);
         code = err.code();
         break;
     }
@@ -262,7 +266,11 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         break;
     }
     case Action::Registry:
+        failedRegistryWrites.clear();
         processRegistryAction(ui, node);
+        for (const std::string& value : failedRegistryWrites)
+            noteAdditionalInstallFailure("FAILED to write registry value " + value, ignoreErrors);
+        failedRegistryWrites.clear();
         code = 0;
         break;
     case Action::RemoveFile: {

@@ -12,6 +12,7 @@ SystemOperations Wini::systemOperations() {
     ops.graphical = graphicalOption;
     ops.errors = errorList;
     ops.log = logConsole;
+    ops.iniCreations = &iniCreations;
     ops.fullname = [this](char* buffer, int size) { return getFullname(buffer, size); };
     ops.version = [this](char* buffer, int size) { return getVersion(buffer, size); };
     ops.website = [this](char* buffer, int size) { return getWebsite(buffer, size); };

@@ -149,6 +149,45 @@ TEST_F(IniFiles, Edits) {
     }
 }
 
+// The tidying after an uninstallation: a section goes only when nothing
+// but blank lines is under its header (every section of the name, ignoring
+// case); a file only when nothing but blank lines is left in it.
+TEST_F(IniFiles, EmptySectionsAndFilesAreRemovedAndNothingElse) {
+    const int others = entriesInFolder();
+    struct Case {
+        const char* label;
+        const char* before;
+        const char* section;
+        const char* after;
+    } sections[] = {
+        {"empty at the end", "a=1\n[S]\n", "S", "a=1\n"},
+        {"blank lines go with it, the next section stays", "[s]\n \t\n\n[T]\nx=1\n", "S", "[T]\nx=1\n"},
+        {"two of the name", "[S]\n[T]\nx=1\n[S]\n", "s", "[T]\nx=1\n"},
+        {"an entry keeps it", "[S]\nk=v\n", "S", "[S]\nk=v\n"},
+        {"a comment keeps it", "[S]\n; note\n", "S", "[S]\n; note\n"},
+        {"the unnamed section is never touched", "\n[S]\nk=v\n", "", "\n[S]\nk=v\n"},
+    };
+    for (const Case& c : sections) {
+        SCOPED_TRACE(c.label);
+        write(c.before);
+        EXPECT_EQ(removeEmptyIniSection(path.c_str(), c.section), 1);
+        EXPECT_EQ(contents(), c.after);
+    }
+    write(std::string("\n\0\n", 3));
+    EXPECT_EQ(removeEmptyIniFile(path.c_str()), 1);
+    EXPECT_EQ(contents(), std::string("\n\0\n", 3)) << "a NUL byte is content";
+    write("; note\n");
+    EXPECT_EQ(removeEmptyIniFile(path.c_str()), 1);
+    EXPECT_EQ(contents(), "; note\n");
+    write(" \n\t\n");
+    EXPECT_EQ(removeEmptyIniFile(path.c_str()), 1);
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_EQ(entriesInFolder(), others) << "no lock file is left";
+    EXPECT_EQ(removeEmptyIniFile(path.c_str()), 1) << "a missing file is nothing to do";
+    EXPECT_EQ(removeEmptyIniSection(path.c_str(), "S"), 1);
+    EXPECT_EQ(entriesInFolder(), others);
+}
+
 TEST_F(IniFiles, LongLinesComeBackUnchanged) {
     std::string longLine = "data=" + std::string(10000, 'x');
     write("[S]\n" + longLine + "\n");

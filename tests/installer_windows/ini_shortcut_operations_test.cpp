@@ -1,4 +1,7 @@
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "common/ini_files.h"
 #include "operations_fixture.h"
@@ -45,6 +48,69 @@ TEST_F(OperationsTest, IniValuesAndTheirUndo) {
     EXPECT_EQ(ui.journal->details[0], "Create [Paths]/root in " + state.root() + "/tool.ini");
     EXPECT_EQ(ui.journal->details[1], "Remove [Paths]/root in " + state.root() + "/tool.ini");
     EXPECT_EQ(ui.journal->details[3], "Restore [Paths]/root in " + state.root() + "/tool.ini");
+}
+
+// With the installation's record of what it created, the entries say
+// whether the file or the section came with it; undoing them in log order
+// removes a file the installation brought once nothing of it is left, and
+// leaves a file that was there before byte for byte as it was.
+TEST_F(OperationsTest, IniFilesAndSectionsAnInstallationCreatedGoWithIt) {
+    struct Change {
+        const char* section;
+        const char* key;
+        const char* entryKind;
+    };
+    struct Case {
+        const char* label;
+        const char* before;         // null: no file
+        std::vector<Change> changes;
+        const char* addedLater;     // appended by someone else after the installation
+        const char* after;          // null: the file is gone
+    } cases[] = {
+        {"created file", nullptr,
+         {{"Paths", "root", "CREATE_NEWFILE"}, {"Paths", "bin", "CREATE_NEWFILE"}, {"Extra", "x", "CREATE_NEWFILE"}},
+         nullptr, nullptr},
+        {"existing file, new and existing sections", "top=1\n; note\n\n[Other]\nx=2\n",
+         {{"Paths", "root", "CREATE_NEWSECTION"}, {"other", "y", "CREATE"}, {"Paths", "bin", "CREATE_NEWSECTION"}},
+         nullptr, "top=1\n; note\n\n[Other]\nx=2\n"},
+        {"existing empty section stays", "[Paths]\n", {{"Paths", "root", "CREATE"}}, nullptr, "[Paths]\n"},
+        {"a key of the installation set twice", nullptr, {{"Paths", "root", "CREATE_NEWFILE"}, {"Paths", "root", "NONE"}},
+         nullptr, nullptr},
+        {"created file someone else wrote to", nullptr, {{"Paths", "root", "CREATE_NEWFILE"}}, "user=1\n",
+         "[Paths]\nuser=1\n"},
+        {"created file with a comment added", nullptr, {{"Paths", "root", "CREATE_NEWFILE"}}, "; mine\n",
+         "[Paths]\n; mine\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = state.root() + "/made.ini";
+        std::filesystem::remove(file);
+        if (c.before) std::ofstream(file) << c.before;
+        IniCreations created;
+        ops.iniCreations = &created;
+        std::vector<std::string> entries;
+        for (const Change& change : c.changes) {
+            char entry[4096];
+            ASSERT_TRUE(ops.applyIniChange(file.c_str(), change.section, change.key, "v", 1, entry, sizeof entry, &ui,
+                                           false, nullptr));
+            const std::string text = entry;
+            EXPECT_EQ(text.substr(0, text.find('\t')), change.entryKind);
+            entries.push_back(entry);
+        }
+        ops.iniCreations = nullptr;  // the uninstallation is a later run
+        if (c.addedLater) std::ofstream(file, std::ios::app) << c.addedLater;
+        // As the uninstallation does: "NONE" has nothing to undo.
+        for (const std::string& entry : entries)
+            if (entry != "NONE") {
+                ASSERT_TRUE(ops.undoIniChange(entry.c_str(), &ui));
+            }
+        if (c.after) {
+            EXPECT_EQ(fileText(file), c.after);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        EXPECT_FALSE(std::filesystem::exists(file + ".lock"));
+    }
 }
 
 TEST_F(OperationsTest, IniKeysThatWouldReadBackDifferentlyAreRefused) {

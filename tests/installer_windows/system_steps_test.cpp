@@ -114,10 +114,12 @@ TEST_F(SystemSteps, IniValuesStopAtAFailureWithoutIgnoreErrors) {
     EXPECT_EQ(wini_test::readText(dir + "/b.ini"), "[S]\nk=one\n");
     // The ignored failure is recorded (as its operation filled the entry), then the change.
     ASSERT_EQ(records.lines.size(), 2u);
-    EXPECT_EQ(records.lines[1].rfind("INI\tCREATE\t" + dir + "/b.ini\tS\tk", 0), 0u) << records.lines[1];
+    // The file came with these changes: the entry says so, and its undo
+    // takes the file, left empty, with it.
+    EXPECT_EQ(records.lines[1].rfind("INI\tCREATE_NEWFILE\t" + dir + "/b.ini\tS\tk", 0), 0u) << records.lines[1];
     std::vector<std::string> undo = {records.lines[1]};
     undoAll(wini, undo);
-    EXPECT_EQ(wini_test::readText(dir + "/b.ini").find("k=one"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "/b.ini"));
 }
 
 TEST_F(SystemSteps, ShortcutsMakeTheirFolderAndAreRemoved) {
