@@ -14,6 +14,8 @@
 // "Overall" bar only through the front end's queued events.
 #pragma once
 
+#include <string>
+
 #include <wx/gauge.h>
 #include <wx/string.h>
 
