@@ -193,7 +193,9 @@ TEST_F(PageElements, ArePlacedByAlignmentAndScale) {
         EXPECT_EQ(made.vAlign, c.vAlign);
         ASSERT_TRUE(made.window);
         EXPECT_EQ(made.window->GetPosition(), wxPoint(c.ex, c.ey));
-        if (c.ew > 0 && c.eh > 0) EXPECT_EQ(made.window->GetSize(), wxSize(c.ew, c.eh));
+        if (c.ew > 0 && c.eh > 0) {
+            EXPECT_EQ(made.window->GetSize(), wxSize(c.ew, c.eh));
+        }
     }
     setUIScale(1.0);
     // Placing again moves the window to the new box.
@@ -316,7 +318,9 @@ TEST_F(PageElements, TextDetailsSetAlignmentAndFontStyle) {
         EXPECT_EQ(text->GetWindowStyleFlag() & (wxALIGN_CENTRE_HORIZONTAL | wxALIGN_RIGHT), c.alignment);
         EXPECT_EQ(text->GetFont().GetWeight() == wxFONTWEIGHT_BOLD, c.bold);
         EXPECT_EQ(text->GetFont().GetStyle() == wxFONTSTYLE_ITALIC, c.italic);
-        if (!c.bold) EXPECT_EQ(text->GetFont().GetWeight(), base.GetWeight());
+        if (!c.bold) {
+            EXPECT_EQ(text->GetFont().GetWeight(), base.GetWeight());
+        }
     }
     // Size and weight of the description, at the UI scale; "bold" keeps the size.
     setUIScale(1.5);
