@@ -3,11 +3,12 @@
 # display: the splash screen, an error message box, the main window while a
 # worker thread's progress arrives, the main window with a themed page of
 # buttons, markup views and a field (page.png), the main window with a
-# themed page holding every kind of input field (fields.png), a gallery of every drawn control in
-# every state (controls.png), and the wizard of the demo package page by
-# page as the end-to-end test drives it with synthetic input (wizard-*.png
-# for the installation, uninstall-*.png for the uninstaller; needs root).
-# A manual check, never part of the tests.
+# themed page holding every kind of input field (fields.png), a themed page
+# with one element of every type fed from a worker thread (elements.png), a
+# gallery of every drawn control in every state (controls.png), and the
+# wizard of the demo package page by page as the end-to-end test drives it
+# with synthetic input (wizard-*.png for the installation, uninstall-*.png
+# for the uninstaller; needs root). A manual check, never part of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)
 set -euo pipefail
@@ -31,7 +32,7 @@ export ASAN_OPTIONS=detect_leaks=0
 # The demo writes its package here; removed at the end.
 export TMPDIR
 TMPDIR=$(mktemp -d)
-for stage in splash message progress page fields; do
+for stage in splash message progress page fields elements; do
   "$demo" --stage "$stage" &
   pid=$!
   sleep 3

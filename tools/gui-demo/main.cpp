@@ -1,4 +1,4 @@
-// norda-gui-demo --stage splash|message|progress|page|fields
+// norda-gui-demo --stage splash|message|progress|page|fields|elements
 //
 // Runs the graphical front end with a made-up installation package and holds
 // one stage on screen until it is ended: the splash screen; an error message
@@ -7,14 +7,19 @@
 // detail lines (it stops at 70 % and holds); or the real main window with a
 // themed page of dialog buttons, the three markup views fed from packaged
 // files and an input field; or the real main window with a themed page
-// holding every kind of input field. Test support for screenshots, not part
+// holding every kind of input field; or a themed page with one element of
+// every type made from the description, its progress, status and detail
+// lines sent from a worker thread. Test support for screenshots, not part
 // of the product.
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -23,6 +28,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
 #include <stdlib.h>
@@ -34,6 +40,7 @@
 #include "installer/core/installer.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/page_elements.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
@@ -47,6 +54,41 @@ std::string stage;
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
+}
+
+// A picture of w x h (RGBA with `alpha`, else RGB) whose pixels `paint`
+// fills.
+std::vector<uint8_t> makePicture(int w, int h, bool alpha, const std::function<void(int, int, uint8_t*)>& paint) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) return {};
+    png_set_write_fn(png, &out, appendBytes, nullptr);
+    png_set_IHDR(png, info, w, h, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int channels = alpha ? 4 : 3;
+    std::vector<uint8_t> row(size_t(w) * size_t(channels));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) paint(x, y, &row[size_t(x) * size_t(channels)]);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A round disc of the colour on a transparent ground, with a soft edge.
+std::vector<uint8_t> discPicture(int size, uint8_t r, uint8_t g, uint8_t b) {
+    return makePicture(size, size, true, [size, r, g, b](int x, int y, uint8_t* p) {
+        const double c = (size - 1) / 2.0;
+        const double d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+        const double edge = c - d;
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = uint8_t(edge >= 1 ? 255 : edge <= 0 ? 0 : int(edge * 255));
+    });
 }
 
 // A 480 x 240 picture with transparency-free colour bands and a frame.
@@ -267,6 +309,122 @@ void buildDemoPage(MainFrame& frame) {
     frame.buildAccelerators();
 }
 
+constexpr const char* kElementsDescription =
+    "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
+    "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
+    "<ColourTheme><DialogBackground>1E2530</DialogBackground><ActiveText>E8ECF0</ActiveText>"
+    "<InactiveText>6A7380</InactiveText></ColourTheme>"
+    "<UIConfiguration><DialogButtonsVersion>1</DialogButtonsVersion></UIConfiguration>"
+    "<Dialogs><Install Special=\"HasSubDialogs\" w=\"760\" h=\"520\">"
+    "<Image x=\"20\" y=\"16\" w=\"72\" h=\"72\" HAlign=\"center\" VAlign=\"center\">logo.png</Image>"
+    "<Text x=\"104\" y=\"18\" w=\"440\" h=\"34\" FontSize=\"24\" FontWeight=\"Bold\">"
+    "Installing Demo Product (R&amp;D edition)</Text>"
+    "<Text x=\"104\" y=\"56\" w=\"440\" h=\"40\" FontSize=\"14\" FgColour=\"A8B4C4\">"
+    "Files, shortcuts &amp; settings are being set up.\\nThis takes about a minute.</Text>"
+    "<SlideShow Name=\"slide\" x=\"560\" y=\"12\" w=\"180\" h=\"100\">3</SlideShow>"
+    "<HLine x=\"20\" y=\"122\" w=\"-20\"/>"
+    "<TaskLB Name=\"TaskList\" x=\"20\" y=\"140\" w=\"220\" h=\"130\" Details=\"size=16\" BkgColour=\"2A3340\"/>"
+    "<Border x=\"254\" y=\"132\" w=\"-20\" h=\"146\"/>"
+    "<Progress Name=\"Overall\" x=\"268\" y=\"150\" w=\"-34\" h=\"18\" BkgColour=\"3A4555\" FgColour=\"4FA0F0\"/>"
+    "<Text Name=\"Destination\" x=\"268\" y=\"176\" w=\"-34\" h=\"20\">Waiting...</Text>"
+    "<List Name=\"Destfilelist\" x=\"268\" y=\"200\" w=\"-34\" h=\"66\" BkgColour=\"2A3340\" FgColour=\"C8D0DA\"/>"
+    "<RichEditText x=\"20\" y=\"292\" w=\"235\" h=\"164\" Details=\"NordaMarkdown\" BkgColour=\"2A3340\">licence.md</RichEditText>"
+    "<HtmlEditText x=\"265\" y=\"292\" w=\"235\" h=\"164\" BkgColour=\"2A3340\">notes.html</HtmlEditText>"
+    "<PlainEditText x=\"510\" y=\"292\" w=\"-20\" h=\"164\" BkgColour=\"2A3340\">notes.txt</PlainEditText>"
+    "<TaskList><Prepare CurrentLabel=\"Prepare the system\"/><Copy CurrentLabel=\"Copy files &amp; folders\"/>"
+    "<Shortcuts CurrentLabel=\"Create shortcuts\"/>"
+    "<Extras CurrentLabel=\"Optional extras\" EnableCondition=\"0\"/></TaskList>"
+    "<SubDialogs><Prepare/><Copy/><Shortcuts/><Extras/></SubDialogs>"
+    "<Button Name=\"Back\" x=\"330\" y=\"50\" w=\"100\" h=\"34\" HAlign=\"right\" VAlign=\"bottom\" "
+    "BkgColour=\"3A4A5E\" FgColour=\"E8ECF0\" ActiveBkgColour=\"4F7CAC\" ActiveFgColour=\"FFFFFF\">&amp;Back</Button>"
+    "<Button Name=\"Next\" x=\"220\" y=\"50\" w=\"100\" h=\"34\" HAlign=\"right\" VAlign=\"bottom\" "
+    "BkgColour=\"3A4A5E\" FgColour=\"E8ECF0\" ActiveBkgColour=\"4F7CAC\" ActiveFgColour=\"FFFFFF\">&amp;Next</Button>"
+    "<Button Name=\"Cancel\" x=\"110\" y=\"50\" w=\"100\" h=\"34\" HAlign=\"right\" VAlign=\"bottom\" "
+    "BkgColour=\"3A4A5E\" FgColour=\"E8ECF0\" ActiveBkgColour=\"4F7CAC\" ActiveFgColour=\"FFFFFF\">Cancel</Button>"
+    "</Install><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
+
+// The pictures of the elements stage: logo, three slides, task states.
+void addElementPictures(pkgwriter::PackageLayout& packageLayout) {
+    auto add = [&packageLayout](const char* alias, const std::vector<uint8_t>& bytes) {
+        pkgwriter::PackageFile file;
+        file.alias = alias;
+        file.content = bytes;
+        packageLayout.blob1.files.push_back(file);
+    };
+    add("logo.png", makePicture(64, 64, true, [](int x, int y, uint8_t* p) {
+            const double d = std::sqrt((x - 31.5) * (x - 31.5) + (y - 31.5) * (y - 31.5));
+            p[0] = uint8_t(60 + x * 2);
+            p[1] = uint8_t(140 + y);
+            p[2] = 230;
+            p[3] = uint8_t(d < 30 ? 255 : d < 31.5 ? int((31.5 - d) / 1.5 * 255) : 0);
+        }));
+    const uint8_t hues[3][3] = {{230, 120, 40}, {60, 180, 110}, {150, 90, 220}};
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t* hue = hues[i];
+        add(("slide" + std::to_string(i)).c_str(), makePicture(180, 100, false, [hue](int x, int y, uint8_t* p) {
+                const bool band = y > 38 && y < 62;
+                for (int c = 0; c < 3; ++c) p[c] = band ? uint8_t(240 - x / 4) : uint8_t(hue[c] * (100 - y / 2) / 100);
+            }));
+    }
+    add("icon_not_started", discPicture(16, 120, 128, 140));
+    add("icon_current", discPicture(16, 80, 160, 250));
+    add("icon_good_finish", discPicture(16, 70, 200, 100));
+    add("icon_bad_finish", discPicture(16, 230, 70, 60));
+    add("icon_inactive", discPicture(16, 70, 76, 86));
+}
+
+// The elements stage: the first dialog's elements and buttons as the page
+// builder makes them, shown, with the task rows marked as a run would mark
+// them and a worker thread sending progress, status and detail lines.
+void buildElementsPage(MainFrame& frame, WxGUI& ui) {
+    // The front end's own page building, where present, has done it.
+    if (frame.dialogElements.count > 0) return;
+    InstallExchangeInfo* installer = frame.installer();
+    int nextId = 300;
+    for (int i = 0; i < installer->getElementCount(0, -1); ++i) {
+        const ElementDescriptor* descriptor = installer->getElement(0, i, -1);
+        if (!descriptor) continue;
+        PageElement element;
+        frame.createElement(*descriptor, element, &nextId);
+        frame.dialogElements.append(element);
+    }
+    int buttonId = kFirstButtonId;
+    for (int i = 0; i < installer->getButtonCount(0, -1); ++i) {
+        ButtonEntry entry;
+        frame.createButton(entry, *installer->getButton(0, i, -1), &buttonId);
+        frame.dialogButtons.append(entry);
+    }
+    frame.buildAccelerators();
+    wxTextCtrl* details = nullptr;
+    wxStaticText* status = nullptr;
+    for (PageElement& element : frame.dialogElements) {
+        if (!element.window) frame.createImageElement(element);
+        if (element.window) element.window->Show();
+        if (std::strcmp(element.name, "Destfilelist") == 0) details = dynamic_cast<wxTextCtrl*>(element.window.get());
+        if (std::strcmp(element.name, "Destination") == 0 && element.window && !element.window->GetChildren().empty())
+            status = dynamic_cast<wxStaticText*>(element.window->GetChildren().front());
+        if (auto* list = dynamic_cast<wxListCtrl*>(element.window.get())) {
+            const int states[] = {2, 1, 0};
+            for (int row = 0; row < 3 && row < frame.tasks.count; ++row) {
+                frame.tasks.data[row].state = states[row];
+                list->SetItemImage(row, states[row]);
+            }
+        }
+    }
+    ui.setDetailControls(details, status, frame.progressBar);
+    std::thread([&ui] {
+        const char* files[] = {"bin/demo", "lib/libdemo.so", "share/demo/R&D notes.txt", "share/demo/logo.png",
+                               "share/doc/demo/README"};
+        for (int step = 0; step <= 8; ++step) {
+            ui.setProgress(step * 5);
+            ui.setStatus(("Copying files (" + std::to_string(step * 5) + " %)").c_str());
+            if (step < 5) ui.addDetail((std::string("Create /opt/demo/") + files[step]).c_str(), true);
+            platform::sleepMs(80);
+        }
+        for (;;) platform::sleepMs(1000);
+    }).detach();
+}
+
 Installer* demoInstaller = nullptr;
 
 // The fields stage: every field of the description's first page, the
@@ -328,8 +486,12 @@ std::string writeDemoPackage() {
         file.content.assign(text, text + std::strlen(text));
         packageLayout.blob1.files.push_back(file);
     };
-    add("install.xml", stage == "page" ? kPageDescription : stage == "fields" ? kFieldsDescription : kDescription);
-    if (stage == "page") {
+    add("install.xml", stage == "page"       ? kPageDescription
+                       : stage == "fields"   ? kFieldsDescription
+                       : stage == "elements" ? kElementsDescription
+                                             : kDescription);
+    if (stage == "elements") addElementPictures(packageLayout);
+    if (stage == "page" || stage == "elements") {
         add("licence.md", kLicenceMarkdown);
         add("readme.rtf", kReadmeRtf);
         add("notes.html", kNotesHtml);
@@ -356,7 +518,7 @@ int demoCallback(StartupContext*) {
     if (stage == "message") {
         demoUI->showMessage("Could not read the installation package: the download checksum does not match.", nullptr,
                             MessageError, 0);
-    } else if (stage == "progress" || stage == "page" || stage == "fields") {
+    } else if (stage == "progress" || stage == "page" || stage == "fields" || stage == "elements") {
         // As start-up does: the dialog manager's initialisation runs on its
         // worker and its completion shows the main window.
         ErrorChain err;
@@ -372,12 +534,12 @@ int demoCallback(StartupContext*) {
 
 int main(int argc, char** argv) {
     if (argc != 3 || std::strcmp(argv[1], "--stage") != 0) {
-        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress|page|fields\n");
+        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress|page|fields|elements\n");
         return 2;
     }
     stage = argv[2];
-    if (stage != "splash" && stage != "message" && stage != "progress" && stage != "page" &&
-        stage != "fields") {
+    if (stage != "splash" && stage != "message" && stage != "progress" && stage != "page" && stage != "fields" &&
+        stage != "elements") {
         std::fprintf(stderr, "unknown stage %s\n", argv[2]);
         return 2;
     }
@@ -407,6 +569,13 @@ int main(int argc, char** argv) {
         ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
             auto* frame = new MainFrame(gui, title, size, style);
             buildDemoPage(*frame);
+            return frame;
+        });
+    } else if (stage == "elements") {
+        ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
+            auto* frame = new MainFrame(gui, title, size, style);
+            // After the first dialog is current, so that its tasks are read.
+            frame->CallAfter([frame, &gui] { buildElementsPage(*frame, gui); });
             return frame;
         });
     } else {

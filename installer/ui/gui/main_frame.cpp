@@ -21,6 +21,7 @@
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/image_scaling.h"
+#include "installer/ui/gui/page_elements.h"
 #include "installer/ui/gui/wx_gui.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "installer/core/dialog_records.h"
 
 class DialogField;
+class wxImageList;
 class InstallExchangeInfo;
 class ProgressBarInterface;
 class WxGUI;
@@ -144,6 +145,25 @@ public:
     wxWindow* createHtmlEditText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
     wxWindow* createPlainEditText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
 
+    // ---- Page elements (page_elements.cpp, task_list.cpp).
+    // One element description becomes a record and, for most types, a
+    // hidden window on the page panel; the id is taken from *nextId, which
+    // moves on whether or not a window is made.
+    PageElement& createElement(const ElementDescriptor& descriptor, PageElement& element, int* nextId);
+    // The element's rectangle on the page, and its window moved there.
+    void placeElement(const ElementDescriptor& descriptor, PageElement& element);
+    // The picture window of an image or slide show, the first time it shows;
+    // nothing without a prepared picture or when the window exists.
+    void createImageElement(PageElement& element);
+    // A static text on a panel of its own; null for an empty text.
+    wxWindow* createText(const ElementDescriptor& descriptor, int id, const wxPoint& position, const wxSize& size);
+    // Appends the current dialog's shown tasks to `tasks`; the row count.
+    int collectTasks();
+    // The five task pictures at the size, flattened onto `background`;
+    // null without task pictures. The caller owns the list.
+    wxImageList* createTaskImageList(const wxColour& background, int width, int height);
+    // ---- end of page elements.
+
     // Event handlers that the buttons, accelerators and fields reach.
     void onButton(wxCommandEvent& event);
     void onToggleKey(wxCommandEvent& event);
@@ -168,12 +188,6 @@ public:
     void onDragEnd(wxMouseEvent& event);
     void onDragMove(wxMouseEvent& event);
     // ---- end of dialog pages and window events ----
-
-    // ---- page elements ----
-    PageElement& createElement(const ElementDescriptor& descriptor, PageElement& element, int* nextId);
-    void placeElement(const ElementDescriptor& descriptor, PageElement& element);
-    void createImageElement(PageElement& element);
-    // ---- end of page elements ----
 
     WxGUI* ui() const { return ui_; }
     InstallExchangeInfo* installer() const { return installer_; }
@@ -218,10 +232,6 @@ private:
     std::unique_ptr<wxImage[]> taskImages_;
     wxTimer timer_;
 };
-
-// Binds the drag handlers of `frame` to the mouse events of `window`, so
-// that a press on it can move the frame.
-void bindChildEvents(MainFrame& frame, wxWindow* window);
 
 // Test support: forgets the process-wide page size of getPageSize.
 void resetRememberedPageSize();

@@ -13,6 +13,7 @@
 #include "installer/core/dialog_manager.h"
 #include "installer/core/install_exchange_info.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/page_elements.h"
 #include "installer/ui/gui/wx_gui.h"
 
 namespace {

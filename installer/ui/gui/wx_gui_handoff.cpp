@@ -121,7 +121,8 @@ void WxGUI::showQueuedDetails() {
 }
 
 void WxGUI::showQueuedStatus(const wxString& text) {
-    if (statusText_) statusText_->SetLabel(text);
+    // Shown as sent: an '&' in a file name is no mnemonic.
+    if (statusText_) statusText_->SetLabelText(text);
 }
 
 void WxGUI::onProgressEvent(wxCommandEvent&) { showQueuedProgress(); }

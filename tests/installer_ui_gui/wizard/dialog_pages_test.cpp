@@ -329,7 +329,7 @@ TEST_F(PageWindow, AWorkersReportsReachThePagesControlsOnlyThroughQueuedEvents) 
     ASSERT_NE(status, nullptr);
     auto statusText = [&] {
         for (wxWindow* child : status->GetChildren())
-            if (auto* text = dynamic_cast<wxStaticText*>(child)) return text->GetLabel();
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) return text->GetLabelText();
         return wxString();
     };
     std::thread worker([&] {
