@@ -43,14 +43,6 @@ void applyThemeColours(wxWindow* window, const ElementLayout& layout) {
     if (DialogField::layoutColour(layout.colours[kBackground], colour)) window->SetBackgroundColour(colour);
 }
 
-int placedTop(MainFrame* frame, const ElementLayout& layout, int runningY) {
-    if (layout.y <= 0) return runningY;
-    int pageWidth = 0, pageHeight = 0;
-    if (frame) frame->getPageSize(pageWidth, pageHeight);
-    const int fixed = int(layout.y * uiScale());
-    return layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
-}
-
 wxFont fieldFont(const ElementLayout& layout, const wxWindow* panel) {
     return makeFont(layout.fontSize == -1 ? 15 : layout.fontSize, layout.fontWeight == 0 ? 1 : layout.fontWeight,
                     panel);
@@ -149,7 +141,7 @@ void CheckBoxField::updateLayout(int* y) {
         setShown(false);
         return;
     }
-    const int top = placedTop(frame, descriptor.layout, *y);
+    const int top = placedTop(*y);
     control->Move(control->GetPosition().x, top);
     setShown(true);
     *y = top + height;
@@ -355,7 +347,7 @@ void RadioButtonsField::updateLayout(int* y) {
         setShown(false);
         return;
     }
-    const int top = placedTop(frame, descriptor.layout, *y);
+    const int top = placedTop(*y);
     wxWindow* label = label_.get();
     if (label) label->Move(label->GetPosition().x, top + spacing);
     int buttonY = horizontal ? top + spacing : top + 2 * spacing + (label ? label->GetSize().GetHeight() : 0);

@@ -77,6 +77,14 @@ bool DialogField::conditionHolds() const {
     return variables->evaluateCondition(descriptor.condition) != 0;
 }
 
+int DialogField::placedTop(int runningY) const {
+    if (descriptor.layout.y <= 0) return runningY;
+    int pageWidth = 0, pageHeight = 0;
+    if (frame) frame->getPageSize(pageWidth, pageHeight);
+    const int fixed = int(descriptor.layout.y * uiScale());
+    return descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
+}
+
 namespace {
 
 bool knownKind(int type) {

@@ -62,6 +62,9 @@ public:
     // The show condition now: false only when it evaluates to false (an
     // expression error shows the field).
     bool conditionHolds() const;
+    // Where the field's first row goes: the running y, or the layout's fixed
+    // y (scaled, from the page's bottom when bottom-aligned) when it has one.
+    int placedTop(int runningY) const;
 
     // A click changed the value to `value`: stores it when the variable is a
     // stored one and the value differs (case-insensitively), then refreshes

@@ -205,13 +205,7 @@ void DirectoryField::updateLayout(int* y) {
         setShown(false);
         return;
     }
-    int top = *y;
-    if (descriptor.layout.y > 0) {
-        int pageWidth = 0, pageHeight = 0;
-        frame->getPageSize(pageWidth, pageHeight);
-        const int fixed = int(descriptor.layout.y * uiScale());
-        top = descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
-    }
+    const int top = placedTop(*y);
     text->Move(text->GetPosition().x, top);
     if (wxWindow* button = button_.get()) button->Move(button->GetPosition().x, top);
     if (wxWindow* label = label_.get()) label->Move(label->GetPosition().x, top + labelOffset());

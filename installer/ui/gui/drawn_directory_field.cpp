@@ -122,13 +122,7 @@ void SpecialDirectoryField::updateLayout(int* y) {
         setShown(false);
         return;
     }
-    int top = *y;
-    if (descriptor.layout.y > 0) {
-        int pageWidth = 0, pageHeight = 0;
-        frame->getPageSize(pageWidth, pageHeight);
-        const int fixed = int(descriptor.layout.y * uiScale());
-        top = descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
-    }
+    const int top = placedTop(*y);
     const int boxHeight = text->GetSize().GetHeight();
     const int labelHeight = label->GetSize().GetHeight();
     label->Move(label->GetPosition().x, top + std::max(boxHeight - labelHeight, 0));

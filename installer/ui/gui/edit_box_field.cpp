@@ -166,13 +166,7 @@ void EditBoxField::updateLayout(int* y) {
         setShown(false);
         return;
     }
-    int pageWidth = 0, pageHeight = 0;
-    if (frame) frame->getPageSize(pageWidth, pageHeight);
-    int top = *y;
-    if (descriptor.layout.y > 0) {
-        const int fixed = int(descriptor.layout.y * uiScale());
-        top = descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
-    }
+    const int top = placedTop(*y);
     text->Move(text->GetPosition().x, top);
     if (wxWindow* label = label_.get()) label->Move(label->GetPosition().x, top + labelOffset());
     setShown(true);

@@ -250,13 +250,7 @@ void InstallParameterField::updateLayout(int* y) {
         setShown(false);
         return;
     }
-    int top = *y;
-    if (descriptor.layout.y > 0) {
-        int pageWidth = 0, pageHeight = 0;
-        frame->getPageSize(pageWidth, pageHeight);
-        const int fixed = int(descriptor.layout.y * uiScale());
-        top = descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
-    }
+    const int top = placedTop(*y);
     label->Move(label->GetPosition().x, top);
     value->Move(value->GetPosition().x, top);
     setShown(true);

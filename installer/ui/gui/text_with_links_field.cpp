@@ -111,13 +111,7 @@ void TextWithLinksField::updateLayout(int* y) {
         setShown(false);
         return;
     }
-    int top = *y;
-    if (descriptor.layout.y > 0) {
-        int pageWidth = 0, pageHeight = 0;
-        if (frame) frame->getPageSize(pageWidth, pageHeight);
-        const int fixed = int(descriptor.layout.y * uiScale());
-        top = descriptor.layout.vAlign == Align::Bottom ? pageHeight - fixed : fixed;
-    }
+    const int top = placedTop(*y);
     for (auto& text : texts)
         if (wxWindow* window = text.get()) window->Move(window->GetPosition().x, top);
     for (Link& link : links)
