@@ -15,7 +15,7 @@
 
 #include "../gui_fakes.h"
 #include "installer/core/installer.h"
-#include "../display/page_test_support.h"
+#include "page_test_support.h"
 
 namespace {
 

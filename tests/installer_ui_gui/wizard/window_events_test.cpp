@@ -15,7 +15,7 @@
 #include <wx/uiaction.h>
 
 #include "../gui_fakes.h"
-#include "../display/page_test_support.h"
+#include "page_test_support.h"
 #include "installer/core/installer.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "display_support.h"
+#include "../display/display_support.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/dialog_field.h"
