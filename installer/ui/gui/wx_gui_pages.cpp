@@ -433,33 +433,34 @@ void WxGUI::showElements(int, int subDialog, bool visible) {
 // ---------------------------------------------------------------------------
 // Leaving pages and storing input
 
+namespace {
+
+// Stores what the page's fields hold and forgets the page's input state:
+// the field bindings (with the events still queued for them), the focus,
+// the Alt state and the default button.
+template <typename Fields>
+void leavePage(MainFrame& frame, const Fields& fields) {
+    for (DialogField* field : fields)
+        if (field) field->storeValue();
+    frame.fieldBindings.clear();
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    frame.focusWindow = nullptr;
+    frame.altPressed = false;
+    frame.textInputFocused = false;
+    frame.defaultButtonId = kFirstButtonId;
+}
+
+}  // namespace
+
 int WxGUI::leaveDialog(int) {
     if (!installer_) return -1;
-    MainFrame* frame = page();
-    if (!frame) return 0;
-    for (DialogField* field : frame->dialogFields)
-        if (field) field->storeValue();
-    frame->fieldBindings.clear();
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    frame->focusWindow = nullptr;
-    frame->altPressed = false;
-    frame->textInputFocused = false;
-    frame->defaultButtonId = kFirstButtonId;
+    if (MainFrame* frame = page()) leavePage(*frame, frame->dialogFields);
     return 0;
 }
 
 int WxGUI::leaveSubDialog(int, int) {
     if (!installer_) return -1;
-    MainFrame* frame = page();
-    if (!frame) return 0;
-    for (DialogField* field : frame->subDialogFields)
-        if (field) field->storeValue();
-    frame->fieldBindings.clear();
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    frame->focusWindow = nullptr;
-    frame->altPressed = false;
-    frame->textInputFocused = false;
-    frame->defaultButtonId = kFirstButtonId;
+    if (MainFrame* frame = page()) leavePage(*frame, frame->subDialogFields);
     return 0;
 }
 

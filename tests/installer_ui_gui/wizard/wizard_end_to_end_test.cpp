@@ -34,22 +34,13 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "../display/display_support.h"
 #include "installer/ui/gui/installer_app.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-#define REQUIRE_DISPLAY_OR_SKIP()                                                     \
-    do {                                                                              \
-        const char* display = std::getenv("DISPLAY");                                 \
-        if (!display || !*display) {                                                 \
-            const char* required = std::getenv("NORDA_REQUIRE_DISPLAY");              \
-            if (required && std::string(required) == "1") FAIL() << "no DISPLAY set"; \
-            GTEST_SKIP() << "no display (tools/test.sh starts a virtual one)";        \
-        }                                                                             \
-    } while (0)
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -285,7 +276,7 @@ bool productGone(Machine& machine) {
 }  // namespace
 
 TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
-    REQUIRE_DISPLAY_OR_SKIP();
+    REQUIRE_DISPLAY();
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
     char folder[] = "/tmp/norda-wizard-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
