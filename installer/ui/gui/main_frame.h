@@ -99,6 +99,9 @@ struct ExitConfirmationControls {
     Table<PageElement> elements{100};
     Table<ButtonEntry> buttons{100};
     SavedDialogState saved;
+    // Set while the exit confirmation stands in for the page: `saved` then
+    // holds the page, and only then may it be set aside or given back.
+    bool shown = false;
 };
 
 // The style of a window without caption or border, and of the normal one
@@ -213,6 +216,10 @@ public:
     Table<ButtonEntry> subDialogButtons{100};
     ProgressBarInterface* progressBar = nullptr;
     ExitConfirmationControls exitConfirmation;
+    // The first control id of a sub-dialog's fields: the one after the
+    // dialog's fields, which stay on the page beside them, so that no two
+    // field controls share an id (a click would reach the wrong field).
+    int firstSubDialogFieldId = kFirstFieldId;
     int dragging = 0;
     int dragOffset[2] = {0, 0};
 

@@ -152,7 +152,13 @@ void MainFrame::buildAccelerators() {
             ++index;
         }
     }
-    if (!anyMnemonic) return;
+    if (!anyMnemonic) {
+        // Back to Enter alone: the last page's Alt+letter entries name ids
+        // that this page's buttons now carry, and would press them.
+        wxAcceleratorEntry enter(wxACCEL_NORMAL, WXK_RETURN, kCommandEnter);
+        SetAcceleratorTable(wxAcceleratorTable(1, &enter));
+        return;
+    }
     entries[size_t(buttonCount)].Set(wxACCEL_NORMAL, WXK_RETURN, kCommandEnter);
     entries[size_t(buttonCount) + 1].Set(wxACCEL_ALT, WXK_ALT, kCommandAlt);
     wxAcceleratorTable table(int(entries.size()), entries.data());
@@ -174,7 +180,9 @@ void MainFrame::onButton(wxCommandEvent& event) {
     ButtonEntry* entry = findButton(id);
     if (!entry) return;
     wxWindow* window = entry->window.get();
-    if (!window || !window->IsEnabled()) return;
+    // A button its show condition hides is not there for the person: no
+    // key (Enter, its mnemonic) presses it either.
+    if (!window || !window->IsShown() || !window->IsEnabled()) return;
     DialogManager* manager = ui_->getDialogManager();
     if (!manager) return;
     // The press may rebuild the page and with it the button table: take

@@ -95,8 +95,12 @@ ErrorChain& WxGUI::setExitConfirmationDialog(ErrorChain& err) {
         return newError(err, "WxGUI::setExitConfirmationDialog", -1, "Exit confirmation dialog does not exist");
     MainFrame* frame = page();
     if (!frame) return err;
-    frame->saveDialogState();
     ExitConfirmationControls& controls = frame->exitConfirmation;
+    // Shown already: setting the page aside again would put the exit
+    // page's own tables in its place and lose the page.
+    if (controls.shown) return err;
+    frame->saveDialogState();
+    controls.shown = true;
     for (ButtonEntry& entry : controls.buttons) {
         frame->dialogButtons.append(entry);
         if (wxWindow* window = entry.window.get()) window->Show(holds(installer_, entry.condition));
@@ -118,6 +122,9 @@ ErrorChain& WxGUI::returnFromExitConfirmationDialog(ErrorChain& err) {
     ErrorChain::release(err);
     MainFrame* frame = page();
     if (!frame) return err;
+    // Nothing was set aside: the current page is the real one and stays.
+    if (!frame->exitConfirmation.shown) return err;
+    frame->exitConfirmation.shown = false;
     for (ButtonEntry& entry : frame->dialogButtons) hideWindow(entry.window.get());
     for (PageElement& element : frame->dialogElements) hideWindow(element.window.get());
     frame->dialogButtons.clear();

@@ -89,6 +89,16 @@ Control* findNamedControl(Table<PageElement>* const* tables, int tableCount, con
     return nullptr;
 }
 
+// Forgets every field binding but those of the given fields.
+void dropFieldBindingsExcept(MainFrame& frame, const Table<DialogField*>& staying) {
+    Table<FieldBinding>& bindings = frame.fieldBindings;
+    for (int32_t i = bindings.count - 1; i >= 0; --i) {
+        bool stays = false;
+        for (DialogField* field : staying) stays = stays || (field && field == bindings[i].field);
+        if (!stays) bindings.removeAt(i);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -230,12 +240,14 @@ int WxGUI::createFields(int dialog, int subDialog, Table<DialogField*>& table) {
         delete field;
     }
     table.clear();
-    frame->fieldBindings.clear();
+    // The fields of the other table stay on the page and keep answering
+    // their clicks.
+    dropFieldBindingsExcept(*frame, &table == &frame->subDialogFields ? frame->dialogFields : frame->subDialogFields);
     const double scale = uiScale();
     int y = int(65 * scale);
     int pageWidth = 0, pageHeight = 0;
     frame->getPageSize(pageWidth, pageHeight);
-    int nextId = kFirstFieldId;
+    int nextId = subDialog < 0 ? kFirstFieldId : frame->firstSubDialogFieldId;
     // The count comes from the dialog manager's position, which is the page
     // being built whenever the manager builds it.
     DialogManager* manager = getDialogManager();
@@ -260,6 +272,7 @@ int WxGUI::createFields(int dialog, int subDialog, Table<DialogField*>& table) {
         DialogField* field = createDialogField(*frame, copy, x, &y, &nextId, index, visible);
         if (field) table.append(field);
     }
+    if (subDialog < 0) frame->firstSubDialogFieldId = nextId;
     return 0;
 }
 
@@ -436,13 +449,14 @@ void WxGUI::showElements(int, int subDialog, bool visible) {
 namespace {
 
 // Stores what the page's fields hold and forgets the page's input state:
-// the field bindings (with the events still queued for them), the focus,
-// the Alt state and the default button.
+// the field bindings (with the events still queued for them; a sub-dialog
+// leaves the dialog's own fields theirs, as those stay), the focus, the Alt
+// state and the default button.
 template <typename Fields>
-void leavePage(MainFrame& frame, const Fields& fields) {
+void leavePage(MainFrame& frame, const Fields& fields, const Table<DialogField*>& staying) {
     for (DialogField* field : fields)
         if (field) field->storeValue();
-    frame.fieldBindings.clear();
+    dropFieldBindingsExcept(frame, staying);
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
     frame.focusWindow = nullptr;
     frame.altPressed = false;
@@ -454,13 +468,13 @@ void leavePage(MainFrame& frame, const Fields& fields) {
 
 int WxGUI::leaveDialog(int) {
     if (!installer_) return -1;
-    if (MainFrame* frame = page()) leavePage(*frame, frame->dialogFields);
+    if (MainFrame* frame = page()) leavePage(*frame, frame->dialogFields, Table<DialogField*>{});
     return 0;
 }
 
 int WxGUI::leaveSubDialog(int, int) {
     if (!installer_) return -1;
-    if (MainFrame* frame = page()) leavePage(*frame, frame->subDialogFields);
+    if (MainFrame* frame = page()) leavePage(*frame, frame->subDialogFields, frame->dialogFields);
     return 0;
 }
 

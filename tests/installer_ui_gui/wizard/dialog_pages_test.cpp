@@ -15,6 +15,7 @@
 
 #include "../gui_fakes.h"
 #include "installer/core/installer.h"
+#include "installer/ui/gui/check_radio_fields.h"
 #include "page_test_support.h"
 
 namespace {
@@ -223,6 +224,71 @@ TEST_F(PageWindow, ATaskStateSetsTheRowsTextAndColour) {
 
 namespace {
 
+const char* kFieldsOnBoth = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Both</Fullname></ProductDesc>
+<DefValues>
+  <Value Name="OUTER" DataType="value">0</Value>
+  <Value Name="INNER" DataType="value">0</Value>
+  <Value Name="LATER" DataType="value">0</Value>
+</DefValues>
+<Dialogs>
+  <Steps Special="HasSubDialogs" w="600" h="400">
+    <Field Type="CheckBox" Label="Outer" x="20" y="100">OUTER</Field>
+    <SubDialogs>
+      <One>
+        <Field Type="CheckBox" Label="Inner" x="20" y="200">INNER</Field>
+        <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+      </One>
+      <Two>
+        <Field Type="CheckBox" Label="Later" x="20" y="200">LATER</Field>
+        <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+      </Two>
+    </SubDialogs>
+  </Steps>
+  <Finish Special="Finish"/>
+</Dialogs></NordaGroupInstallation>)xml";
+
+// A click on a check box as it reaches the window.
+void clickCheckBox(MainFrame* frame, DialogField* field, bool checked) {
+    auto* box = dynamic_cast<CheckBoxField*>(field);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->checkBox(), nullptr);
+    box->checkBox()->setValue(checked);
+    wxCommandEvent event(wxEVT_CHECKBOX, field->mainControl->GetId());
+    event.SetEventObject(field->mainControl.get());
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace
+
+TEST_F(PageWindow, TheDialogsFieldsAnswerTheirOwnClicksWhileSubDialogsComeAndGo) {
+    open(kFieldsOnBoth);
+    ASSERT_EQ(manager->getCurrentPosition()->subDialog, 0);
+    ASSERT_EQ(frame->dialogFields.count, 1);
+    ASSERT_EQ(frame->subDialogFields.count, 1);
+    DialogField* outer = frame->dialogFields[0];
+    EXPECT_NE(outer->mainControl->GetId(), frame->subDialogFields[0]->mainControl->GetId())
+        << "a click on one must not reach the other";
+
+    clickCheckBox(frame, outer, true);
+    EXPECT_EQ(value("OUTER"), "1");
+    EXPECT_EQ(value("INNER"), "0");
+    clickCheckBox(frame, frame->subDialogFields[0], true);
+    EXPECT_EQ(value("INNER"), "1");
+    EXPECT_EQ(value("OUTER"), "1");
+
+    // The next sub-dialog replaces only its own fields.
+    press(150);
+    ASSERT_EQ(manager->getCurrentPosition()->subDialog, 1);
+    ASSERT_EQ(frame->dialogFields[0], outer);
+    clickCheckBox(frame, outer, false);
+    EXPECT_EQ(value("OUTER"), "0");
+    clickCheckBox(frame, frame->subDialogFields[0], true);
+    EXPECT_EQ(value("LATER"), "1");
+    EXPECT_EQ(value("OUTER"), "0");
+}
+
+namespace {
+
 const char* kWithExit = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Exit</Fullname></ProductDesc>
 <DefValues><Value Name="USERNAME" DataType="value">anna</Value></DefValues>
 <Dialogs>
@@ -282,6 +348,35 @@ TEST_F(PageWindow, TheExitConfirmationTakesThePagesPlaceAndGivesItBackAsItWas) {
     press(101);
     press(500);  // ExitConfirmed
     EXPECT_TRUE(manager->isCancelled());
+}
+
+TEST_F(PageWindow, TheExitConfirmationIsSetUpOnceAndGivesBackOnlyWhatItTook) {
+    open(kWithExit);
+    wxWindow* next = frame->dialogButtons[0].window.get();
+    ErrorChain err;
+    // Nothing was set aside: a return leaves the page as it is.
+    ui.returnFromExitConfirmationDialog(err);
+    EXPECT_FALSE(err);
+    ASSERT_EQ(frame->dialogButtons.count, 3);
+    EXPECT_TRUE(shown(next));
+    ASSERT_EQ(frame->dialogFields.count, 1);
+    EXPECT_TRUE(frame->dialogFields[0]->isShown());
+
+    // Asked for again while it is shown, it stays as it is, and the return
+    // still brings the page back whole.
+    press(101);
+    ui.setExitConfirmationDialog(err);
+    EXPECT_FALSE(err);
+    ASSERT_EQ(frame->dialogButtons.count, 2);
+    EXPECT_EQ(frame->dialogButtons[0].id, 500);
+    EXPECT_EQ(frame->dialogFields.count, 0);
+    press(501);
+    ASSERT_EQ(frame->dialogButtons.count, 3);
+    EXPECT_EQ(frame->dialogButtons[0].window.get(), next);
+    EXPECT_TRUE(shown(next));
+    ASSERT_EQ(frame->dialogFields.count, 1);
+    EXPECT_TRUE(frame->dialogFields[0]->isShown());
+    EXPECT_FALSE(shown(frame->exitConfirmation.buttons[0].window.get()));
 }
 
 TEST_F(PageWindow, ConfirmExitWithoutAnExitConfirmationLeavesThePageAsItWas) {

@@ -252,3 +252,70 @@ TEST_F(WindowEvents, TheWindowEndsOnceTheDialogManagerHasFinished) {
     EXPECT_EQ(window.get(), nullptr);
     EXPECT_EQ(ui.mainWindow(), nullptr);
 }
+
+TEST_F(WindowEvents, AButtonItsConditionHidesIsPressedByNoKey) {
+    std::string xml = kPages;
+    const std::string next = "EnableCondition=\"[GO] == 1\">&amp;Next";
+    xml.replace(xml.find(next), next.size(), "Condition=\"[SHOW] == 1\">&amp;Next");
+    open(xml);
+    ButtonEntry* nextButton = buttonLabelled("&Next");
+    ASSERT_NE(nextButton, nullptr);
+    ASSERT_FALSE(shown(nextButton->window.get()));
+    ASSERT_TRUE(nextButton->window->IsEnabled());
+    ASSERT_EQ(frame->defaultButtonId, nextButton->id);
+    // Enter (the default button) and Alt+N (its mnemonic) reach the window
+    // as these commands.
+    wxCommandEvent enter(wxEVT_MENU, kCommandEnter);
+    frame->GetEventHandler()->ProcessEvent(enter);
+    settle();
+    EXPECT_EQ(dialog(), 0);
+    wxCommandEvent mnemonic(wxEVT_MENU, nextButton->id);
+    frame->GetEventHandler()->ProcessEvent(mnemonic);
+    settle();
+    EXPECT_EQ(dialog(), 0);
+
+    set("SHOW", "1");
+    ui.refreshDialog(0, -1, 8, false);
+    ASSERT_TRUE(shown(nextButton->window.get()));
+    frame->GetEventHandler()->ProcessEvent(enter);
+    settle();
+    EXPECT_EQ(dialog(), 1) << "shown, Enter presses it";
+}
+
+namespace {
+
+const char* kMnemonicsThenNone = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Keys</Fullname></ProductDesc>
+<ColourTheme><DialogBackground>F0F0F0</DialogBackground></ColourTheme>
+<DefValues/>
+<Dialogs>
+  <Welcome w="600" h="400">
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Next</Button>
+  </Welcome>
+  <Plain w="600" h="400">
+    <Button Name="Back" x="200" y="40" HAlign="right" VAlign="bottom">Back</Button>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">Next</Button>
+  </Plain>
+  <Finish Special="Finish" w="600" h="400">
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">Finish</Button>
+  </Finish>
+</Dialogs></NordaGroupInstallation>)xml";
+
+}  // namespace
+
+TEST_F(WindowEvents, APageWithoutMnemonicsKeepsNoneOfTheLastPages) {
+    open(kMnemonicsThenNone);
+    frame->Raise();
+    settleInput();
+    pointAtPage();
+    key('N', wxMOD_ALT);
+    ASSERT_EQ(dialog(), 1) << "Alt+N presses Next on the first page";
+    ASSERT_EQ(buttonLabelled("Back")->id, 100) << "the id Alt+N went to";
+    pointAtPage();
+    key('N', wxMOD_ALT);
+    EXPECT_EQ(dialog(), 1) << "no button of this page is labelled with N";
+    // Enter still presses the default button.
+    frame->updateFocus(true);
+    settleInput();
+    key(WXK_RETURN);
+    EXPECT_EQ(dialog(), 2);
+}
