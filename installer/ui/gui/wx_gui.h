@@ -141,6 +141,11 @@ public:
     // Prepares the exit-confirmation page (hidden) once the window exists
     // (wx_gui_exit_confirmation.cpp).
     ErrorChain& createExitConfirmationControls(ErrorChain& err);
+    // A new page while the exit confirmation stands (an operation that
+    // ended moved the run on): the confirmation steps back, hidden and
+    // intact, and the page it set aside returns, for the new page to
+    // replace as usual.
+    void endExitConfirmation();
     // ---- end of dialog pages ----
 
     // The controls that show progress, status and detail lines (each may be

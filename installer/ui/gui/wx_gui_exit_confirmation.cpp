@@ -157,3 +157,11 @@ ErrorChain& WxGUI::returnFromExitConfirmationDialog(ErrorChain& err) {
     frame->Update();
     return err;
 }
+
+void WxGUI::endExitConfirmation() {
+    MainFrame* frame = page();
+    if (!frame || !frame->exitConfirmation.shown) return;
+    ErrorChain err;
+    returnFromExitConfirmationDialog(err);
+    ErrorChain::release(err);
+}

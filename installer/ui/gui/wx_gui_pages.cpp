@@ -124,6 +124,12 @@ int WxGUI::showDialog(int dialog) {
     if (!installer_) return -1;
     MainFrame* frame = page();
     if (!frame) return 0;
+    if (frame->exitConfirmation.shown) {
+        // The page the confirmation set aside belongs to the dialog that
+        // was left: back in the tables, it goes as any left page does.
+        endExitConfirmation();
+        destroySubDialog();
+    }
     const DialogDescriptor* record = installer_->getDialog(dialog, -1);
     const bool noCaption = record && (record->flags & DialogFlags::NoCaption);
     const long style = noCaption ? kMainFrameFramelessStyle : kMainFrameFramedStyle;
@@ -149,6 +155,7 @@ int WxGUI::showSubDialog(int dialog, int subDialog) {
     if (!installer_) return -1;
     MainFrame* frame = page();
     if (!frame) return 0;
+    endExitConfirmation();
     frame->focusWindow = nullptr;
     createButtons(dialog, subDialog, frame->subDialogButtons);
     createElements(dialog, subDialog, frame->subDialogElements);

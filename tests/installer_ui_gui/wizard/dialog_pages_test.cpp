@@ -379,6 +379,47 @@ TEST_F(PageWindow, TheExitConfirmationIsSetUpOnceAndGivesBackOnlyWhatItTook) {
     EXPECT_FALSE(shown(frame->exitConfirmation.buttons[0].window.get()));
 }
 
+TEST_F(PageWindow, APageChangeWhileTheExitConfirmationStandsEndsItAndItCanComeAgain) {
+    std::string xml = kWithExit;
+    xml.replace(xml.find("<Finish Special=\"Finish\"/>"), std::strlen("<Finish Special=\"Finish\"/>"),
+                R"(<Finish Special="Finish" w="600" h="400">
+    <Text Name="Done" x="20" y="10" w="300" h="20">Done</Text>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Finish</Button>
+  </Finish>)");
+    open(xml);
+    wxWeakRef<wxWindow> oldNext = frame->dialogButtons[0].window.get();
+    wxWeakRef<wxWindow> yes = frame->exitConfirmation.buttons[0].window.get();
+    wxWeakRef<wxWindow> question = frame->exitConfirmation.elements[0].window.get();
+    press(101);  // ConfirmExit
+    ASSERT_EQ(frame->dialogButtons[0].id, 500);
+    // An operation that ended moves the run on as the exit page stands.
+    manager->shiftDialog(1);
+    settle();
+    wxTheApp->ProcessIdle();
+    ASSERT_EQ(dialog(), 1);
+    ASSERT_EQ(frame->dialogButtons.count, 1);
+    EXPECT_EQ(frame->dialogButtons[0].id, 100);
+    EXPECT_TRUE(shown(frame->dialogButtons[0].window.get()));
+    EXPECT_TRUE(shown(element(frame->dialogElements, "Done")->window.get()));
+    EXPECT_EQ(frame->dialogFields.count, 0);
+    EXPECT_EQ(oldNext.get(), nullptr) << "the set-aside page went with its dialog";
+    EXPECT_EQ(frame->exitConfirmation.saved.dialogButtons.count, 0);
+    // The exit page is intact, hidden, and comes again when asked.
+    ASSERT_NE(yes.get(), nullptr);
+    ASSERT_NE(question.get(), nullptr);
+    EXPECT_FALSE(shown(yes.get()));
+    EXPECT_FALSE(shown(question.get()));
+    ErrorChain err;
+    ui.setExitConfirmationDialog(err);
+    EXPECT_FALSE(err);
+    ASSERT_EQ(frame->dialogButtons.count, 2);
+    EXPECT_TRUE(shown(yes.get()));
+    press(501);  // ReturnFromExit
+    ASSERT_EQ(frame->dialogButtons.count, 1);
+    EXPECT_TRUE(shown(frame->dialogButtons[0].window.get()));
+    EXPECT_FALSE(shown(yes.get()));
+}
+
 TEST_F(PageWindow, ConfirmExitWithoutAnExitConfirmationLeavesThePageAsItWas) {
     std::string xml = kWithExit;
     xml.erase(xml.find("<ExitConfirmation>"), xml.find("</NordaGroupInstallation>") - xml.find("<ExitConfirmation>"));
