@@ -222,6 +222,21 @@ TEST_F(PageWindow, ATaskStateSetsTheRowsTextAndColour) {
     EXPECT_EQ(list->GetItemText(0), "First step");
 }
 
+TEST_F(PageWindow, UnderAThemeATaskRowTakesTheThemesTextColours) {
+    std::string xml = kSteps;
+    const std::string after = "</ProductDesc>";
+    xml.insert(xml.find(after) + after.size(),
+               "<ColourTheme><ActiveText>102030</ActiveText><InactiveText>A0B0C0</InactiveText></ColourTheme>");
+    open(xml);
+    auto* list = dynamic_cast<wxListCtrl*>(element(frame->dialogElements, "TaskList")->window.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    ui.setTaskState("Two", "Not for now", 4);
+    EXPECT_EQ(list->GetItemTextColour(1), wxColour(0xA0, 0xB0, 0xC0));
+    ui.setTaskState("Two", "Second step", 2);
+    EXPECT_EQ(list->GetItemTextColour(1), wxColour(0x10, 0x20, 0x30));
+}
+
 namespace {
 
 const char* kFieldsOnBoth = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Both</Fullname></ProductDesc>
