@@ -122,6 +122,10 @@ void DirectoryField::createControls(int x, int* y, int* nextId, bool visible) {
         if (layoutColour(descriptor.layout.colours[kButtonFg], colour)) button->SetForegroundColour(colour);
         if (layoutColour(descriptor.layout.colours[kButtonBkg], colour)) button->SetBackgroundColour(colour);
         if (layoutColour(descriptor.layout.colours[kLabelColour], colour)) label->SetForegroundColour(colour);
+        // The input colours first, so that an invalid field whose record
+        // gives no invalid colours still shows them.
+        if (layoutColour(descriptor.layout.colours[kInputFg], colour)) text->SetForegroundColour(colour);
+        if (layoutColour(descriptor.layout.colours[kInputBkg], colour)) text->SetBackgroundColour(colour);
         applyValidityColours();
     }
     height = std::max(text->GetSize().GetHeight(), label->GetSize().GetHeight()) + spacing * 3 / 2;
@@ -149,7 +153,12 @@ void DirectoryField::onChange(int) {
     if (!ok) return;
     std::string path = utf8Of(chosen);
     if (path.size() > 1559) path.resize(1559);
-    variables->setValue(descriptor.name, path.c_str());
+    // The text event of SetValue stores the cleaned path and refreshes what
+    // uses the variable, including the page's validity when the field turns
+    // from empty to filled. Storing the path before it would hide that switch
+    // (the page would stay invalid with a folder chosen). A hidden field's
+    // text event stores nothing, so its variable is set here.
+    if (!isShown()) variables->setValue(descriptor.name, cleanDirectoryText(path.c_str(), 1559).c_str());
     text->SetValue(wxString::FromUTF8(path.c_str()));
 }
 

@@ -124,14 +124,16 @@ void DiskSpaceField::formatEntry(int i) {
 void DiskSpaceField::showEntryTexts(int i) {
     DiskSpaceEntry& row = rows[i];
     if (wxStaticText* directory = row.directoryText.get()) {
-        directory->SetLabel(wxString::FromUTF8(row.displayString.c_str() ? row.displayString.c_str() : ""));
+        // A folder may hold '&' ("R&D"): shown as written, never a mnemonic.
+        directory->SetLabel(
+            escapeMnemonics(wxString::FromUTF8(row.displayString.c_str() ? row.displayString.c_str() : "")));
         if (row.shortened)
             directory->SetToolTip(wxString::FromUTF8(row.tooltipString.c_str() ? row.tooltipString.c_str() : ""));
         else
             directory->UnsetToolTip();
     }
     if (wxStaticText* value = row.valueText.get())
-        value->SetLabel(wxString::FromUTF8(row.valueString.c_str() ? row.valueString.c_str() : ""));
+        value->SetLabel(escapeMnemonics(wxString::FromUTF8(row.valueString.c_str() ? row.valueString.c_str() : "")));
 }
 
 void DiskSpaceField::applyLabelColour(int i) {

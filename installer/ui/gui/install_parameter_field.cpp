@@ -175,7 +175,8 @@ void InstallParameterField::readParameter(const char* value) {
     }
     shortened = fitTexts();
     if (valueText) {
-        valueText->SetLabel(wxString::FromUTF8(displayText.c_str()));
+        // Values are shown as written: an '&' in a folder or a text is no mnemonic.
+        valueText->SetLabel(escapeMnemonics(wxString::FromUTF8(displayText.c_str())));
         if (shortened)
             valueText->SetToolTip(wxString::FromUTF8(fullText.c_str()));
         else if (itemExpression.empty())
@@ -199,7 +200,7 @@ void InstallParameterField::createControls(int x, int* y, int* nextId, bool visi
     if (VariableManager* variables = variablesOf(frame)) variables->getValue(descriptor.name, value, int(sizeof value));
     readParameter(value);
 
-    auto* text = new wxStaticText(frame->panel(), (*nextId)++, wxString::FromUTF8(displayText.c_str()),
+    auto* text = new wxStaticText(frame->panel(), (*nextId)++, escapeMnemonics(wxString::FromUTF8(displayText.c_str())),
                                   wxPoint(x + spacing + col1, *y), wxSize(std::max(col2, 1), -1), 0, "staticText");
     text->Show(visible);
     value_ = text;

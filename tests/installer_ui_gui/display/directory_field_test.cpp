@@ -54,6 +54,20 @@ TEST_F(DirectoryFields, ShowTheCleanedVariableWithLabelAndBrowseButton) {
     EXPECT_TRUE(field->validate());
 }
 
+TEST_F(DirectoryFields, AThemedInvalidFieldKeepsTheInputColoursItsRecordDoesNotReplace) {
+    installer.themed = true;
+    installer.variables.setValue("TARGET", "");
+    DialogFieldDescriptor record = fieldRecord(FieldType::Directory, "Install to", "TARGET");
+    record.layout.colours[2] = 0x00302010u;  // InputBkgColour
+    record.layout.colours[3] = 0x00F0F0F0u;  // InputFgColour
+    record.layout.colours[7] = 0x000000FFu;  // InvalidFgColour only
+    auto* field = dynamic_cast<DirectoryField*>(make(record));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->validate());
+    EXPECT_EQ(field->textBox()->GetBackgroundColour(), wxColour(0x10, 0x20, 0x30));
+    EXPECT_EQ(field->textBox()->GetForegroundColour(), wxColour(0xFF, 0, 0));
+}
+
 TEST_F(DirectoryFields, TypedPathsAreStoredCleanedAtOnceAndEmptyIsInvalid) {
     installer.variables.setValue("TARGET", "");
     DirectoryField* field = directory("TARGET");
@@ -90,6 +104,41 @@ TEST_F(DirectoryFields, TheChoosersPathIsStoredAndACancelChangesNothing) {
     EXPECT_EQ(field->textBox()->GetValue(), "/home/user//picked");
     EXPECT_EQ(value("TARGET"), "/home/user/picked");
     EXPECT_EQ(frame->focusWindow.get(), field->browseButton());
+}
+
+TEST_F(DirectoryFields, ChoosingAFolderForAnEmptyFieldRefreshesThePage) {
+    installer.variables.setValue("TARGET", "");
+    installer.usage = 0;  // nothing else on the page uses the variable
+    DirectoryField* field = directory("TARGET");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->validate());
+    setDirectoryChooser([](wxWindow*, const wxString&, wxString& chosen) {
+        chosen = "/srv//picked";
+        return true;
+    });
+    wxCommandEvent press(wxEVT_BUTTON, field->browseButton()->GetId());
+    installer.statesSet.clear();
+    frame->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(value("TARGET"), "/srv/picked");
+    EXPECT_TRUE(field->validate());
+    // Empty to filled: the page re-checks its fields (and with them its
+    // navigation), though nothing else uses the variable.
+    EXPECT_FALSE(installer.statesSet.empty());
+    // Filled to filled: nothing to re-check.
+    installer.statesSet.clear();
+    frame->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(value("TARGET"), "/srv/picked");
+    EXPECT_TRUE(installer.statesSet.empty());
+
+    // A hidden field (its button cannot be pressed, but its press still
+    // stores) keeps the cleaned path too.
+    field->setShown(false);
+    setDirectoryChooser([](wxWindow*, const wxString&, wxString& chosen) {
+        chosen = "/home//other ";
+        return true;
+    });
+    frame->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(value("TARGET"), "/home/other");
 }
 
 TEST_F(DirectoryFields, HiddenOrDisabledEmptyFieldsAreValidAndFollowTheirConditions) {

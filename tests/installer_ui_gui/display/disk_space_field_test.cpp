@@ -97,8 +97,9 @@ protected:
         return dynamic_cast<DiskSpaceField*>(
             make(fieldRecord(FieldType::DiskSpace, "", "", content, condition), visible));
     }
+    // What the user reads (an escaped '&' shows as one).
     static std::string text(const wxWeakRef<wxStaticText>& control) {
-        return control ? control->GetLabel().utf8_string() : "<none>";
+        return control ? control->GetLabelText().utf8_string() : "<none>";
     }
 };
 
@@ -152,6 +153,14 @@ TEST_F(DiskSpaceFields, ALongFolderIsShortenedWithTheFullPathAsTooltip) {
     EXPECT_EQ(row.directoryText->GetToolTipText().utf8_string(), deep);
     const int limit = (2 * 300) / 5 - 4;
     EXPECT_LT(row.directoryText->GetTextExtent(row.directoryText->GetLabel()).GetWidth(), limit);
+}
+
+TEST_F(DiskSpaceFields, AFolderWithAnAmpersandIsShownAsWritten) {
+    destination("INSTALLDIR", state.root() + "/R&D");
+    DiskSpaceField* field = diskSpace("INSTALLDIR");
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->requirements.count, 1);
+    EXPECT_EQ(text(field->rows[0].directoryText), state.root() + "/R&D");
 }
 
 TEST_F(DiskSpaceFields, LinesFollowTheDestinationFieldAndTheConditionAtTheNextLayoutPass) {

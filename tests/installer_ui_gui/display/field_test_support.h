@@ -41,6 +41,12 @@ struct FieldInstaller : FakeInstaller {
     Colour getThemeColour(int index) override {
         return index >= 0 && index < kThemeColourCount ? theme[index] : kColourUnset;
     }
+    // The states the page set: every refresh of the page sets one.
+    std::vector<int> statesSet;
+    int setInstallerState(int value) override {
+        statesSet.push_back(value);
+        return 0;
+    }
     VariableManager* getVariableManager() override { return &variables; }
     DiskSpaceEvaluator* getDiskSpaceEvaluator() override { return &evaluator; }
     int getVariableUsage(const char* name, int, int) override {

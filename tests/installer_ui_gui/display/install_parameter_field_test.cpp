@@ -18,7 +18,10 @@ protected:
         record.layout.w = width;
         return dynamic_cast<InstallParameterField*>(make(record));
     }
-    static std::string shown(InstallParameterField* field) { return field->valueText()->GetLabel().utf8_string(); }
+    // What the user reads (an escaped '&' shows as one).
+    static std::string shown(InstallParameterField* field) {
+        return field->valueText()->GetLabelText().utf8_string();
+    }
     static std::string tip(wxWindow* window) {
         return window && window->GetToolTip() ? window->GetToolTipText().utf8_string() : "<none>";
     }
@@ -43,6 +46,8 @@ TEST_F(InstallParameterFields, EachInnerKindRendersTheVariable) {
         {"Directory", " /opt//demo\\app ", "", "/opt/demo/app"},
         {"EditBox", "Jane Doe", "", "Jane Doe"},
         {"EditBox", nullptr, "", ""},
+        {"EditBox", "R&D", "", "R&D"},  // an '&' is shown, not taken as a mnemonic
+        {"Directory", "/srv/R&D", "", "/srv/R&D"},
         {"Info", "ignored", "A fixed text", "A fixed text"},
         {"Bogus", "1", "", "Error reading parameter!"},
         {"", "1", "", "Error reading parameter!"},
