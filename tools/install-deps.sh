@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(
   cmake g++ make ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libwxgtk3.2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
+  libwxgtk3.2-dev libgtk-3-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
   libpugixml-dev libboost-regex-dev
   xvfb xauth tmux
 )

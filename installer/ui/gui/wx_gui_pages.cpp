@@ -28,6 +28,7 @@
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/ui_scale.h"
+#include "installer/ui/gui/window_caption.h"
 #include "installer/ui/gui/wx_gui.h"
 
 namespace {
@@ -133,7 +134,10 @@ int WxGUI::showDialog(int dialog) {
     const DialogDescriptor* record = installer_->getDialog(dialog, -1);
     const bool noCaption = record && (record->flags & DialogFlags::NoCaption);
     const long style = noCaption ? kMainFrameFramelessStyle : kMainFrameFramedStyle;
-    if (frame->GetWindowStyleFlag() != style) frame->SetWindowStyleFlag(style);
+    if (frame->GetWindowStyleFlag() != style) {
+        frame->SetWindowStyleFlag(style);
+        setWindowCaption(*frame, !noCaption);
+    }
     // The page is the client area; what the window manager draws around it
     // is its own (as when the window was made).
     const double scale = uiScale();

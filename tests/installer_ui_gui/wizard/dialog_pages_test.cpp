@@ -16,6 +16,7 @@
 #include "../gui_fakes.h"
 #include "installer/core/installer.h"
 #include "installer/ui/gui/check_radio_fields.h"
+#include "installer/ui/gui/window_caption.h"
 #include "page_test_support.h"
 
 namespace {
@@ -84,6 +85,26 @@ TEST_F(PageWindow, TheDialogBecomesButtonsElementsAndFieldsWithTheirIdsAndCondit
     ASSERT_EQ(frame->dialogElements.count, 1);
     EXPECT_EQ(frame->dialogElements[0].id, 300);
     EXPECT_EQ(frame->dialogFields.count, 0);
+}
+
+TEST_F(PageWindow, TheWindowManagerIsAskedForACaptionExactlyWhenTheDialogHasOne) {
+    // The window is made for the first dialog (without caption); the second
+    // dialog has one, then the first again has none. The toolkit's style
+    // flag alone does not change what the window manager draws.
+    open(kTwoPages);
+    EXPECT_FALSE(windowHasCaption(*frame));
+    ASSERT_EQ(ui.leaveDialog(0), 0);
+    ASSERT_EQ(ui.showDialog(1), 0);
+    settle();
+    EXPECT_EQ(frame->GetWindowStyleFlag(), kMainFrameFramedStyle);
+    EXPECT_TRUE(windowHasCaption(*frame));
+    EXPECT_EQ(frame->GetClientSize(), wxSize(500, 300));
+    ASSERT_EQ(ui.leaveDialog(1), 0);
+    ASSERT_EQ(ui.showDialog(0), 0);
+    settle();
+    EXPECT_EQ(frame->GetWindowStyleFlag(), kMainFrameFramelessStyle);
+    EXPECT_FALSE(windowHasCaption(*frame));
+    EXPECT_EQ(frame->GetClientSize(), wxSize(600, 400));
 }
 
 TEST_F(PageWindow, ARefreshEvaluatesTheConditionsOfElementsButtonsAndFieldsAgain) {
