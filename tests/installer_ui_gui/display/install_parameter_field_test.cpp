@@ -54,7 +54,8 @@ TEST_F(InstallParameterFields, EachInnerKindRendersTheVariable) {
     };
     int index = 0;
     for (const Case& c : cases) {
-        const std::string variable = "P" + std::to_string(index++);
+        std::string variable(1, 'P');
+        variable += std::to_string(index++);
         if (c.value) installer.variables.setValue(variable.c_str(), c.value);
         InstallParameterField* field = parameter(c.kind, variable.c_str(), c.description);
         ASSERT_NE(field, nullptr) << c.kind;
