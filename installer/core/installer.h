@@ -435,6 +435,9 @@ public:
     int readButtons(DialogDescriptor& record);
     void readElements(DialogDescriptor& record);
     void readFields(DialogDescriptor& record);
+    // FontSize (a bad number is logged and leaves the size) and FontWeight
+    // of a button, element or field node.
+    void readFontAttributes(int node, ElementLayout& layout);
     // The number of triggers the record now has.
     int readTriggers(DialogDescriptor& record);
     // 1 when the section is missing, else 0.

@@ -42,6 +42,14 @@ bool parseNumVars(const std::string& line, int& count) {
     return true;
 }
 
+// Reads up to the first line naming "NUMVARS", left in `line`; false when
+// the file ends first.
+bool findNumVarsLine(std::FILE* file, std::string& line) {
+    while (readLogLine(file, line))
+        if (line.find("NUMVARS") != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 void Installer::collectLogVariables(std::vector<std::pair<std::string, std::string>>& out) {
@@ -127,13 +135,7 @@ bool Installer::readLogVariables(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_SET) != 0)
         throw InstallerError("ERROR: The file handle for reading values from log could not be reset!");
     std::string line;
-    bool found = false;
-    while (readLogLine(file, line)) {
-        if (line.find("NUMVARS") != std::string::npos) {
-            found = true;
-            break;
-        }
-    }
+    const bool found = findNumVarsLine(file, line);
     if (!found) throw InstallerError("ERROR: No variable number found in the provided log file!");
     int count = 0;
     if (!parseNumVars(line, count)) throw InstallerError("ERROR: Error parsing the number of variables in log file!");
@@ -197,13 +199,7 @@ bool Installer::readLogVariable(const char* logPath, const char* name, char* buf
     std::FILE* file = platform::openCFile(logPath, "rt");
     if (!file) return false;
     std::string line;
-    bool found = false;
-    while (readLogLine(file, line)) {
-        if (line.find("NUMVARS") != std::string::npos) {
-            found = true;
-            break;
-        }
-    }
+    const bool found = findNumVarsLine(file, line);
     bool result = false;
     if (found) {
         int count = 0;

@@ -346,18 +346,21 @@ int Installer::readButtons(DialogDescriptor& record) {
         }
         if (styleCount > 1)
             log("ERROR: A button's style can be only one of the following \"Exit\", \"Iconize\" or \"Back\"");
-        const char* fontSize = document.GetAttribute(node, "FontSize");
-        if (fontSize) {
-            int32_t size = -1;
-            if (parseIntStrict(size, fontSize))
-                layout.fontSize = size;
-            else
-                log("WARNING: Failed parsing value of %s (integer expected, got: %s)", "FontSize", fontSize);
-        }
-        layout.fontWeight = fontWeight(document.GetAttribute(node, "FontWeight"));
+        readFontAttributes(node, layout);
         record.buttons.append(button);
     }
     return record.buttons.count;
+}
+
+void Installer::readFontAttributes(int node, ElementLayout& layout) {
+    if (const char* fontSize = document.GetAttribute(node, "FontSize")) {
+        int32_t size = -1;
+        if (parseIntStrict(size, fontSize))
+            layout.fontSize = size;
+        else
+            log("WARNING: Failed parsing value of %s (integer expected, got: %s)", "FontSize", fontSize);
+    }
+    layout.fontWeight = fontWeight(document.GetAttribute(node, "FontWeight"));
 }
 
 void Installer::readElements(DialogDescriptor& record) {
@@ -383,15 +386,7 @@ void Installer::readElements(DialogDescriptor& record) {
         layout.vAlign = verticalAlign(document.GetAttribute(node, "VAlign"), true);
         layout.colours[0] = findColourGroup(document.GetAttribute(node, "BkgColour"), nullptr);
         layout.colours[1] = findColourGroup(document.GetAttribute(node, "FgColour"), nullptr);
-        const char* fontSize = document.GetAttribute(node, "FontSize");
-        if (fontSize) {
-            int32_t size = -1;
-            if (parseIntStrict(size, fontSize))
-                layout.fontSize = size;
-            else
-                log("WARNING: Failed parsing value of %s (integer expected, got: %s)", "FontSize", fontSize);
-        }
-        layout.fontWeight = fontWeight(document.GetAttribute(node, "FontWeight"));
+        readFontAttributes(node, layout);
         if (!element.assign(document.GetAttribute(node, "Name"), document.GetAttribute(node, "Condition"),
                             document.GetAttribute(node, "Details"), document[node].text)) {
             log("ERROR: Out of memory reading the text of element \"%s\"", element.name);
@@ -428,15 +423,7 @@ void Installer::readFields(DialogDescriptor& record) {
         layout.hAlign = horizontalAlign(document.GetAttribute(node, "HAlign"), true);
         layout.vAlign = verticalAlign(document.GetAttribute(node, "VAlign"), true);
         layout.alignPositionX = intAttribute(document, node, "AlignPositionX", 0);
-        const char* fontSize = document.GetAttribute(node, "FontSize");
-        if (fontSize) {
-            int32_t size = -1;
-            if (parseIntStrict(size, fontSize))
-                layout.fontSize = size;
-            else
-                log("WARNING: Failed parsing value of %s (integer expected, got: %s)", "FontSize", fontSize);
-        }
-        layout.fontWeight = fontWeight(document.GetAttribute(node, "FontWeight"));
+        readFontAttributes(node, layout);
         static const char* const kColourNames[] = {"LabelColour",     "InputBkgColour",   "InputFgColour",
                                                    "ButtonBkgColour", "ButtonFgColour",   "InvalidBkgColour",
                                                    "InvalidFgColour"};

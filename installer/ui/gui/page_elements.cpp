@@ -57,12 +57,7 @@ struct TextOptions {
 
 TextOptions parseTextOptions(const char* details) {
     TextOptions options;
-    const std::string text = details ? details : "";
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string item = text.substr(start, end - start);
+    forEachDetailItem(details, [&](const std::string& item) {
         if (equalsIgnoringCase(item, "center"))
             options.alignment = wxALIGN_CENTRE_HORIZONTAL;
         else if (equalsIgnoringCase(item, "right"))
@@ -71,8 +66,7 @@ TextOptions parseTextOptions(const char* details) {
             options.bold = true;
         else if (equalsIgnoringCase(item, "italics"))
             options.italic = true;
-        start = end + 1;
-    }
+    });
     return options;
 }
 

@@ -25,6 +25,20 @@
 class MainFrame;
 class wxWindow;
 
+// Calls `item` with each ';'-separated item of an element's Details text
+// (empty items included).
+template <typename Item>
+void forEachDetailItem(const char* details, Item item) {
+    const std::string text = details ? details : "";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        item(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 // The toolkit's gauge behind the progress interface: the Progress element
 // of an unthemed page. The interface part goes with the gauge.
 class NativeWxProgressBar : public wxGauge, public ProgressBarInterface {

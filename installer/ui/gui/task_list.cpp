@@ -42,22 +42,15 @@ bool conditionHolds(VariableManager* variables, const char* condition) {
 void taskImageSize(const char* details, int& width, int& height) {
     width = 0;
     height = 0;
-    const std::string text = details ? details : "";
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string item = text.substr(start, end - start);
+    forEachDetailItem(details, [&](const std::string& item) {
         const size_t equals = item.find('=');
-        if (equals != std::string::npos) {
-            const std::string key = item.substr(0, equals);
-            const int value = int(std::strtol(item.c_str() + equals + 1, nullptr, 10));
-            if (key == "size") width = height = value;
-            if (key == "width") width = value;
-            if (key == "height") height = value;
-        }
-        start = end + 1;
-    }
+        if (equals == std::string::npos) return;
+        const std::string key = item.substr(0, equals);
+        const int value = int(std::strtol(item.c_str() + equals + 1, nullptr, 10));
+        if (key == "size") width = height = value;
+        if (key == "width") width = value;
+        if (key == "height") height = value;
+    });
 }
 
 // The text colour of a row in the state: grey for an inactive task, the

@@ -344,19 +344,27 @@ void WxGUI::updateNavigation(int, int) {
     }
 }
 
+namespace {
+
+// Calls `visit` with every button of the page and the sub-page that still
+// has its window.
+template <typename Visit>
+void forEachButtonWindow(MainFrame& frame, Visit visit) {
+    for (Table<ButtonEntry>* table : {&frame.dialogButtons, &frame.subDialogButtons})
+        for (ButtonEntry& entry : *table)
+            if (wxWindow* window = entry.window.get()) visit(entry, *window);
+}
+
+}  // namespace
+
 void WxGUI::enableButtons(bool enable) {
     MainFrame* frame = page();
     if (!frame) return;
-    Table<ButtonEntry>* tables[2] = {&frame->dialogButtons, &frame->subDialogButtons};
-    for (Table<ButtonEntry>* table : tables) {
-        for (ButtonEntry& entry : *table) {
-            wxWindow* window = entry.window.get();
-            if (!window) continue;
-            if (entry.flags & ButtonFlags::Disableable) window->Enable(enable);
-            // The button's own enable condition has the last word.
-            if (entry.enableCondition[0]) window->Enable(conditionHolds(installer_, entry.enableCondition));
-        }
-    }
+    forEachButtonWindow(*frame, [&](const ButtonEntry& entry, wxWindow& window) {
+        if (entry.flags & ButtonFlags::Disableable) window.Enable(enable);
+        // The button's own enable condition has the last word.
+        if (entry.enableCondition[0]) window.Enable(conditionHolds(installer_, entry.enableCondition));
+    });
 }
 
 int WxGUI::refreshDialog(int dialog, int subDialog, int flags, bool relayout) {
@@ -426,15 +434,10 @@ void WxGUI::updateElementVisibility() {
 void WxGUI::updateButtonConditions() {
     MainFrame* frame = page();
     if (!frame) return;
-    Table<ButtonEntry>* tables[2] = {&frame->dialogButtons, &frame->subDialogButtons};
-    for (Table<ButtonEntry>* table : tables) {
-        for (ButtonEntry& entry : *table) {
-            wxWindow* window = entry.window.get();
-            if (!window) continue;
-            if (entry.condition[0]) window->Show(conditionHolds(installer_, entry.condition));
-            if (entry.enableCondition[0]) window->Enable(conditionHolds(installer_, entry.enableCondition));
-        }
-    }
+    forEachButtonWindow(*frame, [&](const ButtonEntry& entry, wxWindow& window) {
+        if (entry.condition[0]) window.Show(conditionHolds(installer_, entry.condition));
+        if (entry.enableCondition[0]) window.Enable(conditionHolds(installer_, entry.enableCondition));
+    });
 }
 
 void WxGUI::showElements(int, int subDialog, bool visible) {
