@@ -1,0 +1,181 @@
+// The install-run tests' sandbox: a description whose paths lie under a
+// temporary folder, a package written from it, the installer initialised
+// on it, the uninstallation of what a run logged, and readers of the tree
+// and of the stores a run changes (through the platform, not the installer).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/md5.h"
+#include "installer/core/backup_file.h"
+#include "tests/installer_core/package_test_support.h"
+#include "platform/fault_injection.h"
+#include "platform/firewall.h"
+#include "platform/registry.h"
+#include "platform/run_folder.h"
+#include "platform/shortcuts.h"
+#include "tests/platform/temp_state.h"
+#include "tests/installer_windows/wini_support.h"
+
+namespace install_run_test {
+
+namespace fs = std::filesystem;
+using package_test::text;
+using wini_test::readText;
+using wini_test::TestWini;
+
+inline constexpr char kScript[] = "#!/bin/sh\necho tool\n";
+
+// A description whose Uninstall paths and file destinations lie under the
+// sandbox ("@" in the texts); the description itself is one of the files,
+// so that an uninstallation finds it.
+inline std::string description(const std::string& sandbox, const std::string& fileSets,
+                               const std::string& installationExtra = "") {
+    std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title><MajorVersion>1</MajorVersion>"
+        "<MinorVersion>0</MinorVersion></ProductDesc><DefValues><Value Name=\"EDITION\" DataType=\"value\">demo</Value>"
+        "</DefValues>"
+        "<Installation>" + installationExtra + "<Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
+        "<InstallBackupFile>@/app/uninstall/backup.bin</InstallBackupFile>"
+        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
+        "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall></Installation>"
+        "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"@/app/uninstall\">install.xml</FN>" +
+        fileSets +
+        "</FileSet><UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
+        "<Dialogs/></NordaGroupInstallation>";
+    for (size_t at = xml.find('@'); at != std::string::npos; at = xml.find('@', at + sandbox.size()))
+        xml.replace(at, 1, sandbox);
+    return xml;
+}
+
+// A snapshot of a tree: every path with its content (folders as "<dir>").
+inline std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        out[entry.path().string()] = entry.is_directory() ? "<dir>" : readText(entry.path().string());
+    }
+    return out;
+}
+
+inline bool hasDetail(const RecordingUI& ui, const std::string& text) {
+    const auto& d = ui.journal->details;
+    return std::find(d.begin(), d.end(), text) != d.end();
+}
+
+inline std::string logText(const TestWini& wini) {
+    std::string out;
+    for (const std::string& line : wini.console.lines) out += line + "\n";
+    return out;
+}
+
+inline std::string md5Hex(const std::string& data) {
+    uint8_t digest[16];
+    Md5(data.data(), int(data.size()), digest);
+    char out[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", digest[i]);
+    return out;
+}
+
+class InstallRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox = state.root() + "/sandbox";
+        fs::create_directories(sandbox);
+    }
+    std::string at(const std::string& relative) const { return sandbox + "/" + relative; }
+
+    // Writes the package (the description plus the files) and initialises
+    // an installer on it.
+    void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::PackageFile>& files) {
+        const std::string xml = description(sandbox, fileSets, installationExtra);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        for (const auto& file : files) layout.blob1.files.push_back(file);
+        const std::string path = state.root() + "/setup.bin";
+        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        ErrorChain err;
+        ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
+        ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+        ASSERT_EQ(wini.initialize(nullptr), 0);
+    }
+
+    // Uninstalls with a fresh installer on the action log the run left.
+    int uninstall() {
+        TestWini u;
+        ErrorChain err;
+        const std::string log = at("app/uninstall/install.log");
+        if (u.init(err, log.c_str(), 0, InstallerMode::Uninstall)) {
+            ADD_FAILURE() << err.toString().c_str();
+            return -99;
+        }
+        RecordingUI ui;
+        try {
+            u.initUninstall(&ui, &u.console);
+        } catch (const GenericError& error) {
+            ADD_FAILURE() << error.message();
+            return -98;
+        }
+        const int result = u.uninstall(&ui, nullptr);
+        if (result != 0) ADD_FAILURE() << logText(u);
+        return result;
+    }
+
+    std::string installationExtra;  // more elements of <Installation>
+    TempState state;
+    // The run's private folder lives in this test's temporary folder.
+    platform::RunFolderGuard runFolder;
+    std::string sandbox;
+};
+
+inline std::string machineEnvironment(const char* name) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                     reg::access::Read, &key) != 0)
+        return "<no key>";
+    reg::ValueType type;
+    std::vector<uint8_t> data;
+    std::string out = reg::queryValue(key, name, &type, &data) == 0 ? reg::fromUtf16Value(data) : "<none>";
+    reg::closeKey(key);
+    return out;
+}
+
+inline std::string registryValue(const char* path, const char* name) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), path, reg::access::Read, &key) != 0) return "<no key>";
+    reg::ValueType type;
+    std::vector<uint8_t> data;
+    std::string out = reg::queryValue(key, name, &type, &data) == 0 ? reg::fromUtf16Value(data) : "<none>";
+    reg::closeKey(key);
+    return out;
+}
+
+inline std::string firewallPorts() {
+    std::vector<platform::firewall::PortRule> rules;
+    if (platform::firewall::listPorts(&rules) != 0) return "<unreadable>";
+    std::string out;
+    for (const auto& r : rules) out += std::to_string(r.port) + "/" + std::to_string(r.protocol) + " " + r.name + ";";
+    return out;
+}
+
+inline std::string shortcutList() {
+    std::vector<platform::shortcuts::Shortcut> list;
+    if (platform::shortcuts::listShortcuts(&list) != 0) return "<unreadable>";
+    std::string out;
+    for (const auto& s : list) out += s.path + " -> " + s.target + ";";
+    return out;
+}
+
+
+}  // namespace install_run_test
