@@ -23,7 +23,9 @@
 //     digit pairs, "-" for no data) instead of deleting the value;
 //   OLDSTATE TAB "FIREWALL" TAB the fields of a "FIREWALL" record
 //     that exception existed before; the "FIREWALL" record with the same
-//     fields is not removed.
+//     fields is not removed. For a port the fields name only the
+//     protocols whose rule was there ("PORT" TAB port TAB "TCP" TAB name
+//     before a record of "TCP;UDP"): the undo removes the others.
 // Text fields written ":"-prefixed are escaped: "%" followed by two hex
 // digits stands for '%' and for every byte below 0x20 (TAB, CR, LF), so an
 // empty text (":") and any text fit one field. An OLDSTATE record is
@@ -60,6 +62,11 @@ bool readLogLine(std::FILE* file, std::string& line, bool* overlong = nullptr);
 // True when the line begins with the key.
 bool recordIs(const std::string& line, const char* key);
 
+// True when a record line (trimmed) is one the uninstallation can act on:
+// blank, or one of the record keys followed by the fields that key needs.
+// Anything else (a damaged or unknown line) is counted as unreadable.
+bool isReadableRecord(const std::string& line);
+
 // The record's fields: the text after the first run of TABs (empty when
 // the line has no TAB).
 std::string recordFields(const std::string& line);
@@ -93,6 +100,14 @@ std::string oldRegistryValueRecord(const OldRegistryValue& value);
 // fields of its "FIREWALL" record.
 std::string oldFirewallRecord(const std::string& firewallFields);
 
+// What the uninstallation removes of a "FIREWALL" record's fields, given
+// the fields of the old-state firewall records: the fields themselves when
+// nothing of it existed before; empty when all of it did (the same fields
+// recorded, as older logs do for a port when any of its protocols was
+// there); for a port whose old state names some of its protocols (same
+// port and name), the record with only the others.
+std::string firewallFieldsToRemove(const std::string& fields, const std::vector<std::string>& oldStates);
+
 // Parses the fields of an OLDSTATE record (the text after its key). kind
 // receives "REGVAL" or "FIREWALL"; for "REGVAL" the value, for "FIREWALL"
 // the firewall fields. False for anything malformed.
@@ -113,6 +128,14 @@ struct FileOwnership;
 // "checkActionLogTrust", code -1) name the path.
 ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& owner, const char* what,
                                 const char* path);
+
+// Refuses an action log whose head is damaged, before anything is undone
+// on its strength: line 1 must name the saved installation description (an
+// absolute path of an existing file that is no folder), line 2 the backup
+// file (empty or an absolute path); neither may hold a control character
+// other than its line end. Errors (origin "checkActionLogHead", code -1)
+// read "The action log <path> is damaged: <why>".
+ErrorChain& checkActionLogHead(ErrorChain& err, const char* path);
 
 class PFileConsole;
 

@@ -52,6 +52,9 @@ int BackupFile::create(const char* path) {
     // A file without its whole header is no backup file: report it now, so
     // that nothing is replaced on the strength of it.
     if (Write(ignored, kHeader, kHeaderSize, &written) || written != kHeaderSize) {
+        // The file is this call's own (made exclusively): it goes again.
+        Close(ignored);
+        platform::deleteFile(path);
         failed = true;
         return -1;
     }
@@ -91,9 +94,11 @@ bool BackupFile::isBackupFile(const char* path) {
     if (!path) return false;
     std::FILE* file = platform::openCFile(path, "rb");
     if (!file) return false;
-    char line[512];
-    bool result = false;
-    if (std::fgets(line, sizeof line, file)) result = std::strncmp(line, kHeader, kHeaderSize - 2) == 0;
+    // The whole header with its NUL: a user's file that merely begins with
+    // the header's words is no backup file, and is backed up like any other.
+    char header[kHeaderSize];
+    const bool result = std::fread(header, 1, kHeaderSize, file) == size_t(kHeaderSize) &&
+                        std::memcmp(header, kHeader, kHeaderSize) == 0;
     std::fclose(file);
     return result;
 }
@@ -301,15 +306,18 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
 
 int BackupFile::close() {
     ErrorChain ignored;
+    bool whole = true;
     if (mode == 2 && Handle() != platform::kInvalidFile) {
         int written = 0;
-        WritePascalStr(ignored, "", 1, &written);
+        if (WritePascalStr(ignored, "", 1, &written)) whole = false;
         ErrorChain::release(ignored);
     }
     if (mode == 1 || mode == 2) {
-        Close(ignored);
+        if (Close(ignored)) whole = false;
+        ErrorChain::release(ignored);
     }
+    const bool writing = mode == 2;
     mode = 0;
     failed = false;
-    return 0;
+    return writing && !whole ? -1 : 0;
 }

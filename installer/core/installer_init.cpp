@@ -178,7 +178,9 @@ int Installer::initialize(InstallerUI* ui) {
     if (unpackAndParseXML(err)) {
         RefString text = err.toString();
         log("ERROR: Failed parsing the XML installation file: %s", text.c_str());
-        // A failure must never read as success.
+        // A failure must never read as success; an uninstallation whose log
+        // names no readable description fails as a run (shown, exit -1).
+        if (hasActionLog()) return -1;
         return err.code() != 0 ? err.code() : -1;
     }
 

@@ -11,9 +11,10 @@
 // "RevertUninstallation" only restores.
 //
 // A revert reports failure when it cannot give back what was there: when a
-// saved installation cannot be put back, when a backup of a previous
-// installation failed (its files are gone for good), and when previous
-// installations were found but none was saved.
+// saved installation cannot be put back, and when previous installations
+// were found but none was saved. A previous installation whose backup
+// cannot be made is not removed at all: the installation stops there, and
+// a revert then has nothing to undo.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -214,8 +215,12 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 platform::deleteFile(dirsBackup);
                 for (SavedInstallation::File& file : saved.files)
                     if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
-                // What this uninstallation removes cannot be given back.
+                // What this uninstallation would remove could not be given
+                // back: it is not removed, and the installation stops.
                 uninstallBackupFailed = true;
+                throw InstallerError("ERROR: The previous installation of \"%s\" could not be backed up; it was left "
+                                     "as it was",
+                                     fullName[0] ? fullName : applicationName);
             }
         } else {
             log("Skipping creation of uninstall backup file for \"%s\"", applicationName);
@@ -279,20 +284,38 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
             result = 1;
     }
     for (BackupTempFile& entry : backupTempFiles) copyFile(entry.temporaryPath.c_str(), entry.sourcePath.c_str());
-    if (uninstallBackupFailed) {
-        log("ERROR: A previous installation was removed without a backup and cannot be restored");
-        result = 1;
-    }
     return result;
 }
 
 bool Installer::nothingToRestore() const {
-    return previousInstallationType == 0 && legacyApplicationCount <= 0 && legacyLogCount <= 0 &&
-           !uninstallBackupFailed;
+    return previousInstallationType == 0 && legacyApplicationCount <= 0 && legacyLogCount <= 0;
+}
+
+bool Installer::previousLeftInPlace() {
+    if (!uninstallBackupFailed) return false;
+    log("The previous installation could not be backed up and was left in place: nothing to revert");
+    return true;
+}
+
+bool Installer::stopWhenPreviousNotSaved(InstallerUI* ui) {
+    if (!uninstallBackupFailed) return false;
+    const char* text = "The previous installation could not be backed up: nothing was changed.";
+    log("ERROR: %s", text);
+    setControlVariable(InstallErrorRole, "1");
+    if (ui) {
+        ui->addDetail(text, true);
+        ui->setStatus("There were errors during the installation.");
+    }
+    if (errorList) {
+        errorList->add(text);
+        if (!ui || !ui->ignoreErrors()) errorList->show(ui, "Encountered errors during installation:");
+    }
+    return true;
 }
 
 int Installer::revertUninstallation(InstallerUI* ui) {
     log("Reverting uninstallation");
+    if (previousLeftInPlace()) return 0;
     if (nothingToRestore()) return 0;
     if (uninstallTempFiles.count == 0) {
         // Something was found before the installation, but nothing of it was
@@ -305,6 +328,9 @@ int Installer::revertUninstallation(InstallerUI* ui) {
 
 int Installer::revertInstallation(InstallerUI* ui) {
     log("Reverting installation!");
+    // The log at the installation's path is still the previous version's:
+    // uninstalling it would remove what the stopped run left alone.
+    if (previousLeftInPlace()) return 0;
     int result = 1;
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};

@@ -209,7 +209,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
 
     // Pass 1: file modifications first; the old states are gathered.
     std::unordered_map<std::string, OldRegistryValue> oldValues;
-    std::unordered_set<std::string> oldFirewall;
+    std::vector<std::string> oldFirewall;
     int lines = 0;
     while (readLogLine(actionLogFile, line)) {
         trimLineEnd(line);
@@ -225,7 +225,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 if (kind == "REGVAL") {
                     oldValues[registryValueIdentity(value.place, value.key, value.name)] = value;
                 } else {
-                    oldFirewall.insert(firewall);
+                    oldFirewall.push_back(firewall);
                 }
             } else {
                 log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
@@ -246,9 +246,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     bool environmentChanged = false;
     int total = lines;
     int index = 0;
+    // Without a variable section the two header lines come first.
+    const int headerLines = sectionFound ? 0 : 2;
     while (readLogLine(actionLogFile, line)) {
         trimLineEnd(line);
         const bool flush = flushAt(index);
+        if (index >= headerLines && !isReadableRecord(line)) ++counts.unreadable;
         if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
             // Done in pass 1.
         } else if (recordIs(line, "DIR")) {
@@ -325,9 +328,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             }
         } else if (recordIs(line, "FIREWALL")) {
             std::string entry = recordFields(line);
-            if (oldFirewall.count(entry)) {
-                if (ui) ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
-            } else if (!removeFirewallEntry(entry.c_str(), ui)) {
+            const std::string added = firewallFieldsToRemove(entry, oldFirewall);
+            if (added != entry && ui)
+                ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
+            if (!added.empty() && !removeFirewallEntry(added.c_str(), ui)) {
                 log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
                 ++counts.firewall;
                 failed = true;
@@ -372,6 +376,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
         if (ui) ui->setProgress(percent(index, total));
         ++index;
+    }
+    if (counts.unreadable > 0) {
+        // What those records did cannot be undone: the run must not read as
+        // successful.
+        log("ERROR: Uninstall: %d records of the action log could not be read", counts.unreadable);
+        report("FAILED to read " + std::to_string(counts.unreadable) + " records of the action log", true);
+        failed = true;
     }
     if (ui) ui->addDetail(nullptr, true);
 
@@ -459,10 +470,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
         if (ui) {
             ui->setProgress(percent(allLines + k, totalWithDirs));
-            if (flushAt(i)) ui->addDetail(nullptr, true);
+            if (flushAt(k)) ui->addDetail(nullptr, true);
         }
     }
     if (ui) {
+        // The lines after the last full batch of 32 go out too.
+        ui->addDetail(nullptr, true);
         ui->setProgress(100);
         ui->endProgress();
     }

@@ -136,7 +136,10 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
                         folder, name);
     }
     if (code != platform::err::Success) {
-        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s", folder, name);
+        // The system's reason (a full disk, no access) is what the user can act on.
+        RefString reason = win32ErrorText(code);
+        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s: %s", folder, name,
+                        reason.isNull() ? "unknown error" : reason.c_str());
     }
     return err;
 }

@@ -1,9 +1,15 @@
 #include "installer/core/placed_file.h"
 
+#include <atomic>
+#include <cstdint>
+
+#include "common/error.h"
 #include "common/paths.h"
+#include "common/strings.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
 #include "platform/random.h"
+#include "platform/run_folder.h"
 
 std::string nameBeside(const char* finalPath) {
     if (!finalPath || !*finalPath) return {};
@@ -15,6 +21,37 @@ std::string nameBeside(const char* finalPath) {
     char random[8];
     if (platform::randomName(random, sizeof random) != platform::err::Success) return {};
     return folder + "." + name + "." + std::string(random, sizeof random);
+}
+
+int makeRunTempFileName(char* buffer, int size) {
+    // Process-wide, as every installer of the run shares the one run folder.
+    static std::atomic<uint32_t> counter{0};
+    if (!buffer || size <= 0) return -1;
+    std::string folder;
+    if (platform::runFolder(&folder) != platform::err::Success) return -1;
+    // A name that is taken (a file left by an earlier name of this run) is
+    // passed over; the counter never gives a name twice otherwise.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const uint32_t number = ++counter;
+        char name[32];
+        formatBounded(name, sizeof name, "/tdi%X.tmp", number);
+        const std::string path = folder + name;
+        platform::FileHandle file = platform::kInvalidFile;
+        const platform::ErrorCode made =
+            platform::openFile(path.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
+                               platform::file::FlagNoFollow, 0600, &file);
+        if (made == platform::err::FileExists) continue;
+        if (made != platform::err::Success) return -1;
+        platform::closeFile(file);
+        // A path is never shortened: one that does not fit is no name.
+        if (path.size() + 1 > size_t(size)) {
+            platform::deleteFile(path.c_str());
+            return -1;
+        }
+        copyBounded(buffer, path.c_str(), size);
+        return 0;
+    }
+    return -1;
 }
 
 platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalPath, unsigned mode) {

@@ -23,6 +23,14 @@
 // random source failed.
 std::string nameBeside(const char* finalPath);
 
+// A temporary name of the run: a fresh empty file "tdi<n>.tmp" created
+// exclusively (never through a link) in the run's private folder, its path
+// in buffer[size]. 0, or -1 when no file could be made or its path does not
+// fit (nothing is left behind then). The name now exists: a caller that
+// needs to create a file of its own exclusively creates it beside this one
+// (nameBeside) or replaces it by a rename.
+int makeRunTempFileName(char* buffer, int size);
+
 // Gives the file at `temporaryPath` (opened without following links) the
 // permission bits `mode`, and renames it over `finalPath`, replacing what
 // is there in one step. Both paths must lie in one folder.

@@ -7,6 +7,7 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/string_builder.h"
+#include "installer/core/action_log.h"
 #include "installer/core/startup.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -94,6 +95,13 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
     if (!arguments.child) {
+        // A log whose head is damaged names nothing to undo: the user is
+        // told, and the run ends as failed, before a child is started (the
+        // child checks its copy again).
+        if (checkActionLogHead(err, arguments.uninstallLog)) {
+            signalUninstallerEnd();
+            return err;
+        }
         std::string logCopy = privateCopyName(".log");
         if (logCopy.empty() || !installer.copyFile(arguments.uninstallLog, logCopy.c_str())) {
             signalUninstallerEnd();
@@ -138,6 +146,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
         if (started) started->set();
     }
+    if (checkActionLogHead(err, arguments.uninstallLog)) return err;
     StartupInstaller::InitFlags flags;
     flags.uninstall = true;
     flags.backup = false;

@@ -7,7 +7,6 @@
 // theirs that cannot be written, fails the run (unless the action is marked
 // IgnoreErrors): reported as a success, the product would silently lack it.
 // Also the deletion of a file whose program may still run.
-#include <strings.h>
 
 #include <cmath>
 #include <cstring>
@@ -172,6 +171,9 @@ int Wini::install(InstallerUI* ui) {
         }
     }
     runPreviousUninstallation(ui);
+    // A previous version that could not be backed up was left in place:
+    // installing over it would change what nothing can give back.
+    if (stopWhenPreviousNotSaved(ui)) return -1;
     iniCreations = IniCreations{};
 
     char tempLog[kPathSize] = {};
@@ -323,12 +325,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     std::string folder = expanded.empty() ? std::string(entry.dest) : std::string(expanded.c_str());
     folder += '/';
     normaliseSeparators(folder);
+    // A file is installed under its packaged name (StripExeExt of a file
+    // entry is read but changes no name).
     std::string name = entry.name;
-    // A program packaged under a Windows name loses its ".exe" when the
-    // description says so.
-    if (entry.stripExeExt && name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) {
-        name.resize(name.size() - 4);
-    }
     std::string path = folder + name;
     normaliseSeparators(path);
     if (int(path.size()) >= kPathSize || !isChangeablePath(folder) || name.empty() ||
@@ -363,6 +362,21 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     std::unique_ptr<char[]> owned(content.data);
     const char* data = content.data;
     int64_t size = content.size;
+
+    // The content as it will be written: the backup record's checksum is
+    // of these bytes, so that the uninstallation recognises the file as
+    // the one it wrote and puts the old content back.
+    std::string expandedContent;
+    if (entry.expandVarsInFile && entry.size < kExpandLimit && size < kExpandLimit) {
+        const std::string raw(data, size_t(size));
+        std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
+        buffer[0] = 0;
+        expandText(raw.c_str(), buffer.get(), kExpandLimit);
+        buffer[kExpandLimit - 1] = 0;
+        expandedContent = buffer.get();
+        data = expandedContent.data();
+        size = int64_t(expandedContent.size());
+    }
 
     bool existed = false;
     bool differs = true;
@@ -415,18 +429,6 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
     if (ui) ui->keepAlive();
 
-    std::string expandedContent;
-    if (entry.expandVarsInFile && entry.size < kExpandLimit && size < kExpandLimit) {
-        const std::string raw(data, size_t(size));
-        std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
-        buffer[0] = 0;
-        expandText(raw.c_str(), buffer.get(), kExpandLimit);
-        buffer[kExpandLimit - 1] = 0;
-        expandedContent = buffer.get();
-        data = expandedContent.data();
-        size = int64_t(expandedContent.size());
-    }
-
     bool entryFailed = false;
     if (!existed || differs) {
         if (size > kLargestWrite) {
@@ -453,6 +455,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             }
             if (writeError) {
                 if (debugLevel >= 3) log("- ERROR: Writing file failed (iores = %s)", text.c_str());
+                else log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), text.c_str());
                 entryFailed = true;
             }
         }

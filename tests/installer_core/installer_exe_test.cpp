@@ -147,11 +147,12 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     TempState state;
     const std::string tmp = state.root() + "/tmp";
     const std::string log = tmp + "/product.log";
-    std::ofstream(log) << "x";
+    std::ofstream(tmp + "/product.xml") << "x";
+    std::ofstream(log) << tmp << "/product.xml\r\n\r\n";
     Outcome o = runInstaller({"-uninstall=" + log, "-uninstallApp=Product", "-gui=0", "-debug=1"});
     EXPECT_EQ(o.status, 0);
     // The child opened its copy of the log and its dialog manager went on
-    // to the saved description the log names (this one names none);
+    // to the saved description the log names (this one is no description);
     // reading its streams to the end waited for it.
     EXPECT_EQ(o.out.find("Uninstallation initialization failed."), std::string::npos) << o.out;
     std::string debugLog;
@@ -160,11 +161,42 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
         debugLog.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     EXPECT_NE(debugLog.find("Reading installation file name from action log"), std::string::npos) << debugLog;
-    EXPECT_NE(debugLog.find("ERROR: Failed parsing the XML installation file"), std::string::npos) << debugLog;
+    EXPECT_NE(debugLog.find("Reading installation file\r\n"), std::string::npos) << debugLog;
     EXPECT_NE(debugLog.find("[ARG 02] -child"), std::string::npos) << debugLog;
     for (const auto& entry : fs::directory_iterator(tmp))
         EXPECT_EQ(entry.path().filename().string().rfind("norda-run-", 0), std::string::npos) << entry.path();
     EXPECT_TRUE(fs::exists(log));
+}
+
+// A log that is garbage, or whose first line names no saved description,
+// is refused by the parent before it starts a child, and by a child run
+// on it directly: a message naming the log, and a failing exit code.
+TEST(InstallerExecutable, ADamagedActionLogIsAnErrorTheUserSees) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempState state;
+    const std::string tmp = state.root() + "/tmp";
+    const std::string log = tmp + "/product.log";
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", "\x01\x7f\xfe garbage \x02\r\n\x03\r\n"},
+        {"empty", ""},
+        {"first line names a missing file", "/no/such/folder/product.xml\r\n/no/such/backup.bin\r\nNUMVARS\t0\r\n"},
+        {"first line cut to a relative name", "product.xml\r\n\r\nNUMVARS\t0\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool child : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (child ? " (child)" : " (parent)"));
+            std::ofstream(log, std::ios::binary | std::ios::trunc) << c.content;
+            std::vector<std::string> arguments{"-uninstall=" + log, "-uninstallApp=Product", "-gui=0"};
+            if (child) arguments.push_back("-child");
+            Outcome o = runInstaller(arguments);
+            EXPECT_EQ(o.status, 255) << o.out << o.err;
+            EXPECT_NE(o.out.find("The action log " + log + " is damaged"), std::string::npos) << o.out;
+            EXPECT_TRUE(fs::exists(log)) << "a log named from outside the run folder stays";
+        }
+    }
 }
 
 const char* const kWalkedDialogs =

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "installer/core/backup_file.h"
+#include "installer/core/placed_file.h"
 #include "log_test_support.h"
+#include "platform/fault_injection.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
+#include "platform/run_folder.h"
 #include "recording_installer.h"
 #include "recording_ui.h"
 
@@ -78,16 +81,8 @@ public:
         calls.push_back(std::string("unregisterApplication(") + (name ? name : "") + ")");
         return name && reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), std::string(kUninstallKey) + name) == 0;
     }
-    int getTempFileName(char* buffer, int size) override {
-        static int counter = 0;
-        // After the first name (the log copy), names where nothing can be
-        // written: the backup fails.
-        const std::string folder = failBackups && ++names > 1 ? temp_ + "/missing" : temp_;
-        copyBounded(buffer, (folder + "/tdinstall" + std::to_string(++counter) + ".tmp").c_str(), size);
-        return 0;
-    }
-    bool failBackups = false;
-    int names = 0;
+    // The installer's own temporary names: files made in the run folder.
+    int getTempFileName(char* buffer, int size) override { return makeRunTempFileName(buffer, size); }
     int runIntegratedUninstall(InstallerUI* ui, const char* name, const char* log, bool own) override {
         calls.push_back(std::string("runIntegratedUninstall(") + (name ? name : "") + "," + (log ? log : "<null>") +
                         "," + (own ? "own" : "other") + ")");
@@ -221,8 +216,16 @@ protected:
             it = it->first.rfind("/tmp", 0) == 0 ? files.erase(it) : std::next(it);
         return files;
     }
+    // What the run's temporary names left in its private folder.
+    std::map<std::string, std::string> temporaries() {
+        std::string folder;
+        EXPECT_EQ(platform::runFolder(&folder), platform::err::Success);
+        return snapshot(folder);
+    }
 
     RecordingUI ui;
+    // The run's private folder lives in this test's temporary folder.
+    platform::RunFolderGuard runFolder;
 };
 
 TEST_F(PreviousInstallations, FindsRegistrationsAndTheOwnLog) {
@@ -332,8 +335,7 @@ TEST_F(PreviousInstallations, ALegacyApplicationIsUninstalledAndUnregistered) {
     EXPECT_TRUE(registrations().empty());
     EXPECT_EQ(installer->uninstallTempFiles.count, 0) << "a legacy application is not saved";
     EXPECT_TRUE(installer->console.contains("Skipping creation of uninstall backup file for \"Legacy One\""));
-    const auto leftovers = snapshot(at("tmp"));
-    EXPECT_TRUE(leftovers.empty()) << "no temporary log copy is left";
+    EXPECT_TRUE(temporaries().empty()) << "no temporary log copy is left";
 }
 
 TEST_F(PreviousInstallations, RevertInstallationPutsTheOlderVersionBackWhole) {
@@ -357,7 +359,7 @@ TEST_F(PreviousInstallations, RevertInstallationPutsTheOlderVersionBackWhole) {
     // its own log, which names its own description.
     EXPECT_EQ(readBytes(at("meta/uninstall.xml")), description("1"));
     installer->closeActionLog();
-    EXPECT_TRUE(snapshot(at("tmp")).empty()) << "the saved state goes at the end of the run";
+    EXPECT_TRUE(temporaries().empty()) << "the saved state goes at the end of the run";
 }
 
 TEST_F(PreviousInstallations, RevertUninstallationRestoresWithoutANewInstallation) {
@@ -391,19 +393,6 @@ TEST_F(PreviousInstallations, RevertsThatCannotGiveBackReportFailure) {
     EXPECT_EQ(unsaved->uninstallTempFiles.count, 0);
     EXPECT_EQ(unsaved->revertUninstallation(&ui), 1);
 
-    // A backup that failed: the older version is removed all the same, and
-    // cannot be given back.
-    installVersionOne();
-    auto failing = host();
-    failing->failBackups = true;
-    failing->variables.set("SHOULD", "1", nullptr, 0, nullptr);
-    failing->findLegacyApplications(false);
-    EXPECT_EQ(failing->uninstallLegacyApplications(&ui), 0);
-    EXPECT_TRUE(failing->uninstallBackupFailed);
-    EXPECT_TRUE(failing->console.contains("ERROR: Failed to create uninstall backup of files"));
-    EXPECT_FALSE(exists(at("app/bin/tool")));
-    EXPECT_EQ(failing->revertUninstallation(&ui), 1);
-
     // A saved installation whose folder list is gone.
     installVersionOne();
     auto broken = host();
@@ -414,6 +403,48 @@ TEST_F(PreviousInstallations, RevertsThatCannotGiveBackReportFailure) {
     platform::deleteFile(broken->uninstallTempFiles[0].directoryListFile.c_str());
     EXPECT_EQ(broken->revertUninstallation(&ui), 1);
     EXPECT_TRUE(broken->console.contains("ERROR: Could not open backup dirs file"));
+}
+
+// Every file write of the upgrade's removal of version 1 failed in turn:
+// when the backup cannot be made, version 1 is not touched and the run
+// reports why; otherwise the revert gives back version 1 whole.
+TEST_F(PreviousInstallations, AnUpgradeWhoseBackupFailsChangesNothing) {
+    installVersionOne();
+    const auto files = state();
+    const auto registered = registrations();
+    int backupFailures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n));
+        auto installer = host();
+        installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+        ASSERT_EQ(installer->findLegacyApplications(false), 1);
+        bool fired;
+        {
+            platform::faults::ScopedFault fault(platform::faults::FileWrite, n);
+            installer->uninstallLegacyApplications(&ui);
+            fired = platform::faults::fired();
+        }
+        if (installer->uninstallBackupFailed) {
+            ++backupFailures;
+            EXPECT_EQ(state(), files) << "nothing of version 1 was removed";
+            EXPECT_EQ(registrations(), registered);
+            EXPECT_TRUE(installer->console.contains("could not be backed up; it was left as it was"));
+            ASSERT_GT(installer->getErrorList()->count(), 0);
+            EXPECT_TRUE(installer->stopWhenPreviousNotSaved(&ui)) << "the installation does not go on";
+            EXPECT_EQ(installer->revertInstallation(&ui), 0);
+            EXPECT_EQ(state(), files) << "a revert does not remove the version left in place";
+        } else {
+            installer->revertUninstallation(&ui);
+            EXPECT_EQ(state(), files);
+            EXPECT_EQ(registrations(), registered);
+        }
+        installer->closeActionLog();
+        for (const auto& left : temporaries()) ADD_FAILURE() << "left: " << left.first;
+        if (!fired) break;
+        // Version 1 as it was, for the next round.
+        installVersionOne();
+    }
+    EXPECT_GT(backupFailures, 0);
 }
 
 TEST_F(PreviousInstallations, IntegratedUninstallationFailuresLeaveNoTemporaryFile) {
@@ -433,7 +464,7 @@ TEST_F(PreviousInstallations, IntegratedUninstallationFailuresLeaveNoTemporaryFi
     } catch (const InstallerError& e) {
         EXPECT_NE(std::string(e.message()).find("Unable to copy temporary log file"), std::string::npos);
     }
-    EXPECT_TRUE(snapshot(at("tmp")).empty());
+    EXPECT_TRUE(temporaries().empty());
 }
 
 TEST_F(PreviousInstallations, UninstallOverridesFollowTheirApplicationList) {

@@ -34,6 +34,16 @@ std::string rule(int32_t conditions, int32_t implications, const std::vector<std
     return out;
 }
 
+// An action log whose head names a saved description beside it (the
+// parent and the child refuse a log that names none), then `records`.
+std::string writeUninstallLog(const std::string& path, const std::string& records = "") {
+    const std::string description = path.substr(0, path.rfind('/')) + "/product.xml";
+    std::ofstream(description) << "<NordaGroupInstallation/>";
+    const std::string content = description + "\r\n\r\n" + records;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return content;
+}
+
 struct ExitCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -96,7 +106,7 @@ TEST(StartupExitCodes, EachSituationEndsWithItsCode) {
         if (c.setup) c.setup(h, block);
         std::vector<std::string> arguments = c.arguments;
         if (!arguments.empty() && arguments.back() == "-uninstall=LOG") {
-            std::ofstream(h.tmp() + "/a.log") << "log";
+            writeUninstallLog(h.tmp() + "/a.log");
             arguments.back() = "-uninstall=" + h.tmp() + "/a.log";
         }
         testing::internal::CaptureStderr();
@@ -251,7 +261,7 @@ std::string quotedValue(const std::string& argument, const std::string& name) {
 TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     StartupHarness h;
     const std::string log = h.tmp() + "/product.log";
-    std::ofstream(log) << "FILE\tC:/x\r\n";
+    const std::string logText = writeUninstallLog(log, "FILE\tC:/x\r\n");
 
     testing::internal::CaptureStdout();
     int code = h.run({"-uninstall=" + log, "-uninstallApp=Tindra 7; -debug=4", "-gui=0", "-debug=2"});
@@ -276,7 +286,7 @@ TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     EXPECT_EQ(fs::path(exeCopy).filename().string().rfind("tindrauninst_", 0), 0u);
     EXPECT_EQ(fs::path(exeCopy).extension(), ".dll");
     EXPECT_EQ(fs::path(logCopy).filename().string().size(), std::string("tindrauninst_1234567.log").size());
-    EXPECT_EQ(slurp(logCopy), "FILE\tC:/x\r\n");
+    EXPECT_EQ(slurp(logCopy), logText);
     ASSERT_EQ(::stat(exeCopy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(fs::file_size(exeCopy), fs::file_size("/proc/self/exe"));
@@ -308,7 +318,7 @@ TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
 TEST(StartupUninstall, AutoVariantPassesAutoAndQuietToTheChild) {
     StartupHarness h;
     const std::string log = h.tmp() + "/product.log";
-    std::ofstream(log) << "x";
+    writeUninstallLog(log);
     testing::internal::CaptureStdout();
     EXPECT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-auto", "-debug=2"}), 0);
     testing::internal::GetCapturedStdout();
@@ -337,7 +347,7 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
         StartupHarness h;
         if (c.setup) c.setup(h);
         const std::string log = h.tmp() + "/product.log";
-        std::ofstream(log) << "x";
+        writeUninstallLog(log);
         std::vector<std::string> arguments{"-gui=0", "-uninstall=" + log};
         if (c.withApp) arguments.push_back("-uninstallApp=X");
         EXPECT_EQ(h.run(arguments), c.code);
@@ -348,11 +358,33 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
     }
 }
 
+// A log whose head is damaged: the parent says so and starts no child (and
+// tells a waiting installer it has ended); a child run on it says so too,
+// before its installer is initialised.
+TEST(StartupUninstall, ADamagedLogIsRefusedByParentAndChild) {
+    for (bool child : {false, true}) {
+        SCOPED_TRACE(child ? "child" : "parent");
+        StartupHarness h;
+        const std::string log = h.tmp() + "/product.log";
+        std::ofstream(log) << "x\r\n";
+        std::vector<std::string> arguments{"-gui=0", "-uninstall=" + log, "-uninstallApp=X"};
+        if (child) arguments.push_back("-child");
+        EXPECT_EQ(h.run(arguments), -1);
+        ASSERT_EQ(h.ui->messages.size(), 1u);
+        EXPECT_EQ(h.ui->messages[0].text.rfind("The action log " + log + " is damaged: ", 0), 0u)
+            << h.ui->messages[0].text;
+        EXPECT_TRUE(h.started.empty());
+        EXPECT_TRUE(h.installer->initPath.empty());
+        EXPECT_TRUE(h.runFolders().empty());
+        EXPECT_TRUE(fs::exists(log));
+    }
+}
+
 TEST(StartupUninstall, ChildInitFailureIsWrapped) {
     StartupHarness h;
     h.installer->initCode = 2;
     const std::string log = h.tmp() + "/elsewhere.log";
-    std::ofstream(log) << "x";
+    writeUninstallLog(log);
     EXPECT_EQ(h.run({"-gui=0", "-child", "-uninstall=" + log, "-uninstallApp=X"}), -1);
     ASSERT_EQ(h.ui->messages.size(), 1u);
     EXPECT_EQ(h.ui->messages[0].text.rfind("Uninstallation initialization failed.\r\nCould not open", 0), 0u);
@@ -369,7 +401,7 @@ TEST(StartupUninstall, NamedEventsTellAWaitingInstallerAboutStartAndEnd) {
     // A parent that fails before its child runs says it has ended.
     h.installer->copyFails = true;
     const std::string log = h.tmp() + "/product.log";
-    std::ofstream(log) << "x";
+    writeUninstallLog(log);
     EXPECT_EQ(h.run({"-gui=0", "-uninstall=" + log, "-uninstallApp=X"}), -2);
     EXPECT_EQ(started->wait(0), platform::WaitResult::Timeout);
     EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
