@@ -5,6 +5,7 @@
 #include "common/log_console.h"
 #include "common/streams.h"
 #include "platform/file_owner.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -268,5 +269,40 @@ ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, co
         return err;
     }
     console.flags = 0;
+    return err;
+}
+
+namespace {
+
+ErrorChain& refuse(ErrorChain& err, const char* what, const char* path, const std::string& reason) {
+    return newError(err, "checkActionLogTrust", -1, "ERROR: The %s %s is refused: %s", what ? what : "file",
+                    path ? path : "", reason.c_str());
+}
+
+}  // namespace
+
+std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what, uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    std::FILE* file = platform::openTrustedStream(path, maxBytes, &reason);
+    if (!file) refuse(err, what, path, reason);
+    return file;
+}
+
+ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination, const char* what,
+                           uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    if (platform::copyTrustedFile(path, maxBytes, destination, &reason) != platform::err::Success)
+        refuse(err, what, path, reason);
+    return err;
+}
+
+ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,
+                           uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    if (platform::readTrustedFile(path, maxBytes, &content, &reason) != platform::err::Success)
+        refuse(err, what, path, reason);
     return err;
 }

@@ -7,6 +7,7 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/string_builder.h"
+#include "installer/core/action_log.h"
 #include "installer/core/startup.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -94,11 +95,15 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
     if (!arguments.child) {
+        // The child reads only this copy, so the original is checked here
+        // and the copy taken from the descriptor that passed.
         std::string logCopy = privateCopyName(".log");
-        if (logCopy.empty() || !installer.copyFile(arguments.uninstallLog, logCopy.c_str())) {
+        ErrorChain refused;
+        if (logCopy.empty() || copyTrustedLog(refused, arguments.uninstallLog, logCopy.c_str())) {
             signalUninstallerEnd();
-            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).", arguments.uninstallLog,
-                            logCopy.c_str());
+            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
+                            arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
+                            refused ? refused.newest()->text : "");
         }
         std::string self;
         if (platform::executablePath(&self) != platform::err::Success || self.size() >= 1560) {
