@@ -7,6 +7,7 @@
 #include "common/streams.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, co
     return err;
 }
 
-ErrorChain& checkActionLogHead(ErrorChain& err, const char* path) {
+ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs) {
     constexpr const char* kOrigin = "checkActionLogHead";
     constexpr size_t kLongestPath = 1559;
     ErrorChain::release(err);
@@ -331,7 +332,7 @@ ErrorChain& checkActionLogHead(ErrorChain& err, const char* path) {
     for (int i = 0; i < 2; ++i) present[i] = readLogLine(file, lines[i], &overlong[i]);
     std::fclose(file);
     auto damaged = [&](const char* why) -> ErrorChain& {
-        return newError(err, kOrigin, -1, "The action log %s is damaged: %s", path, why);
+        return newError(err, kOrigin, -1, "The action log %s is damaged: %s", shownAs ? shownAs : path, why);
     };
     for (int i = 0; i < 2; ++i) {
         std::string& line = lines[i];
@@ -373,4 +374,37 @@ bool isReadableRecord(const std::string& line) {
         return parseOldStateRecord(recordFields(line), kind, value, firewall);
     }
     return false;
+namespace {
+
+ErrorChain& refuse(ErrorChain& err, const char* what, const char* path, const std::string& reason) {
+    return newError(err, "checkActionLogTrust", -1, "ERROR: The %s %s is refused: %s", what ? what : "file",
+                    path ? path : "", reason.c_str());
+}
+
+}  // namespace
+
+std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what, uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    std::FILE* file = platform::openTrustedStream(path, maxBytes, &reason);
+    if (!file) refuse(err, what, path, reason);
+    return file;
+}
+
+ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination, const char* what,
+                           uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    if (platform::copyTrustedFile(path, maxBytes, destination, &reason) != platform::err::Success)
+        refuse(err, what, path, reason);
+    return err;
+}
+
+ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,
+                           uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    if (platform::readTrustedFile(path, maxBytes, &content, &reason) != platform::err::Success)
+        refuse(err, what, path, reason);
+    return err;
 }

@@ -10,9 +10,13 @@
 // - a line is read whole, however long (a value may exceed any fixed
 //   buffer), up to a bound that keeps a hostile file from exhausting
 //   memory; the field limits are applied after that;
-// - a log that anyone but its owner can write, or (running as root) one
-//   that root does not own, is refused: whoever can edit it chooses what
-//   the uninstaller deletes.
+// - a log, and the saved description and backup file it names, are used
+//   only when the original passes the trusted-file checks
+//   (platform/trusted_file.h: a plain file of root or the effective user
+//   that nobody else can write, below a size cap, in folders nobody else
+//   can write, opened without following a link or waiting on a FIFO), and
+//   every copy is taken from the descriptor that was checked: whoever can
+//   edit the log chooses what the uninstaller deletes.
 //
 // Old state. A record "OLDSTATE" says what a change replaced, so that the
 // undo puts it back instead of removing it:
@@ -47,6 +51,12 @@ namespace ActionLogFormat {
 inline constexpr size_t kMaxLineBytes = 1 << 20;
 
 inline constexpr const char* kOldStateKey = "OLDSTATE";
+
+// The largest action log read or copied; a larger one is refused.
+inline constexpr uint64_t kMaxLogBytes = uint64_t(64) << 20;
+// The largest saved installation description: what the description
+// parser takes at all.
+inline constexpr uint64_t kMaxDescriptionBytes = 2147483647u;
 
 }  // namespace ActionLogFormat
 
@@ -134,8 +144,9 @@ ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& 
 // absolute path of an existing file that is no folder), line 2 the backup
 // file (empty or an absolute path); neither may hold a control character
 // other than its line end. Errors (origin "checkActionLogHead", code -1)
-// read "The action log <path> is damaged: <why>".
-ErrorChain& checkActionLogHead(ErrorChain& err, const char* path);
+// read "The action log <path> is damaged: <why>", naming `shownAs` when
+// given (the original of a private copy that was read).
+ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs = nullptr);
 
 class PFileConsole;
 
@@ -144,6 +155,23 @@ class PFileConsole;
 // and only when the log can be trusted (checkActionLogTrust's rules). The
 // console's line prefixes are cleared, so lines are text and CR LF.
 ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path);
+
+// Opens an action log (or another file of the uninstallation, named by
+// `what` in messages) for reading when the original passes the
+// trusted-file checks with the cap `maxBytes`; null otherwise, with an
+// error (origin "checkActionLogTrust", code -1) naming the file and why.
+std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what = "action log",
+                          uint64_t maxBytes = ActionLogFormat::kMaxLogBytes);
+
+// Copies a file of the uninstallation to `destination` (a new file, 0600)
+// from the descriptor on which the original passed the trusted-file checks;
+// errors as openTrustedLog's.
+ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination,
+                           const char* what = "action log", uint64_t maxBytes = ActionLogFormat::kMaxLogBytes);
+
+// The whole content of such a file; errors as openTrustedLog's.
+ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,
+                           uint64_t maxBytes);
 
 // Refuses an action log that anyone but its owner can write, that is not a
 // plain file, or that root does not own when the process runs as root.

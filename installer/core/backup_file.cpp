@@ -8,6 +8,7 @@
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
+#include "platform/trusted_file.h"
 
 const char BackupFile::kHeader[BackupFile::kHeaderSize] = "Norda Software installer backup file.\n";
 
@@ -64,18 +65,22 @@ int BackupFile::create(const char* path) {
 int BackupFile::openForReading(const char* path, PConsole* log) {
     if (mode != 0) return -1;
     mode = 1;
-    ErrorChain err;
-    OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0);
-    if (err) {
+    // Checked on the descriptor that is then read: the original must pass
+    // the trusted-file checks (a link, FIFO or device in its place, or a
+    // file others could write, is refused without waiting on it).
+    platform::FileHandle handle = platform::kInvalidFile;
+    std::string reason;
+    ErrorChain trust;
+    const platform::ErrorCode code = platform::openTrustedFile(path, kMaxBackupBytes, &handle, nullptr, &reason);
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
         mode = 0;
         return -1;
     }
-    platform::FileOwnership owner;
-    ErrorChain trust;
-    if (platform::handleOwnership(Handle(), &owner) != platform::err::Success) {
-        newError(trust, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the backup file (%s)", path);
-    } else {
-        checkOwnershipTrust(trust, owner, "backup file", path);
+    if (code != platform::err::Success) {
+        newError(trust, "checkActionLogTrust", -1, "ERROR: The backup file %s is refused: %s", path ? path : "",
+                 reason.c_str());
+    } else if (Adopt(trust, handle, path)) {
+        platform::closeFile(handle);
     }
     char header[kHeaderSize];
     ErrorChain readErr;
@@ -83,11 +88,24 @@ int BackupFile::openForReading(const char* path, PConsole* log) {
     if (trust || readErr || std::memcmp(header, kHeader, kHeaderSize) != 0) {
         if (trust && log) log->Printf("%s", ErrorChain::toString(trust).c_str());
         ErrorChain ignored;
-        Close(ignored);
+        if (Handle() != platform::kInvalidFile) Close(ignored);
         mode = 0;
         return -1;
     }
     return 0;
+}
+
+int BackupFile::checkTrusted(const char* path, std::string* message) {
+    platform::FileHandle handle = platform::kInvalidFile;
+    std::string reason;
+    const platform::ErrorCode code = platform::openTrustedFile(path, kMaxBackupBytes, &handle, nullptr, &reason);
+    if (code == platform::err::Success) {
+        platform::closeFile(handle);
+        return 0;
+    }
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return 1;
+    if (message) *message = std::string("ERROR: The backup file ") + (path ? path : "") + " is refused: " + reason;
+    return -1;
 }
 
 bool BackupFile::isBackupFile(const char* path) {

@@ -32,6 +32,9 @@ class BackupFile : public PFileStream {
 public:
     static constexpr int kHeaderSize = 39;
     static constexpr int kMaxPathBytes = 1559;
+    // The largest backup file read: the old content of the files one
+    // installation replaced. A larger one is refused like an untrusted one.
+    static constexpr uint64_t kMaxBackupBytes = uint64_t(16) << 30;
     static const char kHeader[kHeaderSize];
 
     BackupFile() noexcept = default;
@@ -45,6 +48,10 @@ public:
     // (see the file comment; the reason goes to `log` when given) or does
     // not begin with the header.
     int openForReading(const char* path, PConsole* log = nullptr);
+    // 0 when the file at `path` passes the trusted-file checks, 1 when
+    // there is none, -1 when it is there but refused (*message, may be
+    // null, then names it and says why). Nothing is read.
+    static int checkTrusted(const char* path, std::string* message);
     // True when the file begins with the whole header (its NUL included).
     static bool isBackupFile(const char* path);
     // Appends a record with the file's current content. Errors have origin

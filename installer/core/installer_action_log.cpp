@@ -168,13 +168,9 @@ void Installer::readPreviousLogVariables(const char* path) {
             throw InstallerError("ERROR: Obtaining actionlog filename (%s)", name);
         path = logPath;
     }
-    std::FILE* file = platform::openCFile(path, "rb");
-    if (!file) throw InstallerError("ERROR: Opening action file (%s)", path);
     ErrorChain trust;
-    if (checkActionLogTrust(trust, file, path)) {
-        std::fclose(file);
-        throw InstallerError("%s", trust.newest()->text);
-    }
+    std::FILE* file = openTrustedLog(trust, path);
+    if (!file) throw InstallerError("%s", trust.newest()->text);
     try {
         readLogVariables(file);
     } catch (...) {
@@ -196,8 +192,14 @@ int Installer::readOpenLogVariables() {
 
 bool Installer::readLogVariable(const char* logPath, const char* name, char* buffer, int length) {
     if (!logPath || !name) return false;
-    std::FILE* file = platform::openCFile(logPath, "rt");
-    if (!file) return false;
+    // Another installation's log: read only when it can be trusted, and
+    // never waited on (a FIFO in its place).
+    ErrorChain refused;
+    std::FILE* file = openTrustedLog(refused, logPath);
+    if (!file) {
+        log("%s", refused.newest()->text);
+        return false;
+    }
     std::string line;
     const bool found = findNumVarsLine(file, line);
     bool result = false;

@@ -59,7 +59,9 @@ void logHeader(const char* logPath, std::string& description, std::string& backu
 
 bool Installer::saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                       const char* logCopy) {
-    auto keep = [this, &saved](const std::string& original, const char* from) {
+    // The saved description and backup file are copied only when their
+    // originals pass the trusted-file checks, from the descriptor checked.
+    auto keep = [this, &saved](const std::string& original, const char* from, const char* what, uint64_t cap) {
         if (original.empty()) return true;
         SavedInstallation::File file;
         file.original = original;
@@ -67,7 +69,11 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
         if (file.existed) {
             char temporary[kPathSize] = {};
             if (getTempFileName(temporary, kPathSize) != 0 || !temporary[0]) return false;
-            if (!copyFile(from ? from : original.c_str(), temporary)) {
+            ErrorChain refused;
+            const bool copied = from ? copyFile(from, temporary)
+                                     : !copyTrustedLog(refused, original.c_str(), temporary, what, cap);
+            if (!copied) {
+                if (refused) log("%s", refused.newest()->text);
                 platform::deleteFile(temporary);
                 return false;
             }
@@ -78,8 +84,12 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     };
     std::string description, backup;
     logHeader(logCopy, description, backup);
-    // The log itself is read from its copy: the original may change.
-    if (!keep(logPath, logCopy) || !keep(description, nullptr) || !keep(backup, nullptr)) return false;
+    // The log itself is read from its copy (taken from the checked
+    // original): the original may change.
+    if (!keep(logPath, logCopy, "action log", ActionLogFormat::kMaxLogBytes) ||
+        !keep(description, nullptr, "installation file", ActionLogFormat::kMaxDescriptionBytes) ||
+        !keep(backup, nullptr, "backup file", BackupFile::kMaxBackupBytes))
+        return false;
 
     saved.registryKey = std::string(kUninstallKey) + applicationName;
     saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
@@ -176,8 +186,17 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
         throw InstallerError("ERROR: Unable to obtain temporary file for uninstall log of %s", applicationName);
 
     try {
-        if (!copyFile(logPath, logCopy))
-            throw InstallerError("ERROR: Unable to copy temporary log file for uninstallation of %s", applicationName);
+        // The copy comes from the descriptor on which the original passed
+        // the trusted-file checks: a log others could have written is
+        // refused before anything of it is done.
+        ErrorChain refused;
+        if (copyTrustedLog(refused, logPath, logCopy)) {
+            const std::string why = refused.newest()->text;
+            if (errorList) errorList->add(why.c_str());
+            if (ui) ui->addDetail(why.c_str(), true);
+            throw InstallerError("ERROR: Unable to copy temporary log file for uninstallation of %s (%s)",
+                                 applicationName, why.c_str());
+        }
         ErrorChain err;
         if (uninstaller->init(err, logCopy, 0, InstallerMode::Uninstall)) {
             ErrorChain::release(err);
@@ -338,8 +357,17 @@ int Installer::revertInstallation(InstallerUI* ui) {
     getInstallLogFile(logPath, kPathSize);
     if (!actionLogFile && logPath[0] && pathExists(logPath)) {
         char copy[kPathSize] = {};
-        if (getTempFileName(copy, kPathSize) != 0 || !copy[0] || !copyFile(logPath, copy)) {
+        ErrorChain refused;
+        if (getTempFileName(copy, kPathSize) != 0 || !copy[0] || copyTrustedLog(refused, logPath, copy)) {
             log("ERROR: Unable to copy the installation log file for temporary use (%s)!", logPath);
+            if (refused) {
+                log("%s", refused.newest()->text);
+                if (errorList) errorList->add(refused.newest()->text);
+                if (ui) ui->addDetail(refused.newest()->text, true);
+                // Nothing is undone or put back on a log that is not ours.
+                if (copy[0]) platform::deleteFile(copy);
+                return 1;
+            }
         } else {
             actionLogFile = platform::openCFile(copy, "rb");
             if (actionLogFile) {

@@ -4,7 +4,7 @@
 // the action log's use.
 //
 // The uninstaller runs as root and does what the log says, so the log is
-// read only when it can be trusted (checkActionLogTrust), every line is
+// read only when the original can be trusted (openTrustedLog), every line is
 // read whole before its fields are cut to their limits, and deletions stay
 // inside what was recorded: a path that is not absolute (or is the root) is
 // never deleted, folder removal removes only the levels recorded for the
@@ -22,12 +22,14 @@
 #include "common/text_utils.h"
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
+#include "installer/core/file_modification.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/registry_value_source.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -71,34 +73,23 @@ void Installer::initUninstall(InstallerUI*, PConsole* console) {
         throw InstallerError("ERROR: Unable to obtain installation file from action log");
     }
     trimLineEnd(line);
+    // The backup file the log names (line 2) is checked now as well, so a
+    // refused one stops the uninstallation before any step of it runs.
+    std::string backupLine;
+    if (readLogLine(actionLogFile, backupLine, &overlong) && !overlong) {
+        trimLineEnd(backupLine);
+        std::string refusal;
+        if (!backupLine.empty() && BackupFile::checkTrusted(backupLine.c_str(), &refusal) < 0)
+            throw InstallerError("%s", refusal.c_str());
+    }
 
     say("Uninstall: Reading installation file");
-    std::FILE* file = platform::openCFile(line.c_str(), "rb");
-    if (!file)
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "cannot open");
     // The saved description says what runs before the uninstallation: it
     // must be as trustworthy as the log that names it.
-    platform::FileOwnership owner;
-    if (platform::streamOwnership(file, &owner) != platform::err::Success ||
-        checkOwnershipTrust(trust, owner, "installation file", line.c_str())) {
-        std::fclose(file);
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
-                             trust ? trust.newest()->text : "cannot tell its owner");
-    }
     std::string content;
-    char chunk[32768];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        content.append(chunk, got);
-        if (content.size() > 2147483647u) break;
-    }
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError)
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "read error");
-    if (content.size() > 2147483647u)
-        throw InstallerError("ERROR: Installation file too big to be processed (size: %lld)!",
-                             static_cast<long long>(content.size()));
+    if (readTrustedLog(trust, line.c_str(), content, "installation file", ActionLogFormat::kMaxDescriptionBytes))
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
+                             trust.newest()->text);
     if (content.empty())
         throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
                              "Empty output buffer");
@@ -158,6 +149,54 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (errorList) errorList->add(text.c_str());
         if (ui) ui->addDetail(text.c_str(), flush);
     };
+
+    // A backup file that is there but cannot be trusted stops the
+    // uninstallation before anything changes: what it would restore, and
+    // what is deleted on the strength of it, is someone else's choice.
+    {
+        std::string candidate;
+        if (backupPath) {
+            candidate = backupPath;
+        } else if (uninstallInitialised) {
+            candidate = backupFilePath;
+        } else if (actionLogFile) {
+            std::fseek(actionLogFile, 0, SEEK_SET);
+            std::string first;
+            bool overlong = false;
+            if (readLogLine(actionLogFile, first) && readLogLine(actionLogFile, candidate, &overlong) && !overlong)
+                trimLineEnd(candidate);
+            else
+                candidate.clear();
+        }
+        std::string refusal;
+        if (!candidate.empty()) BackupFile::checkTrusted(candidate.c_str(), &refusal);
+        // So does a modification source that is there but cannot be
+        // trusted: it would choose which lines root takes out of a file.
+        if (refusal.empty() && actionLogFile) {
+            std::fseek(actionLogFile, 0, SEEK_SET);
+            std::string record;
+            while (refusal.empty() && readLogLine(actionLogFile, record)) {
+                if (!recordIs(record, "MODIFYFILE")) continue;
+                trimLineEnd(record);
+                const std::string source = modificationSourceOf(recordFields(record));
+                platform::FileHandle handle = platform::kInvalidFile;
+                std::string why;
+                const platform::ErrorCode code = platform::openTrustedFile(
+                    source.c_str(), kMaxModificationSourceBytes, &handle, nullptr, &why);
+                if (code == platform::err::Success) platform::closeFile(handle);
+                else if (!source.empty() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)
+                    refusal = "ERROR: The modification source " + source + " is refused: " + why;
+            }
+        }
+        if (!refusal.empty()) {
+            log("%s", refusal.c_str());
+            report(refusal, true);
+            if (ui) ui->setStatus("There were errors during the uninstall.");
+            const char* name = controlVariableNames[UninstallErrorRole];
+            if (name[0]) variables.setValue(name, "1");
+            return -1;
+        }
+    }
 
     prepareUninstall(ui, backupPath);
 

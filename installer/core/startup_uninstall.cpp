@@ -95,18 +95,24 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
     if (!arguments.child) {
+        // The child reads only this copy, so the original is checked here
+        // and the copy taken from the descriptor that passed.
+        std::string logCopy = privateCopyName(".log");
+        ErrorChain refused;
+        if (logCopy.empty() || copyTrustedLog(refused, arguments.uninstallLog, logCopy.c_str())) {
+            signalUninstallerEnd();
+            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
+                            arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
+                            refused ? refused.newest()->text : "");
+        }
         // A log whose head is damaged names nothing to undo: the user is
         // told, and the run ends as failed, before a child is started (the
-        // child checks its copy again).
-        if (checkActionLogHead(err, arguments.uninstallLog)) {
+        // child checks its copy again). The head is read from the checked
+        // copy, never from the original, which could be a FIFO by now.
+        if (checkActionLogHead(err, logCopy.c_str(), arguments.uninstallLog)) {
+            platform::deleteFile(logCopy.c_str());
             signalUninstallerEnd();
             return err;
-        }
-        std::string logCopy = privateCopyName(".log");
-        if (logCopy.empty() || !installer.copyFile(arguments.uninstallLog, logCopy.c_str())) {
-            signalUninstallerEnd();
-            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).", arguments.uninstallLog,
-                            logCopy.c_str());
         }
         std::string self;
         if (platform::executablePath(&self) != platform::err::Success || self.size() >= 1560) {

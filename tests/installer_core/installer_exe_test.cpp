@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,7 +58,10 @@ std::vector<std::string> environmentWithoutDisplay() {
 // Runs the installer with the arguments, without a display; with `uid` >= 0
 // the child drops to that user first. Reads both streams to their end, so
 // every process that inherited them (an uninstaller's child) has ended too.
-Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
+// A run that has not ended after `limit` is killed with every process of
+// its group (the uninstaller's child among them), and reported as 137.
+Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1,
+                     std::chrono::seconds limit = std::chrono::seconds(120)) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     std::vector<std::string> all{INSTALLER_EXE};
@@ -66,6 +75,7 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     envp.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
         // No answers come from the test's own standard input.
         const int nothing = ::open("/dev/null", O_RDONLY);
         if (nothing >= 0) ::dup2(nothing, 0);
@@ -79,6 +89,14 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     }
     ::close(out[1]);
     ::close(err[1]);
+    ::setpgid(pid, pid);
+    std::mutex ending;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(ending);
+        if (!ended.wait_for(lock, limit, [&] { return done; })) ::kill(-pid, SIGKILL);
+    });
     Outcome o;
     std::thread errReader([&] { o.err = drain(err[0]); });
     o.out = drain(out[0]);
@@ -87,6 +105,12 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    {
+        std::lock_guard<std::mutex> lock(ending);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return o;
 }
@@ -235,5 +259,99 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
         Outcome o = runInstaller({"-bin=" + path, c.mode});
         EXPECT_EQ(o.status, c.status) << o.out;
         EXPECT_NE(o.out.find(c.expected), std::string::npos) << o.out;
+    }
+}
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The largest file below a folder (0 for none).
+uintmax_t largestFile(const std::string& folder) {
+    uintmax_t largest = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) largest = std::max(largest, it->file_size(ec));
+    }
+    return largest;
+}
+
+}  // namespace
+
+// The registered uninstall command run as root on an installation whose
+// folder (or log) another user controls: that user adds a line to the
+// action log that deletes a file of root's, or puts a link or FIFO in its
+// place. The uninstaller refuses the log, says which and why, deletes
+// nothing and ends at once with a failure code.
+TEST(InstallerExecutable, RegisteredUninstallRefusesALogAnotherUserControls) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& app)> plant;
+        int status;          // as the caller sees it
+        const char* reason;  // in the output or the debug log; null: the uninstall runs
+    } cases[] = {
+        {"root's own log in root's folder", nullptr, 0, nullptr},
+        {"a log of another user", [](const std::string& app) { (void)::chown((app + "/install.log").c_str(), kNobody, kNobody); },
+         254, "belongs to user 65534"},
+        {"a log anyone can write", [](const std::string& app) { ::chmod((app + "/install.log").c_str(), 0666); }, 254,
+         "(mode 0666)"},
+        {"an installation folder of another user", [](const std::string& app) { (void)::chown(app.c_str(), kNobody, kNobody); },
+         254, "above it belongs to user 65534"},
+        {"a link to /dev/zero as the log",
+         [](const std::string& app) {
+             fs::remove(app + "/install.log");
+             (void)::symlink("/dev/zero", (app + "/install.log").c_str());
+         },
+         254, "it is a symbolic link"},
+        {"a FIFO as the log",
+         [](const std::string& app) {
+             fs::remove(app + "/install.log");
+             (void)::mkfifo((app + "/install.log").c_str(), 0600);
+         },
+         254, "it is a FIFO"},
+        {"a FIFO as the saved description",
+         [](const std::string& app) {
+             fs::remove(app + "/install.xml");
+             (void)::mkfifo((app + "/install.xml").c_str(), 0600);
+         },
+         0, "it is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempState state;
+        const std::string app = state.root() + "/opt/app";
+        const std::string victim = state.root() + "/victim.conf";
+        fs::create_directories(app);
+        std::ofstream(victim) << "root's file";
+        std::ofstream(app + "/install.xml")
+            << "<NordaGroupInstallation><ProductDesc><Fullname>Product</Fullname></ProductDesc><DefValues/>"
+               "<Dialogs/><UninstallDialogs><CopyProgress/><Finish Special=\"Finish\"/></UninstallDialogs>"
+               "</NordaGroupInstallation>";
+        std::ofstream(app + "/install.log") << app << "/install.xml\r\n"
+                                            << app << "/backup.bin\r\nNUMVARS\t0\r\nFILE\tCREATE\t" << victim << "\r\n";
+        if (c.plant) c.plant(app);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome o = runInstaller({"-uninstall=" + app + "/install.log", "-uninstallApp=Product", "-gui=0", "-auto",
+                                  "-debug=1"},
+                                 -1, std::chrono::seconds(20));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "refused at once";
+        EXPECT_EQ(o.status, c.status) << o.out;
+        // What the parent and its child said, on screen and in their debug logs.
+        std::string said = o.out;
+        for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
+            if (entry.path().filename().string().rfind("installer_debug", 0) == 0) said += readAll(entry.path());
+        if (!c.reason) {
+            EXPECT_FALSE(fs::exists(victim)) << "a trusted log is carried out: " << said;
+            continue;
+        }
+        EXPECT_EQ(readAll(victim), "root's file");
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_NE(said.find(app + "/install."), std::string::npos) << said;
+        EXPECT_LT(largestFile(state.root() + "/tmp"), uintmax_t(1) << 20) << "nothing filled the temporary folder";
     }
 }

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "installer/core/backup_file.h"
 #include "installer/core/placed_file.h"
@@ -495,6 +501,144 @@ TEST_F(PreviousInstallations, UninstallOverridesFollowTheirApplicationList) {
     }
     EXPECT_TRUE(installer->console.contains("nonexisting variable name NOPE"));
     EXPECT_TRUE(installer->console.contains("with a predefined one INSTALLER_FILE_NAME"));
+}
+
+// What another user who owns (a folder above) an installation's files can
+// plant for root's next run there. Each case starts from version 1 with a
+// line added to its log that would delete a file outside the installation.
+struct Forgery {
+    const char* name;
+    const char* file;  // relative to the sandbox
+    std::function<void(const std::string& path)> plant;
+    const char* reason;  // a part of the refusal
+};
+
+constexpr uid_t kNobody = 65534;
+
+const Forgery kForgeries[] = {
+    {"a log of another user", "meta/install.log",
+     [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0); }, "belongs to user 65534"},
+    {"a log anyone can write", "meta/install.log", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0666), 0); },
+     "(mode 0666)"},
+    {"a log in a folder of another user", "meta/install.log",
+     [](const std::string& p) { ASSERT_EQ(::chown(fs::path(p).parent_path().c_str(), kNobody, kNobody), 0); },
+     "above it belongs to user 65534"},
+    {"a link to /dev/zero as the log", "meta/install.log",
+     [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0);
+     },
+     "it is a symbolic link"},
+    {"a FIFO as the log", "meta/install.log",
+     [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+     },
+     "it is a FIFO"},
+    {"a FIFO as the saved description", "meta/uninstall.xml",
+     [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+     },
+     "it is a FIFO"},
+    {"a backup file of another user", "meta/backup.bin",
+     [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0); }, "belongs to user 65534"},
+};
+
+class ForgedFiles : public PreviousInstallations {
+protected:
+    // A fresh sandbox with version 1 installed, its log naming the victim.
+    void installVersionOneWithVictim() {
+        if (fs::exists(sandbox)) {
+            ::chown(at("meta").c_str(), 0, 0);
+            fs::remove_all(sandbox);
+        }
+        fs::create_directories(at("tmp"));
+        fs::create_directories(at("meta"));
+        installVersionOne();
+        writeBytes(victim(), "root's file");
+        std::ofstream(at("meta/install.log"), std::ios::app | std::ios::binary)
+            << "FILE\tCREATE\t" << victim() << "\r\n";
+    }
+    std::string victim() const { return LogSandbox::state.root() + "/victim.conf"; }
+    // The refusal reached the log or the details, naming the file and why.
+    static bool said(PreviousInstaller& installer, const RecordingUI& ui, const std::string& file,
+                     const std::string& reason) {
+        std::vector<std::string> texts = installer.console.lines;
+        texts.insert(texts.end(), ui.journal->details.begin(), ui.journal->details.end());
+        for (const std::string& text : texts)
+            if (text.find(file) != std::string::npos && text.find(reason) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(ForgedFiles, AReinstallRemovesNothingOnAForgedPreviousInstallation) {
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' files need root";
+    for (const Forgery& forgery : kForgeries) {
+        SCOPED_TRACE(forgery.name);
+        installVersionOneWithVictim();
+        forgery.plant(at(forgery.file));
+        auto installer = host();
+        installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+        installer->findLegacyApplications(false);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(installer->uninstallLegacyApplications(&ui), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(readBytes(victim()), "root's file");
+        EXPECT_EQ(readBytes(at("app/bin/tool")), "tool 1") << "nothing of the installation was removed";
+        EXPECT_EQ(readBytes(at("etc/conf")), "conf 1") << "nothing was restored";
+        EXPECT_TRUE(said(*installer, ui, at(forgery.file), forgery.reason)) << installer->console.lines.back();
+        installer->closeActionLog();
+    }
+}
+
+TEST_F(ForgedFiles, ARevertUndoesNothingOnAForgedLog) {
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' files need root";
+    installVersionOneWithVictim();
+    auto installer = host();
+    installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+    installer->findLegacyApplications(false);
+    ASSERT_EQ(installer->uninstallLegacyApplications(&ui), 0) << "version 1's own log is trusted";
+    EXPECT_FALSE(exists(victim())) << "version 1's own log is carried out";
+    writeBytes(victim(), "root's file");
+    installVersionTwo();
+    std::ofstream(at("meta/install.log"), std::ios::app | std::ios::binary) << "FILE\tCREATE\t" << victim() << "\r\n";
+    ASSERT_EQ(::chown(at("meta").c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(installer->revertInstallation(&ui), 1);
+    EXPECT_EQ(readBytes(victim()), "root's file");
+    EXPECT_EQ(readBytes(at("app/new/extra.txt")), "extra 2") << "nothing of version 2 was undone";
+    EXPECT_TRUE(said(*installer, ui, at("meta/install.log"), "above it belongs to user 65534"));
+    installer->closeActionLog();
+}
+
+TEST_F(ForgedFiles, AForgedModificationSourceChoosesNoLineOfASystemFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' files need root";
+    installVersionOneWithVictim();
+    writeBytes(at("etc/system.conf"), "keep me\nroot line\n");
+    // The user's source names the root line as the installation's addition.
+    writeBytes(at("app/lines.txt"), "1\nkeep me\n1\nroot line\n");
+    ASSERT_EQ(::chown(at("app/lines.txt").c_str(), kNobody, kNobody), 0);
+    std::ofstream(at("meta/install.log"), std::ios::app | std::ios::binary)
+        << "MODIFYFILE\tADDAFTER\t" << at("etc/system.conf") << "\t" << at("app/lines.txt") << "\r\n";
+    auto installer = host();
+    installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+    installer->findLegacyApplications(false);
+    EXPECT_NE(installer->uninstallLegacyApplications(&ui), 0);
+    EXPECT_EQ(readBytes(at("etc/system.conf")), "keep me\nroot line\n");
+    EXPECT_EQ(readBytes(at("app/bin/tool")), "tool 1") << "the uninstallation stopped before any change";
+    EXPECT_TRUE(said(*installer, ui, at("app/lines.txt"), "belongs to user 65534"));
+    installer->closeActionLog();
+
+    // The same source as root's own is undone as before.
+    ASSERT_EQ(::chown(at("app/lines.txt").c_str(), 0, 0), 0);
+    writeBytes(at("etc/system.conf"), "keep me\nadded line\nroot line\n");
+    writeBytes(at("app/lines.txt"), "1\nkeep me\n1\nadded line\n");
+    auto again = host();
+    again->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+    again->findLegacyApplications(false);
+    again->uninstallLegacyApplications(&ui);
+    EXPECT_EQ(readBytes(at("etc/system.conf")), "keep me\nroot line\n");
+    again->closeActionLog();
 }
 
 }  // namespace

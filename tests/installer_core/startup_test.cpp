@@ -337,8 +337,9 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
     } cases[] = {
         {"no application name", nullptr, false, -1,
          "Action log and uninstall app name are required, but were not specified."},
-        {"log cannot be copied", [](StartupHarness& h) { h.installer->copyFails = true; }, true, -2,
-         "Unable to copy uninstaller log file ("},
+        {"log others can write", nullptr, true, -2, "Unable to copy uninstaller log file ("},
+        {"executable cannot be copied", [](StartupHarness& h) { h.installer->copyFails = true; }, true, -4,
+         "Unable to copy installer executable ("},
         {"child cannot start", [](StartupHarness& h) { h.startResult = platform::err::FileNotFound; }, true, -5,
          "Unable to create uninstall process! ((2) "},
     };
@@ -348,11 +349,20 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
         if (c.setup) c.setup(h);
         const std::string log = h.tmp() + "/product.log";
         writeUninstallLog(log);
+        // The original is checked before it is copied: a log others could
+        // have written is refused, with the reason.
+        if (c.code == -2) ::chmod(log.c_str(), 0666);
         std::vector<std::string> arguments{"-gui=0", "-uninstall=" + log};
         if (c.withApp) arguments.push_back("-uninstallApp=X");
         EXPECT_EQ(h.run(arguments), c.code);
         ASSERT_EQ(h.ui->messages.size(), 1u);
         EXPECT_EQ(h.ui->messages[0].text.rfind(c.textStart, 0), 0u) << h.ui->messages[0].text;
+        if (c.code == -2) {
+            EXPECT_NE(h.ui->messages[0].text.find("The action log " + log + " is refused: it can be changed by "
+                                                  "users other than its owner (mode 0666)"),
+                      std::string::npos)
+                << h.ui->messages[0].text;
+        }
         EXPECT_TRUE(h.runFolders().empty());
         EXPECT_TRUE(fs::exists(log));
     }
@@ -399,15 +409,15 @@ TEST(StartupUninstall, NamedEventsTellAWaitingInstallerAboutStartAndEnd) {
     ASSERT_TRUE(started && ended);
 
     // A parent that fails before its child runs says it has ended.
-    h.installer->copyFails = true;
     const std::string log = h.tmp() + "/product.log";
     writeUninstallLog(log);
+    ::chmod(log.c_str(), 0666);
     EXPECT_EQ(h.run({"-gui=0", "-uninstall=" + log, "-uninstallApp=X"}), -2);
     EXPECT_EQ(started->wait(0), platform::WaitResult::Timeout);
     EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
 
     // A child says it has started, and at its end that it has ended.
-    h.installer->copyFails = false;
+    ::chmod(log.c_str(), 0644);
     EXPECT_EQ(h.run({"-gui=0", "-child", "-uninstall=" + log, "-uninstallApp=X"}), 0);
     EXPECT_EQ(started->wait(0), platform::WaitResult::Signalled);
     EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
