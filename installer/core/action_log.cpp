@@ -374,6 +374,8 @@ bool isReadableRecord(const std::string& line) {
         return parseOldStateRecord(recordFields(line), kind, value, firewall);
     }
     return false;
+}
+
 namespace {
 
 ErrorChain& refuse(ErrorChain& err, const char* what, const char* path, const std::string& reason) {

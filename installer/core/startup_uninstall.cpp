@@ -10,6 +10,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/startup.h"
 #include "platform/files.h"
+#include "platform/filesystem.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/process_info.h"
