@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log_console.h"
+#include "common/secret_values.h"
 #include "installer/core/error_list.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -181,10 +182,15 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
                 return writeEnvironmentValue(place, name, current, ValueType::ExpandString);
             }
             std::string combined = type == 2 ? collapseSemicolons(current + ";" + text) : text + ";" + current;
-            setEntry("ADD\t" + name + "\t" + text + (type == 3 ? ";" : ""));
+            setEntry("ADD\t" + name + "\t" + secret_values::forActionLog(text) + (type == 3 ? ";" : ""));
             ok = writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
         } else {
-            setEntry("ADD\t" + name + "\t" + text);
+            // A new variable that holds a secret is undone as a whole: its
+            // record cannot name the item it would take out.
+            if (secret_values::holdsSecret(text))
+                setEntry("CREATE\t" + name);
+            else
+                setEntry("ADD\t" + name + "\t" + text);
             ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
         }
     }

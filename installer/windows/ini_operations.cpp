@@ -7,6 +7,7 @@
 
 #include "common/ini_files.h"
 #include "common/log_console.h"
+#include "common/secret_values.h"
 #include "platform/filesystem.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -128,7 +129,7 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
         setEntry(std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present);
     else
         setEntry(std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
-                 "\t" + section + "\t" + key + "\t" + value);
+                 "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value));
     bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
     if (ok && newFile) iniCreations->files.insert(file);
     if (ok && (newFile || newSection)) iniCreations->sections.insert(sectionId);
