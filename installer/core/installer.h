@@ -345,6 +345,12 @@ public:
     // installer_previous.cpp). Virtual so that tests can record the order
     // the initialisation calls them in. ----
     virtual void readExcludedVariables();
+    // What a password field holds is a secret: its variable is marked
+    // temporary (so that no later writer, the debug listing among them,
+    // shows it) and a value it holds already is listed as a secret. Run
+    // again once the default values and the command line are read, which
+    // set the variables anew.
+    void markPasswordVariables();
     // The default values, the answer file and the command-line variables;
     // 0 or -1.
     virtual int loadConfigurationFile();

@@ -31,12 +31,15 @@ std::string privateCopyName(const char* suffix) {
     return name.isNull() ? std::string() : std::string(name.c_str());
 }
 
+// Starts the child from the handle on its copy: the file run is the one
+// just written, whatever the name in the folder names by then.
 platform::ErrorCode startDetached(const StartupServices& services, const std::vector<std::string>& arguments,
-                                  const std::string& workingFolder) {
+                                  const std::string& workingFolder, platform::FileHandle program) {
     if (services.startChild) return services.startChild(arguments, workingFolder);
     platform::StartInfo info;
     info.arguments = arguments;
     info.workingDirectory = workingFolder;
+    info.programHandle = program;
     platform::ProcessId child = platform::kNoProcess;
     // The parent ends right after this; the child is not waited for.
     return platform::startProcess(info, &child);
@@ -120,9 +123,14 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
             signalUninstallerEnd();
             return newError(err, kOrigin, -3, "Unable to obtain module file name!");
         }
+        // The copy is written and opened again through the private folder's
+        // handle, never by a path someone could have swapped.
         std::string selfCopy = privateCopyName(".dll");
-        if (selfCopy.empty() || !installer.copyFile(self.c_str(), selfCopy.c_str()) ||
-            platform::setFileMode(selfCopy.c_str(), 0700) != platform::err::Success) {
+        platform::FileHandle program = platform::kInvalidFile;
+        if (!selfCopy.empty()) platform::deleteFile(selfCopy.c_str());
+        RefString copyName = pathFileName(selfCopy.c_str());
+        if (selfCopy.empty() || copyName.isNull() ||
+            platform::copyProgramIntoRunFolder(self.c_str(), copyName.c_str(), &program) != platform::err::Success) {
             signalUninstallerEnd();
             return newError(err, kOrigin, -4, "Unable to copy installer executable (%s -> %s).", self.c_str(),
                             selfCopy.c_str());
@@ -135,7 +143,8 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         console.Close(ignored);
 
         std::string workingFolder = platform::tempDirectory();
-        platform::ErrorCode code = startDetached(*context->services, child, workingFolder);
+        platform::ErrorCode code = startDetached(*context->services, child, workingFolder, program);
+        platform::closeFile(program);
         if (code != platform::err::Success) {
             signalUninstallerEnd();
             RefString reason = win32ErrorText(code);

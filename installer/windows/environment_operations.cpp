@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log_console.h"
+#include "common/secret_values.h"
 #include "installer/core/error_list.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -163,7 +164,9 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
     std::string current;
     ValueType currentType{};
     if (!readEnvironmentValue(place, name, &current, &currentType)) {
-        setEntry(entry, "ADD\t" + name + "\t" + text);
+        // A new variable that holds a secret is undone as a whole: its
+        // record cannot name the item it would take out.
+        setEntry(entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text);
         const bool ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
         return shown(ok, "Add to ", "FAILED to add to ", name);
     }
@@ -177,7 +180,7 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
         return {writeEnvironmentValue(place, name, current, ValueType::ExpandString), ""};
     }
     const std::string combined = insert ? text + ";" + current : collapseSemicolons(current + ";" + text);
-    setEntry(entry, "ADD\t" + name + "\t" + text + (insert ? ";" : ""));
+    setEntry(entry, "ADD\t" + name + "\t" + secret_values::forActionLog(text) + (insert ? ";" : ""));
     const bool ok = writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
     return shown(ok, "Add to ", "FAILED to add to ", name);
 }

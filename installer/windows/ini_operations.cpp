@@ -8,6 +8,7 @@
 
 #include "common/ini_files.h"
 #include "common/log_console.h"
+#include "common/secret_values.h"
 #include "platform/filesystem.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -117,7 +118,7 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
     else
         setEntry(entry, entrySize,
                  std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
-                     "\t" + section + "\t" + key + "\t" + value);
+                     "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value));
     const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
     if (ok && newFile) creations->files.insert(file);
     if (ok && (newFile || newSection)) creations->sections.insert(sectionId);

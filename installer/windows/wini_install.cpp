@@ -21,6 +21,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/package_extract.h"
 #include "installer/windows/wini.h"
+#include "platform/file_owner.h"
 #include "platform/threads.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
@@ -175,6 +176,8 @@ int Wini::install(InstallerUI* ui) {
     // installing over it would change what nothing can give back.
     if (stopWhenPreviousNotSaved(ui)) return -1;
     iniCreations = IniCreations{};
+    checkedDestinations.clear();
+    changeableDestinations.clear();
 
     char tempLog[kPathSize] = {};
     if (getTempFileName(tempLog, kPathSize) != 0) {
@@ -185,8 +188,11 @@ int Wini::install(InstallerUI* ui) {
     // failed to take is still saved at the end.
     std::string logText;
     {
+        // The reserved name is made again exclusively, never through a
+        // link, readable by root alone: nothing planted under it is used.
+        platform::deleteFile(tempLog);
         ErrorChain ignored;
-        actionLogWriter.Open(ignored, tempLog, 0);
+        actionLogWriter.Open(ignored, tempLog, PFileStream::CreateNew | PFileStream::NoFollow, 0600);
     }
     actionLogWriter.flags = 0;
     actionLogWriter.mirror = &logText;
@@ -307,6 +313,18 @@ int Wini::install(InstallerUI* ui) {
     return result;
 }
 
+void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder) {
+    std::string key = folder;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    if (!checkedDestinations.insert(key).second) return;
+    const std::string changeable = platform::folderOthersCanChange(key);
+    if (changeable.empty() || !changeableDestinations.insert(changeable).second) return;
+    const std::string text = "WARNING: " + changeable +
+                             " can be changed by a user other than root, who can replace what is installed in " + key;
+    log("%s", text.c_str());
+    if (ui) ui->addDetail(text.c_str(), true);
+}
+
 bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup) {
     const FileDescriptor& entry = files[index];
     if (!entry.dest[0]) return false;
@@ -342,6 +360,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     int made = 0;
     if (InstallerFileUtils::createParentDirectories(folder.c_str(), &made) != 0) failed = true;
     if (made > 0) actionLogWriter.Printf("DIR\t%d\t%s", made, folder.c_str());
+    warnAboutChangeableDestination(ui, folder);
     if (ui) ui->setStatus(path.c_str());
 
     AliasData content;

@@ -8,8 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "platform/folders.h"
+#include "platform/run_folder.h"
 #include "platform/threads.h"
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "startup_fakes.h"
 
@@ -313,6 +316,39 @@ TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     EXPECT_EQ(childRun.ui->providers, std::vector<std::string>{"uninstall"});
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(log));  // the original log is never touched
+}
+
+// A temporary folder that another user owns is not where root makes its
+// run folder: that user could swap the folder or the uninstaller's copy
+// between its creation and its start. The default is taken instead.
+TEST(StartupUninstall, ATemporaryFolderOfAnotherUserIsNotUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    StartupHarness h;
+    const std::string userTmp = h.state.root() + "/user-tmp";
+    fs::create_directories(userTmp);
+    ASSERT_EQ(::chown(userTmp.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(userTmp.c_str(), 0755), 0);
+    ::setenv("TMPDIR", userTmp.c_str(), 1);
+    platform::setDefaultTempDirectoryForTesting(h.tmp().c_str());
+    const std::string log = h.state.root() + "/product.log";
+    std::ofstream(log) << "x";
+    testing::internal::CaptureStdout();
+    const int code = h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0", "-debug=1"});
+    testing::internal::GetCapturedStdout();
+    platform::setDefaultTempDirectoryForTesting(nullptr);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(h.started.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(userTmp)) << "nothing of root's run goes into the user's folder";
+    ASSERT_EQ(h.runFolders().size(), 1u);
+    EXPECT_EQ(fs::path(h.started[0][0]).parent_path().string(), h.runFolders()[0]);
+    // The debug log (in the default folder) says why.
+    std::ifstream in(h.tmp() + "/installer_debug.log");
+    const std::string debugLog((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(debugLog.find("WARNING: TMPDIR \"" + userTmp + "\" is not used for temporary files: it belongs to user "
+                            "65534, not to root or this user; using " + h.tmp()),
+              std::string::npos)
+        << debugLog;
+    platform::removeRunFolder();
 }
 
 TEST(StartupUninstall, AutoVariantPassesAutoAndQuietToTheChild) {

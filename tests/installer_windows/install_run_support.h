@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "common/secret_values.h"
 #include "installer/core/backup_file.h"
 #include "tests/installer_core/package_test_support.h"
 #include "platform/fault_injection.h"
@@ -89,6 +90,7 @@ inline std::string md5Hex(const std::string& data) {
 class InstallRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        secret_values::clearForTesting();
         sandbox = state.root() + "/sandbox";
         fs::create_directories(sandbox);
     }

@@ -25,6 +25,13 @@ export TMPDIR=$work/tmp
 export HOME=$work/home
 export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
 mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME"
+# Every well-known folder (program files, the common program files folder
+# with the machine-wide cleanup log, the menus, /var/lib ...) lies in the
+# work folder too: nothing is written outside it.
+for name in programs documents startup desktop common_programs common_startup common_desktop appdata \
+            local_appdata common_appdata program_files program_files_common common_documents; do
+    "$platform" setting set "folder.$name" "$work/folders/$name" >/dev/null
+done
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 section() { printf '\n== %s\n' "$*"; }

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 installer=$build/installer/app/installer
 writer=$build/tools/package-writer/norda-package-writer
-for tool in "$installer" "$writer"; do
+platform=$build/tools/norda-platform/norda-platform
+for tool in "$installer" "$writer" "$platform"; do
     [[ -x $tool ]] || { echo "run-failed-start: $tool is not built" >&2; exit 1; }
 done
 
@@ -23,6 +24,13 @@ export TMPDIR=$work/tmp
 export HOME=$work/home
 export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
 mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME"
+# Every well-known folder (program files, the common program files folder
+# with the machine-wide cleanup log, the menus, /var/lib ...) lies in the
+# work folder too: nothing is written outside it.
+for name in programs documents startup desktop common_programs common_startup common_desktop appdata \
+            local_appdata common_appdata program_files program_files_common common_documents; do
+    "$platform" setting set "folder.$name" "$work/folders/$name" >/dev/null
+done
 
 # The demo package with a program that does not exist among its additional
 # installations.
