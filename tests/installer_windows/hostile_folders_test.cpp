@@ -218,11 +218,13 @@ TEST_F(HostileFolders, FifoAtAPackagedFileNameNeverBlocksTheInstall) {
     RecordingUI ui;
     auto run = std::async(std::launch::async, [&] { return wini.install(&ui); });
     if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        // Let a blocked reader go (a writer comes and leaves), so the test
-        // ends with its failure instead of hanging.
-        const int fd = ::open(at("app/user/bin/tool").c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
         ADD_FAILURE() << "the install waited on the FIFO";
+        // Let each blocked reader go (a writer comes and leaves), so the
+        // test ends with its failure instead of hanging.
+        while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int fd = ::open(at("app/user/bin/tool").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
     }
     EXPECT_NE(run.get(), 0);
     EXPECT_TRUE(hasDetail(ui, "FAILED to create " + at("app/user/bin/tool"))) << logText(wini);
