@@ -96,6 +96,18 @@ const char* shellFolderSettingName(int csidl) {
     return nullptr;
 }
 
+std::string shellFolderLocation(int csidl) {
+    const char* settingName = shellFolderSettingName(csidl);
+    if (!settingName) return {};
+    std::string path;
+    if (auto redirected = setting(settingName); redirected && !redirected->empty())
+        path = *redirected;
+    else
+        path = defaultPath(csidl & ~folder::FlagCreate);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 ErrorCode shellFolderPath(int csidl, std::string* out) {
     const char* settingName = shellFolderSettingName(csidl);
     if (!settingName) return err::InvalidParameter;

@@ -34,6 +34,11 @@ inline constexpr int FlagCreate = 0x8000;        // create the folder when missi
 // for an unknown number.
 ErrorCode shellFolderPath(int csidl, std::string* out);
 
+// Where the folder is (its setting, else its usual location), without
+// creating it; empty for an unknown number. For guards that only compare
+// paths.
+std::string shellFolderLocation(int csidl);
+
 // The setting name that redirects a folder ("folder.program_files", ...), or
 // null for an unknown number.
 const char* shellFolderSettingName(int csidl);

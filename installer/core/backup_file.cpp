@@ -9,6 +9,7 @@
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
 #include "platform/trusted_file.h"
+#include "platform/safe_path.h"
 
 const char BackupFile::kHeader[BackupFile::kHeaderSize] = "Norda Software installer backup file.\n";
 
@@ -161,14 +162,51 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     if (mode != 2) return newError(err, kAddOrigin, -1, "Not in write mode");
     if (failed) return newError(err, kAddOrigin, -1, "There is a previous error");
     if (!path || pathBufferLength <= 0) return newError(err, kAddOrigin, -1, "Error writing file name");
-    // A backup file is never stored inside another.
-    if (isBackupFile(path)) return err;
-    const int64_t start = Tell();
     size_t length = strnlen(path, size_t(pathBufferLength));
     if (length > size_t(kMaxPathBytes)) {
         failed = true;
         return newError(err, kAddOrigin, -1, "Error writing file name");
     }
+    // Only a regular file is saved, and it is read once through one
+    // descriptor opened without following a link at its name and without
+    // waiting on a FIFO: a link there means nothing to back up (the write
+    // replaces the link), so a file it points to never reaches the backup.
+    platform::SafePath at;
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::ErrorCode opened = at.open(path);
+    if (opened == platform::err::Success) opened = at.openForRead(&in);
+    if (opened == platform::err::StoppedOnLink) return err;
+    if (opened != platform::err::Success) {
+        failed = true;
+        return newError(err, kAddOrigin, int32_t(opened), "Error opening file");
+    }
+    struct Closer {
+        platform::FileHandle fd;
+        ~Closer() { platform::closeFile(fd); }
+    } closer{in};
+    int64_t size = 0;
+    if (platform::fileSize(in, &size) != platform::err::Success || size < 0)
+        return newError(err, kAddOrigin, -1, "Error opening file %s", path);
+    static thread_local uint8_t chunk[kChunk];
+    // A backup file is never stored inside another.
+    size_t headerGot = 0;
+    if (platform::readFile(in, chunk, size_t(kHeaderSize - 2), &headerGot) != platform::err::Success)
+        return newError(err, kAddOrigin, -1, "Error reading file %s", path);
+    if (headerGot == size_t(kHeaderSize - 2) && std::memcmp(chunk, kHeader, size_t(kHeaderSize - 2)) == 0) return err;
+    if (!checksumGiven) {
+        checksum = uint32_t(uint64_t(size));
+        platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr);
+        for (;;) {
+            size_t got = 0;
+            if (platform::readFile(in, chunk, kChunk, &got) != platform::err::Success || got == 0) break;
+            checksum = checksumStep(checksum, chunk, got);
+            if (got < size_t(kChunk)) break;
+        }
+    }
+    if (platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr) != platform::err::Success)
+        return newError(err, kAddOrigin, -1, "Error reading file %s", path);
+
+    const int64_t start = Tell();
     std::string stored(path, length);
     int written = 0;
     auto fail = [&](ErrorChain& e) -> ErrorChain& {
@@ -180,7 +218,6 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     };
     WritePascalStr(err, stored.c_str(), uint16_t(length + 1), &written);
     if (err) return fail(wrapError(err, err, kAddOrigin, -1, "Error writing file name"));
-    int64_t size = GetFileSize(path);
     uint64_t size64 = uint64_t(size);
     uint8_t sizeBytes[8];
     for (int i = 0; i < 8; ++i) sizeBytes[i] = uint8_t(size64 >> (8 * i));
@@ -192,7 +229,6 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
             wrapError(err, err, kAddOrigin, -1, "Error writing file size");
         return fail(err);
     }
-    if (!checksumGiven) checksum = fileChecksum(path);
     uint8_t sumBytes[4];
     for (int i = 0; i < 4; ++i) sumBytes[i] = uint8_t(checksum >> (8 * i));
     Write(err, sumBytes, 4, &written);
@@ -203,24 +239,22 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
             wrapError(err, err, kAddOrigin, -1, "Error writing check sum");
         return fail(err);
     }
-    if (size != 0) {
-        PFileStream source;
-        source.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0);
-        if (err || size < 0) {
-            if (!err)
-                newError(err, kAddOrigin, -1, "Error opening file");
-            else
-                wrapError(err, err, kAddOrigin, -1, "Error opening file");
+    // Exactly the size recorded: a file that grows meanwhile is cut there,
+    // one that shrinks fails the record.
+    int64_t left = size;
+    while (left > 0) {
+        size_t want = size_t(left < int64_t(kChunk) ? left : int64_t(kChunk));
+        size_t got = 0;
+        if (platform::readFile(in, chunk, want, &got) != platform::err::Success || got == 0)
+            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i",
+                                 int(size), int(size - left)));
+        Write(err, chunk, int(got), &written);
+        if (err || written != int(got)) {
+            if (!err) newError(err, kAddOrigin, -1, "Error copying stream");
+            else wrapError(err, err, kAddOrigin, -1, "Error copying stream");
             return fail(err);
         }
-        int64_t got = 0, put = 0;
-        copyStreamData(err, this, &source, size, &got, &put, kChunk);
-        ErrorChain ignored;
-        source.Close(ignored);
-        if (err) return fail(wrapError(err, err, kAddOrigin, -1, "Error copying stream"));
-        if (got != size || put != size)
-            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i, written %i",
-                                 int(size), int(got), int(put)));
+        left -= int64_t(got);
     }
     return err;
 }

@@ -24,6 +24,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/installer.h"
+#include "installer/core/placed_file.h"
 #include "installer/core/installer_ui.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
@@ -112,7 +113,9 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
     bool ok = true;
     for (const SavedInstallation::File& file : saved.files) {
         if (file.existed) {
-            if (!copyFile(file.copy.c_str(), file.original.c_str())) {
+            // Written beside the saved path and renamed over it: a link
+            // planted there since is replaced, never written through.
+            if (copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600) != platform::err::Success) {
                 log("ERROR: Could not restore %s", file.original.c_str());
                 ok = false;
             }
@@ -302,7 +305,7 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
         if (size_t(i) < savedInstallations.size() && !restoreInstallationState(savedInstallations[size_t(i)]))
             result = 1;
     }
-    for (BackupTempFile& entry : backupTempFiles) copyFile(entry.temporaryPath.c_str(), entry.sourcePath.c_str());
+    for (BackupTempFile& entry : backupTempFiles) copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600);
     return result;
 }
 

@@ -23,6 +23,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/file_modification.h"
+#include "installer/core/destructive_paths.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/registry_value_source.h"
@@ -30,6 +31,7 @@
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 #include "platform/trusted_file.h"
+#include "platform/safe_path.h"
 
 namespace {
 
@@ -41,19 +43,21 @@ int percent(double done, double total) {
 
 bool flushAt(int index) { return (index & 31) == 31; }
 
-// A path the uninstaller may delete or remove: absolute and not the root.
+// A path the uninstaller may delete or remove: absolute and not the root,
+// once "." and ".." are resolved ("/.." is the root).
 bool isDeletablePath(const char* path) {
     if (!path || !isPathSeparator(path[0])) return false;
-    for (const char* p = path; *p; ++p)
-        if (!isPathSeparator(*p)) return true;
-    return false;
+    return platform::normalizePath(path) != "/";
 }
 
+// A logged path as it is acted on: separators made native, "." and ".."
+// resolved, so the guards judge the path that is deleted.
 std::string cleanedPath(const std::string& text) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back(0);
     setSeparatorsTrimmed(buffer.data());
-    return buffer.data();
+    if (!isPathSeparator(buffer[0])) return buffer.data();
+    return platform::normalizePath(buffer.data());
 }
 
 }  // namespace
@@ -281,6 +285,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     }
 
     Table<DirRecord> dirRecords(100);
+    std::vector<std::string> ownFolders;  // for the wildcard guard
     Table<RegistryKeyEntry> registryKeys(100);
     bool environmentChanged = false;
     int total = lines;
@@ -302,7 +307,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             if (start != std::string::npos) start = rest.find_first_not_of('\t', start);
             if (end != fields.c_str() && start != std::string::npos) {
                 DirRecord record;
-                record.path.assign(rest.c_str() + start);
+                record.path.assign(cleanedPath(rest.substr(start)).c_str());
+                if (isPathSeparator(record.path.c_str()[0])) ownFolders.push_back(record.path.c_str());
                 record.levels = int(levels > 4096 ? 4096 : levels);
                 dirRecords.append(record);
                 ++total;
@@ -311,6 +317,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             std::vector<std::string> parts = splitFields(recordFields(line));
             if (parts.size() >= 2) {
                 std::string path = cleanedPath(parts[1]);
+                if (isPathSeparator(path[0]) && path.rfind('/') > 0) ownFolders.push_back(path.substr(0, path.rfind('/')));
                 const bool create = parts[0] == "CREATE";
                 const bool over = parts[0] == "OVER" && !backedUp.count(path);
                 if ((create || over) && !isDeletablePath(path.c_str())) {
@@ -477,6 +484,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 log("WARNING: Uninstall: wildcard deletion of \"%s\" skipped: its destination \"%s\" is not a full "
                     "path",
                     mask, dest);
+                continue;
+            }
+            // Judged and used as resolved: "victim/sub/.." is "victim".
+            copyBounded(dest, platform::normalizePath(dest).c_str(), kPathSize);
+            if (const char* reason = refusedWildcardFolder(dest, ownFolders)) {
+                log("WARNING: Uninstall: wildcard deletion of \"%s\" in \"%s\" refused: %s", mask, dest, reason);
+                if (ui) ui->addDetail((std::string("Refused to delete ") + dest + "/" + mask + ": " + reason).c_str(), true);
                 continue;
             }
             auto holds = [&](const char* name) {

@@ -10,6 +10,7 @@
 #include "platform/filesystem.h"
 #include "platform/random.h"
 #include "platform/run_folder.h"
+#include "platform/safe_path.h"
 
 std::string nameBeside(const char* finalPath) {
     if (!finalPath || !*finalPath) return {};
@@ -125,4 +126,30 @@ void PlacedFile::abandon() {
         platform::deleteFile(temporary_.c_str());
         temporary_.clear();
     }
+}
+
+platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode) {
+    if (!source || !finalPath) return platform::err::InvalidParameter;
+    platform::SafePath from;
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::ErrorCode code = from.open(source);
+    if (code == platform::err::Success) code = from.openForRead(&in);
+    if (code != platform::err::Success) return code;
+    platform::SafePath to;
+    platform::EntryStatus there;
+    if (to.open(finalPath) == platform::err::Success && to.status(&there) == platform::err::Success &&
+        there.type == platform::EntryType::Regular)
+        mode = there.mode;
+    PlacedFile out;
+    code = out.create(finalPath);
+    static thread_local char block[64 * 1024];
+    while (code == platform::err::Success) {
+        size_t got = 0;
+        code = platform::readFile(in, block, sizeof block, &got);
+        if (code != platform::err::Success || got == 0) break;
+        code = out.write(block, got);
+    }
+    platform::closeFile(in);
+    if (code == platform::err::Success) code = out.commit(mode);
+    return code;
 }

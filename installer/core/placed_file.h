@@ -36,6 +36,13 @@ int makeRunTempFileName(char* buffer, int size);
 // is there in one step. Both paths must lie in one folder.
 platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalPath, unsigned mode);
 
+// Copies the regular file `source` (read without following a link at its
+// name, never waiting on a FIFO) to `finalPath` as a PlacedFile: written
+// beside it and renamed over it, so a link at `finalPath` is replaced, not
+// written through. The file keeps the mode of a regular file it replaces,
+// else gets `mode`.
+platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode);
+
 // One file written beside its final path and put in place by commit; a
 // file not committed is deleted when the object goes.
 class PlacedFile {

@@ -26,6 +26,7 @@
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 
 namespace {
 
@@ -74,13 +75,12 @@ uint32_t contentChecksum(const unsigned char* data, int64_t size) {
     return sum;
 }
 
-// True when the existing file's content equals the packaged one (its MD5
-// is the package's); a file of 1 GiB or more is never read.
-bool sameAsPackaged(const std::string& path, const uint8_t* digest) {
-    int64_t size = 0;
-    if (platform::pathFileSize(path.c_str(), &size) != platform::err::Success || size >= kCompareLimit) return false;
+// True when the existing regular file's content equals the packaged one
+// (its MD5 is the package's); a file of 1 GiB or more is never read, nor
+// anything but a regular file (a link at the name is not followed).
+bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
     std::string content;
-    if (platform::readRegularFile(path.c_str(), &content) != platform::err::Success) return false;
+    if (path.readAll(&content, uint64_t(kCompareLimit - 1)) != platform::err::Success) return false;
     uint8_t actual[16];
     Md5(content.data(), int(content.size()), actual);
     return std::memcmp(actual, digest, 16) == 0;
@@ -397,15 +397,19 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         size = int64_t(expandedContent.size());
     }
 
+    // What is at the name is looked at without opening it: only a regular
+    // file counts as existing (to compare and back up); a link there is
+    // replaced by the write, and a FIFO or device is refused by it, never
+    // waited on.
     bool existed = false;
     bool differs = true;
     {
-        platform::FileHandle handle = platform::kInvalidFile;
-        if (platform::openFile(path.c_str(), platform::file::GenericRead, platform::file::ShareRead,
-                               platform::file::OpenExisting, 0, 0, &handle) == platform::err::Success) {
+        platform::SafePath target;
+        platform::EntryStatus there;
+        if (target.open(path.c_str()) == platform::err::Success &&
+            target.status(&there) == platform::err::Success && there.type == platform::EntryType::Regular) {
             existed = true;
-            platform::closeFile(handle);
-            differs = !sameAsPackaged(path, digest);
+            differs = !sameAsPackaged(target, digest);
         }
     }
 
