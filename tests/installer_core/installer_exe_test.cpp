@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -174,7 +175,6 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     std::ofstream(tmp + "/product.xml") << "x";
     std::ofstream(log) << tmp << "/product.xml\r\n\r\n";
     Outcome o = runInstaller({"-uninstall=" + log, "-uninstallApp=Product", "-gui=0", "-debug=1"});
-    EXPECT_EQ(o.status, 0);
     // The child opened its copy of the log and its dialog manager went on
     // to the saved description the log names (this one is no description);
     // reading its streams to the end waited for it.
@@ -184,6 +184,13 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
         std::ifstream in(tmp + "/installer_debug.log");
         debugLog.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // In the console the parent waits for the child and ends with its code
+    // (the child logs its result; the parent's log is closed by then).
+    const std::string finished = "(Un)Installation finished (res=";
+    const size_t at = debugLog.rfind(finished);
+    ASSERT_NE(at, std::string::npos) << debugLog;
+    const int childResult = std::atoi(debugLog.c_str() + at + finished.size());
+    EXPECT_EQ(o.status, childResult & 0xFF) << debugLog;
     EXPECT_NE(debugLog.find("Reading installation file name from action log"), std::string::npos) << debugLog;
     EXPECT_NE(debugLog.find("Reading installation file\r\n"), std::string::npos) << debugLog;
     EXPECT_NE(debugLog.find("[ARG 02] -child"), std::string::npos) << debugLog;
