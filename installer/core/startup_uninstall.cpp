@@ -1,5 +1,6 @@
 // The uninstallation main path: the parent's hand-over to its child copy
 // and the child's start.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,15 +30,28 @@ std::string privateCopyName(const char* suffix) {
     return name.isNull() ? std::string() : std::string(name.c_str());
 }
 
-platform::ErrorCode startDetached(const StartupServices& services, const std::vector<std::string>& arguments,
-                                  const std::string& workingFolder) {
+// Starts the child. *child is the process to wait for when `keep` asks for
+// it (kNoProcess when the test seam started it).
+platform::ErrorCode startChild(const StartupServices& services, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder, bool keep, platform::ProcessId* child) {
+    *child = platform::kNoProcess;
     if (services.startChild) return services.startChild(arguments, workingFolder);
     platform::StartInfo info;
     info.arguments = arguments;
     info.workingDirectory = workingFolder;
-    platform::ProcessId child = platform::kNoProcess;
-    // The parent ends right after this; the child is not waited for.
-    return platform::startProcess(info, &child);
+    platform::ProcessId started = platform::kNoProcess;
+    const platform::ErrorCode code = platform::startProcess(info, &started);
+    if (code != platform::err::Success) return code;
+    // Otherwise the parent ends right after this; the child is not waited for.
+    if (keep) *child = started;
+    return code;
+}
+
+// Whether another installer waits for this uninstallation: it made the
+// start event before starting this program, and times it by the events.
+bool hostWaits() {
+    std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
+    return started != nullptr;
 }
 
 // A logged form of the argument vector (each argument quoted).
@@ -119,8 +133,15 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         ErrorChain ignored;
         console.Close(ignored);
 
+        // Typed at a shell with the console front end, the command holds the
+        // terminal until the child has ended: the prompt comes back after
+        // the child's last line, and the child's exit code is the command's.
+        // A graphical hand-over and one another installer times by the
+        // named events end at once.
+        const bool waitForChild = !ui.isGraphical() && !hostWaits();
         std::string workingFolder = platform::tempDirectory();
-        platform::ErrorCode code = startDetached(*context->services, child, workingFolder);
+        platform::ProcessId started = platform::kNoProcess;
+        platform::ErrorCode code = startChild(*context->services, child, workingFolder, waitForChild, &started);
         if (code != platform::err::Success) {
             signalUninstallerEnd();
             RefString reason = win32ErrorText(code);
@@ -129,7 +150,10 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         }
         // The copies now belong to the child, which removes them.
         platform::handOverRunFolder();
-        ui.setExitCode(0);
+        std::uint32_t childCode = 0;
+        if (started != platform::kNoProcess && platform::waitProcess(started, &childCode) != platform::err::Success)
+            childCode = 0;
+        ui.setExitCode(int(childCode));
         return newError(err, nullptr, 1, "All fine");
     }
 

@@ -22,12 +22,31 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/package_extract.h"
 #include "installer/windows/wini.h"
+#include "platform/diagnostics.h"
 #include "platform/threads.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
 
 namespace {
+
+// Why a step failed, as the person reading the detail list needs it: the
+// system's message and code for the first record of the chain that carries
+// a system error code ("Access was denied (5)"), else the newest record's
+// own text.
+std::string failureReason(const ErrorChain& chain) {
+    for (const ErrorRecord* record = chain.newest(); record; record = record->cause) {
+        if (record->code <= 0) continue;
+        std::string message = platform::win32ErrorMessage(uint32_t(record->code));
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                                    message.back() == ' '))
+            message.pop_back();
+        return message + " (" + std::to_string(record->code) + ")";
+    }
+    std::string text = chain.newest() ? chain.newest()->text : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
 
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
@@ -341,7 +360,15 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
 
     int made = 0;
-    if (InstallerFileUtils::createParentDirectories(folder.c_str(), &made) != 0) failed = true;
+    // Why the folder could not be made is what a failed write reports: the
+    // write itself would only find no folder.
+    std::string folderReason;
+    if (InstallerFileUtils::createParentDirectories(folder.c_str(), &made) != 0) {
+        failed = true;
+        ErrorChain why;
+        createPath(why, folder.c_str());
+        folderReason = why ? failureReason(why) : std::string();
+    }
     if (made > 0) actionLogWriter.Printf("DIR\t%d\t%s", made, folder.c_str());
     if (ui) ui->setStatus(path.c_str());
 
@@ -428,10 +455,12 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
 
     bool entryFailed = false;
+    std::string failureText;  // the reason a failed write gives
     if (!existed || differs) {
         if (size > kLargestWrite) {
             log("ERROR: File too big to be installed (size %lld).", static_cast<long long>(size));
             entryFailed = true;
+            failureText = "the file is too big";
         } else {
             // An ELF program or a script is made runnable even when the
             // description does not mark it (where a Windows installer knew
@@ -454,6 +483,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             if (writeError) {
                 if (debugLevel >= 3) log("- ERROR: Writing file failed (iores = %s)", text.c_str());
                 entryFailed = true;
+                failureText = folderReason.empty() ? failureReason(writeError) : folderReason;
+                log("ERROR: Could not write \"%s\": %s", path.c_str(), failureText.c_str());
             }
         }
     }
@@ -467,6 +498,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     std::string line = entryFailed ? "FAILED to " : "";
     line += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
     line += path;
+    if (entryFailed && !failureText.empty()) line += ": " + failureText;
     if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);

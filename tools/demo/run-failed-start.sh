@@ -36,7 +36,7 @@ mkdir -p "$work/setup"
 cp "$installer" "$work/setup/installer"
 
 status=0
-"$work/setup/installer" -gui=0 -auto -debug=1 "-bin=$work/demo.bin" > "$work/output.txt" 2>&1 || status=$?
+"$work/setup/installer" -gui=0 -auto -debug=1 -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" > "$work/output.txt" 2>&1 || status=$?
 echo "installer exit code: $status"
 if [[ $status -eq 0 ]]; then
     cat "$work/output.txt"

@@ -42,9 +42,11 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
             << readFile(writer.base / "writer.txt");
     }
 
-    // The console run: unattended, then its registered uninstall command.
+    // The console run: unattended (the licence accepted on the command
+    // line), then its registered uninstall command.
     Machine console(base / "console");
-    ASSERT_EQ(console.run({(console.base / "setup/installer").string(), "-gui=0", "-auto", "-bin=" + package.string()},
+    ASSERT_EQ(console.run({(console.base / "setup/installer").string(), "-gui=0", "-auto", "-VARIABLE_ACCEPT=1",
+                           "-bin=" + package.string()},
                           "install.txt"),
               0)
         << readFile(console.base / "install.txt");
