@@ -114,7 +114,12 @@ TEST_F(DemoWizard, CancelYesTwiceOnTheProgressPageEndsTheRunWithoutACrash) {
     wxUIActionSimulator input;
     for (int round = 0; round < 2 && run_->pid > 0; ++round) {
         const std::vector<uint32_t> before = screenCentre();
-        run_->robot.click(kCancelColumn, kButtonRow);
+        // The second Cancel by its key (Escape), the pointer at rest: with
+        // the fault, a pointer move alone would have let the window go.
+        if (round == 0)
+            run_->robot.click(kCancelColumn, kButtonRow);
+        else
+            run_->robot.key(WXK_ESCAPE);
         // The confirmation opens over the window, at the screen's centre:
         // Enter there answers its default, Yes.
         const bool asked = waitUntil([&] { return screenCentre() != before; }, 5s);
