@@ -2,7 +2,7 @@
 # The demo package's console dialogue as a person meets it: typed at a
 # shell prompt in a real terminal (tmux), answered with keys.
 #
-#   console-demo-check.sh [BUILD_FOLDER]   (default build/asan)
+#   console-demo-check.sh [BUILD_FOLDER [--keep-going]]   (default build/asan)
 #
 # In one shell session of a detached tmux server (its own socket, no user
 # configuration), against a temporary state directory and product root:
@@ -65,12 +65,21 @@ tmuxc set-option -g history-limit 20000 >/dev/null
 
 screen() { tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//'; }
 last_line() { tmuxc capture-pane -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' | tail -n 1 || true; }
+# With --keep-going (to list every fault of a build at once) a failed check
+# is reported and the run goes on; the exit code is still 1.
+keep_going=${2:-}
+failures=0
 fail() {
     echo "console-demo-check: $*"
+    failures=$((failures + 1))
+    [[ $keep_going == --keep-going ]] && return 0
     echo "---- terminal ----"
     screen | tail -n 80
     exit 1
 }
+# Whether the screen shows the text (a grep -q at the end of a pipe would
+# cut the capture short and fail the pipe).
+shows() { grep -qF -- "$1" <<<"$(screen)"; }
 type_line() { tmuxc send-keys -t 0 -l -- "$1"; tmuxc send-keys -t 0 Enter; }
 
 # Waits until the last line on the screen ends with the text.
@@ -107,20 +116,26 @@ converse() {
         fi
         answered=1
         case "$line" in
-            *"I accept the licence"*"):") type_line "$accept" ;;
-            *"Remove Norda Demo Tools now?"*"):") type_line "$remove" ;;
-            *"Install into:"*"]:") type_line "$folder" ;;
-            *"):" | *"]:" | *"continue..." | *"next page...") type_line "" ;;
+            *"I accept the licence"*"):") reply=$accept ;;
+            *"Remove Norda Demo Tools now?"*"):") reply=$remove ;;
+            *"Install into:"*"]:") reply=$folder ;;
+            *"Please, answer with no or yes:")
+                fail "a yes/no question refused a one-letter answer"
+                reply=no
+                [[ $accept$remove == [Yy]* ]] && reply=yes ;;
+            *"):" | *"]:" | *"continue..." | *"next page...") reply="" ;;
             *) answered=0 ;;
         esac
         if [[ $answered -eq 1 ]]; then
             # The answer is taken once the screen moves on.
             before=$(screen)
+            type_line "$reply"
             for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
         else
             sleep 0.05
         fi
     done
+    keep_going=""
     fail "the command did not end: $command"
 }
 runs=0
@@ -135,7 +150,7 @@ setup="$work/setup/installer -gui=0 -bin=$work/demo.bin"
 # 1. The licence refused.
 converse "$setup" "N"
 keep
-screen | grep -qF "Licence not accepted" || fail "the refusal page was not shown"
+shows "Licence not accepted" || fail "the refusal page was not shown"
 nothing_installed "licence refused"
 
 # 2. A folder nobody may write.
@@ -150,10 +165,10 @@ fi
 converse "$setup" "yes" "" "$target"
 keep
 [[ $status -eq 255 ]] || fail "the failed installation ended with $status, not 255"
-screen | grep -qF "The installation failed" || fail "the failure page was not shown"
-screen | grep -q "^FAILED to create $target/bin/norda-demo: [A-Za-z].* ([0-9]*)$" ||
+shows "The installation failed" || fail "the failure page was not shown"
+grep -q "^FAILED to create $target/bin/norda-demo: [A-Za-z].* ([0-9]*)$" <<<"$(screen)" ||
     fail "no failure line with the system's reason for $target/bin/norda-demo"
-if screen | grep -qF "Norda Demo Tools is installed"; then fail "the failed run showed the installed page"; fi
+if shows "Norda Demo Tools is installed"; then fail "the failed run showed the installed page"; fi
 nothing_installed "failed installation"
 
 # 3. The installation.
@@ -173,7 +188,7 @@ keep
 "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1 &&
     fail "the prompt came back before the registration was removed"
 [[ $status -eq 0 ]] || fail "the uninstall command ended with $status"
-screen | grep -qF "Remove Norda Demo Tools now? (no or [yes]):" || fail "the uninstaller did not ask"
+shows "Remove Norda Demo Tools now? (no or [yes]):" || fail "the uninstaller did not ask"
 # Its last line, then the line the marker echo printed, then the prompt:
 # nothing of the uninstaller's came after the prompt.
 sleep 1
@@ -191,7 +206,7 @@ if [[ ${#locked[@]} -gt 0 ]]; then
     converse "$command -gui=0" "" "y"
     keep
     [[ $status -eq 255 ]] || fail "the failed removal ended with $status, not the child's 255"
-    screen | grep -qF "The removal failed" || fail "the removal's failure page was not shown"
+    shows "The removal failed" || fail "the removal's failure page was not shown"
     "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1 ||
         fail "a failed removal removed the registration"
 else
@@ -202,4 +217,5 @@ fi
 questions=$(grep -E '\((\[?no\]?|\[?yes\]?) or (\[?yes\]?|\[?no\]?)\):|\]:' <<<"$transcript" || true)
 [[ -n $questions ]] || fail "no question was seen"
 if grep -F '&' <<<"$questions"; then fail "a question shows a mnemonic marker"; fi
+[[ $failures -eq 0 ]] || exit 1
 echo "console-demo-check: the console dialogue of the demo behaved as a person expects"

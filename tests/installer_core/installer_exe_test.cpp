@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -149,7 +150,6 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     const std::string log = tmp + "/product.log";
     std::ofstream(log) << "x";
     Outcome o = runInstaller({"-uninstall=" + log, "-uninstallApp=Product", "-gui=0", "-debug=1"});
-    EXPECT_EQ(o.status, 0);
     // The child opened its copy of the log and its dialog manager went on
     // to the saved description the log names (this one names none);
     // reading its streams to the end waited for it.
@@ -159,6 +159,13 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
         std::ifstream in(tmp + "/installer_debug.log");
         debugLog.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // In the console the parent waits for the child and ends with its code
+    // (the child logs its result; the parent's log is closed by then).
+    const std::string finished = "(Un)Installation finished (res=";
+    const size_t at = debugLog.rfind(finished);
+    ASSERT_NE(at, std::string::npos) << debugLog;
+    const int childResult = std::atoi(debugLog.c_str() + at + finished.size());
+    EXPECT_EQ(o.status, childResult & 0xFF) << debugLog;
     EXPECT_NE(debugLog.find("Reading installation file name from action log"), std::string::npos) << debugLog;
     EXPECT_NE(debugLog.find("ERROR: Failed parsing the XML installation file"), std::string::npos) << debugLog;
     EXPECT_NE(debugLog.find("[ARG 02] -child"), std::string::npos) << debugLog;
