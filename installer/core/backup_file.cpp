@@ -188,11 +188,13 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     if (platform::fileSize(in, &size) != platform::err::Success || size < 0)
         return newError(err, kAddOrigin, -1, "Error opening file %s", path);
     static thread_local uint8_t chunk[kChunk];
-    // A backup file is never stored inside another.
+    // A backup file is never stored inside another; it is known by the whole
+    // header with its NUL, so a user's file that merely begins with the
+    // header's words is saved like any other.
     size_t headerGot = 0;
-    if (platform::readFile(in, chunk, size_t(kHeaderSize - 2), &headerGot) != platform::err::Success)
+    if (platform::readFile(in, chunk, size_t(kHeaderSize), &headerGot) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error reading file %s", path);
-    if (headerGot == size_t(kHeaderSize - 2) && std::memcmp(chunk, kHeader, size_t(kHeaderSize - 2)) == 0) return err;
+    if (headerGot == size_t(kHeaderSize) && std::memcmp(chunk, kHeader, size_t(kHeaderSize)) == 0) return err;
     if (!checksumGiven) {
         checksum = uint32_t(uint64_t(size));
         platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr);

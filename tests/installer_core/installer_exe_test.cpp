@@ -326,7 +326,9 @@ TEST(InstallerExecutable, RegisteredUninstallRefusesALogAnotherUserControls) {
              fs::remove(app + "/install.xml");
              (void)::mkfifo((app + "/install.xml").c_str(), 0600);
          },
-         0, "it is a FIFO"},
+         // The child refuses it; in the console the parent ends with the
+         // child's code.
+         255, "it is a FIFO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

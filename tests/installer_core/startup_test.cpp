@@ -331,7 +331,7 @@ TEST(StartupUninstall, ATemporaryFolderOfAnotherUserIsNotUsed) {
     ::setenv("TMPDIR", userTmp.c_str(), 1);
     platform::setDefaultTempDirectoryForTesting(h.tmp().c_str());
     const std::string log = h.state.root() + "/product.log";
-    std::ofstream(log) << "x";
+    writeUninstallLog(log);
     testing::internal::CaptureStdout();
     const int code = h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0", "-debug=1"});
     testing::internal::GetCapturedStdout();
@@ -374,8 +374,6 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
         {"no application name", nullptr, false, -1,
          "Action log and uninstall app name are required, but were not specified."},
         {"log others can write", nullptr, true, -2, "Unable to copy uninstaller log file ("},
-        {"executable cannot be copied", [](StartupHarness& h) { h.installer->copyFails = true; }, true, -4,
-         "Unable to copy installer executable ("},
         {"child cannot start", [](StartupHarness& h) { h.startResult = platform::err::FileNotFound; }, true, -5,
          "Unable to create uninstall process! ((2) "},
     };

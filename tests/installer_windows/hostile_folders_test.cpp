@@ -131,7 +131,7 @@ TEST_F(HostileFolders, InstallNeverWritesThroughALinkedFolder) {
     std::chrono::steady_clock::duration took{};
     EXPECT_NE(timed([&] { return wini.install(&ui); }, &took), 0);
     EXPECT_LT(took, std::chrono::seconds(10));
-    EXPECT_TRUE(hasDetail(ui, "FAILED to create " + at("app/user/bin/tool"))) << logText(wini);
+    EXPECT_TRUE(hasDetailStarting(ui, "FAILED to create " + at("app/user/bin/tool") + ": ")) << logText(wini);
     expectVictimUntouched();
 }
 
@@ -227,7 +227,7 @@ TEST_F(HostileFolders, FifoAtAPackagedFileNameNeverBlocksTheInstall) {
         }
     }
     EXPECT_NE(run.get(), 0);
-    EXPECT_TRUE(hasDetail(ui, "FAILED to create " + at("app/user/bin/tool"))) << logText(wini);
+    EXPECT_TRUE(hasDetailStarting(ui, "FAILED to create " + at("app/user/bin/tool") + ": ")) << logText(wini);
     struct stat st{};
     ASSERT_EQ(::lstat(at("app/user/bin/tool").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -73,6 +73,14 @@ inline bool hasDetail(const RecordingUI& ui, const std::string& text) {
     return std::find(d.begin(), d.end(), text) != d.end();
 }
 
+// A detail line that starts with `text` (a failure line goes on with the
+// system's reason).
+inline bool hasDetailStarting(const RecordingUI& ui, const std::string& text) {
+    for (const std::string& line : ui.journal->details)
+        if (line.rfind(text, 0) == 0) return true;
+    return false;
+}
+
 inline std::string logText(const TestWini& wini) {
     std::string out;
     for (const std::string& line : wini.console.lines) out += line + "\n";

@@ -67,7 +67,7 @@ TEST_F(InstallRunTest, AFileThatCannotBeWrittenIsLoggedWithTheSystemsReason) {
         seen = true;
         EXPECT_TRUE(wini.console.contains("ERROR: Writing file \"" + at("app/data.txt") + "\" failed:"))
             << logText(wini);
-        EXPECT_TRUE(wini.console.contains("There is not enough space on the disk.")) << logText(wini);
+        EXPECT_TRUE(wini.console.contains("There is not enough space on the disk (112)")) << logText(wini);
     }
     EXPECT_TRUE(seen) << "no write of the file was failed";
 }

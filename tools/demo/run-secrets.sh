@@ -52,7 +52,7 @@ mkdir -p "$work/setup"
 cp "$installer" "$work/setup/installer"
 
 status=0
-(cd "$work/setup" && ./installer -gui=0 -auto -debug=4 "-bin=$work/demo.bin" "-VARIABLE_KEY=$password" \
+(cd "$work/setup" && ./installer -gui=0 -auto -debug=4 -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" "-VARIABLE_KEY=$password" \
      "-VARIABLE_TOKEN=$token") > "$work/install-output.txt" 2>&1 || status=$?
 [[ $status -eq 0 ]] || { cat "$work/install-output.txt"; echo "run-secrets: the installation failed ($status)" >&2; exit 1; }
 grep -qx "key=$password" "$NORDA_DEMO_ROOT/opt/norda-demo/etc/demo.ini" ||
