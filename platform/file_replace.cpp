@@ -13,31 +13,13 @@
 #include "platform/fault_injection.h"
 #include "platform/random.h"
 #include "platform/safe_path.h"
+#include "platform/unique_descriptor.h"
 
 namespace platform {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int release() noexcept {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using detail::Descriptor;
 
 ErrorCode writeAll(int fd, const char* p, size_t left) {
     while (left > 0) {
