@@ -31,22 +31,28 @@ public:
         set("XDG_DATA_HOME", root_ + "/home/.local/share");
         std::filesystem::create_directories(root_ + "/home");
         std::filesystem::create_directories(root_ + "/tmp");
-        if (folders == Folders::Sandbox) {
-            static const int kAll[] = {
-                platform::folder::Programs,         platform::folder::Documents,
-                platform::folder::Startup,          platform::folder::DesktopDirectory,
-                platform::folder::CommonPrograms,   platform::folder::CommonStartup,
-                platform::folder::CommonDesktopDirectory, platform::folder::AppData,
-                platform::folder::LocalAppData,     platform::folder::CommonAppData,
-                platform::folder::ProgramFiles,     platform::folder::ProgramFilesCommon,
-                platform::folder::CommonDocuments};
-            std::vector<std::pair<std::string, std::string>> settings;
-            for (int csidl : kAll) {
-                const std::string name = platform::shellFolderSettingName(csidl);
-                settings.emplace_back(name, root_ + "/folders/" + name.substr(name.find('.') + 1));
-            }
-            if (platform::setSettings(settings) != 0) std::abort();
+        if (folders == Folders::Sandbox && platform::setSettings(sandboxFolderSettings(root_ + "/folders")) != 0)
+            std::abort();
+    }
+
+    // The settings that put every well-known folder below `base`, one
+    // folder each (also for tests whose programs get a state directory of
+    // their own).
+    static std::vector<std::pair<std::string, std::string>> sandboxFolderSettings(const std::string& base) {
+        static const int kAll[] = {
+            platform::folder::Programs,         platform::folder::Documents,
+            platform::folder::Startup,          platform::folder::DesktopDirectory,
+            platform::folder::CommonPrograms,   platform::folder::CommonStartup,
+            platform::folder::CommonDesktopDirectory, platform::folder::AppData,
+            platform::folder::LocalAppData,     platform::folder::CommonAppData,
+            platform::folder::ProgramFiles,     platform::folder::ProgramFilesCommon,
+            platform::folder::CommonDocuments};
+        std::vector<std::pair<std::string, std::string>> settings;
+        for (int csidl : kAll) {
+            const std::string name = platform::shellFolderSettingName(csidl);
+            settings.emplace_back(name, base + "/" + name.substr(name.find('.') + 1));
         }
+        return settings;
     }
     ~TempState() {
         // Put the environment back, so later tests in the same process do

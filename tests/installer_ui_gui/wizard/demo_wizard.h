@@ -35,6 +35,7 @@
 #include "../display/display_support.h"
 #include "installer/ui/gui/installer_app.h"
 #include "screen_pixels.h"
+#include "tests/platform/temp_state.h"
 
 namespace demo_wizard {
 
@@ -77,6 +78,20 @@ struct Machine {
         }
         for (const auto& [name, value] : own) environment.push_back(name + "=" + value);
         fs::copy_file(INSTALLER_EXE, base / "setup/installer");
+        redirectWellKnownFolders();
+    }
+
+    // Every well-known folder of the machine (the common program files
+    // folder with the machine-wide cleanup log among them) lies below its
+    // base, so that its installations write nothing outside it.
+    void redirectWellKnownFolders() {
+        const char* old = std::getenv("NORDA_INSTALLER_PLATFORM_DIR");
+        const std::string saved = old ? old : "";
+        ::setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
+        const int result = platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string()));
+        if (old) ::setenv("NORDA_INSTALLER_PLATFORM_DIR", saved.c_str(), 1);
+        else ::unsetenv("NORDA_INSTALLER_PLATFORM_DIR");
+        if (result != 0) ADD_FAILURE() << "the machine's folders could not be redirected";
     }
 
     // Starts a program of the machine; its output goes to a file.
