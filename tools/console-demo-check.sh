@@ -46,19 +46,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export NORDA_INSTALLER_PLATFORM_DIR=$work/state
-export NORDA_DEMO_ROOT=$work/root
-export TMPDIR=$work/tmp
-export HOME=$work/home
-export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+source tools/demo/sandbox.sh
+demo_sandbox "$work" "$platform"
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME" "$work/setup"
-# Every well-known folder (the common program files folder with the
-# machine-wide cleanup log among them) lies in the work folder too.
-for name in programs documents startup desktop common_programs common_startup common_desktop appdata \
-            local_appdata common_appdata program_files program_files_common common_documents; do
-    "$platform" setting set "folder.$name" "$work/folders/$name" >/dev/null
-done
+mkdir -p "$work/setup"
 "$writer" --dir1 tools/demo/package --file1 "uninstaller=$installer" -o "$work/demo.bin" >/dev/null
 cp "$installer" "$work/setup/installer"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'

@@ -18,19 +18,8 @@ done
 
 work=$(mktemp -d /tmp/norda-failed-start-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export NORDA_INSTALLER_PLATFORM_DIR=$work/state
-export NORDA_DEMO_ROOT=$work/root
-export TMPDIR=$work/tmp
-export HOME=$work/home
-export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME"
-# Every well-known folder (program files, the common program files folder
-# with the machine-wide cleanup log, the menus, /var/lib ...) lies in the
-# work folder too: nothing is written outside it.
-for name in programs documents startup desktop common_programs common_startup common_desktop appdata \
-            local_appdata common_appdata program_files program_files_common common_documents; do
-    "$platform" setting set "folder.$name" "$work/folders/$name" >/dev/null
-done
+source tools/demo/sandbox.sh
+demo_sandbox "$work" "$platform"
 
 # The demo package with a program that does not exist among its additional
 # installations.

@@ -21,16 +21,8 @@ done
 
 work=$(mktemp -d /tmp/norda-secrets-XXXXXX)
 trap "${KEEP_WORK:+:} rm -rf \"$work\"" EXIT
-export NORDA_INSTALLER_PLATFORM_DIR=$work/state
-export NORDA_DEMO_ROOT=$work/root
-export TMPDIR=$work/tmp
-export HOME=$work/home
-export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME"
-for name in programs documents startup desktop common_programs common_startup common_desktop appdata \
-            local_appdata common_appdata program_files program_files_common common_documents; do
-    "$platform" setting set "folder.$name" "$work/folders/$name" >/dev/null
-done
+source tools/demo/sandbox.sh
+demo_sandbox "$work" "$platform"
 
 password='Pw-7f3Q-secret-91'
 token='Tk-28xv-secret-04'
