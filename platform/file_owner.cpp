@@ -54,6 +54,41 @@ ErrorCode handleOwnership(int handle, FileOwnership* out) {
     return err::Success;
 }
 
+ErrorCode handleAttributes(int handle, FileAttributes* out) {
+    if (!out) return err::InvalidParameter;
+    *out = FileAttributes{};
+    if (handle < 0) return err::InvalidHandle;
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return fromErrno(errno);
+    fill(st, &out->ownership);
+    out->hasTimes = true;
+    out->accessSeconds = std::int64_t(st.st_atim.tv_sec);
+    out->accessNanoseconds = std::int64_t(st.st_atim.tv_nsec);
+    out->modifySeconds = std::int64_t(st.st_mtim.tv_sec);
+    out->modifyNanoseconds = std::int64_t(st.st_mtim.tv_nsec);
+    return err::Success;
+}
+
+ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes) {
+    if (handle < 0) return err::InvalidHandle;
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return fromErrno(errno);
+    const FileOwnership& want = attributes.ownership;
+    if ((st.st_uid != uid_t(want.owner) || st.st_gid != gid_t(want.group)) &&
+        ::fchown(handle, uid_t(want.owner), gid_t(want.group)) != 0)
+        return fromErrno(errno);
+    if (::fchmod(handle, mode_t(want.mode & 07777)) != 0) return fromErrno(errno);
+    if (attributes.hasTimes) {
+        struct timespec times[2];
+        times[0].tv_sec = time_t(attributes.accessSeconds);
+        times[0].tv_nsec = long(attributes.accessNanoseconds);
+        times[1].tv_sec = time_t(attributes.modifySeconds);
+        times[1].tv_nsec = long(attributes.modifyNanoseconds);
+        if (::futimens(handle, times) != 0) return fromErrno(errno);
+    }
+    return err::Success;
+}
+
 ErrorCode setHandleMode(int handle, unsigned mode) {
     if (handle < 0) return err::InvalidHandle;
     if (::fchmod(handle, mode_t(mode & 07777)) != 0) return fromErrno(errno);

@@ -39,6 +39,27 @@ ErrorCode setHandleMode(int handle, unsigned mode);
 // The file behind an open handle.
 ErrorCode handleOwnership(int handle, FileOwnership* out);
 
+// What a restore gives back besides the bytes: owner, group, permission
+// bits and, when `hasTimes`, the access and modification times.
+struct FileAttributes {
+    FileOwnership ownership;
+    bool hasTimes = false;
+    std::int64_t accessSeconds = 0;
+    std::int64_t accessNanoseconds = 0;
+    std::int64_t modifySeconds = 0;
+    std::int64_t modifyNanoseconds = 0;
+};
+
+// The attributes of the file behind an open handle (times included).
+ErrorCode handleAttributes(int handle, FileAttributes* out);
+
+// Gives the file behind an open handle the owner and group, then the
+// permission bits (a change of owner clears set-id bits), then the times
+// when given. The owner is changed only where it differs, so a caller that
+// is not root can still give back its own files; AccessDenied when it must
+// change and may not.
+ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes);
+
 // The first folder, from "/" down to `folder` itself, that a user other
 // than root and the effective user could change: one another user owns, or
 // that its group or others may write without the sticky bit (a sticky

@@ -1,5 +1,7 @@
 #include "platform/trusted_file.h"
 
+#include "platform/file_owner.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,12 +253,14 @@ ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string*
     return code;
 }
 
-ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason) {
+ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason,
+                          FileAttributes* attributes) {
     if (!destination || !*destination) return err::InvalidParameter;
     FileHandle in = kInvalidFile;
     std::uint64_t size = 0;
     ErrorCode code = openTrustedFile(path, maxBytes, &in, &size, reason);
     if (code != err::Success) return code;
+    if (attributes) handleAttributes(in, attributes);
     const std::string target = nativePath(destination);
     // A new file, or an empty one of ours reserved for the copy (a unique
     // temporary name); never through a link, never anything else.

@@ -32,6 +32,8 @@
 
 namespace platform {
 
+struct FileAttributes;
+
 // Opens `path` for reading when it passes the checks above. On success the
 // caller owns *out (close with closeFile) and *size is its size; on failure
 // *out is kInvalidFile and *reason (may be null) says why, e.g. "it is a
@@ -53,8 +55,11 @@ ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string*
 // file (or an empty one of the effective user reserved for it, such as a
 // unique temporary name) opened without following a link, mode 0600; at most
 // maxBytes are copied, and a source that grew past that is refused. A
-// destination this call made and could not fill is removed.
-ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason);
+// destination this call made and could not fill is removed. `attributes`
+// (may be null) receives the source's owner, group, mode and times, from
+// the descriptor copied.
+ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason,
+                          FileAttributes* attributes = nullptr);
 
 // The same rules for an already open handle (owner, mode, type and size,
 // not the folders): for a stream opened earlier from a trusted file.

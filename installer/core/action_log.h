@@ -130,6 +130,7 @@ std::string registryValueIdentity(const std::string& place, const std::string& k
 
 namespace platform {
 struct FileOwnership;
+struct FileAttributes;
 }
 
 // Refuses a file the uninstaller would act on (`what` names it in the
@@ -166,8 +167,11 @@ std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what = 
 // Copies a file of the uninstallation to `destination` (a new file, 0600)
 // from the descriptor on which the original passed the trusted-file checks;
 // errors as openTrustedLog's.
+// `attributes` (may be null) receives the original's owner, group, mode and
+// times.
 ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination,
-                           const char* what = "action log", uint64_t maxBytes = ActionLogFormat::kMaxLogBytes);
+                           const char* what = "action log", uint64_t maxBytes = ActionLogFormat::kMaxLogBytes,
+                           platform::FileAttributes* attributes = nullptr);
 
 // The whole content of such a file; errors as openTrustedLog's.
 ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,

@@ -187,6 +187,9 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     int64_t size = 0;
     if (platform::fileSize(in, &size) != platform::err::Success || size < 0)
         return newError(err, kAddOrigin, -1, "Error opening file %s", path);
+    platform::FileAttributes attributes;
+    if (platform::handleAttributes(in, &attributes) != platform::err::Success)
+        return newError(err, kAddOrigin, -1, "Error opening file %s", path);
     static thread_local uint8_t chunk[kChunk];
     // A backup file is never stored inside another; it is known by the whole
     // header with its NUL, so a user's file that merely begins with the
@@ -258,6 +261,7 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         }
         left -= int64_t(got);
     }
+    savedAttributes[stored] = attributes;
     return err;
 }
 
@@ -320,9 +324,16 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 // Beside the path and renamed over it: a failed write leaves
                 // what is there, and a link there is replaced, not followed.
                 platform::FileOwnership before;
-                unsigned fileMode = 0644;
-                if (platform::fileOwnership(path, &before) == platform::err::Success && before.regular)
-                    fileMode = before.mode;
+                const platform::FileAttributes* keep = nullptr;
+                platform::FileAttributes replaced;
+                if (knownAttributes) {
+                    auto known = knownAttributes->find(path);
+                    if (known != knownAttributes->end()) keep = &known->second;
+                }
+                if (!keep && platform::fileOwnership(path, &before) == platform::err::Success && before.regular) {
+                    replaced.ownership = before;
+                    keep = &replaced;
+                }
                 PlacedFile out;
                 bool ok = absolute && out.create(path) == platform::err::Success;
                 uint64_t left = size;
@@ -333,7 +344,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                     if (ok && out.write(chunk, size_t(n)) != platform::err::Success) ok = false;
                     left -= uint64_t(n);
                 }
-                if (ok && out.commit(fileMode) != platform::err::Success) ok = false;
+                if (ok && (keep ? out.commit(*keep) : out.commit(0644u)) != platform::err::Success) ok = false;
                 if (!ok) out.abandon();
                 if (ok) {
                     if (log) {

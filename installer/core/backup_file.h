@@ -19,12 +19,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_set>
 
 #include "common/error.h"
 #include "common/log_console.h"
 #include "common/streams.h"
+#include "platform/file_owner.h"
 
 class InstallerUI;
 
@@ -79,4 +81,12 @@ public:
     // Restore also over a plain file that changed since it was saved (a
     // revert: the saved installation's removal changed it).
     bool replaceChanged = false;
+    // The owner, group, mode and times of each file addFile saved, by path
+    // (the file format holds none of them).
+    std::map<std::string, platform::FileAttributes> savedAttributes;
+    // What restore gives each file back: its entry here when it has one (a
+    // revert, from the savedAttributes of the same run), else the owner,
+    // group and mode of the regular file it replaces, else 0644 and the
+    // restoring user; times only from an entry here.
+    const std::map<std::string, platform::FileAttributes>* knownAttributes = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "installer/core/dialog_conditions.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/installer.h"
+#include "installer/core/protected_copy.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/triggers.h"
 #include "installer/core/variable_manager.h"
@@ -102,6 +103,8 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
                 r = 1;
             else
                 r = installer_->unregisterApplication(fullName) ? 0 : 1;
+            // The uninstalled product's protected copies go with it.
+            if (r == 0) protected_copy::removeAll(fullName);
         }
     } else if (std::strcmp(name, "CleanupDetails") == 0) {
         installer_->showCleanupDetails(ui_);

@@ -49,6 +49,7 @@
 #include "installer/core/install_exchange_info.h"
 #include "installer/core/installer_records.h"
 #include "installer/core/predefined_variables.h"
+#include "installer/core/protected_copy.h"
 #include "installer/core/variable_manager.h"
 
 class AttachedUsbCondition;
@@ -416,11 +417,12 @@ public:
     // 0, or non-zero when something could not be given back.
     int revertInstallation(InstallerUI* ui);
     int revertUninstallation(InstallerUI* ui);
-    bool unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry);
+    bool unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
+                                 const std::map<std::string, platform::FileAttributes>* attributes = nullptr);
     // The elements at a path below the description's root, in order.
     void findElements(const char* path, Table<int>& out);
     bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
-                               const char* logCopy);
+                               const char* logCopy, const platform::FileAttributes* logAttributes = nullptr);
     bool restoreInstallationState(const SavedInstallation& saved);
     int restoreSavedInstallations(InstallerUI* ui);
     bool nothingToRestore() const;
@@ -476,7 +478,10 @@ public:
     bool readLogVariables(FILE* log);            // throws InstallerError
     bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
     bool isVariableIncluded(const char* name, int target);
-    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath);
+    // `attributes` (may be null) receives each saved file's owner, group,
+    // mode and times.
+    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath,
+                        std::map<std::string, platform::FileAttributes>* attributes = nullptr);
     int processCleanupLog(InstallerUI* ui);
     int updateCleanupLog();
     void showCleanupDetails(InstallerUI* ui);
@@ -497,6 +502,44 @@ public:
     // path and value name joined by '\\'), for the caller to report; the
     // caller empties it.
     std::vector<std::string> failedRegistryWrites;
+
+    // ---- protected copies (installer/core/installer_protected.cpp) ----
+    // The name the product registers under (its full name); "" when none.
+    std::string registrationName();
+    // The one door by which every write of the final action log reaches
+    // its protected copy: `content` is the whole log as written. False
+    // (said in the debug log) when the copy could not be kept.
+    bool keepProtectedLog(const std::string& content);
+    // Copies the action log an uninstallation or revert of `registration`
+    // goes by to `copy`: the protected copy when there is one, the
+    // installed copy at `installedLog` (where it differs) being named in
+    // the debug log and the details; else `installedLog` under the trust
+    // rules. The refusal is in `refused`; *usedProtected tells which was
+    // taken; *attributes (may be null) receives the source's owner, group,
+    // mode and times.
+    ErrorChain& copyLogToUse(ErrorChain& refused, const std::string& registration, const char* installedLog,
+                             const char* copy, InstallerUI* ui, bool* usedProtected,
+                             platform::FileAttributes* attributes);
+    // The file an uninstallation reads for `named` (the description or
+    // backup file its log names): the protected copy of `kind` when this
+    // installer goes by protected copies and one is there, else `named`.
+    std::string protectedOr(protected_copy::Kind kind, const std::string& named);
+    // Says in the debug log and the details that the installed copy of the
+    // log at `installedLog` is not `content` (the protected copy at
+    // `kept`, which is gone by); nothing when they are the same.
+    void noteInstalledLogDifference(const char* installedLog, const std::string& content, const std::string& kept,
+                                    InstallerUI* ui);
+    // The same for the registered uninstallation's child, whose open log
+    // is a copy of the protected one: compared with the log its
+    // registration names, once.
+    void noteRegisteredLogDifference(InstallerUI* ui);
+    // Set when this installer uninstalls by the protected copies of that
+    // registration.
+    std::string protectedRegistration;
+    // The difference of the installed log was said already.
+    bool protectedNoted = false;
+    // The final action log as last kept (what later appends extend).
+    std::string protectedLogText;
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;

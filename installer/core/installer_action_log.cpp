@@ -87,18 +87,26 @@ void Installer::rewriteLogVariables() {
     char path[kPathSize] = {};
     if (getInstallLogFile(path, kPathSize) != 0 || !path[0])
         throw InstallerError("ERROR: Obtaining install actionlog filename");
-    std::FILE* file = platform::openCFile(path, "rb");
-    if (!file) throw InstallerError("ERROR: Opening action file (%s)", path);
+    // What is rewritten is what root wrote: the protected copy when the
+    // installation kept one, else the installed log only when it passes
+    // the trust rules. A log another user changed or owns meanwhile is
+    // never read back and written out again as root's.
+    const std::string registration = registrationName();
+    const std::string kept = protected_copy::hasLog(registration)
+                                 ? protected_copy::pathOf(registration, protected_copy::Kind::Log)
+                                 : std::string();
     std::string content;
-    char chunk[32768];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, got);
-    bool readFailed = std::ferror(file) != 0;
-    platform::FileOwnership owner;
-    unsigned mode = 0644;
-    if (platform::streamOwnership(file, &owner) == platform::err::Success) mode = owner.mode & 0777;
-    std::fclose(file);
-    if (readFailed) throw InstallerError("ERROR: Opening action file (%s)", path);
+    ErrorChain refused;
+    if (readTrustedLog(refused, kept.empty() ? path : kept.c_str(), content, "action log",
+                       ActionLogFormat::kMaxLogBytes))
+        throw InstallerError("%s", refused.newest()->text);
+    if (!kept.empty()) {
+        std::string why;
+        if (!protected_copy::installedCopyMatches(path, content, &why))
+            log("WARNING: The action log %s is not the one the installation wrote (%s); it is written again from "
+                "its protected copy %s",
+                path, why.c_str(), kept.c_str());
+    }
 
     // Split into lines, each with its own line end, so that every line
     // outside the section is copied byte for byte.
@@ -120,16 +128,28 @@ void Installer::rewriteLogVariables() {
     size_t after = section + 1;
     while (after < lines.size() && lines[after].substr(0, 4) == "VAR\t") ++after;
 
+    std::string updated;
+    for (size_t i = 0; i < section; ++i) updated.append(lines[i].data(), lines[i].size());
+    std::vector<std::pair<std::string, std::string>> variablesKept;
+    collectLogVariables(variablesKept);
+    updated += "NUMVARS\t" + std::to_string(variablesKept.size()) + "\r\n";
+    for (const auto& [name, value] : variablesKept) updated += "VAR\t" + name + "\t" + value + "\r\n";
+    for (size_t i = after; i < lines.size(); ++i) updated.append(lines[i].data(), lines[i].size());
+
+    // Both copies: the protected one first, then the installed one (its
+    // place and format kept), readable and writable by root alone.
+    if (!kept.empty() && !keepProtectedLog(updated))
+        throw InstallerError("ERROR: Could not keep the protected copy of the action log (%s)", kept.c_str());
+    // A trusted installed log (no protected copy) keeps its mode; one
+    // written again from the protected copy gets the install's 0600.
+    unsigned mode = 0600;
+    platform::FileOwnership owner;
+    if (kept.empty() && platform::fileOwnership(path, &owner) == platform::err::Success && owner.regular)
+        mode = owner.mode & 0777;
     PlacedFile out;
     if (out.create(path) != platform::err::Success)
         throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
-    for (size_t i = 0; i < section; ++i) out.write(lines[i].data(), lines[i].size());
-    std::vector<std::pair<std::string, std::string>> kept;
-    collectLogVariables(kept);
-    std::string block = "NUMVARS\t" + std::to_string(kept.size()) + "\r\n";
-    for (const auto& [name, value] : kept) block += "VAR\t" + name + "\t" + value + "\r\n";
-    out.write(block);
-    for (size_t i = after; i < lines.size(); ++i) out.write(lines[i].data(), lines[i].size());
+    out.write(updated);
     if (out.commit(mode) != platform::err::Success)
         throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
 }
@@ -171,6 +191,11 @@ void Installer::readPreviousLogVariables(const char* path) {
         if (!getApplicationActionLog(name, logPath, sizeof logPath))
             throw InstallerError("ERROR: Obtaining actionlog filename (%s)", name);
         path = logPath;
+        // The previous installation's values are those root wrote.
+        if (protected_copy::hasLog(name)) {
+            copyBounded(logPath, protected_copy::pathOf(name, protected_copy::Kind::Log).c_str(), sizeof logPath);
+            path = logPath;
+        }
     }
     ErrorChain trust;
     std::FILE* file = openTrustedLog(trust, path);

@@ -14,7 +14,7 @@
 #include "platform/filesystem.h"
 
 bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath,
-                               const char* actionLogPath) {
+                               const char* actionLogPath, std::map<std::string, platform::FileAttributes>* attributes) {
     if (!backupPath || !dirListPath || !actionLogPath) return false;
     std::FILE* logFile = platform::openCFile(actionLogPath, "rt");
     if (!logFile) return false;
@@ -133,5 +133,6 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
         ok = false;
     }
     if (!ok) platform::deleteFile(fresh.c_str());
+    if (ok && attributes) *attributes = std::move(backup.savedAttributes);
     return ok;
 }

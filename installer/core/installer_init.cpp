@@ -106,7 +106,9 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
         log("Reading installation file");
         // The saved description says what runs before the uninstallation:
         // it must be as trustworthy as the log that names it.
-        if (readTrustedLog(err, name, savedText, "installation file", ActionLogFormat::kMaxDescriptionBytes))
+        const std::string description = protectedOr(protected_copy::Kind::Description, name);
+        if (readTrustedLog(err, description.c_str(), savedText, "installation file",
+                           ActionLogFormat::kMaxDescriptionBytes))
             return err;
         content = savedText.data();
         size = int64_t(savedText.size());
@@ -176,6 +178,7 @@ int Installer::initialize(InstallerUI* ui) {
     }
 
     if (hasActionLog()) {
+        noteRegisteredLogDifference(ui);
         log("Reading previous installation variables");
         if (const int result = readOpenLogVariables()) return result;
     }

@@ -192,7 +192,7 @@ int Installer::uninstallPreviousInstallation(InstallerUI* ui) {
         copyBounded(bounded, name, sizeof bounded);
         if (!isApplicationInstalled(bounded, 0)) continue;
         result |= runIntegratedUninstall(ui, bounded, nullptr, false);
-        unregisterApplication(bounded);
+        if (unregisterApplication(bounded)) protected_copy::removeAll(bounded);
     }
     char fullName[512] = {};
     if (getFullname(fullName, sizeof fullName) != 0) throw InstallerError("ERROR: Could not obtain Application name");

@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
 #include "common/strings.h"
+#include "platform/file_owner.h"
 #include "platform/registry.h"
 #include "installer/core/cleanup_log.h"
 
@@ -106,6 +108,9 @@ struct SavedInstallation {
         std::string original;
         std::string copy;  // empty when there was no file
         bool existed = false;
+        // The original's owner, group, mode and times, given back with it.
+        bool haveAttributes = false;
+        platform::FileAttributes attributes;
     };
     struct Value {
         std::string name;
@@ -117,6 +122,8 @@ struct SavedInstallation {
     std::string registryKey;
     bool registered = false;
     std::vector<Value> values;
+    // The owner, group, mode and times of each file of its backup file.
+    std::map<std::string, platform::FileAttributes> fileAttributes;
 };
 
 // A variable kept out of the action log (bit 0) or the answer file (bit 1).

@@ -25,10 +25,13 @@
 #include "installer/core/backup_file.h"
 #include "installer/core/installer.h"
 #include "installer/core/placed_file.h"
+#include "installer/core/protected_copy.h"
 #include "installer/core/installer_ui.h"
+#include "platform/file_owner.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
+#include "platform/safe_path.h"
 
 namespace reg = platform::registry;
 
@@ -37,6 +40,20 @@ namespace {
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 bool fileExists(const std::string& path) { return !path.empty() && pathExists(path.c_str()); }
+
+// The owner, group, mode and times of a regular file that root or the
+// running user owns, read through a descriptor opened without following a
+// link at its name; false for anything else.
+bool ownAttributes(const std::string& path, platform::FileAttributes* out) {
+    platform::SafePath at;
+    platform::FileHandle handle = platform::kInvalidFile;
+    if (at.open(path.c_str()) != platform::err::Success || at.openForRead(&handle) != platform::err::Success)
+        return false;
+    const bool read = platform::handleAttributes(handle, out) == platform::err::Success;
+    platform::closeFile(handle);
+    return read && out->ownership.regular &&
+           (out->ownership.owner == 0 || out->ownership.owner == platform::effectiveUserId());
+}
 
 // The first two lines of an action log: its saved description and its
 // backup file.
@@ -59,20 +76,39 @@ void logHeader(const char* logPath, std::string& description, std::string& backu
 // Saved state beyond the files
 
 bool Installer::saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
-                                      const char* logCopy) {
+                                      const char* logCopy, const platform::FileAttributes* logAttributes) {
     // The saved description and backup file are copied only when their
-    // originals pass the trusted-file checks, from the descriptor checked.
-    auto keep = [this, &saved](const std::string& original, const char* from, const char* what, uint64_t cap) {
+    // originals pass the trusted-file checks, from the descriptor checked;
+    // each keeps its owner, group, mode and times for the restore.
+    // `from`: the file copied instead of the original (the log's checked
+    // copy, a protected copy); empty for the original itself.
+    auto keep = [this, &saved, logAttributes, logCopy](const std::string& original, const std::string& from,
+                                                       const char* what, uint64_t cap) {
         if (original.empty()) return true;
         SavedInstallation::File file;
         file.original = original;
-        file.existed = fileExists(from ? std::string(from) : original);
+        file.existed = fileExists(from.empty() ? original : from);
         if (file.existed) {
             char temporary[kPathSize] = {};
             if (getTempFileName(temporary, kPathSize) != 0 || !temporary[0]) return false;
             ErrorChain refused;
-            const bool copied = from ? copyFile(from, temporary)
-                                     : !copyTrustedLog(refused, original.c_str(), temporary, what, cap);
+            const bool ofLog = logCopy && from == logCopy;
+            const bool copied =
+                ofLog ? copyFile(from.c_str(), temporary)
+                      : !copyTrustedLog(refused, from.empty() ? original.c_str() : from.c_str(), temporary, what, cap,
+                                        &file.attributes);
+            // A copy's own attributes are not the original's: the original's
+            // are taken when it is still a file of root's (or the running
+            // user's), else the checked log's; else the restored file keeps
+            // those of the file it replaces.
+            file.haveAttributes = copied && from.empty();
+            if (copied && !from.empty()) {
+                file.haveAttributes = ownAttributes(original, &file.attributes);
+                if (!file.haveAttributes && ofLog && logAttributes) {
+                    file.attributes = *logAttributes;
+                    file.haveAttributes = true;
+                }
+            }
             if (!copied) {
                 if (refused) log("%s", refused.newest()->text);
                 platform::deleteFile(temporary);
@@ -86,11 +122,30 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     std::string description, backup;
     logHeader(logCopy, description, backup);
     // The log itself is read from its copy (taken from the checked
-    // original): the original may change.
-    if (!keep(logPath, logCopy, "action log", ActionLogFormat::kMaxLogBytes) ||
-        !keep(description, nullptr, "installation file", ActionLogFormat::kMaxDescriptionBytes) ||
-        !keep(backup, nullptr, "backup file", BackupFile::kMaxBackupBytes))
+    // original): the original may change. The description and backup file
+    // come from their protected copies when the installation kept them.
+    const std::string registration = applicationName ? applicationName : "";
+    auto source = [&](protected_copy::Kind kind, const std::string& named) {
+        if (named.empty() || !protected_copy::hasLog(registration)) return std::string();
+        const std::string kept = protected_copy::pathOf(registration, kind);
+        return fileExists(kept) ? kept : std::string();
+    };
+    const std::string keptDescription = source(protected_copy::Kind::Description, description);
+    const std::string keptBackup = source(protected_copy::Kind::Backup, backup);
+    if (!keep(logPath, logCopy ? logCopy : "", "action log", ActionLogFormat::kMaxLogBytes) ||
+        !keep(description, keptDescription, "installation file", ActionLogFormat::kMaxDescriptionBytes) ||
+        !keep(backup, keptBackup, "backup file", BackupFile::kMaxBackupBytes))
         return false;
+    // The protected copies are put back with the rest (or removed where the
+    // saved installation had none).
+    if (!registration.empty()) {
+        for (protected_copy::Kind kind :
+             {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description}) {
+            const std::string kept = protected_copy::pathOf(registration, kind);
+            if (!kept.empty() && !keep(kept, std::string(), "protected copy", BackupFile::kMaxBackupBytes))
+                return false;
+        }
+    }
 
     saved.registryKey = std::string(kUninstallKey) + applicationName;
     saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
@@ -115,7 +170,8 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
         if (file.existed) {
             // Written beside the saved path and renamed over it: a link
             // planted there since is replaced, never written through.
-            if (copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600) != platform::err::Success) {
+            if (copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600,
+                              file.haveAttributes ? &file.attributes : nullptr) != platform::err::Success) {
                 log("ERROR: Could not restore %s", file.original.c_str());
                 ok = false;
             }
@@ -193,7 +249,14 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
         // the trusted-file checks: a log others could have written is
         // refused before anything of it is done.
         ErrorChain refused;
-        if (copyTrustedLog(refused, logPath, logCopy)) {
+        platform::FileAttributes logAttributes;
+        // With a custom log the caller chose the file; otherwise the
+        // protected copy the installation kept is gone by, when it has one.
+        bool usedProtected = false;
+        if (actionLogPath ? !!copyTrustedLog(refused, logPath, logCopy, "action log", ActionLogFormat::kMaxLogBytes,
+                                             &logAttributes)
+                          : !!copyLogToUse(refused, applicationName, logPath, logCopy, ui, &usedProtected,
+                                           &logAttributes)) {
             const std::string why = refused.newest()->text;
             if (errorList) errorList->add(why.c_str());
             if (ui) ui->addDetail(why.c_str(), true);
@@ -206,6 +269,10 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             throw InstallerError("ERROR: Unable to initialize uninstaller object");
         }
         uninstaller->setErrorList(errorList);
+        if (usedProtected) {
+            uninstaller->protectedRegistration = applicationName;
+            uninstaller->protectedNoted = true;
+        }
         uninstaller->initUninstall(ui, logConsole);
         applyUninstallOverrides(uninstaller, applicationName);
 
@@ -219,9 +286,10 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             char fullName[512] = {};
             uninstaller->getFullname(fullName, sizeof fullName);
             SavedInstallation saved;
-            const bool backedUp = uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy) &&
+            const bool backedUp = uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy,
+                                                              &saved.fileAttributes) &&
                                   saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath,
-                                                        logCopy);
+                                                        logCopy, &logAttributes);
             if (backedUp) {
                 UninstallTempFiles entry;
                 entry.applicationName.assign(fullName[0] ? fullName : applicationName);
@@ -262,7 +330,8 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
 // ---------------------------------------------------------------------------
 // Revert
 
-bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry) {
+bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
+                                        const std::map<std::string, platform::FileAttributes>* attributes) {
     if (entry.applicationName.empty() || entry.backupFile.empty() || entry.directoryListFile.empty()) return false;
     log("Unpacking backup for application: \"%s\"", entry.applicationName.c_str());
     std::FILE* list = platform::openCFile(entry.directoryListFile.c_str(), "rb");
@@ -287,6 +356,7 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     BackupFile backup;
     int restored = -1;
     backup.replaceChanged = true;
+    backup.knownAttributes = attributes;
     if (backup.openForReading(entry.backupFile.c_str(), logConsole) == 0) restored = backup.restore(&detail, ui);
     if (restored == 0 && backup.restoreFailures > 0) restored = -1;
     if (restored != 0) log("ERROR: Unpacking backup file (%s)!", entry.backupFile.c_str());
@@ -298,7 +368,9 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
     log("Unpacking backup of previous installation and legacy applications");
     int result = 0;
     for (int i = 0; i < uninstallTempFiles.count; ++i) {
-        if (!unpackApplicationBackup(ui, uninstallTempFiles[i])) {
+        const SavedInstallation* saved =
+            size_t(i) < savedInstallations.size() ? &savedInstallations[size_t(i)] : nullptr;
+        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr)) {
             result = 1;
             continue;
         }
@@ -358,10 +430,15 @@ int Installer::revertInstallation(InstallerUI* ui) {
     char logPath[kPathSize] = {};
     getInstallBackupFile(backupPath, kPathSize);
     getInstallLogFile(logPath, kPathSize);
-    if (!actionLogFile && logPath[0] && pathExists(logPath)) {
+    // The run's own protected copy, when it kept one, is what is undone.
+    const std::string registration = registrationName();
+    const bool kept = protected_copy::hasLog(registration);
+    if (!actionLogFile && logPath[0] && (kept || pathExists(logPath))) {
         char copy[kPathSize] = {};
         ErrorChain refused;
-        if (getTempFileName(copy, kPathSize) != 0 || !copy[0] || copyTrustedLog(refused, logPath, copy)) {
+        bool usedProtected = false;
+        if (getTempFileName(copy, kPathSize) != 0 || !copy[0] ||
+            copyLogToUse(refused, registration, logPath, copy, ui, &usedProtected, nullptr)) {
             log("ERROR: Unable to copy the installation log file for temporary use (%s)!", logPath);
             if (refused) {
                 log("%s", refused.newest()->text);
@@ -375,7 +452,15 @@ int Installer::revertInstallation(InstallerUI* ui) {
             actionLogFile = platform::openCFile(copy, "rb");
             if (actionLogFile) {
                 log("Uninstalling current installation (Revert)");
+                if (usedProtected) protectedRegistration = registration;
                 result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
+                protectedRegistration.clear();
+                // What they described is undone: the saved installation's
+                // copies, if any, are put back below.
+                if (usedProtected && result == 0)
+                    for (protected_copy::Kind kind :
+                         {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description})
+                        protected_copy::forget(registration, kind);
                 std::fclose(actionLogFile);
                 actionLogFile = nullptr;
                 // The next revert runs the uninstallation afresh.
@@ -384,11 +469,16 @@ int Installer::revertInstallation(InstallerUI* ui) {
         }
         if (copy[0]) platform::deleteFile(copy);
     }
-    if (nothingToRestore()) return result;
+    if (nothingToRestore()) {
+        if (!registration.empty() && !protected_copy::hasLog(registration)) protected_copy::removeAll(registration);
+        return result;
+    }
     if (uninstallTempFiles.count == 0) {
         log("ERROR: No saved previous installation to restore");
         return 1;
     }
     const int restored = restoreSavedInstallations(ui);
+    // A product the revert removed for good leaves no folder of copies.
+    if (!registration.empty() && !protected_copy::hasLog(registration)) protected_copy::removeAll(registration);
     return (result != 0 || restored != 0) ? 1 : 0;
 }

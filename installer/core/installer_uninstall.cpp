@@ -62,13 +62,14 @@ std::string cleanedPath(const std::string& text) {
 
 }  // namespace
 
-void Installer::initUninstall(InstallerUI*, PConsole* console) {
+void Installer::initUninstall(InstallerUI* ui, PConsole* console) {
     auto say = [console](const char* text) {
         if (console) console->WriteLine(text);
     };
     if (!actionLogFile) throw InstallerError("ERROR: Uninstallation action file is NOT opened!");
     ErrorChain trust;
     if (checkActionLogTrust(trust, actionLogFile, "install.log")) throw InstallerError("%s", trust.newest()->text);
+    noteRegisteredLogDifference(ui);
     say("Uninstall: Reading installation file name from action log");
     std::string line;
     bool overlong = false;
@@ -77,11 +78,13 @@ void Installer::initUninstall(InstallerUI*, PConsole* console) {
         throw InstallerError("ERROR: Unable to obtain installation file from action log");
     }
     trimLineEnd(line);
+    line = protectedOr(protected_copy::Kind::Description, line);
     // The backup file the log names (line 2) is checked now as well, so a
     // refused one stops the uninstallation before any step of it runs.
     std::string backupLine;
     if (readLogLine(actionLogFile, backupLine, &overlong) && !overlong) {
         trimLineEnd(backupLine);
+        backupLine = protectedOr(protected_copy::Kind::Backup, backupLine);
         std::string refusal;
         if (!backupLine.empty() && BackupFile::checkTrusted(backupLine.c_str(), &refusal) < 0)
             throw InstallerError("%s", refusal.c_str());
@@ -124,7 +127,7 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
     if (uninstallInitialised) return 0;
     uninstallInitialised = 1;
     if (backupPath) {
-        copyBounded(backupFilePath, backupPath, kPathSize);
+        copyBounded(backupFilePath, protectedOr(protected_copy::Kind::Backup, backupPath).c_str(), kPathSize);
     } else if (actionLogFile) {
         std::fseek(actionLogFile, 0, SEEK_SET);
         std::string line;
@@ -132,6 +135,7 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
         bool overlong = false;
         if (readLogLine(actionLogFile, line, &overlong) && !overlong) {
             trimLineEnd(line);
+            line = protectedOr(protected_copy::Kind::Backup, line);
             if (line.size() < size_t(kPathSize)) copyBounded(backupFilePath, line.c_str(), kPathSize);
         }
     } else {
@@ -172,6 +176,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             else
                 candidate.clear();
         }
+        candidate = protectedOr(protected_copy::Kind::Backup, candidate);
         std::string refusal;
         if (!candidate.empty()) BackupFile::checkTrusted(candidate.c_str(), &refusal);
         // So does a modification source that is there but cannot be

@@ -102,10 +102,24 @@ platform::ErrorCode PlacedFile::write(const void* data, std::size_t size) {
 }
 
 platform::ErrorCode PlacedFile::commit(unsigned mode) {
+    platform::FileAttributes attributes;
+    attributes.ownership.mode = mode;
+    return commitAs(attributes, false);
+}
+
+platform::ErrorCode PlacedFile::commit(const platform::FileAttributes& attributes) {
+    return commitAs(attributes, true);
+}
+
+platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attributes, bool owner) {
     if (handle_ == platform::kInvalidFile) return platform::err::InvalidHandle;
     platform::ErrorCode code = error_;
+    // The owner, mode and times are set before the content is synced, so
+    // what reaches the final name is whole in every respect.
+    if (code == platform::err::Success)
+        code = owner ? platform::setHandleAttributes(handle_, attributes)
+                     : platform::setHandleMode(handle_, attributes.ownership.mode);
     if (code == platform::err::Success) code = platform::flushFile(handle_);
-    if (code == platform::err::Success) code = platform::setHandleMode(handle_, mode);
     platform::ErrorCode closed = platform::closeFile(handle_);
     handle_ = platform::kInvalidFile;
     if (code == platform::err::Success) code = closed;
@@ -128,7 +142,8 @@ void PlacedFile::abandon() {
     }
 }
 
-platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode) {
+platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
+                                  const platform::FileAttributes* keep) {
     if (!source || !finalPath) return platform::err::InvalidParameter;
     platform::SafePath from;
     platform::FileHandle in = platform::kInvalidFile;
@@ -150,6 +165,6 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
         code = out.write(block, got);
     }
     platform::closeFile(in);
-    if (code == platform::err::Success) code = out.commit(mode);
+    if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
     return code;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/error_codes.h"
+#include "platform/file_owner.h"
 #include "platform/files.h"
 
 // A name beside `finalPath`: its folder, a dot, its file name, a dot and
@@ -40,8 +41,10 @@ platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalP
 // name, never waiting on a FIFO) to `finalPath` as a PlacedFile: written
 // beside it and renamed over it, so a link at `finalPath` is replaced, not
 // written through. The file keeps the mode of a regular file it replaces,
-// else gets `mode`.
-platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode);
+// else gets `mode`. With `keep`, the file gets exactly those attributes
+// (owner, group, mode, times) instead: a restore gives back what it saved.
+platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
+                                  const platform::FileAttributes* keep = nullptr);
 
 // One file written beside its final path and put in place by commit; a
 // file not committed is deleted when the object goes.
@@ -61,12 +64,17 @@ public:
     // Pushes the content to disk, sets the mode, closes and renames over
     // the final path. Any earlier error fails it and removes the file.
     platform::ErrorCode commit(unsigned mode);
+    // The same, the file getting the owner, group, mode and (when held)
+    // times of `attributes` before it takes the final name.
+    platform::ErrorCode commit(const platform::FileAttributes& attributes);
     // Closes and deletes the temporary file.
     void abandon();
 
     const std::string& temporaryPath() const { return temporary_; }
 
 private:
+    platform::ErrorCode commitAs(const platform::FileAttributes& attributes, bool owner);
+
     std::string final_;
     std::string temporary_;
     platform::FileHandle handle_ = platform::kInvalidFile;

@@ -30,6 +30,7 @@ uint8_t StartupInstallerBridge::modeFlags(const InitFlags& flags) {
 }
 
 ErrorChain& StartupInstallerBridge::init(ErrorChain& err, const char* path, int32_t offset, const InitFlags& flags) {
+    installer_->protectedRegistration = flags.protectedRegistration;
     return installer_->init(err, path, offset, modeFlags(flags));
 }
 

@@ -34,6 +34,9 @@ public:
         bool uninstall = false;
         bool backup = true;
         bool loadPackagedFiles = false;
+        // An uninstallation that goes by the protected copies of this
+        // registration (installer/core/protected_copy.h); "" for none.
+        std::string protectedRegistration;
     };
 
     virtual ~StartupInstaller() = default;

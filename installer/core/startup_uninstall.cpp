@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/string_builder.h"
 #include "installer/core/action_log.h"
+#include "installer/core/protected_copy.h"
 #include "installer/core/startup.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
@@ -118,7 +119,15 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         // and the copy taken from the descriptor that passed.
         std::string logCopy = privateCopyName(".log");
         ErrorChain refused;
-        if (logCopy.empty() || copyTrustedLog(refused, arguments.uninstallLog, logCopy.c_str())) {
+        // The protected copy, when the installation kept one, is what the
+        // uninstallation goes by: the installed one may be another user's.
+        const std::string kept = protected_copy::hasLog(arguments.uninstallApp)
+                                     ? protected_copy::pathOf(arguments.uninstallApp, protected_copy::Kind::Log)
+                                     : std::string();
+        if (!kept.empty())
+            console.Printf("Uninstalling by the protected copy %s of the action log", kept.c_str());
+        if (logCopy.empty() ||
+            copyTrustedLog(refused, kept.empty() ? arguments.uninstallLog : kept.c_str(), logCopy.c_str())) {
             signalUninstallerEnd();
             return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
                             arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
@@ -191,6 +200,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
     if (checkActionLogHead(err, arguments.uninstallLog)) return err;
     StartupInstaller::InitFlags flags;
     flags.uninstall = true;
+    if (protected_copy::hasLog(arguments.uninstallApp)) flags.protectedRegistration = arguments.uninstallApp;
     flags.backup = false;
     flags.loadPackagedFiles = false;
     if (installer.init(err, arguments.uninstallLog, 0, flags))

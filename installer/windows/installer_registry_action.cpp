@@ -3,6 +3,7 @@
 #include "common/log_console.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
+#include "platform/filesystem.h"
 #include "installer/windows/registry_action.h"
 
 void Installer::processRegistryAction(InstallerUI* ui, int node) {
@@ -10,7 +11,19 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     // action run later appends to the final log, opened here and closed
     // again at the end.
     bool opened = false;
+    // After the run, the records also reach the protected copy of the log
+    // (written whole again at the end), also when the installed log is
+    // refused: it is what the uninstallation goes by.
+    bool afterRun = false;
+    std::string appended;
     if (!actionLogWriter.IsOpen()) {
+        afterRun = true;
+        if (protectedLogText.empty()) {
+            const std::string kept = protected_copy::pathOf(registrationName(), protected_copy::Kind::Log);
+            ErrorChain ignored;
+            if (!kept.empty() && platform::pathExists(kept.c_str()))
+                readTrustedLog(ignored, kept.c_str(), protectedLogText, "action log", ActionLogFormat::kMaxLogBytes);
+        }
         char path[kPathSize];
         if (getInstallLogFile(path, sizeof path) == 0) {
             ErrorChain err;
@@ -29,7 +42,12 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     };
     // A condition that cannot be evaluated counts as true in the actions.
     context.condition = [this](const char* text) { return variables.evaluateCondition(text) != 0; };
-    if (actionLogWriter.IsOpen()) context.record = [this](const std::string& line) { actionLogWriter.WriteLine(line.c_str()); };
+    if (actionLogWriter.IsOpen() || (afterRun && !protectedLogText.empty())) {
+        context.record = [this, afterRun, &appended](const std::string& line) {
+            if (actionLogWriter.IsOpen()) actionLogWriter.WriteLine(line.c_str());
+            if (afterRun) appended += line + "\r\n";
+        };
+    }
     context.log = logConsole;
     context.debugLevel = debugLevel;
     ::processRegistryAction(document, node, context, ui);
@@ -38,4 +56,5 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
         ErrorChain ignored;
         actionLogWriter.Close(ignored);
     }
+    if (afterRun && !appended.empty() && !protectedLogText.empty()) keepProtectedLog(protectedLogText + appended);
 }

@@ -180,6 +180,10 @@ public:
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
+    // Keeps the run's backup file and saved description beside its
+    // protected action log (installer/core/protected_copy.h); a failure
+    // sets `result` to -1.
+    void keepProtectedFiles(const char* tempBackup, const char* backupPath, const char* savedDescription, int& result);
     void warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder);
     // Uninstalls previous installations once per object.
     void runPreviousUninstallation(InstallerUI* ui);

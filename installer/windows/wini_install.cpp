@@ -283,10 +283,19 @@ int Wini::install(InstallerUI* ui) {
         log("ERROR: The description names no action log; the installation cannot be uninstalled");
     } else if (!isChangeablePath(logPath)) {
         log("ERROR: Refusing to write the action log at \"%s\"", logPath);
-    } else if (!putInPlace(tempLog, logPath, logWritten, &logText)) {
-        log("ERROR: Could not save the action log at %s", logPath);
     } else {
-        saved = true;
+        // The protected copy first. Without it, an installation in a folder
+        // others can write could not be undone by what root wrote: the run
+        // fails, and no older copy is left to stand for this run's log.
+        if (!keepProtectedLog(logText)) {
+            protected_copy::forget(registrationName(), protected_copy::Kind::Log);
+            result = -1;
+            if (errorList) errorList->add("FAILED to keep the protected copy of the action log");
+        }
+        if (!putInPlace(tempLog, logPath, logWritten, &logText))
+            log("ERROR: Could not save the action log at %s", logPath);
+        else
+            saved = true;
     }
     if (!saved) {
         result = -1;
@@ -296,6 +305,7 @@ int Wini::install(InstallerUI* ui) {
         if (errorList) errorList->add("FAILED to keep the backups of replaced files");
         result = -1;
     }
+    keepProtectedFiles(tempBackup, backupPath, savedDescription, result);
     if (backupPath[0]) {
         if (!isChangeablePath(backupPath) || !putInPlace(tempBackup, backupPath, true, nullptr)) {
             log("ERROR: Could not save the backup file at %s", backupPath);
@@ -330,6 +340,38 @@ int Wini::install(InstallerUI* ui) {
         }
     }
     return result;
+}
+
+void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, const char* savedDescription,
+                              int& result) {
+    const std::string registration = registrationName();
+    if (registration.empty()) return;
+    // A copy that could not be kept is removed: no older one stands for it.
+    auto fail = [&](const char* what, platform::ErrorCode code, protected_copy::Kind kind) {
+        protected_copy::forget(registration, kind);
+        RefString reason = win32ErrorText(uint32_t(code));
+        log("ERROR: Could not keep the protected copy of the %s of \"%s\": %s", what, registration.c_str(),
+            reason.c_str() ? reason.c_str() : "unknown error");
+        if (errorList) errorList->add((std::string("FAILED to keep the protected copy of the ") + what).c_str());
+        result = -1;
+    };
+    // The backup as this run wrote it, from the private run folder.
+    platform::ErrorCode code = backupPath[0] ? protected_copy::keepFile(registration, protected_copy::Kind::Backup, tempBackup)
+                                             : protected_copy::forget(registration, protected_copy::Kind::Backup);
+    if (code != platform::err::Success) fail("backup file", code, protected_copy::Kind::Backup);
+    // The saved description as the run left it, when it is still a file
+    // of root's that nobody else can write; one another user put in its
+    // place is not kept (the uninstallation then reads the installed one
+    // under the trust rules).
+    code = savedDescription[0] && pathExists(savedDescription)
+               ? protected_copy::keepFile(registration, protected_copy::Kind::Description, savedDescription)
+               : protected_copy::forget(registration, protected_copy::Kind::Description);
+    if (code == platform::err::AccessDenied) {
+        log("WARNING: The saved description %s is not root's alone; no protected copy of it is kept", savedDescription);
+        protected_copy::forget(registration, protected_copy::Kind::Description);
+    } else if (code != platform::err::Success) {
+        fail("saved description", code, protected_copy::Kind::Description);
+    }
 }
 
 void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder) {

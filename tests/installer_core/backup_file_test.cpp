@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,6 +301,66 @@ TEST_F(BackupFileTest, RestoreLeavesFifosAndLinksAlone) {
     const std::vector<std::string> expected = {"Left " + at("fifo"), "Left " + at("link")};
     EXPECT_EQ(ui.journal->details, expected);
     EXPECT_EQ(readBytes(at("elsewhere")), "new");
+}
+
+// What a restore gives back besides the bytes: a revert knows each saved
+// file's owner, group, mode and times from its own run; an uninstallation's
+// restore (the format holds none of them) takes the owner, group and mode
+// of the file it replaces, and 0644 when there is none.
+TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
+    const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
+    const gid_t otherGroup = ::geteuid() == 0 ? 65534 : ::getegid();
+    struct Case {
+        const char* name;
+        bool known;          // the attributes saved in the run are given
+        bool replaces;       // a file (0640 of `other`) is at the path at restore time
+        unsigned mode;       // expected
+        bool ownedByOther;   // expected owner and group: `other`'s
+        bool savedTime;      // expected modification time: the saved file's
+    } cases[] = {
+        {"a revert, the file removed", true, false, 0751, true, true},
+        {"a revert over a later file", true, true, 0751, true, true},
+        {"an uninstallation over the installed file", false, true, 0640, true, false},
+        {"an uninstallation, the file removed", false, false, 0644, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = at(std::string("f-") + c.name);
+        const std::string bin = at(std::string("b-") + c.name);
+        writeBytes(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), other, otherGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0751), 0);
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+        BackupFile backup;
+        ASSERT_EQ(backup.create(bin.c_str()), 0);
+        ErrorChain err;
+        backup.addFile(err, file.c_str(), int(file.size()) + 1, BackupFile::dataChecksum("new", 3), true);
+        ASSERT_FALSE(err);
+        backup.close();
+        ::unlink(file.c_str());
+        if (c.replaces) {
+            writeBytes(file, "new");
+            ASSERT_EQ(::chown(file.c_str(), other, otherGroup), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+        }
+        BackupFile reader;
+        ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+        if (c.known) reader.knownAttributes = &backup.savedAttributes;
+        EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
+        EXPECT_EQ(reader.restoreFailures, 0);
+        EXPECT_EQ(readBytes(file), "old");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.ownedByOther ? other : ::geteuid());
+        EXPECT_EQ(st.st_gid, c.ownedByOther ? otherGroup : ::getegid());
+        if (c.savedTime) {
+            EXPECT_EQ(st.st_mtime, 1000000000);
+        } else {
+            EXPECT_NE(st.st_mtime, 1000000000);
+        }
+    }
 }
 
 }  // namespace

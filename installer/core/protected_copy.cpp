@@ -1,0 +1,168 @@
+#include "installer/core/protected_copy.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/error.h"
+#include "common/md5.h"
+#include "installer/core/action_log.h"
+#include "installer/core/placed_file.h"
+#include "platform/file_owner.h"
+#include "platform/filesystem.h"
+#include "platform/safe_path.h"
+#include "platform/state_dir.h"
+
+namespace protected_copy {
+
+namespace {
+
+constexpr const char* kFolder = "protected";
+
+const char* fileName(Kind kind) {
+    switch (kind) {
+        case Kind::Log: return "install.log";
+        case Kind::Backup: return "backup.bin";
+        case Kind::Description: return "install.xml";
+    }
+    return "install.log";
+}
+
+// The registration as one folder name: letters, digits, blanks and "-_."
+// stay, every other byte (and a leading dot) becomes %XX; a long name is
+// cut and ends with the MD5 of the whole, so two names never share one.
+std::string folderName(const std::string& registration) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < registration.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(registration[i]);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                           c == '-' || c == '_' || (c == '.' && i > 0);
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (out.size() > 200) {
+        uint8_t digest[16];
+        Md5(registration.data(), int(registration.size()), digest);
+        out.resize(160);
+        out += '~';
+        for (uint8_t b : digest) {
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+// A folder of the state directory for root (or the installing user)
+// alone: made when missing, given mode 0700, and refused when someone
+// else could change it.
+platform::ErrorCode privateFolder(const std::string& path) {
+    platform::ErrorCode code = platform::createDirectory(path.c_str());
+    if (code != platform::err::Success && code != platform::err::AlreadyExists) return code;
+    code = platform::setFolderMode(path, 0700);
+    if (code != platform::err::Success) return code;
+    return platform::checkPrivateFolder(path);
+}
+
+// The registration's folder, made when `create`.
+platform::ErrorCode folderOf(const std::string& registration, bool create, std::string* out) {
+    out->clear();
+    if (registration.empty()) return platform::err::InvalidParameter;
+    std::string state;
+    platform::ErrorCode code = platform::openStateDirectory(create, &state);
+    if (code != platform::err::Success) return code;
+    const std::string top = state + "/" + kFolder;
+    const std::string own = top + "/" + folderName(registration);
+    if (create) {
+        if ((code = privateFolder(top)) != platform::err::Success) return code;
+        if ((code = privateFolder(own)) != platform::err::Success) return code;
+    }
+    *out = own;
+    return platform::err::Success;
+}
+
+}  // namespace
+
+std::string pathOf(const std::string& registration, Kind kind) {
+    std::string folder;
+    if (folderOf(registration, false, &folder) != platform::err::Success) return {};
+    return folder + "/" + fileName(kind);
+}
+
+bool hasLog(const std::string& registration) {
+    const std::string path = pathOf(registration, Kind::Log);
+    return !path.empty() && platform::pathExists(path.c_str());
+}
+
+platform::ErrorCode keepLog(const std::string& registration, std::string_view content) {
+    std::string folder;
+    platform::ErrorCode code = folderOf(registration, true, &folder);
+    if (code != platform::err::Success) return code;
+    return platform::writeFileAtomic(folder + "/" + fileName(Kind::Log), content, 0600);
+}
+
+platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source) {
+    if (!source || !*source) return platform::err::InvalidParameter;
+    platform::SafePath from;
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::ErrorCode code = from.open(source);
+    if (code == platform::err::Success) code = from.openForRead(&in);
+    if (code != platform::err::Success) return code;
+    platform::FileOwnership owner;
+    code = platform::handleOwnership(in, &owner);
+    if (code == platform::err::Success &&
+        (!owner.regular || (owner.owner != 0 && owner.owner != platform::effectiveUserId()) || (owner.mode & 022)))
+        code = platform::err::AccessDenied;
+    std::string folder;
+    if (code == platform::err::Success) code = folderOf(registration, true, &folder);
+    PlacedFile out;
+    if (code == platform::err::Success) code = out.create((folder + "/" + fileName(kind)).c_str());
+    static thread_local char block[64 * 1024];
+    while (code == platform::err::Success) {
+        size_t got = 0;
+        code = platform::readFile(in, block, sizeof block, &got);
+        if (code != platform::err::Success || got == 0) break;
+        code = out.write(block, got);
+    }
+    platform::closeFile(in);
+    if (code == platform::err::Success) code = out.commit(0600u);
+    return code;
+}
+
+platform::ErrorCode forget(const std::string& registration, Kind kind) {
+    const std::string path = pathOf(registration, kind);
+    if (path.empty() || !platform::pathExists(path.c_str())) return platform::err::Success;
+    return platform::deleteFile(path.c_str());
+}
+
+void removeAll(const std::string& registration) {
+    std::string folder;
+    if (folderOf(registration, false, &folder) != platform::err::Success) return;
+    for (Kind kind : {Kind::Log, Kind::Backup, Kind::Description}) forget(registration, kind);
+    platform::removeDirectory(folder.c_str());
+}
+
+bool installedCopyMatches(const char* installedPath, const std::string& protectedContent, std::string* why) {
+    auto say = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (!installedPath || !*installedPath) return say("no installation-folder copy is named");
+    platform::SafePath at;
+    std::string content;
+    platform::ErrorCode code = at.open(installedPath);
+    if (code == platform::err::Success) code = at.readAll(&content, ActionLogFormat::kMaxLogBytes);
+    if (code != platform::err::Success) {
+        RefString text = win32ErrorText(uint32_t(code));
+        return say(std::string("it cannot be read (") + (text.c_str() ? text.c_str() : "unknown error") + ")");
+    }
+    if (content != protectedContent) return say("its content differs");
+    return true;
+}
+
+}  // namespace protected_copy

@@ -1,0 +1,61 @@
+// The protected copies of an installation's files: its final action log,
+// its backup file and its saved description, kept in the state directory
+// where only root (or the user who installed) can write.
+//
+// The copies in the installation folder keep their place and format (the
+// registration and other programs read them), but that folder may be one
+// that another user can write, and a log there is then rightly refused by
+// the trust rules. Every installation therefore also keeps its files in
+// "<state directory>/protected/<registration>/" (the folder and every file
+// in it readable and writable by their owner alone), keyed by the name the
+// product is registered under. They are written whenever the installation
+// folder's copies are (atomically: beside the final name, synced, renamed
+// over it); the uninstallation, the integrated uninstallation and the
+// revert go by them, and the product's uninstallation removes them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/error_codes.h"
+
+class PConsole;
+
+namespace protected_copy {
+
+enum class Kind { Log, Backup, Description };
+
+// The file of `kind` for a registration: its path, whether it exists or
+// not; empty when the name is empty or no state directory can be used.
+std::string pathOf(const std::string& registration, Kind kind);
+
+// True when the registration has a protected action log.
+bool hasLog(const std::string& registration);
+
+// The one door by which the action log reaches its protected copy: the
+// whole content, written atomically and synced. Every writer of the final
+// log (the install run's end, later appends, the variables' rewrite) calls
+// it with what it wrote.
+platform::ErrorCode keepLog(const std::string& registration, std::string_view content);
+
+// The protected copy of `kind` made from the file `source`, read through
+// one descriptor opened without following a link at its name and never
+// waited on. Only a regular file that the effective user or root owns and
+// that nobody else can write is copied (AccessDenied otherwise): one that
+// another user put in its place during the run is not taken for ours.
+platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source);
+
+// Removes the file of `kind` (a registration whose new installation has
+// none); Success when there was none.
+platform::ErrorCode forget(const std::string& registration, Kind kind);
+
+// Removes every protected file of the registration and its folder.
+void removeAll(const std::string& registration);
+
+// Whether the copy at `installedPath` holds exactly `protectedContent`;
+// false with *why set when not (its bytes differ, or it cannot be read and
+// why). The installed copy is read without following a link at its name,
+// never waited on, up to the action log's cap.
+bool installedCopyMatches(const char* installedPath, const std::string& protectedContent, std::string* why);
+
+}  // namespace protected_copy

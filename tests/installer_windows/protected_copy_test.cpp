@@ -1,0 +1,349 @@
+// Root's installation into a folder another user owns, and what its
+// uninstallation and revert go by: the protected copies the installation
+// kept in the state directory. The user edits, replaces or re-owns the
+// action log during the install run, during a PostInstall program or after
+// the installation; the uninstallation and the revert then do exactly what
+// root wrote. A failed upgrade's revert gives back the older version's
+// files with their bytes, owner, mode and times, and the registered
+// uninstall command of the version given back works.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+constexpr uid_t kNobody = 65534;
+constexpr const char* kProduct = "Demo";
+constexpr const char* kRegistration = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+
+// The product's description: its files under the sandbox ("@"), an
+// uninstall program in its uninstall folder, uninstall dialogs the console
+// front end runs unattended, and the control variables of an upgrade.
+std::string productXml(const std::string& sandbox, int version, const std::string& files) {
+    std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title><MajorVersion>" +
+        std::to_string(version) +
+        "</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>"
+        "<InstallerControlVariables><PreviousInstallation>PREVIOUS</PreviousInstallation>"
+        "<ShouldUninstall>SHOULD</ShouldUninstall></InstallerControlVariables><DefValues/>"
+        "<Installation><Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
+        "<InstallBackupFile>@/app/uninstall/backup.bin</InstallBackupFile>"
+        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
+        "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall></Installation>"
+        "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"@/app/uninstall\">install.xml</FN>"
+        "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>" +
+        files +
+        "</FileSet><UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
+        "<Dialogs/><UninstallDialogs><CopyProgress/>"
+        "<UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/></UninstallDialogs>"
+        "</NordaGroupInstallation>";
+    for (size_t at = xml.find('@'); at != std::string::npos; at = xml.find('@', at + sandbox.size()))
+        xml.replace(at, 1, sandbox);
+    return xml;
+}
+
+// A Wini whose program steps also run a hook (what another user does
+// while root's programs run).
+class HookedWini : public TestWini {
+public:
+    std::function<void(const std::string& tag)> hook;
+    int runFiles(InstallerUI* ui, const char* tag) override {
+        if (hook && tag) hook(tag);
+        return TestWini::runFiles(ui, tag);
+    }
+};
+
+struct Attributes {
+    std::string bytes;
+    uid_t owner = 0;
+    gid_t group = 0;
+    unsigned mode = 0;
+    long long modified = 0;
+    bool operator==(const Attributes& o) const {
+        return bytes == o.bytes && owner == o.owner && group == o.group && mode == o.mode && modified == o.modified;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Attributes& a) {
+    return out << a.bytes.size() << " bytes, " << a.owner << ":" << a.group << " " << std::oct << a.mode << std::dec
+               << " modified " << a.modified;
+}
+
+// Every file below a folder (not the folders) with its bytes, owner, group,
+// mode and modification time.
+std::map<std::string, Attributes> files(const std::string& root) {
+    std::map<std::string, Attributes> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st{};
+        if (::lstat(e.path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        out[e.path().string()] = Attributes{readText(e.path().string()), st.st_uid, st.st_gid,
+                                            unsigned(st.st_mode & 07777), (long long)st.st_mtime};
+    }
+    return out;
+}
+
+// Runs a shell command line without a display; its exit status and what it
+// printed.
+int runCommand(const std::string& command, const std::string& outputFile, std::string* printed) {
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY " + command + " </dev/null >'" + outputFile + "' 2>&1";
+    const int status = std::system(line.c_str());
+    if (printed) *printed = readText(outputFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+class ProtectedCopies : public InstallRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "runs as root against another user";
+        InstallRunTest::SetUp();
+        // The whole installation folder is the other user's.
+        fs::create_directories(at("app/uninstall"));
+        ASSERT_EQ(::chown(at("app").c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(at("app/uninstall").c_str(), kNobody, kNobody), 0);
+        std::ofstream(victim()) << "root's file";
+    }
+    std::string victim() const { return state.root() + "/victim.conf"; }
+    std::string installedLog() const { return at("app/uninstall/install.log"); }
+    // Where the installation keeps its protected copies (see the README).
+    std::string protectedFolder() const { return state.root() + "/state/protected/" + kProduct; }
+    std::string protectedLog() const { return protectedFolder() + "/install.log"; }
+
+    // Writes the package of `version` and initialises `wini` on it.
+    void openVersion(TestWini& wini, int version, const std::string& fileSets,
+                     std::vector<pkgwriter::PackageFile> packaged, uint8_t extraFlags = 0) {
+        const std::string xml = productXml(sandbox, version, fileSets);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        // The registered uninstall command runs the installer executable.
+        layout.blob1.files.push_back(
+            package_test::file("installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
+        for (auto& file : packaged) layout.blob1.files.push_back(std::move(file));
+        const std::string path = state.root() + "/setup" + std::to_string(version) + ".bin";
+        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        ErrorChain err;
+        ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles | extraFlags)) << err.toString().c_str();
+        ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+        ASSERT_EQ(wini.initialize(nullptr), 0);
+    }
+    // Installs, registers and finishes the product as the wizard does.
+    void installWhole(TestWini& wini, RecordingUI& ui) {
+        ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+        ErrorChain err;
+        ASSERT_FALSE(wini.registerApplication(err)) << err.toString().c_str();
+        wini.postInstall(&ui);
+    }
+    // The registered uninstall command, unattended in the console.
+    int registeredUninstall(std::string* printed) {
+        const std::string command = registryValue(kRegistration, "UninstallString");
+        EXPECT_EQ(command.rfind("\"" + at("app/uninstall/installer") + "\"", 0), 0u) << command;
+        return runCommand(command + " -gui=0 -auto -debug=1", state.root() + "/uninstall.out", printed);
+    }
+    // What the debug logs of the uninstallation's processes say.
+    std::string debugLogs() const {
+        std::string said;
+        for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
+            if (entry.path().filename().string().rfind("installer_debug", 0) == 0) said += readText(entry.path());
+        return said;
+    }
+};
+
+// What the other user does to the installed action log: each adds a
+// record that would delete root's victim file.
+struct Tampering {
+    const char* name;
+    void (*apply)(const std::string& log, const std::string& victim);
+};
+
+void appendVictim(const std::string& log, const std::string& victim) {
+    std::ofstream(log, std::ios::app | std::ios::binary) << "FILE\tCREATE\t" << victim << "\r\n";
+}
+
+const Tampering kTamperings[] = {
+    {"edited in place", [](const std::string& log, const std::string& victim) { appendVictim(log, victim); }},
+    {"replaced by the user's own file",
+     [](const std::string& log, const std::string& victim) {
+         const std::string own = log + ".mine";
+         fs::copy_file(log, own);
+         appendVictim(own, victim);
+         ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+         fs::rename(own, log);
+     }},
+    {"re-owned by the user",
+     [](const std::string& log, const std::string& victim) {
+         ASSERT_EQ(::chown(log.c_str(), kNobody, kNobody), 0);
+         appendVictim(log, victim);
+     }},
+};
+
+// The moments at which the user acts: during the install run (an
+// additional-installation program runs), during a PostInstall program,
+// and after the installation.
+enum class Moment { DuringInstallRun, DuringPostInstall, AfterInstall };
+
+const struct {
+    const char* name;
+    Moment moment;
+} kMoments[] = {{"during the install run", Moment::DuringInstallRun},
+                {"during a PostInstall program", Moment::DuringPostInstall},
+                {"after the installation", Moment::AfterInstall}};
+
+const char* kTool = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
+
+// Installs with the user acting at `moment`; false when it could not act.
+void installTampered(ProtectedCopies& test, HookedWini& wini, RecordingUI& ui, Moment moment,
+                     const Tampering& tampering, const std::string& log, const std::string& victim) {
+    wini.hook = [&](const std::string& tag) {
+        // During the install run the final log is not there yet: the user
+        // plants one of its own at its name (root's is put over it).
+        if (moment == Moment::DuringInstallRun && tag == "AdditionalInstall") {
+            std::ofstream(log, std::ios::binary) << "forged\r\n";
+            tampering.apply(log, victim);
+        }
+        if (moment == Moment::DuringPostInstall && tag == "PostInstall") tampering.apply(log, victim);
+    };
+    (void)test;
+    ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+    ErrorChain err;
+    ASSERT_FALSE(wini.registerApplication(err)) << err.toString().c_str();
+    wini.postInstall(&ui);
+    if (moment == Moment::AfterInstall) tampering.apply(log, victim);
+}
+
+// The registered uninstall command on an installation the user tampered
+// with: the protected copy is carried out (the product's files go, the
+// victim stays), the difference is said, and the protected copy goes with
+// the product.
+TEST_F(ProtectedCopies, TheRegisteredUninstallDoesWhatTheProtectedCopySays) {
+    for (const auto& moment : kMoments) {
+        for (const Tampering& tampering : kTamperings) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + tampering.name);
+            HookedWini wini;
+            openVersion(wini, 1, kTool, {package_test::file("tool", text(kScript))});
+            RecordingUI ui;
+            installTampered(*this, wini, ui, moment.moment, tampering, installedLog(), victim());
+            ASSERT_TRUE(fs::exists(at("app/bin/tool")));
+            if (moment.moment == Moment::DuringPostInstall) {
+                // The variables' rewrite wrote root's log again, never the
+                // user's as root's.
+                EXPECT_EQ(readText(installedLog()), readText(protectedLog()));
+                EXPECT_EQ(readText(installedLog()).find(victim()), std::string::npos);
+            }
+            std::string printed;
+            EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
+            EXPECT_EQ(readText(victim()), "root's file");
+            EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
+            if (moment.moment == Moment::AfterInstall) {
+                EXPECT_NE(debugLogs().find("is not the one the installation wrote"), std::string::npos)
+                    << debugLogs();
+            }
+            EXPECT_EQ(registryValue(kRegistration, "UninstallString"), "<no key>");
+            EXPECT_FALSE(fs::exists(protectedFolder())) << "the protected copies go with the product";
+            // The next case starts afresh.
+            std::ofstream(victim()) << "root's file";
+            fs::remove_all(at("app/bin"));
+            fs::remove_all(protectedFolder());
+            namespace reg = platform::registry;
+            reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
+        }
+    }
+}
+
+// The revert after the installation, on a log the user tampered with: it
+// undoes what root wrote and nothing the user added, and says so.
+TEST_F(ProtectedCopies, TheRevertDoesWhatTheProtectedCopySays) {
+    for (const auto& moment : kMoments) {
+        for (const Tampering& tampering : kTamperings) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + tampering.name);
+            HookedWini wini;
+            openVersion(wini, 1, kTool, {package_test::file("tool", text(kScript))});
+            RecordingUI ui;
+            installTampered(*this, wini, ui, moment.moment, tampering, installedLog(), victim());
+            RecordingUI revertUi;
+            EXPECT_EQ(wini.revertInstallation(&revertUi), 0) << logText(wini);
+            EXPECT_EQ(readText(victim()), "root's file");
+            EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << logText(wini);
+            if (moment.moment == Moment::AfterInstall) {
+                bool said = false;
+                for (const std::string& d : revertUi.journal->details)
+                    said = said || d.find("is not the one the installation wrote") != std::string::npos;
+                EXPECT_TRUE(said) << logText(wini);
+            }
+            EXPECT_FALSE(fs::exists(protectedLog())) << "the reverted installation's copy goes";
+            std::ofstream(victim()) << "root's file";
+            namespace reg = platform::registry;
+            reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
+        }
+    }
+}
+
+// A failed upgrade with the backup of the previous version: the revert
+// gives back version 1 with every file's bytes, owner, group, mode and
+// modification time, and version 1's registered uninstall command works.
+TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallCommandWorks) {
+    {
+        TestWini one;
+        openVersion(one, 1, kTool + std::string("<FN Alias=\"conf\" Dest=\"@/app/etc\">conf.txt</FN>"),
+                    {package_test::file("tool", text(kScript)), package_test::file("conf", text("conf 1\n"))});
+        RecordingUI ui;
+        installWhole(one, ui);
+    }
+    // The user's configuration: its own file, mode and an old time.
+    ASSERT_EQ(::chown(at("app/etc/conf.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(at("app/etc/conf.txt").c_str(), 0640), 0);
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, at("app/bin/tool").c_str(), old, 0), 0);
+    const auto before = files(at("app"));
+    ASSERT_EQ(before.at(at("app/uninstall/installer")).mode & 0111, 0111u);
+    const std::string registered = registryValue(kRegistration, "UninstallString");
+    // The user puts a log of its own in place of version 1's: the upgrade's
+    // removal of version 1 goes by root's copy.
+    kTamperings[1].apply(installedLog(), victim());
+
+    // Version 2 cannot put a file below a plain file: the run fails.
+    std::ofstream(at("app/blocked")) << "a file";
+    TestWini two;
+    openVersion(two, 2, kTool + std::string("<FN Alias=\"more\" Dest=\"@/app/blocked/sub\">more</FN>"),
+                {package_test::file("tool", text("#!/bin/sh\necho two\n")), package_test::file("more", text("more"))},
+                InstallerMode::BackupPrevious);
+    RecordingUI ui;
+    ASSERT_NE(two.install(&ui), 0) << logText(two);
+    ASSERT_EQ(readText(at("app/bin/tool")), "#!/bin/sh\necho two\n") << "version 2 was installed";
+    EXPECT_EQ(two.revertInstallation(&ui), 0) << logText(two);
+    two.closeActionLog();
+
+    EXPECT_EQ(readText(victim()), "root's file");
+    bool said = false;
+    for (const std::string& d : ui.journal->details)
+        said = said || d.find(installedLog() + " is not the one the installation wrote") != std::string::npos;
+    EXPECT_TRUE(said) << logText(two);
+
+    auto after = files(at("app"));
+    after.erase(at("app/blocked"));
+    // The log comes back as root wrote it; its time is its protected copy's.
+    after[installedLog()].modified = before.at(installedLog()).modified;
+    for (const auto& [path, attributes] : before) {
+        ASSERT_TRUE(after.count(path)) << path;
+        EXPECT_EQ(after.at(path), attributes) << path;
+    }
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(registryValue(kRegistration, "UninstallString"), registered);
+
+    std::string printed;
+    EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
+    EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
+    EXPECT_FALSE(fs::exists(at("app/etc/conf.txt")));
+    EXPECT_FALSE(fs::exists(protectedFolder()));
+}
+
+}  // namespace
