@@ -110,7 +110,7 @@ struct SavedInstallation {
         bool existed = false;
         // The original's owner, group, mode and times, given back with it.
         bool haveAttributes = false;
-        platform::FileAttributes attributes;
+        platform::FileAttributes attributes{};
     };
     struct Value {
         std::string name;

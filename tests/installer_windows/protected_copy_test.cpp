@@ -114,6 +114,9 @@ protected:
         std::ofstream(victim()) << "root's file";
     }
     std::string victim() const { return state.root() + "/victim.conf"; }
+    // Version 1 installed, a failed upgrade to version 2 reverted, then
+    // version 1's registered uninstall (see the test).
+    void upgradeAndRevert(bool userFolder);
     std::string installedLog() const { return at("app/uninstall/install.log"); }
     // Where the installation keeps its protected copies (see the README).
     std::string protectedFolder() const { return state.root() + "/state/protected/" + kProduct; }
@@ -290,7 +293,7 @@ TEST_F(ProtectedCopies, TheRevertDoesWhatTheProtectedCopySays) {
 // A failed upgrade with the backup of the previous version: the revert
 // gives back version 1 with every file's bytes, owner, group, mode and
 // modification time, and version 1's registered uninstall command works.
-TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallCommandWorks) {
+void ProtectedCopies::upgradeAndRevert(bool userFolder) {
     {
         TestWini one;
         openVersion(one, 1, kTool + std::string("<FN Alias=\"conf\" Dest=\"@/app/etc\">conf.txt</FN>"),
@@ -308,7 +311,7 @@ TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallComman
     const std::string registered = registryValue(kRegistration, "UninstallString");
     // The user puts a log of its own in place of version 1's: the upgrade's
     // removal of version 1 goes by root's copy.
-    kTamperings[1].apply(installedLog(), victim());
+    if (userFolder) kTamperings[1].apply(installedLog(), victim());
 
     // Version 2 cannot put a file below a plain file: the run fails.
     std::ofstream(at("app/blocked")) << "a file";
@@ -326,7 +329,7 @@ TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallComman
     bool said = false;
     for (const std::string& d : ui.journal->details)
         said = said || d.find(installedLog() + " is not the one the installation wrote") != std::string::npos;
-    EXPECT_TRUE(said) << logText(two);
+    EXPECT_EQ(said, userFolder) << logText(two);
 
     auto after = files(at("app"));
     after.erase(at("app/blocked"));
@@ -344,6 +347,18 @@ TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallComman
     EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
     EXPECT_FALSE(fs::exists(at("app/etc/conf.txt")));
     EXPECT_FALSE(fs::exists(protectedFolder()));
+}
+
+TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallCommandWorks) {
+    // In a folder of root's and in one of another user's.
+    for (const uid_t folderOwner : {uid_t(0), kNobody}) {
+        SCOPED_TRACE(folderOwner == 0 ? "root's folder" : "another user's folder");
+        fs::remove_all(at("app"));
+        fs::create_directories(at("app/uninstall"));
+        ASSERT_EQ(::chown(at("app").c_str(), folderOwner, folderOwner), 0);
+        ASSERT_EQ(::chown(at("app/uninstall").c_str(), folderOwner, folderOwner), 0);
+        upgradeAndRevert(folderOwner != 0);
+    }
 }
 
 }  // namespace
