@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -256,6 +257,69 @@ RewriteLock::~RewriteLock() {
     }
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
+}
+
+namespace {
+
+bool randomTail(const std::string& text, size_t from, size_t length) {
+    if (text.size() != from + length) return false;
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// True when `entry` is a temporary name made beside `name`.
+bool isTemporaryOf(const std::string& entry, const std::string& name) {
+    const std::string replaced = "." + name.substr(0, 32) + ".tmp-";
+    if (entry.compare(0, replaced.size(), replaced) == 0 && randomTail(entry, replaced.size(), 12)) return true;
+    const std::string placed = "." + name + ".";
+    return entry.compare(0, placed.size(), placed) == 0 && randomTail(entry, placed.size(), 8);
+}
+
+}  // namespace
+
+int removeStaleSiblings(const std::string& path) {
+    std::string folder, name;
+    splitPath(path, &folder, &name);
+    if (!validName(name.c_str()) || name == "." || name == "..") return 0;
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    Descriptor held(dirFd);
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0) return 0;
+    DIR* listing = ::fdopendir(listFd);
+    if (!listing) {
+        ::close(listFd);
+        return 0;
+    }
+    std::vector<std::string> stale;
+    const std::string lockName = name + ".lock";
+    while (struct dirent* entry = ::readdir(listing)) {
+        const std::string entryName = entry->d_name;
+        if (isTemporaryOf(entryName, name) || entryName == lockName) stale.push_back(entryName);
+    }
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& entry : stale) {
+        const int fd = ::openat(dirFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        Descriptor file(fd);
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (entry == lockName) {
+            // A lock file someone holds, or one with content, is not ours.
+            if (st.st_size != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+        }
+        // Still the file that was checked (not swapped meanwhile).
+        struct stat now{};
+        if (::fstatat(dirFd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+            now.st_dev != st.st_dev)
+            continue;
+        if (::unlinkat(dirFd, entry.c_str(), 0) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

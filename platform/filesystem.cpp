@@ -399,6 +399,7 @@ ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
 
 ErrorCode createDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::DirectoryCreate, &injected)) return injected;
     std::string p = nativePath(path);
     if (::mkdir(p.c_str(), 0777) != 0) return fromErrnoForPath(errno, p.c_str(), ObjectKind::Directory);
     return err::Success;
@@ -406,6 +407,7 @@ ErrorCode createDirectory(const char* path) {
 
 ErrorCode removeDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     std::string p = nativePath(path);
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     struct stat st{};
@@ -421,6 +423,7 @@ ErrorCode removeDirectory(const char* path) {
 
 ErrorCode deleteFile(const char* path) {
     if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     std::string p = nativePath(path);
     struct stat st{};
     if (::lstat(p.c_str(), &st) != 0) return fromErrnoForPath(errno, p.c_str());

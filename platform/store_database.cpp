@@ -1,5 +1,7 @@
 #include "platform/store_database.h"
 
+#include "platform/fault_injection.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -526,6 +528,10 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
     }
     Transaction tx(c, generation_);
     e = body(tx);
+    if (!e && access == Access::Write && faults::shouldFail(faults::StoreWrite, &e)) {
+        rollback();
+        return e;
+    }
     if (!e) e = c.run("COMMIT");
     if (e) {
         rollback();

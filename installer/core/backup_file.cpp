@@ -305,6 +305,9 @@ int BackupFile::close() {
         int written = 0;
         WritePascalStr(ignored, "", 1, &written);
         ErrorChain::release(ignored);
+        // On disk before the file is put at its final name.
+        Flush(ignored);
+        ErrorChain::release(ignored);
     }
     if (mode == 1 || mode == 2) {
         Close(ignored);

@@ -19,7 +19,12 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
     std::FILE* logFile = platform::openCFile(actionLogPath, "rt");
     if (!logFile) return false;
     BackupFile backup;
-    backup.create(backupPath);
+    if (backup.create(backupPath) != 0) {
+        log("ERROR: Could not create the backup file %s", backupPath);
+        if (errorList) errorList->add("FAILED to create the backup of the previous installation");
+        std::fclose(logFile);
+        return false;
+    }
     if (ui) ui->setStatus("Creating backup of old files, in case the installation fails");
 
     bool ok = true;

@@ -142,6 +142,7 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
     const bool isPath = (flags & 1) != 0, expandable = (flags & 2) != 0;
     auto setEntry = [&](const std::string& t) {
         if (entry) entry->assign(t.c_str());
+        if (recordBefore && t != "NONE") recordBefore(t);
     };
     if (type == 4) {
         bool ok = deleteEnvironmentValue(place, name);
@@ -224,8 +225,11 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
         if (inserted) item.pop_back();
         std::string current;
         ValueType type{};
-        bool ok = readEnvironmentValue(place, variable, &current, &type);
-        if (ok && eraseListItem(&current, item, !inserted))
+        // A variable already gone holds nothing to erase (an interrupted
+        // run recorded the change before making it).
+        if (!readEnvironmentValue(place, variable, &current, &type)) return true;
+        bool ok = true;
+        if (eraseListItem(&current, item, !inserted))
             ok = current.empty() ? deleteEnvironmentValue(place, variable)
                                  : writeEnvironmentValue(place, variable, current, type);
         detail(ui, ok, cut((ok ? "Erase from " : "FAILED to erase from ") + variable, 1559));

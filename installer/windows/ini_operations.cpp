@@ -92,6 +92,7 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
             size_t n = std::min(text.size(), static_cast<size_t>(entrySize - 1));
             std::memcpy(entry, text.data(), n);
             entry[n] = 0;
+            if (recordBefore && text != "NONE") recordBefore(entry);
         }
     };
     if (!file || !section || !value) return false;

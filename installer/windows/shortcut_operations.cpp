@@ -37,6 +37,7 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
             s.workingFolder = orEmpty(folder);
             s.runAsAdministrator = runAs;
         }
+        if (!s.target.empty() && recordBefore) recordBefore("CREATE\t" + cut(platform::shortcuts::desktopEntryPath(s.path), 519));
         ok = !s.target.empty() && platform::shortcuts::writeShortcut(s, &written) == err::Success;
     } else if (type == 4) {
         char command[4096], args[4096];
@@ -46,6 +47,7 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
             s.arguments = args;
             s.icon.clear();
             s.runAsAdministrator = runAs || elevated;
+            if (recordBefore) recordBefore("CREATE\t" + cut(platform::shortcuts::desktopEntryPath(s.path), 519));
             ok = platform::shortcuts::writeShortcut(s, &written) == err::Success;
         }
     } else {
