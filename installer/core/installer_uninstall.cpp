@@ -29,6 +29,7 @@
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
+#include "platform/state_dir.h"
 
 namespace {
 
@@ -506,6 +507,17 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             report(std::string("FAILED to remove the registration of ") + fullName, true);
         }
     }
+    // The folders to remove are noted in the state directory before the
+    // uninstaller's own files (the log among them) go: a run killed after
+    // the log is gone leaves the note, and the next run removes them.
+    const std::string pendingNote = pendingFoldersPath();
+    if (!pendingNote.empty() && dirRecords.count > 0) {
+        std::string note;
+        for (const DirRecord& record : dirRecords)
+            note += std::to_string(record.levels) + "\t" + (record.path.c_str() ? record.path.c_str() : "") + "\n";
+        if (platform::writeFileAtomic(pendingNote, note, 0600) != platform::err::Success)
+            log("WARNING: Could not note the folders to remove (%s)", pendingNote.c_str());
+    }
     for (const std::string& path : deferred) {
         const platform::ErrorCode code = platform::deleteFile(path.c_str());
         if (code == platform::err::Success || code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
@@ -571,6 +583,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             if (flushAt(i)) ui->addDetail(nullptr, true);
         }
     }
+    if (!pendingNote.empty() && dirRecords.count > 0) platform::deleteFile(pendingNote.c_str());
     if (ui) {
         ui->setProgress(100);
         ui->endProgress();
