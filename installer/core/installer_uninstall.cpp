@@ -671,12 +671,6 @@ bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
     } else {
         return false;
     }
-    // An exception already gone is what the undo wants (a run that was
-    // interrupted recorded it before adding it, or removed it already).
-    if (result != 0 && result != 1 && !firewallExceptionExists(text.c_str())) {
-        result = 0;
-        formatBounded(message, sizeof message, "Firewall exception already gone: %s", rest.c_str());
-    }
     if (result == 1)
         copyBounded(message, "Firewall: Service is NOT switched on and no exceptions can be removed!", sizeof message);
     if (ui) ui->addDetail(message, false);

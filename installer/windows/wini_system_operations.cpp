@@ -124,4 +124,10 @@ int Wini::addFirewallPort(const char* portRule) {
     return systemOperations().addFirewallPort(rule);
 }
 
-int Wini::removeFirewallPort(const char* entry) { return systemOperations().removeFirewallPort(entry); }
+int Wini::removeFirewallPort(const char* entry) {
+    const int result = systemOperations().removeFirewallPort(entry);
+    // A rule already gone is what the undo wants (an interrupted run
+    // recorded it before adding it, or removed it already).
+    if (result == 2 && entry && !firewallExceptionExists((std::string("PORT\t") + entry).c_str())) return 0;
+    return result;
+}
