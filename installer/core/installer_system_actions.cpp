@@ -56,6 +56,18 @@ int shortcutType(const char* text) {
 
 bool Installer::firewallExceptionExists(const char*) { return false; }
 
+std::string Installer::existingPortProtocols(uint32_t port, Table<RefString>& protocols, const std::string& name) {
+    std::string found;
+    for (const char* protocol : {"TCP", "UDP"}) {
+        bool asked = false;
+        for (RefString& part : protocols) asked = asked || (part.c_str() && std::strcmp(part.c_str(), protocol) == 0);
+        if (!asked) continue;
+        const std::string single = "PORT\t" + std::to_string(port) + "\t" + protocol + "\t" + name;
+        if (firewallExceptionExists(single.c_str())) found += std::string(found.empty() ? "" : ";") + protocol;
+    }
+    return found.empty() ? found : "PORT\t" + std::to_string(port) + "\t" + found + "\t" + name;
+}
+
 bool Installer::expandFitting(const char* text, char* buffer, int size, const char* what) {
     if (expandText(text, buffer, size) <= size) return true;
     log("ERROR: The %s is too long after expansion: \"%s\"", what, text ? text : "");
@@ -195,6 +207,18 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
             if (type != 3) setSeparatorsTrimmed(target);
             setSeparatorsTrimmed(icon);
             const bool elevate = listMatchMask(attribute("Details"), "ElevateUser", ';') != 0;
+            // As for installed files: a relative folder or a variable left
+            // unexpanded would put the shortcut (and its folders) somewhere
+            // nobody meant.
+            if (dest[0] != '/' || std::strchr(dest, '[') || std::strchr(fileName, '[')) {
+                const std::string refused = std::string(dest) + fileName;
+                log("ERROR: Refusing to create the shortcut \"%s\"", refused.c_str());
+                const std::string line = ("FAILED to create shortcut " + refused).substr(0, kValueSize - 1);
+                if (errorList) errorList->add(line.c_str());
+                if (ui) ui->addDetail(line.c_str(), false);
+                result = 1;
+                continue;
+            }
             // Recorded before they are made, as the files' folders are.
             const int missing = InstallerFileUtils::countMissingDirectories(dest);
             if (missing > 0 && writer) writer->Printf("DIR\t%d\t%s", missing, dest);
@@ -242,10 +266,11 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
     if (node < 0) return 0;
     int result = 0;
     // The records go to the log before the exception is added: a run killed
-    // in between leaves a record whose undo finds nothing to remove (an
-    // exception that was there before is kept by the undo).
-    auto recordFirewall = [writer](const std::string& record, bool existed) {
-        if (writer && existed) writer->Printf("%s", oldFirewallRecord(record).c_str());
+    // in between leaves a record whose undo finds nothing to remove. An
+    // exception that was there before is kept by the undo (of a port, only
+    // the protocols that were there).
+    auto recordFirewall = [writer](const std::string& record, const std::string& existedBefore) {
+        if (writer && !existedBefore.empty()) writer->Printf("%s", oldFirewallRecord(existedBefore).c_str());
         if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
     };
     Table<int> children;
@@ -257,7 +282,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
         if (evaluateCondition(document.GetAttribute(child, "Condition")) == 0) continue;
         std::string detail, record, failure;
         int outcome;
-        bool existed = false;
+        std::string existedBefore;  // the fields of what was there already
         if (std::strcmp(name, "Port") == 0) {
             const char* portText = document.GetAttribute(child, "Port");
             uint32_t port = 0;
@@ -279,11 +304,12 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
                     recognized = false;
                 }
             }
-            const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + std::string(text).substr(0, 511);
+            const std::string ruleName = std::string(text).substr(0, 511);
+            const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + ruleName;
             record = "PORT\t" + rule;
-            existed = firewallExceptionExists(record.c_str());
+            existedBefore = existingPortProtocols(port, parts, ruleName);
             // A rule with an unknown protocol is never added: nothing to record.
-            if (recognized) recordFirewall(record, existed);
+            if (recognized) recordFirewall(record, existedBefore);
             outcome = addFirewallPort(rule.c_str());
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") + " port " +
                      std::to_string(port);
@@ -300,8 +326,8 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             }
             setSeparatorsTrimmed(path);
             record = std::string("APP\t") + path;
-            existed = firewallExceptionExists(record.c_str());
-            recordFirewall(record, existed);
+            if (firewallExceptionExists(record.c_str())) existedBefore = record;
+            recordFirewall(record, existedBefore);
             outcome = addFirewallApplication(path, text);
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") +
                      " exception for application: " + path;
