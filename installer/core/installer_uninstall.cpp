@@ -551,11 +551,22 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
     }
 
+    // A removal that failed so far keeps what another try needs: the
+    // registration, the uninstaller's own files with the log, and the
+    // folders that hold them. The user mends the cause and runs the
+    // registered command again.
+    const bool keptForAnotherTry = failed;
+    if (keptForAnotherTry) {
+        const char* text = "The registration, the uninstaller and its log are kept for another try";
+        log("%s", text);
+        if (ui) ui->addDetail(text, true);
+    }
+
     // The registration goes before the uninstaller's own files (the
     // wildcards): a run killed in between leaves either a registered
     // command that still works or no registration; the marked log then
     // lets the next run of the product finish.
-    {
+    if (!keptForAnotherTry) {
         char fullName[512] = {};
         if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
             !unregisterApplication(fullName)) {
@@ -567,7 +578,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // The folders to remove are noted in the state directory before the
     // uninstaller's own files (the log among them) go: a run killed after
     // the log is gone leaves the note, and the next run removes them.
-    const std::string pendingNote = pendingFoldersPath();
+    const std::string pendingNote = keptForAnotherTry ? std::string() : pendingFoldersPath();
     if (!pendingNote.empty() && dirRecords.count > 0) {
         std::string note;
         for (const DirRecord& record : dirRecords)
@@ -575,6 +586,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (platform::writeFileAtomic(pendingNote, note, 0600) != platform::err::Success)
             log("WARNING: Could not note the folders to remove (%s)", pendingNote.c_str());
     }
+    if (keptForAnotherTry) deferred.clear();
     for (const std::string& path : deferred) {
         const platform::ErrorCode code = platform::deleteFile(path.c_str());
         if (code == platform::err::Success || code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
@@ -587,7 +599,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     }
 
     // Wildcards.
-    const int wildcards = document.FindNode("UninstallWildcards", -1);
+    const int wildcards = keptForAnotherTry ? -1 : document.FindNode("UninstallWildcards", -1);
     if (wildcards >= 0) {
         Table<int> children;
         document.GetChildren(wildcards, children);
@@ -637,7 +649,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // Folders, deepest records first.
     const int allLines = index;
     const int totalWithDirs = allLines + dirRecords.count;
-    for (int32_t i = dirRecords.count - 1, k = 0; i >= 0; --i, ++k) {
+    for (int32_t i = keptForAnotherTry ? -1 : dirRecords.count - 1, k = 0; i >= 0; --i, ++k) {
         if (removeDirectories(dirRecords[i], &detail, ui, errorList) == 1) {
             ++counts.directories;
             failed = true;

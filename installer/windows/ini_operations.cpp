@@ -144,6 +144,9 @@ bool restoreIniValue(const std::string& file, const std::string& section, const 
 // installation brought goes too once nothing but blank lines is left.
 bool removeIniValue(const std::string& file, const std::string& section, const std::string& key, bool newSection,
                     bool newFile) {
+    // A file that is not there holds no key: a run that recorded the key
+    // before writing it may have ended before the file was made.
+    if (!platform::pathExists(file.c_str())) return true;
     bool ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr) == 1;
     if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str()) == 1;
     if (ok && newFile) ok = removeEmptyIniFile(file.c_str()) == 1;

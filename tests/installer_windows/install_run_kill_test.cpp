@@ -176,6 +176,10 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNe
     prepare();
     const auto before = snapshot(sandbox);
     const std::string storesBefore = storesText();
+    // A first run makes what the state directory keeps for every later one
+    // (its lock folder): the runs that are killed find it there.
+    ASSERT_EQ(installWhole("1"), 0);
+    ASSERT_EQ(uninstall(), 0);
     const Outcome whole = forked(0, [&] { return installWhole("1"); });
     ASSERT_EQ(whole.code, 0);
     ASSERT_GT(whole.counted, 10);
