@@ -14,6 +14,7 @@ std::atomic<std::int64_t> calls{0};
 std::atomic<bool> hasFired{false};
 std::atomic<bool> killing{false};
 std::atomic<ErrorCode> faultCode{err::DiskFull};
+std::atomic<bool> syncsOff{false};
 }  // namespace
 
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
@@ -36,6 +37,10 @@ void disarm() { armedKinds.store(0); }
 std::int64_t counted() { return calls.load(); }
 
 bool fired() { return hasFired.load(); }
+
+void skipSyncs(bool skip) { syncsOff.store(skip, std::memory_order_relaxed); }
+
+bool syncsSkipped() { return syncsOff.load(std::memory_order_relaxed); }
 
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;

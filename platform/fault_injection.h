@@ -48,6 +48,13 @@ std::int64_t counted();
 // True when the fault has fired since arm.
 bool fired();
 
+// Tests that kill a process, not the machine, may skip the syncs to disk
+// (file syncs and the stores' synchronous commits): what a killed process
+// wrote is in the page cache either way, and the syncs are most of such a
+// test's time. Never set in the product.
+void skipSyncs(bool skip);
+bool syncsSkipped();
+
 // Called by the operations above: true (with the code) when this call is
 // the one to fail.
 bool shouldFail(Kind kind, ErrorCode* code);

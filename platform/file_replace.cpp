@@ -91,7 +91,7 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
             if (wanted != mode && ::fchmod(fd.get(), wanted) != 0) code = fromErrno(errno);
         }
     }
-    if (code == err::Success && options.flushToDisk && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (code == err::Success && options.flushToDisk && !faults::syncsSkipped() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
     if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
     if (code == err::Success && faults::shouldFail(faults::Rename, &code)) {
         // The injected failure stands for the rename's.

@@ -476,7 +476,8 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
         if (ErrorCode e = c->exec(limit)) return e;
     }
     // A commit returns once it is on disk.
-    if (ErrorCode e = c->exec("PRAGMA synchronous = FULL;")) return e;
+    if (ErrorCode e = c->exec(faults::syncsSkipped() ? "PRAGMA synchronous = OFF;" : "PRAGMA synchronous = FULL;"))
+        return e;
     if (ErrorCode e = verify(*c, kind_)) return e;
     if (writable) {
         std::string mode;

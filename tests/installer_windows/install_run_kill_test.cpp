@@ -58,8 +58,15 @@ struct Outcome {
 
 class InstallRunKillTest : public InstallRunTest {
 protected:
+    void TearDown() override {
+        platform::faults::skipSyncs(false);
+        InstallRunTest::TearDown();
+    }
+
     void SetUp() override {
         InstallRunTest::SetUp();
+        // The runs are killed, the machine is not: syncs change nothing here.
+        platform::faults::skipSyncs(true);
         installationExtra =
             "<Environment><Replace VarName=\"NORDA_KILL_HOME\">/opt/kill</Replace></Environment>"
             "<IniFiles><Add FileName=\"@/app/etc/new.ini\" Section=\"Paths\" Key=\"home\">/opt/kill</Add>"
