@@ -212,6 +212,19 @@ int createParentDirectories(const char* path, int* made) {
 
 int createParentDirectoriesQuiet(const char* path) { return createParentDirectories(path, nullptr); }
 
+int countMissingDirectories(const char* path) {
+    std::string copy;
+    if (!copyPath(path, &copy)) return 0;
+    int missing = 0;
+    size_t i = 0;
+    while (i < copy.size() && copy[i] == kPathSeparator) ++i;
+    for (; i < copy.size(); ++i) {
+        if (copy[i] != kPathSeparator) continue;
+        if (!::pathExists(copy.substr(0, i + 1).c_str())) ++missing;
+    }
+    return missing;
+}
+
 ErrorChain& readFileBuf(ErrorChain& err, const char* path, int64_t* size, char** buffer) {
     static const char* const kOrigin = "InstallerFileUtils::readFileBuf";
     ErrorChain::release(err);

@@ -54,6 +54,9 @@ int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs)
 // counts the folders made. 0, or -1 on failure or a null or too long path.
 int createParentDirectories(const char* path, int* made);
 int createParentDirectoriesQuiet(const char* path);
+// The folders createParentDirectories would make for the path now (0 for a
+// null or too long path): a record of them can be written before they are.
+int countMissingDirectories(const char* path);
 
 // Reads a whole file into a new memAlloc'ed buffer with a NUL after the
 // content; on success *size is the byte count and the block *buffer pointed

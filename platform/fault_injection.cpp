@@ -1,5 +1,8 @@
 #include "platform/fault_injection.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 
 namespace platform::faults {
@@ -9,16 +12,24 @@ std::atomic<unsigned> armedKinds{0};
 std::atomic<std::int64_t> failAtCall{0};
 std::atomic<std::int64_t> calls{0};
 std::atomic<bool> hasFired{false};
+std::atomic<bool> killing{false};
 std::atomic<ErrorCode> faultCode{err::DiskFull};
+std::atomic<bool> syncsOff{false};
 }  // namespace
 
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
     armedKinds.store(0);
     calls.store(0);
     hasFired.store(false);
+    killing.store(false);
     failAtCall.store(failAt);
     faultCode.store(code);
     armedKinds.store(kinds);
+}
+
+void armKill(unsigned kinds, std::int64_t killAt) {
+    arm(kinds, killAt);
+    killing.store(true);
 }
 
 void disarm() { armedKinds.store(0); }
@@ -27,11 +38,19 @@ std::int64_t counted() { return calls.load(); }
 
 bool fired() { return hasFired.load(); }
 
+void skipSyncs(bool skip) { syncsOff.store(skip, std::memory_order_relaxed); }
+
+bool syncsSkipped() { return syncsOff.load(std::memory_order_relaxed); }
+
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;
     const std::int64_t number = calls.fetch_add(1) + 1;
     if (number != failAtCall.load()) return false;
     hasFired.store(true);
+    if (killing.load()) {
+        ::kill(::getpid(), SIGKILL);
+        for (;;) ::pause();
+    }
     if (code) *code = faultCode.load();
     return true;
 }

@@ -5,8 +5,16 @@
 // The operations that consult it: writes of file content (writeFile, and
 // the content of a replaced file), renames (replaceFileByRename,
 // renameNoReplace, the rename of a replaced file), registry writes
-// (createKey, setValue) and process starts (startProcess). Unarmed (the
-// default, and in the product) a check is one relaxed atomic load.
+// (createKey, setValue), process starts (startProcess), write
+// transactions of the other stores (firewall, shortcuts, settings) and
+// file and folder deletions and folder creations (deleteFile,
+// removeDirectory, createDirectory). Unarmed (the default, and in the
+// product) a check is one relaxed atomic load.
+//
+// Besides failing a call, the seam can end the whole process with SIGKILL
+// just before the Nth counted call runs (armKill): a forked run killed at
+// every N in turn shows what a power loss or the OOM killer leaves behind
+// at each step, for the next run to finish or roll back.
 #pragma once
 
 #include <cstdint>
@@ -20,18 +28,32 @@ enum Kind : unsigned {
     Rename = 2,
     RegistryWrite = 4,
     ProcessStart = 8,
-    AllKinds = 15,
+    StoreWrite = 16,
+    FileDelete = 32,
+    DirectoryCreate = 64,
+    AllKinds = 127,
 };
 
 // From now on counts the calls of the kinds in `kinds`; the `failAt`-th of
 // them (1-based; 0: none) fails with `code`. The counter starts at 0.
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code = err::DiskFull);
+// From now on counts the calls of the kinds in `kinds`; just before the
+// `killAt`-th of them runs (1-based; 0: none) the process is killed with
+// SIGKILL. Meant for a forked child.
+void armKill(unsigned kinds, std::int64_t killAt);
 // Stops counting and failing.
 void disarm();
 // The calls counted since arm.
 std::int64_t counted();
 // True when the fault has fired since arm.
 bool fired();
+
+// Tests that kill a process, not the machine, may skip the syncs to disk
+// (file syncs and the stores' synchronous commits): what a killed process
+// wrote is in the page cache either way, and the syncs are most of such a
+// test's time. Never set in the product.
+void skipSyncs(bool skip);
+bool syncsSkipped();
 
 // Called by the operations above: true (with the code) when this call is
 // the one to fail.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -90,7 +91,7 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
             if (wanted != mode && ::fchmod(fd.get(), wanted) != 0) code = fromErrno(errno);
         }
     }
-    if (code == err::Success && options.flushToDisk && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (code == err::Success && options.flushToDisk && !faults::syncsSkipped() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
     if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
     if (code == err::Success && faults::shouldFail(faults::Rename, &code)) {
         // The injected failure stands for the rename's.
@@ -196,6 +197,70 @@ RewriteLock::~RewriteLock() {
         ::close(fd_);
     }
     if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+namespace {
+
+bool randomTail(const std::string& text, size_t from, size_t length) {
+    if (text.size() != from + length) return false;
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// True when `entry` is a temporary name made beside `name`.
+bool isTemporaryOf(const std::string& entry, const std::string& name) {
+    const std::string replaced = "." + name.substr(0, 32) + ".tmp-";
+    if (entry.compare(0, replaced.size(), replaced) == 0 && randomTail(entry, replaced.size(), 12)) return true;
+    const std::string placed = "." + name + ".";
+    return entry.compare(0, placed.size(), placed) == 0 && randomTail(entry, placed.size(), 8);
+}
+
+}  // namespace
+
+int removeStaleSiblings(const std::string& path) {
+    // The folder is walked by the safe path's rule and held: what is
+    // removed is looked at and unlinked in that one folder.
+    SafePath at;
+    if (path.empty() || at.open(path.c_str()) != err::Success) return 0;
+    const std::string name = at.leaf();
+    if (!validName(name.c_str()) || name == "." || name == "..") return 0;
+    const int dirFd = DirectoryAccess::descriptor(at.folder());
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0) return 0;
+    DIR* listing = ::fdopendir(listFd);
+    if (!listing) {
+        ::close(listFd);
+        return 0;
+    }
+    std::vector<std::string> stale;
+    const std::string lockName = name + ".lock";
+    while (struct dirent* entry = ::readdir(listing)) {
+        const std::string entryName = entry->d_name;
+        if (isTemporaryOf(entryName, name) || entryName == lockName) stale.push_back(entryName);
+    }
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& entry : stale) {
+        const int fd = ::openat(dirFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        Descriptor file(fd);
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (entry == lockName) {
+            // A lock file someone holds, or one with content, is not ours.
+            if (st.st_size != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+        }
+        // Still the file that was checked (not swapped meanwhile).
+        struct stat now{};
+        if (::fstatat(dirFd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+            now.st_dev != st.st_dev)
+            continue;
+        if (::unlinkat(dirFd, entry.c_str(), 0) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

@@ -55,6 +55,15 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, std::st
 // way. At most 8 links are followed.
 ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options);
 
+// Removes what a killed writer of the file at `path` left beside it: the
+// temporary files of replaceFileIn/replaceFileAtPath (".name.tmp-" and
+// twelve random characters) and of files placed beside their final path
+// (".name." and eight random characters), and an INI writer's lock file
+// ("name.lock") that nobody holds and that is empty. Only regular files of
+// the effective user go, opened and unlinked inside the folder held open,
+// never through a link. The number removed.
+int removeStaleSiblings(const std::string& path);
+
 // An exclusive lock that serialises the read-modify-write of one file
 // between threads and processes: the lock file `path` + ".lock" beside it,
 // opened without following links (a link or anything but a regular file

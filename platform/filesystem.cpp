@@ -196,7 +196,7 @@ ErrorCode copyFileNoReplace(int fromFd, const char* fromName, int toFd, const ch
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out, times) != 0) failure = errno;
     }
-    if (!failure && ::fsync(out) != 0) failure = errno;
+    if (!failure && !faults::syncsSkipped() && ::fsync(out) != 0) failure = errno;
     if (::close(out) != 0 && !failure) failure = errno;
     ::close(in);
     if (failure) {
@@ -404,6 +404,7 @@ ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
 
 ErrorCode createDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::DirectoryCreate, &injected)) return injected;
     SafePath at;
     if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AlreadyExists : code;
     if (::mkdirat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), 0777) != 0)
@@ -413,6 +414,7 @@ ErrorCode createDirectory(const char* path) {
 
 ErrorCode removeDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath at;
     if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
     return at.removeDirectory();
@@ -420,6 +422,7 @@ ErrorCode removeDirectory(const char* path) {
 
 ErrorCode deleteFile(const char* path) {
     if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath at;
     if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
     return at.unlink();

@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -26,6 +28,12 @@ std::mutex& folderLock() {
 std::string current;     // guarded by folderLock()
 int currentHandle = -1;  // the folder itself, opened when it was made or adopted
 bool exitHookRegistered = false;
+
+// The run holds a lock on its folder for as long as it uses it: a dead
+// run's folder is one nobody locks.
+void lockHeld(int handle) {
+    if (handle >= 0) ::flock(handle, LOCK_EX | LOCK_NB);
+}
 
 std::string withoutTrailingSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -126,6 +134,7 @@ ErrorCode makeLocked() {
         }
         current = parentPath + "/" + name;
         currentHandle = folder;
+        lockHeld(currentHandle);
         registerExitHook();
         result = err::Success;
         break;
@@ -175,6 +184,7 @@ ErrorCode adoptRunFolder(const char* path) {
     if (currentHandle >= 0) ::close(currentHandle);
     current = folder;
     currentHandle = handle;
+    lockHeld(currentHandle);
     registerExitHook();
     return err::Success;
 }
@@ -184,6 +194,52 @@ void handOverRunFolder() {
     if (currentHandle >= 0) ::close(currentHandle);
     currentHandle = -1;
     current.clear();
+}
+
+int removeDeadRunFolders() {
+    const std::string temp = withoutTrailingSeparators(tempDirectory());
+    const int parent = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return 0;
+    std::vector<std::string> names;
+    if (const int listing = ::dup(parent); listing >= 0) {
+        if (DIR* dir = ::fdopendir(listing)) {
+            const size_t prefix = std::strlen(kRunFolderPrefix);
+            while (struct dirent* entry = ::readdir(dir))
+                if (std::strncmp(entry->d_name, kRunFolderPrefix, prefix) == 0) names.push_back(entry->d_name);
+            ::closedir(dir);
+        } else {
+            ::close(listing);
+        }
+    }
+    std::string own;
+    {
+        std::lock_guard<std::mutex> guard(folderLock());
+        own = current;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int removed = 0;
+    for (const std::string& name : names) {
+        if (temp + "/" + name == own) continue;
+        const int folder = openFolderAt(parent, name.c_str());
+        if (folder < 0) continue;
+        struct stat st{};
+        // Only this user's private folders, untouched for a minute (a run
+        // that is just handing its folder over holds no lock for a moment).
+        const bool candidate =
+            isPrivateFolder(folder) && ::fstat(folder, &st) == 0 && now.tv_sec - st.st_mtim.tv_sec > 60;
+        // Held while removing, so a run cannot adopt it meanwhile.
+        if (candidate && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            emptyFolder(folder, 0);
+            struct stat named{};
+            if (::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+                named.st_ino == st.st_ino && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0)
+                ++removed;
+        }
+        ::close(folder);
+    }
+    ::close(parent);
+    return removed;
 }
 
 void removeRunFolder() {

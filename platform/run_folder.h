@@ -12,6 +12,13 @@
 // well). An uninstaller hands its folder to the child process it starts: the
 // parent lets go of it and the child adopts it, after checking that it is
 // such a folder, and removes it at its own end.
+//
+// While a run owns its folder it holds a lock on it (flock on the folder
+// itself). A run killed outright cannot remove its folder, so each start
+// removes the run folders in the temporary folder that belong to the
+// effective user, are named like run folders, are held by no run and were
+// last changed over a minute ago (a folder being handed from an
+// uninstaller to its child is unlocked for a moment).
 #pragma once
 
 #include <string>
@@ -39,6 +46,9 @@ void handOverRunFolder();
 
 // Removes the folder and its content, when this run still owns one.
 void removeRunFolder();
+
+// Removes the dead run folders described above; the number removed.
+int removeDeadRunFolders();
 
 // True when `path` is a direct entry of this run's folder (by name).
 bool isInRunFolder(const char* path);

@@ -154,16 +154,18 @@ ErrorCode readWholeFile(const std::string& path, std::string* out) {
     return err::Success;
 }
 
-FileLock::FileLock(const std::string& lockPath, bool exclusive) {
+FileLock::FileLock(const std::string& lockPath, bool exclusive) : FileLock(lockPath, exclusive, true) {}
+
+FileLock::FileLock(const std::string& lockPath, bool exclusive, bool wait) {
     makeDirectories(parentOf(lockPath));
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
         error_ = fromErrnoForPath(errno, lockPath.c_str());
         return;
     }
-    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno == EINTR) continue;
-        error_ = fromErrno(errno);
+        error_ = errno == EWOULDBLOCK ? err::SharingViolation : fromErrno(errno);
         ::close(fd_);
         fd_ = -1;
         return;

@@ -67,6 +67,9 @@ ErrorCode readWholeFile(const std::string& path, std::string* out);
 class FileLock {
 public:
     FileLock(const std::string& lockPath, bool exclusive);
+    // Without `wait`, a lock another holder has is not waited for: the
+    // object is then not locked and error() is SharingViolation.
+    FileLock(const std::string& lockPath, bool exclusive, bool wait);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

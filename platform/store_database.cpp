@@ -1,5 +1,7 @@
 #include "platform/store_database.h"
 
+#include "platform/fault_injection.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -474,7 +476,8 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
         if (ErrorCode e = c->exec(limit)) return e;
     }
     // A commit returns once it is on disk.
-    if (ErrorCode e = c->exec("PRAGMA synchronous = FULL;")) return e;
+    if (ErrorCode e = c->exec(faults::syncsSkipped() ? "PRAGMA synchronous = OFF;" : "PRAGMA synchronous = FULL;"))
+        return e;
     if (ErrorCode e = verify(*c, kind_)) return e;
     if (writable) {
         std::string mode;
@@ -526,6 +529,10 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
     }
     Transaction tx(c, generation_);
     e = body(tx);
+    if (!e && access == Access::Write && faults::shouldFail(faults::StoreWrite, &e)) {
+        rollback();
+        return e;
+    }
     if (!e) e = c.run("COMMIT");
     if (e) {
         rollback();

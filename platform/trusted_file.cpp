@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/directory_access.h"
+#include "platform/fault_injection.h"
 #include "platform/filesystem.h"
 #include "platform/safe_path.h"
 
@@ -294,7 +295,7 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         return err::Success;
     });
     ::close(in);
-    if (code == err::Success && ::fsync(out) != 0) {
+    if (code == err::Success && !faults::syncsSkipped() && ::fsync(out) != 0) {
         code = fromErrno(errno);
         say(reason, "its copy " + target + " cannot be written");
     }

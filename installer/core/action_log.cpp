@@ -368,6 +368,9 @@ bool isReadableRecord(const std::string& line) {
     if (key == "FIREWALL") return fields.size() >= 2 && (fields[0] == "APP" || fields[0] == "PORT");
     if (key == "REGKEY") return fields.size() == 3 && isNumber(fields[0]);
     if (key == "REGVAL") return fields.size() == 2 || fields.size() == 3;
+    // The in-progress mark of a run killed before it finished.
+    if (key == ActionLogFormat::kJournalKey)
+        return !fields.empty() && (fields[0] == "INSTALL" || fields[0] == "UNINSTALL");
     if (key == ActionLogFormat::kOldStateKey) {
         std::string kind, firewall;
         OldRegistryValue value;

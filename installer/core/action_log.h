@@ -35,6 +35,11 @@
 // empty text (":") and any text fit one field. An OLDSTATE record is
 // written before the record of its change; logs without such records read
 // as before, and older readers pass over the unknown key.
+//
+// In progress. A run writes its log at the final path as it goes; until it
+// is complete the log holds a record JOURNAL TAB "INSTALL" or "UNINSTALL"
+// TAB the unfinished backup file ("-" for none), after the variable
+// section. Older readers pass over it as well.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +56,9 @@ namespace ActionLogFormat {
 inline constexpr size_t kMaxLineBytes = 1 << 20;
 
 inline constexpr const char* kOldStateKey = "OLDSTATE";
+// The in-progress mark of a run's log (installer_journal.cpp): JOURNAL TAB
+// "INSTALL" or "UNINSTALL" TAB the unfinished backup file or "-".
+inline constexpr const char* kJournalKey = "JOURNAL";
 
 // The largest action log read or copied; a larger one is refused.
 inline constexpr uint64_t kMaxLogBytes = uint64_t(64) << 20;

@@ -376,6 +376,9 @@ int BackupFile::close() {
         int written = 0;
         if (WritePascalStr(ignored, "", 1, &written)) whole = false;
         ErrorChain::release(ignored);
+        // On disk before the file is put at its final name.
+        Flush(ignored);
+        ErrorChain::release(ignored);
     }
     if (mode == 1 || mode == 2) {
         if (Close(ignored)) whole = false;

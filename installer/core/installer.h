@@ -23,7 +23,9 @@
 // installer_answer_file.cpp (the answer file and VARIABLE_ options),
 // installer_app_data.cpp (other installations' descriptions),
 // installer_previous.cpp (previous and legacy installations),
-// installer_revert.cpp (integrated uninstallation and revert). The
+// installer_revert.cpp (integrated uninstallation and revert),
+// installer_journal.cpp (the product lock, the in-progress mark of the
+// action log and the recovery of killed runs). The
 // members are not locked: the main thread
 // and the dialog manager's worker use the object in turn (the variables
 // lock themselves).
@@ -31,6 +33,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +55,7 @@
 #include "installer/core/predefined_variables.h"
 #include "installer/core/protected_copy.h"
 #include "installer/core/variable_manager.h"
+#include "platform/state_dir.h"
 
 class AttachedUsbCondition;
 class ExternalInstallationCondition;
@@ -494,6 +499,42 @@ public:
     // The counts of the last uninstall run.
     UninstallCounts uninstallCounts;
 
+    // ---- the run's journal and the product's lock (installer_journal.cpp) ----
+    // One run per product: an exclusive lock in the state directory, taken
+    // before the previous installations are looked for and held until the
+    // post-installation step (the registration marks the log complete, the
+    // step still rewrites it) or the end of the object. While another run holds it
+    // this run waits, saying so, up to productLockWaitMs; then it refuses.
+    bool lockProduct(InstallerUI* ui);
+    void releaseProductLock();
+    // A run of this product that was killed leaves its action log marked in
+    // progress (a "JOURNAL" record): it is rolled back (an interrupted
+    // installation) or finished (an interrupted uninstallation) before
+    // anything else, and the user is told. Folders made for a log that was
+    // never written, temporary files beside what the run wrote and dead run
+    // folders go too. Called with the product lock held.
+    void recoverInterruptedRun(InstallerUI* ui);
+    // Drops the in-progress mark from the action log at `logPath` (this
+    // installation's when null): the run is complete. False when the log
+    // could not be rewritten.
+    bool finishJournal(const char* logPath = nullptr);
+    // Marks the log at `logPath` as being uninstalled, keeping the name of
+    // an unfinished backup it names. False when it could not be rewritten.
+    bool markJournalUninstalling(const char* logPath);
+    // The in-progress mark of the log at `path`: false when it has none;
+    // else its kind ("INSTALL" or "UNINSTALL") and the unfinished backup
+    // file it names (empty for none).
+    static bool readJournalMark(const char* path, std::string* kind, std::string* backupTemporary);
+    // The file where the folders about to be made for a new journal are
+    // noted until the journal records them.
+    std::string pendingFoldersPath();
+    std::unique_ptr<platform::FileLock> productLock;
+    int productLockWaitMs = 300000;
+    // Set around a store change whose log record must be written before
+    // the change is made: the operation calls it with the record's entry
+    // once it knows it, just before it changes anything.
+    std::function<void(const std::string&)> writeAheadRecord;
+
     // ---- registry action (installer/windows/installer_registry_action.cpp) ----
     // Carries out the `Registry` element at that node; records go to the
     // open action log, or to the final one opened for appending.
@@ -529,6 +570,9 @@ public:
     // `kept`, which is gone by); nothing when they are the same.
     void noteInstalledLogDifference(const char* installedLog, const std::string& content, const std::string& kept,
                                     InstallerUI* ui);
+    // The journal's in-progress mark taken out of the protected copy too,
+    // when the installed log is marked complete (the registration).
+    void markProtectedLogComplete();
     // The same for the registered uninstallation's child, whose open log
     // is a copy of the protected one: compared with the log its
     // registration names, once.

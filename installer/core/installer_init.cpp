@@ -231,6 +231,11 @@ int Installer::initialize(InstallerUI* ui) {
         }
     }
 
+    // One run per product from here to the registration; a run of it that
+    // was killed is undone before the previous installations are looked for.
+    if (!lockProduct(ui)) return -1;
+    if (!hasActionLog()) recoverInterruptedRun(ui);
+
     // An empty setting does not switch the checks off; a condition that is
     // false or cannot be evaluated does.
     RefString check = getGlobalSetting("PreviousInstallationCheck");

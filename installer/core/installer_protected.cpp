@@ -81,3 +81,25 @@ void Installer::noteRegisteredLogDifference(InstallerUI* ui) {
         noteInstalledLogDifference(installed, content,
                                    protected_copy::pathOf(protectedRegistration, protected_copy::Kind::Log), ui);
 }
+
+void Installer::markProtectedLogComplete() {
+    const std::string registration = registrationName();
+    if (!protected_copy::hasLog(registration)) return;
+    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
+    std::string content;
+    ErrorChain refused;
+    if (readTrustedLog(refused, kept.c_str(), content, "action log", ActionLogFormat::kMaxLogBytes)) {
+        log("%s", refused.newest()->text);
+        return;
+    }
+    // Every line but the in-progress mark, each with its own line end.
+    const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
+    std::string complete;
+    for (size_t start = 0; start < content.size();) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        if (content.compare(start, key.size(), key) != 0) complete.append(content, start, end - start);
+        start = end;
+    }
+    if (complete != content) keepProtectedLog(complete);
+}

@@ -283,6 +283,10 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 throw InstallerError("ERROR: Unable to obtain temporary file for files backup");
             if (getTempFileName(dirsBackup, kPathSize) != 0 || !dirsBackup[0])
                 throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
+            // The names were made to reserve them in the private run folder;
+            // the backup files are created exclusively under them.
+            platform::deleteFile(filesBackup);
+            platform::deleteFile(dirsBackup);
             char fullName[512] = {};
             uninstaller->getFullname(fullName, sizeof fullName);
             SavedInstallation saved;

@@ -100,13 +100,21 @@ int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
             if (isPath && evaluateCondition(isPath) != 0) flags |= 1;
             if (expandable && evaluateCondition(expandable) != 0) flags |= 2;
             RefString entry;
-            if (!applyEnvironmentChange(variable, value, type, &entry, ui, flags)) {
+            const int logs = logFlags(document.GetAttribute(child, "Log"));
+            const bool logged = (logs & 1) && type != 4 && writer;
+            bool recorded = false;
+            if (logged) writeAheadRecord = [&](const std::string& text) {
+                writer->Printf("ENV\t%s", text.c_str());
+                recorded = true;
+            };
+            const bool applied = applyEnvironmentChange(variable, value, type, &entry, ui, flags);
+            writeAheadRecord = nullptr;
+            if (!applied) {
                 log("ERROR: Updating ENV: %s=\"%s\"", variable, value);
                 error = true;
                 continue;
             }
-            const int logs = logFlags(document.GetAttribute(child, "Log"));
-            if ((logs & 1) && type != 4 && writer) writer->Printf("ENV\t%s", entry.c_str() ? entry.c_str() : "");
+            if (logged && !recorded) writer->Printf("ENV\t%s", entry.c_str() ? entry.c_str() : "");
             if (logs & 2) cleanupLog.addEnvironmentVariable(variable);
             changed = true;
         }
@@ -140,10 +148,16 @@ int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
                       expandFitting(keyText, key, sizeof key, "INI key") &&
                       (!beforeText || expandFitting(beforeText, before, sizeof before, "INI BeforeKey"));
             char entry[kEntrySize] = {};
+            bool recorded = false;
             if (ok) {
                 collapseSlashes(value);
                 collapseSlashes(file);
+                if (writer) writeAheadRecord = [&](const std::string& text) {
+                    writer->Printf("INI\t%s", text.c_str());
+                    recorded = true;
+                };
                 ok = applyIniChange(file, section, key, value, 1, entry, sizeof entry, ui, isPath, before);
+                writeAheadRecord = nullptr;
             }
             if (!ok) {
                 log("ERROR: Updating INI: \"%s\"", fileText ? file : "");
@@ -152,7 +166,7 @@ int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
                     break;
                 }
             }
-            if (writer) writer->Printf("INI\t%s", entry);
+            if (writer && !recorded) writer->Printf("INI\t%s", entry);
         }
         if (ui) ui->addDetail(nullptr, true);
     }
@@ -205,13 +219,14 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                 result = 1;
                 continue;
             }
-            int made = 0;
-            if (InstallerFileUtils::createParentDirectories(dest, &made) != 0) {
+            // Recorded before they are made, as the files' folders are.
+            const int missing = InstallerFileUtils::countMissingDirectories(dest);
+            if (missing > 0 && writer) writer->Printf("DIR\t%d\t%s", missing, dest);
+            if (InstallerFileUtils::createParentDirectories(dest, nullptr) != 0) {
                 log("ERROR: Creating the shortcut folder \"%s\"", dest);
                 result = 1;
                 break;
             }
-            if (made > 0 && writer) writer->Printf("DIR\t%d\t%s", made, dest);
             const std::string path = std::string(dest) + fileName;
             const char* descriptionText = attribute("Description");
             if (descriptionText && *descriptionText) {
@@ -226,9 +241,16 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                 continue;
             }
             char entry[kEntrySize] = {};
-            if (createShortcut(type, path.c_str(), target, description, arguments, start,
-                               attribute("IconPath") ? icon : nullptr, entry, sizeof entry, elevate, ui)) {
-                if (writer) writer->Printf("SHORTCUT\t%s", entry);
+            bool recorded = false;
+            if (writer) writeAheadRecord = [&](const std::string& text) {
+                writer->Printf("SHORTCUT\t%s", text.c_str());
+                recorded = true;
+            };
+            const bool made = createShortcut(type, path.c_str(), target, description, arguments, start,
+                                             attribute("IconPath") ? icon : nullptr, entry, sizeof entry, elevate, ui);
+            writeAheadRecord = nullptr;
+            if (made) {
+                if (writer && !recorded) writer->Printf("SHORTCUT\t%s", entry);
             } else {
                 log("ERROR: Creating shortcut: \"%s\" to \"%s\" and args\"%s\"", path.c_str(), target, arguments);
                 result = 1;
@@ -243,6 +265,14 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
     const int node = document.FindNode("Firewall", -1);
     if (node < 0) return 0;
     int result = 0;
+    // The records go to the log before the exception is added: a run killed
+    // in between leaves a record whose undo finds nothing to remove. An
+    // exception that was there before is kept by the undo (of a port, only
+    // the protocols that were there).
+    auto recordFirewall = [writer](const std::string& record, const std::string& existedBefore) {
+        if (writer && !existedBefore.empty()) writer->Printf("%s", oldFirewallRecord(existedBefore).c_str());
+        if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
+    };
     Table<int> children;
     document.GetChildren(node, children);
     for (int child : children) {
@@ -266,15 +296,20 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             std::string protocols = protocolText ? protocolText : "TCP;UDP";
             Table<RefString> parts;
             splitText(protocols.c_str(), ';', parts, 0);
+            bool recognized = true;
             for (RefString& part : parts) {
                 const char* word = part.c_str() ? part.c_str() : "";
-                if (*word && std::strcmp(word, "TCP") != 0 && std::strcmp(word, "UDP") != 0)
+                if (*word && std::strcmp(word, "TCP") != 0 && std::strcmp(word, "UDP") != 0) {
                     log("WARNING: (Firewall): Unrecognized attribute token for protocol specification");
+                    recognized = false;
+                }
             }
             const std::string ruleName = std::string(text).substr(0, 511);
             const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + ruleName;
             record = "PORT\t" + rule;
             existedBefore = existingPortProtocols(port, parts, ruleName);
+            // A rule with an unknown protocol is never added: nothing to record.
+            if (recognized) recordFirewall(record, existedBefore);
             outcome = addFirewallPort(rule.c_str());
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") + " port " +
                      std::to_string(port);
@@ -292,6 +327,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             setSeparatorsTrimmed(path);
             record = std::string("APP\t") + path;
             if (firewallExceptionExists(record.c_str())) existedBefore = record;
+            recordFirewall(record, existedBefore);
             outcome = addFirewallApplication(path, text);
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") +
                      " exception for application: " + path;
@@ -304,12 +340,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             ui->addDetail(detail.c_str(), false);
             if (outcome != 0 && errorList) errorList->add(detail.c_str());
         }
-        if (outcome == 0) {
-            // An exception that was there before is kept by the undo (of a
-            // port, only the protocols that were there).
-            if (writer && !existedBefore.empty()) writer->Printf("%s", oldFirewallRecord(existedBefore).c_str());
-            if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
-        } else if (outcome == 2) {
+        if (outcome == 2) {
             log("%s", failure.c_str());
             result = -1;
         }

@@ -28,10 +28,12 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/registry_value_source.h"
 #include "platform/file_owner.h"
+#include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
-#include "platform/trusted_file.h"
 #include "platform/safe_path.h"
+#include "platform/state_dir.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -141,6 +143,29 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
     } else {
         log("WARNING: PrepareUninstall called without open action log and no specified backup file!");
     }
+    // A run killed before its backup was put in place left it beside the
+    // final path, under the name its log's in-progress mark gives.
+    if (backupFilePath[0] && !pathExists(backupFilePath) && actionLogFile) {
+        const long position = std::ftell(actionLogFile);
+        std::fseek(actionLogFile, 0, SEEK_SET);
+        std::string line;
+        bool overlong = false;
+        while (readLogLine(actionLogFile, line, &overlong)) {
+            if (overlong || !recordIs(line, ActionLogFormat::kJournalKey)) continue;
+            trimLineEnd(line);
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            const std::string final = backupFilePath;
+            const size_t slash = final.rfind('/');
+            const std::string beside = final.substr(0, slash + 1) + "." + final.substr(slash + 1) + ".";
+            if (parts.size() == 2 && parts[1].size() == beside.size() + 8 && parts[1].compare(0, beside.size(), beside) == 0 &&
+                parts[1].find('/', beside.size()) == std::string::npos && pathExists(parts[1].c_str())) {
+                log("Using the backup file of an interrupted run: %s", parts[1].c_str());
+                copyBounded(backupFilePath, parts[1].c_str(), kPathSize);
+            }
+            break;
+        }
+        std::fseek(actionLogFile, position, SEEK_SET);
+    }
     if (!preUninstallDone) {
         preUninstallDone = 1;
         runFiles(ui, "PreUninstall");
@@ -209,6 +234,23 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
 
     prepareUninstall(ui, backupPath);
 
+    // The log at its own path is marked before anything is changed: a run
+    // killed from here on leaves a log that the registered uninstaller, or
+    // the next run of the product, finishes.
+    char ownLog[kPathSize] = {};
+    bool interrupted = false;
+    if (getInstallLogFile(ownLog, kPathSize) == 0 && ownLog[0]) {
+        setSeparatorsTrimmed(ownLog);
+        std::string kind;
+        interrupted = readJournalMark(ownLog, &kind, nullptr);
+        if (interrupted && kind == "INSTALL") {
+            const char* text = "Removing an installation that was interrupted";
+            log("%s", text);
+            if (ui) ui->addDetail(text, true);
+        }
+        if (!markJournalUninstalling(ownLog)) log("WARNING: Could not mark the action log %s as being uninstalled", ownLog);
+    }
+
     // Paths with a record in the backup: their content is the backup's
     // business, whatever the restore made of them.
     std::unordered_set<std::string> backedUp;
@@ -224,6 +266,22 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             }
         }
         backup.close();
+        // The unfinished backup of an interrupted run has served once its
+        // files are back; left, it would keep its folder.
+        if (backup.restoreFailures == 0 && backupFilePath[0] && actionLogFile) {
+            std::string kept;
+            std::fseek(actionLogFile, 0, SEEK_SET);
+            std::string mark;
+            bool overlong = false;
+            while (readLogLine(actionLogFile, mark, &overlong)) {
+                if (overlong || !recordIs(mark, ActionLogFormat::kJournalKey)) continue;
+                trimLineEnd(mark);
+                std::vector<std::string> parts = splitFields(recordFields(mark));
+                if (parts.size() == 2) kept = parts[1];
+                break;
+            }
+            if (!kept.empty() && kept == backupFilePath) platform::deleteFile(backupFilePath);
+        }
     }
 
     if (ui) ui->setStatus("Uninstalling");
@@ -233,9 +291,35 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         return -1;
     }
 
+    // What the registered uninstaller needs (its saved description, its
+    // program) is deleted only after the registration is gone.
+    std::unordered_set<std::string> keptForLast;
+    std::vector<std::string> deferred;
+    std::string line;
+    {
+        std::fseek(actionLogFile, 0, SEEK_SET);
+        bool overlong = false;
+        if (readLogLine(actionLogFile, line, &overlong) && !overlong) {
+            trimLineEnd(line);
+            if (!line.empty()) keptForLast.insert(cleanedPath(line));
+        }
+        char command[kPathSize] = {};
+        if (getUninstallCmd(command, kPathSize) == 0 && command[0]) keptForLast.insert(cleanedPath(command));
+    }
+    // A run that was interrupted may have left unfinished copies beside
+    // what its records name; they go first, so that the folders can.
+    if (interrupted) {
+        std::fseek(actionLogFile, 0, SEEK_SET);
+        while (readLogLine(actionLogFile, line)) {
+            trimLineEnd(line);
+            if (!recordIs(line, "FILE") && !recordIs(line, "INI") && !recordIs(line, "SHORTCUT")) continue;
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            if (parts.size() >= 2) platform::removeStaleSiblings(cleanedPath(parts[1]));
+        }
+    }
+
     // Past the header and the variable section.
     std::fseek(actionLogFile, 0, SEEK_SET);
-    std::string line;
     bool sectionFound = false;
     while (readLogLine(actionLogFile, line)) {
         int count = 0;
@@ -327,6 +411,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 const bool over = parts[0] == "OVER" && !backedUp.count(path);
                 if ((create || over) && !isDeletablePath(path.c_str())) {
                     log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
+                } else if ((create || over) && keptForLast.count(path)) {
+                    deferred.push_back(path);
                 } else if (create || over) {
                     if (ui) ui->keepAlive();
                     platform::ErrorCode code = platform::deleteFile(path.c_str());
@@ -470,8 +556,55 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
     }
 
+    // A removal that failed so far keeps what another try needs: the
+    // registration, the uninstaller's own files with the log, and the
+    // folders that hold them. The user mends the cause and runs the
+    // registered command again.
+    const bool keptForAnotherTry = failed;
+    if (keptForAnotherTry) {
+        const char* text = "The registration, the uninstaller and its log are kept for another try";
+        log("%s", text);
+        if (ui) ui->addDetail(text, true);
+    }
+
+    // The registration goes before the uninstaller's own files (the
+    // wildcards): a run killed in between leaves either a registered
+    // command that still works or no registration; the marked log then
+    // lets the next run of the product finish.
+    if (!keptForAnotherTry) {
+        char fullName[512] = {};
+        if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
+            !unregisterApplication(fullName)) {
+            ++counts.registry;
+            failed = true;
+            report(std::string("FAILED to remove the registration of ") + fullName, true);
+        }
+    }
+    // The folders to remove are noted in the state directory before the
+    // uninstaller's own files (the log among them) go: a run killed after
+    // the log is gone leaves the note, and the next run removes them.
+    const std::string pendingNote = keptForAnotherTry ? std::string() : pendingFoldersPath();
+    if (!pendingNote.empty() && dirRecords.count > 0) {
+        std::string note;
+        for (const DirRecord& record : dirRecords)
+            note += std::to_string(record.levels) + "\t" + (record.path.c_str() ? record.path.c_str() : "") + "\n";
+        if (platform::writeFileAtomic(pendingNote, note, 0600) != platform::err::Success)
+            log("WARNING: Could not note the folders to remove (%s)", pendingNote.c_str());
+    }
+    if (keptForAnotherTry) deferred.clear();
+    for (const std::string& path : deferred) {
+        const platform::ErrorCode code = platform::deleteFile(path.c_str());
+        if (code == platform::err::Success || code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
+            if (ui) ui->addDetail(("Delete " + path).c_str(), false);
+        } else {
+            ++counts.files;
+            failed = true;
+            report("FAILED to delete " + path, false);
+        }
+    }
+
     // Wildcards.
-    const int wildcards = document.FindNode("UninstallWildcards", -1);
+    const int wildcards = keptForAnotherTry ? -1 : document.FindNode("UninstallWildcards", -1);
     if (wildcards >= 0) {
         Table<int> children;
         document.GetChildren(wildcards, children);
@@ -521,7 +654,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // Folders, deepest records first.
     const int allLines = index;
     const int totalWithDirs = allLines + dirRecords.count;
-    for (int32_t i = dirRecords.count - 1, k = 0; i >= 0; --i, ++k) {
+    for (int32_t i = keptForAnotherTry ? -1 : dirRecords.count - 1, k = 0; i >= 0; --i, ++k) {
         if (removeDirectories(dirRecords[i], &detail, ui, errorList) == 1) {
             ++counts.directories;
             failed = true;
@@ -531,6 +664,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             if (flushAt(k)) ui->addDetail(nullptr, true);
         }
     }
+    if (!pendingNote.empty() && dirRecords.count > 0) platform::deleteFile(pendingNote.c_str());
     if (ui) {
         // The lines after the last full batch of 32 go out too.
         ui->addDetail(nullptr, true);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,13 @@ struct WinRegistryOperations {
     // any other name a REG_SZ value without data. `keysCreated` receives
     // the levels made for a missing key; `old` (optional) the value as it
     // was before.
+    // `beforeChange` (optional) is told, before anything is changed, how
+    // many key levels the write will make and what value it will replace;
+    // the write is not made when it returns false (the call then returns
+    // -1): a log record of the change is on disk before the change.
     static int setValue(const char* place, const char* path, const char* type, const char* valueName,
-                        const char* data, int* keysCreated, PConsole* log = nullptr, OldValue* old = nullptr);
+                        const char* data, int* keysCreated, PConsole* log = nullptr, OldValue* old = nullptr,
+                        const std::function<bool(int keysToCreate, const OldValue& old)>* beforeChange = nullptr);
 
     // The deletions the uninstallation runs (registry_operations.cpp).
     // Deletes the last `levels` components of the key path, deepest first,

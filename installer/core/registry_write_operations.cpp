@@ -102,7 +102,8 @@ int WinRegistryOperations::createKey(const char* place, const char* path) {
 }
 
 int WinRegistryOperations::setValue(const char* place, const char* path, const char* type, const char* valueName,
-                                    const char* data, int* keysCreated, PConsole* log, OldValue* old) {
+                                    const char* data, int* keysCreated, PConsole* log, OldValue* old,
+                                    const std::function<bool(int, const OldValue&)>* beforeChange) {
     Root root{};
     std::string clean;
     if (keysCreated) *keysCreated = 0;
@@ -110,6 +111,30 @@ int WinRegistryOperations::setValue(const char* place, const char* path, const c
     if (!place || !path || !valueName || !data || !rootOf(place, &root)) return -1;
     if (!normalisedPath(path, &clean)) return static_cast<int>(err::InvalidParameter);
     KeyHandle* key = nullptr;
+    if (beforeChange && *beforeChange) {
+        // What the write will do, read before it does anything.
+        OldValue previous;
+        int missing = 0;
+        const std::vector<std::string> parts = components(clean);
+        for (size_t level = parts.size(); level > 0; --level) {
+            KeyHandle* probe = nullptr;
+            if (openKey(rootKey(root), joined(parts, level), access::Read, &probe) == err::Success) {
+                if (level == parts.size()) {
+                    ValueType oldType{};
+                    if (queryValue(probe, valueName, &oldType, &previous.data) == err::Success) {
+                        previous.existed = true;
+                        previous.type = static_cast<uint32_t>(oldType);
+                    } else {
+                        previous.data.clear();
+                    }
+                }
+                closeKey(probe);
+                break;
+            }
+            ++missing;
+        }
+        if (!(*beforeChange)(missing, previous)) return -1;
+    }
     ErrorCode e = openKey(rootKey(root), clean, access::Write | access::QueryValue, &key);
     if (e == err::FileNotFound) {
         int made = createKey(place, clean.c_str());

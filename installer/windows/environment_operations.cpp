@@ -3,6 +3,7 @@
 // uninstallation.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,16 @@ std::vector<std::string> entryFields(const char* entry, int count) {
 
 std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
 
-void setEntry(RefString* entry, const std::string& text) {
-    if (entry) entry->assign(text.c_str());
+// Where an operation's log entry goes: the caller's text and, for a run
+// that writes its log as it goes, the log itself before the change is made.
+struct EntryOut {
+    RefString* text;
+    const std::function<void(const std::string&)>& recordBefore;
+};
+
+void setEntry(const EntryOut& entry, const std::string& text) {
+    if (entry.text) entry.text->assign(text.c_str());
+    if (entry.recordBefore && text != "NONE") entry.recordBefore(text);
 }
 
 // What an apply operation did: its result and the detail line to show
@@ -144,7 +153,7 @@ EnvOutcome shown(bool ok, const char* verb, const char* failedVerb, const std::s
 // Replace: the previous value goes into the entry ("REPLACE"), or the
 // variable is created ("CREATE").
 EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool expandable,
-                               RefString* entry) {
+                               const EntryOut& entry) {
     std::string current;
     ValueType currentType{};
     if (readEnvironmentValue(place, name, &current, &currentType)) {
@@ -160,7 +169,7 @@ EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, con
 // Append (at the end, runs of ';' collapsed) or insert (in front) the
 // text; a path already listed is not added again.
 EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool isPath,
-                                 bool expandable, RefString* entry, bool insert) {
+                                 bool expandable, const EntryOut& entry, bool insert) {
     std::string current;
     ValueType currentType{};
     if (!readEnvironmentValue(place, name, &current, &currentType)) {
@@ -186,12 +195,12 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
 }
 
 EnvOutcome appendEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool isPath,
-                                  bool expandable, RefString* entry) {
+                                  bool expandable, const EntryOut& entry) {
     return addToEnvironmentValue(place, name, text, isPath, expandable, entry, false);
 }
 
 EnvOutcome prependEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text,
-                                   bool isPath, bool expandable, RefString* entry) {
+                                   bool isPath, bool expandable, const EntryOut& entry) {
     return addToEnvironmentValue(place, name, text, isPath, expandable, entry, true);
 }
 
@@ -221,6 +230,11 @@ bool eraseFromEnvironmentValue(const EnvKey& place, const std::string& variable,
 bool undoEnvironmentAdd(const EnvKey& place, const std::string& variable, std::string item) {
     const bool inserted = !item.empty() && item.back() == ';';
     if (inserted) item.pop_back();
+    // A variable already gone holds nothing to erase (an interrupted run
+    // records the change before making it).
+    std::string current;
+    ValueType type{};
+    if (!readEnvironmentValue(place, variable, &current, &type)) return true;
     return eraseFromEnvironmentValue(place, variable, item, !inserted);
 }
 
@@ -239,19 +253,20 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
     const std::string name = variable;
     const std::string text = value ? value : "";
     const bool isPath = (flags & 1) != 0, expandable = (flags & 2) != 0;
+    const EntryOut out{entry, recordBefore};
     if (type == 4) {
         bool ok = deleteEnvironmentValue(place, name);
         if (ui) ui->addDetail(((ok ? "Removed " : "FAILED to remove ") + cut(name, 511)).c_str(), false);
         return ok;
     }
     if (type < 1 || type > 3) {
-        setEntry(entry, "NONE");
+        setEntry(out, "NONE");
         return true;
     }
     if (ui) ui->keepAlive();
-    EnvOutcome outcome = type == 1   ? setEnvironmentValue(place, name, text, expandable, entry)
-                         : type == 2 ? appendEnvironmentValue(place, name, text, isPath, expandable, entry)
-                                     : prependEnvironmentValue(place, name, text, isPath, expandable, entry);
+    EnvOutcome outcome = type == 1   ? setEnvironmentValue(place, name, text, expandable, out)
+                         : type == 2 ? appendEnvironmentValue(place, name, text, isPath, expandable, out)
+                                     : prependEnvironmentValue(place, name, text, isPath, expandable, out);
     if (!outcome.line.empty()) detail(ui, outcome.ok, outcome.line);
     return outcome.ok;
 }

@@ -3,6 +3,7 @@
 // whole file, renamed into place).
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,13 @@ struct IniOutcome {
 // installation ("CREATE", "CREATE_NEWSECTION", "CREATE_NEWFILE").
 IniOutcome updateIniValue(const char* file, const char* section, const char* key, const char* value, char* entry,
                           int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey,
-                          IniCreations* creations) {
+                          IniCreations* creations, const std::function<void(const std::string&)>& recordBefore) {
+    // For a run that writes its log as it goes, the entry reaches the log
+    // before the change is made.
+    auto setEntry = [&](char* entry, int entrySize, const std::string& text) {
+        ::setEntry(entry, entrySize, text);
+        if (recordBefore && text != "NONE" && entry && entrySize > 0) recordBefore(entry);
+    };
     if (isPath && iniSectionHasSameDirectory(file, section, value)) {
         setEntry(entry, entrySize, "NONE");
         return {true, ""};
@@ -137,6 +144,9 @@ bool restoreIniValue(const std::string& file, const std::string& section, const 
 // installation brought goes too once nothing but blank lines is left.
 bool removeIniValue(const std::string& file, const std::string& section, const std::string& key, bool newSection,
                     bool newFile) {
+    // A file that is not there holds no key: a run that recorded the key
+    // before writing it may have ended before the file was made.
+    if (!platform::pathExists(file.c_str())) return true;
     bool ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr) == 1;
     if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str()) == 1;
     if (ok && newFile) ok = removeEmptyIniFile(file.c_str()) == 1;
@@ -170,7 +180,7 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
         return false;
     }
     const IniOutcome outcome =
-        updateIniValue(file, section, key, value, entry, entrySize, ui, isPath, beforeKey, iniCreations);
+        updateIniValue(file, section, key, value, entry, entrySize, ui, isPath, beforeKey, iniCreations, recordBefore);
     if (!outcome.line.empty()) detail(ui, outcome.ok, outcome.line);
     return outcome.ok;
 }

@@ -66,8 +66,25 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 const std::string data = expand && context.expand ? context.expand(n.text) : std::string(n.text);
                 int keysCreated = 0;
                 WinRegistryOperations::OldValue old;
+                // The records go to the log before the write: a run killed
+                // in between leaves records whose undo finds nothing to do.
+                bool recorded = false;
+                std::function<bool(int, const WinRegistryOperations::OldValue&)> beforeChange;
+                if (recordIt && context.record) {
+                    beforeChange = [&](int keysToCreate, const WinRegistryOperations::OldValue& previous) {
+                        if (keysToCreate > 0)
+                            context.record("REGKEY\t" + std::to_string(keysToCreate) + "\t" + place + "\t" + path);
+                        if (previous.existed)
+                            context.record(oldRegistryValueRecord({place, path, value, previous.type, previous.data}));
+                        context.record(std::string("REGVAL\t") + place + "\t" + path +
+                                       (value.empty() ? "" : "\t" + value));
+                        recorded = true;
+                        return true;
+                    };
+                }
                 int rc = WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
-                                                         value.c_str(), data.c_str(), &keysCreated, context.log, &old);
+                                                         value.c_str(), data.c_str(), &keysCreated, context.log, &old,
+                                                         &beforeChange);
                 failed = rc != 0;
                 if (failed) {
                     // The keys made for a value that was then not written
@@ -75,7 +92,7 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                     if (keysCreated > 0) WinRegistryOperations::deleteKey(place, path.c_str(), keysCreated);
                     context.failedWrites.push_back(std::string(place) + "\\" + path + "\\" + value);
                 }
-                if (!failed && recordIt) {
+                if (!failed && recordIt && !recorded) {
                     if (keysCreated > 0)
                         context.record("REGKEY\t" + std::to_string(keysCreated) + "\t" + place + "\t" + path);
                     if (old.existed)

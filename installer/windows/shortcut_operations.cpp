@@ -65,6 +65,10 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
     if (type < 2 || !path || !*path) return false;
     bool ok = false;
     std::string written;
+    // For a run that writes its log as it goes, the record goes first: a
+    // run killed in between leaves a record whose undo finds nothing.
+    const bool usable = type == 4 || (target && *target);
+    if (usable && recordBefore) recordBefore("CREATE\t" + cut(platform::shortcuts::desktopEntryPath(path), 519));
     if (type == 2) {
         ok = createShellLink(path, target, description, arguments, folder, icon, runAs, &written);
     } else if (type == 3) {

@@ -63,6 +63,10 @@ public:
     ErrorList* errors = nullptr;
     PConsole* log = nullptr;
     TextGetter fullname, version, website, installLogFile, uninstallCmd;
+    // Told the undo entry of an environment, INI or shortcut change once it
+    // is known and before anything is changed (optional): the action log
+    // records a change before it is made.
+    std::function<void(const std::string& entry)> recordBefore;
 
     // ---- uninstall registration and other installations ----
     bool getUninstallCommand(char* command, int commandSize, char* arguments, int argumentsSize, bool quote);

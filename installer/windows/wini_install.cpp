@@ -1,13 +1,15 @@
 // The install run: every packaged file whose conditions hold goes to its
 // destination (what it replaces saved in the backup file first), then the
-// action steps run; every change is written to a fresh action log that
-// replaces the one at the description's path only at the very end, so an
-// interrupted run leaves the previous log in place. A program of the
+// action steps run. The action log is a journal at its final path, marked
+// in progress until the registration, each record synced before the change
+// it records (installer_journal.cpp): a run killed at any point leaves a
+// log that the next run rolls back. A program of the
 // additional installations that cannot be started, or a registry value of
 // theirs that cannot be written, fails the run (unless the action is marked
 // IgnoreErrors): reported as a success, the product would silently lack it.
 // Also the deletion of a file whose program may still run.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,7 +19,9 @@
 #include "common/md5.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
+#include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
+#include "installer/core/placed_file.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/package_extract.h"
 #include "installer/windows/wini.h"
@@ -28,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/filesystem.h"
 #include "platform/safe_path.h"
+#include "platform/state_dir.h"
 
 namespace {
 
@@ -113,38 +118,6 @@ bool isChangeablePath(const std::string& path) {
     return path.find_first_not_of('/') != std::string::npos;
 }
 
-// Puts the run's action log or backup at `finalPath`: the replacing rename
-// of the temporary file when it was written whole, else (or when the
-// rename fails, as across file systems) the content written to a fresh file
-// beside the final path and renamed over it, a second time when the first
-// attempt fails. The temporary file goes only once the final one is in
-// place. `content` null: read it from the temporary file.
-bool putInPlace(const char* temporary, const char* finalPath, bool temporaryWhole, const std::string* content) {
-    if (!finalPath || !*finalPath) return false;
-    InstallerFileUtils::createParentDirectoriesQuiet(finalPath);
-    if (temporaryWhole && temporary && *temporary &&
-        platform::replaceFileByRename(temporary, finalPath) == platform::err::Success) {
-        return true;
-    }
-    std::string read;
-    if (!content) {
-        if (!temporaryWhole || !temporary || platform::readRegularFile(temporary, &read) != platform::err::Success)
-            return false;
-        content = &read;
-    }
-    platform::ReplaceOptions options;
-    options.newMode = 0600;
-    options.exactMode = true;
-    options.flushToDisk = true;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (platform::replaceFileAtPath(finalPath, *content, options) == platform::err::Success) {
-            if (temporary && *temporary) platform::deleteFile(temporary);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int Wini::runInstallStep(int bit, InstallerUI* ui) {
@@ -190,6 +163,36 @@ int Wini::install(InstallerUI* ui) {
             log("Installer UI implementation is %s", name ? name : "<unspecified>");
         }
     }
+    char savedDescription[kPathSize] = {};
+    char backupPath[kPathSize] = {};
+    char logPath[kPathSize] = {};
+    getUninstallXmlFile(savedDescription, kPathSize);
+    getInstallBackupFile(backupPath, kPathSize);
+    // Nothing is changed unless every change can be journalled: without the
+    // action log the installation could neither be rolled back after a
+    // crash nor uninstalled.
+    auto refuse = [&](const char* listed) {
+        if (errorList) errorList->add(listed);
+        setControlVariable(InstallErrorRole, "1");
+        if (ui) ui->setStatus("There were errors during the installation.");
+        if (errorList) errorList->show(ui, "Encountered errors during installation:");
+        return -1;
+    };
+    if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) {
+        log("ERROR: The description names no action log; the installation cannot be uninstalled");
+        return refuse("FAILED to save the action log");
+    }
+    if (!isChangeablePath(logPath)) {
+        log("ERROR: Refusing to write the action log at \"%s\"", logPath);
+        return refuse("FAILED to save the action log");
+    }
+    if (backupPath[0] && !isChangeablePath(backupPath)) {
+        log("ERROR: Refusing to write the backup file at \"%s\"", backupPath);
+        return refuse("FAILED to save the backup file");
+    }
+
+    // Before the journal is made: the previous installation's removal
+    // takes its log (at the same path) with it.
     runPreviousUninstallation(ui);
     // A previous version that could not be backed up was left in place:
     // installing over it would change what nothing can give back.
@@ -198,49 +201,95 @@ int Wini::install(InstallerUI* ui) {
     checkedDestinations.clear();
     changeableDestinations.clear();
 
-    char tempLog[kPathSize] = {};
-    if (getTempFileName(tempLog, kPathSize) != 0) {
-        log("ERROR: Obtaining temp filename for install temp log!");
-        return -1;
-    }
-    // The whole log is kept in memory as well: a line the temporary file
-    // failed to take is still saved at the end.
-    std::string logText;
+    // The folders the log and the backup need are noted in the state
+    // directory before they are made, until the journal records them.
+    std::string folderRecords, pendingNote;
+    std::vector<std::pair<int, std::string>> missing;
     {
-        // The reserved name is made again exclusively, never through a
-        // link, readable by root alone: nothing planted under it is used.
-        platform::deleteFile(tempLog);
-        ErrorChain ignored;
-        actionLogWriter.Open(ignored, tempLog, PFileStream::CreateNew | PFileStream::NoFollow, 0600);
-    }
-    actionLogWriter.flags = 0;
-    actionLogWriter.mirror = &logText;
-    char tempBackup[kPathSize] = {};
-    if (getTempFileName(tempBackup, kPathSize) != 0) {
-        log("ERROR: Obtaining temp filename for install temp backup!");
-        ErrorChain ignored;
-        actionLogWriter.Close(ignored);
-        actionLogWriter.mirror = nullptr;
-        platform::deleteFile(tempLog);
-        return -1;
-    }
-    // The name was made to reserve it in the private run folder; the
-    // backup file is created exclusively under it.
-    platform::deleteFile(tempBackup);
-    BackupFile backup;
-    if (backup.create(tempBackup) != 0) {
-        // Shows as failed backups: no file that needs one is replaced.
-        log("ERROR: Could not create the temporary backup file %s", tempBackup);
-        backup.failed = true;
+        std::vector<std::string> folders;
+        for (const char* path : {static_cast<const char*>(logPath), static_cast<const char*>(backupPath)}) {
+            if (!path[0]) continue;
+            std::string folder = path;
+            folder.resize(folder.rfind('/') + 1);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        }
+        for (const std::string& folder : folders) {
+            const int levels = InstallerFileUtils::countMissingDirectories(folder.c_str());
+            if (levels > 0) missing.emplace_back(levels, folder);
+        }
+        for (const auto& [levels, folder] : missing) pendingNote += std::to_string(levels) + "\t" + folder + "\n";
+        const std::string pending = pendingFoldersPath();
+        if (!pendingNote.empty() && !pending.empty() &&
+            platform::writeFileAtomic(pending, pendingNote, 0600) != platform::err::Success)
+            log("WARNING: Could not note the folders made for the action log (%s)", pending.c_str());
+        for (const auto& [levels, folder] : missing) {
+            InstallerFileUtils::createParentDirectoriesQuiet(folder.c_str());
+            folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
+        }
     }
 
-    char savedDescription[kPathSize] = {};
-    char backupPath[kPathSize] = {};
-    getUninstallXmlFile(savedDescription, kPathSize);
-    getInstallBackupFile(backupPath, kPathSize);
-    actionLogWriter.WriteLine(savedDescription);
-    actionLogWriter.WriteLine(backupPath);
-    writeLogVariables(&actionLogWriter);
+    // The backup of replaced files is written beside its final path, each
+    // record synced before the file it saves is replaced.
+    std::string backupTemporary;
+    BackupFile backup;
+    if (backupPath[0]) {
+        backupTemporary = nameBeside(backupPath);
+    } else {
+        // No backup file to keep: the copies only serve this run's revert.
+        char temporary[kPathSize] = {};
+        if (getTempFileName(temporary, kPathSize) == 0) {
+            platform::deleteFile(temporary);
+            backupTemporary = temporary;
+        }
+    }
+    if (backupTemporary.empty() || backup.create(backupTemporary.c_str()) != 0) {
+        // Shows as failed backups: no file that needs one is replaced.
+        log("ERROR: Could not create the backup file %s", backupTemporary.c_str());
+        backup.failed = true;
+        backupTemporary.clear();
+    }
+
+    // The journal: header, variables and the in-progress mark, put at the
+    // final path in one step and then appended to, each record synced.
+    std::string logText = std::string(savedDescription) + "\r\n" + backupPath + "\r\n";
+    {
+        std::vector<std::pair<std::string, std::string>> kept;
+        collectLogVariables(kept);
+        logText += "NUMVARS\t" + std::to_string(kept.size()) + "\r\n";
+        for (const auto& [name, value] : kept) logText += "VAR\t" + name + "\t" + value + "\r\n";
+    }
+    logText += std::string(ActionLogFormat::kJournalKey) + "\tINSTALL\t" +
+               (backupPath[0] && !backupTemporary.empty() ? backupTemporary : std::string("-")) + "\r\n";
+    logText += folderRecords;
+    {
+        PlacedFile journal;
+        ErrorChain opened;
+        if (journal.create(logPath) != platform::err::Success || journal.write(logText) != platform::err::Success ||
+            journal.commit(0600) != platform::err::Success ||
+            openActionLogForAppending(opened, actionLogWriter, logPath)) {
+            log("ERROR: Could not save the action log at %s", logPath);
+            journal.abandon();
+            backup.close();
+            if (!backupTemporary.empty()) platform::deleteFile(backupTemporary.c_str());
+            // The folders made for it go again (only when empty).
+            PFileConsole none;
+            for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+                DirRecord record;
+                record.levels = it->first;
+                record.path.assign(it->second.c_str());
+                removeDirectories(record, &none, nullptr, nullptr);
+            }
+            if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
+            return refuse("FAILED to save the action log");
+        }
+    }
+    if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
+    // The journal's head reaches its protected copy as it is made.
+    keepProtectedLog(logText);
+    actionLogWriter.flushEachWrite = 1;
+    // The whole log is kept in memory as well: a line the file failed to
+    // take is still saved at the end.
+    actionLogWriter.mirror = &logText;
     if (ui) ui->beginProgress();
 
     int fileError = 0;
@@ -270,51 +319,45 @@ int Wini::install(InstallerUI* ui) {
     ErrorChain closing;
     actionLogWriter.Close(closing);
     actionLogWriter.mirror = nullptr;
+    const bool backupFailed = backup.failed;
     backup.close();
-    const bool logWritten = !actionLogWriter.writeFailed;
-    if (!logWritten) log("WARNING: The temporary action log could not be written whole (%s); saving it from memory", tempLog);
-
-    // Put the results in place before the outcome is shown: a failure to
-    // save the action log fails the run (without it nothing can be
-    // uninstalled).
-    char logPath[kPathSize] = {};
-    bool saved = false;
-    if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) {
-        log("ERROR: The description names no action log; the installation cannot be uninstalled");
-    } else if (!isChangeablePath(logPath)) {
-        log("ERROR: Refusing to write the action log at \"%s\"", logPath);
-    } else {
-        // The protected copy first. Without it, an installation in a folder
-        // others can write could not be undone by what root wrote: the run
-        // fails, and no older copy is left to stand for this run's log.
-        if (!keepProtectedLog(logText)) {
-            protected_copy::forget(registrationName(), protected_copy::Kind::Log);
-            result = -1;
-            if (errorList) errorList->add("FAILED to keep the protected copy of the action log");
-        }
-        if (!putInPlace(tempLog, logPath, logWritten, &logText))
+    // A log the file did not take whole is written again from memory (still
+    // marked in progress): a failure to save it fails the run.
+    if (actionLogWriter.writeFailed) {
+        log("WARNING: The action log could not be written whole (%s); saving it from memory", logPath);
+        PlacedFile again;
+        if (again.create(logPath) != platform::err::Success || again.write(logText) != platform::err::Success ||
+            again.commit(0600) != platform::err::Success) {
             log("ERROR: Could not save the action log at %s", logPath);
-        else
-            saved = true;
+            if (errorList) errorList->add("FAILED to save the action log");
+            result = -1;
+        }
     }
-    if (!saved) {
+    // The protected copy follows the journal: the whole log as this run
+    // wrote it. Without it, an installation in a folder others can write
+    // could not be undone by what root wrote: the run fails, and no older
+    // copy is left to stand for this run's log.
+    if (!keepProtectedLog(logText)) {
+        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
         result = -1;
-        if (errorList) errorList->add("FAILED to save the action log");
+        if (errorList) errorList->add("FAILED to keep the protected copy of the action log");
     }
-    if (backup.failed) {
+    if (backupFailed) {
         if (errorList) errorList->add("FAILED to keep the backups of replaced files");
         result = -1;
     }
-    keepProtectedFiles(tempBackup, backupPath, savedDescription, result);
-    if (backupPath[0]) {
-        if (!isChangeablePath(backupPath) || !putInPlace(tempBackup, backupPath, true, nullptr)) {
+    keepProtectedFiles(backupTemporary.c_str(), backupPath, savedDescription, result);
+    if (backupPath[0] && !backupTemporary.empty()) {
+        if (platform::replaceFileByRename(backupTemporary.c_str(), backupPath) != platform::err::Success) {
+            // The log's mark still names the unfinished name: a rollback or
+            // an uninstallation reads the backup there.
             log("ERROR: Could not save the backup file at %s", backupPath);
             if (errorList) errorList->add("FAILED to save the backup file");
             result = -1;
         }
+    } else if (!backupTemporary.empty()) {
+        platform::deleteFile(backupTemporary.c_str());
     }
-    platform::deleteFile(tempLog);
-    platform::deleteFile(tempBackup);
 
     if (ui) {
         ui->setStatus(result != 0 ? "There were errors during the installation."
@@ -355,9 +398,11 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
         if (errorList) errorList->add((std::string("FAILED to keep the protected copy of the ") + what).c_str());
         result = -1;
     };
-    // The backup as this run wrote it, from the private run folder.
-    platform::ErrorCode code = backupPath[0] ? protected_copy::keepFile(registration, protected_copy::Kind::Backup, tempBackup)
-                                             : protected_copy::forget(registration, protected_copy::Kind::Backup);
+    // The backup as this run wrote it (beside its final path, a file of
+    // root's that nobody else can write).
+    platform::ErrorCode code = backupPath[0] && tempBackup && tempBackup[0]
+                                   ? protected_copy::keepFile(registration, protected_copy::Kind::Backup, tempBackup)
+                                   : protected_copy::forget(registration, protected_copy::Kind::Backup);
     if (code != platform::err::Success) fail("backup file", code, protected_copy::Kind::Backup);
     // The saved description as the run left it, when it is still a file
     // of root's that nobody else can write; one another user put in its
@@ -418,17 +463,19 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         return true;
     }
 
-    int made = 0;
+    // Recorded before they are made: a run killed in between leaves a
+    // record of folders that the undo passes over.
+    const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
+    if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
     // Why the folder could not be made is what a failed write reports: the
     // write itself would only find no folder.
     std::string folderReason;
-    if (InstallerFileUtils::createParentDirectories(folder.c_str(), &made) != 0) {
+    if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
         failed = true;
         ErrorChain why;
         createPath(why, folder.c_str());
         folderReason = why ? failureReason(why) : std::string();
     }
-    if (made > 0) actionLogWriter.Printf("DIR\t%d\t%s", made, folder.c_str());
     warnAboutChangeableDestination(ui, folder);
     if (ui) ui->setStatus(path.c_str());
 
@@ -491,8 +538,13 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         std::string line;
         if (backup.failed || backup.mode != 2) {
             newError(backupError, "BackupFile::addFile", -1, "There is a previous error");
-        } else {
-            backup.addFile(backupError, path.c_str(), kPathSize, checksum, true);
+        } else if (!backup.addFile(backupError, path.c_str(), kPathSize, checksum, true)) {
+            // On disk before the file is replaced.
+            ErrorChain synced;
+            if (backup.Flush(synced)) {
+                newError(backupError, "BackupFile::addFile", -1, "The backup could not be synced");
+                backup.failed = true;
+            }
         }
         if (backupError) {
             const RefString text = backupError.toString();

@@ -24,6 +24,9 @@ int Wini::postInstall(InstallerUI* ui) {
     } catch (const GenericError& error) {
         log("%s", error.message());
     }
+    // A run without a registration step is complete here.
+    if (!finishJournal()) log("ERROR: The action log stays marked as in progress");
+    releaseProductLock();
     writePostInstallConfigFile(ui);
     return 0;
 }

@@ -18,6 +18,7 @@ SystemOperations Wini::systemOperations() {
     ops.website = [this](char* buffer, int size) { return getWebsite(buffer, size); };
     ops.installLogFile = [this](char* buffer, int size) { return getInstallLogFile(buffer, size); };
     ops.uninstallCmd = [this](char* buffer, int size) { return getUninstallCmd(buffer, size); };
+    ops.recordBefore = writeAheadRecord;
     return ops;
 }
 
@@ -34,12 +35,23 @@ bool Wini::runApplicationUninstaller(const char* applicationName, int flags, Ins
     return systemOperations().runApplicationUninstaller(applicationName, flags, ui, arguments);
 }
 
-ErrorChain& Wini::registerApplication(ErrorChain& err) { return systemOperations().registerApplication(err); }
+ErrorChain& Wini::registerApplication(ErrorChain& err) {
+    if (systemOperations().registerApplication(err)) return err;
+    // Registered: the run is complete and its log no longer in progress.
+    // The product's lock stays until the post-installation step, which
+    // still rewrites the log.
+    if (!finishJournal()) log("ERROR: The action log stays marked as in progress");
+    return err;
+}
 
 int Wini::countMakerInstallations() { return systemOperations().countMakerInstallations(); }
 
 bool Wini::unregisterApplication(const char* applicationName) {
-    return systemOperations().unregisterApplication(applicationName);
+    // A registration already gone is what the call wants: an uninstallation
+    // removes it before its own files, and a later step asks again.
+    SystemOperations ops = systemOperations();
+    if (applicationName && !ops.isApplicationInstalled(applicationName, 0)) return true;
+    return ops.unregisterApplication(applicationName);
 }
 
 bool Wini::getApplicationActionLog(const char* applicationName, char* buffer, int size) {
@@ -112,4 +124,10 @@ int Wini::addFirewallPort(const char* portRule) {
     return systemOperations().addFirewallPort(rule);
 }
 
-int Wini::removeFirewallPort(const char* entry) { return systemOperations().removeFirewallPort(entry); }
+int Wini::removeFirewallPort(const char* entry) {
+    const int result = systemOperations().removeFirewallPort(entry);
+    // A rule already gone is what the undo wants (an interrupted run
+    // recorded it before adding it, or removed it already).
+    if (result == 2 && entry && !firewallExceptionExists((std::string("PORT\t") + entry).c_str())) return 0;
+    return result;
+}

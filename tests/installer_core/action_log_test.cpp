@@ -437,6 +437,9 @@ TEST(ActionLogFormat, ReadableRecords) {
         {"REGVAL\tHKLM", false},
         {"OLDSTATE\tFIREWALL\tAPP\t/a", true},
         {"OLDSTATE\tREGVAL\tbroken", false},
+        {"JOURNAL\tINSTALL\t-", true},
+        {"JOURNAL\tUNINSTALL\t/a/backup.tmp", true},
+        {"JOURNAL\tREINSTALL\t-", false},
         {"NUMVARS\t0", false},
         {"\x01\x02\x03", false},
     };

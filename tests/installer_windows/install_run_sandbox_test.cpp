@@ -52,20 +52,22 @@ TEST_F(InstallRunTest, ADestinationAnotherUserCanChangeIsReported) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
     fs::create_directories(at("app"));
     ASSERT_EQ(::chown(at("app").c_str(), 65534, 65534), 0);
-    TestWini wini;
-    open(wini,
-         "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN><FN Alias=\"other\" Dest=\"@/app/bin\">other</FN>"
-         "<FN Alias=\"doc\" Dest=\"@/app/doc\">doc</FN>",
-         {package_test::file("tool", text(kScript)), package_test::file("other", text("o")),
-          package_test::file("doc", text("d"))});
-    RecordingUI ui;
-    ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
-    const std::string warning =
-        "WARNING: " + at("app") + " can be changed by a user other than root, who can replace what is installed in ";
-    const auto& d = ui.journal->details;
-    const long warned = std::count_if(d.begin(), d.end(), [&](const std::string& line) { return line.rfind(warning, 0) == 0; });
-    EXPECT_EQ(warned, 1) << "once for the folder, whichever destination below it came first";
-    EXPECT_NE(logText(wini).find(warning), std::string::npos) << logText(wini);
+    {
+        TestWini wini;
+        open(wini,
+             "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN><FN Alias=\"other\" Dest=\"@/app/bin\">other</FN>"
+             "<FN Alias=\"doc\" Dest=\"@/app/doc\">doc</FN>",
+             {package_test::file("tool", text(kScript)), package_test::file("other", text("o")),
+              package_test::file("doc", text("d"))});
+        RecordingUI ui;
+        ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+        const std::string warning =
+            "WARNING: " + at("app") + " can be changed by a user other than root, who can replace what is installed in ";
+        const auto& d = ui.journal->details;
+        const long warned = std::count_if(d.begin(), d.end(), [&](const std::string& line) { return line.rfind(warning, 0) == 0; });
+        EXPECT_EQ(warned, 1) << "once for the folder, whichever destination below it came first";
+        EXPECT_NE(logText(wini).find(warning), std::string::npos) << logText(wini);
+    }  // the run ends: the product is free for the next one
 
     // A destination only root can change is not reported.
     ASSERT_EQ(::chown(at("app").c_str(), 0, 0), 0);

@@ -40,10 +40,11 @@ TEST_F(InstallRunTest, FilesLandWithTheirContentModesAndRecords) {
     const std::string expectedStart =
         at("app/uninstall/install.xml") + "\r\n" + at("app/uninstall/backup.bin") + "\r\nNUMVARS\t";
     EXPECT_EQ(log.substr(0, expectedStart.size()), expectedStart);
-    // The file table is walked from the description's last file to its first.
+    // The log's own folders are made (and recorded) first; the file table is
+    // walked from the description's last file to its first.
     for (const std::string& record :
-         {"DIR\t3\t" + at("app/doc/en/"), "FILE\tCREATE\t" + at("app/doc/en/readme.txt"),
-          "FILE\tCREATE\t" + at("app/bin/tool"), "DIR\t1\t" + at("app/uninstall/"),
+         {"DIR\t2\t" + at("app/uninstall/"), "DIR\t2\t" + at("app/doc/en/"),
+          "FILE\tCREATE\t" + at("app/doc/en/readme.txt"), "FILE\tCREATE\t" + at("app/bin/tool"),
           "FILE\tCREATE\t" + at("app/uninstall/install.xml")}) {
         EXPECT_NE(log.find(record + "\r\n"), std::string::npos) << record << "\n" << log;
     }

@@ -1,0 +1,376 @@
+// The run's journal and the product's lock.
+//
+// An installation writes its action log at its final path as it goes, each
+// record synced before the change it describes, and the log carries an
+// in-progress mark (a "JOURNAL" record after the variable section, which
+// readers that do not know it pass over) until the product is registered.
+// An uninstallation marks the log the same way before it changes anything.
+// A run killed in between (power loss, the OOM killer) thus leaves a log
+// that says what was done and that the run did not finish: the next run of
+// the product rolls an installation back, or finishes an uninstallation,
+// before it does anything else, and says so.
+//
+// The mark: "JOURNAL" TAB "INSTALL" or "UNINSTALL" TAB the path of the
+// backup file being written beside its final path ("-" for none); the
+// backup's records are synced before the file they save is replaced, so a
+// killed run's backup holds every file it replaced.
+//
+// One run per product: an exclusive lock in the state directory (one lock
+// file per product name, ignoring letter case), taken before previous
+// installations are looked for and held until the post-installation step
+// (the last writer of the log) or the end of the run.
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/file_utils.h"
+#include "common/md5.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "installer/core/action_log.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/placed_file.h"
+#include "platform/file_owner.h"
+#include "platform/file_replace.h"
+#include "platform/filesystem.h"
+#include "platform/run_folder.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr size_t kMaxJournalBytes = size_t(1) << 30;
+constexpr uint32_t kLockPollMs = 100;
+
+// The product's key among the lock files: the MD5 of its name in lower case.
+std::string productKey(const char* name) {
+    std::string lower = name ? name : "";
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    uint8_t digest[16];
+    Md5(lower.data(), int(lower.size()), digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+// A trusted log's whole text and its mode; false when it cannot be read or
+// trusted.
+bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
+    content.clear();
+    std::FILE* file = platform::openCFile(path, "rb");
+    if (!file) return false;
+    ErrorChain trust;
+    if (checkActionLogTrust(trust, file, path)) {
+        std::fclose(file);
+        return false;
+    }
+    platform::FileOwnership owner;
+    mode = 0600;
+    if (platform::streamOwnership(file, &owner) == platform::err::Success) mode = owner.mode & 0777;
+    char chunk[32768];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        content.append(chunk, got);
+        if (content.size() > kMaxJournalBytes) break;
+    }
+    const bool ok = std::ferror(file) == 0 && content.size() <= kMaxJournalBytes;
+    std::fclose(file);
+    return ok;
+}
+
+// Lines with their own line ends.
+std::vector<std::string> splitLines(const std::string& content) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < content.size();) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        lines.emplace_back(content, start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+bool isJournalLine(const std::string& line) {
+    const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
+    return line.compare(0, key.size(), key) == 0;
+}
+
+// The mark's fields: kind and backup path ("" for "-").
+void parseMark(std::string line, std::string* kind, std::string* backup) {
+    trimLineEnd(line);
+    std::vector<std::string> parts = splitFields(recordFields(line));
+    if (kind) *kind = parts.empty() ? std::string() : parts[0];
+    if (backup) *backup = parts.size() < 2 || parts[1] == "-" ? std::string() : parts[1];
+}
+
+// Where the mark goes in a log without one: after the variable section.
+size_t markPosition(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].compare(0, 8, "NUMVARS\t") != 0) continue;
+        size_t after = i + 1;
+        while (after < lines.size() && lines[after].compare(0, 4, "VAR\t") == 0) ++after;
+        return after;
+    }
+    return lines.size() < 2 ? lines.size() : 2;
+}
+
+bool writeLines(const char* path, const std::vector<std::string>& lines, unsigned mode) {
+    PlacedFile out;
+    if (out.create(path) != platform::err::Success) return false;
+    for (const std::string& line : lines) out.write(line);
+    return out.commit(mode) == platform::err::Success;
+}
+
+}  // namespace
+
+std::string Installer::pendingFoldersPath() {
+    char name[512] = {};
+    if (getFullname(name, sizeof name) != 0 || !name[0]) return {};
+    return platform::statePath("locks/" + productKey(name) + ".folders");
+}
+
+bool Installer::lockProduct(InstallerUI* ui) {
+    if (productLock && productLock->locked()) return true;
+    char name[512] = {};
+    if (getFullname(name, sizeof name) != 0 || !name[0]) return true;
+    const std::string path = platform::statePath("locks/" + productKey(name) + ".lock");
+    auto lock = std::make_unique<platform::FileLock>(path, true, false);
+    if (!lock->locked() && lock->error() == platform::err::SharingViolation) {
+        char text[1024];
+        formatBounded(text, sizeof text,
+                      "Another installation or uninstallation of %s is running; waiting for it to finish", name);
+        log("%s", text);
+        if (ui) {
+            ui->setStatus(text);
+            ui->addDetail(text, true);
+        }
+        uint32_t waited = 0;
+        while (!lock->locked() && lock->error() == platform::err::SharingViolation &&
+               waited < uint32_t(productLockWaitMs < 0 ? 0 : productLockWaitMs)) {
+            if (ui) ui->processEvents();
+            platform::sleepMs(kLockPollMs);
+            waited += kLockPollMs;
+            lock = std::make_unique<platform::FileLock>(path, true, false);
+        }
+        if (!lock->locked() && lock->error() == platform::err::SharingViolation) {
+            formatBounded(text, sizeof text,
+                          "ERROR: Another installation or uninstallation of %s is still running; nothing was changed. "
+                          "Try again when it has finished.",
+                          name);
+            log("%s", text);
+            if (errorList) errorList->add(text);
+            if (ui) {
+                ui->setStatus(text);
+                ui->addDetail(text, true);
+            }
+            return false;
+        }
+    }
+    if (!lock->locked()) {
+        // No state directory to lock in: the stores cannot be used either,
+        // which the run reports where it needs them.
+        log("WARNING: Could not take the lock of %s (%s, error %d)", name, path.c_str(), int(lock->error()));
+        return true;
+    }
+    productLock = std::move(lock);
+    return true;
+}
+
+void Installer::releaseProductLock() { productLock.reset(); }
+
+bool Installer::readJournalMark(const char* path, std::string* kind, std::string* backupTemporary) {
+    if (!path || !*path) return false;
+    std::FILE* file = platform::openCFile(path, "rb");
+    if (!file) return false;
+    std::string line;
+    bool found = false;
+    bool overlong = false;
+    while (readLogLine(file, line, &overlong)) {
+        if (!overlong && isJournalLine(line)) {
+            parseMark(line, kind, backupTemporary);
+            found = true;
+            break;
+        }
+    }
+    std::fclose(file);
+    return found;
+}
+
+bool Installer::finishJournal(const char* logPath) {
+    char own[kPathSize] = {};
+    if (!logPath) {
+        if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) return false;
+        logPath = own;
+    }
+    if (!readJournalMark(logPath, nullptr, nullptr)) return true;
+    std::string content;
+    unsigned mode = 0600;
+    if (!readTrustedLog(logPath, content, mode)) return false;
+    std::vector<std::string> lines = splitLines(content);
+    std::vector<std::string> kept;
+    for (std::string& line : lines)
+        if (!isJournalLine(line)) kept.push_back(std::move(line));
+    if (!writeLines(logPath, kept, mode)) {
+        log("ERROR: Could not mark the action log %s complete", logPath);
+        return false;
+    }
+    markProtectedLogComplete();
+    return true;
+}
+
+bool Installer::markJournalUninstalling(const char* logPath) {
+    if (!logPath || !*logPath || !pathExists(logPath)) return true;
+    std::string content;
+    unsigned mode = 0600;
+    if (!readTrustedLog(logPath, content, mode)) return false;
+    std::vector<std::string> lines = splitLines(content);
+    std::string backup;
+    size_t at = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!isJournalLine(lines[i])) continue;
+        std::string kind;
+        parseMark(lines[i], &kind, &backup);
+        if (kind == "UNINSTALL") return true;
+        at = i;
+        break;
+    }
+    const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" +
+                             (backup.empty() ? std::string("-") : backup) + "\r\n";
+    if (at < lines.size()) {
+        lines[at] = mark;
+    } else {
+        lines.insert(lines.begin() + long(markPosition(lines)), mark);
+    }
+    return writeLines(logPath, lines, mode);
+}
+
+void Installer::recoverInterruptedRun(InstallerUI* ui) {
+    platform::removeDeadRunFolders();
+    char logPath[kPathSize] = {};
+    if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) return;
+    setSeparatorsTrimmed(logPath);
+
+    // Folders made for a journal that a kill kept from being written.
+    const std::string pending = pendingFoldersPath();
+    if (!pending.empty() && pathExists(pending.c_str())) {
+        std::string noted;
+        if (!pathExists(logPath) && platform::readWholeFile(pending, &noted) == platform::err::Success) {
+            // The journal's unfinished copies first: they keep the folders.
+            platform::removeStaleSiblings(logPath);
+            char backupPath[kPathSize] = {};
+            if (getInstallBackupFile(backupPath, kPathSize) == 0 && backupPath[0])
+                platform::removeStaleSiblings(backupPath);
+            PFileConsole none;
+            for (const std::string& line : splitLines(noted)) {
+                std::string text = line;
+                trimLineEnd(text);
+                std::vector<std::string> parts = splitFields(text);
+                if (parts.size() != 2) continue;
+                DirRecord record;
+                record.levels = int(std::strtol(parts[0].c_str(), nullptr, 10));
+                record.path.assign(parts[1].c_str());
+                if (record.levels > 0 && record.levels < 4096) removeDirectories(record, &none, nullptr, nullptr);
+            }
+        }
+        platform::deleteFile(pending.c_str());
+    }
+
+    std::string kind, backupTemporary;
+    if (!readJournalMark(logPath, &kind, &backupTemporary)) return;
+    char name[512] = {};
+    getFullname(name, sizeof name);
+    char text[1024];
+    formatBounded(text, sizeof text,
+                  kind == "UNINSTALL" ? "An interrupted uninstallation of %s was found; finishing it first"
+                                      : "An interrupted installation of %s was found; rolling it back first",
+                  name);
+    log("%s", text);
+    if (ui) {
+        ui->setStatus(text);
+        ui->addDetail(text, true);
+    }
+
+    // What the killed run may have left beside the files it wrote.
+    std::vector<std::string> written;
+    char backupPath[kPathSize] = {};
+    {
+        std::FILE* file = platform::openCFile(logPath, "rb");
+        std::string line;
+        for (int index = 0; file && readLogLine(file, line); ++index) {
+            trimLineEnd(line);
+            if (index == 1) copyBounded(backupPath, line.c_str(), kPathSize);
+            if (!recordIs(line, "FILE") && !recordIs(line, "INI") && !recordIs(line, "SHORTCUT")) continue;
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            if (parts.size() >= 2) written.push_back(parts[1]);
+        }
+        if (file) std::fclose(file);
+    }
+    written.push_back(logPath);
+
+    // First, so that the folders holding them can go (the unfinished backup
+    // beside the backup path stays: the undo restores from it).
+    for (const std::string& path : written) platform::removeStaleSiblings(path);
+    // A run killed before it saved its description is undone with this
+    // one's (the same product's): a copy of its log names it instead.
+    std::string undoLog = logPath;
+    char descriptionCopy[kPathSize] = {};
+    char logCopy[kPathSize] = {};
+    {
+        std::FILE* file = platform::openCFile(logPath, "rb");
+        std::string first;
+        bool overlong = false;
+        const bool read = file && readLogLine(file, first, &overlong) && !overlong;
+        if (file) std::fclose(file);
+        trimLineEnd(first);
+        std::string content;
+        unsigned mode = 0600;
+        AliasData own;
+        ErrorChain err;
+        if (read && !first.empty() && !pathExists(first.c_str()) && readTrustedLog(logPath, content, mode) &&
+            !decompressFile(err, "install.xml", own, nullptr) && getTempFileName(descriptionCopy, kPathSize) == 0 &&
+            getTempFileName(logCopy, kPathSize) == 0) {
+            std::unique_ptr<char[]> held(own.data);
+            std::vector<std::string> lines = splitLines(content);
+            lines[0] = std::string(descriptionCopy) + "\r\n";
+            std::string text;
+            for (const std::string& line : lines) text += line;
+            if (platform::writeFileAtomic(descriptionCopy, std::string_view(own.data, size_t(own.size)), 0600) ==
+                    platform::err::Success &&
+                platform::writeFileAtomic(logCopy, text, 0600) == platform::err::Success)
+                undoLog = logCopy;
+        }
+    }
+    int result = 0;
+    try {
+        result = runIntegratedUninstall(ui, name, undoLog.c_str(), false);
+    } catch (const GenericError& error) {
+        log("%s", error.message());
+        result = -1;
+    }
+    if (logCopy[0]) platform::deleteFile(logCopy);
+    if (descriptionCopy[0]) platform::deleteFile(descriptionCopy);
+    if (name[0]) unregisterApplication(name);
+    if (backupPath[0] && result == 0) platform::removeStaleSiblings(backupPath);
+    if (result == 0) {
+        // The log's records are undone; left, it would only be rolled back
+        // again by every later run. After a failure the log and the backup
+        // stay: what they hold may still be needed.
+        if (pathExists(logPath) && readJournalMark(logPath, nullptr, nullptr)) platform::deleteFile(logPath);
+        if (!backupTemporary.empty() && pathExists(backupTemporary.c_str()))
+            platform::deleteFile(backupTemporary.c_str());
+    }
+    formatBounded(text, sizeof text,
+                  result == 0 ? "The interrupted run of %s was undone"
+                              : "WARNING: The interrupted run of %s could not be undone completely; see the log",
+                  name);
+    log("%s", text);
+    if (ui) ui->addDetail(text, true);
+}

@@ -1,0 +1,384 @@
+// Runs killed outright: a forked install, uninstall or upgrade of a
+// realistic description is killed with SIGKILL just before its Nth
+// file-system or store operation (the platform's fault seam), for every N
+// up to the run's total. What the kill leaves is then finished the way a
+// user would: the next run of the product (which rolls the killed run back
+// or finishes it) and the uninstallation. Nothing of the product may be
+// left, the user's file that the installation replaced is back byte for
+// byte, and every store is as before. Two installations of one product at
+// once take turns, and the stale leftovers of killed runs go.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "installer/core/action_log.h"
+#include "platform/file_replace.h"
+#include "platform/folders.h"
+#include "platform/run_folder.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+constexpr unsigned kKillKinds = platform::faults::FileWrite | platform::faults::Rename |
+                                platform::faults::RegistryWrite | platform::faults::StoreWrite |
+                                platform::faults::FileDelete | platform::faults::DirectoryCreate;
+
+constexpr char kUserConf[] = "the user's own configuration\n";
+constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
+
+// NORDA_KILL_AT=N (when debugging) runs only that N of each loop.
+bool skipped(std::int64_t n) {
+    const char* only = std::getenv("NORDA_KILL_AT");
+    return only && *only && std::strtoll(only, nullptr, 10) != n;
+}
+
+std::string storesText() {
+    return "env=" + machineEnvironment("NORDA_KILL_HOME") + "\nreg=" + registryValue("Software\\Norda\\Kill", "V") +
+           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\n";
+}
+
+bool registered() {
+    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
+           "<no key>";
+}
+
+// What a forked run did: killed, or ended with a code; the operations it
+// counted (when it was not killed).
+struct Outcome {
+    bool killed = false;
+    int code = -1;
+    std::int64_t counted = -1;
+};
+
+class InstallRunKillTest : public InstallRunTest {
+protected:
+    void TearDown() override {
+        platform::faults::skipSyncs(false);
+        InstallRunTest::TearDown();
+    }
+
+    void SetUp() override {
+        InstallRunTest::SetUp();
+        // The runs are killed, the machine is not: syncs change nothing here.
+        platform::faults::skipSyncs(true);
+        installationExtra =
+            "<Environment><Replace VarName=\"NORDA_KILL_HOME\">/opt/kill</Replace></Environment>"
+            "<IniFiles><Add FileName=\"@/app/etc/new.ini\" Section=\"Paths\" Key=\"home\">/opt/kill</Add>"
+            "<Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/kill</Add></IniFiles>"
+            "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
+            "Tool.lnk</Add></Shortcuts>"
+            "<Firewall><Port Port=\"8768\" Protocol=\"TCP\">Norda Kill</Port></Firewall>"
+            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Kill\" "
+            "Value=\"V\">1</AddValue></Registry></AdditionalInstall>"
+            "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
+            "<InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>";
+        // The run folder is the parent's: a killed child leaves nothing of
+        // its own in the temporary folder.
+        std::string folder;
+        ASSERT_EQ(platform::runFolder(&folder), 0);
+    }
+
+    // The user's files before any installation.
+    void prepare() {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::create_directories(at("app/etc"));
+        fs::create_directories(at("user"));
+        for (const auto& [name, content] :
+             {std::pair<const char*, const char*>{"app/etc/conf.txt", kUserConf}, {"user/settings.ini", kUserIni}}) {
+            std::FILE* f = std::fopen(at(name).c_str(), "wb");
+            std::fputs(content, f);
+            std::fclose(f);
+        }
+    }
+
+    std::string fileSets(const char* version) const {
+        (void)version;
+        return "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+               "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+               "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>";
+    }
+    std::vector<pkgwriter::PackageFile> packaged(const char* version) const {
+        return {package_test::file("conf", text(std::string("configuration of version ") + version)),
+                package_test::file("tool", text(kScript)),
+                package_test::file("doc", text(std::string("read me ") + version))};
+    }
+
+    // A whole installation as the dialogs run it: install (a failed one
+    // reverted), registration, post-installation step. 0 on success.
+    int installWhole(const char* version) {
+        TestWini wini;
+        open(wini, fileSets(version), packaged(version));
+        if (::testing::Test::HasFatalFailure()) return -97;
+        if (wini.install(nullptr) != 0) {
+            wini.revertInstallation(nullptr);
+            return -1;
+        }
+        ErrorChain err;
+        if (wini.registerApplication(err)) return -2;
+        wini.postInstall(nullptr);
+        return 0;
+    }
+
+    // The next run of the product without installing: its start undoes or
+    // finishes a killed run.
+    std::string startOnly() {
+        TestWini wini;
+        open(wini, fileSets("1"), packaged("1"));
+        return logText(wini);
+    }
+
+    // Runs `body` in a forked child; with `killAt` > 0 the child is killed
+    // just before that counted operation.
+    Outcome forked(std::int64_t killAt, const std::function<int()>& body) {
+        int channel[2];
+        if (::pipe(channel) != 0) return {};
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(channel[0]);
+            if (killAt > 0)
+                platform::faults::armKill(kKillKinds, killAt);
+            else
+                platform::faults::arm(kKillKinds, 0);
+            const int code = body();
+            const std::int64_t counted = platform::faults::counted();
+            platform::faults::disarm();
+            [[maybe_unused]] ssize_t put = ::write(channel[1], &counted, sizeof counted);
+            ::_exit(code == 0 ? 0 : 1);
+        }
+        ::close(channel[1]);
+        Outcome outcome;
+        if (::read(channel[0], &outcome.counted, sizeof outcome.counted) != sizeof outcome.counted)
+            outcome.counted = -1;
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    // Nothing of the product: the sandbox and the stores as before, no
+    // registration, no journal, no temporary file beside anything.
+    void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
+                           const std::string& context) {
+        EXPECT_EQ(snapshot(sandbox), before) << context;
+        EXPECT_EQ(storesText(), storesBefore) << context;
+        EXPECT_FALSE(registered()) << context;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << context;
+        EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << context;
+    }
+};
+
+// Kills an install run at every operation in turn; the next run rolls it
+// back (and says so), then installs; the uninstallation leaves nothing.
+TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNextRun) {
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    // A first run makes what the state directory keeps for every later one
+    // (its lock folder): the runs that are killed find it there.
+    ASSERT_EQ(installWhole("1"), 0);
+    ASSERT_EQ(uninstall(), 0);
+    const Outcome whole = forked(0, [&] { return installWhole("1"); });
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_GT(whole.counted, 10);
+    EXPECT_TRUE(registered());
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole run");
+
+    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+        const std::string context = "killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted);
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepare();
+        const Outcome killed = forked(n, [&] { return installWhole("1"); });
+        ASSERT_TRUE(killed.killed) << context;
+        const bool marked = fs::exists(at("app/uninstall/install.log"));
+        ASSERT_EQ(installWhole("1"), 0);
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1");
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, context + (marked ? " (journal found)" : ""));
+    }
+}
+
+// Kills the uninstallation at every operation in turn: while the product is
+// registered, its uninstaller still works and finishes; once it is not,
+// the next run of the product finishes what is left.
+TEST_F(InstallRunKillTest, AnUninstallationKilledAtAnyOperationIsFinished) {
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    const Outcome whole = forked(0, [&] { return uninstall(); });
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_GT(whole.counted, 5);
+    expectNothingLeft(before, storesBefore, "after a whole uninstallation");
+
+    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+        const std::string context = "uninstallation killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted);
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepare();
+        ASSERT_EQ(installWhole("1"), 0);
+        const Outcome killed = forked(n, [&] { return uninstall(); });
+        ASSERT_TRUE(killed.killed) << context;
+        if (registered()) {
+            // The registered command finds what it needs.
+            EXPECT_TRUE(fs::exists(at("app/uninstall/install.log"))) << context;
+            EXPECT_TRUE(fs::exists(at("app/uninstall/install.xml"))) << context;
+            EXPECT_EQ(uninstall(), 0);
+        } else {
+            const std::string log = startOnly();
+            if (fs::exists(at("app/uninstall/install.log")))
+                ADD_FAILURE() << context << ": the log outlived the next run\n" << log;
+        }
+        expectNothingLeft(before, storesBefore, context);
+    }
+}
+
+// Kills an upgrade (the previous version uninstalled with its backup for a
+// revert, then the new one installed) at every operation in turn; the next
+// run and the uninstallation leave nothing, and the user's file that the
+// first version replaced is back.
+TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNextRun) {
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    const Outcome whole = forked(0, [&] { return installWhole("2"); });
+    ASSERT_EQ(whole.code, 0);
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 2");
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole upgrade");
+
+    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+        const std::string context = "upgrade killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted);
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepare();
+        ASSERT_EQ(installWhole("1"), 0);
+        const Outcome killed = forked(n, [&] { return installWhole("2"); });
+        ASSERT_TRUE(killed.killed) << context;
+        ASSERT_EQ(installWhole("2"), 0);
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 2");
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, context);
+    }
+}
+
+// Two installations of one product at once: the second waits for the
+// first (saying so) and then upgrades it; one uninstallation leaves
+// nothing. A run that waits too long refuses and changes nothing.
+TEST_F(InstallRunKillTest, TwoInstallationsOfOneProductTakeTurns) {
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(ready[0]);
+        TestWini wini;
+        open(wini, fileSets("1"), packaged("1"));
+        // Holds the product's lock now; lets the other one start.
+        [[maybe_unused]] ssize_t put = ::write(ready[1], "x", 1);
+        ::usleep(300 * 1000);
+        int code = wini.install(nullptr);
+        ErrorChain err;
+        if (code == 0 && wini.registerApplication(err)) code = 2;
+        wini.postInstall(nullptr);
+        ::_exit(code == 0 ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const Outcome second = forked(0, [&] {
+        TestWini wini;
+        open(wini, fileSets("2"), packaged("2"));
+        const bool waited = wini.console.contains("is running; waiting for it to finish");
+        int code = wini.install(nullptr);
+        ErrorChain err;
+        if (code == 0 && wini.registerApplication(err)) code = 2;
+        return waited && code == 0 ? 0 : 1;
+    });
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(second.code, 0) << "the second run waited, then installed";
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 2");
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after two runs at once");
+
+    // A run that cannot get its turn refuses before it changes anything.
+    TestWini holder;
+    open(holder, fileSets("1"), packaged("1"));
+    const auto untouched = snapshot(sandbox);
+    const Outcome refused = forked(0, [&] {
+        TestWini wini;
+        wini.productLockWaitMs = 200;
+        const std::string xml = description(sandbox, fileSets("2"), installationExtra);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        for (const auto& file : packaged("2")) layout.blob1.files.push_back(file);
+        const std::string path = state.root() + "/setup2.bin";
+        if (!pkgwriter::writeFile(path, package_test::build(layout), 0)) return 3;
+        ErrorChain err;
+        if (wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles) || wini.loadRemainingPackageData(err)) return 4;
+        if (wini.initialize(nullptr) != -1) return 5;
+        return wini.console.contains("is still running; nothing was changed") ? 0 : 6;
+    });
+    EXPECT_EQ(refused.code, 0);
+    EXPECT_EQ(snapshot(sandbox), untouched);
+}
+
+// What killed runs leave beside files and in the temporary folder goes:
+// the temporary siblings of a file (and an INI writer's unheld lock file),
+// not other names; dead run folders of this user, not live ones or recent
+// ones.
+TEST_F(InstallRunKillTest, StaleTemporariesAndDeadRunFoldersAreRemoved) {
+    fs::create_directories(at("d"));
+    const std::vector<std::string> stale = {".demo.ini.tmp-abcdef012345", ".demo.ini.k3j4h5g6", "demo.ini.lock"};
+    const std::vector<std::string> kept = {"demo.ini", ".demo.ini.tmp-short", ".other.ini.tmp-abcdef012345",
+                                           ".demo.ini.UPPERCAS"};
+    for (const auto& name : stale) std::fclose(std::fopen(at("d/" + name).c_str(), "wb"));
+    for (const auto& name : kept) std::fclose(std::fopen(at("d/" + name).c_str(), "wb"));
+    EXPECT_EQ(platform::removeStaleSiblings(at("d/demo.ini")), int(stale.size()));
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(at("d/" + name))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(at("d/" + name))) << name;
+
+    const std::string temp = platform::tempDirectory();
+    const std::string dead = temp + "/norda-run-dead01";
+    const std::string recent = temp + "/norda-run-recent";
+    const std::string other = temp + "/not-a-run-folder";
+    for (const auto& folder : {dead, recent, other}) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0700);
+        std::fclose(std::fopen((folder + "/program").c_str(), "wb"));
+    }
+    struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(dead.c_str(), old), 0);
+    ASSERT_EQ(::utimes(other.c_str(), old), 0);
+    std::string own;
+    ASSERT_EQ(platform::runFolder(&own), 0);
+    ASSERT_EQ(::utimes(own.c_str(), old), 0);
+    EXPECT_EQ(platform::removeDeadRunFolders(), 1);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(recent)) << "changed within the last minute";
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(own)) << "this run's own folder";
+}
+
+}  // namespace
