@@ -204,6 +204,17 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
         const std::string reason = shown.substr(at + line.size(), shown.find('\n', at) - at - line.size());
         EXPECT_TRUE(reason.size() > 4 && reason.back() == ')' && reason.find(" (") != std::string::npos) << reason;
     }
+    // Every failed line gives the reason, the INI file's as well.
+    std::istringstream lines(shown);
+    int failed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("FAILED to ", 0) != 0) continue;
+        ++failed;
+        EXPECT_TRUE(line.back() == ')' && line.find(": ") != std::string::npos) << line;
+    }
+    EXPECT_GE(failed, 4) << shown;
+    EXPECT_NE(shown.find("FAILED to create [Paths]/home in " + target + "/etc/demo.ini: "), std::string::npos)
+        << shown;
     run_->robot.click(kNextColumn, kButtonRow);  // "Finish"
     ASSERT_NE(run_->waitForExit(20s), -1) << "the failure page's Finish did not end the run\n" << run_->log.text();
     EXPECT_FALSE(crashed()) << run_->output();
