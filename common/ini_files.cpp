@@ -76,7 +76,33 @@ std::string entryLine(const char* key, const char* value) { return std::string(k
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-LoadResult loadFile(IniLines& lines, const char* path, platform::ErrorCode* reason = nullptr);
+// Keeps why an edit failed for a caller that asked; returns 0 (failure).
+int failedWith(platform::ErrorCode* reason, platform::ErrorCode code) {
+    if (reason) *reason = code;
+    return 0;
+}
+
+// Why a locked rewrite could not begin: the lock's own error, or a refusal
+// when the lock reports none.
+platform::ErrorCode lockFailure(const platform::RewriteLock& lock) {
+    return lock.error() != platform::err::Success ? lock.error() : platform::err::AccessDenied;
+}
+
+// Loads the lines; a failure keeps the system's reason (NotEnoughMemory
+// when the lines cannot be held).
+LoadResult loadFile(IniLines& lines, const char* path, platform::ErrorCode* reason = nullptr) {
+    lines.clear();
+    std::string data;
+    const platform::ErrorCode code = platform::readRegularFile(path, &data);
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return LoadResult::Missing;
+    if (code != platform::err::Success) {
+        failedWith(reason, code);
+        return LoadResult::Failed;
+    }
+    if (lines.parse(data.data(), data.size())) return LoadResult::Loaded;
+    failedWith(reason, platform::err::NotEnoughMemory);
+    return LoadResult::Failed;
+}
 
 // Nothing but blanks and tabs (a line holding NUL bytes is not blank).
 bool blankLine(const IniLines& lines, int i) {
@@ -277,34 +303,7 @@ bool editIniLines(IniLines& lines, const char* section, const char* key, const c
 
 namespace {
 
-// Keeps why an edit failed for a caller that asked; returns 0 (failure).
-int failedWith(platform::ErrorCode* reason, platform::ErrorCode code) {
-    if (reason) *reason = code;
-    return 0;
-}
-
-// Why a locked rewrite could not begin: the lock's own error, or a refusal
-// when the lock reports none.
-platform::ErrorCode lockFailure(const platform::RewriteLock& lock) {
-    return lock.error() != platform::err::Success ? lock.error() : platform::err::AccessDenied;
-}
-
-// Loads the lines; a failure keeps the system's reason (a file that is
-// not text: InvalidData).
-LoadResult loadFile(IniLines& lines, const char* path, platform::ErrorCode* reason) {
-    lines.clear();
-    std::string data;
-    const platform::ErrorCode code = platform::readRegularFile(path, &data);
-    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return LoadResult::Missing;
-    if (code != platform::err::Success) {
-        failedWith(reason, code);
-        return LoadResult::Failed;
-    }
-    if (lines.parse(data.data(), data.size())) return LoadResult::Loaded;
-    failedWith(reason, platform::err::NotEnoughMemory);
-    return LoadResult::Failed;
-}
-
+// Writes the edited lines back in place of the file (1), or keeps why not.
 int rewrite(const std::string& native, const IniLines& lines, platform::ErrorCode* reason) {
     const platform::ErrorCode code = platform::writeFileAtomic(native, lines.serialize(), 0644);
     return code == platform::err::Success ? 1 : failedWith(reason, code);

@@ -147,6 +147,12 @@ EnvOutcome shown(ErrorCode result, const char* verb, const char* failedVerb, con
     return {false, withReason(failedVerb + cut(name, 511), result)};
 }
 
+// The line of an undo: the verb for success, else the failed verb with the
+// system's reason.
+std::string undoLine(ErrorCode result, const char* verb, const char* failedVerb, const std::string& variable) {
+    return result == err::Success ? verb + variable : withReason(failedVerb + variable, result);
+}
+
 // Replace: the previous value goes into the entry ("REPLACE"), or the
 // variable is created ("CREATE").
 EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool expandable,
@@ -291,21 +297,19 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
     if (kind.rfind("REPLACE", 0) == 0) {
         if (variable.empty()) return true;
         const ErrorCode e = restoreEnvironmentValue(place, variable, fields[2]);
-        detail(ui, e == err::Success, e == err::Success ? "Restore " + variable : withReason("FAILED to restore " + variable, e));
+        detail(ui, e == err::Success, undoLine(e, "Restore ", "FAILED to restore ", variable));
         return e == err::Success;
     }
     if (kind.rfind("CREATE", 0) == 0) {
         std::string whole = cut(entryFields(entry, 2)[1], 1023);
         const ErrorCode e = deleteEnvironmentValue(place, whole);
-        detail(ui, e == err::Success, e == err::Success ? "Remove " + whole : withReason("FAILED to remove " + whole, e));
+        detail(ui, e == err::Success, undoLine(e, "Remove ", "FAILED to remove ", whole));
         return e == err::Success;
     }
     if (kind.rfind("ADD", 0) == 0) {
         if (variable.empty()) return true;
         const ErrorCode e = undoEnvironmentAdd(place, variable, fields[2]);
-        detail(ui, e == err::Success,
-               cut(e == err::Success ? "Erase from " + variable : withReason("FAILED to erase from " + variable, e),
-                   1559));
+        detail(ui, e == err::Success, cut(undoLine(e, "Erase from ", "FAILED to erase from ", variable), 1559));
         return e == err::Success;
     }
     return false;

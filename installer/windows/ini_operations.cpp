@@ -89,7 +89,8 @@ struct IniOutcome {
 // the system's reason.
 std::string changeLine(bool ok, const char* verb, const char* failedVerb, const std::string& section,
                        const std::string& key, const std::string& file, ErrorCode reason) {
-    return ok ? iniLine(verb, section, key, file) : cut(withReason(iniLine(failedVerb, section, key, file), reason), 1559);
+    if (ok) return iniLine(verb, section, key, file);
+    return cut(withReason(iniLine(failedVerb, section, key, file), reason), 1559);
 }
 
 // Sets the key; the entry keeps the value it replaced ("REPLACE") or says
