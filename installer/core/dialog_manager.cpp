@@ -218,7 +218,27 @@ void DialogManager::recordOperationResult(int result) {
     }
 }
 
+namespace {
+// The operations that do what a run is started for.
+bool isWork(int type) { return type == 1 || type == 5; }
+}  // namespace
+
+bool DialogManager::endedBeforeItsWork() {
+    if (workBegun_ || !installer_) return false;
+    for (int dialog = 0; dialog < installer_->getDialogCount(); ++dialog) {
+        const DialogDescriptor* own = record({dialog, -1});
+        if (own && isWork(operationDialogType(own->name))) return true;
+        const int subDialogs = installer_->getSubDialogCount(dialog);
+        for (int sub = 0; sub < subDialogs; ++sub) {
+            const DialogDescriptor* at = record({dialog, sub});
+            if (at && isWork(operationDialogType(at->name))) return true;
+        }
+    }
+    return false;
+}
+
 bool DialogManager::beginOperation(DialogPosition position, int type) {
+    if (isWork(type)) workBegun_ = true;
     ui_->showElements(position.dialog, position.subDialog, true);
     installer_->setInstallerState(InstallerState::Running);
     ui_->updateNavigation(position.dialog, position.subDialog);
