@@ -74,6 +74,34 @@ uint32_t contentChecksum(const unsigned char* data, int64_t size) {
     return sum;
 }
 
+// contentChecksum over content handed over piece by piece.
+class ContentChecksum : public ByteSink {
+public:
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        for (size_t i = 0; i < size; ++i) {
+            word_ |= uint32_t(data[i]) << (8 * filled_);
+            if (++filled_ == 4) {
+                sum_ ^= word_;
+                word_ = 0;
+                filled_ = 0;
+            }
+        }
+        length_ += int64_t(size);
+        return err;
+    }
+    uint32_t value() const {
+        uint32_t sum = sum_ ^ uint32_t(length_);
+        for (int i = 0; i < filled_; ++i) sum ^= uint32_t(word_ >> (8 * i)) & 0xFFu;
+        return sum;
+    }
+
+private:
+    uint32_t sum_ = 0;
+    uint32_t word_ = 0;
+    int filled_ = 0;
+    int64_t length_ = 0;
+};
+
 // True when the existing file's content equals the packaged one (its MD5
 // is the package's); a file of 1 GiB or more is never read.
 bool sameAsPackaged(const std::string& path, const uint8_t* digest) {
@@ -345,10 +373,19 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     if (made > 0) actionLogWriter.Printf("DIR\t%d\t%s", made, folder.c_str());
     if (ui) ui->setStatus(path.c_str());
 
+    // A file whose variables are expanded is small and read whole (the
+    // expansion works on its text); every other file is streamed from the
+    // package into its destination, never held whole.
+    const bool wholeInMemory = entry.expandVarsInFile && entry.size < kExpandLimit;
+    FileRecordEntry packaged;
     AliasData content;
-    uint8_t digest[16] = {};
     ErrorChain extractError;
-    if (decompressFile(extractError, entry.alias, content, digest)) {
+    if (wholeInMemory) {
+        decompressFile(extractError, entry.alias, content, packaged.record.digest);
+    } else {
+        decompressManager.readableFile(extractError, entry.alias, packaged);
+    }
+    if (extractError) {
         const RefString text = extractError.toString();
         if (extractError.code() > 0) {
             log("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", entry.alias, text.c_str());
@@ -361,8 +398,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         return failed;
     }
     std::unique_ptr<char[]> owned(content.data);
+    const uint8_t* digest = packaged.record.digest;
     const char* data = content.data;
-    int64_t size = content.size;
+    int64_t size = wholeInMemory ? content.size : packaged.record.contentSize;
 
     bool existed = false;
     bool differs = true;
@@ -379,7 +417,16 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     const bool flush = index % 32 == 31;
     bool backupFailed = false;
     if (existed && differs && entry.backupExisting) {
-        const uint32_t checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
+        uint32_t checksum = 0;
+        if (wholeInMemory) {
+            checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
+        } else {
+            // One pass over the packaged content before it is written.
+            ContentChecksum sum;
+            ErrorChain ignored;
+            decompressManager.streamFile(ignored, entry.alias, sum, nullptr);
+            checksum = sum.value();
+        }
         if (ui) ui->keepAlive();
         ErrorChain backupError;
         std::string line;
@@ -416,7 +463,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     if (ui) ui->keepAlive();
 
     std::string expandedContent;
-    if (entry.expandVarsInFile && entry.size < kExpandLimit && size < kExpandLimit) {
+    if (wholeInMemory && size < kExpandLimit) {
         const std::string raw(data, size_t(size));
         std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
         buffer[0] = 0;
@@ -436,16 +483,21 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             // An ELF program or a script is made runnable even when the
             // description does not mark it (where a Windows installer knew
             // a program by its ".exe" name).
-            const bool executable = entry.executable || looksExecutable(data, size_t(size));
             const std::string parent = path.substr(0, path.rfind('/'));
             const std::string leaf = path.substr(path.rfind('/') + 1);
+            const char* folderPath = parent.empty() ? "/" : parent.c_str();
+            bool readFailed = false;
+            const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
+                if (wholeInMemory) {
+                    const bool executable = entry.executable || looksExecutable(data, size_t(size));
+                    return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
+                }
+                return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
+                                         entry.executable != 0, &readFailed);
+            };
             ErrorChain writeError;
-            writeInstalledFile(writeError, parent.empty() ? "/" : parent.c_str(), leaf.c_str(), data, size_t(size),
-                               executable);
-            if (writeError && existed && forceDeleteFile(ui, path.c_str(), 2000)) {
-                writeInstalledFile(writeError, parent.empty() ? "/" : parent.c_str(), leaf.c_str(), data,
-                                   size_t(size), executable);
-            }
+            write(writeError);
+            if (writeError && !readFailed && existed && forceDeleteFile(ui, path.c_str(), 2000)) write(writeError);
             const RefString text = writeError.toString();
             if (debugLevel >= 3) {
                 log("+ Creating file \"%s\" (size = %lld, iores = %s)", path.c_str(), static_cast<long long>(size),
