@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "installer/core/solid_decompressor.h"
@@ -540,8 +541,12 @@ ErrorChain& DecompressManager::checkRecord(ErrorChain& err, const FileRecordBlob
     return err;
 }
 
-ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
-                                            ByteSink& sink) {
+namespace {
+
+// Hands the content of the blob's record `index` (checked, `capacity` bytes
+// at most) to the sink, read through `file` and, for a solid blob, `solid`.
+ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* solid, BoundedInflater& inflater,
+                         const FileRecordBlob& blob, int32_t index, int64_t capacity, ByteSink& sink) {
     ErrorChain::release(err);
     const FileRecordEntry& entry = blob.records[index];
     const int64_t payload = entry.recordPosition + kRecordSize;
@@ -559,7 +564,8 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
             }
         } watched(sink);
         ErrorChain cause;
-        if (blob.solidStream->read(cause, payload, capacity, watched)) {
+        if (!solid || solid->read(cause, payload, capacity, watched)) {
+            if (!solid) return newError(err, kDecompressFile, -4, "No reader for the solid blob");
             if (watched.failed) {
                 err = std::move(cause);
                 return err;
@@ -577,8 +583,7 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
     }
     // As one 32-bit uncompress call: no more than 4 GiB - 1 bytes of room.
     const int64_t limit = capacity > int64_t(UINT32_MAX) ? int64_t(UINT32_MAX) : capacity;
-    BoundedInflater inflater;
-    if (const int result = inflater.begin(file_, blob.filePosition + payload, stored, limit)) {
+    if (const int result = inflater.begin(file, blob.filePosition + payload, stored, limit)) {
         ErrorChain cause;
         newError(cause, kZlib, result, "Encountered error in zlib decompression!");
         return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
@@ -599,6 +604,23 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
         if (size > 0 && sink.put(err, data, size)) return err;
         if (result == Z_STREAM_END) return err;
     }
+}
+
+// The streamed reads of all managers take turns: the manager's reader and
+// a solid blob's running stripe are one state. The inflater and its
+// buffers are kept from file to file.
+std::mutex streamTurns;
+BoundedInflater& streamInflater() {
+    static BoundedInflater inflater;
+    return inflater;
+}
+
+}  // namespace
+
+ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
+                                            ByteSink& sink) {
+    const std::lock_guard<std::mutex> turn(streamTurns);
+    return streamRecord(err, file_, blob.solidStream.get(), streamInflater(), blob, index, capacity, sink);
 }
 
 ErrorChain& DecompressManager::streamFile(ErrorChain& err, const char* alias, ByteSink& sink,
@@ -648,8 +670,23 @@ ErrorChain& DecompressManager::decompressFile(ErrorChain& err, const char* alias
                         "Failed to allocate memory for the decompressed file (size: %lld, message: %s)",
                         (long long)(capacity + 1), message);
     }
+    // A reader of its own: the whole-file reads of one thread (pictures,
+    // texts) never wait for, nor disturb, the streamed reads of another
+    // (the install run).
     BufferSink sink(out, capacity);
-    if (streamFileAt(err, *blob, index, capacity, sink)) {
+    PackageFileReader file;
+    SolidStream solid;
+    BoundedInflater inflater;
+    ErrorChain cause;
+    if (file.open(cause, path_.c_str())) {
+        delete[] out;
+        return wrapError(err, cause, kDecompressFile, -3, "Could not open the package to read %s", alias);
+    }
+    if (blob->solid && solid.open(cause, file, blob->filePosition, blob->storedSize)) {
+        delete[] out;
+        return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package", alias);
+    }
+    if (streamRecord(err, file, blob->solid ? &solid : nullptr, inflater, *blob, index, capacity, sink)) {
         delete[] out;
         return err;
     }
