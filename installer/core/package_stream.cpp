@@ -43,6 +43,12 @@ void PackageFileReader::close() {
 }
 
 ErrorChain& PackageFileReader::fill(ErrorChain& err, int64_t position) {
+    // Reads that walk the file backwards (the install run takes the files
+    // last to first) get the window that ends where the last one began, so
+    // that they too cost one read per buffer and not one per file.
+    if (bufferLength_ > 0 && position < bufferStart_ && bufferStart_ - position <= int64_t(kBufferSize)) {
+        position = bufferStart_ > int64_t(kBufferSize) ? bufferStart_ - int64_t(kBufferSize) : 0;
+    }
     bufferStart_ = position;
     bufferLength_ = 0;
     ErrorChain cause;
@@ -72,7 +78,7 @@ ErrorChain& PackageFileReader::read(ErrorChain& err, int64_t position, void* buf
     while (size > 0) {
         if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
             if (fill(err, position)) return err;
-            if (bufferLength_ == 0) {
+            if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
                 return newError(err, kReader, -3, "The package ended at %lld, before its stated size %lld",
                                 (long long)position, (long long)size_);
             }
@@ -96,7 +102,7 @@ ErrorChain& PackageFileReader::copyTo(ErrorChain& err, int64_t position, int64_t
     while (size > 0) {
         if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
             if (fill(err, position)) return err;
-            if (bufferLength_ == 0) {
+            if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
                 return newError(err, kReader, -3, "The package ended at %lld, before its stated size %lld",
                                 (long long)position, (long long)size_);
             }
