@@ -224,6 +224,8 @@ int readIniValue(const char* path, const char* section, const char* key, const c
 
 bool editIniLines(IniLines& lines, const char* section, const char* key, const char* value, const char* beforeKey) {
     if (!section) return false;
+    // An empty before key names no key: an existing entry keeps its place.
+    if (beforeKey && !*beforeKey) beforeKey = nullptr;
     const bool setting = key && value;
     std::string current;
     bool inSection = section[0] == 0;

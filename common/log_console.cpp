@@ -5,6 +5,7 @@
 #include <ctime>
 #include <new>
 
+#include "common/secret_values.h"
 #include "common/string_builder.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
@@ -58,7 +59,12 @@ void PConsole::WriteLine(const char* text) {
         formatLogTimestamp(stamp, sizeof stamp);
         line.append(stamp).append("    ");
     }
-    line.append(text).append("\r\n");
+    if (maskSecrets) {
+        line.append(secret_values::mask(text).c_str());
+    } else {
+        line.append(text);
+    }
+    line.append("\r\n");
     Write(line.c_str(), unsigned(line.length()));
 }
 

@@ -49,6 +49,9 @@ public:
 
     std::atomic<int> lineCounter{0};
     bool enabled = true;
+    // Set for the debug log: every value listed in common/secret_values.h
+    // is written as "********".
+    bool maskSecrets = false;
     int flags = LineNumber | Timestamp;
 
 private:

@@ -195,6 +195,16 @@ ErrorChain& PFileStream::Create(ErrorChain& err, const char* newName, int create
     return err;
 }
 
+ErrorChain& PFileStream::Adopt(ErrorChain& err, platform::FileHandle opened, const char* fileName) {
+    ErrorChain::release(err);
+    if (handle != platform::kInvalidFile) return newError(err, "PFileStream::Adopt", -1, "The stream is open");
+    if (opened == platform::kInvalidFile) return newError(err, "PFileStream::Adopt", -1, "No handle");
+    if (SetFile(err, fileName, platform::file::GenericRead, platform::file::ShareRead, 0)) return err;
+    handle = opened;
+    ++openCount;
+    return err;
+}
+
 ErrorChain& PFileStream::Close(ErrorChain& err) {
     ErrorChain::release(err);
     platform::ErrorCode code = platform::closeFile(handle);

@@ -122,6 +122,11 @@ public:
     // is the exclusive creation that files in shared folders need.
     ErrorChain& Create(ErrorChain& err, const char* name, int flags, unsigned mode);
 
+    // Takes over a handle the caller opened for reading (for a file that
+    // was checked on that very handle); the stream closes it. `fileName`
+    // is only kept for messages. The stream must be closed.
+    ErrorChain& Adopt(ErrorChain& err, platform::FileHandle opened, const char* fileName);
+
     const char* FileName() const noexcept { return name; }
     // The open file's handle (kInvalidFile when closed), for asking the
     // platform about the file that is open rather than about its name.

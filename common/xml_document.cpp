@@ -55,15 +55,7 @@ XmlArena::~XmlArena() {
     }
 }
 
-void* XmlArena::allocate(size_t n, size_t align) noexcept {
-    constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t(15);
-    if (head_) {
-        size_t start = (head_->used + align - 1) & ~(align - 1);
-        if (start <= head_->size && n <= head_->size - start) {
-            head_->used = start + n;
-            return reinterpret_cast<char*>(head_) + kHeader + start;
-        }
-    }
+void* XmlArena::allocateBlock(size_t n, size_t align) noexcept {
     if (n > SIZE_MAX / 2 - kHeader - align) return nullptr;
     size_t size = nextSize_;
     bool own = n + align > size / 4;

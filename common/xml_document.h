@@ -27,7 +27,18 @@ public:
     ~XmlArena();
 
     // n bytes aligned to `align` (a power of two); null when memory runs out.
-    void* allocate(size_t n, size_t align = 1) noexcept;
+    // The common case, room in the current block, is inline: the parser
+    // asks for every node, attribute and text.
+    void* allocate(size_t n, size_t align = 1) noexcept {
+        if (head_) {
+            size_t start = (head_->used + align - 1) & ~(align - 1);
+            if (start <= head_->size && n <= head_->size - start) {
+                head_->used = start + n;
+                return reinterpret_cast<char*>(head_) + kHeader + start;
+            }
+        }
+        return allocateBlock(n, align);
+    }
     // A terminated copy of n bytes.
     char* copy(const char* text, size_t n) noexcept;
 
@@ -37,6 +48,9 @@ private:
         size_t size;
         size_t used;
     };
+    static constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t(15);
+    // A request that does not fit the current block.
+    void* allocateBlock(size_t n, size_t align) noexcept;
     Block* head_ = nullptr;
     size_t nextSize_ = 16 * 1024;
 };

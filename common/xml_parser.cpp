@@ -19,14 +19,27 @@ inline bool isSpace(char c) noexcept {
 
 // Punctuation other than '-', '.', ':' and '_' anywhere; '-', '.' or a digit
 // at the start. Bytes above 127 are allowed.
-bool hasForbiddenCharacters(const char* name, size_t length) noexcept {
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (i == 0 && (c == '-' || c == '.' || (c >= '0' && c <= '9'))) return true;
-        bool punct = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-                     (c >= 0x7B && c <= 0x7E);
-        if (punct && c != '-' && c != '.' && c != ':' && c != '_') return true;
+// One lookup per byte: names are checked on every tag and attribute, and a
+// chain of range comparisons per character was a tenth of the parse.
+struct NameCharacterTable {
+    bool forbidden[256] = {};  // anywhere in a name
+    bool notFirst[256] = {};   // allowed, but not as the first character
+
+    constexpr NameCharacterTable() {
+        for (int c = 0; c < 256; ++c) {
+            bool punct = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+                         (c >= 0x7B && c <= 0x7E);
+            forbidden[c] = punct && c != '-' && c != '.' && c != ':' && c != '_';
+            notFirst[c] = c == '-' || c == '.' || (c >= '0' && c <= '9');
+        }
     }
+};
+constexpr NameCharacterTable kNameCharacters;
+
+bool hasForbiddenCharacters(const char* name, size_t length) noexcept {
+    if (length && kNameCharacters.notFirst[static_cast<unsigned char>(name[0])]) return true;
+    for (size_t i = 0; i < length; ++i)
+        if (kNameCharacters.forbidden[static_cast<unsigned char>(name[i])]) return true;
     return false;
 }
 

@@ -10,6 +10,11 @@ namespace platform {
 class DirectoryAccess {
 public:
     static int descriptor(const DirectoryHandle& folder) noexcept { return folder.fd_; }
+    // Hands an open folder descriptor to the handle, which closes it.
+    static void adopt(DirectoryHandle& folder, int fd) noexcept {
+        folder.close();
+        folder.fd_ = fd;
+    }
 };
 
 }  // namespace platform

@@ -63,3 +63,44 @@ ErrorCode setHandleMode(int handle, unsigned mode) {
 std::uint32_t effectiveUserId() { return std::uint32_t(::geteuid()); }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+
+bool foreignOwner(const struct stat& st) { return st.st_uid != 0 && st.st_uid != ::geteuid(); }
+
+std::string changeableFolder(const std::string& folder, int links) {
+    if (folder.empty() || folder[0] != '/') return folder;
+    if (links > 32) return folder;
+    // Each prefix in turn: "/", "/a", "/a/b" ...
+    size_t end = 0;
+    while (end != std::string::npos) {
+        end = folder.find('/', end + 1);
+        std::string prefix = folder.substr(0, end == std::string::npos ? folder.size() : end);
+        while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+        if (prefix.empty()) prefix = "/";
+        struct stat st{};
+        if (::lstat(prefix.c_str(), &st) != 0) return {};
+        if (S_ISLNK(st.st_mode)) {
+            if (foreignOwner(st)) return prefix;
+            // One link at a time, so that each link on the way is looked at.
+            char target[4096];
+            const ssize_t length = ::readlink(prefix.c_str(), target, sizeof target - 1);
+            if (length <= 0) return {};
+            std::string next(target, size_t(length));
+            if (next[0] != '/') next = prefix.substr(0, prefix.rfind('/') + 1) + next;
+            std::string rest = end == std::string::npos ? std::string() : folder.substr(end);
+            return changeableFolder(next + rest, links + 1);
+        }
+        if (!S_ISDIR(st.st_mode)) return {};
+        if (foreignOwner(st) || ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))) return prefix;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string folderOthersCanChange(const std::string& folder) { return changeableFolder(folder, 0); }
+
+}  // namespace platform

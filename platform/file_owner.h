@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/error_codes.h"
 
@@ -37,6 +38,17 @@ ErrorCode setHandleMode(int handle, unsigned mode);
 
 // The file behind an open handle.
 ErrorCode handleOwnership(int handle, FileOwnership* out);
+
+// The first folder, from "/" down to `folder` itself, that a user other
+// than root and the effective user could change: one another user owns, or
+// that its group or others may write without the sticky bit (a sticky
+// folder keeps them from moving what root put there, not from making new
+// names, so the folder below it must pass in its turn). A link on the way
+// counts when another user owns it, and leads on to its target's folders,
+// each checked the same way. "" when every folder passes; folders that do
+// not exist are not looked at (nothing lies below them yet). A relative
+// path is its own answer.
+std::string folderOthersCanChange(const std::string& folder);
 
 // The effective user id of the process (0: administrator).
 std::uint32_t effectiveUserId();

@@ -12,33 +12,14 @@
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
 #include "platform/random.h"
+#include "platform/safe_path.h"
+#include "platform/unique_descriptor.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kMaxLinks = 8;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int release() noexcept {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using detail::Descriptor;
 
 ErrorCode writeAll(int fd, const char* p, size_t left) {
     while (left > 0) {
@@ -140,24 +121,6 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
 
 bool validName(const char* name) { return name && *name && !std::strchr(name, '/'); }
 
-// Splits a path into the folder to open and the last component.
-void splitPath(const std::string& path, std::string* folder, std::string* name) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder->assign(1, '.');
-        *name = path;
-    } else {
-        *folder = slash == 0 ? "/" : path.substr(0, slash);
-        *name = path.substr(slash + 1);
-    }
-}
-
-ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const struct stat* existing,
-                    const ReplaceOptions& options) {
-    MemoryContent content(data);
-    return replaceAt(dirFd, name, content, existing, options);
-}
-
 }  // namespace
 
 ContentSource::~ContentSource() = default;
@@ -185,71 +148,37 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
 
 ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options) {
     if (path.empty()) return err::PathNotFound;
-    std::string folderPath, name;
-    splitPath(nativePath(path.c_str()), &folderPath, &name);
-    if (name.empty() || name == "." || name == "..") return err::InvalidName;
-    Descriptor dir(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return fromErrnoForPath(errno, path.c_str());
-
-    std::vector<uid_t> linkOwners;  // of the links followed so far
-    for (int hops = 0;; ++hops) {
-        struct stat st{};
-        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) return fromErrno(errno);
-            // A new file; through a dangling link only when root made every
-            // link on the way.
-            for (uid_t owner : linkOwners) {
-                if (owner != 0) return err::StoppedOnLink;
-            }
-            return replaceAt(dir.get(), name.c_str(), data, nullptr, options);
-        }
-        if (S_ISREG(st.st_mode)) {
-            for (uid_t owner : linkOwners) {
-                if (owner != 0 && owner != st.st_uid) return err::StoppedOnLink;
-            }
-            return replaceAt(dir.get(), name.c_str(), data, &st, options);
-        }
-        if (!S_ISLNK(st.st_mode)) return err::BadFileType;
-        if (hops >= kMaxLinks) return err::StoppedOnLink;
-
-        // The link is read through a handle of its own, so its owner and its
-        // text belong to the same link even when the name is swapped.
-        Descriptor link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (link.get() < 0) return fromErrno(errno);
-        struct stat linkStat{}, folderStat{};
-        if (::fstat(link.get(), &linkStat) != 0 || ::fstat(dir.get(), &folderStat) != 0) return fromErrno(errno);
-        if (!S_ISLNK(linkStat.st_mode)) return err::StoppedOnLink;  // swapped meanwhile
-        if (folderStat.st_mode & (S_IWGRP | S_IWOTH)) return err::StoppedOnLink;
-        char target[PATH_MAX];
-        ssize_t n = ::readlinkat(link.get(), "", target, sizeof target);
-        if (n < 0) return fromErrno(errno);
-        if (size_t(n) >= sizeof target || n == 0) return err::StoppedOnLink;
-        linkOwners.push_back(linkStat.st_uid);
-
-        std::string targetPath(target, size_t(n));
-        while (targetPath.size() > 1 && targetPath.back() == '/') targetPath.pop_back();
-        std::string targetFolder;
-        splitPath(targetPath, &targetFolder, &name);
-        if (name.empty() || name == "." || name == "..") return err::BadFileType;
-        // A relative target is resolved from the folder holding the link.
-        const int base = targetPath[0] == '/' ? AT_FDCWD : dir.get();
-        int next = ::openat(base, targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0) return fromErrno(errno);
-        dir.reset(next);
-    }
+    // The folders on the way and links at the name are followed only under
+    // the safe path's rule (platform/safe_path.h).
+    SafePath at;
+    if (ErrorCode e = at.open(path.c_str(), LeafLinks::FollowTrusted)) return e;
+    return replaceFileIn(at.folder(), at.leaf().c_str(), data, options);
 }
 
 RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_str()) + ".lock") {
+    // The lock file's folder is walked once by the safe path's rule and
+    // held, so the lock is taken, checked and removed in that one folder.
+    {
+        SafePath at;
+        if ((error_ = at.open(lockPath_.c_str()))) return;
+        dirFd_ = ::fcntl(DirectoryAccess::descriptor(at.folder()), F_DUPFD_CLOEXEC, 0);
+        if (dirFd_ < 0) {
+            error_ = fromErrno(errno);
+            return;
+        }
+        lockName_ = at.leaf();
+    }
     for (int attempt = 0; attempt < 1000; ++attempt) {
         bool created = true;
-        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        int fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          0600);
         if (fd < 0 && errno == EEXIST) {
             created = false;
-            fd = ::open(lockPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
         }
         if (fd < 0) {
-            error_ = fromErrnoForPath(errno, lockPath_.c_str());
+            error_ = fromErrno(errno);
             return;
         }
         Descriptor held(fd);
@@ -270,7 +199,9 @@ RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_
         // The lock counts only while the name still leads to the file that
         // was locked: a holder that created it removes it when it is done.
         struct stat now{};
-        if (::lstat(lockPath_.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) continue;
+        if (::fstatat(dirFd_, lockName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+            now.st_ino != st.st_ino)
+            continue;
         fd_ = held.release();
         created_ = created;
         return;
@@ -279,15 +210,18 @@ RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_
 }
 
 RewriteLock::~RewriteLock() {
-    if (fd_ < 0) return;
-    if (created_) {
-        struct stat mine{}, now{};
-        if (::fstat(fd_, &mine) == 0 && ::lstat(lockPath_.c_str(), &now) == 0 && now.st_dev == mine.st_dev &&
-            now.st_ino == mine.st_ino)
-            ::unlink(lockPath_.c_str());
+    if (fd_ >= 0) {
+        if (created_) {
+            struct stat mine{}, now{};
+            if (::fstat(fd_, &mine) == 0 &&
+                ::fstatat(dirFd_, lockName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mine.st_dev &&
+                now.st_ino == mine.st_ino)
+                ::unlinkat(dirFd_, lockName_.c_str(), 0);
+        }
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
     }
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
+    if (dirFd_ >= 0) ::close(dirFd_);
 }
 
 }  // namespace platform

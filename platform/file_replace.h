@@ -78,7 +78,7 @@ ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, cons
 // An exclusive lock that serialises the read-modify-write of one file
 // between threads and processes: the lock file `path` + ".lock" beside it,
 // opened without following links (a link or anything but a regular file
-// there is refused). The lock file is removed again by the holder that
+// there is refused), in its folder reached by the safe path's rule. The lock file is removed again by the holder that
 // created it; a lock file that was there before stays.
 class RewriteLock {
 public:
@@ -91,6 +91,8 @@ public:
 
 private:
     std::string lockPath_;
+    std::string lockName_;  // the lock file's name in its folder
+    int dirFd_ = -1;        // the folder holding the lock file
     int fd_ = -1;
     bool created_ = false;
     ErrorCode error_ = err::Success;

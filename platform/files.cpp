@@ -6,22 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/safe_path.h"
 
 namespace platform {
 
-namespace {
-
-// Backslashes in a path are separators, as on Windows.
-std::string nativePath(const char* path) {
-    std::string native(path);
-    for (char& c : native) {
-        if (c == '\\') c = '/';
-    }
-    return native;
-}
-
-}  // namespace
 
 ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, int disposition,
                    std::uint32_t flags, FileHandle* out) {
@@ -30,19 +20,24 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, 
 
 ErrorCode setFileMode(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
-    std::string native = nativePath(path);
-    if (::chmod(native.c_str(), mode_t(mode & 07777)) != 0) return fromErrnoForPath(errno, native.c_str());
+    SafePath at;
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) return code;
+    if (::fchmodat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), mode_t(mode & 07777), 0) != 0)
+        return fromErrno(errno);
     return err::Success;
 }
 
 ErrorCode replaceFileByRename(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
-    std::string source = nativePath(from), target = nativePath(to);
     if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
-    if (::rename(source.c_str(), target.c_str()) != 0) {
+    SafePath source, target;
+    if (ErrorCode code = source.open(from)) return code;
+    if (ErrorCode code = target.open(to)) return code;
+    if (::renameat(DirectoryAccess::descriptor(source.folder()), source.leaf().c_str(),
+                   DirectoryAccess::descriptor(target.folder()), target.leaf().c_str()) != 0) {
         int e = errno;
         if (e == EISDIR) return err::AccessDenied;
-        return fromErrnoForPath(e, e == ENOENT ? source.c_str() : target.c_str());
+        return fromErrno(e);
     }
     return err::Success;
 }
@@ -69,15 +64,22 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     if (flags & file::FlagWriteThrough) oflags |= O_DSYNC;
     if (flags & file::FlagNoFollow) oflags |= O_NOFOLLOW;
     if (flags & file::FlagAppend) oflags |= O_APPEND;
-    std::string native = nativePath(path);
+    // The folders on the way are walked by the safe path's rule; a link at
+    // the name is followed by the same rule unless the caller refuses links,
+    // and what it led to is then opened without following anything.
+    SafePath at;
+    if (ErrorCode code = at.open(path, (flags & file::FlagNoFollow) ? LeafLinks::Keep : LeafLinks::FollowTrusted))
+        return code == err::InvalidName ? err::AccessDenied : code;
+    oflags |= O_NOFOLLOW;
     int fd;
     do {
-        fd = ::open(native.c_str(), oflags, mode_t(newFileMode & 07777));
+        fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), oflags,
+                      mode_t(newFileMode & 07777));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         int e = errno;
         if (e == EISDIR || e == ELOOP) return err::AccessDenied;
-        return fromErrnoForPath(e, native.c_str());
+        return fromErrno(e);
     }
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

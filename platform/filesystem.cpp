@@ -1,5 +1,6 @@
 #include "platform/filesystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/safe_path.h"
 
 namespace platform {
 
@@ -140,14 +143,21 @@ bool nearestExisting(const char* path, std::string* out, struct stat* st) {
     }
 }
 
-ErrorCode copyFileNoReplace(const std::string& from, const std::string& to, const struct stat& st) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0) return fromErrnoForPath(errno, from.c_str());
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+// Copies the file `fromName` of folder `fromFd` to the new name `toName` of
+// `toFd` (another file system) and removes the source once the copy is whole.
+ErrorCode copyFileNoReplace(int fromFd, const char* fromName, int toFd, const char* toName, const struct stat& st) {
+    int in = ::openat(fromFd, fromName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) return fromErrno(errno);
+    struct stat opened{};
+    if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino) {
+        ::close(in);
+        return err::BadFileType;
+    }
+    int out = ::openat(toFd, toName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
     if (out < 0) {
         int e = errno;
         ::close(in);
-        return fromErrnoForPath(e, to.c_str());
+        return fromErrno(e);
     }
     char buffer[65536];
     int failure = 0;
@@ -190,10 +200,10 @@ ErrorCode copyFileNoReplace(const std::string& from, const std::string& to, cons
     if (::close(out) != 0 && !failure) failure = errno;
     ::close(in);
     if (failure) {
-        ::unlink(to.c_str());
+        ::unlinkat(toFd, toName, 0);
         return fromErrno(failure);
     }
-    if (::unlink(from.c_str()) != 0) return fromErrnoForPath(errno, from.c_str());
+    if (::unlinkat(fromFd, fromName, 0) != 0) return fromErrno(errno);
     return err::Success;
 }
 
@@ -305,25 +315,20 @@ ErrorCode openFolderAt(int dirFd, const char* name, int* out) {
 ErrorCode DirectoryHandle::open(const char* path) {
     close();
     if (!path || !*path) return err::PathNotFound;
-    std::string p = nativePath(path);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    ErrorCode code = openFolderAt(AT_FDCWD, p.c_str(), &fd_);
+    const std::string p = normalizePath(path);
+    if (p == "/" || p == "." || p == "..") return openFolderAt(AT_FDCWD, p.c_str(), &fd_);
+    // The folders on the way are walked by the safe path's rule; the last
+    // component is never a link.
+    SafePath walked;
+    if (ErrorCode code = walked.open(p.c_str())) return code;
+    ErrorCode code = openFolderAt(DirectoryAccess::descriptor(walked.folder()), walked.leaf().c_str(), &fd_);
     if (code == err::FileNotFound) return fromErrnoForPath(ENOENT, p.c_str());
     return code;
 }
 
 ErrorCode DirectoryHandle::openFollowingLinks(const char* path) {
     close();
-    if (!path || !*path) return err::PathNotFound;
-    std::string p = nativePath(path);
-    int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        if (e == ENOTDIR) return err::Directory;
-        return fromErrnoForPath(e, p.c_str());
-    }
-    fd_ = fd;
-    return err::Success;
+    return openFolderSafely(path, this);
 }
 
 ErrorCode DirectoryHandle::openOrCreateChild(const DirectoryHandle& parent, const char* name) {
@@ -399,80 +404,77 @@ ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
 
 ErrorCode createDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
-    std::string p = nativePath(path);
-    if (::mkdir(p.c_str(), 0777) != 0) return fromErrnoForPath(errno, p.c_str(), ObjectKind::Directory);
+    SafePath at;
+    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AlreadyExists : code;
+    if (::mkdirat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), 0777) != 0)
+        return fromErrno(errno, ObjectKind::Directory);
     return err::Success;
 }
 
 ErrorCode removeDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
-    std::string p = nativePath(path);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return fromErrnoForPath(errno, p.c_str());
-    if (!S_ISDIR(st.st_mode)) return err::Directory;
-    if (::rmdir(p.c_str()) != 0) {
-        int e = errno;
-        if (e == EEXIST) e = ENOTEMPTY;
-        return fromErrnoForPath(e, p.c_str(), ObjectKind::Directory);
-    }
-    return err::Success;
+    SafePath at;
+    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
+    return at.removeDirectory();
 }
 
 ErrorCode deleteFile(const char* path) {
     if (!path || !*path) return err::PathNotFound;
-    std::string p = nativePath(path);
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return fromErrnoForPath(errno, p.c_str());
-    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
-    if (::unlink(p.c_str()) != 0) return fromErrnoForPath(errno, p.c_str());
-    return err::Success;
+    SafePath at;
+    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
+    return at.unlink();
 }
 
 ErrorCode renameNoReplace(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
-    std::string src = nativePath(from);
-    std::string dst = nativePath(to);
     if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
+    SafePath source, target;
+    if (ErrorCode code = source.open(from)) return code;
+    if (ErrorCode code = target.open(to)) return code;
+    const int fromFd = DirectoryAccess::descriptor(source.folder());
+    const int toFd = DirectoryAccess::descriptor(target.folder());
+    const char* fromName = source.leaf().c_str();
+    const char* toName = target.leaf().c_str();
     struct stat st{};
-    if (::lstat(src.c_str(), &st) != 0) return fromErrnoForPath(errno, src.c_str());
+    if (::fstatat(fromFd, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
     ObjectKind kind = S_ISDIR(st.st_mode) ? ObjectKind::Directory : ObjectKind::File;
-    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return err::Success;
+    if (::renameat2(fromFd, fromName, toFd, toName, RENAME_NOREPLACE) == 0) return err::Success;
     int e = errno;
     if (e == EINVAL || e == ENOSYS) {
         // A file system without the no-replace flag: a hard link is made
         // only when the target name is free, then the old name goes.
+        struct stat there{};
         if (kind == ObjectKind::File) {
-            if (::link(src.c_str(), dst.c_str()) == 0) {
-                ::unlink(src.c_str());
+            if (::linkat(fromFd, fromName, toFd, toName, 0) == 0) {
+                ::unlinkat(fromFd, fromName, 0);
                 return err::Success;
             }
             e = errno;
             if (e == EPERM || e == EMLINK) {
-                struct stat target{};
-                if (::lstat(dst.c_str(), &target) == 0) return err::FileExists;
-                if (::rename(src.c_str(), dst.c_str()) == 0) return err::Success;
+                if (::fstatat(toFd, toName, &there, AT_SYMLINK_NOFOLLOW) == 0) return err::FileExists;
+                if (::renameat(fromFd, fromName, toFd, toName) == 0) return err::Success;
                 e = errno;
             }
         } else {
-            struct stat target{};
-            if (::lstat(dst.c_str(), &target) == 0) return err::AlreadyExists;
-            if (::rename(src.c_str(), dst.c_str()) == 0) return err::Success;
+            if (::fstatat(toFd, toName, &there, AT_SYMLINK_NOFOLLOW) == 0) return err::AlreadyExists;
+            if (::renameat(fromFd, fromName, toFd, toName) == 0) return err::Success;
             e = errno;
         }
     }
     if (e == EXDEV) {
         if (kind == ObjectKind::Directory || !S_ISREG(st.st_mode)) return err::NotSameDevice;
-        return copyFileNoReplace(src, dst, st);
+        return copyFileNoReplace(fromFd, fromName, toFd, toName, st);
     }
-    return fromErrnoForPath(e, e == EEXIST ? dst.c_str() : src.c_str(), kind);
+    return fromErrno(e, kind);
 }
 
 ErrorCode createNewFile(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
-    std::string p = nativePath(path);
-    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return fromErrnoForPath(errno, p.c_str());
+    SafePath at;
+    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::FileExists : code;
+    int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return fromErrno(errno);
     ::close(fd);
     return err::Success;
 }
@@ -542,11 +544,13 @@ ErrorCode mountPointOf(const char* path, std::string* mountPoint) {
 ErrorCode readRegularFile(const char* path, std::string* out) {
     out->clear();
     if (!path || !*path) return err::PathNotFound;
-    std::string p = nativePath(path);
+    SafePath at;
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) return code;
     // Non-blocking, so that opening a FIFO returns at once; the type is
     // checked on what was opened, not on the name.
-    int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fromErrnoForPath(errno, p.c_str());
+    int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(),
+                      O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? err::StoppedOnLink : fromErrno(errno);
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -578,8 +582,31 @@ std::FILE* openCFile(const char* path, const char* mode) {
     for (const char* c = mode; *c; ++c) {
         if (*c != 't') m += *c;  // text mode is the only mode here
     }
-    m += 'e';
-    return std::fopen(nativePath(path).c_str(), m.c_str());
+    const bool plus = m.find('+') != std::string::npos;
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    switch (m.empty() ? 0 : m[0]) {
+    case 'r': flags |= plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    if (m.find('x') != std::string::npos) flags |= O_EXCL;
+    SafePath at;
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) {
+        errno = code == err::StoppedOnLink ? ELOOP : code == err::InvalidName ? EISDIR : ENOENT;
+        return nullptr;
+    }
+    int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    std::string streamMode = m;
+    streamMode.erase(std::remove(streamMode.begin(), streamMode.end(), 'x'), streamMode.end());
+    std::FILE* file = ::fdopen(fd, streamMode.c_str());
+    if (!file) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return file;
 }
 
 }  // namespace platform

@@ -85,11 +85,13 @@ public:
     ~DirectoryHandle();
 
     // Opens a folder; a link in the last component is refused (Directory
-    // error 267), as is anything but a folder.
+    // error 267), as is anything but a folder. The folders on the way are
+    // walked by descriptors, following a link only under the rule of
+    // platform/safe_path.h.
     ErrorCode open(const char* path);
-    // Opens a folder by a path that may lead through links (a destination
-    // the caller chose); only what lies below it is then walked without
-    // following links.
+    // Opens a folder by a path that may lead through links, each followed
+    // only under the rule of platform/safe_path.h (openFolderSafely); what
+    // lies below it is then walked without following links.
     ErrorCode openFollowingLinks(const char* path);
     // Opens the sub-folder `name` of `parent` under the same rules.
     ErrorCode openChild(const DirectoryHandle& parent, const char* name);
@@ -121,6 +123,13 @@ private:
 
 // True when `name` matches the wildcard mask (rules of findFiles).
 bool matchesMask(const char* name, const char* mask);
+
+// The path-based calls below (and openFile, setFileMode,
+// replaceFileByRename, replaceFileAtPath) reach the folder that holds the
+// last component by the walk of platform/safe_path.h: a link on the way is
+// followed only when root or its target's owner made it in a folder others
+// cannot write (StoppedOnLink otherwise). Where a call follows a link at the
+// name itself, it does so under the same rule.
 
 // Creates one folder (mode 0777 less the umask). AlreadyExists when
 // something of that name is there already.

@@ -1,6 +1,9 @@
 #include "platform/folders.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +96,18 @@ const char* shellFolderSettingName(int csidl) {
     return nullptr;
 }
 
+std::string shellFolderLocation(int csidl) {
+    const char* settingName = shellFolderSettingName(csidl);
+    if (!settingName) return {};
+    std::string path;
+    if (auto redirected = setting(settingName); redirected && !redirected->empty())
+        path = *redirected;
+    else
+        path = defaultPath(csidl & ~folder::FlagCreate);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 ErrorCode shellFolderPath(int csidl, std::string* out) {
     const char* settingName = shellFolderSettingName(csidl);
     if (!settingName) return err::InvalidParameter;
@@ -112,11 +127,61 @@ ErrorCode shellFolderPath(int csidl, std::string* out) {
     return err::Success;
 }
 
+namespace {
+
+std::mutex& defaultTempLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::string& defaultTempOverride() {
+    static std::string path;
+    return path;
+}
+
+std::string defaultTempDirectory() {
+    std::lock_guard<std::mutex> guard(defaultTempLock());
+    return defaultTempOverride().empty() ? std::string("/tmp") : defaultTempOverride();
+}
+
+// "" when the folder may hold this run's private files, else the reason.
+std::string untrustedTempFolder(const std::string& path) {
+    if (path.empty() || path[0] != '/') return "it is not an absolute path";
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return std::string("it cannot be examined (") + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return "it belongs to user " + std::to_string(st.st_uid) + ", not to root or this user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        return "others can write it and it has no sticky bit";
+    return {};
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
 std::string tempDirectory() {
-    std::string t = env("TMPDIR");
-    if (t.empty()) t = "/tmp";
-    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    std::string t = withoutTrailingSlashes(env("TMPDIR"));
+    if (t.empty() || !untrustedTempFolder(t).empty()) return withoutTrailingSlashes(defaultTempDirectory());
     return t;
+}
+
+std::string tempDirectoryRefusal() {
+    std::string t = withoutTrailingSlashes(env("TMPDIR"));
+    if (t.empty()) return {};
+    std::string why = untrustedTempFolder(t);
+    if (why.empty()) return {};
+    return "TMPDIR \"" + t + "\" is not used for temporary files: " + why + "; using " +
+           withoutTrailingSlashes(defaultTempDirectory());
+}
+
+void setDefaultTempDirectoryForTesting(const char* path) {
+    std::lock_guard<std::mutex> guard(defaultTempLock());
+    defaultTempOverride() = path ? path : "";
 }
 
 }  // namespace platform

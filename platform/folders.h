@@ -34,11 +34,30 @@ inline constexpr int FlagCreate = 0x8000;        // create the folder when missi
 // for an unknown number.
 ErrorCode shellFolderPath(int csidl, std::string* out);
 
+// Where the folder is (its setting, else its usual location), without
+// creating it; empty for an unknown number. For guards that only compare
+// paths.
+std::string shellFolderLocation(int csidl);
+
 // The setting name that redirects a folder ("folder.program_files", ...), or
 // null for an unknown number.
 const char* shellFolderSettingName(int csidl);
 
-// The folder for temporary files: $TMPDIR, else /tmp.
+// The folder for temporary files: $TMPDIR when it can be trusted, else the
+// default, /tmp. The installer runs as root and makes its private files
+// there, so a TMPDIR that someone else could rearrange under it is passed
+// over: one that is not a real folder (a link, a file, missing), that
+// neither root nor the effective user owns, or that its group or others
+// may write without the sticky bit (which keeps them from renaming or
+// removing entries they do not own).
 std::string tempDirectory();
+
+// Why $TMPDIR is not the temporary folder ("" when it is, or when it is not
+// set); logged by the debug log.
+std::string tempDirectoryRefusal();
+
+// Tests: the default temporary folder instead of /tmp (null: /tmp again),
+// so that a test with an untrusted TMPDIR stays in its sandbox.
+void setDefaultTempDirectoryForTesting(const char* path);
 
 }  // namespace platform

@@ -136,7 +136,16 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     for (char& c : program)
         if (c == '\\') c = '/';
     std::string file;
-    if (ErrorCode found = resolveProgram(program, &file); found != err::Success) return found;
+    if (info.programHandle >= 0) {
+        // The kernel runs the file the handle is open on; the spawned child
+        // has its own copy of the handle until the program replaces it.
+        struct stat st;
+        if (::fstat(info.programHandle, &st) != 0) return err::InvalidHandle;
+        if (!S_ISREG(st.st_mode)) return err::AccessDenied;
+        file = "/proc/self/fd/" + std::to_string(info.programHandle);
+    } else if (ErrorCode found = resolveProgram(program, &file); found != err::Success) {
+        return found;
+    }
     if (!info.workingDirectory.empty()) {
         struct stat st;
         if (::stat(info.workingDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::Directory;

@@ -54,6 +54,10 @@ struct StartInfo {
     // entries); false: a copy of the caller's.
     bool ownEnvironment = false;
     std::vector<std::string> environment;
+    // When set, the program run is the file behind this open handle (read
+    // access; see copyProgramIntoRunFolder), whatever its path names by
+    // now; arguments[0] is then only the name the program is given.
+    int programHandle = -1;
 };
 
 // Starts the program. The program is a path (a backslash in it is read as a

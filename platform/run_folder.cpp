@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ftw.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/folders.h"
+#include "platform/random.h"
 
 namespace platform {
 
@@ -18,7 +23,8 @@ std::mutex& folderLock() {
     static std::mutex lock;
     return lock;
 }
-std::string current;  // guarded by folderLock()
+std::string current;     // guarded by folderLock()
+int currentHandle = -1;  // the folder itself, opened when it was made or adopted
 bool exitHookRegistered = false;
 
 std::string withoutTrailingSeparators(std::string path) {
@@ -26,15 +32,56 @@ std::string withoutTrailingSeparators(std::string path) {
     return path;
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-    ::remove(path);
-    return 0;
+int openFolderAt(int parent, const char* name) {
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes what the folder behind `folder` holds, depth first, by descriptor:
+// a link inside is removed, never followed, and nothing outside is reached
+// whatever is renamed meanwhile.
+void emptyFolder(int folder, int depth) {
+    if (depth > 64) return;
+    const int listing = ::dup(folder);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        if (::unlinkat(folder, name.c_str(), 0) == 0) continue;
+        const int sub = openFolderAt(folder, name.c_str());
+        if (sub < 0) continue;
+        emptyFolder(sub, depth + 1);
+        ::close(sub);
+        ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
 }
 
 void removeLocked() {
     if (current.empty()) return;
-    // Depth first, never following a link out of the folder.
-    ::nftw(current.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (currentHandle >= 0) {
+        emptyFolder(currentHandle, 0);
+        // The name goes only while it still names the folder this run made.
+        const size_t slash = current.rfind('/');
+        const std::string parentPath = slash == 0 ? std::string("/") : current.substr(0, slash);
+        const std::string name = current.substr(slash + 1);
+        const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat mine{}, named{};
+        if (parent >= 0 && ::fstat(currentHandle, &mine) == 0 &&
+            ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == named.st_dev &&
+            mine.st_ino == named.st_ino)
+            ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+        if (parent >= 0) ::close(parent);
+        ::close(currentHandle);
+        currentHandle = -1;
+    }
     current.clear();
 }
 
@@ -46,18 +93,56 @@ void registerExitHook() {
     std::atexit(removeAtExit);
 }
 
+// The folder behind `handle` is this user's, a folder and 0700.
+bool isPrivateFolder(int handle) {
+    struct stat st{};
+    return ::fstat(handle, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+ErrorCode makeLocked() {
+    const std::string parentPath = withoutTrailingSeparators(tempDirectory());
+    const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return fromErrnoForPath(errno, parentPath.c_str(), ObjectKind::Directory);
+    ErrorCode result = err::AccessDenied;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char random[6];
+        if (ErrorCode e = randomName(random, sizeof random)) {
+            result = e;
+            break;
+        }
+        const std::string name = std::string(kRunFolderPrefix) + std::string(random, sizeof random);
+        if (::mkdirat(parent, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            result = fromErrnoForPath(errno, (parentPath + "/" + name).c_str(), ObjectKind::Directory);
+            break;
+        }
+        const int folder = openFolderAt(parent, name.c_str());
+        // The mode is set on the folder made, whatever the umask took away.
+        if (folder < 0 || ::fchmod(folder, 0700) != 0 || !isPrivateFolder(folder)) {
+            if (folder >= 0) ::close(folder);
+            result = err::AccessDenied;
+            break;
+        }
+        current = parentPath + "/" + name;
+        currentHandle = folder;
+        registerExitHook();
+        result = err::Success;
+        break;
+    }
+    ::close(parent);
+    return result;
+}
+
 }  // namespace
 
 ErrorCode runFolder(std::string* out) {
     std::lock_guard<std::mutex> guard(folderLock());
     if (current.empty()) {
-        std::string pattern = withoutTrailingSeparators(tempDirectory()) + "/" + kRunFolderPrefix + "XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
+        if (ErrorCode e = makeLocked()) {
             out->clear();
-            return fromErrnoForPath(errno, pattern.c_str(), ObjectKind::Directory);
+            return e;
         }
-        current = pattern;
-        registerExitHook();
     }
     *out = current;
     return err::Success;
@@ -68,22 +153,36 @@ ErrorCode adoptRunFolder(const char* path) {
     std::string folder = withoutTrailingSeparators(path);
     size_t slash = folder.rfind('/');
     if (slash == std::string::npos) return err::AccessDenied;
-    std::string parent = withoutTrailingSeparators(folder.substr(0, slash == 0 ? 1 : slash));
+    std::string parentPath = withoutTrailingSeparators(folder.substr(0, slash == 0 ? 1 : slash));
     std::string name = folder.substr(slash + 1);
-    if (parent != withoutTrailingSeparators(tempDirectory())) return err::AccessDenied;
+    if (parentPath != withoutTrailingSeparators(tempDirectory())) return err::AccessDenied;
     if (name.compare(0, std::strlen(kRunFolderPrefix), kRunFolderPrefix) != 0) return err::AccessDenied;
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0) return fromErrnoForPath(errno, folder.c_str(), ObjectKind::Directory);
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return err::AccessDenied;
+    const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return fromErrnoForPath(errno, parentPath.c_str(), ObjectKind::Directory);
+    const int handle = openFolderAt(parent, name.c_str());
+    const int error = errno;
+    ::close(parent);
+    if (handle < 0) {
+        if (error == ENOENT) return fromErrnoForPath(error, folder.c_str(), ObjectKind::Directory);
+        return err::AccessDenied;  // a link or no folder
+    }
+    if (!isPrivateFolder(handle)) {
+        ::close(handle);
+        return err::AccessDenied;
+    }
     std::lock_guard<std::mutex> guard(folderLock());
     if (current != folder) removeLocked();
+    if (currentHandle >= 0) ::close(currentHandle);
     current = folder;
+    currentHandle = handle;
     registerExitHook();
     return err::Success;
 }
 
 void handOverRunFolder() {
     std::lock_guard<std::mutex> guard(folderLock());
+    if (currentHandle >= 0) ::close(currentHandle);
+    currentHandle = -1;
     current.clear();
 }
 
@@ -101,6 +200,86 @@ bool isInRunFolder(const char* path) {
     if (name == "." || name == "..") return false;
     std::lock_guard<std::mutex> guard(folderLock());
     return !current.empty() && withoutTrailingSeparators(file.substr(0, slash)) == current;
+}
+
+ErrorCode createRunFolderFile(const char* name, unsigned mode, FileHandle* out) {
+    *out = kInvalidFile;
+    if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return err::InvalidParameter;
+    std::string folder;
+    if (ErrorCode e = runFolder(&folder)) return e;
+    std::lock_guard<std::mutex> guard(folderLock());
+    if (currentHandle < 0) return err::AccessDenied;
+    const int fd = ::openat(currentHandle, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fromErrnoForPath(errno, (folder + "/" + name).c_str(), ObjectKind::File);
+    if (::fchmod(fd, mode & 0777) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlinkat(currentHandle, name, 0);
+        return fromErrno(error);
+    }
+    *out = fd;
+    return err::Success;
+}
+
+ErrorCode copyProgramIntoRunFolder(const char* source, const char* name, FileHandle* out) {
+    *out = kInvalidFile;
+    if (!source || !*source) return err::InvalidParameter;
+    const int from = ::open(source, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0) return fromErrnoForPath(errno, source, ObjectKind::File);
+    struct stat sourceStat{};
+    if (::fstat(from, &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
+        ::close(from);
+        return err::AccessDenied;
+    }
+    FileHandle to = kInvalidFile;
+    if (ErrorCode e = createRunFolderFile(name, 0700, &to)) {
+        ::close(from);
+        return e;
+    }
+    ErrorCode result = err::Success;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result = fromErrno(errno);
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                result = put < 0 ? fromErrno(errno) : err::DiskFull;
+                break;
+            }
+            done += put;
+        }
+        if (result) break;
+    }
+    ::close(from);
+    struct stat written{};
+    if (!result && ::fstat(to, &written) != 0) result = fromErrno(errno);
+    if (::close(to) != 0 && !result) result = fromErrno(errno);
+    std::lock_guard<std::mutex> guard(folderLock());
+    if (!result && currentHandle < 0) result = err::AccessDenied;
+    if (result) {
+        if (currentHandle >= 0) ::unlinkat(currentHandle, name, 0);
+        return result;
+    }
+    // Opened again for running (a file open for writing cannot be run); it
+    // must be the very file just written.
+    const int runnable = ::openat(currentHandle, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat reopened{};
+    if (runnable < 0 || ::fstat(runnable, &reopened) != 0 || reopened.st_dev != written.st_dev ||
+        reopened.st_ino != written.st_ino || !S_ISREG(reopened.st_mode) || reopened.st_uid != ::geteuid() ||
+        (reopened.st_mode & 07777) != 0700) {
+        if (runnable >= 0) ::close(runnable);
+        return err::AccessDenied;
+    }
+    *out = runnable;
+    return err::Success;
 }
 
 }  // namespace platform

@@ -4,7 +4,10 @@
 // action log, temporary names of later steps) go into a folder that only
 // this user can enter: made on first use inside the temporary folder with
 // mode 0700, so nobody else can plant a file or a link under a name the run
-// is about to use. The folder and everything in it go when the run ends,
+// is about to use. The folder is made and kept open by descriptor, and the
+// files a run must not have swapped under it (the uninstaller's copy of
+// itself) are made and opened through that descriptor, exclusively and
+// never through a link. The folder and everything in it go when the run ends,
 // also after a failure (the removal is registered to run at process exit as
 // well). An uninstaller hands its folder to the child process it starts: the
 // parent lets go of it and the child adopts it, after checking that it is
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "platform/error_codes.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -38,6 +42,17 @@ void removeRunFolder();
 
 // True when `path` is a direct entry of this run's folder (by name).
 bool isInRunFolder(const char* path);
+
+// Makes the file `name` (no separator) in the run's folder: new, never
+// through a link, with the permission bits `mode`; *out is open for writing.
+ErrorCode createRunFolderFile(const char* name, unsigned mode, FileHandle* out);
+
+// Copies the program at `source` into the run's folder as `name` (made as
+// createRunFolderFile does, mode 0700) and opens the copy again read-only:
+// *out is then a handle on the very file written (same device and inode,
+// this user's, 0700), to be run through StartInfo::programHandle. On
+// failure the copy is removed.
+ErrorCode copyProgramIntoRunFolder(const char* source, const char* name, FileHandle* out);
 
 // Guard for an entry point: removes the run folder when it goes.
 class RunFolderGuard {

@@ -221,6 +221,19 @@ ErrorCode setSetting(std::string_view name, std::string_view value) {
     });
 }
 
+ErrorCode setSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+    for (const auto& [name, value] : settings)
+        if (!validSettingName(name) || value.find_first_of("\r\n") != std::string::npos) return err::InvalidParameter;
+    return settingsStore().run(store::Access::Write, [&](store::Transaction& tx) {
+        for (const auto& [name, value] : settings) {
+            auto st = tx.statement(
+                "INSERT INTO settings(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+            if (ErrorCode e = st.bind(1, name).bind(2, value).run()) return e;
+        }
+        return ErrorCode(err::Success);
+    });
+}
+
 ErrorCode removeSetting(std::string_view name) {
     if (!validSettingName(name)) return err::InvalidParameter;
     return settingsStore().run(store::Access::Write, [&](store::Transaction& tx) {

@@ -14,6 +14,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 #include "platform/error_codes.h"
@@ -83,5 +85,7 @@ private:
 std::optional<std::string> setting(std::string_view name);
 ErrorCode setSetting(std::string_view name, std::string_view value);
 ErrorCode removeSetting(std::string_view name);
+// Several settings in one change (all or none).
+ErrorCode setSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
 }  // namespace platform

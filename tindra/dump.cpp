@@ -67,7 +67,7 @@ std::string quote(const Text& text) {
     if (text.isNull) return "null";
     static const char hex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (unsigned char ch : text.value) {
+    for (unsigned char ch : text.value()) {
         switch (ch) {
             case '\\': out += "\\\\"; break;
             case '"': out += "\\\""; break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "tindra/plugin_api.h"
 #include "tindra/tindra.h"
@@ -42,12 +43,20 @@ enum class AddOp : std::uint8_t {
 inline constexpr int kAddOpCount = 23;
 TINDRA_API const char* addOpName(AddOp op);
 
-// A text as received: a null pointer and "" are different values.
+// A text as received: a null pointer and "" are different values. It keeps
+// the caller's pointer without copying or measuring the characters: the
+// texts of an add operation live as long as the description (a plug-in
+// passes literals), and copying some 30,000 of them made up most of the cost
+// of loading a plug-in library. Compared by content.
 struct Text {
     bool isNull = true;
-    std::string value;
+    const char* chars = nullptr;
     static Text of(const char* p) { return p ? Text{false, p} : Text{}; }
-    bool operator==(const Text&) const = default;
+    // The characters ("" for null).
+    std::string_view value() const { return chars ? std::string_view(chars) : std::string_view(); }
+    // The text as the caller passed it (null stays null).
+    const char* c_str() const { return chars; }
+    bool operator==(const Text& o) const { return isNull == o.isNull && value() == o.value(); }
 };
 
 // What a plug-in passed in one add operation.
@@ -85,8 +94,13 @@ public:
     void setFloat(float value, int index = 0) { v_[index] = value; }
     std::uint64_t getPlugin() const { return plugin_; }
     void setPlugin(std::uint64_t value) { plugin_ = value; }
-    const Text& getString() const { return s_; }
-    void setString(const char* value) { s_ = Text::of(value); }
+    // The string value; a parameter owns its copy, since values come and go
+    // while the instance lives.
+    Text getString() const { return sNull_ ? Text{} : Text{false, s_.c_str()}; }
+    void setString(const char* value) {
+        sNull_ = value == nullptr;
+        s_ = value ? value : "";
+    }
 
     // Same name, type and value.
     bool sameValue(const TindraPluginParameter& other) const;
@@ -100,7 +114,8 @@ private:
     double d_ = 0.0;
     float v_[12] = {};
     std::uint64_t plugin_ = 0;
-    Text s_;
+    bool sNull_ = true;
+    std::string s_;
 };
 
 // The parameter type a recorded call describes.

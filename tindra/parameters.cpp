@@ -89,10 +89,14 @@ const AddCall& TindraParameterListDesc::call(int index) const {
 
 namespace {
 
-AddCall begin(AddOp op, const char* name, int count, const char* desc, const char* ui) {
+// Each add operation builds its record in place at the end of the list: the
+// records are large, and copying each several times on its way in cost more
+// than everything else the host does at load.
+AddCall& begin(std::vector<AddCall>& calls, AddOp op, const char* name, int count, const char* desc,
+               const char* ui) {
     ++hc::addCalls;
     if (hc::countdown(hc::throwOnAdd)) throw HostFault("add operation failed");
-    AddCall c;
+    AddCall& c = calls.emplace_back();
     c.op = op;
     c.name = Text::of(name);
     c.count = count;
@@ -101,163 +105,178 @@ AddCall begin(AddOp op, const char* name, int count, const char* desc, const cha
     return c;
 }
 
-AddCall withFloats(AddCall c, const float* values, int n) {
+void setFloats(AddCall& c, const float* values, int n) {
     c.hasDefault = true;
     c.componentCount = n;
     std::copy(values, values + n, c.v);
-    return c;
 }
 
-AddCall withMatrix(AddCall c, const Matrix& m) {
+void setMatrix(AddCall& c, const Matrix& m) {
     const float values[9] = {m.v[0].x, m.v[0].y, m.v[0].z, m.v[1].x, m.v[1].y,
                              m.v[1].z, m.v[2].x, m.v[2].y, m.v[2].z};
-    return withFloats(std::move(c), values, 9);
+    setFloats(c, values, 9);
 }
 
-AddCall withTransform(AddCall c, const Transform& t) {
+void setTransform(AddCall& c, const Transform& t) {
     const Matrix& m = t.m;
     const float values[12] = {m.v[0].x, m.v[0].y, m.v[0].z, m.v[1].x, m.v[1].y, m.v[1].z,
                               m.v[2].x, m.v[2].y, m.v[2].z, t.offs.x,  t.offs.y,  t.offs.z};
-    return withFloats(std::move(c), values, 12);
+    setFloats(c, values, 12);
 }
 
-AddCall withInt(AddCall c, int value) {
+void setInt(AddCall& c, int value) {
     c.hasDefault = true;
     c.i = value;
-    return c;
 }
 
-AddCall output(AddOp op, const char* name, const char* desc, const char* ui) {
-    AddCall c = begin(op, name, -1, desc, ui);
-    c.hasCount = false;
-    return c;
+void output(std::vector<AddCall>& calls, AddOp op, const char* name, const char* desc, const char* ui) {
+    begin(calls, op, name, -1, desc, ui).hasCount = false;
 }
 
 }  // namespace
 
-#define TINDRA_RECORD(expr)          \
-    do {                             \
-        impl_->calls.push_back(expr); \
-        return 1;                    \
-    } while (0)
+#define CALLS impl_->calls
 
 int TindraParameterListDesc::addParamInt(const char* name, int def, int count, const char* desc,
                                          const char* ui) {
-    TINDRA_RECORD(withInt(begin(AddOp::Int, name, count, desc, ui), def));
+    setInt(begin(CALLS, AddOp::Int, name, count, desc, ui), def);
+    return 1;
 }
 int TindraParameterListDesc::addParamBool(const char* name, bool def, int count, const char* desc,
                                           const char* ui) {
-    TINDRA_RECORD(withInt(begin(AddOp::Bool, name, count, desc, ui), def ? 1 : 0));
+    setInt(begin(CALLS, AddOp::Bool, name, count, desc, ui), def ? 1 : 0);
+    return 1;
 }
 int TindraParameterListDesc::addParamFloat(const char* name, float def, int count, const char* desc,
                                            const char* ui) {
-    TINDRA_RECORD(withFloats(begin(AddOp::Float, name, count, desc, ui), &def, 1));
+    setFloats(begin(CALLS, AddOp::Float, name, count, desc, ui), &def, 1);
+    return 1;
 }
 int TindraParameterListDesc::addParamDouble(const char* name, double def, int count, const char* desc,
                                             const char* ui) {
-    AddCall c = begin(AddOp::Double, name, count, desc, ui);
+    AddCall& c = begin(CALLS, AddOp::Double, name, count, desc, ui);
     c.hasDefault = true;
     c.d = def;
-    TINDRA_RECORD(std::move(c));
+    return 1;
 }
 int TindraParameterListDesc::addParamColor(const char* name, const Color& def, int count, const char* desc,
                                            const char* ui) {
     const float v[3] = {def.r, def.g, def.b};
-    TINDRA_RECORD(withFloats(begin(AddOp::Color, name, count, desc, ui), v, 3));
+    setFloats(begin(CALLS, AddOp::Color, name, count, desc, ui), v, 3);
+    return 1;
 }
 int TindraParameterListDesc::addParamAColor(const char* name, const AColor& def, int count, const char* desc,
                                             const char* ui) {
     const float v[4] = {def.r, def.g, def.b, def.a};
-    TINDRA_RECORD(withFloats(begin(AddOp::AColor, name, count, desc, ui), v, 4));
+    setFloats(begin(CALLS, AddOp::AColor, name, count, desc, ui), v, 4);
+    return 1;
 }
 int TindraParameterListDesc::addParamVector(const char* name, const Vector& def, int count, const char* desc,
                                             const char* ui) {
     const float v[3] = {def.x, def.y, def.z};
-    TINDRA_RECORD(withFloats(begin(AddOp::Vector, name, count, desc, ui), v, 3));
+    setFloats(begin(CALLS, AddOp::Vector, name, count, desc, ui), v, 3);
+    return 1;
 }
 int TindraParameterListDesc::addParamMatrix(const char* name, const Matrix& def, int count, const char* desc,
                                             const char* ui) {
-    TINDRA_RECORD(withMatrix(begin(AddOp::Matrix, name, count, desc, ui), def));
+    setMatrix(begin(CALLS, AddOp::Matrix, name, count, desc, ui), def);
+    return 1;
 }
 int TindraParameterListDesc::addParamTransform(const char* name, int flag, const Transform& def, int count,
                                                const char* desc, const char* ui) {
-    AddCall c = withTransform(begin(AddOp::Transform, name, count, desc, ui), def);
+    AddCall& c = begin(CALLS, AddOp::Transform, name, count, desc, ui);
+    setTransform(c, def);
     c.hasFlag = true;
     c.flag = flag;
-    TINDRA_RECORD(std::move(c));
+    return 1;
 }
 int TindraParameterListDesc::addParamString(const char* name, const char* def, int count, const char* desc,
                                             const char* ui) {
-    AddCall c = begin(AddOp::String, name, count, desc, ui);
+    AddCall& c = begin(CALLS, AddOp::String, name, count, desc, ui);
     c.hasDefault = true;
     c.s = Text::of(def);
-    TINDRA_RECORD(std::move(c));
+    return 1;
 }
 int TindraParameterListDesc::addParamPlugin(const char* name, std::uint64_t pluginType, int count,
                                             const char* desc, const char* ui) {
-    AddCall c = begin(AddOp::Plugin, name, count, desc, ui);
+    AddCall& c = begin(CALLS, AddOp::Plugin, name, count, desc, ui);
     c.hasDefault = true;
     c.plugin = pluginType;
-    TINDRA_RECORD(std::move(c));
+    return 1;
 }
 int TindraParameterListDesc::addParam(const char* name, TindraParameterType type, int count, const char* desc,
                                       const char* ui) {
-    TINDRA_RECORD(withInt(begin(AddOp::List, name, count, desc, ui), static_cast<int>(type)));
+    setInt(begin(CALLS, AddOp::List, name, count, desc, ui), static_cast<int>(type));
+    return 1;
 }
 int TindraParameterListDesc::addParamTexture(const char* name, const AColor& def, int count, const char* desc,
                                              const char* ui) {
     const float v[4] = {def.r, def.g, def.b, def.a};
-    TINDRA_RECORD(withFloats(begin(AddOp::Texture, name, count, desc, ui), v, 4));
+    setFloats(begin(CALLS, AddOp::Texture, name, count, desc, ui), v, 4);
+    return 1;
 }
 int TindraParameterListDesc::addParamTexture(const char* name, int count, const char* desc, const char* ui) {
-    TINDRA_RECORD(begin(AddOp::Texture, name, count, desc, ui));
+    begin(CALLS, AddOp::Texture, name, count, desc, ui);
+    return 1;
 }
 int TindraParameterListDesc::addParamTextureFloat(const char* name, float def, int count, const char* desc,
                                                   const char* ui) {
-    TINDRA_RECORD(withFloats(begin(AddOp::TextureFloat, name, count, desc, ui), &def, 1));
+    setFloats(begin(CALLS, AddOp::TextureFloat, name, count, desc, ui), &def, 1);
+    return 1;
 }
 int TindraParameterListDesc::addParamTextureFloat(const char* name, int count, const char* desc,
                                                   const char* ui) {
-    TINDRA_RECORD(begin(AddOp::TextureFloat, name, count, desc, ui));
+    begin(CALLS, AddOp::TextureFloat, name, count, desc, ui);
+    return 1;
 }
 int TindraParameterListDesc::addParamTextureInt(const char* name, int def, int count, const char* desc,
                                                 const char* ui) {
-    TINDRA_RECORD(withInt(begin(AddOp::TextureInt, name, count, desc, ui), def));
+    setInt(begin(CALLS, AddOp::TextureInt, name, count, desc, ui), def);
+    return 1;
 }
 int TindraParameterListDesc::addParamTextureInt(const char* name, int count, const char* desc, const char* ui) {
-    TINDRA_RECORD(begin(AddOp::TextureInt, name, count, desc, ui));
+    begin(CALLS, AddOp::TextureInt, name, count, desc, ui);
+    return 1;
 }
 int TindraParameterListDesc::addParamTextureVector(const char* name, const Vector& def, int count,
                                                    const char* desc, const char* ui) {
     const float v[3] = {def.x, def.y, def.z};
-    TINDRA_RECORD(withFloats(begin(AddOp::TextureVector, name, count, desc, ui), v, 3));
+    setFloats(begin(CALLS, AddOp::TextureVector, name, count, desc, ui), v, 3);
+    return 1;
 }
 int TindraParameterListDesc::addParamTextureMatrix(const char* name, const Matrix& def, int count,
                                                    const char* desc, const char* ui) {
-    TINDRA_RECORD(withMatrix(begin(AddOp::TextureMatrix, name, count, desc, ui), def));
+    setMatrix(begin(CALLS, AddOp::TextureMatrix, name, count, desc, ui), def);
+    return 1;
 }
 int TindraParameterListDesc::addParamTextureTransform(const char* name, const Transform& def, int count,
                                                       const char* desc, const char* ui) {
-    TINDRA_RECORD(withTransform(begin(AddOp::TextureTransform, name, count, desc, ui), def));
+    setTransform(begin(CALLS, AddOp::TextureTransform, name, count, desc, ui), def);
+    return 1;
 }
 int TindraParameterListDesc::addOutputParamTexture(const char* name, const char* desc, const char* ui) {
-    TINDRA_RECORD(output(AddOp::OutTexture, name, desc, ui));
+    output(CALLS, AddOp::OutTexture, name, desc, ui);
+    return 1;
 }
 int TindraParameterListDesc::addOutputParamTextureFloat(const char* name, const char* desc, const char* ui) {
-    TINDRA_RECORD(output(AddOp::OutTextureFloat, name, desc, ui));
+    output(CALLS, AddOp::OutTextureFloat, name, desc, ui);
+    return 1;
 }
 int TindraParameterListDesc::addOutputParamTextureInt(const char* name, const char* desc, const char* ui) {
-    TINDRA_RECORD(output(AddOp::OutTextureInt, name, desc, ui));
+    output(CALLS, AddOp::OutTextureInt, name, desc, ui);
+    return 1;
 }
 int TindraParameterListDesc::addOutputParamTextureVector(const char* name, const char* desc, const char* ui) {
-    TINDRA_RECORD(output(AddOp::OutTextureVector, name, desc, ui));
+    output(CALLS, AddOp::OutTextureVector, name, desc, ui);
+    return 1;
 }
 int TindraParameterListDesc::addOutputParamTextureTransform(const char* name, const char* desc,
                                                             const char* ui) {
-    TINDRA_RECORD(output(AddOp::OutTextureTransform, name, desc, ui));
+    output(CALLS, AddOp::OutTextureTransform, name, desc, ui);
+    return 1;
 }
 
-#undef TINDRA_RECORD
+#undef CALLS
 
 int TindraParameterListDesc::registerParameters(TindraPluginHost* host, TindraPluginDesc* desc) {
     hc::trace(HostControl::Event::RegisterParameters, desc);
@@ -292,7 +311,7 @@ TindraPluginParameter::TindraPluginParameter(const char* name, TindraParameterTy
 
 bool TindraPluginParameter::sameValue(const TindraPluginParameter& o) const {
     return name_ == o.name_ && type_ == o.type_ && i_ == o.i_ && d_ == o.d_ && plugin_ == o.plugin_ &&
-           s_ == o.s_ && std::equal(v_, v_ + 12, o.v_);
+           sNull_ == o.sNull_ && s_ == o.s_ && std::equal(v_, v_ + 12, o.v_);
 }
 
 bool TindraPluginParameter::assign(const TindraPluginParameter& o) {
@@ -301,6 +320,7 @@ bool TindraPluginParameter::assign(const TindraPluginParameter& o) {
     d_ = o.d_;
     std::copy(o.v_, o.v_ + 12, v_);
     plugin_ = o.plugin_;
+    sNull_ = o.sNull_;
     s_ = o.s_;
     return true;
 }
@@ -315,12 +335,12 @@ TindraParameterList::TindraParameterList(const TindraParameterListDesc& desc) : 
     for (int k = 0; k < desc.callCount(); ++k) {
         const AddCall& c = desc.call(k);
         if (!c.hasCount) continue;
-        TindraPluginParameter p(c.name.value.c_str(), parameterTypeOf(c));
+        TindraPluginParameter p(c.name.c_str(), parameterTypeOf(c));
         p.setInt(c.i);
         p.setDouble(c.d);
         for (int n = 0; n < c.componentCount; ++n) p.setFloat(c.v[n], n);
         p.setPlugin(c.plugin);
-        p.setString(c.s.isNull ? nullptr : c.s.value.c_str());
+        p.setString(c.s.c_str());
         impl_->params.push_back(std::move(p));
     }
 }

@@ -8,7 +8,11 @@
 # gallery of every drawn control in every state (controls.png), and the
 # wizard of the demo package page by page as the end-to-end test drives it
 # with synthetic input (wizard-*.png for the installation, uninstall-*.png
-# for the uninstaller; needs root). A manual check, never part of the tests.
+# for the uninstaller), and the states the input tests reach beside it: the
+# folder page with the folder emptied (wizard-3-options-empty.png,
+# wizard-3-options-invalid.png) and the Cancel question on the progress
+# page (wizard-cancel-question.png); needs root. A manual check, never part
+# of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)
 set -euo pipefail
@@ -49,6 +53,6 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 echo "$out/controls.png"
 # The wizard: the end-to-end test saves each page as it reaches it.
-NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*" >/dev/null 2>&1
+NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*:DemoWizard.*" >/dev/null 2>&1
 ls "$out"/wizard-*.png "$out"/uninstall-*.png
 rm -rf "$TMPDIR"

@@ -1,10 +1,13 @@
 #include "installer/core/action_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/log_console.h"
 #include "common/streams.h"
 #include "platform/file_owner.h"
+#include "platform/filesystem.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -167,6 +170,51 @@ std::string oldFirewallRecord(const std::string& firewallFields) {
     return std::string(ActionLogFormat::kOldStateKey) + "\tFIREWALL\t" + firewallFields;
 }
 
+namespace {
+
+// "PORT" TAB port TAB protocols TAB name, split; false for anything else.
+bool splitPortFields(const std::string& fields, std::string& port, std::vector<std::string>& protocols,
+                     std::string& name) {
+    std::vector<std::string> parts = splitFields(fields);
+    if (parts.size() < 4 || parts[0] != "PORT") return false;
+    port = parts[1];
+    name = parts[3];
+    for (size_t i = 4; i < parts.size(); ++i) name += "\t" + parts[i];
+    protocols.clear();
+    size_t start = 0;
+    while (start <= parts[2].size()) {
+        size_t end = parts[2].find(';', start);
+        if (end == std::string::npos) end = parts[2].size();
+        protocols.push_back(parts[2].substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string firewallFieldsToRemove(const std::string& fields, const std::vector<std::string>& oldStates) {
+    for (const std::string& old : oldStates)
+        if (old == fields) return {};
+    std::string port, name;
+    std::vector<std::string> protocols;
+    if (!splitPortFields(fields, port, protocols, name)) return fields;
+    std::vector<std::string> kept;
+    for (const std::string& old : oldStates) {
+        std::string oldPort, oldName;
+        std::vector<std::string> oldProtocols;
+        if (splitPortFields(old, oldPort, oldProtocols, oldName) && oldPort == port && oldName == name)
+            kept.insert(kept.end(), oldProtocols.begin(), oldProtocols.end());
+    }
+    if (kept.empty()) return fields;
+    std::string remaining;
+    for (const std::string& protocol : protocols) {
+        if (protocol.empty() || std::find(kept.begin(), kept.end(), protocol) != kept.end()) continue;
+        remaining += (remaining.empty() ? "" : ";") + protocol;
+    }
+    return remaining.empty() ? std::string() : "PORT\t" + port + "\t" + remaining + "\t" + name;
+}
+
 bool parseOldStateRecord(const std::string& fields, std::string& kind, OldRegistryValue& value,
                          std::string& firewallFields) {
     kind.clear();
@@ -268,5 +316,97 @@ ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, co
         return err;
     }
     console.flags = 0;
+    return err;
+}
+
+ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs) {
+    constexpr const char* kOrigin = "checkActionLogHead";
+    constexpr size_t kLongestPath = 1559;
+    ErrorChain::release(err);
+    if (!path) return newError(err, kOrigin, -1, "No action log given");
+    std::FILE* file = platform::openCFile(path, "rb");
+    if (!file) return newError(err, kOrigin, -1, "The action log %s cannot be opened", path);
+    std::string lines[2];
+    bool overlong[2] = {false, false};
+    bool present[2] = {false, false};
+    for (int i = 0; i < 2; ++i) present[i] = readLogLine(file, lines[i], &overlong[i]);
+    std::fclose(file);
+    auto damaged = [&](const char* why) -> ErrorChain& {
+        return newError(err, kOrigin, -1, "The action log %s is damaged: %s", shownAs ? shownAs : path, why);
+    };
+    for (int i = 0; i < 2; ++i) {
+        std::string& line = lines[i];
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (overlong[i] || line.size() > kLongestPath) return damaged("a header line is too long");
+        for (char c : line)
+            if (static_cast<unsigned char>(c) < 0x20) return damaged("a header line holds control characters");
+    }
+    if (!present[0] || lines[0].empty()) return damaged("it names no saved installation description");
+    if (lines[0][0] != '/' && lines[0][0] != '\\')
+        return damaged("its first line is no full path of a saved installation description");
+    if (!platform::pathExists(lines[0].c_str()) || platform::isDirectory(lines[0].c_str()))
+        return damaged("the saved installation description it names does not exist");
+    if (!present[1]) return damaged("it ends after its first line");
+    if (!lines[1].empty() && lines[1][0] != '/' && lines[1][0] != '\\')
+        return damaged("its second line is no full path of a backup file");
+    return err;
+}
+
+bool isReadableRecord(const std::string& line) {
+    if (line.empty()) return true;
+    const size_t tab = line.find('\t');
+    const std::string key = line.substr(0, tab);
+    const std::vector<std::string> fields = splitFields(recordFields(line));
+    auto isNumber = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    // Entries the undo operations read themselves (an empty one changed
+    // nothing).
+    if (key == "ENV" || key == "INI" || key == "SHORTCUT" || key == "MODIFYFILE") return true;
+    if (key == "DIR") return fields.size() >= 2 && isNumber(fields[0]);
+    if (key == "FILE") return fields.size() >= 2 && (fields[0] == "CREATE" || fields[0] == "OVER");
+    if (key == "FIREWALL") return fields.size() >= 2 && (fields[0] == "APP" || fields[0] == "PORT");
+    if (key == "REGKEY") return fields.size() == 3 && isNumber(fields[0]);
+    if (key == "REGVAL") return fields.size() == 2 || fields.size() == 3;
+    if (key == ActionLogFormat::kOldStateKey) {
+        std::string kind, firewall;
+        OldRegistryValue value;
+        return parseOldStateRecord(recordFields(line), kind, value, firewall);
+    }
+    return false;
+}
+
+namespace {
+
+ErrorChain& refuse(ErrorChain& err, const char* what, const char* path, const std::string& reason) {
+    return newError(err, "checkActionLogTrust", -1, "ERROR: The %s %s is refused: %s", what ? what : "file",
+                    path ? path : "", reason.c_str());
+}
+
+}  // namespace
+
+std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what, uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    std::FILE* file = platform::openTrustedStream(path, maxBytes, &reason);
+    if (!file) refuse(err, what, path, reason);
+    return file;
+}
+
+ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination, const char* what,
+                           uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    if (platform::copyTrustedFile(path, maxBytes, destination, &reason) != platform::err::Success)
+        refuse(err, what, path, reason);
+    return err;
+}
+
+ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,
+                           uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    if (platform::readTrustedFile(path, maxBytes, &content, &reason) != platform::err::Success)
+        refuse(err, what, path, reason);
     return err;
 }

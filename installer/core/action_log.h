@@ -10,9 +10,13 @@
 // - a line is read whole, however long (a value may exceed any fixed
 //   buffer), up to a bound that keeps a hostile file from exhausting
 //   memory; the field limits are applied after that;
-// - a log that anyone but its owner can write, or (running as root) one
-//   that root does not own, is refused: whoever can edit it chooses what
-//   the uninstaller deletes.
+// - a log, and the saved description and backup file it names, are used
+//   only when the original passes the trusted-file checks
+//   (platform/trusted_file.h: a plain file of root or the effective user
+//   that nobody else can write, below a size cap, in folders nobody else
+//   can write, opened without following a link or waiting on a FIFO), and
+//   every copy is taken from the descriptor that was checked: whoever can
+//   edit the log chooses what the uninstaller deletes.
 //
 // Old state. A record "OLDSTATE" says what a change replaced, so that the
 // undo puts it back instead of removing it:
@@ -23,7 +27,9 @@
 //     digit pairs, "-" for no data) instead of deleting the value;
 //   OLDSTATE TAB "FIREWALL" TAB the fields of a "FIREWALL" record
 //     that exception existed before; the "FIREWALL" record with the same
-//     fields is not removed.
+//     fields is not removed. For a port the fields name only the
+//     protocols whose rule was there ("PORT" TAB port TAB "TCP" TAB name
+//     before a record of "TCP;UDP"): the undo removes the others.
 // Text fields written ":"-prefixed are escaped: "%" followed by two hex
 // digits stands for '%' and for every byte below 0x20 (TAB, CR, LF), so an
 // empty text (":") and any text fit one field. An OLDSTATE record is
@@ -46,6 +52,12 @@ inline constexpr size_t kMaxLineBytes = 1 << 20;
 
 inline constexpr const char* kOldStateKey = "OLDSTATE";
 
+// The largest action log read or copied; a larger one is refused.
+inline constexpr uint64_t kMaxLogBytes = uint64_t(64) << 20;
+// The largest saved installation description: what the description
+// parser takes at all.
+inline constexpr uint64_t kMaxDescriptionBytes = 2147483647u;
+
 }  // namespace ActionLogFormat
 
 // Removes, in place, trailing blanks and characters TAB (9) to CR (13).
@@ -59,6 +71,11 @@ bool readLogLine(std::FILE* file, std::string& line, bool* overlong = nullptr);
 
 // True when the line begins with the key.
 bool recordIs(const std::string& line, const char* key);
+
+// True when a record line (trimmed) is one the uninstallation can act on:
+// blank, or one of the record keys followed by the fields that key needs.
+// Anything else (a damaged or unknown line) is counted as unreadable.
+bool isReadableRecord(const std::string& line);
 
 // The record's fields: the text after the first run of TABs (empty when
 // the line has no TAB).
@@ -93,6 +110,14 @@ std::string oldRegistryValueRecord(const OldRegistryValue& value);
 // fields of its "FIREWALL" record.
 std::string oldFirewallRecord(const std::string& firewallFields);
 
+// What the uninstallation removes of a "FIREWALL" record's fields, given
+// the fields of the old-state firewall records: the fields themselves when
+// nothing of it existed before; empty when all of it did (the same fields
+// recorded, as older logs do for a port when any of its protocols was
+// there); for a port whose old state names some of its protocols (same
+// port and name), the record with only the others.
+std::string firewallFieldsToRemove(const std::string& fields, const std::vector<std::string>& oldStates);
+
 // Parses the fields of an OLDSTATE record (the text after its key). kind
 // receives "REGVAL" or "FIREWALL"; for "REGVAL" the value, for "FIREWALL"
 // the firewall fields. False for anything malformed.
@@ -114,6 +139,15 @@ struct FileOwnership;
 ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& owner, const char* what,
                                 const char* path);
 
+// Refuses an action log whose head is damaged, before anything is undone
+// on its strength: line 1 must name the saved installation description (an
+// absolute path of an existing file that is no folder), line 2 the backup
+// file (empty or an absolute path); neither may hold a control character
+// other than its line end. Errors (origin "checkActionLogHead", code -1)
+// read "The action log <path> is damaged: <why>", naming `shownAs` when
+// given (the original of a private copy that was read).
+ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs = nullptr);
+
 class PFileConsole;
 
 // Opens the final action log for records written after the installation
@@ -121,6 +155,23 @@ class PFileConsole;
 // and only when the log can be trusted (checkActionLogTrust's rules). The
 // console's line prefixes are cleared, so lines are text and CR LF.
 ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path);
+
+// Opens an action log (or another file of the uninstallation, named by
+// `what` in messages) for reading when the original passes the
+// trusted-file checks with the cap `maxBytes`; null otherwise, with an
+// error (origin "checkActionLogTrust", code -1) naming the file and why.
+std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what = "action log",
+                          uint64_t maxBytes = ActionLogFormat::kMaxLogBytes);
+
+// Copies a file of the uninstallation to `destination` (a new file, 0600)
+// from the descriptor on which the original passed the trusted-file checks;
+// errors as openTrustedLog's.
+ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination,
+                           const char* what = "action log", uint64_t maxBytes = ActionLogFormat::kMaxLogBytes);
+
+// The whole content of such a file; errors as openTrustedLog's.
+ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,
+                           uint64_t maxBytes);
 
 // Refuses an action log that anyone but its owner can write, that is not a
 // plain file, or that root does not own when the process runs as root.

@@ -8,6 +8,8 @@
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
+#include "platform/trusted_file.h"
+#include "platform/safe_path.h"
 
 const char BackupFile::kHeader[BackupFile::kHeaderSize] = "Norda Software installer backup file.\n";
 
@@ -52,6 +54,9 @@ int BackupFile::create(const char* path) {
     // A file without its whole header is no backup file: report it now, so
     // that nothing is replaced on the strength of it.
     if (Write(ignored, kHeader, kHeaderSize, &written) || written != kHeaderSize) {
+        // The file is this call's own (made exclusively): it goes again.
+        Close(ignored);
+        platform::deleteFile(path);
         failed = true;
         return -1;
     }
@@ -61,18 +66,22 @@ int BackupFile::create(const char* path) {
 int BackupFile::openForReading(const char* path, PConsole* log) {
     if (mode != 0) return -1;
     mode = 1;
-    ErrorChain err;
-    OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0);
-    if (err) {
+    // Checked on the descriptor that is then read: the original must pass
+    // the trusted-file checks (a link, FIFO or device in its place, or a
+    // file others could write, is refused without waiting on it).
+    platform::FileHandle handle = platform::kInvalidFile;
+    std::string reason;
+    ErrorChain trust;
+    const platform::ErrorCode code = platform::openTrustedFile(path, kMaxBackupBytes, &handle, nullptr, &reason);
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
         mode = 0;
         return -1;
     }
-    platform::FileOwnership owner;
-    ErrorChain trust;
-    if (platform::handleOwnership(Handle(), &owner) != platform::err::Success) {
-        newError(trust, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the backup file (%s)", path);
-    } else {
-        checkOwnershipTrust(trust, owner, "backup file", path);
+    if (code != platform::err::Success) {
+        newError(trust, "checkActionLogTrust", -1, "ERROR: The backup file %s is refused: %s", path ? path : "",
+                 reason.c_str());
+    } else if (Adopt(trust, handle, path)) {
+        platform::closeFile(handle);
     }
     char header[kHeaderSize];
     ErrorChain readErr;
@@ -80,20 +89,35 @@ int BackupFile::openForReading(const char* path, PConsole* log) {
     if (trust || readErr || std::memcmp(header, kHeader, kHeaderSize) != 0) {
         if (trust && log) log->Printf("%s", ErrorChain::toString(trust).c_str());
         ErrorChain ignored;
-        Close(ignored);
+        if (Handle() != platform::kInvalidFile) Close(ignored);
         mode = 0;
         return -1;
     }
     return 0;
 }
 
+int BackupFile::checkTrusted(const char* path, std::string* message) {
+    platform::FileHandle handle = platform::kInvalidFile;
+    std::string reason;
+    const platform::ErrorCode code = platform::openTrustedFile(path, kMaxBackupBytes, &handle, nullptr, &reason);
+    if (code == platform::err::Success) {
+        platform::closeFile(handle);
+        return 0;
+    }
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return 1;
+    if (message) *message = std::string("ERROR: The backup file ") + (path ? path : "") + " is refused: " + reason;
+    return -1;
+}
+
 bool BackupFile::isBackupFile(const char* path) {
     if (!path) return false;
     std::FILE* file = platform::openCFile(path, "rb");
     if (!file) return false;
-    char line[512];
-    bool result = false;
-    if (std::fgets(line, sizeof line, file)) result = std::strncmp(line, kHeader, kHeaderSize - 2) == 0;
+    // The whole header with its NUL: a user's file that merely begins with
+    // the header's words is no backup file, and is backed up like any other.
+    char header[kHeaderSize];
+    const bool result = std::fread(header, 1, kHeaderSize, file) == size_t(kHeaderSize) &&
+                        std::memcmp(header, kHeader, kHeaderSize) == 0;
     std::fclose(file);
     return result;
 }
@@ -138,14 +162,53 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     if (mode != 2) return newError(err, kAddOrigin, -1, "Not in write mode");
     if (failed) return newError(err, kAddOrigin, -1, "There is a previous error");
     if (!path || pathBufferLength <= 0) return newError(err, kAddOrigin, -1, "Error writing file name");
-    // A backup file is never stored inside another.
-    if (isBackupFile(path)) return err;
-    const int64_t start = Tell();
     size_t length = strnlen(path, size_t(pathBufferLength));
     if (length > size_t(kMaxPathBytes)) {
         failed = true;
         return newError(err, kAddOrigin, -1, "Error writing file name");
     }
+    // Only a regular file is saved, and it is read once through one
+    // descriptor opened without following a link at its name and without
+    // waiting on a FIFO: a link there means nothing to back up (the write
+    // replaces the link), so a file it points to never reaches the backup.
+    platform::SafePath at;
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::ErrorCode opened = at.open(path);
+    if (opened == platform::err::Success) opened = at.openForRead(&in);
+    if (opened == platform::err::StoppedOnLink) return err;
+    if (opened != platform::err::Success) {
+        failed = true;
+        return newError(err, kAddOrigin, int32_t(opened), "Error opening file");
+    }
+    struct Closer {
+        platform::FileHandle fd;
+        ~Closer() { platform::closeFile(fd); }
+    } closer{in};
+    int64_t size = 0;
+    if (platform::fileSize(in, &size) != platform::err::Success || size < 0)
+        return newError(err, kAddOrigin, -1, "Error opening file %s", path);
+    static thread_local uint8_t chunk[kChunk];
+    // A backup file is never stored inside another; it is known by the whole
+    // header with its NUL, so a user's file that merely begins with the
+    // header's words is saved like any other.
+    size_t headerGot = 0;
+    if (platform::readFile(in, chunk, size_t(kHeaderSize), &headerGot) != platform::err::Success)
+        return newError(err, kAddOrigin, -1, "Error reading file %s", path);
+    if (headerGot == size_t(kHeaderSize) && std::memcmp(chunk, kHeader, size_t(kHeaderSize)) == 0) return err;
+    if (!checksumGiven) {
+        checksum = uint32_t(uint64_t(size));
+        platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr);
+        for (;;) {
+            size_t got = 0;
+            if (platform::readFile(in, chunk, kChunk, &got) != platform::err::Success || got == 0) break;
+            checksum = checksumStep(checksum, chunk, got);
+            if (got < size_t(kChunk)) break;
+        }
+    }
+    if (platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr) != platform::err::Success)
+        return newError(err, kAddOrigin, -1, "Error reading file %s", path);
+
+    const int64_t start = Tell();
     std::string stored(path, length);
     int written = 0;
     auto fail = [&](ErrorChain& e) -> ErrorChain& {
@@ -157,7 +220,6 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     };
     WritePascalStr(err, stored.c_str(), uint16_t(length + 1), &written);
     if (err) return fail(wrapError(err, err, kAddOrigin, -1, "Error writing file name"));
-    int64_t size = GetFileSize(path);
     uint64_t size64 = uint64_t(size);
     uint8_t sizeBytes[8];
     for (int i = 0; i < 8; ++i) sizeBytes[i] = uint8_t(size64 >> (8 * i));
@@ -169,7 +231,6 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
             wrapError(err, err, kAddOrigin, -1, "Error writing file size");
         return fail(err);
     }
-    if (!checksumGiven) checksum = fileChecksum(path);
     uint8_t sumBytes[4];
     for (int i = 0; i < 4; ++i) sumBytes[i] = uint8_t(checksum >> (8 * i));
     Write(err, sumBytes, 4, &written);
@@ -180,24 +241,22 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
             wrapError(err, err, kAddOrigin, -1, "Error writing check sum");
         return fail(err);
     }
-    if (size != 0) {
-        PFileStream source;
-        source.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0);
-        if (err || size < 0) {
-            if (!err)
-                newError(err, kAddOrigin, -1, "Error opening file");
-            else
-                wrapError(err, err, kAddOrigin, -1, "Error opening file");
+    // Exactly the size recorded: a file that grows meanwhile is cut there,
+    // one that shrinks fails the record.
+    int64_t left = size;
+    while (left > 0) {
+        size_t want = size_t(left < int64_t(kChunk) ? left : int64_t(kChunk));
+        size_t got = 0;
+        if (platform::readFile(in, chunk, want, &got) != platform::err::Success || got == 0)
+            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i",
+                                 int(size), int(size - left)));
+        Write(err, chunk, int(got), &written);
+        if (err || written != int(got)) {
+            if (!err) newError(err, kAddOrigin, -1, "Error copying stream");
+            else wrapError(err, err, kAddOrigin, -1, "Error copying stream");
             return fail(err);
         }
-        int64_t got = 0, put = 0;
-        copyStreamData(err, this, &source, size, &got, &put, kChunk);
-        ErrorChain ignored;
-        source.Close(ignored);
-        if (err) return fail(wrapError(err, err, kAddOrigin, -1, "Error copying stream"));
-        if (got != size || put != size)
-            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i, written %i",
-                                 int(size), int(got), int(put)));
+        left -= int64_t(got);
     }
     return err;
 }
@@ -301,15 +360,18 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
 
 int BackupFile::close() {
     ErrorChain ignored;
+    bool whole = true;
     if (mode == 2 && Handle() != platform::kInvalidFile) {
         int written = 0;
-        WritePascalStr(ignored, "", 1, &written);
+        if (WritePascalStr(ignored, "", 1, &written)) whole = false;
         ErrorChain::release(ignored);
     }
     if (mode == 1 || mode == 2) {
-        Close(ignored);
+        if (Close(ignored)) whole = false;
+        ErrorChain::release(ignored);
     }
+    const bool writing = mode == 2;
     mode = 0;
     failed = false;
-    return 0;
+    return writing && !whole ? -1 : 0;
 }

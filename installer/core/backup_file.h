@@ -32,19 +32,27 @@ class BackupFile : public PFileStream {
 public:
     static constexpr int kHeaderSize = 39;
     static constexpr int kMaxPathBytes = 1559;
+    // The largest backup file read: the old content of the files one
+    // installation replaced. A larger one is refused like an untrusted one.
+    static constexpr uint64_t kMaxBackupBytes = uint64_t(16) << 30;
     static const char kHeader[kHeaderSize];
 
     BackupFile() noexcept = default;
     ~BackupFile() override;
 
     // 0, or -1 when not closed or the file cannot be made (an existing
-    // name is refused). Writes the header.
+    // name is refused). Writes the header; a file made but whose header
+    // could not be written is removed again.
     int create(const char* path);
     // 0, or -1 when not closed, the file cannot be opened, is untrusted
     // (see the file comment; the reason goes to `log` when given) or does
     // not begin with the header.
     int openForReading(const char* path, PConsole* log = nullptr);
-    // True when the file begins with the header text.
+    // 0 when the file at `path` passes the trusted-file checks, 1 when
+    // there is none, -1 when it is there but refused (*message, may be
+    // null, then names it and says why). Nothing is read.
+    static int checkTrusted(const char* path, std::string* message);
+    // True when the file begins with the whole header (its NUL included).
     static bool isBackupFile(const char* path);
     // Appends a record with the file's current content. Errors have origin
     // "BackupFile::addFile" and code -1; after one, the file takes no more
@@ -60,7 +68,8 @@ public:
     // goes to recordedPaths; each restore that could not be written counts
     // in restoreFailures (a detail "FAILED to restore ..." is shown).
     int restore(PConsole* log, InstallerUI* ui);
-    // Writes the terminator when writing; closes. Always 0.
+    // Writes the terminator when writing; closes. 0, or -1 when a file
+    // being written could not be ended whole (terminator or close failed).
     int close();
 
     int mode = 0;  // 0 closed, 1 reading, 2 writing

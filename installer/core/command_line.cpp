@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "common/paths.h"
+#include "common/secret_values.h"
 #include "common/string_builder.h"
 #include "common/text_utils.h"
 #include "installer/core/command_line_override.h"
@@ -88,6 +89,8 @@ bool createDebugLog(PFileConsole& console, const std::string& path) {
             platform::deleteFile(fresh.c_str());
             return false;
         }
+        // No secret of the run reaches the log, at any level.
+        console.maskSecrets = true;
         return true;
     }
     return false;
@@ -146,6 +149,8 @@ int CommandLineArguments::openDebugLog(PFileConsole& console, int commandLineLev
             pathJoin(path, name.c_str(), sizeof path);
             if (createDebugLog(console, path)) {
                 std::printf("Installer debug log file:\n\t%s\n", path);
+                const std::string refusal = platform::tempDirectoryRefusal();
+                if (!refusal.empty()) console.Printf("WARNING: %s", refusal.c_str());
             } else {
                 std::printf("ERROR: Failed to create installer debug log file:\n\t%s\n", path);
             }
@@ -157,6 +162,13 @@ int CommandLineArguments::openDebugLog(PFileConsole& console, int commandLineLev
 
 ErrorChain& CommandLineArguments::initDebug(ErrorChain& err, const ParamList& params, PFileConsole& console) {
     ErrorChain::release(err);
+    // A VARIABLE_ option's value may be a secret: it is kept out of the
+    // debug log wherever an expanded text would carry it.
+    for (int32_t i = 0; i < params.count(); ++i) {
+        const Param* param = params.at(i);
+        if (param && param->name && ::strncasecmp(param->name, "VARIABLE_", 9) == 0)
+            secret_values::addCommandLineValue(param->valueText());
+    }
     int commandLineLevel = 0;
     int32_t index = params.find("debug");
     if (index >= 0) {

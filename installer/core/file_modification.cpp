@@ -80,6 +80,12 @@ bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
     return out.size() <= maxBytes;
 }
 
+std::string modificationSourceOf(const std::string& entry) {
+    const size_t tab1 = entry.find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? std::string::npos : entry.find('\t', tab1 + 1);
+    return tab2 == std::string::npos ? std::string() : entry.substr(tab2 + 1);
+}
+
 bool ModifyFileSource::load(std::string_view text) {
     anchors.clear();
     additions.clear();

@@ -80,6 +80,13 @@ private:
     bool read_ = false;
 };
 
+// The largest modification source read.
+inline constexpr size_t kMaxModificationSourceBytes = size_t(16) << 20;
+
+// The source path of a "MODIFYFILE" record's fields ("ADDAFTER" TAB target
+// TAB source); empty when the record has none.
+std::string modificationSourceOf(const std::string& entry);
+
 // Reads a whole regular file (a FIFO or device is refused, not waited on)
 // of at most maxBytes; false when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes);

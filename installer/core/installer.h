@@ -232,6 +232,10 @@ public:
     // True when the firewall exception of a "FIREWALL" record's fields is
     // there already (its undo must then keep it); false by default.
     virtual bool firewallExceptionExists(const char* fields);
+    // The "FIREWALL" fields of the port's rules that are there already, one
+    // protocol at a time ("PORT" TAB port TAB "TCP;UDP" or one of them TAB
+    // name); empty when none is.
+    std::string existingPortProtocols(uint32_t port, Table<RefString>& protocols, const std::string& name);
     // Expands into buffer[size]; false (logged, buffer emptied) when the
     // result does not fit.
     bool expandFitting(const char* text, char* buffer, int size, const char* what);
@@ -341,6 +345,12 @@ public:
     // installer_previous.cpp). Virtual so that tests can record the order
     // the initialisation calls them in. ----
     virtual void readExcludedVariables();
+    // What a password field holds is a secret: its variable is marked
+    // temporary (so that no later writer, the debug listing among them,
+    // shows it) and a value it holds already is listed as a secret. Run
+    // again once the default values and the command line are read, which
+    // set the variables anew.
+    void markPasswordVariables();
     // The default values, the answer file and the command-line variables;
     // 0 or -1.
     virtual int loadConfigurationFile();
@@ -418,8 +428,15 @@ public:
     void deleteSavedInstallations();
     // One per uninstallTempFiles entry, in the same order.
     std::vector<SavedInstallation> savedInstallations;
-    // A previous installation was removed although its backup failed.
+    // The backup of the product's previous installation could not be made:
+    // it was left in place and this run's installation must not go on.
     bool uninstallBackupFailed = false;
+    // True (logged) when uninstallBackupFailed: a revert has nothing to undo.
+    bool previousLeftInPlace();
+    // True when uninstallBackupFailed; then reports the stop to the user
+    // (error list shown, InstallError set) so the installation can end
+    // without changing anything.
+    bool stopWhenPreviousNotSaved(InstallerUI* ui);
 
     // ---- dialogs: the description reader, variable usage, triggers ----
     // (installer_dialogs.cpp, installer_triggers.cpp)

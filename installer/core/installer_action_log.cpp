@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_utils.h"
+#include "common/secret_values.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/placed_file.h"
@@ -58,6 +59,9 @@ void Installer::collectLogVariables(std::vector<std::pair<std::string, std::stri
     variables.copyVariables(snapshot);
     snapshot.forEach([&](const char* name, VariableRecord& record) {
         if (!isVariableIncluded(name, 1)) return;
+        // Secrets never: a temporary variable (whatever made it one) or a
+        // password field's, also when its name was not excluded in time.
+        if ((record.flags & kVariableTemporary) || isPasswordVariable(name)) return;
         // The format has no escape: a TAB or line break would end the field
         // or the line, and what followed would be read as a record of its
         // own, which the uninstaller would carry out.
@@ -168,13 +172,9 @@ void Installer::readPreviousLogVariables(const char* path) {
             throw InstallerError("ERROR: Obtaining actionlog filename (%s)", name);
         path = logPath;
     }
-    std::FILE* file = platform::openCFile(path, "rb");
-    if (!file) throw InstallerError("ERROR: Opening action file (%s)", path);
     ErrorChain trust;
-    if (checkActionLogTrust(trust, file, path)) {
-        std::fclose(file);
-        throw InstallerError("%s", trust.newest()->text);
-    }
+    std::FILE* file = openTrustedLog(trust, path);
+    if (!file) throw InstallerError("%s", trust.newest()->text);
     try {
         readLogVariables(file);
     } catch (...) {
@@ -196,8 +196,14 @@ int Installer::readOpenLogVariables() {
 
 bool Installer::readLogVariable(const char* logPath, const char* name, char* buffer, int length) {
     if (!logPath || !name) return false;
-    std::FILE* file = platform::openCFile(logPath, "rt");
-    if (!file) return false;
+    // Another installation's log: read only when it can be trusted, and
+    // never waited on (a FIFO in its place).
+    ErrorChain refused;
+    std::FILE* file = openTrustedLog(refused, logPath);
+    if (!file) {
+        log("%s", refused.newest()->text);
+        return false;
+    }
     std::string line;
     const bool found = findNumVarsLine(file, line);
     bool result = false;
@@ -215,6 +221,24 @@ bool Installer::readLogVariable(const char* logPath, const char* name, char* buf
     }
     std::fclose(file);
     return result;
+}
+
+void Installer::markPasswordVariables() {
+    auto fieldsOf = [&](const DialogDescriptor& dialog) {
+        for (const DialogFieldDescriptor& field : dialog.fields) {
+            if (field.type != FieldType::Password || !field.name[0]) continue;
+            VariableRecord record;
+            if (variables.lookup(field.name, nullptr, 0, &record) != kVariableStored) continue;
+            variables.set(field.name, nullptr, nullptr, record.flags | kVariableTemporary, nullptr);
+            // A value it was given before (answer file, command line) is a
+            // secret as much as a typed one.
+            if (std::strcmp(record.value, record.defaultValue) != 0) secret_values::addSecret(record.value);
+        }
+    };
+    for (const DialogDescriptor& dialog : dialogs) {
+        fieldsOf(dialog);
+        for (const DialogDescriptor& sub : dialog.subDialogs) fieldsOf(sub);
+    }
 }
 
 void Installer::readExcludedVariables() {
@@ -244,14 +268,10 @@ void Installer::readExcludedVariables() {
             // What a password field holds is a secret: kept out of the
             // action log and the answer file, and marked temporary so that
             // no later writer (the debug listing among them) shows it.
-            if (field.type == FieldType::Password && field.name[0]) {
-                exclude(field.name, 3);
-                VariableRecord record;
-                if (variables.lookup(field.name, nullptr, 0, &record) == kVariableStored)
-                    variables.set(field.name, nullptr, nullptr, record.flags | kVariableTemporary, nullptr);
-            }
+            if (field.type == FieldType::Password && field.name[0]) exclude(field.name, 3);
         }
     };
+    markPasswordVariables();
     for (DialogDescriptor& dialog : dialogs) {
         fieldsOf(dialog);
         for (DialogDescriptor& sub : dialog.subDialogs) fieldsOf(sub);

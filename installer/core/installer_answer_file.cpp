@@ -166,6 +166,7 @@ int Installer::loadConfigurationFile() {
     }
 
     setCommandLineVariables();
+    markPasswordVariables();
 
     if (logConsole && debugLevel >= 2) {
         StringMap<VariableRecord> copy(10, 0.8f);

@@ -18,8 +18,25 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
     if (!backupPath || !dirListPath || !actionLogPath) return false;
     std::FILE* logFile = platform::openCFile(actionLogPath, "rt");
     if (!logFile) return false;
+    // The backup is made under a name nobody has made yet (the caller's
+    // path may be a reserved temporary name, which exists already) and
+    // renamed over the caller's path once it is whole.
     BackupFile backup;
-    backup.create(backupPath);
+    std::string fresh;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fresh = nameBeside(backupPath);
+        if (!fresh.empty() && backup.create(fresh.c_str()) == 0) break;
+        backup.close();
+        fresh.clear();
+    }
+    if (fresh.empty()) {
+        const std::string text = std::string("FAILED to create the backup file ") + backupPath;
+        log("ERROR: %s", text.c_str());
+        if (errorList) errorList->add(text.c_str());
+        if (ui) ui->addDetail(text.c_str(), true);
+        std::fclose(logFile);
+        return false;
+    }
     if (ui) ui->setStatus("Creating backup of old files, in case the installation fails");
 
     bool ok = true;
@@ -106,7 +123,15 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
             if (ui) ui->addDetail(nullptr, true);
         }
     }
+    const bool whole = !backup.failed && backup.close() == 0;
     backup.close();
     std::fclose(logFile);
+    if (ok && (!whole || platform::replaceFileByRename(fresh.c_str(), backupPath) != platform::err::Success)) {
+        const std::string text = std::string("FAILED to save the backup file ") + backupPath;
+        log("ERROR: %s", text.c_str());
+        if (errorList) errorList->add(text.c_str());
+        ok = false;
+    }
+    if (!ok) platform::deleteFile(fresh.c_str());
     return ok;
 }

@@ -9,6 +9,7 @@
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "platform/environment.h"
+#include "platform/file_owner.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
 
@@ -19,6 +20,18 @@ bool flushAt(int index) { return (index & 31) == 31; }
 int percent(int done, int total) {
     if (total <= 0) return 100;
     return int((100LL * done + total - 1) / total);
+}
+
+// The folder that makes an entry unsafe to delete as root: one above it that
+// another user could change, so that the name could lead elsewhere by the
+// time it is deleted (a folder of a removed test below /tmp, made again by
+// a user). "" when the entry may be acted on.
+std::string unsafeFolderAbove(const char* entry) {
+    std::string path = entry ? entry : "";
+    if (path.empty() || path[0] != '/') return path.empty() ? std::string("(empty)") : path;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    return platform::folderOthersCanChange(slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
 }  // namespace
@@ -56,8 +69,14 @@ int Installer::processCleanupLog(InstallerUI* ui) {
         const char* file = cleanupLog.files[j].c_str();
         if (ui) ui->keepAlive();
         std::string text;
-        platform::ErrorCode code = platform::deleteFile(file);
-        if (code == platform::err::Success) {
+        const std::string unsafe = unsafeFolderAbove(file);
+        platform::ErrorCode code = unsafe.empty() ? platform::deleteFile(file) : platform::err::AccessDenied;
+        if (!unsafe.empty()) {
+            text = std::string("REFUSED to delete ") + file + ": other users can change " + unsafe;
+            if (errorList) errorList->add(text.c_str());
+            remaining.addFile(file);
+            rewrite = anyFailed = true;
+        } else if (code == platform::err::Success) {
             text = std::string("Delete ") + file;
         } else if (platform::pathExists(file)) {
             text = std::string("FAILED to delete ") + file;
@@ -78,7 +97,13 @@ int Installer::processCleanupLog(InstallerUI* ui) {
         const char* dir = cleanupLog.directories[dirs - 1 - k].c_str();
         if (ui) ui->keepAlive();
         std::string text;
-        if (InstallerFileUtils::removeDirectory(dir) == 0) {
+        const std::string unsafe = unsafeFolderAbove(dir);
+        if (!unsafe.empty()) {
+            text = std::string("REFUSED to remove ") + dir + ": other users can change " + unsafe;
+            if (errorList) errorList->add(text.c_str());
+            remaining.addDirectory(dir);
+            rewrite = anyFailed = true;
+        } else if (InstallerFileUtils::removeDirectory(dir) == 0) {
             text = std::string("Removed directory ") + dir;
         } else if (platform::pathExists(dir)) {
             text = std::string("FAILED to remove ") + dir;

@@ -11,18 +11,30 @@
 #include "installer/core/file_modification.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
 constexpr int kModifyPathSize = 512;
 constexpr int kEntrySize = 4096;
-constexpr size_t kMaxSourceBytes = size_t(16) << 20;
+constexpr size_t kMaxSourceBytes = kMaxModificationSourceBytes;
 
 enum Outcome { Done = 0, Failed = 1, Missing = 2 };
 
 bool loadSource(const char* path, ModifyFileSource& source) {
     std::string text;
     if (!path || !*path || !readWholeFile(path, text, kMaxSourceBytes)) return false;
+    return source.load(text);
+}
+
+// The source of a logged modification, read again to undo it: it chooses
+// which lines root takes out of a system file, so only a source that
+// passes the trusted-file checks is used (`why` says otherwise).
+bool loadTrustedSource(const char* path, ModifyFileSource& source, std::string& why) {
+    std::string text;
+    why.clear();
+    if (!path || !*path) return false;
+    if (platform::readTrustedFile(path, kMaxSourceBytes, &text, &why) != platform::err::Success) return false;
     return source.load(text);
 }
 
@@ -76,15 +88,22 @@ bool Installer::undoFileModification(const char* entry, InstallerUI* ui) {
     const size_t tab2 = tab1 == std::string::npos ? std::string::npos : text.find('\t', tab1 + 1);
     const std::string verb = text.substr(0, tab1);
     const std::string target = tab1 == std::string::npos ? "" : text.substr(tab1 + 1, tab2 - tab1 - 1);
-    const std::string sourcePath = tab2 == std::string::npos ? "" : text.substr(tab2 + 1);
+    const std::string sourcePath = modificationSourceOf(text);
     int outcome = Missing;
     if (strcasecmp(verb.c_str(), "ADDAFTER") == 0) {
         ModifyFileSource source;
         outcome = Failed;
         if (target.empty() || target[0] != '/') {
             log("ERROR: Refusing to undo a modification of a relative or empty path \"%s\"", target.c_str());
-        } else if (!loadSource(sourcePath.c_str(), source)) {
-            log("ERROR: The modification source \"%s\" cannot be read or is malformed", sourcePath.c_str());
+        } else if (std::string refused; !loadTrustedSource(sourcePath.c_str(), source, refused)) {
+            if (!refused.empty()) {
+                const std::string refusal =
+                    "ERROR: The modification source " + sourcePath + " is refused: " + refused;
+                log("%s", refusal.c_str());
+                if (errorList) errorList->add(refusal.c_str());
+            } else {
+                log("ERROR: The modification source \"%s\" cannot be read or is malformed", sourcePath.c_str());
+            }
         } else {
             ModifyFileSession session(target);
             outcome = session.undoAddAfter(source);

@@ -50,20 +50,11 @@ ErrorChain& Installer::init(ErrorChain& err, const char* path, int32_t offset, u
     }
 
     if (flags & InstallerMode::Uninstall) {
-        actionLogFile = InstallerFileUtils::openFile(path, "rb");
-        if (!actionLogFile) {
-            const int code = errno;
-            RefString text = errnoText(code);
-            return newError(err, kInitOrigin, -1, "Failed to open the uninstallation log file: %s (error: %s)", path,
-                            text.c_str());
-        }
         // The uninstaller does what the log says: a log others could have
-        // written is not used.
-        if (checkActionLogTrust(err, actionLogFile, path)) {
-            std::fclose(actionLogFile);
-            actionLogFile = nullptr;
+        // written (or a link, FIFO or device in its place) is not used.
+        actionLogFile = openTrustedLog(err, path);
+        if (!actionLogFile)
             return wrapError(err, err, kInitOrigin, -1, "Failed to open the uninstallation log file: %s", path);
-        }
         return err;
     }
 
@@ -85,7 +76,8 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
     char* content = nullptr;
     int64_t size = 0;
     int parseFlags = kPackagedParseFlags;
-    bool fromMemAlloc = false;
+    bool fromSaved = false;
+    std::string savedText;
     if (actionLogFile) {
         log("Reading installation file name from action log");
         if (std::fseek(actionLogFile, 0, SEEK_SET) != 0) {
@@ -114,12 +106,11 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
         log("Reading installation file");
         // The saved description says what runs before the uninstallation:
         // it must be as trustworthy as the log that names it.
-        platform::FileOwnership owner;
-        if (platform::fileOwnership(name, &owner) == platform::err::Success &&
-            checkOwnershipTrust(err, owner, "installation file", name))
+        if (readTrustedLog(err, name, savedText, "installation file", ActionLogFormat::kMaxDescriptionBytes))
             return err;
-        if (InstallerFileUtils::readFileBuf(err, name, &size, &content)) return err;
-        fromMemAlloc = true;
+        content = savedText.data();
+        size = int64_t(savedText.size());
+        fromSaved = true;
         parseFlags = kSavedParseFlags;
     } else {
         log("Decompressing installation file");
@@ -131,8 +122,8 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
 
     log("Parsing installation file");
     auto release = [&] {
-        if (fromMemAlloc)
-            memFree(content);
+        if (fromSaved)
+            savedText.clear();
         else
             delete[] content;
         content = nullptr;
@@ -178,7 +169,9 @@ int Installer::initialize(InstallerUI* ui) {
     if (unpackAndParseXML(err)) {
         RefString text = err.toString();
         log("ERROR: Failed parsing the XML installation file: %s", text.c_str());
-        // A failure must never read as success.
+        // A failure must never read as success; an uninstallation whose log
+        // names no readable description fails as a run (shown, exit -1).
+        if (hasActionLog()) return -1;
         return err.code() != 0 ? err.code() : -1;
     }
 

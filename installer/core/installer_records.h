@@ -90,8 +90,10 @@ struct UninstallCounts {
     int firewall = 0;
     int modifications = 0;
     int restores = 0;
+    int unreadable = 0;  // records of the action log that could not be read
     int total() const {
-        return files + directories + registry + environment + ini + shortcuts + firewall + modifications + restores;
+        return files + directories + registry + environment + ini + shortcuts + firewall + modifications + restores +
+               unreadable;
     }
 };
 

@@ -11,9 +11,10 @@
 // "RevertUninstallation" only restores.
 //
 // A revert reports failure when it cannot give back what was there: when a
-// saved installation cannot be put back, when a backup of a previous
-// installation failed (its files are gone for good), and when previous
-// installations were found but none was saved.
+// saved installation cannot be put back, and when previous installations
+// were found but none was saved. A previous installation whose backup
+// cannot be made is not removed at all: the installation stops there, and
+// a revert then has nothing to undo.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/installer.h"
+#include "installer/core/placed_file.h"
 #include "installer/core/installer_ui.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
@@ -58,7 +60,9 @@ void logHeader(const char* logPath, std::string& description, std::string& backu
 
 bool Installer::saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                       const char* logCopy) {
-    auto keep = [this, &saved](const std::string& original, const char* from) {
+    // The saved description and backup file are copied only when their
+    // originals pass the trusted-file checks, from the descriptor checked.
+    auto keep = [this, &saved](const std::string& original, const char* from, const char* what, uint64_t cap) {
         if (original.empty()) return true;
         SavedInstallation::File file;
         file.original = original;
@@ -66,7 +70,11 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
         if (file.existed) {
             char temporary[kPathSize] = {};
             if (getTempFileName(temporary, kPathSize) != 0 || !temporary[0]) return false;
-            if (!copyFile(from ? from : original.c_str(), temporary)) {
+            ErrorChain refused;
+            const bool copied = from ? copyFile(from, temporary)
+                                     : !copyTrustedLog(refused, original.c_str(), temporary, what, cap);
+            if (!copied) {
+                if (refused) log("%s", refused.newest()->text);
                 platform::deleteFile(temporary);
                 return false;
             }
@@ -77,8 +85,12 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     };
     std::string description, backup;
     logHeader(logCopy, description, backup);
-    // The log itself is read from its copy: the original may change.
-    if (!keep(logPath, logCopy) || !keep(description, nullptr) || !keep(backup, nullptr)) return false;
+    // The log itself is read from its copy (taken from the checked
+    // original): the original may change.
+    if (!keep(logPath, logCopy, "action log", ActionLogFormat::kMaxLogBytes) ||
+        !keep(description, nullptr, "installation file", ActionLogFormat::kMaxDescriptionBytes) ||
+        !keep(backup, nullptr, "backup file", BackupFile::kMaxBackupBytes))
+        return false;
 
     saved.registryKey = std::string(kUninstallKey) + applicationName;
     saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
@@ -101,7 +113,9 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
     bool ok = true;
     for (const SavedInstallation::File& file : saved.files) {
         if (file.existed) {
-            if (!copyFile(file.copy.c_str(), file.original.c_str())) {
+            // Written beside the saved path and renamed over it: a link
+            // planted there since is replaced, never written through.
+            if (copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600) != platform::err::Success) {
                 log("ERROR: Could not restore %s", file.original.c_str());
                 ok = false;
             }
@@ -175,8 +189,17 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
         throw InstallerError("ERROR: Unable to obtain temporary file for uninstall log of %s", applicationName);
 
     try {
-        if (!copyFile(logPath, logCopy))
-            throw InstallerError("ERROR: Unable to copy temporary log file for uninstallation of %s", applicationName);
+        // The copy comes from the descriptor on which the original passed
+        // the trusted-file checks: a log others could have written is
+        // refused before anything of it is done.
+        ErrorChain refused;
+        if (copyTrustedLog(refused, logPath, logCopy)) {
+            const std::string why = refused.newest()->text;
+            if (errorList) errorList->add(why.c_str());
+            if (ui) ui->addDetail(why.c_str(), true);
+            throw InstallerError("ERROR: Unable to copy temporary log file for uninstallation of %s (%s)",
+                                 applicationName, why.c_str());
+        }
         ErrorChain err;
         if (uninstaller->init(err, logCopy, 0, InstallerMode::Uninstall)) {
             ErrorChain::release(err);
@@ -214,8 +237,12 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 platform::deleteFile(dirsBackup);
                 for (SavedInstallation::File& file : saved.files)
                     if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
-                // What this uninstallation removes cannot be given back.
+                // What this uninstallation would remove could not be given
+                // back: it is not removed, and the installation stops.
                 uninstallBackupFailed = true;
+                throw InstallerError("ERROR: The previous installation of \"%s\" could not be backed up; it was left "
+                                     "as it was",
+                                     fullName[0] ? fullName : applicationName);
             }
         } else {
             log("Skipping creation of uninstall backup file for \"%s\"", applicationName);
@@ -278,21 +305,39 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
         if (size_t(i) < savedInstallations.size() && !restoreInstallationState(savedInstallations[size_t(i)]))
             result = 1;
     }
-    for (BackupTempFile& entry : backupTempFiles) copyFile(entry.temporaryPath.c_str(), entry.sourcePath.c_str());
-    if (uninstallBackupFailed) {
-        log("ERROR: A previous installation was removed without a backup and cannot be restored");
-        result = 1;
-    }
+    for (BackupTempFile& entry : backupTempFiles) copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600);
     return result;
 }
 
 bool Installer::nothingToRestore() const {
-    return previousInstallationType == 0 && legacyApplicationCount <= 0 && legacyLogCount <= 0 &&
-           !uninstallBackupFailed;
+    return previousInstallationType == 0 && legacyApplicationCount <= 0 && legacyLogCount <= 0;
+}
+
+bool Installer::previousLeftInPlace() {
+    if (!uninstallBackupFailed) return false;
+    log("The previous installation could not be backed up and was left in place: nothing to revert");
+    return true;
+}
+
+bool Installer::stopWhenPreviousNotSaved(InstallerUI* ui) {
+    if (!uninstallBackupFailed) return false;
+    const char* text = "The previous installation could not be backed up: nothing was changed.";
+    log("ERROR: %s", text);
+    setControlVariable(InstallErrorRole, "1");
+    if (ui) {
+        ui->addDetail(text, true);
+        ui->setStatus("There were errors during the installation.");
+    }
+    if (errorList) {
+        errorList->add(text);
+        if (!ui || !ui->ignoreErrors()) errorList->show(ui, "Encountered errors during installation:");
+    }
+    return true;
 }
 
 int Installer::revertUninstallation(InstallerUI* ui) {
     log("Reverting uninstallation");
+    if (previousLeftInPlace()) return 0;
     if (nothingToRestore()) return 0;
     if (uninstallTempFiles.count == 0) {
         // Something was found before the installation, but nothing of it was
@@ -305,6 +350,9 @@ int Installer::revertUninstallation(InstallerUI* ui) {
 
 int Installer::revertInstallation(InstallerUI* ui) {
     log("Reverting installation!");
+    // The log at the installation's path is still the previous version's:
+    // uninstalling it would remove what the stopped run left alone.
+    if (previousLeftInPlace()) return 0;
     int result = 1;
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};
@@ -312,8 +360,17 @@ int Installer::revertInstallation(InstallerUI* ui) {
     getInstallLogFile(logPath, kPathSize);
     if (!actionLogFile && logPath[0] && pathExists(logPath)) {
         char copy[kPathSize] = {};
-        if (getTempFileName(copy, kPathSize) != 0 || !copy[0] || !copyFile(logPath, copy)) {
+        ErrorChain refused;
+        if (getTempFileName(copy, kPathSize) != 0 || !copy[0] || copyTrustedLog(refused, logPath, copy)) {
             log("ERROR: Unable to copy the installation log file for temporary use (%s)!", logPath);
+            if (refused) {
+                log("%s", refused.newest()->text);
+                if (errorList) errorList->add(refused.newest()->text);
+                if (ui) ui->addDetail(refused.newest()->text, true);
+                // Nothing is undone or put back on a log that is not ours.
+                if (copy[0]) platform::deleteFile(copy);
+                return 1;
+            }
         } else {
             actionLogFile = platform::openCFile(copy, "rb");
             if (actionLogFile) {

@@ -56,6 +56,18 @@ int shortcutType(const char* text) {
 
 bool Installer::firewallExceptionExists(const char*) { return false; }
 
+std::string Installer::existingPortProtocols(uint32_t port, Table<RefString>& protocols, const std::string& name) {
+    std::string found;
+    for (const char* protocol : {"TCP", "UDP"}) {
+        bool asked = false;
+        for (RefString& part : protocols) asked = asked || (part.c_str() && std::strcmp(part.c_str(), protocol) == 0);
+        if (!asked) continue;
+        const std::string single = "PORT\t" + std::to_string(port) + "\t" + protocol + "\t" + name;
+        if (firewallExceptionExists(single.c_str())) found += std::string(found.empty() ? "" : ";") + protocol;
+    }
+    return found.empty() ? found : "PORT\t" + std::to_string(port) + "\t" + found + "\t" + name;
+}
+
 bool Installer::expandFitting(const char* text, char* buffer, int size, const char* what) {
     if (expandText(text, buffer, size) <= size) return true;
     log("ERROR: The %s is too long after expansion: \"%s\"", what, text ? text : "");
@@ -181,6 +193,18 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
             if (type != 3) setSeparatorsTrimmed(target);
             setSeparatorsTrimmed(icon);
             const bool elevate = listMatchMask(attribute("Details"), "ElevateUser", ';') != 0;
+            // As for installed files: a relative folder or a variable left
+            // unexpanded would put the shortcut (and its folders) somewhere
+            // nobody meant.
+            if (dest[0] != '/' || std::strchr(dest, '[') || std::strchr(fileName, '[')) {
+                const std::string refused = std::string(dest) + fileName;
+                log("ERROR: Refusing to create the shortcut \"%s\"", refused.c_str());
+                const std::string line = ("FAILED to create shortcut " + refused).substr(0, kValueSize - 1);
+                if (errorList) errorList->add(line.c_str());
+                if (ui) ui->addDetail(line.c_str(), false);
+                result = 1;
+                continue;
+            }
             int made = 0;
             if (InstallerFileUtils::createParentDirectories(dest, &made) != 0) {
                 log("ERROR: Creating the shortcut folder \"%s\"", dest);
@@ -228,7 +252,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
         if (evaluateCondition(document.GetAttribute(child, "Condition")) == 0) continue;
         std::string detail, record, failure;
         int outcome;
-        bool existed = false;
+        std::string existedBefore;  // the fields of what was there already
         if (std::strcmp(name, "Port") == 0) {
             const char* portText = document.GetAttribute(child, "Port");
             uint32_t port = 0;
@@ -247,9 +271,10 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
                 if (*word && std::strcmp(word, "TCP") != 0 && std::strcmp(word, "UDP") != 0)
                     log("WARNING: (Firewall): Unrecognized attribute token for protocol specification");
             }
-            const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + std::string(text).substr(0, 511);
+            const std::string ruleName = std::string(text).substr(0, 511);
+            const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + ruleName;
             record = "PORT\t" + rule;
-            existed = firewallExceptionExists(record.c_str());
+            existedBefore = existingPortProtocols(port, parts, ruleName);
             outcome = addFirewallPort(rule.c_str());
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") + " port " +
                      std::to_string(port);
@@ -266,7 +291,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             }
             setSeparatorsTrimmed(path);
             record = std::string("APP\t") + path;
-            existed = firewallExceptionExists(record.c_str());
+            if (firewallExceptionExists(record.c_str())) existedBefore = record;
             outcome = addFirewallApplication(path, text);
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") +
                      " exception for application: " + path;
@@ -280,8 +305,9 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             if (outcome != 0 && errorList) errorList->add(detail.c_str());
         }
         if (outcome == 0) {
-            // An exception that was there before is kept by the undo.
-            if (writer && existed) writer->Printf("%s", oldFirewallRecord(record).c_str());
+            // An exception that was there before is kept by the undo (of a
+            // port, only the protocols that were there).
+            if (writer && !existedBefore.empty()) writer->Printf("%s", oldFirewallRecord(existedBefore).c_str());
             if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
         } else if (outcome == 2) {
             log("%s", failure.c_str());

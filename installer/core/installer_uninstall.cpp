@@ -4,7 +4,7 @@
 // the action log's use.
 //
 // The uninstaller runs as root and does what the log says, so the log is
-// read only when it can be trusted (checkActionLogTrust), every line is
+// read only when the original can be trusted (openTrustedLog), every line is
 // read whole before its fields are cut to their limits, and deletions stay
 // inside what was recorded: a path that is not absolute (or is the root) is
 // never deleted, folder removal removes only the levels recorded for the
@@ -22,12 +22,16 @@
 #include "common/text_utils.h"
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
+#include "installer/core/file_modification.h"
+#include "installer/core/destructive_paths.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/registry_value_source.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
+#include "platform/trusted_file.h"
+#include "platform/safe_path.h"
 
 namespace {
 
@@ -39,19 +43,21 @@ int percent(double done, double total) {
 
 bool flushAt(int index) { return (index & 31) == 31; }
 
-// A path the uninstaller may delete or remove: absolute and not the root.
+// A path the uninstaller may delete or remove: absolute and not the root,
+// once "." and ".." are resolved ("/.." is the root).
 bool isDeletablePath(const char* path) {
     if (!path || !isPathSeparator(path[0])) return false;
-    for (const char* p = path; *p; ++p)
-        if (!isPathSeparator(*p)) return true;
-    return false;
+    return platform::normalizePath(path) != "/";
 }
 
+// A logged path as it is acted on: separators made native, "." and ".."
+// resolved, so the guards judge the path that is deleted.
 std::string cleanedPath(const std::string& text) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back(0);
     setSeparatorsTrimmed(buffer.data());
-    return buffer.data();
+    if (!isPathSeparator(buffer[0])) return buffer.data();
+    return platform::normalizePath(buffer.data());
 }
 
 }  // namespace
@@ -71,34 +77,23 @@ void Installer::initUninstall(InstallerUI*, PConsole* console) {
         throw InstallerError("ERROR: Unable to obtain installation file from action log");
     }
     trimLineEnd(line);
+    // The backup file the log names (line 2) is checked now as well, so a
+    // refused one stops the uninstallation before any step of it runs.
+    std::string backupLine;
+    if (readLogLine(actionLogFile, backupLine, &overlong) && !overlong) {
+        trimLineEnd(backupLine);
+        std::string refusal;
+        if (!backupLine.empty() && BackupFile::checkTrusted(backupLine.c_str(), &refusal) < 0)
+            throw InstallerError("%s", refusal.c_str());
+    }
 
     say("Uninstall: Reading installation file");
-    std::FILE* file = platform::openCFile(line.c_str(), "rb");
-    if (!file)
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "cannot open");
     // The saved description says what runs before the uninstallation: it
     // must be as trustworthy as the log that names it.
-    platform::FileOwnership owner;
-    if (platform::streamOwnership(file, &owner) != platform::err::Success ||
-        checkOwnershipTrust(trust, owner, "installation file", line.c_str())) {
-        std::fclose(file);
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
-                             trust ? trust.newest()->text : "cannot tell its owner");
-    }
     std::string content;
-    char chunk[32768];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        content.append(chunk, got);
-        if (content.size() > 2147483647u) break;
-    }
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError)
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(), "read error");
-    if (content.size() > 2147483647u)
-        throw InstallerError("ERROR: Installation file too big to be processed (size: %lld)!",
-                             static_cast<long long>(content.size()));
+    if (readTrustedLog(trust, line.c_str(), content, "installation file", ActionLogFormat::kMaxDescriptionBytes))
+        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
+                             trust.newest()->text);
     if (content.empty())
         throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
                              "Empty output buffer");
@@ -159,6 +154,54 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (ui) ui->addDetail(text.c_str(), flush);
     };
 
+    // A backup file that is there but cannot be trusted stops the
+    // uninstallation before anything changes: what it would restore, and
+    // what is deleted on the strength of it, is someone else's choice.
+    {
+        std::string candidate;
+        if (backupPath) {
+            candidate = backupPath;
+        } else if (uninstallInitialised) {
+            candidate = backupFilePath;
+        } else if (actionLogFile) {
+            std::fseek(actionLogFile, 0, SEEK_SET);
+            std::string first;
+            bool overlong = false;
+            if (readLogLine(actionLogFile, first) && readLogLine(actionLogFile, candidate, &overlong) && !overlong)
+                trimLineEnd(candidate);
+            else
+                candidate.clear();
+        }
+        std::string refusal;
+        if (!candidate.empty()) BackupFile::checkTrusted(candidate.c_str(), &refusal);
+        // So does a modification source that is there but cannot be
+        // trusted: it would choose which lines root takes out of a file.
+        if (refusal.empty() && actionLogFile) {
+            std::fseek(actionLogFile, 0, SEEK_SET);
+            std::string record;
+            while (refusal.empty() && readLogLine(actionLogFile, record)) {
+                if (!recordIs(record, "MODIFYFILE")) continue;
+                trimLineEnd(record);
+                const std::string source = modificationSourceOf(recordFields(record));
+                platform::FileHandle handle = platform::kInvalidFile;
+                std::string why;
+                const platform::ErrorCode code = platform::openTrustedFile(
+                    source.c_str(), kMaxModificationSourceBytes, &handle, nullptr, &why);
+                if (code == platform::err::Success) platform::closeFile(handle);
+                else if (!source.empty() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)
+                    refusal = "ERROR: The modification source " + source + " is refused: " + why;
+            }
+        }
+        if (!refusal.empty()) {
+            log("%s", refusal.c_str());
+            report(refusal, true);
+            if (ui) ui->setStatus("There were errors during the uninstall.");
+            const char* name = controlVariableNames[UninstallErrorRole];
+            if (name[0]) variables.setValue(name, "1");
+            return -1;
+        }
+    }
+
     prepareUninstall(ui, backupPath);
 
     // Paths with a record in the backup: their content is the backup's
@@ -209,7 +252,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
 
     // Pass 1: file modifications first; the old states are gathered.
     std::unordered_map<std::string, OldRegistryValue> oldValues;
-    std::unordered_set<std::string> oldFirewall;
+    std::vector<std::string> oldFirewall;
     int lines = 0;
     while (readLogLine(actionLogFile, line)) {
         trimLineEnd(line);
@@ -225,7 +268,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 if (kind == "REGVAL") {
                     oldValues[registryValueIdentity(value.place, value.key, value.name)] = value;
                 } else {
-                    oldFirewall.insert(firewall);
+                    oldFirewall.push_back(firewall);
                 }
             } else {
                 log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
@@ -242,13 +285,17 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     }
 
     Table<DirRecord> dirRecords(100);
+    std::vector<std::string> ownFolders;  // for the wildcard guard
     Table<RegistryKeyEntry> registryKeys(100);
     bool environmentChanged = false;
     int total = lines;
     int index = 0;
+    // Without a variable section the two header lines come first.
+    const int headerLines = sectionFound ? 0 : 2;
     while (readLogLine(actionLogFile, line)) {
         trimLineEnd(line);
         const bool flush = flushAt(index);
+        if (index >= headerLines && !isReadableRecord(line)) ++counts.unreadable;
         if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
             // Done in pass 1.
         } else if (recordIs(line, "DIR")) {
@@ -260,7 +307,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             if (start != std::string::npos) start = rest.find_first_not_of('\t', start);
             if (end != fields.c_str() && start != std::string::npos) {
                 DirRecord record;
-                record.path.assign(rest.c_str() + start);
+                record.path.assign(cleanedPath(rest.substr(start)).c_str());
+                if (isPathSeparator(record.path.c_str()[0])) ownFolders.push_back(record.path.c_str());
                 record.levels = int(levels > 4096 ? 4096 : levels);
                 dirRecords.append(record);
                 ++total;
@@ -269,6 +317,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             std::vector<std::string> parts = splitFields(recordFields(line));
             if (parts.size() >= 2) {
                 std::string path = cleanedPath(parts[1]);
+                if (isPathSeparator(path[0]) && path.rfind('/') > 0) ownFolders.push_back(path.substr(0, path.rfind('/')));
                 const bool create = parts[0] == "CREATE";
                 const bool over = parts[0] == "OVER" && !backedUp.count(path);
                 if ((create || over) && !isDeletablePath(path.c_str())) {
@@ -325,9 +374,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             }
         } else if (recordIs(line, "FIREWALL")) {
             std::string entry = recordFields(line);
-            if (oldFirewall.count(entry)) {
-                if (ui) ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
-            } else if (!removeFirewallEntry(entry.c_str(), ui)) {
+            const std::string added = firewallFieldsToRemove(entry, oldFirewall);
+            if (added != entry && ui)
+                ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
+            if (!added.empty() && !removeFirewallEntry(added.c_str(), ui)) {
                 log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
                 ++counts.firewall;
                 failed = true;
@@ -372,6 +422,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
         if (ui) ui->setProgress(percent(index, total));
         ++index;
+    }
+    if (counts.unreadable > 0) {
+        // What those records did cannot be undone: the run must not read as
+        // successful.
+        log("ERROR: Uninstall: %d records of the action log could not be read", counts.unreadable);
+        report("FAILED to read " + std::to_string(counts.unreadable) + " records of the action log", true);
+        failed = true;
     }
     if (ui) ui->addDetail(nullptr, true);
 
@@ -429,6 +486,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                     mask, dest);
                 continue;
             }
+            // Judged and used as resolved: "victim/sub/.." is "victim".
+            copyBounded(dest, platform::normalizePath(dest).c_str(), kPathSize);
+            if (const char* reason = refusedWildcardFolder(dest, ownFolders)) {
+                log("WARNING: Uninstall: wildcard deletion of \"%s\" in \"%s\" refused: %s", mask, dest, reason);
+                if (ui) ui->addDetail((std::string("Refused to delete ") + dest + "/" + mask + ": " + reason).c_str(), true);
+                continue;
+            }
             auto holds = [&](const char* name) {
                 const char* text = document.GetAttribute(child, name);
                 return text && *text && evaluateCondition(text) == 1;
@@ -459,10 +523,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
         if (ui) {
             ui->setProgress(percent(allLines + k, totalWithDirs));
-            if (flushAt(i)) ui->addDetail(nullptr, true);
+            if (flushAt(k)) ui->addDetail(nullptr, true);
         }
     }
     if (ui) {
+        // The lines after the last full batch of 32 go out too.
+        ui->addDetail(nullptr, true);
         ui->setProgress(100);
         ui->endProgress();
     }

@@ -6,6 +6,7 @@
 
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 
 namespace {
 constexpr const char* kOrigin = "extractPackagedFile";
@@ -84,7 +85,7 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
     // The target folder is the caller's choice and may be reached through
     // links; what lies below it comes from the package.
     platform::DirectoryHandle target;
-    if (const platform::ErrorCode code = target.openFollowingLinks(folder)) {
+    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
         return newError(err, kOrigin, int32_t(code), "Could not open the target folder %s", folder);
     }
     std::string lastPart;
@@ -173,7 +174,7 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
                         folder ? folder : "(null)");
     }
     platform::DirectoryHandle target;
-    if (const platform::ErrorCode code = target.openFollowingLinks(folder)) {
+    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
         return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
     }
     PackagedContent content(manager, alias);
@@ -195,7 +196,10 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
                         folder, name);
     }
     if (code != platform::err::Success) {
-        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s", folder, name);
+        // The system's reason (a full disk, no access) is what the user can act on.
+        RefString reason = win32ErrorText(code);
+        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s: %s", folder, name,
+                        reason.isNull() ? "unknown error" : reason.c_str());
     }
     return err;
 }
@@ -209,7 +213,7 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
                         folder ? folder : "(null)");
     }
     platform::DirectoryHandle target;
-    if (const platform::ErrorCode code = target.openFollowingLinks(folder)) {
+    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
         return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
     }
     platform::ReplaceOptions options;
@@ -225,7 +229,10 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
                         folder, name);
     }
     if (code != platform::err::Success) {
-        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s", folder, name);
+        // The system's reason (a full disk, no access) is what the user can act on.
+        RefString reason = win32ErrorText(code);
+        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s: %s", folder, name,
+                        reason.isNull() ? "unknown error" : reason.c_str());
     }
     return err;
 }

@@ -1,9 +1,16 @@
 #include "installer/core/placed_file.h"
 
+#include <atomic>
+#include <cstdint>
+
+#include "common/error.h"
 #include "common/paths.h"
+#include "common/strings.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
 #include "platform/random.h"
+#include "platform/run_folder.h"
+#include "platform/safe_path.h"
 
 std::string nameBeside(const char* finalPath) {
     if (!finalPath || !*finalPath) return {};
@@ -15,6 +22,37 @@ std::string nameBeside(const char* finalPath) {
     char random[8];
     if (platform::randomName(random, sizeof random) != platform::err::Success) return {};
     return folder + "." + name + "." + std::string(random, sizeof random);
+}
+
+int makeRunTempFileName(char* buffer, int size) {
+    // Process-wide, as every installer of the run shares the one run folder.
+    static std::atomic<uint32_t> counter{0};
+    if (!buffer || size <= 0) return -1;
+    std::string folder;
+    if (platform::runFolder(&folder) != platform::err::Success) return -1;
+    // A name that is taken (a file left by an earlier name of this run) is
+    // passed over; the counter never gives a name twice otherwise.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const uint32_t number = ++counter;
+        char name[32];
+        formatBounded(name, sizeof name, "/tdi%X.tmp", number);
+        const std::string path = folder + name;
+        platform::FileHandle file = platform::kInvalidFile;
+        const platform::ErrorCode made =
+            platform::openFile(path.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
+                               platform::file::FlagNoFollow, 0600, &file);
+        if (made == platform::err::FileExists) continue;
+        if (made != platform::err::Success) return -1;
+        platform::closeFile(file);
+        // A path is never shortened: one that does not fit is no name.
+        if (path.size() + 1 > size_t(size)) {
+            platform::deleteFile(path.c_str());
+            return -1;
+        }
+        copyBounded(buffer, path.c_str(), size);
+        return 0;
+    }
+    return -1;
 }
 
 platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalPath, unsigned mode) {
@@ -88,4 +126,30 @@ void PlacedFile::abandon() {
         platform::deleteFile(temporary_.c_str());
         temporary_.clear();
     }
+}
+
+platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode) {
+    if (!source || !finalPath) return platform::err::InvalidParameter;
+    platform::SafePath from;
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::ErrorCode code = from.open(source);
+    if (code == platform::err::Success) code = from.openForRead(&in);
+    if (code != platform::err::Success) return code;
+    platform::SafePath to;
+    platform::EntryStatus there;
+    if (to.open(finalPath) == platform::err::Success && to.status(&there) == platform::err::Success &&
+        there.type == platform::EntryType::Regular)
+        mode = there.mode;
+    PlacedFile out;
+    code = out.create(finalPath);
+    static thread_local char block[64 * 1024];
+    while (code == platform::err::Success) {
+        size_t got = 0;
+        code = platform::readFile(in, block, sizeof block, &got);
+        if (code != platform::err::Success || got == 0) break;
+        code = out.write(block, got);
+    }
+    platform::closeFile(in);
+    if (code == platform::err::Success) code = out.commit(mode);
+    return code;
 }

@@ -23,10 +23,25 @@
 // random source failed.
 std::string nameBeside(const char* finalPath);
 
+// A temporary name of the run: a fresh empty file "tdi<n>.tmp" created
+// exclusively (never through a link) in the run's private folder, its path
+// in buffer[size]. 0, or -1 when no file could be made or its path does not
+// fit (nothing is left behind then). The name now exists: a caller that
+// needs to create a file of its own exclusively creates it beside this one
+// (nameBeside) or replaces it by a rename.
+int makeRunTempFileName(char* buffer, int size);
+
 // Gives the file at `temporaryPath` (opened without following links) the
 // permission bits `mode`, and renames it over `finalPath`, replacing what
 // is there in one step. Both paths must lie in one folder.
 platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalPath, unsigned mode);
+
+// Copies the regular file `source` (read without following a link at its
+// name, never waiting on a FIFO) to `finalPath` as a PlacedFile: written
+// beside it and renamed over it, so a link at `finalPath` is replaced, not
+// written through. The file keeps the mode of a regular file it replaces,
+// else gets `mode`.
+platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode);
 
 // One file written beside its final path and put in place by commit; a
 // file not committed is deleted when the object goes.

@@ -13,8 +13,11 @@
 // starts a parent, which copies the action log and its own executable into
 // the run's private folder and starts that copy as the child with an
 // argument vector (never a command text through a shell, so no value can
-// add options); the parent hands the folder over and ends with 0, and the
-// child does the work and removes the folder with both copies at its end.
+// add options); the parent hands the folder over, and the child does the
+// work and removes the folder with both copies at its end. With the console
+// front end the parent waits for the child and ends with its exit code (the
+// shell's prompt comes back after the child's last line); a graphical
+// parent, and one another installer waits for, ends with 0 at once.
 // Another installer waiting for the uninstallation sees the named events
 // "TindraUninstallerStart" and "TindraUninstallerEnd".
 #pragma once

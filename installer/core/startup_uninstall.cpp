@@ -1,5 +1,6 @@
 // The uninstallation main path: the parent's hand-over to its child copy
 // and the child's start.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,8 +8,10 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/string_builder.h"
+#include "installer/core/action_log.h"
 #include "installer/core/startup.h"
 #include "platform/files.h"
+#include "platform/filesystem.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/process_info.h"
@@ -29,15 +32,32 @@ std::string privateCopyName(const char* suffix) {
     return name.isNull() ? std::string() : std::string(name.c_str());
 }
 
-platform::ErrorCode startDetached(const StartupServices& services, const std::vector<std::string>& arguments,
-                                  const std::string& workingFolder) {
+// Starts the child from the handle on its copy: the file run is the one
+// just written, whatever the name in the folder names by then. *child is
+// the process to wait for when `keep` asks for it (kNoProcess when the test
+// seam started it).
+platform::ErrorCode startChild(const StartupServices& services, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder, platform::FileHandle program, bool keep,
+                               platform::ProcessId* child) {
+    *child = platform::kNoProcess;
     if (services.startChild) return services.startChild(arguments, workingFolder);
     platform::StartInfo info;
     info.arguments = arguments;
     info.workingDirectory = workingFolder;
-    platform::ProcessId child = platform::kNoProcess;
-    // The parent ends right after this; the child is not waited for.
-    return platform::startProcess(info, &child);
+    info.programHandle = program;
+    platform::ProcessId started = platform::kNoProcess;
+    const platform::ErrorCode code = platform::startProcess(info, &started);
+    if (code != platform::err::Success) return code;
+    // Otherwise the parent ends right after this; the child is not waited for.
+    if (keep) *child = started;
+    return code;
+}
+
+// Whether another installer waits for this uninstallation: it made the
+// start event before starting this program, and times it by the events.
+bool hostWaits() {
+    std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
+    return started != nullptr;
 }
 
 // A logged form of the argument vector (each argument quoted).
@@ -94,20 +114,38 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
     if (!arguments.child) {
+        // The child reads only this copy, so the original is checked here
+        // and the copy taken from the descriptor that passed.
         std::string logCopy = privateCopyName(".log");
-        if (logCopy.empty() || !installer.copyFile(arguments.uninstallLog, logCopy.c_str())) {
+        ErrorChain refused;
+        if (logCopy.empty() || copyTrustedLog(refused, arguments.uninstallLog, logCopy.c_str())) {
             signalUninstallerEnd();
-            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).", arguments.uninstallLog,
-                            logCopy.c_str());
+            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
+                            arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
+                            refused ? refused.newest()->text : "");
+        }
+        // A log whose head is damaged names nothing to undo: the user is
+        // told, and the run ends as failed, before a child is started (the
+        // child checks its copy again). The head is read from the checked
+        // copy, never from the original, which could be a FIFO by now.
+        if (checkActionLogHead(err, logCopy.c_str(), arguments.uninstallLog)) {
+            platform::deleteFile(logCopy.c_str());
+            signalUninstallerEnd();
+            return err;
         }
         std::string self;
         if (platform::executablePath(&self) != platform::err::Success || self.size() >= 1560) {
             signalUninstallerEnd();
             return newError(err, kOrigin, -3, "Unable to obtain module file name!");
         }
+        // The copy is written and opened again through the private folder's
+        // handle, never by a path someone could have swapped.
         std::string selfCopy = privateCopyName(".dll");
-        if (selfCopy.empty() || !installer.copyFile(self.c_str(), selfCopy.c_str()) ||
-            platform::setFileMode(selfCopy.c_str(), 0700) != platform::err::Success) {
+        platform::FileHandle program = platform::kInvalidFile;
+        if (!selfCopy.empty()) platform::deleteFile(selfCopy.c_str());
+        RefString copyName = pathFileName(selfCopy.c_str());
+        if (selfCopy.empty() || copyName.isNull() ||
+            platform::copyProgramIntoRunFolder(self.c_str(), copyName.c_str(), &program) != platform::err::Success) {
             signalUninstallerEnd();
             return newError(err, kOrigin, -4, "Unable to copy installer executable (%s -> %s).", self.c_str(),
                             selfCopy.c_str());
@@ -119,8 +157,17 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         ErrorChain ignored;
         console.Close(ignored);
 
+        // Typed at a shell with the console front end, the command holds the
+        // terminal until the child has ended: the prompt comes back after
+        // the child's last line, and the child's exit code is the command's.
+        // A graphical hand-over and one another installer times by the
+        // named events end at once.
+        const bool waitForChild = !ui.isGraphical() && !hostWaits();
         std::string workingFolder = platform::tempDirectory();
-        platform::ErrorCode code = startDetached(*context->services, child, workingFolder);
+        platform::ProcessId started = platform::kNoProcess;
+        platform::ErrorCode code =
+            startChild(*context->services, child, workingFolder, program, waitForChild, &started);
+        platform::closeFile(program);
         if (code != platform::err::Success) {
             signalUninstallerEnd();
             RefString reason = win32ErrorText(code);
@@ -129,7 +176,10 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         }
         // The copies now belong to the child, which removes them.
         platform::handOverRunFolder();
-        ui.setExitCode(0);
+        std::uint32_t childCode = 0;
+        if (started != platform::kNoProcess && platform::waitProcess(started, &childCode) != platform::err::Success)
+            childCode = 0;
+        ui.setExitCode(int(childCode));
         return newError(err, nullptr, 1, "All fine");
     }
 
@@ -138,6 +188,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
         if (started) started->set();
     }
+    if (checkActionLogHead(err, arguments.uninstallLog)) return err;
     StartupInstaller::InitFlags flags;
     flags.uninstall = true;
     flags.backup = false;

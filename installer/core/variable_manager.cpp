@@ -9,6 +9,7 @@
 
 #include "common/log_console.h"
 #include "common/paths.h"
+#include "common/secret_values.h"
 #include "common/text_utils.h"
 #include "platform/environment.h"
 
@@ -284,6 +285,11 @@ int VariableManager::setImpl(const char* name, const char* value, const char* ex
         collapseSlashes(record.value);
         collapseSlashes(record.expression);
     }
+
+    // A value given to a temporary variable (a password field's among
+    // them) is a secret of the run from now on.
+    const int32_t storedFlags = existing ? baseFlags : flags;
+    if (value && (storedFlags & kVariableTemporary)) secret_values::addSecret(record.value);
 
     if (!existing) {
         record.flags = flags & ~kVariableKeepFlags;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log_console.h"
+#include "common/secret_values.h"
 #include "installer/core/error_list.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -125,6 +126,104 @@ std::vector<std::string> entryFields(const char* entry, int count) {
 
 std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
 
+void setEntry(RefString* entry, const std::string& text) {
+    if (entry) entry->assign(text.c_str());
+}
+
+// What an apply operation did: its result and the detail line to show
+// (empty: none).
+struct EnvOutcome {
+    bool ok;
+    std::string line;
+};
+
+EnvOutcome shown(bool ok, const char* verb, const char* failedVerb, const std::string& name) {
+    return {ok, (ok ? verb : failedVerb) + cut(name, 511)};
+}
+
+// Replace: the previous value goes into the entry ("REPLACE"), or the
+// variable is created ("CREATE").
+EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool expandable,
+                               RefString* entry) {
+    std::string current;
+    ValueType currentType{};
+    if (readEnvironmentValue(place, name, &current, &currentType)) {
+        setEntry(entry, "REPLACE\t" + name + "\t" + current);
+        const bool ok = writeEnvironmentValue(place, name, text, expandable ? ValueType::ExpandString : currentType);
+        return shown(ok, "Replace ", "FAILED to replace ", name);
+    }
+    setEntry(entry, "CREATE\t" + name);
+    const bool ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
+    return shown(ok, "Create ", "FAILED to create ", name);
+}
+
+// Append (at the end, runs of ';' collapsed) or insert (in front) the
+// text; a path already listed is not added again.
+EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool isPath,
+                                 bool expandable, RefString* entry, bool insert) {
+    std::string current;
+    ValueType currentType{};
+    if (!readEnvironmentValue(place, name, &current, &currentType)) {
+        // A new variable that holds a secret is undone as a whole: its
+        // record cannot name the item it would take out.
+        setEntry(entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text);
+        const bool ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
+        return shown(ok, "Add to ", "FAILED to add to ", name);
+    }
+    if (isPath && pathListContains(text, current)) {
+        // Listed already: nothing is added, no line is shown; at most the
+        // value becomes expandable (without an entry to undo).
+        if (!expandable || currentType == ValueType::ExpandString) {
+            setEntry(entry, "NONE");
+            return {true, ""};
+        }
+        return {writeEnvironmentValue(place, name, current, ValueType::ExpandString), ""};
+    }
+    const std::string combined = insert ? text + ";" + current : collapseSemicolons(current + ";" + text);
+    setEntry(entry, "ADD\t" + name + "\t" + secret_values::forActionLog(text) + (insert ? ";" : ""));
+    const bool ok = writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
+    return shown(ok, "Add to ", "FAILED to add to ", name);
+}
+
+EnvOutcome appendEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool isPath,
+                                  bool expandable, RefString* entry) {
+    return addToEnvironmentValue(place, name, text, isPath, expandable, entry, false);
+}
+
+EnvOutcome prependEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text,
+                                   bool isPath, bool expandable, RefString* entry) {
+    return addToEnvironmentValue(place, name, text, isPath, expandable, entry, true);
+}
+
+// The undo of a replacement: the previous value, with the type the value
+// has now (or the type of a new value when it is gone).
+bool restoreEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& previous) {
+    std::string current;
+    ValueType type{};
+    if (!readEnvironmentValue(place, variable, &current, &type)) type = newValueType(previous, false);
+    return writeEnvironmentValue(place, variable, previous, type);
+}
+
+// Takes the item out of the variable's list (the last occurrence for an
+// append, the first for an insert); a variable left empty is removed. False
+// when the variable is missing.
+bool eraseFromEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& item, bool last) {
+    std::string current;
+    ValueType type{};
+    if (!readEnvironmentValue(place, variable, &current, &type)) return false;
+    if (!eraseListItem(&current, item, last)) return true;
+    return current.empty() ? deleteEnvironmentValue(place, variable)
+                           : writeEnvironmentValue(place, variable, current, type);
+}
+
+// The undo of an append or insert: an insert's entry ends with the
+// separator it added; the item is the text before it.
+bool undoEnvironmentAdd(const EnvKey& place, const std::string& variable, std::string item) {
+    const bool inserted = !item.empty() && item.back() == ';';
+    if (inserted) item.pop_back();
+    return eraseFromEnvironmentValue(place, variable, item, !inserted);
+}
+
 }  // namespace
 
 void SystemOperations::detail(InstallerUI* ui, bool ok, const std::string& line) {
@@ -140,56 +239,21 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
     const std::string name = variable;
     const std::string text = value ? value : "";
     const bool isPath = (flags & 1) != 0, expandable = (flags & 2) != 0;
-    auto setEntry = [&](const std::string& t) {
-        if (entry) entry->assign(t.c_str());
-    };
     if (type == 4) {
         bool ok = deleteEnvironmentValue(place, name);
         if (ui) ui->addDetail(((ok ? "Removed " : "FAILED to remove ") + cut(name, 511)).c_str(), false);
         return ok;
     }
     if (type < 1 || type > 3) {
-        setEntry("NONE");
+        setEntry(entry, "NONE");
         return true;
     }
     if (ui) ui->keepAlive();
-    std::string current;
-    ValueType currentType{};
-    const bool present = readEnvironmentValue(place, name, &current, &currentType);
-    bool ok = false;
-    const char* verb = nullptr;
-    const char* failedVerb = nullptr;
-    if (type == 1) {
-        if (present) {
-            setEntry("REPLACE\t" + name + "\t" + current);
-            ok = writeEnvironmentValue(place, name, text, expandable ? ValueType::ExpandString : currentType);
-            verb = "Replace ", failedVerb = "FAILED to replace ";
-        } else {
-            setEntry("CREATE\t" + name);
-            ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
-            verb = "Create ", failedVerb = "FAILED to create ";
-        }
-    } else {
-        verb = "Add to ", failedVerb = "FAILED to add to ";
-        if (present) {
-            std::string probe = text;
-            if (isPath && pathListContains(probe, current)) {
-                if (!expandable || currentType == ValueType::ExpandString) {
-                    setEntry("NONE");
-                    return true;
-                }
-                return writeEnvironmentValue(place, name, current, ValueType::ExpandString);
-            }
-            std::string combined = type == 2 ? collapseSemicolons(current + ";" + text) : text + ";" + current;
-            setEntry("ADD\t" + name + "\t" + text + (type == 3 ? ";" : ""));
-            ok = writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
-        } else {
-            setEntry("ADD\t" + name + "\t" + text);
-            ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
-        }
-    }
-    detail(ui, ok, (ok ? verb : failedVerb) + cut(name, 511));
-    return ok;
+    EnvOutcome outcome = type == 1   ? setEnvironmentValue(place, name, text, expandable, entry)
+                         : type == 2 ? appendEnvironmentValue(place, name, text, isPath, expandable, entry)
+                                     : prependEnvironmentValue(place, name, text, isPath, expandable, entry);
+    if (!outcome.line.empty()) detail(ui, outcome.ok, outcome.line);
+    return outcome.ok;
 }
 
 bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui) {
@@ -201,11 +265,7 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
     if (ui) ui->keepAlive();
     if (kind.rfind("REPLACE", 0) == 0) {
         if (variable.empty()) return true;
-        const std::string& previous = fields[2];
-        std::string current;
-        ValueType type{};
-        if (!readEnvironmentValue(place, variable, &current, &type)) type = newValueType(previous, false);
-        bool ok = writeEnvironmentValue(place, variable, previous, type);
+        const bool ok = restoreEnvironmentValue(place, variable, fields[2]);
         detail(ui, ok, (ok ? "Restore " : "FAILED to restore ") + variable);
         return ok;
     }
@@ -217,17 +277,7 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
     }
     if (kind.rfind("ADD", 0) == 0) {
         if (variable.empty()) return true;
-        // An insert's entry ends with the separator it added; the item is
-        // the text before it.
-        std::string item = fields[2];
-        const bool inserted = !item.empty() && item.back() == ';';
-        if (inserted) item.pop_back();
-        std::string current;
-        ValueType type{};
-        bool ok = readEnvironmentValue(place, variable, &current, &type);
-        if (ok && eraseListItem(&current, item, !inserted))
-            ok = current.empty() ? deleteEnvironmentValue(place, variable)
-                                 : writeEnvironmentValue(place, variable, current, type);
+        const bool ok = undoEnvironmentAdd(place, variable, fields[2]);
         detail(ui, ok, cut((ok ? "Erase from " : "FAILED to erase from ") + variable, 1559));
         return ok;
     }

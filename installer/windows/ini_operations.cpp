@@ -1,12 +1,14 @@
 // INI values written by an installation and put back at its uninstallation,
 // through the safe INI writer of the core utilities (a locked rewrite of the
 // whole file, renamed into place).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/ini_files.h"
 #include "common/log_console.h"
+#include "common/secret_values.h"
 #include "platform/filesystem.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -68,6 +70,79 @@ std::string iniLine(const char* verb, const std::string& section, const std::str
     return cut(std::string(verb) + "[" + section + "]/" + key + " in " + file, 1559);
 }
 
+void setEntry(char* entry, int entrySize, const std::string& text) {
+    if (entry && entrySize > 0) {
+        size_t n = std::min(text.size(), static_cast<size_t>(entrySize - 1));
+        std::memcpy(entry, text.data(), n);
+        entry[n] = 0;
+    }
+}
+
+// What an INI operation did: its result and the detail line to show
+// (empty: none).
+struct IniOutcome {
+    bool ok;
+    std::string line;
+};
+
+// Sets the key; the entry keeps the value it replaced ("REPLACE") or says
+// that the key, and with it maybe its section or file, came with this
+// installation ("CREATE", "CREATE_NEWSECTION", "CREATE_NEWFILE").
+IniOutcome updateIniValue(const char* file, const char* section, const char* key, const char* value, char* entry,
+                          int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey,
+                          IniCreations* creations) {
+    if (isPath && iniSectionHasSameDirectory(file, section, value)) {
+        setEntry(entry, entrySize, "NONE");
+        return {true, ""};
+    }
+    if (ui) ui->keepAlive();
+    char present[512] = {};
+    readIniValue(file, section, key, "", present, sizeof present);
+    const bool replaced = present[0] != 0;
+    const std::string sectionId = std::string(file) + "\n" + lowerAscii(section);
+    const std::string keyId = sectionId + "\n" + key;
+    if (replaced && creations && creations->keys.count(keyId)) {
+        // The key came with this installation: undoing its creation takes
+        // it away, whatever it was set to later.
+        setEntry(entry, entrySize, "NONE");
+        const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
+        return {ok, iniLine(ok ? "Replace " : "FAILED to replace ", section, key, file)};
+    }
+    bool newFile = false, newSection = false;
+    if (!replaced && creations) {
+        newFile = creations->files.count(file) || !platform::pathExists(file);
+        newSection = creations->sections.count(sectionId) || !hasSection(file, section);
+    }
+    if (replaced)
+        setEntry(entry, entrySize, std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present);
+    else
+        setEntry(entry, entrySize,
+                 std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
+                     "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value));
+    const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
+    if (ok && newFile) creations->files.insert(file);
+    if (ok && (newFile || newSection)) creations->sections.insert(sectionId);
+    if (ok && !replaced && creations) creations->keys.insert(keyId);
+    return {ok, iniLine(replaced ? (ok ? "Replace " : "FAILED to replace ") : (ok ? "Create " : "FAILED to create "),
+                        section, key, file)};
+}
+
+// The undo of a replacement: the previous value, where the key stands.
+bool restoreIniValue(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& previous) {
+    return ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), previous.c_str(), nullptr) == 1;
+}
+
+// The undo of a creation: the key goes, and the section or the file the
+// installation brought goes too once nothing but blank lines is left.
+bool removeIniValue(const std::string& file, const std::string& section, const std::string& key, bool newSection,
+                    bool newFile) {
+    bool ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr) == 1;
+    if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str()) == 1;
+    if (ok && newFile) ok = removeEmptyIniFile(file.c_str()) == 1;
+    return ok;
+}
+
 }  // namespace
 
 int SystemOperations::writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
@@ -87,13 +162,6 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
                                       int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
                                       const char* beforeKey) {
     if (operation != 1) return true;
-    auto setEntry = [&](const std::string& text) {
-        if (entry && entrySize > 0) {
-            size_t n = std::min(text.size(), static_cast<size_t>(entrySize - 1));
-            std::memcpy(entry, text.data(), n);
-            entry[n] = 0;
-        }
-    };
     if (!file || !section || !value) return false;
     if (!keyReadsBack(key)) {
         if (log)
@@ -101,42 +169,10 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
         detail(ui, false, iniLine("FAILED to create ", section, key ? key : "", file));
         return false;
     }
-    if (isPath && iniSectionHasSameDirectory(file, section, value)) {
-        setEntry("NONE");
-        return true;
-    }
-    if (ui) ui->keepAlive();
-    char present[512] = {};
-    readIniValue(file, section, key, "", present, sizeof present);
-    const bool replaced = present[0] != 0;
-    const std::string sectionId = std::string(file) + "\n" + lowerAscii(section);
-    const std::string keyId = sectionId + "\n" + key;
-    if (replaced && iniCreations && iniCreations->keys.count(keyId)) {
-        // The key came with this installation: undoing its creation takes
-        // it away, whatever it was set to later.
-        setEntry("NONE");
-        const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
-        detail(ui, ok, iniLine(ok ? "Replace " : "FAILED to replace ", section, key, file));
-        return ok;
-    }
-    bool newFile = false, newSection = false;
-    if (!replaced && iniCreations) {
-        newFile = iniCreations->files.count(file) || !platform::pathExists(file);
-        newSection = iniCreations->sections.count(sectionId) || !hasSection(file, section);
-    }
-    if (replaced)
-        setEntry(std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present);
-    else
-        setEntry(std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
-                 "\t" + section + "\t" + key + "\t" + value);
-    bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
-    if (ok && newFile) iniCreations->files.insert(file);
-    if (ok && (newFile || newSection)) iniCreations->sections.insert(sectionId);
-    if (ok && !replaced && iniCreations) iniCreations->keys.insert(keyId);
-    detail(ui, ok,
-           iniLine(replaced ? (ok ? "Replace " : "FAILED to replace ") : (ok ? "Create " : "FAILED to create "),
-                   section, key, file));
-    return ok;
+    const IniOutcome outcome =
+        updateIniValue(file, section, key, value, entry, entrySize, ui, isPath, beforeKey, iniCreations);
+    if (!outcome.line.empty()) detail(ui, outcome.ok, outcome.line);
+    return outcome.ok;
 }
 
 bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
@@ -146,14 +182,12 @@ bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
     bool ok;
     const char* verb;
     if (f[0].rfind("REPLACE", 0) == 0) {
-        ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), value.c_str(), nullptr) == 1;
+        ok = restoreIniValue(file, section, key, value);
         verb = ok ? "Restore " : "FAILED to restore ";
     } else if (f[0].rfind("CREATE", 0) == 0) {
-        ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr) == 1;
         const bool newFile = f[0] == "CREATE_NEWFILE";
         const bool newSection = newFile || f[0] == "CREATE_NEWSECTION";
-        if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str()) == 1;
-        if (ok && newFile) ok = removeEmptyIniFile(file.c_str()) == 1;
+        ok = removeIniValue(file, section, key, newSection, newFile);
         verb = ok ? "Remove " : "FAILED to remove ";
     } else {
         return false;

@@ -1,6 +1,7 @@
 // Shortcuts: launchers and Internet shortcuts in the shortcut store
 // (platform/shortcuts.h), and the uninstall shortcut that runs this
 // product's uninstall command.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,37 +18,59 @@ std::string cut(const std::string& text, size_t size) { return text.size() > siz
 
 std::string orEmpty(const char* text) { return text ? text : ""; }
 
+// A launcher of the target (with its arguments, working folder and icon,
+// started with administrator rights when asked); the name written goes to
+// `written`.
+bool createShellLink(const char* path, const char* target, const char* description, const char* arguments,
+                     const char* folder, const char* icon, bool runAs, std::string* written) {
+    if (!path || !*path || !target || !*target) return false;
+    platform::shortcuts::Shortcut s;
+    s.kind = platform::shortcuts::Kind::Link;
+    s.path = path;
+    s.target = target;
+    s.description = orEmpty(description);
+    s.arguments = orEmpty(arguments);
+    s.workingFolder = orEmpty(folder);
+    s.icon = orEmpty(icon);
+    s.runAsAdministrator = runAs;
+    return platform::shortcuts::writeShortcut(s, written) == err::Success;
+}
+
+// An Internet shortcut to the address.
+bool createInternetShortcut(const char* path, const char* address, const char* description, const char* icon,
+                            std::string* written) {
+    if (!path || !*path || !address || !*address) return false;
+    platform::shortcuts::Shortcut s;
+    s.kind = platform::shortcuts::Kind::Internet;
+    s.path = path;
+    s.target = address;
+    s.description = orEmpty(description);
+    s.icon = orEmpty(icon);
+    return platform::shortcuts::writeShortcut(s, written) == err::Success;
+}
+
 }  // namespace
+
+bool SystemOperations::createUninstallShortcut(const char* path, const char* description, bool runAs,
+                                               std::string* written) {
+    char command[4096], args[4096];
+    if (!getUninstallCommand(command, sizeof command, args, sizeof args, false)) return false;
+    // The program alone is the target; the launcher quotes it.
+    return createShellLink(path, command, description, args, nullptr, nullptr, runAs || elevated, written);
+}
 
 bool SystemOperations::createShortcut(int type, const char* path, const char* target, const char* description,
                                       const char* arguments, const char* folder, const char* icon, char* entry,
                                       int entrySize, bool runAs, InstallerUI* ui) {
     if (type < 2 || !path || !*path) return false;
-    platform::shortcuts::Shortcut s;
-    s.path = path;
-    s.description = orEmpty(description);
-    s.icon = orEmpty(icon);
     bool ok = false;
     std::string written;
-    if (type == 2 || type == 3) {
-        s.kind = type == 2 ? platform::shortcuts::Kind::Link : platform::shortcuts::Kind::Internet;
-        s.target = orEmpty(target);
-        if (type == 2) {
-            s.arguments = orEmpty(arguments);
-            s.workingFolder = orEmpty(folder);
-            s.runAsAdministrator = runAs;
-        }
-        ok = !s.target.empty() && platform::shortcuts::writeShortcut(s, &written) == err::Success;
+    if (type == 2) {
+        ok = createShellLink(path, target, description, arguments, folder, icon, runAs, &written);
+    } else if (type == 3) {
+        ok = createInternetShortcut(path, target, description, icon, &written);
     } else if (type == 4) {
-        char command[4096], args[4096];
-        if (getUninstallCommand(command, sizeof command, args, sizeof args, false)) {
-            // The program alone is the target; the launcher quotes it.
-            s.target = command;
-            s.arguments = args;
-            s.icon.clear();
-            s.runAsAdministrator = runAs || elevated;
-            ok = platform::shortcuts::writeShortcut(s, &written) == err::Success;
-        }
+        ok = createUninstallShortcut(path, description, runAs, &written);
     } else {
         return false;
     }

@@ -126,6 +126,9 @@ public:
     int removeFirewallPort(const char* entry);
 
 private:
+    // A launcher of this product's uninstall command (administrator rights
+    // when asked or when the installer is elevated).
+    bool createUninstallShortcut(const char* path, const char* description, bool runAs, std::string* written);
     void detail(InstallerUI* ui, bool ok, const std::string& line);
     void logLine(const char* format, const char* text);
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "installer/core/placed_file.h"
 #include "installer/core/web_address.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
@@ -12,9 +13,6 @@
 #include "platform/run_folder.h"
 
 namespace {
-
-// Process-wide, as every installer of the run shares the one run folder.
-std::atomic<uint32_t> tempNameCounter{0};
 
 // The opener of web addresses for links, help pages and "URL:" actions:
 // the desktop's handler, through the one platform call.
@@ -43,34 +41,7 @@ Wini* Wini::makeChild(bool elevatedFlag) const {
     return new Wini(debugOption, graphicalOption, ignoreErrorsOption, elevatedFlag);
 }
 
-int Wini::getTempFileName(char* buffer, int size) {
-    if (!buffer || size <= 0) return -1;
-    std::string folder;
-    if (platform::runFolder(&folder) != platform::err::Success) return -1;
-    // A name that is taken (a file left by an earlier name of this run) is
-    // passed over; the counter never gives a name twice otherwise.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const uint32_t number = ++tempNameCounter;
-        char name[32];
-        formatBounded(name, sizeof name, "/tdi%X.tmp", number);
-        const std::string path = folder + name;
-        platform::FileHandle file = platform::kInvalidFile;
-        const platform::ErrorCode made =
-            platform::openFile(path.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
-                               platform::file::FlagNoFollow, 0600, &file);
-        if (made == platform::err::FileExists) continue;
-        if (made != platform::err::Success) return -1;
-        platform::closeFile(file);
-        // A path is never shortened: one that does not fit is no name.
-        if (path.size() + 1 > size_t(size)) {
-            platform::deleteFile(path.c_str());
-            return -1;
-        }
-        copyBounded(buffer, path.c_str(), size);
-        return 0;
-    }
-    return -1;
-}
+int Wini::getTempFileName(char* buffer, int size) { return makeRunTempFileName(buffer, size); }
 
 ErrorChain& Wini::createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry, bool elevatedFlag) {
     ErrorChain::release(err);

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,10 @@ public:
     virtual int runInstallStep(int bit, InstallerUI* ui);
     // One entry of the file table; true when it failed.
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
+    // Warns (details and debug log) once per folder when a user other than
+    // root could change the destination folder or one above it: that user
+    // can replace the programs installed there.
+    void warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder);
     // Uninstalls previous installations once per object.
     void runPreviousUninstallation(InstallerUI* ui);
     // Counts a failure of the additional installations (a program that
@@ -231,4 +236,7 @@ public:
     // The INI files and sections this object's installation created
     // (emptied at the start of each install run).
     IniCreations iniCreations;
+    // The destination folders looked at by this run, and those warned about.
+    std::set<std::string> checkedDestinations;
+    std::set<std::string> changeableDestinations;
 };

@@ -7,7 +7,6 @@
 // theirs that cannot be written, fails the run (unless the action is marked
 // IgnoreErrors): reported as a success, the product would silently lack it.
 // Also the deletion of a file whose program may still run.
-#include <strings.h>
 
 #include <cmath>
 #include <cstring>
@@ -22,12 +21,33 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/package_extract.h"
 #include "installer/windows/wini.h"
+#include "platform/file_owner.h"
+#include "platform/diagnostics.h"
 #include "platform/threads.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 
 namespace {
+
+// Why a step failed, as the person reading the detail list needs it: the
+// system's message and code for the first record of the chain that carries
+// a system error code ("Access was denied (5)"), else the newest record's
+// own text.
+std::string failureReason(const ErrorChain& chain) {
+    for (const ErrorRecord* record = chain.newest(); record; record = record->cause) {
+        if (record->code <= 0) continue;
+        std::string message = platform::win32ErrorMessage(uint32_t(record->code));
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                                    message.back() == ' '))
+            message.pop_back();
+        return message + " (" + std::to_string(record->code) + ")";
+    }
+    std::string text = chain.newest() ? chain.newest()->text : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
 
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
@@ -102,13 +122,12 @@ private:
     int64_t length_ = 0;
 };
 
-// True when the existing file's content equals the packaged one (its MD5
-// is the package's); a file of 1 GiB or more is never read.
-bool sameAsPackaged(const std::string& path, const uint8_t* digest) {
-    int64_t size = 0;
-    if (platform::pathFileSize(path.c_str(), &size) != platform::err::Success || size >= kCompareLimit) return false;
+// True when the existing regular file's content equals the packaged one
+// (its MD5 is the package's); a file of 1 GiB or more is never read, nor
+// anything but a regular file (a link at the name is not followed).
+bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
     std::string content;
-    if (platform::readRegularFile(path.c_str(), &content) != platform::err::Success) return false;
+    if (path.readAll(&content, uint64_t(kCompareLimit - 1)) != platform::err::Success) return false;
     uint8_t actual[16];
     Md5(content.data(), int(content.size()), actual);
     return std::memcmp(actual, digest, 16) == 0;
@@ -200,7 +219,12 @@ int Wini::install(InstallerUI* ui) {
         }
     }
     runPreviousUninstallation(ui);
+    // A previous version that could not be backed up was left in place:
+    // installing over it would change what nothing can give back.
+    if (stopWhenPreviousNotSaved(ui)) return -1;
     iniCreations = IniCreations{};
+    checkedDestinations.clear();
+    changeableDestinations.clear();
 
     char tempLog[kPathSize] = {};
     if (getTempFileName(tempLog, kPathSize) != 0) {
@@ -211,8 +235,11 @@ int Wini::install(InstallerUI* ui) {
     // failed to take is still saved at the end.
     std::string logText;
     {
+        // The reserved name is made again exclusively, never through a
+        // link, readable by root alone: nothing planted under it is used.
+        platform::deleteFile(tempLog);
         ErrorChain ignored;
-        actionLogWriter.Open(ignored, tempLog, 0);
+        actionLogWriter.Open(ignored, tempLog, PFileStream::CreateNew | PFileStream::NoFollow, 0600);
     }
     actionLogWriter.flags = 0;
     actionLogWriter.mirror = &logText;
@@ -333,6 +360,18 @@ int Wini::install(InstallerUI* ui) {
     return result;
 }
 
+void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder) {
+    std::string key = folder;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    if (!checkedDestinations.insert(key).second) return;
+    const std::string changeable = platform::folderOthersCanChange(key);
+    if (changeable.empty() || !changeableDestinations.insert(changeable).second) return;
+    const std::string text = "WARNING: " + changeable +
+                             " can be changed by a user other than root, who can replace what is installed in " + key;
+    log("%s", text.c_str());
+    if (ui) ui->addDetail(text.c_str(), true);
+}
+
 bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup) {
     const FileDescriptor& entry = files[index];
     if (!entry.dest[0]) return false;
@@ -351,12 +390,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     std::string folder = expanded.empty() ? std::string(entry.dest) : std::string(expanded.c_str());
     folder += '/';
     normaliseSeparators(folder);
+    // A file is installed under its packaged name (StripExeExt of a file
+    // entry is read but changes no name).
     std::string name = entry.name;
-    // A program packaged under a Windows name loses its ".exe" when the
-    // description says so.
-    if (entry.stripExeExt && name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) {
-        name.resize(name.size() - 4);
-    }
     std::string path = folder + name;
     normaliseSeparators(path);
     if (int(path.size()) >= kPathSize || !isChangeablePath(folder) || name.empty() ||
@@ -369,8 +405,17 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
 
     int made = 0;
-    if (InstallerFileUtils::createParentDirectories(folder.c_str(), &made) != 0) failed = true;
+    // Why the folder could not be made is what a failed write reports: the
+    // write itself would only find no folder.
+    std::string folderReason;
+    if (InstallerFileUtils::createParentDirectories(folder.c_str(), &made) != 0) {
+        failed = true;
+        ErrorChain why;
+        createPath(why, folder.c_str());
+        folderReason = why ? failureReason(why) : std::string();
+    }
     if (made > 0) actionLogWriter.Printf("DIR\t%d\t%s", made, folder.c_str());
+    warnAboutChangeableDestination(ui, folder);
     if (ui) ui->setStatus(path.c_str());
 
     // A file whose variables are expanded is small and read whole (the
@@ -402,15 +447,34 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     const char* data = content.data;
     int64_t size = wholeInMemory ? content.size : packaged.record.contentSize;
 
+    // The content as it will be written: the backup record's checksum is
+    // of these bytes, so that the uninstallation recognises the file as
+    // the one it wrote and puts the old content back.
+    std::string expandedContent;
+    if (wholeInMemory && size < kExpandLimit) {
+        const std::string raw(data, size_t(size));
+        std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
+        buffer[0] = 0;
+        expandText(raw.c_str(), buffer.get(), kExpandLimit);
+        buffer[kExpandLimit - 1] = 0;
+        expandedContent = buffer.get();
+        data = expandedContent.data();
+        size = int64_t(expandedContent.size());
+    }
+
+    // What is at the name is looked at without opening it: only a regular
+    // file counts as existing (to compare and back up); a link there is
+    // replaced by the write, and a FIFO or device is refused by it, never
+    // waited on.
     bool existed = false;
     bool differs = true;
     {
-        platform::FileHandle handle = platform::kInvalidFile;
-        if (platform::openFile(path.c_str(), platform::file::GenericRead, platform::file::ShareRead,
-                               platform::file::OpenExisting, 0, 0, &handle) == platform::err::Success) {
+        platform::SafePath target;
+        platform::EntryStatus there;
+        if (target.open(path.c_str()) == platform::err::Success &&
+            target.status(&there) == platform::err::Success && there.type == platform::EntryType::Regular) {
             existed = true;
-            platform::closeFile(handle);
-            differs = !sameAsPackaged(path, digest);
+            differs = !sameAsPackaged(target, digest);
         }
     }
 
@@ -462,23 +526,13 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
     if (ui) ui->keepAlive();
 
-    std::string expandedContent;
-    if (wholeInMemory && size < kExpandLimit) {
-        const std::string raw(data, size_t(size));
-        std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
-        buffer[0] = 0;
-        expandText(raw.c_str(), buffer.get(), kExpandLimit);
-        buffer[kExpandLimit - 1] = 0;
-        expandedContent = buffer.get();
-        data = expandedContent.data();
-        size = int64_t(expandedContent.size());
-    }
-
     bool entryFailed = false;
+    std::string failureText;  // the reason a failed write gives
     if (!existed || differs) {
         if (size > kLargestWrite) {
             log("ERROR: File too big to be installed (size %lld).", static_cast<long long>(size));
             entryFailed = true;
+            failureText = "the file is too big";
         } else {
             // An ELF program or a script is made runnable even when the
             // description does not mark it (where a Windows installer knew
@@ -506,6 +560,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             if (writeError) {
                 if (debugLevel >= 3) log("- ERROR: Writing file failed (iores = %s)", text.c_str());
                 entryFailed = true;
+                failureText = folderReason.empty() ? failureReason(writeError) : folderReason;
+                if (debugLevel < 3) log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), failureText.c_str());
             }
         }
     }
@@ -519,6 +575,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     std::string line = entryFailed ? "FAILED to " : "";
     line += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
     line += path;
+    if (entryFailed && !failureText.empty()) line += ": " + failureText;
     if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/log_console.h"
+#include "common/secret_values.h"
 #include "platform/threads.h"
 
 namespace {
@@ -39,6 +40,34 @@ TEST(LogConsole, BareLinesAreTheTextAndCrLfInOneWrite) {
     EXPECT_EQ(console.writes[1], longText + "\r\n");
     EXPECT_EQ(console.writes[2], "\r\n");
     EXPECT_EQ(console.lineCounter.load(), 0);  // not shown, not counted
+}
+
+// The debug log writes every secret of the run as "********", wherever a
+// line carries it (the longer of two overlapping values goes whole); the
+// action log masks a value field that holds a secret, never a value given
+// on the command line only.
+TEST(LogConsole, SecretsAreMaskedInAMaskingConsoleOnly) {
+    secret_values::clearForTesting();
+    secret_values::addSecret("hunter2");
+    secret_values::addSecret("hunter2-extended");
+    secret_values::addCommandLineValue("/opt/given");
+    secret_values::addCommandLineValue("1");  // too short to be a secret of its own
+    secret_values::addSecret("");
+    RecordingConsole masking;
+    masking.flags = 0;
+    masking.maskSecrets = true;
+    masking.Printf("RunProgram was started: (1) \"/bin/tool --pw=%s -x %s\" in %s", "hunter2", "hunter2-extended",
+                   "/opt/given/bin");
+    RecordingConsole plain;
+    plain.flags = 0;
+    plain.WriteLine("INI\tCREATE\tf\ts\tk\thunter2");
+    ASSERT_EQ(masking.writes.size(), 1u);
+    EXPECT_EQ(masking.writes[0], "RunProgram was started: (1) \"/bin/tool --pw=******** -x ********\" in ********/bin\r\n");
+    EXPECT_EQ(plain.writes[0], "INI\tCREATE\tf\ts\tk\thunter2\r\n");
+    EXPECT_EQ(secret_values::forActionLog("the hunter2 key"), "********");
+    EXPECT_EQ(secret_values::forActionLog("/opt/given/bin"), "/opt/given/bin");
+    EXPECT_EQ(secret_values::forActionLog(""), "");
+    secret_values::clearForTesting();
 }
 
 TEST(LogConsole, PrefixesFollowTheFlags) {

@@ -19,10 +19,11 @@ struct FieldRig {
     TestInstaller installer;
     User user{false, &console};
 
+    const char* label = "Question";
     int run(int type, const char* variable, const char* content = "", const char* condition = "",
             const char* description = "", const char* enable = "") {
         DialogFieldDescriptor field;
-        field.assign("Question", variable, content, condition, description, enable, "", nullptr, nullptr);
+        field.assign(label, variable, content, condition, description, enable, "", nullptr, nullptr);
         field.type = type;
         std::unique_ptr<ConsoleInterface::ConsoleField> console(ConsoleInterface::makeConsoleField(type));
         if (!console) return -100;
@@ -112,6 +113,31 @@ TEST(ConsoleFieldsTest, RadioItemsJoinLabelsAndDescriptions) {
     EXPECT_NE(rig.console.output.find("  1) Full: All files\n  2) Custom: Pick\n  3) Minimal\n"), std::string::npos);
     EXPECT_NE(rig.console.output.find("[1-3]: "), std::string::npos);  // 7 is no item: no default
     EXPECT_EQ(rig.installer.value("R"), "2");
+}
+
+// A label is written for a window, where "&" marks the mnemonic; the
+// console shows it as the window shows it, without the marker.
+TEST(ConsoleFieldsTest, QuestionsAndItemsShowNoMnemonicMarkers) {
+    const struct {
+        int type;
+        const char* label;
+        const char* content;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {FieldType::CheckBox, "I &accept the licence", "", "y\n", "I accept the licence (no or yes): "},
+        {FieldType::Directory, "Save && E&xit into", "", "\n", "Save & Exit into [v]:"},
+        {FieldType::EditBox, "Trailing&", "", "\n", "Trailing [v]:"},
+        {FieldType::RadioButtons, "&Size", "&Full;&&Custom", "1\n", "Size\n  1) Full\n  2) &Custom\n"},
+    };
+    for (const auto& c : cases) {
+        FieldRig rig;
+        rig.label = c.label;
+        rig.console.input = c.typed;
+        rig.installer.define("V", "v");
+        EXPECT_EQ(rig.run(c.type, "V", c.content), 1);
+        EXPECT_EQ(rig.console.output.rfind(c.shown, 0), 0u) << rig.console.output;
+    }
 }
 
 TEST(ConsoleFieldsTest, RadioEnableConditionsDisableItems) {

@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         YesNoCase{"\n", 0, "OK", "Cancel", 1, 1, 0, 0}, YesNoCase{"O\n", 0, "OK", "Cancel", 1, 1, 0, 0},
         YesNoCase{"Ca\n", 0, "OK", "Cancel", 1, 1, 1, 0}, YesNoCase{"ok\nCancel\n", 0, "OK", "Cancel", 1, 1, 1, 1},
         // no / yes: whole words without regard to case.
-        YesNoCase{"YES\n", -1, "no", "yes", 0, 1, 1, 0}, YesNoCase{"y\nno\n", -1, "no", "yes", 0, 1, 0, 1},
+        YesNoCase{"YES\n", -1, "no", "yes", 0, 1, 1, 0}, YesNoCase{"ye\nno\n", -1, "no", "yes", 0, 1, 0, 1},
+        // ... and "y" or "n" in either case, whatever the rule says.
+        YesNoCase{"y\n", -1, "no", "yes", 0, 1, 1, 0}, YesNoCase{"N\n", 1, "no", "yes", 0, 1, 0, 0},
+        YesNoCase{"Y\n", -1, "yes", "no", 0, 0, 0, 0}, YesNoCase{"n\n", 0, "yes", "no", 1, 0, 1, 0},
+        YesNoCase{"x\ny\n", -1, "no", "yes", 0, 1, 1, 1},
         // No default: an empty line asks again.
         YesNoCase{"\n\nyes\n", -1, "no", "yes", 0, 0, 1, 2},
         // The end of input (and an interruption) is never an answer.

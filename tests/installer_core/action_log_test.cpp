@@ -368,3 +368,98 @@ TEST_F(ActionLogTest, LaterRecordsAreAppended) {
 }
 
 }  // namespace
+
+namespace {
+
+// The head of a log before anything is undone on its strength: line 1 an
+// existing description's full path, line 2 empty or a full path, no
+// control characters.
+TEST_F(ActionLogTest, DamagedHeadsAreRefused) {
+    writeBytes(at("desc.xml"), "<x/>");
+    std::filesystem::create_directories(at("folder"));
+    const std::string desc = at("desc.xml");
+    struct Case {
+        std::string content;
+        bool damaged;
+    } cases[] = {
+        {desc + "\r\n" + at("backup.bin") + "\r\nNUMVARS\t0\r\n", false},
+        {desc + "\n\n", false},
+        {desc + "\r\n", true},  // nothing after the first line
+        {"", true},
+        {"\r\n\r\n", true},
+        {"desc.xml\r\n\r\n", true},
+        {at("missing.xml") + "\r\n\r\n", true},
+        {at("folder") + "\r\n\r\n", true},
+        {desc + "\x01\r\n\r\n", true},
+        {"\x7f\x45LF\x02\x01\x01garbage\r\n\r\n", true},
+        {desc + "\r\nbackup.bin\r\n", true},
+        {std::string(2000, '/') + "\r\n\r\n", true},
+    };
+    for (const Case& c : cases) {
+        writeBytes(at("install.log"), c.content);
+        ErrorChain err;
+        checkActionLogHead(err, at("install.log").c_str());
+        EXPECT_EQ(bool(err), c.damaged) << c.content;
+        if (err) {
+            EXPECT_EQ(err.code(), -1);
+            EXPECT_EQ(std::string(err.newest()->text).rfind("The action log " + at("install.log") + " is damaged: ", 0),
+                      0u)
+                << err.newest()->text;
+        }
+    }
+    ErrorChain missing;
+    EXPECT_TRUE(bool(checkActionLogHead(missing, at("no.log").c_str())));
+}
+
+TEST(ActionLogFormat, ReadableRecords) {
+    struct Case {
+        const char* line;
+        bool readable;
+    } cases[] = {
+        {"", true},
+        {"FILE\tCREATE\t/a", true},
+        {"FILE\tOVER\t/a", true},
+        {"FILE\tCREAVE\t/a", false},
+        {"FILE\t/a", false},
+        {"FIME\tCREATE\t/a", false},
+        {"DIR\t2\t/a/b/", true},
+        {"DIR\tx\t/a/", false},
+        {"ENV", true},
+        {"ENV\tADD\tPATH\t/x", true},
+        {"INI\tCREATE\t/f\ts\tk\tv", true},
+        {"SHORTCUT\tCREATE\t/s", true},
+        {"MODIFYFILE\tADDAFTER\t/t\t/s", true},
+        {"FIREWALL\tPORT\t80\tTCP\tn", true},
+        {"FIREWALL\tPIRT\t80\tTCP\tn", false},
+        {"REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A", true},
+        {"REGKEY\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A", false},
+        {"REGVAL\tHKLM\tSOFTWARE\\A\tv", true},
+        {"REGVAL\tHKLM", false},
+        {"OLDSTATE\tFIREWALL\tAPP\t/a", true},
+        {"OLDSTATE\tREGVAL\tbroken", false},
+        {"NUMVARS\t0", false},
+        {"\x01\x02\x03", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isReadableRecord(c.line), c.readable) << c.line;
+}
+
+// What the uninstallation removes of a firewall record, given the old
+// state: per protocol for ports.
+TEST(ActionLogFormat, FirewallFieldsToRemove) {
+    const std::vector<std::string> old = {"PORT\t80\tTCP\tweb", "APP\t/opt/a", "PORT\t90\tTCP;UDP\tboth"};
+    struct Case {
+        const char* fields;
+        const char* removed;
+    } cases[] = {
+        {"PORT\t80\tTCP;UDP\tweb", "PORT\t80\tUDP\tweb"},
+        {"PORT\t80\tTCP\tweb", ""},
+        {"PORT\t80\tUDP\tweb", "PORT\t80\tUDP\tweb"},
+        {"PORT\t80\tTCP;UDP\tother", "PORT\t80\tTCP;UDP\tother"},  // another rule's old state
+        {"PORT\t90\tTCP;UDP\tboth", ""},                            // as older logs record it
+        {"APP\t/opt/a", ""},
+        {"APP\t/opt/b", "APP\t/opt/b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(firewallFieldsToRemove(c.fields, old), c.removed) << c.fields;
+}
+
+}  // namespace

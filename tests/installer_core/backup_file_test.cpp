@@ -164,6 +164,35 @@ TEST_F(BackupFileTest, AddingABackupFileAddsNothing) {
     EXPECT_EQ(readBytes(at("outer.bin")), golden("backup_empty.bin"));
 }
 
+TEST_F(BackupFileTest, OnlyTheWholeHeaderWithItsNulMakesABackupFile) {
+    const std::string header(BackupFile::kHeader, BackupFile::kHeaderSize);  // with its NUL
+    struct Case {
+        std::string content;
+        bool backupFile;
+    } cases[] = {
+        {header, true},
+        {header + "records", true},
+        {header.substr(0, 37), false},                 // the words without their line end
+        {header.substr(0, 37) + " and more\n", false},  // a user's text that begins with them
+        {header.substr(0, 38), false},                 // the line without the NUL
+        {header.substr(0, 38) + "my notes\n", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        writeBytes(at("file"), c.content);
+        EXPECT_EQ(BackupFile::isBackupFile(at("file").c_str()), c.backupFile) << c.content.size();
+    }
+    // Such a user's file is saved like any other.
+    writeBytes(at("file"), header.substr(0, 38) + "my notes\n");
+    BackupFile backup;
+    ASSERT_EQ(backup.create(at("bk.bin").c_str()), 0);
+    ErrorChain err;
+    backup.addFile(err, at("file").c_str(), 1560, 0, false);
+    EXPECT_FALSE(err);
+    backup.close();
+    EXPECT_NE(readBytes(at("bk.bin")), golden("backup_empty.bin"));
+}
+
 TEST_F(BackupFileTest, FailedAddKeepsTheFileWhole) {
     writeBytes(at("a"), "aaa");
     BackupFile backup;

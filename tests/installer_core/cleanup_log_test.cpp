@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -113,6 +114,41 @@ TEST_F(CleanupLogTest, CleanupRemovesWhatItCanAndKeepsTheRest) {
     EXPECT_EQ(installer.processCleanupLog(&ui), 0);
     EXPECT_FALSE(exists(logPath()));
     EXPECT_EQ(installer.processCleanupLog(&ui), 0) << "no log: nothing to do";
+}
+
+// An entry below a folder another user can change is never acted on: that
+// user could have made the folder again (a removed test's folder below /tmp)
+// with a link inside that leads root's deletion anywhere.
+TEST_F(CleanupLogTest, EntriesBelowAFolderOthersCanChangeAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    std::filesystem::create_directories(at("user/sub"));
+    ASSERT_EQ(::chown(at("user").c_str(), 65534, 65534), 0);
+    std::filesystem::create_directories(at("open/dir"));
+    ASSERT_EQ(::chmod(at("open").c_str(), 0777), 0);
+    writeBytes(at("user/f"), "1");
+    writeBytes(at("open/f"), "1");
+    writeBytes(at("safe"), "1");
+    CleanupInstaller installer;
+    installer.cleanupLog.setPath(logPath().c_str());
+    writeBytes(logPath(), "FILE\t" + at("user/f") + "\nFILE\t" + at("open/f") + "\nFILE\t" + at("safe") + "\nDIR\t" +
+                              at("user/sub") + "\nDIR\t" + at("open/dir") + "\n");
+    RecordingUI ui;
+    EXPECT_NE(installer.processCleanupLog(&ui), 0);
+    EXPECT_TRUE(exists(at("user/f")));
+    EXPECT_TRUE(exists(at("open/f")));
+    EXPECT_TRUE(exists(at("user/sub")));
+    EXPECT_TRUE(exists(at("open/dir")));
+    EXPECT_FALSE(exists(at("safe")));
+    const auto& d = ui.journal->details;
+    EXPECT_NE(std::find(d.begin(), d.end(),
+                        "REFUSED to delete " + at("user/f") + ": other users can change " + at("user")),
+              d.end());
+    EXPECT_NE(std::find(d.begin(), d.end(),
+                        "REFUSED to remove " + at("open/dir") + ": other users can change " + at("open")),
+              d.end());
+    // The refused entries stay listed for a cleanup by hand.
+    EXPECT_EQ(readBytes(logPath()), "FILE\t" + at("open/f") + "\nFILE\t" + at("user/f") + "\nDIR\t" + at("open/dir") +
+                                        "\nDIR\t" + at("user/sub") + "\n");
 }
 
 TEST_F(CleanupLogTest, InstallationAddsAndRemovesItsEntries) {

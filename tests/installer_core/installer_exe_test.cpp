@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,7 +59,10 @@ std::vector<std::string> environmentWithoutDisplay() {
 // Runs the installer with the arguments, without a display; with `uid` >= 0
 // the child drops to that user first. Reads both streams to their end, so
 // every process that inherited them (an uninstaller's child) has ended too.
-Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
+// A run that has not ended after `limit` is killed with every process of
+// its group (the uninstaller's child among them), and reported as 137.
+Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1,
+                     std::chrono::seconds limit = std::chrono::seconds(120)) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     std::vector<std::string> all{INSTALLER_EXE};
@@ -66,6 +76,7 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     envp.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
         // No answers come from the test's own standard input.
         const int nothing = ::open("/dev/null", O_RDONLY);
         if (nothing >= 0) ::dup2(nothing, 0);
@@ -79,6 +90,14 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     }
     ::close(out[1]);
     ::close(err[1]);
+    ::setpgid(pid, pid);
+    std::mutex ending;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(ending);
+        if (!ended.wait_for(lock, limit, [&] { return done; })) ::kill(-pid, SIGKILL);
+    });
     Outcome o;
     std::thread errReader([&] { o.err = drain(err[0]); });
     o.out = drain(out[0]);
@@ -87,6 +106,12 @@ Outcome runInstaller(const std::vector<std::string>& arguments, int uid = -1) {
     ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    {
+        std::lock_guard<std::mutex> lock(ending);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return o;
 }
@@ -147,11 +172,11 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
     TempState state;
     const std::string tmp = state.root() + "/tmp";
     const std::string log = tmp + "/product.log";
-    std::ofstream(log) << "x";
+    std::ofstream(tmp + "/product.xml") << "x";
+    std::ofstream(log) << tmp << "/product.xml\r\n\r\n";
     Outcome o = runInstaller({"-uninstall=" + log, "-uninstallApp=Product", "-gui=0", "-debug=1"});
-    EXPECT_EQ(o.status, 0);
     // The child opened its copy of the log and its dialog manager went on
-    // to the saved description the log names (this one names none);
+    // to the saved description the log names (this one is no description);
     // reading its streams to the end waited for it.
     EXPECT_EQ(o.out.find("Uninstallation initialization failed."), std::string::npos) << o.out;
     std::string debugLog;
@@ -159,12 +184,50 @@ TEST(InstallerExecutable, UninstallRunsTheChildCopyWhichRemovesThePrivateFolder)
         std::ifstream in(tmp + "/installer_debug.log");
         debugLog.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // In the console the parent waits for the child and ends with its code
+    // (the child logs its result; the parent's log is closed by then).
+    const std::string finished = "(Un)Installation finished (res=";
+    const size_t at = debugLog.rfind(finished);
+    ASSERT_NE(at, std::string::npos) << debugLog;
+    const int childResult = std::atoi(debugLog.c_str() + at + finished.size());
+    EXPECT_EQ(o.status, childResult & 0xFF) << debugLog;
     EXPECT_NE(debugLog.find("Reading installation file name from action log"), std::string::npos) << debugLog;
-    EXPECT_NE(debugLog.find("ERROR: Failed parsing the XML installation file"), std::string::npos) << debugLog;
+    EXPECT_NE(debugLog.find("Reading installation file\r\n"), std::string::npos) << debugLog;
     EXPECT_NE(debugLog.find("[ARG 02] -child"), std::string::npos) << debugLog;
     for (const auto& entry : fs::directory_iterator(tmp))
         EXPECT_EQ(entry.path().filename().string().rfind("norda-run-", 0), std::string::npos) << entry.path();
     EXPECT_TRUE(fs::exists(log));
+}
+
+// A log that is garbage, or whose first line names no saved description,
+// is refused by the parent before it starts a child, and by a child run
+// on it directly: a message naming the log, and a failing exit code.
+TEST(InstallerExecutable, ADamagedActionLogIsAnErrorTheUserSees) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempState state;
+    const std::string tmp = state.root() + "/tmp";
+    const std::string log = tmp + "/product.log";
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", "\x01\x7f\xfe garbage \x02\r\n\x03\r\n"},
+        {"empty", ""},
+        {"first line names a missing file", "/no/such/folder/product.xml\r\n/no/such/backup.bin\r\nNUMVARS\t0\r\n"},
+        {"first line cut to a relative name", "product.xml\r\n\r\nNUMVARS\t0\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool child : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (child ? " (child)" : " (parent)"));
+            std::ofstream(log, std::ios::binary | std::ios::trunc) << c.content;
+            std::vector<std::string> arguments{"-uninstall=" + log, "-uninstallApp=Product", "-gui=0"};
+            if (child) arguments.push_back("-child");
+            Outcome o = runInstaller(arguments);
+            EXPECT_EQ(o.status, 255) << o.out << o.err;
+            EXPECT_NE(o.out.find("The action log " + log + " is damaged"), std::string::npos) << o.out;
+            EXPECT_TRUE(fs::exists(log)) << "a log named from outside the run folder stays";
+        }
+    }
 }
 
 const char* const kWalkedDialogs =
@@ -203,5 +266,101 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
         Outcome o = runInstaller({"-bin=" + path, c.mode});
         EXPECT_EQ(o.status, c.status) << o.out;
         EXPECT_NE(o.out.find(c.expected), std::string::npos) << o.out;
+    }
+}
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The largest file below a folder (0 for none).
+uintmax_t largestFile(const std::string& folder) {
+    uintmax_t largest = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) largest = std::max(largest, it->file_size(ec));
+    }
+    return largest;
+}
+
+}  // namespace
+
+// The registered uninstall command run as root on an installation whose
+// folder (or log) another user controls: that user adds a line to the
+// action log that deletes a file of root's, or puts a link or FIFO in its
+// place. The uninstaller refuses the log, says which and why, deletes
+// nothing and ends at once with a failure code.
+TEST(InstallerExecutable, RegisteredUninstallRefusesALogAnotherUserControls) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& app)> plant;
+        int status;          // as the caller sees it
+        const char* reason;  // in the output or the debug log; null: the uninstall runs
+    } cases[] = {
+        {"root's own log in root's folder", nullptr, 0, nullptr},
+        {"a log of another user", [](const std::string& app) { (void)::chown((app + "/install.log").c_str(), kNobody, kNobody); },
+         254, "belongs to user 65534"},
+        {"a log anyone can write", [](const std::string& app) { ::chmod((app + "/install.log").c_str(), 0666); }, 254,
+         "(mode 0666)"},
+        {"an installation folder of another user", [](const std::string& app) { (void)::chown(app.c_str(), kNobody, kNobody); },
+         254, "above it belongs to user 65534"},
+        {"a link to /dev/zero as the log",
+         [](const std::string& app) {
+             fs::remove(app + "/install.log");
+             (void)::symlink("/dev/zero", (app + "/install.log").c_str());
+         },
+         254, "it is a symbolic link"},
+        {"a FIFO as the log",
+         [](const std::string& app) {
+             fs::remove(app + "/install.log");
+             (void)::mkfifo((app + "/install.log").c_str(), 0600);
+         },
+         254, "it is a FIFO"},
+        {"a FIFO as the saved description",
+         [](const std::string& app) {
+             fs::remove(app + "/install.xml");
+             (void)::mkfifo((app + "/install.xml").c_str(), 0600);
+         },
+         // The child refuses it; in the console the parent ends with the
+         // child's code.
+         255, "it is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempState state;
+        const std::string app = state.root() + "/opt/app";
+        const std::string victim = state.root() + "/victim.conf";
+        fs::create_directories(app);
+        std::ofstream(victim) << "root's file";
+        std::ofstream(app + "/install.xml")
+            << "<NordaGroupInstallation><ProductDesc><Fullname>Product</Fullname></ProductDesc><DefValues/>"
+               "<Dialogs/><UninstallDialogs><CopyProgress/><Finish Special=\"Finish\"/></UninstallDialogs>"
+               "</NordaGroupInstallation>";
+        std::ofstream(app + "/install.log") << app << "/install.xml\r\n"
+                                            << app << "/backup.bin\r\nNUMVARS\t0\r\nFILE\tCREATE\t" << victim << "\r\n";
+        if (c.plant) c.plant(app);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome o = runInstaller({"-uninstall=" + app + "/install.log", "-uninstallApp=Product", "-gui=0", "-auto",
+                                  "-debug=1"},
+                                 -1, std::chrono::seconds(20));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "refused at once";
+        EXPECT_EQ(o.status, c.status) << o.out;
+        // What the parent and its child said, on screen and in their debug logs.
+        std::string said = o.out;
+        for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
+            if (entry.path().filename().string().rfind("installer_debug", 0) == 0) said += readAll(entry.path());
+        if (!c.reason) {
+            EXPECT_FALSE(fs::exists(victim)) << "a trusted log is carried out: " << said;
+            continue;
+        }
+        EXPECT_EQ(readAll(victim), "root's file");
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_NE(said.find(app + "/install."), std::string::npos) << said;
+        EXPECT_LT(largestFile(state.root() + "/tmp"), uintmax_t(1) << 20) << "nothing filled the temporary folder";
     }
 }

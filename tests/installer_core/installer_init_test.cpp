@@ -267,7 +267,10 @@ TEST(InstallerInit, UnreadableActionLogs) {
     ASSERT_TRUE(err);
     EXPECT_EQ(err.code(), -1);
     EXPECT_NE(std::string(err.toString().c_str())
-                  .find("Failed to open the uninstallation log file: " + missing + " (error: (2)"),
+                  .find("Failed to open the uninstallation log file: " + missing),
+              std::string::npos)
+        << err.toString().c_str();
+    EXPECT_NE(std::string(err.toString().c_str()).find("The action log " + missing + " is refused: it does not exist"),
               std::string::npos)
         << err.toString().c_str();
 

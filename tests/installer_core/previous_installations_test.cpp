@@ -5,15 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "installer/core/backup_file.h"
+#include "installer/core/placed_file.h"
 #include "log_test_support.h"
+#include "platform/fault_injection.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
+#include "platform/run_folder.h"
 #include "recording_installer.h"
 #include "recording_ui.h"
 
@@ -78,16 +87,8 @@ public:
         calls.push_back(std::string("unregisterApplication(") + (name ? name : "") + ")");
         return name && reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), std::string(kUninstallKey) + name) == 0;
     }
-    int getTempFileName(char* buffer, int size) override {
-        static int counter = 0;
-        // After the first name (the log copy), names where nothing can be
-        // written: the backup fails.
-        const std::string folder = failBackups && ++names > 1 ? temp_ + "/missing" : temp_;
-        copyBounded(buffer, (folder + "/tdinstall" + std::to_string(++counter) + ".tmp").c_str(), size);
-        return 0;
-    }
-    bool failBackups = false;
-    int names = 0;
+    // The installer's own temporary names: files made in the run folder.
+    int getTempFileName(char* buffer, int size) override { return makeRunTempFileName(buffer, size); }
     int runIntegratedUninstall(InstallerUI* ui, const char* name, const char* log, bool own) override {
         calls.push_back(std::string("runIntegratedUninstall(") + (name ? name : "") + "," + (log ? log : "<null>") +
                         "," + (own ? "own" : "other") + ")");
@@ -221,8 +222,16 @@ protected:
             it = it->first.rfind("/tmp", 0) == 0 ? files.erase(it) : std::next(it);
         return files;
     }
+    // What the run's temporary names left in its private folder.
+    std::map<std::string, std::string> temporaries() {
+        std::string folder;
+        EXPECT_EQ(platform::runFolder(&folder), platform::err::Success);
+        return snapshot(folder);
+    }
 
     RecordingUI ui;
+    // The run's private folder lives in this test's temporary folder.
+    platform::RunFolderGuard runFolder;
 };
 
 TEST_F(PreviousInstallations, FindsRegistrationsAndTheOwnLog) {
@@ -332,8 +341,7 @@ TEST_F(PreviousInstallations, ALegacyApplicationIsUninstalledAndUnregistered) {
     EXPECT_TRUE(registrations().empty());
     EXPECT_EQ(installer->uninstallTempFiles.count, 0) << "a legacy application is not saved";
     EXPECT_TRUE(installer->console.contains("Skipping creation of uninstall backup file for \"Legacy One\""));
-    const auto leftovers = snapshot(at("tmp"));
-    EXPECT_TRUE(leftovers.empty()) << "no temporary log copy is left";
+    EXPECT_TRUE(temporaries().empty()) << "no temporary log copy is left";
 }
 
 TEST_F(PreviousInstallations, RevertInstallationPutsTheOlderVersionBackWhole) {
@@ -357,7 +365,7 @@ TEST_F(PreviousInstallations, RevertInstallationPutsTheOlderVersionBackWhole) {
     // its own log, which names its own description.
     EXPECT_EQ(readBytes(at("meta/uninstall.xml")), description("1"));
     installer->closeActionLog();
-    EXPECT_TRUE(snapshot(at("tmp")).empty()) << "the saved state goes at the end of the run";
+    EXPECT_TRUE(temporaries().empty()) << "the saved state goes at the end of the run";
 }
 
 TEST_F(PreviousInstallations, RevertUninstallationRestoresWithoutANewInstallation) {
@@ -391,19 +399,6 @@ TEST_F(PreviousInstallations, RevertsThatCannotGiveBackReportFailure) {
     EXPECT_EQ(unsaved->uninstallTempFiles.count, 0);
     EXPECT_EQ(unsaved->revertUninstallation(&ui), 1);
 
-    // A backup that failed: the older version is removed all the same, and
-    // cannot be given back.
-    installVersionOne();
-    auto failing = host();
-    failing->failBackups = true;
-    failing->variables.set("SHOULD", "1", nullptr, 0, nullptr);
-    failing->findLegacyApplications(false);
-    EXPECT_EQ(failing->uninstallLegacyApplications(&ui), 0);
-    EXPECT_TRUE(failing->uninstallBackupFailed);
-    EXPECT_TRUE(failing->console.contains("ERROR: Failed to create uninstall backup of files"));
-    EXPECT_FALSE(exists(at("app/bin/tool")));
-    EXPECT_EQ(failing->revertUninstallation(&ui), 1);
-
     // A saved installation whose folder list is gone.
     installVersionOne();
     auto broken = host();
@@ -414,6 +409,48 @@ TEST_F(PreviousInstallations, RevertsThatCannotGiveBackReportFailure) {
     platform::deleteFile(broken->uninstallTempFiles[0].directoryListFile.c_str());
     EXPECT_EQ(broken->revertUninstallation(&ui), 1);
     EXPECT_TRUE(broken->console.contains("ERROR: Could not open backup dirs file"));
+}
+
+// Every file write of the upgrade's removal of version 1 failed in turn:
+// when the backup cannot be made, version 1 is not touched and the run
+// reports why; otherwise the revert gives back version 1 whole.
+TEST_F(PreviousInstallations, AnUpgradeWhoseBackupFailsChangesNothing) {
+    installVersionOne();
+    const auto files = state();
+    const auto registered = registrations();
+    int backupFailures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n));
+        auto installer = host();
+        installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+        ASSERT_EQ(installer->findLegacyApplications(false), 1);
+        bool fired;
+        {
+            platform::faults::ScopedFault fault(platform::faults::FileWrite, n);
+            installer->uninstallLegacyApplications(&ui);
+            fired = platform::faults::fired();
+        }
+        if (installer->uninstallBackupFailed) {
+            ++backupFailures;
+            EXPECT_EQ(state(), files) << "nothing of version 1 was removed";
+            EXPECT_EQ(registrations(), registered);
+            EXPECT_TRUE(installer->console.contains("could not be backed up; it was left as it was"));
+            ASSERT_GT(installer->getErrorList()->count(), 0);
+            EXPECT_TRUE(installer->stopWhenPreviousNotSaved(&ui)) << "the installation does not go on";
+            EXPECT_EQ(installer->revertInstallation(&ui), 0);
+            EXPECT_EQ(state(), files) << "a revert does not remove the version left in place";
+        } else {
+            installer->revertUninstallation(&ui);
+            EXPECT_EQ(state(), files);
+            EXPECT_EQ(registrations(), registered);
+        }
+        installer->closeActionLog();
+        for (const auto& left : temporaries()) ADD_FAILURE() << "left: " << left.first;
+        if (!fired) break;
+        // Version 1 as it was, for the next round.
+        installVersionOne();
+    }
+    EXPECT_GT(backupFailures, 0);
 }
 
 TEST_F(PreviousInstallations, IntegratedUninstallationFailuresLeaveNoTemporaryFile) {
@@ -433,7 +470,7 @@ TEST_F(PreviousInstallations, IntegratedUninstallationFailuresLeaveNoTemporaryFi
     } catch (const InstallerError& e) {
         EXPECT_NE(std::string(e.message()).find("Unable to copy temporary log file"), std::string::npos);
     }
-    EXPECT_TRUE(snapshot(at("tmp")).empty());
+    EXPECT_TRUE(temporaries().empty());
 }
 
 TEST_F(PreviousInstallations, UninstallOverridesFollowTheirApplicationList) {
@@ -464,6 +501,144 @@ TEST_F(PreviousInstallations, UninstallOverridesFollowTheirApplicationList) {
     }
     EXPECT_TRUE(installer->console.contains("nonexisting variable name NOPE"));
     EXPECT_TRUE(installer->console.contains("with a predefined one INSTALLER_FILE_NAME"));
+}
+
+// What another user who owns (a folder above) an installation's files can
+// plant for root's next run there. Each case starts from version 1 with a
+// line added to its log that would delete a file outside the installation.
+struct Forgery {
+    const char* name;
+    const char* file;  // relative to the sandbox
+    std::function<void(const std::string& path)> plant;
+    const char* reason;  // a part of the refusal
+};
+
+constexpr uid_t kNobody = 65534;
+
+const Forgery kForgeries[] = {
+    {"a log of another user", "meta/install.log",
+     [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0); }, "belongs to user 65534"},
+    {"a log anyone can write", "meta/install.log", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0666), 0); },
+     "(mode 0666)"},
+    {"a log in a folder of another user", "meta/install.log",
+     [](const std::string& p) { ASSERT_EQ(::chown(fs::path(p).parent_path().c_str(), kNobody, kNobody), 0); },
+     "above it belongs to user 65534"},
+    {"a link to /dev/zero as the log", "meta/install.log",
+     [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0);
+     },
+     "it is a symbolic link"},
+    {"a FIFO as the log", "meta/install.log",
+     [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+     },
+     "it is a FIFO"},
+    {"a FIFO as the saved description", "meta/uninstall.xml",
+     [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+     },
+     "it is a FIFO"},
+    {"a backup file of another user", "meta/backup.bin",
+     [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0); }, "belongs to user 65534"},
+};
+
+class ForgedFiles : public PreviousInstallations {
+protected:
+    // A fresh sandbox with version 1 installed, its log naming the victim.
+    void installVersionOneWithVictim() {
+        if (fs::exists(sandbox)) {
+            ::chown(at("meta").c_str(), 0, 0);
+            fs::remove_all(sandbox);
+        }
+        fs::create_directories(at("tmp"));
+        fs::create_directories(at("meta"));
+        installVersionOne();
+        writeBytes(victim(), "root's file");
+        std::ofstream(at("meta/install.log"), std::ios::app | std::ios::binary)
+            << "FILE\tCREATE\t" << victim() << "\r\n";
+    }
+    std::string victim() const { return LogSandbox::state.root() + "/victim.conf"; }
+    // The refusal reached the log or the details, naming the file and why.
+    static bool said(PreviousInstaller& installer, const RecordingUI& ui, const std::string& file,
+                     const std::string& reason) {
+        std::vector<std::string> texts = installer.console.lines;
+        texts.insert(texts.end(), ui.journal->details.begin(), ui.journal->details.end());
+        for (const std::string& text : texts)
+            if (text.find(file) != std::string::npos && text.find(reason) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(ForgedFiles, AReinstallRemovesNothingOnAForgedPreviousInstallation) {
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' files need root";
+    for (const Forgery& forgery : kForgeries) {
+        SCOPED_TRACE(forgery.name);
+        installVersionOneWithVictim();
+        forgery.plant(at(forgery.file));
+        auto installer = host();
+        installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+        installer->findLegacyApplications(false);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(installer->uninstallLegacyApplications(&ui), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(readBytes(victim()), "root's file");
+        EXPECT_EQ(readBytes(at("app/bin/tool")), "tool 1") << "nothing of the installation was removed";
+        EXPECT_EQ(readBytes(at("etc/conf")), "conf 1") << "nothing was restored";
+        EXPECT_TRUE(said(*installer, ui, at(forgery.file), forgery.reason)) << installer->console.lines.back();
+        installer->closeActionLog();
+    }
+}
+
+TEST_F(ForgedFiles, ARevertUndoesNothingOnAForgedLog) {
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' files need root";
+    installVersionOneWithVictim();
+    auto installer = host();
+    installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+    installer->findLegacyApplications(false);
+    ASSERT_EQ(installer->uninstallLegacyApplications(&ui), 0) << "version 1's own log is trusted";
+    EXPECT_FALSE(exists(victim())) << "version 1's own log is carried out";
+    writeBytes(victim(), "root's file");
+    installVersionTwo();
+    std::ofstream(at("meta/install.log"), std::ios::app | std::ios::binary) << "FILE\tCREATE\t" << victim() << "\r\n";
+    ASSERT_EQ(::chown(at("meta").c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(installer->revertInstallation(&ui), 1);
+    EXPECT_EQ(readBytes(victim()), "root's file");
+    EXPECT_EQ(readBytes(at("app/new/extra.txt")), "extra 2") << "nothing of version 2 was undone";
+    EXPECT_TRUE(said(*installer, ui, at("meta/install.log"), "above it belongs to user 65534"));
+    installer->closeActionLog();
+}
+
+TEST_F(ForgedFiles, AForgedModificationSourceChoosesNoLineOfASystemFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' files need root";
+    installVersionOneWithVictim();
+    writeBytes(at("etc/system.conf"), "keep me\nroot line\n");
+    // The user's source names the root line as the installation's addition.
+    writeBytes(at("app/lines.txt"), "1\nkeep me\n1\nroot line\n");
+    ASSERT_EQ(::chown(at("app/lines.txt").c_str(), kNobody, kNobody), 0);
+    std::ofstream(at("meta/install.log"), std::ios::app | std::ios::binary)
+        << "MODIFYFILE\tADDAFTER\t" << at("etc/system.conf") << "\t" << at("app/lines.txt") << "\r\n";
+    auto installer = host();
+    installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+    installer->findLegacyApplications(false);
+    EXPECT_NE(installer->uninstallLegacyApplications(&ui), 0);
+    EXPECT_EQ(readBytes(at("etc/system.conf")), "keep me\nroot line\n");
+    EXPECT_EQ(readBytes(at("app/bin/tool")), "tool 1") << "the uninstallation stopped before any change";
+    EXPECT_TRUE(said(*installer, ui, at("app/lines.txt"), "belongs to user 65534"));
+    installer->closeActionLog();
+
+    // The same source as root's own is undone as before.
+    ASSERT_EQ(::chown(at("app/lines.txt").c_str(), 0, 0), 0);
+    writeBytes(at("etc/system.conf"), "keep me\nadded line\nroot line\n");
+    writeBytes(at("app/lines.txt"), "1\nkeep me\n1\nadded line\n");
+    auto again = host();
+    again->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+    again->findLegacyApplications(false);
+    again->uninstallLegacyApplications(&ui);
+    EXPECT_EQ(readBytes(at("etc/system.conf")), "keep me\nroot line\n");
+    again->closeActionLog();
 }
 
 }  // namespace

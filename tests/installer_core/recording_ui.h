@@ -34,6 +34,10 @@ public:
         std::vector<Message> messages;
         std::vector<std::string> providers;
         std::vector<std::string> details;
+        // The detail lines as a front end that shows them in batches sees
+        // them: handed over only by a flush.
+        std::vector<std::string> pendingDetails;
+        std::vector<std::string> flushedDetails;
         std::vector<int> progress;
         bool exitCodeSet = false;
         int exitCode = 0;
@@ -76,8 +80,13 @@ public:
     }
     int setStatus(const char* text) override { return note(std::string("setStatus ") + (text ? text : ""), 0); }
     void keepAlive() override {}
-    int addDetail(const char* text, bool) override {
+    int addDetail(const char* text, bool flush) override {
         if (text) journal->details.push_back(text);
+        if (text) journal->pendingDetails.push_back(text);
+        if (flush) {
+            for (std::string& line : journal->pendingDetails) journal->flushedDetails.push_back(std::move(line));
+            journal->pendingDetails.clear();
+        }
         return 0;
     }
     void clearDetails() override { journal->details.clear(); }

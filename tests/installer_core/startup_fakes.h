@@ -10,6 +10,7 @@
 
 #include "installer/core/startup.h"
 #include "recording_ui.h"
+#include "common/secret_values.h"
 #include "tests/platform/temp_state.h"
 
 struct FakeInstallerJournal {
@@ -101,6 +102,9 @@ struct StartupHarness {
     StartupServices services;
 
     StartupHarness() {
+        // Values listed as secrets by earlier tests of this process would
+        // be masked in this one's debug log.
+        secret_values::clearForTesting();
         services.createInstaller = [this](const CommandLineArguments&) {
             return std::make_shared<FakeInstaller>(installer);
         };

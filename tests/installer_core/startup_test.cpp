@@ -8,8 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "platform/folders.h"
+#include "platform/run_folder.h"
 #include "platform/threads.h"
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "startup_fakes.h"
 
@@ -32,6 +35,16 @@ std::string rule(int32_t conditions, int32_t implications, const std::vector<std
     std::memcpy(out.data() + 4, &implications, 4);
     for (const std::string& t : texts) out += t + std::string(1, '\0');
     return out;
+}
+
+// An action log whose head names a saved description beside it (the
+// parent and the child refuse a log that names none), then `records`.
+std::string writeUninstallLog(const std::string& path, const std::string& records = "") {
+    const std::string description = path.substr(0, path.rfind('/')) + "/product.xml";
+    std::ofstream(description) << "<NordaGroupInstallation/>";
+    const std::string content = description + "\r\n\r\n" + records;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return content;
 }
 
 struct ExitCase {
@@ -96,7 +109,7 @@ TEST(StartupExitCodes, EachSituationEndsWithItsCode) {
         if (c.setup) c.setup(h, block);
         std::vector<std::string> arguments = c.arguments;
         if (!arguments.empty() && arguments.back() == "-uninstall=LOG") {
-            std::ofstream(h.tmp() + "/a.log") << "log";
+            writeUninstallLog(h.tmp() + "/a.log");
             arguments.back() = "-uninstall=" + h.tmp() + "/a.log";
         }
         testing::internal::CaptureStderr();
@@ -251,7 +264,7 @@ std::string quotedValue(const std::string& argument, const std::string& name) {
 TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     StartupHarness h;
     const std::string log = h.tmp() + "/product.log";
-    std::ofstream(log) << "FILE\tC:/x\r\n";
+    const std::string logText = writeUninstallLog(log, "FILE\tC:/x\r\n");
 
     testing::internal::CaptureStdout();
     int code = h.run({"-uninstall=" + log, "-uninstallApp=Tindra 7; -debug=4", "-gui=0", "-debug=2"});
@@ -276,7 +289,7 @@ TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     EXPECT_EQ(fs::path(exeCopy).filename().string().rfind("tindrauninst_", 0), 0u);
     EXPECT_EQ(fs::path(exeCopy).extension(), ".dll");
     EXPECT_EQ(fs::path(logCopy).filename().string().size(), std::string("tindrauninst_1234567.log").size());
-    EXPECT_EQ(slurp(logCopy), "FILE\tC:/x\r\n");
+    EXPECT_EQ(slurp(logCopy), logText);
     ASSERT_EQ(::stat(exeCopy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(fs::file_size(exeCopy), fs::file_size("/proc/self/exe"));
@@ -305,10 +318,43 @@ TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     EXPECT_TRUE(fs::exists(log));  // the original log is never touched
 }
 
+// A temporary folder that another user owns is not where root makes its
+// run folder: that user could swap the folder or the uninstaller's copy
+// between its creation and its start. The default is taken instead.
+TEST(StartupUninstall, ATemporaryFolderOfAnotherUserIsNotUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    StartupHarness h;
+    const std::string userTmp = h.state.root() + "/user-tmp";
+    fs::create_directories(userTmp);
+    ASSERT_EQ(::chown(userTmp.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(userTmp.c_str(), 0755), 0);
+    ::setenv("TMPDIR", userTmp.c_str(), 1);
+    platform::setDefaultTempDirectoryForTesting(h.tmp().c_str());
+    const std::string log = h.state.root() + "/product.log";
+    writeUninstallLog(log);
+    testing::internal::CaptureStdout();
+    const int code = h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0", "-debug=1"});
+    testing::internal::GetCapturedStdout();
+    platform::setDefaultTempDirectoryForTesting(nullptr);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(h.started.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(userTmp)) << "nothing of root's run goes into the user's folder";
+    ASSERT_EQ(h.runFolders().size(), 1u);
+    EXPECT_EQ(fs::path(h.started[0][0]).parent_path().string(), h.runFolders()[0]);
+    // The debug log (in the default folder) says why.
+    std::ifstream in(h.tmp() + "/installer_debug.log");
+    const std::string debugLog((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(debugLog.find("WARNING: TMPDIR \"" + userTmp + "\" is not used for temporary files: it belongs to user "
+                            "65534, not to root or this user; using " + h.tmp()),
+              std::string::npos)
+        << debugLog;
+    platform::removeRunFolder();
+}
+
 TEST(StartupUninstall, AutoVariantPassesAutoAndQuietToTheChild) {
     StartupHarness h;
     const std::string log = h.tmp() + "/product.log";
-    std::ofstream(log) << "x";
+    writeUninstallLog(log);
     testing::internal::CaptureStdout();
     EXPECT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-auto", "-debug=2"}), 0);
     testing::internal::GetCapturedStdout();
@@ -327,8 +373,7 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
     } cases[] = {
         {"no application name", nullptr, false, -1,
          "Action log and uninstall app name are required, but were not specified."},
-        {"log cannot be copied", [](StartupHarness& h) { h.installer->copyFails = true; }, true, -2,
-         "Unable to copy uninstaller log file ("},
+        {"log others can write", nullptr, true, -2, "Unable to copy uninstaller log file ("},
         {"child cannot start", [](StartupHarness& h) { h.startResult = platform::err::FileNotFound; }, true, -5,
          "Unable to create uninstall process! ((2) "},
     };
@@ -337,12 +382,43 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
         StartupHarness h;
         if (c.setup) c.setup(h);
         const std::string log = h.tmp() + "/product.log";
-        std::ofstream(log) << "x";
+        writeUninstallLog(log);
+        // The original is checked before it is copied: a log others could
+        // have written is refused, with the reason.
+        if (c.code == -2) ::chmod(log.c_str(), 0666);
         std::vector<std::string> arguments{"-gui=0", "-uninstall=" + log};
         if (c.withApp) arguments.push_back("-uninstallApp=X");
         EXPECT_EQ(h.run(arguments), c.code);
         ASSERT_EQ(h.ui->messages.size(), 1u);
         EXPECT_EQ(h.ui->messages[0].text.rfind(c.textStart, 0), 0u) << h.ui->messages[0].text;
+        if (c.code == -2) {
+            EXPECT_NE(h.ui->messages[0].text.find("The action log " + log + " is refused: it can be changed by "
+                                                  "users other than its owner (mode 0666)"),
+                      std::string::npos)
+                << h.ui->messages[0].text;
+        }
+        EXPECT_TRUE(h.runFolders().empty());
+        EXPECT_TRUE(fs::exists(log));
+    }
+}
+
+// A log whose head is damaged: the parent says so and starts no child (and
+// tells a waiting installer it has ended); a child run on it says so too,
+// before its installer is initialised.
+TEST(StartupUninstall, ADamagedLogIsRefusedByParentAndChild) {
+    for (bool child : {false, true}) {
+        SCOPED_TRACE(child ? "child" : "parent");
+        StartupHarness h;
+        const std::string log = h.tmp() + "/product.log";
+        std::ofstream(log) << "x\r\n";
+        std::vector<std::string> arguments{"-gui=0", "-uninstall=" + log, "-uninstallApp=X"};
+        if (child) arguments.push_back("-child");
+        EXPECT_EQ(h.run(arguments), -1);
+        ASSERT_EQ(h.ui->messages.size(), 1u);
+        EXPECT_EQ(h.ui->messages[0].text.rfind("The action log " + log + " is damaged: ", 0), 0u)
+            << h.ui->messages[0].text;
+        EXPECT_TRUE(h.started.empty());
+        EXPECT_TRUE(h.installer->initPath.empty());
         EXPECT_TRUE(h.runFolders().empty());
         EXPECT_TRUE(fs::exists(log));
     }
@@ -352,7 +428,7 @@ TEST(StartupUninstall, ChildInitFailureIsWrapped) {
     StartupHarness h;
     h.installer->initCode = 2;
     const std::string log = h.tmp() + "/elsewhere.log";
-    std::ofstream(log) << "x";
+    writeUninstallLog(log);
     EXPECT_EQ(h.run({"-gui=0", "-child", "-uninstall=" + log, "-uninstallApp=X"}), -1);
     ASSERT_EQ(h.ui->messages.size(), 1u);
     EXPECT_EQ(h.ui->messages[0].text.rfind("Uninstallation initialization failed.\r\nCould not open", 0), 0u);
@@ -367,15 +443,15 @@ TEST(StartupUninstall, NamedEventsTellAWaitingInstallerAboutStartAndEnd) {
     ASSERT_TRUE(started && ended);
 
     // A parent that fails before its child runs says it has ended.
-    h.installer->copyFails = true;
     const std::string log = h.tmp() + "/product.log";
-    std::ofstream(log) << "x";
+    writeUninstallLog(log);
+    ::chmod(log.c_str(), 0666);
     EXPECT_EQ(h.run({"-gui=0", "-uninstall=" + log, "-uninstallApp=X"}), -2);
     EXPECT_EQ(started->wait(0), platform::WaitResult::Timeout);
     EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);
 
     // A child says it has started, and at its end that it has ended.
-    h.installer->copyFails = false;
+    ::chmod(log.c_str(), 0644);
     EXPECT_EQ(h.run({"-gui=0", "-child", "-uninstall=" + log, "-uninstallApp=X"}), 0);
     EXPECT_EQ(started->wait(0), platform::WaitResult::Signalled);
     EXPECT_EQ(ended->wait(0), platform::WaitResult::Signalled);

@@ -313,12 +313,56 @@ TEST_F(UninstallTest, LogWithoutVariableSectionAndMalformedRecords) {
         "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\\B\r\n"
         "OLDSTATE\tREGVAL\tbroken\r\n"
         "SOMETHING\telse\r\n");
-    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    // What the readable records say is undone; the four it cannot read are
+    // counted and reported, and the run is not successful.
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), -1);
+    EXPECT_EQ(installer.uninstallCounts.unreadable, 4);
+    EXPECT_EQ(installer.uninstallCounts.total(), 4);
+    EXPECT_TRUE(hasDetail("FAILED to read 4 records of the action log"));
+    EXPECT_TRUE(statusIs("There were errors during the uninstall."));
     EXPECT_FALSE(exists(at("gone")));
     EXPECT_TRUE(installer.console.contains("WARNING: (Dev) Wrong number of tokens in the install.log for REGKEY"));
     EXPECT_TRUE(installer.console.contains("WARNING: (Dev) Wrong number of tokens in the install.log for REGVAL"));
     EXPECT_TRUE(installer.console.contains("WARNING: (Dev) Wrong number of tokens in the install.log for OLDSTATE"));
     EXPECT_FALSE(keyExists("SOFTWARE\\A")) << "the keys are removed in the opposite order of the log";
+}
+
+TEST_F(UninstallTest, EveryFolderRemovalLineReachesABatchingFrontEnd) {
+    // 40 folders: one batch of 32 lines and 8 after it.
+    std::string records = "a\r\nb\r\nNUMVARS\t0\r\n";
+    for (int i = 0; i < 40; ++i) {
+        std::filesystem::create_directories(at("made/d" + std::to_string(i)));
+        records += "DIR\t1\t@/made/d" + std::to_string(i) + "/\r\n";
+    }
+    useLog(records);
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    int removed = 0;
+    for (const std::string& line : ui.journal->flushedDetails)
+        if (line.rfind("Remove ", 0) == 0) ++removed;
+    EXPECT_EQ(removed, 40);
+    EXPECT_TRUE(ui.journal->pendingDetails.empty());
+    EXPECT_EQ(ui.journal->flushedDetails, ui.journal->details);
+}
+
+// Bit-flipped records (a damaged key, a damaged field) are counted; the
+// header lines of a log without a variable section are no records.
+TEST_F(UninstallTest, DamagedRecordsAreCountedAndTheRunFails) {
+    file("gone");
+    file("kept");
+    useLog(
+        "@/desc.xml\r\n@/backup\r\nNUMVARS\t0\r\n"
+        "FILE\tCREATE\t@/gone\r\n"
+        "FIME\tCREATE\t@/kept\r\n"
+        "FILE\tCREAVE\t@/kept\r\n"
+        "DIR\tx\t@/\r\n"
+        "\r\n");
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), -1);
+    EXPECT_EQ(installer.uninstallCounts.unreadable, 3);
+    EXPECT_FALSE(exists(at("gone")));
+    EXPECT_TRUE(exists(at("kept")));
+    EXPECT_TRUE(hasDetail("FAILED to read 3 records of the action log"));
+    EXPECT_TRUE(installer.console.contains("ERROR: Uninstall: 3 records of the action log could not be read"));
+    EXPECT_FALSE(statusIs("The uninstall was successful."));
 }
 
 TEST_F(UninstallTest, PreparationRunsOnce) {

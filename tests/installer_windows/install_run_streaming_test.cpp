@@ -142,7 +142,7 @@ TEST_P(StreamedInstall, APackageCutShortMidFileFailsTheRunAndReverts) {
     EXPECT_EQ(wini.install(&ui), -1) << logText(wini);
     EXPECT_EQ(readText(at("app/data/big.bin")), "the old big file") << "the old file stays";
     EXPECT_EQ(readText(at("app/data/small.txt")), "small file");
-    EXPECT_TRUE(hasDetail(ui, "FAILED to overwrite " + at("app/data/big.bin"))) << logText(wini);
+    EXPECT_TRUE(hasDetailStarting(ui, "FAILED to overwrite " + at("app/data/big.bin") + ": ")) << logText(wini);
     for (const auto& entry : fs::directory_iterator(at("app/data"))) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "small.txt" || name == "big.bin") << "left behind: " << name;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "common/secret_values.h"
 #include "installer/core/backup_file.h"
 #include "tests/installer_core/package_test_support.h"
 #include "platform/fault_injection.h"
@@ -72,6 +73,14 @@ inline bool hasDetail(const RecordingUI& ui, const std::string& text) {
     return std::find(d.begin(), d.end(), text) != d.end();
 }
 
+// A detail line that starts with `text` (a failure line goes on with the
+// system's reason).
+inline bool hasDetailStarting(const RecordingUI& ui, const std::string& text) {
+    for (const std::string& line : ui.journal->details)
+        if (line.rfind(text, 0) == 0) return true;
+    return false;
+}
+
 inline std::string logText(const TestWini& wini) {
     std::string out;
     for (const std::string& line : wini.console.lines) out += line + "\n";
@@ -89,6 +98,7 @@ inline std::string md5Hex(const std::string& data) {
 class InstallRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        secret_values::clearForTesting();
         sandbox = state.root() + "/sandbox";
         fs::create_directories(sandbox);
     }

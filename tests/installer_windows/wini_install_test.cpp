@@ -140,8 +140,7 @@ TEST_F(InstallRunTest, AnActionLogThatCannotBeSavedFailsTheRun) {
     EXPECT_TRUE(fs::is_directory(at("app/uninstall/install.log")));
 }
 
-// Variables are expanded in small files only; the backup checksum is that
-// of the packaged content.
+// Variables are expanded in small files only.
 TEST_F(InstallRunTest, ExpandVarsInFileBelowTheLimit) {
     TestWini wini;
     std::string big(8192, 'x');

@@ -23,7 +23,7 @@ class DebugOutputSink : public ::testing::Test {
 protected:
     void SetUp() override { ::unsetenv("NORDA_INSTALLER_DEBUG_OUTPUT"); }
     void TearDown() override { ::unsetenv("NORDA_INSTALLER_DEBUG_OUTPUT"); }
-    TempState state_;
+    TempState state_{TempState::Folders::Default};
 };
 
 }  // namespace

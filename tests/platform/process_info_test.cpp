@@ -107,6 +107,79 @@ TEST(RunFolder, HandedOverFolderIsAdoptedOnlyWhenItIsOneOfOurs) {
     EXPECT_TRUE(fs::exists(tmp + "/norda-run-open"));
 }
 
+// Whoever could rename the run folder and put another in its place (an
+// untrusted temporary folder) does not get that folder emptied or removed:
+// the removal goes by the descriptor of the folder that was made.
+TEST(RunFolder, AFolderSwappedInUnderItsNameIsLeftAlone) {
+    TempState state;
+    std::string folder;
+    ASSERT_EQ(platform::runFolder(&folder), platform::err::Success);
+    std::ofstream(folder + "/ours") << "x";
+    const std::string moved = state.root() + "/moved-away";
+    fs::rename(folder, moved);
+    fs::create_directories(folder);
+    std::ofstream(folder + "/victim") << "keep";
+    platform::removeRunFolder();
+    EXPECT_TRUE(fs::exists(folder + "/victim"));
+    EXPECT_FALSE(fs::exists(moved + "/ours"));  // what the run made goes
+}
+
+std::string outputOf(const platform::StartInfo& prototype) {
+    int fds[2];
+    if (platform::createPipe(fds) != platform::err::Success) return "<no pipe>";
+    platform::StartInfo info = prototype;
+    info.standardOutput = fds[1];
+    platform::ProcessId process = platform::kNoProcess;
+    const platform::ErrorCode started = platform::startProcess(info, &process);
+    platform::closeDescriptor(fds[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    platform::closeDescriptor(fds[0]);
+    if (started != platform::err::Success) return "<not started: " + std::to_string(started) + ">";
+    std::uint32_t code = 0;
+    platform::waitProcess(process, &code);
+    return text;
+}
+
+// The uninstaller's copy of itself runs from the handle on the file that was
+// written: a file put at its name afterwards (a script of someone who could
+// reach the folder) is never run.
+TEST(RunFolder, AProgramCopyRunsFromItsHandleWhateverItsNameNamesLater) {
+    TempState state;
+    platform::FileHandle program = platform::kInvalidFile;
+    ASSERT_EQ(platform::copyProgramIntoRunFolder("/bin/echo", "copy.dll", &program), platform::err::Success);
+    std::string folder;
+    ASSERT_EQ(platform::runFolder(&folder), platform::err::Success);
+    const std::string copy = folder + "/copy.dll";
+    struct stat st;
+    ASSERT_EQ(::lstat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(fs::file_size(copy), fs::file_size("/bin/echo"));
+
+    const std::string script = state.root() + "/script";
+    const std::string marker = state.root() + "/ran";
+    std::ofstream(script) << "#!/bin/sh\necho swapped\ntouch " << marker << "\n";
+    ::chmod(script.c_str(), 0755);
+    fs::rename(script, copy);
+
+    platform::StartInfo info;
+    info.arguments = {copy, "original"};
+    info.programHandle = program;
+    EXPECT_EQ(outputOf(info), "original\n");
+    EXPECT_FALSE(fs::exists(marker));
+    platform::closeFile(program);
+
+    // A name taken already, or one that is no plain name, is no copy.
+    EXPECT_EQ(platform::copyProgramIntoRunFolder("/bin/echo", "copy.dll", &program), platform::err::FileExists);
+    EXPECT_EQ(platform::copyProgramIntoRunFolder("/bin/echo", "../x", &program), platform::err::InvalidParameter);
+    EXPECT_EQ(platform::copyProgramIntoRunFolder(state.root().c_str(), "dir.dll", &program),
+              platform::err::AccessDenied);
+    EXPECT_FALSE(fs::exists(folder + "/dir.dll"));
+    platform::removeRunFolder();
+}
+
 TEST(Files, ModeAndNoFollowCreation) {
     TempState state;
     const std::string file = state.root() + "/made";

@@ -346,7 +346,7 @@ TEST(RegistryStore, ANormalUserReadsTheMachineHiveButNeitherWritesItNorReadsTheU
 }
 
 TEST(RegistryStore, AHivePlantedAsALinkIsRefused) {
-    TempState st;
+    TempState st(TempState::Folders::Default);
     {
         KeyCloser k;
         ASSERT_EQ(createKey(rootKey(Root::CurrentUser), "Software\\Norda", access::AllAccess, &k.k), err::Success);

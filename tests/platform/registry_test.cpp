@@ -263,7 +263,7 @@ TEST(Registry, ClassesRootIsTheMachinesSoftwareClasses) {
 }
 
 TEST(Settings, SetReadReplaceRemove) {
-    TempState st;
+    TempState st(TempState::Folders::Default);
     EXPECT_FALSE(setting("folder.desktop").has_value());
     ASSERT_EQ(setSetting("folder.desktop", "/x/Desktop"), err::Success);
     ASSERT_EQ(setSetting("debug.output", "stderr"), err::Success);

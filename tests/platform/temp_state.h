@@ -1,5 +1,9 @@
 // A temporary state directory (and HOME, TMPDIR, XDG folders) for one test,
-// so the platform stores of the test never touch the machine's.
+// so the platform stores of the test never touch the machine's; every
+// well-known folder (program files, the common program files folder with
+// the machine-wide cleanup log, the menus, /var/lib ...) is redirected into
+// it as well, so an installation run by a test writes nothing outside.
+// Tests of the folders' defaults ask for none (Folders::Default).
 #pragma once
 
 #include <cstdlib>
@@ -9,9 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folders.h"
+#include "platform/state_dir.h"
+
 class TempState {
 public:
-    TempState() {
+    enum class Folders { Sandbox, Default };
+
+    explicit TempState(Folders folders = Folders::Sandbox) {
         char tmpl[] = "/tmp/norda-test-XXXXXX";
         root_ = ::mkdtemp(tmpl);
         set("NORDA_INSTALLER_PLATFORM_DIR", root_ + "/state");
@@ -22,6 +31,28 @@ public:
         set("XDG_DATA_HOME", root_ + "/home/.local/share");
         std::filesystem::create_directories(root_ + "/home");
         std::filesystem::create_directories(root_ + "/tmp");
+        if (folders == Folders::Sandbox && platform::setSettings(sandboxFolderSettings(root_ + "/folders")) != 0)
+            std::abort();
+    }
+
+    // The settings that put every well-known folder below `base`, one
+    // folder each (also for tests whose programs get a state directory of
+    // their own).
+    static std::vector<std::pair<std::string, std::string>> sandboxFolderSettings(const std::string& base) {
+        static const int kAll[] = {
+            platform::folder::Programs,         platform::folder::Documents,
+            platform::folder::Startup,          platform::folder::DesktopDirectory,
+            platform::folder::CommonPrograms,   platform::folder::CommonStartup,
+            platform::folder::CommonDesktopDirectory, platform::folder::AppData,
+            platform::folder::LocalAppData,     platform::folder::CommonAppData,
+            platform::folder::ProgramFiles,     platform::folder::ProgramFilesCommon,
+            platform::folder::CommonDocuments};
+        std::vector<std::pair<std::string, std::string>> settings;
+        for (int csidl : kAll) {
+            const std::string name = platform::shellFolderSettingName(csidl);
+            settings.emplace_back(name, base + "/" + name.substr(name.find('.') + 1));
+        }
+        return settings;
     }
     ~TempState() {
         // Put the environment back, so later tests in the same process do

@@ -156,7 +156,7 @@ void checkType(PluginDesc* desc, TUtils::TindraPluginHost& host, Summary& s) {
         const TUtils::TindraParameterListDesc* params = host.parametersOf(desc);
         const char* name = nullptr;
         for (int k = 0; params && k < params->callCount() && !name; ++k)
-            if (params->call(k).hasCount) name = params->call(k).name.value.c_str();
+            if (params->call(k).hasCount) name = params->call(k).name.isNull ? "" : params->call(k).name.c_str();
         if (!name) {
             ++s.withoutValues;
         } else {

@@ -19,12 +19,8 @@ done
 
 work=$(mktemp -d /tmp/norda-demo-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export NORDA_INSTALLER_PLATFORM_DIR=$work/state
-export NORDA_DEMO_ROOT=$work/root
-export TMPDIR=$work/tmp
-export HOME=$work/home
-export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME"
+source tools/demo/sandbox.sh
+demo_sandbox "$work" "$platform"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 section() { printf '\n== %s\n' "$*"; }
@@ -46,7 +42,9 @@ cp "$installer" "$work/setup/installer"
 
 section "Installing (console, unattended)"
 status=0
-"$work/setup/installer" -gui=0 -auto "-bin=$work/demo.bin" || status=$?
+# Unattended, the licence is accepted on the command line: the default
+# answer refuses it, and a refused licence installs nothing.
+"$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" || status=$?
 echo "installer exit code: $status"
 [[ $status -eq 0 ]] || { echo "run-demo: the installation failed" >&2; exit 1; }
 
@@ -78,8 +76,8 @@ echo "$command -gui=0 -auto"
 eval "set -- $command"
 status=0
 "$@" -gui=0 -auto || status=$?
-echo "uninstaller exit code: $status (it hands over to its copy and returns)"
-# The copy in the temporary folder does the work; wait for it to finish.
+echo "uninstaller exit code: $status (its copy's: in the console it waits for the copy)"
+# The copy in the temporary folder does the work; make sure it has finished.
 for _ in $(seq 1 600); do
     if [[ ! -e $NORDA_DEMO_ROOT/opt ]] &&
        ! "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1; then

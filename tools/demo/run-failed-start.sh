@@ -11,18 +11,15 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 installer=$build/installer/app/installer
 writer=$build/tools/package-writer/norda-package-writer
-for tool in "$installer" "$writer"; do
+platform=$build/tools/norda-platform/norda-platform
+for tool in "$installer" "$writer" "$platform"; do
     [[ -x $tool ]] || { echo "run-failed-start: $tool is not built" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/norda-failed-start-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export NORDA_INSTALLER_PLATFORM_DIR=$work/state
-export NORDA_DEMO_ROOT=$work/root
-export TMPDIR=$work/tmp
-export HOME=$work/home
-export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME"
+source tools/demo/sandbox.sh
+demo_sandbox "$work" "$platform"
 
 # The demo package with a program that does not exist among its additional
 # installations.
@@ -36,7 +33,7 @@ mkdir -p "$work/setup"
 cp "$installer" "$work/setup/installer"
 
 status=0
-"$work/setup/installer" -gui=0 -auto -debug=1 "-bin=$work/demo.bin" > "$work/output.txt" 2>&1 || status=$?
+"$work/setup/installer" -gui=0 -auto -debug=1 -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" > "$work/output.txt" 2>&1 || status=$?
 echo "installer exit code: $status"
 if [[ $status -eq 0 ]]; then
     cat "$work/output.txt"

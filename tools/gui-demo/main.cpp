@@ -33,7 +33,7 @@
 
 #include <stdlib.h>
 
-#include "installer/app/standins.h"
+#include "installer/app/services.h"
 #include "installer/core/colour_theme.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/disk_space_evaluator.h"

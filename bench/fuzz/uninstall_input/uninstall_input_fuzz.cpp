@@ -1,6 +1,6 @@
 // Fuzzes what the uninstaller reads from files it did not write itself in
-// this run: the action log (header, variable section, every record kind,
-// the whole undo with its registry deletions) and the backup file (every
+// this run: the action log (its head check, header, variable section,
+// every record kind, the whole undo with its registry deletions) and the backup file (every
 // record restored). The first input byte chooses: even an action log, odd
 // a backup file; the rest is the file.
 //
@@ -96,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         backup.close();
         return 0;
     }
+    // The check the uninstaller's parent and child make before anything
+    // else.
+    ErrorChain head;
+    checkActionLogHead(head, path);
     FuzzInstaller installer;
     ErrorChain err;
     installer.initVariables(err, "HostInstallation", nullptr);

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/string_builder.h"
 #include "common/text_utils.h"
+#include "installer/ui/frontend/console_io.h"
 
 namespace ConsoleInterface {
 
@@ -18,6 +20,10 @@ constexpr int kTextSize = Installer::kPathSize;  // 1560
 bool conditionHolds(const DialogFieldDescriptor& field, Installer& installer) {
     return installer.getVariableManager()->evaluateCondition(field.condition) != 0;
 }
+
+// The label put as the question: a window's mnemonic markers mean nothing
+// on a console.
+std::string question(const DialogFieldDescriptor& field) { return withoutMnemonics(field.label); }
 
 bool scanInt(const char* text, int& value) { return std::sscanf(text, "%d", &value) == 1; }
 
@@ -37,7 +43,7 @@ int runText(const DialogFieldDescriptor& field, InputProvider& provider, Install
     char answer[kTextSize] = {};
     variables.getValue(field.name, current, sizeof current);
     variables.getDefaultValue(field.name, fallback, sizeof fallback);
-    if (!provider.askText(field.label, answer, sizeof answer, current, fallback, kind != TextKind::Password))
+    if (!provider.askText(question(field).c_str(), answer, sizeof answer, current, fallback, kind != TextKind::Password))
         copyBounded(answer, fallback, sizeof answer);
     if (kind == TextKind::Directory)
         setSeparatorsTrimmed(answer);
@@ -67,7 +73,7 @@ int CheckboxField::run(const DialogFieldDescriptor& field, InputProvider& provid
     installer.getVariableManager()->getValue(field.name, value, sizeof value);
     int parsed = 0;
     const int defaultIndex = scanInt(value, parsed) && parsed >= -1 && parsed <= 1 ? parsed : -1;
-    const int answer = provider.askYesNo(field.label, defaultIndex, "no", "yes", 0, 1);
+    const int answer = provider.askYesNo(question(field).c_str(), defaultIndex, "no", "yes", 0, 1);
     storeInt(installer, field.name, answer);
     return 1;
 }
@@ -80,6 +86,9 @@ int RadioField::run(const DialogFieldDescriptor& field, InputProvider& provider,
 
     Table<RefString> labels(100), descriptions(100);
     splitText(field.content, ';', labels, 0);
+    // The items are radio buttons' labels in a window, with their mnemonics.
+    for (int i = 0; i < labels.count; ++i)
+        labels.data[i] = RefString::fromCString(withoutMnemonics(labels.data[i].c_str()).c_str());
     splitText(field.description, ';', descriptions, 0);
     if (labels.count >= descriptions.count) {
         for (int i = 0; i < descriptions.count; ++i) {
@@ -98,7 +107,7 @@ int RadioField::run(const DialogFieldDescriptor& field, InputProvider& provider,
 
     int parsed = 0;
     const int defaultIndex = scanInt(value, parsed) && parsed >= 0 && parsed < labels.count ? parsed : -1;
-    const int answer = provider.askChoice(field.label, defaultIndex, labels, enabled.data);
+    const int answer = provider.askChoice(question(field).c_str(), defaultIndex, labels, enabled.data);
     storeInt(installer, field.name, answer);
     return 1;
 }

@@ -118,3 +118,19 @@ std::string sanitizedConsoleText(const char* text) {
     sanitizeConsoleText(out, text);
     return std::string(out.c_str(), size_t(out.length()));
 }
+
+std::string withoutMnemonics(const char* text) {
+    std::string shown;
+    if (!text) return shown;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '&') {
+            shown += *p;
+            continue;
+        }
+        if (p[1] == '&') {
+            shown += '&';
+            ++p;
+        }
+    }
+    return shown;
+}

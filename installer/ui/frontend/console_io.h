@@ -66,3 +66,8 @@ ConsoleIO& standardConsoleIO();
 // go (a CR LF becomes a line feed), so a text cannot overwrite its own line.
 void sanitizeConsoleText(StringBuilder& out, const char* text);
 std::string sanitizedConsoleText(const char* text);
+
+// A label as a window shows it, for a console that underlines nothing: the
+// mnemonic marker "&" goes and "&&" stands for one "&" ("Save && E&xit"
+// gives "Save & Exit"). A lone "&" at the end goes too.
+std::string withoutMnemonics(const char* text);

@@ -85,6 +85,9 @@ void User::readKeys(char* answer, int length) {
 
 bool User::matches(const char* answer, const char* word, int caseSensitive, int prefix) {
     if (!word) return false;
+    // "y" and "n", in either case, answer a question put as yes or no.
+    if (answer[0] && !answer[1] && (strcasecmp(word, "yes") == 0 || strcasecmp(word, "no") == 0))
+        return (answer[0] | 0x20) == (word[0] | 0x20);
     if (caseSensitive == 0) return strcasecmp(answer, word) == 0;
     if (caseSensitive != 1) return false;
     if (prefix == 0) return std::strcmp(answer, word) == 0;

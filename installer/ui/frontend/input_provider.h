@@ -75,7 +75,8 @@ public:
     bool isInterrupted() const { return interrupted_.load() != 0; }
 
 private:
-    // The answer matches `word` under the question's rule.
+    // The answer matches `word` under the question's rule; a one-letter
+    // "y" or "n" (either case) matches "yes" or "no" whatever the rule.
     static bool matches(const char* answer, const char* word, int caseSensitive, int prefix);
     void readKeys(char* answer, int length);
 

@@ -8,6 +8,7 @@
 #include "common/strings.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/install_exchange_info.h"
+#include "installer/core/triggers.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/dialog_field.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-// Bit 2 of the usage bits: the page's fields.
-constexpr int kFieldsUsage = 4;
 
 DialogPosition currentPosition(MainFrame& frame) {
     DialogManager* manager = frame.ui() ? frame.ui()->getDialogManager() : nullptr;
@@ -73,7 +72,10 @@ void DialogField::propagateText(const char* text, bool& inChange) {
     variables->setValue(descriptor.name, text);
     const DialogPosition position = currentPosition(*frame);
     int usage = installer->getVariableUsage(descriptor.name, position.dialog, position.subDialog);
-    if (switched) usage |= kFieldsUsage;
+    // An emptied or refilled field changes its validity: the fields are
+    // laid out again, which recolours them and rewrites the validation
+    // variables.
+    if (switched) usage |= UpdateParts::Fields;
     if (usage != 0 && frame->ui()) frame->ui()->refreshDialog(position.dialog, position.subDialog, usage, false);
     inChange = false;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/accel.h>
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/icon.h>
 #include <wx/settings.h>
@@ -283,12 +284,23 @@ void MainFrame::onClose(wxCloseEvent& event) {
 }
 
 void MainFrame::endWindow() {
-    if (IsBeingDeleted()) return;
+    if (IsBeingDeleted() || ending_) return;
+    if (pressDepth_ > 0) {
+        // Destroying now would delete the window under the press's handler
+        // at the question's next idle time.
+        endPending_ = true;
+        return;
+    }
+    ending_ = true;
     timer_.Stop();
     DialogManager* manager = ui_ ? ui_->getDialogManager() : nullptr;
     if (manager && manager->hasOperationFailed() && !ui_->exitCodeSet()) ui_->setExitCode(-1);
     if (ui_) ui_->releasePageFields();
+    // The toolkit deletes the window at its next idle time, and the main
+    // loop ends with it; without a wake-up that idle time would wait for
+    // the next input event, and the finished window would stay on screen.
     Destroy();
+    wxWakeUpIdle();
 }
 
 void MainFrame::onShow(wxCommandEvent&) {

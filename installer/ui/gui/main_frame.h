@@ -224,8 +224,18 @@ public:
     int dragOffset[2] = {0, 0};
 
 private:
+    // Counts the presses being carried out (a question nests them) while
+    // it lives.
+    struct PressInProgress {
+        explicit PressInProgress(MainFrame& frame) : frame(frame) { ++frame.pressDepth_; }
+        ~PressInProgress() { --frame.pressDepth_; }
+        MainFrame& frame;
+    };
     // Ends the window once: a run that failed keeps a failing exit code
-    // (the loop ends without the dialog manager finishing it).
+    // (the loop ends without the dialog manager finishing it). While a
+    // press is carried out it only notes the end, which the press then
+    // makes; the event loop is woken, so that the window goes and the loop
+    // ends without waiting for another input event.
     void endWindow();
     void loadIcon();
     void onTimer(wxTimerEvent& event);
@@ -238,6 +248,9 @@ private:
     wxPanel* panel_ = nullptr;
     std::unique_ptr<wxImage[]> taskImages_;
     wxTimer timer_;
+    int pressDepth_ = 0;
+    bool endPending_ = false;
+    bool ending_ = false;
 };
 
 // Test support: forgets the process-wide page size of getPageSize.

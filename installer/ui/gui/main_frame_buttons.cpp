@@ -166,7 +166,15 @@ void MainFrame::buildAccelerators() {
 }
 
 void MainFrame::onButton(wxCommandEvent& event) {
-    if (!installer_ || !ui_ || IsBeingDeleted()) return;
+    if (!installer_ || !ui_ || IsBeingDeleted() || ending_) return;
+    DialogManager* manager = ui_->getDialogManager();
+    if (!manager) return;
+    // The run is over (a confirmed Cancel, Finish) and the window only
+    // waits to end: a second press asks nothing and carries nothing out.
+    if (manager->isCancelled() || manager->isFinished()) {
+        endWindow();
+        return;
+    }
     int id = event.GetId();
     if (id == kCommandEnter) {
         if (textInputFocused) {
@@ -179,27 +187,38 @@ void MainFrame::onButton(wxCommandEvent& event) {
     }
     ButtonEntry* entry = findButton(id);
     if (!entry) return;
-    wxWindow* window = entry->window.get();
     // A button its show condition hides is not there for the person: no
     // key (Enter, its mnemonic) presses it either.
-    if (!window || !window->IsShown() || !window->IsEnabled()) return;
-    DialogManager* manager = ui_->getDialogManager();
-    if (!manager) return;
+    wxWeakRef<wxWindow> pressed(entry->window.get());
+    if (!pressed || !pressed->IsShown() || !pressed->IsEnabled()) return;
     // The press may rebuild the page and with it the button table: take
     // what is needed first.
     const int flags = entry->flags;
     const int shift = entry->dialogShift;
-    if (flags & ButtonFlags::RunActions) {
-        const std::string actions = entry->action;
-        manager->performButtonActions(actions.c_str());
-        if (!(flags & ButtonFlags::Shift)) {
-            focusWindow = window;
-            const DialogPosition position = *manager->getCurrentPosition();
-            ui_->refreshDialog(position.dialog, position.subDialog, 31, true);
-            updateFocus(false);
+    const std::string actions = entry->action;
+    {
+        // The actions may ask (the Cancel confirmation) and the question's
+        // event loop runs idle handling and the worker's events: an end of
+        // the window asked for meanwhile waits until the press is over, so
+        // the window outlives this handler.
+        PressInProgress press(*this);
+        if (flags & ButtonFlags::RunActions) {
+            manager->performButtonActions(actions.c_str());
+            if (!endPending_ && !manager->isCancelled() && !manager->isFinished() && !(flags & ButtonFlags::Shift)) {
+                // The page may have changed under the question: the button
+                // is then gone, and the focus goes where the page puts it.
+                focusWindow = pressed.get();
+                const DialogPosition position = *manager->getCurrentPosition();
+                ui_->refreshDialog(position.dialog, position.subDialog, 31, true);
+                updateFocus(false);
+            }
         }
+        if ((flags & ButtonFlags::Shift) && !endPending_ && !manager->isCancelled() && !manager->isFinished())
+            manager->shiftDialog(shift);
     }
-    if (flags & ButtonFlags::Shift) manager->shiftDialog(shift);
+    // Confirmed, finished or closed: the window ends now, not at some
+    // later input event.
+    if (endPending_ || manager->isCancelled() || manager->isFinished()) endWindow();
 }
 
 void MainFrame::onToggleKey(wxCommandEvent&) {

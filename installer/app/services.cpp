@@ -1,4 +1,4 @@
-#include "installer/app/standins.h"
+#include "installer/app/services.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,25 +12,11 @@
 #include "installer/ui/gui/wx_gui.h"
 #include "installer/windows/wini.h"
 
-namespace {
-
-// The dialog manager with its operations; the operations on the machine
-// that later parts bring fail with "not part of this build" in the log, so
-// such a run ends as failed instead of reporting an installation that never
-// happened.
-class AppDialogManager final : public DialogManager {
-public:
-    using DialogManager::DialogManager;
-    ~AppDialogManager() override { stopWork(); }
-};
-
-}  // namespace
-
 std::unique_ptr<Installer> createSystemInstaller(int graphical) {
     return std::make_unique<Wini>(0, graphical, 0, true);
 }
 
-StartupServices standinStartupServices() {
+StartupServices installerStartupServices() {
     StartupServices services;
     // The installer object with the option values of the command line; the
     // program runs only with administrator rights, so it is elevated.
@@ -53,7 +39,7 @@ StartupServices standinStartupServices() {
                                       PFileConsole& console) -> StartupDialogManager* {
         auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
         if (!bridge) return nullptr;
-        return new AppDialogManager(&bridge->installer(), &ui, &console);
+        return new DialogManager(&bridge->installer(), &ui, &console);
     };
     // Whether a graphical front end can be shown is the platform's answer
     // (a display is there).

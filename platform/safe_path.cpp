@@ -1,0 +1,410 @@
+#include "platform/safe_path.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/directory_access.h"
+#include "platform/fault_injection.h"
+#include "platform/unique_descriptor.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxLinks = 32;
+
+using detail::Descriptor;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            std::string part = path.substr(start, end - start);
+            if (part != ".") out.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// The kernel's own walk refusing every link: one call for the common case
+// of a path without links. -1 when the kernel lacks it or the path holds a
+// link (or anything else fails): the component walk then decides.
+int openWithoutLinks(const std::string& path) {
+    static std::atomic<bool> missing{false};
+    if (missing.load(std::memory_order_relaxed)) return -1;
+    struct open_how how{};
+    how.flags = kFolderFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do {
+        fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+    if (fd < 0 && errno == ENOSYS) missing.store(true, std::memory_order_relaxed);
+    return fd < 0 ? -1 : int(fd);
+}
+
+ErrorCode walk(int startFd, const std::vector<std::string>& parts, int* links, int* outFd);
+
+// A link that the rule allows: it sits in a folder neither its group nor
+// others can write. Reads the link's owner and text through a handle of its
+// own, so owner and text belong to one link even when the name is swapped.
+ErrorCode readTrustedLink(int dirFd, const char* name, uid_t* owner, std::string* target) {
+    Descriptor link(::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (link.get() < 0) return errno == ENOENT ? err::PathNotFound : fromErrno(errno);
+    struct stat linkStat{}, folderStat{};
+    if (::fstat(link.get(), &linkStat) != 0 || ::fstat(dirFd, &folderStat) != 0) return fromErrno(errno);
+    if (!S_ISLNK(linkStat.st_mode)) return err::PathNotFound;  // a file where a folder is expected
+    if (folderStat.st_mode & (S_IWGRP | S_IWOTH)) return err::StoppedOnLink;
+    char text[PATH_MAX];
+    ssize_t n = ::readlinkat(link.get(), "", text, sizeof text);
+    if (n < 0) return fromErrno(errno);
+    if (n == 0 || size_t(n) >= sizeof text) return err::StoppedOnLink;
+    *owner = linkStat.st_uid;
+    target->assign(text, size_t(n));
+    return err::Success;
+}
+
+// Follows the link `name` in `dirFd` to the folder it names, under the rule.
+ErrorCode followFolderLink(int dirFd, const char* name, int* links, int* outFd) {
+    if (++*links > kMaxLinks) return err::StoppedOnLink;
+    uid_t owner = 0;
+    std::string target;
+    if (ErrorCode e = readTrustedLink(dirFd, name, &owner, &target)) return e;
+    Descriptor start(target[0] == '/' ? ::open("/", kFolderFlags) : ::openat(dirFd, ".", kFolderFlags));
+    if (start.get() < 0) return fromErrno(errno);
+    int reached = -1;
+    if (ErrorCode e = walk(start.get(), components(target), links, &reached)) return e;
+    Descriptor folder(reached);
+    struct stat st{};
+    if (::fstat(folder.get(), &st) != 0) return fromErrno(errno);
+    if (owner != 0 && owner != st.st_uid) return err::StoppedOnLink;
+    *outFd = folder.release();
+    return err::Success;
+}
+
+// Opens the folder that `parts` name below `startFd`, one component at a
+// time, entering a link only through followFolderLink.
+ErrorCode walk(int startFd, const std::vector<std::string>& parts, int* links, int* outFd) {
+    Descriptor current(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0) return fromErrno(errno);
+    for (const std::string& part : parts) {
+        // ".." comes only from a link's text: the folder's real parent,
+        // which is never a link.
+        int next = ::openat(current.get(), part.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (next < 0) {
+            const int e = errno;
+            if (e == ENOENT) return err::PathNotFound;
+            if (e != ELOOP && e != ENOTDIR) return fromErrno(e);
+            if (ErrorCode code = followFolderLink(current.get(), part.c_str(), links, &next)) return code;
+        }
+        current.reset(next);
+    }
+    *outFd = current.release();
+    return err::Success;
+}
+
+// Opens the folder `folderPath` (normalised; "" is the current folder).
+ErrorCode openFolderPath(const std::string& folderPath, int* links, int* outFd) {
+    const std::string& shown = folderPath.empty() ? std::string(".") : folderPath;
+    int fd = openWithoutLinks(shown);
+    if (fd >= 0) {
+        *outFd = fd;
+        return err::Success;
+    }
+    Descriptor start(folderPath[0] == '/' ? ::open("/", kFolderFlags) : ::open(".", kFolderFlags));
+    if (start.get() < 0) return fromErrno(errno);
+    return walk(start.get(), components(folderPath), links, outFd);
+}
+
+void splitLast(const std::string& path, std::string* folder, std::string* leaf) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder->clear();
+        *leaf = path;
+    } else {
+        *folder = slash == 0 ? "/" : path.substr(0, slash);
+        *leaf = path.substr(slash + 1);
+    }
+}
+
+EntryType typeOf(mode_t mode) {
+    if (S_ISREG(mode)) return EntryType::Regular;
+    if (S_ISDIR(mode)) return EntryType::Directory;
+    if (S_ISLNK(mode)) return EntryType::Link;
+    if (S_ISFIFO(mode)) return EntryType::Fifo;
+    if (S_ISSOCK(mode)) return EntryType::Socket;
+    return EntryType::Device;
+}
+
+}  // namespace
+
+std::string normalizePath(const std::string& path) {
+    if (path.empty()) return path;
+    std::string native = nativePath(path.c_str());
+    const bool absolute = native[0] == '/';
+    std::vector<std::string> kept;
+    for (std::string& part : components(native)) {
+        if (part == "..") {
+            if (!kept.empty() && kept.back() != "..") kept.pop_back();
+            else if (!absolute) kept.push_back(part);
+            // "/.." is "/".
+        } else {
+            kept.push_back(std::move(part));
+        }
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i) out += '/';
+        out += kept[i];
+    }
+    if (out.empty()) out = ".";
+    return out;
+}
+
+ErrorCode openFolderSafely(const char* path, DirectoryHandle* out) {
+    out->close();
+    if (!path || !*path) return err::PathNotFound;
+    const std::string normal = normalizePath(path);
+    int links = 0;
+    int fd = -1;
+    if (normal == "/" || normal == "." || normal == "..") {
+        fd = ::open(normal.c_str(), kFolderFlags);
+        if (fd < 0) return fromErrno(errno);
+    } else {
+        std::string folder, leaf;
+        splitLast(normal, &folder, &leaf);
+        int parentFd = -1;
+        if (ErrorCode e = openFolderPath(folder, &links, &parentFd)) return e;
+        Descriptor parent(parentFd);
+        if (leaf == "..") {
+            fd = ::openat(parent.get(), "..", kFolderFlags);
+            if (fd < 0) return fromErrno(errno);
+        } else {
+            fd = ::openat(parent.get(), leaf.c_str(), kFolderFlags | O_NOFOLLOW);
+            if (fd < 0) {
+                const int e = errno;
+                if (e == ENOENT) return fromErrnoForPath(e, normal.c_str());
+                if (e != ELOOP && e != ENOTDIR) return fromErrno(e, ObjectKind::Directory);
+                struct stat st{};
+                if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+                if (!S_ISLNK(st.st_mode)) return err::Directory;
+                ErrorCode code = followFolderLink(parent.get(), leaf.c_str(), &links, &fd);
+                if (code == err::PathNotFound) return err::Directory;
+                if (code) return code;
+            }
+        }
+    }
+    Descriptor held(fd);
+    DirectoryHandle handle;
+    // The handle takes the descriptor over.
+    DirectoryAccess::adopt(handle, held.release());
+    *out = std::move(handle);
+    return err::Success;
+}
+
+ErrorCode SafePath::open(const char* path, LeafLinks leafLinks) {
+    folder_.close();
+    leaf_.clear();
+    path_.clear();
+    if (!path || !*path) return err::InvalidName;
+    const std::string normal = normalizePath(path);
+    std::string folderPath, leaf;
+    splitLast(normal, &folderPath, &leaf);
+    if (leaf.empty() || leaf == "." || leaf == "..") return err::InvalidName;
+    int links = 0;
+    int fd = -1;
+    if (ErrorCode e = openFolderPath(folderPath, &links, &fd)) return e;
+    Descriptor folder(fd);
+
+    if (leafLinks == LeafLinks::FollowTrusted) {
+        std::vector<uid_t> linkOwners;
+        for (;;) {
+            struct stat st{};
+            if (::fstatat(folder.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) return fromErrno(errno);
+                // A new file through a dangling link only when root made
+                // every link on the way.
+                for (uid_t owner : linkOwners) {
+                    if (owner != 0) return err::StoppedOnLink;
+                }
+                break;
+            }
+            if (!S_ISLNK(st.st_mode)) {
+                for (uid_t owner : linkOwners) {
+                    if (owner != 0 && owner != st.st_uid) return err::StoppedOnLink;
+                }
+                break;
+            }
+            if (++links > kMaxLinks) return err::StoppedOnLink;
+            uid_t owner = 0;
+            std::string target;
+            if (ErrorCode e = readTrustedLink(folder.get(), leaf.c_str(), &owner, &target)) return e;
+            linkOwners.push_back(owner);
+            std::string targetFolder, targetLeaf;
+            splitLast(target, &targetFolder, &targetLeaf);
+            if (targetLeaf.empty() || targetLeaf == "." || targetLeaf == "..") return err::BadFileType;
+            Descriptor start(target[0] == '/' ? ::open("/", kFolderFlags) : ::openat(folder.get(), ".", kFolderFlags));
+            if (start.get() < 0) return fromErrno(errno);
+            int next = -1;
+            if (ErrorCode e = walk(start.get(), components(targetFolder), &links, &next)) return e;
+            folder.reset(next);
+            leaf = targetLeaf;
+        }
+    }
+    DirectoryAccess::adopt(folder_, folder.release());
+    leaf_ = leaf;
+    path_ = normal;
+    return err::Success;
+}
+
+ErrorCode SafePath::status(EntryStatus* out) const {
+    *out = EntryStatus{};
+    if (!isOpen()) return err::InvalidHandle;
+    struct stat st{};
+    if (::fstatat(DirectoryAccess::descriptor(folder_), leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return err::Success;
+        return fromErrno(errno);
+    }
+    out->type = typeOf(st.st_mode);
+    out->size = S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
+    out->owner = st.st_uid;
+    out->group = st.st_gid;
+    out->mode = unsigned(st.st_mode & 07777);
+    out->identity.device = std::uint64_t(st.st_dev);
+    out->identity.inode = std::uint64_t(st.st_ino);
+    return err::Success;
+}
+
+ErrorCode SafePath::createExclusive(unsigned mode, FileHandle* out) const {
+    *out = kInvalidFile;
+    if (!isOpen()) return err::InvalidHandle;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileWrite, &injected)) return injected;
+    int fd = ::openat(DirectoryAccess::descriptor(folder_), leaf_.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 07777));
+    if (fd < 0) return fromErrno(errno);
+    // Exactly the mode asked for, whatever the umask.
+    if (::fchmod(fd, mode_t(mode & 07777)) != 0) {
+        const int e = errno;
+        ::unlinkat(DirectoryAccess::descriptor(folder_), leaf_.c_str(), 0);
+        ::close(fd);
+        return fromErrno(e);
+    }
+    *out = fd;
+    return err::Success;
+}
+
+ErrorCode SafePath::openForRead(FileHandle* out) const {
+    *out = kInvalidFile;
+    if (!isOpen()) return err::InvalidHandle;
+    const int dirFd = DirectoryAccess::descriptor(folder_);
+    // The name is looked at first, so a device is never opened at all; what
+    // is opened is checked again, since the name may change in between.
+    struct stat seen{};
+    if (::fstatat(dirFd, leaf_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    if (S_ISLNK(seen.st_mode)) return err::StoppedOnLink;
+    if (!S_ISREG(seen.st_mode)) return err::BadFileType;
+    int fd;
+    do {
+        fd = ::openat(dirFd, leaf_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fromErrno(errno);
+    Descriptor held(fd);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return fromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return err::BadFileType;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fromErrno(errno);
+    *out = held.release();
+    return err::Success;
+}
+
+ErrorCode SafePath::readAll(std::string* out, std::uint64_t cap) const {
+    out->clear();
+    FileHandle raw = kInvalidFile;
+    if (ErrorCode e = openForRead(&raw)) return e;
+    Descriptor fd(raw);
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) return fromErrno(errno);
+    if (std::uint64_t(st.st_size) > cap) return err::FileTooLarge;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out->clear();
+            return fromErrno(errno);
+        }
+        if (n == 0) break;
+        if (out->size() + size_t(n) > cap) {
+            out->clear();
+            return err::FileTooLarge;
+        }
+        out->append(buffer, size_t(n));
+    }
+    return err::Success;
+}
+
+ErrorCode SafePath::replace(std::string_view data, const ReplaceOptions& options) const {
+    if (!isOpen()) return err::InvalidHandle;
+    return replaceFileIn(folder_, leaf_.c_str(), data, options);
+}
+
+ErrorCode SafePath::unlink() const {
+    if (!isOpen()) return err::InvalidHandle;
+    const int dirFd = DirectoryAccess::descriptor(folder_);
+    struct stat st{};
+    if (::fstatat(dirFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+    if (::unlinkat(dirFd, leaf_.c_str(), 0) != 0) {
+        const int e = errno;
+        return e == EISDIR ? err::AccessDenied : fromErrno(e);
+    }
+    return err::Success;
+}
+
+ErrorCode SafePath::removeDirectory() const {
+    if (!isOpen()) return err::InvalidHandle;
+    const int dirFd = DirectoryAccess::descriptor(folder_);
+    struct stat st{};
+    if (::fstatat(dirFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return err::Directory;
+    if (::unlinkat(dirFd, leaf_.c_str(), AT_REMOVEDIR) != 0) {
+        int e = errno;
+        if (e == ENOTDIR) return err::Directory;
+        if (e == EEXIST) e = ENOTEMPTY;
+        return fromErrno(e, ObjectKind::Directory);
+    }
+    return err::Success;
+}
+
+ErrorCode SafePath::renameTo(const SafePath& to, bool replaceExisting) const {
+    if (!isOpen() || !to.isOpen()) return err::InvalidHandle;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
+    const int fromFd = DirectoryAccess::descriptor(folder_);
+    const int toFd = DirectoryAccess::descriptor(to.folder_);
+    struct stat st{};
+    if (::fstatat(fromFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    const ObjectKind kind = S_ISDIR(st.st_mode) ? ObjectKind::Directory : ObjectKind::File;
+    const unsigned flags = replaceExisting ? 0 : RENAME_NOREPLACE;
+    if (::renameat2(fromFd, leaf_.c_str(), toFd, to.leaf_.c_str(), flags) == 0) return err::Success;
+    const int e = errno;
+    if (e == EISDIR) return err::AccessDenied;
+    return fromErrno(e, kind);
+}
+
+}  // namespace platform

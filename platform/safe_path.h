@@ -1,0 +1,140 @@
+// One way to a path: every name the installer acts on is reached by
+// descriptors, never through a path that someone else could redirect.
+//
+// The installer runs as root in folders that other users may own (an
+// installation folder, a folder on its way). A user who can write such a
+// folder can swap a component for a link between root's calls, so a path
+// that is resolved again at each call writes, deletes or reads wherever the
+// user likes. A SafePath therefore walks the folders of a path once, one
+// component at a time from "/" (or from the current folder for a relative
+// path), opening each as a folder without following links (`openat2` with
+// RESOLVE_NO_SYMLINKS where the kernel has it, else `openat` with
+// O_NOFOLLOW|O_DIRECTORY per component). A link on the way is followed only
+// under the rule the safe rewrite uses for linked INI files: the link is
+// owned by root or by the owner of what it leads to, and lies in a folder
+// that neither its group nor others can write (so "/bin" -> "usr/bin" is
+// followed, a link a user planted in a shared folder is not: StoppedOnLink).
+// At most 32 links are followed per walk, so loops end (StoppedOnLink).
+//
+// The walk ends at the folder that holds the last component (held open, an
+// RAII handle) and the last component's name (the leaf); creating,
+// replacing, deleting, renaming, reading for a backup and looking at the
+// leaf then act relative to that folder's descriptor, so the folder stays
+// the one that was vetted even when its path is changed meanwhile. The leaf
+// itself is never followed unless the caller asks (LeafLinks::FollowTrusted,
+// same rule). Looking at an entry never opens it: a FIFO or device planted
+// where a file is expected is reported, never waited on.
+//
+// Paths are normalised first: backslashes read as '/', "." and empty
+// components dropped, ".." taking back the component before it (as Windows
+// resolves a full path; "/.." is "/").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error_codes.h"
+#include "platform/file_replace.h"
+#include "platform/files.h"
+#include "platform/filesystem.h"
+
+namespace platform {
+
+// The path with backslashes as '/', repeated separators and "." components
+// dropped and each ".." removing the component before it. An absolute path
+// stays absolute ("/a/../.." is "/"); a relative path keeps leading ".."
+// components; a trailing separator is dropped (except for "/"). An empty
+// path stays empty.
+std::string normalizePath(const std::string& path);
+
+// What a name is, seen without opening it.
+enum class EntryType { Missing, Regular, Directory, Link, Fifo, Device, Socket };
+
+struct EntryStatus {
+    EntryType type = EntryType::Missing;
+    std::uint64_t size = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    unsigned mode = 0;  // permission bits (07777)
+    FileIdentity identity;
+};
+
+// Whether a link at the leaf itself is followed.
+enum class LeafLinks {
+    Keep,           // the leaf is the name itself (a link is acted on as a link)
+    FollowTrusted,  // a link at the leaf leads on when the link rule allows it
+};
+
+// Opens the folder `path` itself by the walk above (a link as the last
+// component too only under the rule). Directory (267) when it is no folder.
+ErrorCode openFolderSafely(const char* path, DirectoryHandle* out);
+
+class SafePath {
+public:
+    SafePath() noexcept = default;
+    SafePath(SafePath&&) noexcept = default;
+    SafePath& operator=(SafePath&&) noexcept = default;
+    SafePath(const SafePath&) = delete;
+    SafePath& operator=(const SafePath&) = delete;
+
+    // Walks to the folder holding the last component of `path`.
+    // PathNotFound when a folder on the way is missing or is no folder;
+    // StoppedOnLink for a link that the rule refuses, a dangling leaf link
+    // that not only root made (FollowTrusted), or too many links;
+    // InvalidName for an empty path, the root itself or a path ending in
+    // "..". With FollowTrusted, a trusted link at the leaf is replaced by
+    // what it names (its folder and name), link by link.
+    ErrorCode open(const char* path, LeafLinks leafLinks = LeafLinks::Keep);
+
+    bool isOpen() const noexcept { return folder_.isOpen(); }
+    const DirectoryHandle& folder() const noexcept { return folder_; }
+    const std::string& leaf() const noexcept { return leaf_; }
+    // The normalised path that was opened (the leaf's, before any leaf link).
+    const std::string& path() const noexcept { return path_; }
+
+    // The leaf's type, size, owner and mode without opening it
+    // (`fstatat` without following a link). Missing (and Success) when
+    // nothing is there.
+    ErrorCode status(EntryStatus* out) const;
+
+    // Creates the leaf as a new file, read-write, with `mode` exactly; a
+    // name already taken (also by a link, dangling or not) is FileExists.
+    ErrorCode createExclusive(unsigned mode, FileHandle* out) const;
+
+    // Opens the leaf for reading when it is a regular file: a link at the
+    // name is StoppedOnLink, a folder, FIFO, device or socket BadFileType
+    // (a FIFO is opened non-blocking and closed again, never waited on);
+    // FileNotFound when absent. The handle reads blocking.
+    ErrorCode openForRead(FileHandle* out) const;
+
+    // The whole content of the leaf under openForRead's rules; FileTooLarge
+    // when it holds more than `cap` bytes.
+    ErrorCode readAll(std::string* out, std::uint64_t cap) const;
+
+    // Writes `data` as the leaf through a fresh file renamed over it
+    // (platform/file_replace.h: a link at the name is replaced, never
+    // written through; a folder, FIFO or device is BadFileType).
+    ErrorCode replace(std::string_view data, const ReplaceOptions& options) const;
+
+    // Deletes the leaf: a file, link, FIFO, device or socket; a folder is
+    // AccessDenied, as on Windows. FileNotFound when absent.
+    ErrorCode unlink() const;
+
+    // Removes the leaf when it is an empty folder (DirNotEmpty otherwise;
+    // Directory (267) for a link or anything but a folder).
+    ErrorCode removeDirectory() const;
+
+    // Renames the leaf to the leaf of `to`. Without `replaceExisting`, a
+    // name taken at `to` is FileExists (AlreadyExists for a folder); with
+    // it, a file or link there is replaced in one step. Both must be on one
+    // file system (NotSameDevice).
+    ErrorCode renameTo(const SafePath& to, bool replaceExisting) const;
+
+private:
+    DirectoryHandle folder_;
+    std::string leaf_;
+    std::string path_;
+};
+
+}  // namespace platform

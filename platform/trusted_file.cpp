@@ -1,0 +1,305 @@
+#include "platform/trusted_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/directory_access.h"
+#include "platform/filesystem.h"
+#include "platform/safe_path.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+
+void say(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+bool trustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+std::string ownerText(uid_t owner) {
+    std::string text = "it belongs to user " + std::to_string(owner) + ", not to root";
+    if (::geteuid() != 0) text += " or user " + std::to_string(::geteuid());
+    return text;
+}
+
+// What the entry is when it is no plain file.
+const char* kindText(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "no plain file";
+}
+
+// The checks of the file itself, on what was opened.
+ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* reason) {
+    if (!S_ISREG(st.st_mode)) {
+        say(reason, std::string("it is ") + kindText(st.st_mode) + ", not a plain file");
+        return err::BadFileType;
+    }
+    if (!trustedOwner(st.st_uid)) {
+        say(reason, ownerText(st.st_uid));
+        return err::AccessDenied;
+    }
+    if (st.st_mode & 022) {
+        say(reason, "it can be changed by users other than its owner (mode " + modeText(st.st_mode) + ")");
+        return err::AccessDenied;
+    }
+    if (std::uint64_t(st.st_size) > maxBytes) {
+        say(reason, "it is larger than " + sizeText(maxBytes) + " (" + std::to_string(st.st_size) + " bytes)");
+        return err::FileTooLarge;
+    }
+    return err::Success;
+}
+
+// Checks `folder` (held open as `fd`, named `name` in messages) and every
+// folder above it up to the root.
+ErrorCode checkFolders(int fd, std::string name, std::string* reason) {
+    int current = ::dup(fd);
+    if (current < 0) return fromErrno(errno);
+    ErrorCode result = err::Success;
+    for (int depth = 0; depth < 4096; ++depth) {
+        struct stat st {};
+        if (::fstat(current, &st) != 0) {
+            result = fromErrno(errno);
+            say(reason, "the folder " + name + " above it cannot be examined");
+            break;
+        }
+        if (!trustedOwner(st.st_uid)) {
+            say(reason, "the folder " + name + " above it " + ownerText(st.st_uid).substr(3));
+            result = err::AccessDenied;
+            break;
+        }
+        // A sticky folder lets others add names but not move or replace
+        // the entries of root or of the effective user.
+        if ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)) {
+            say(reason, "the folder " + name + " above it can be changed by users other than its owner (mode " +
+                            modeText(st.st_mode) + ")");
+            result = err::AccessDenied;
+            break;
+        }
+        int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (parent < 0) {
+            result = fromErrno(errno);
+            say(reason, "the folder above " + name + " cannot be opened");
+            break;
+        }
+        struct stat up {};
+        if (::fstat(parent, &up) != 0) {
+            result = fromErrno(errno);
+            ::close(parent);
+            break;
+        }
+        ::close(current);
+        current = parent;
+        if (up.st_dev == st.st_dev && up.st_ino == st.st_ino) break;  // the root is its own parent
+        const size_t slash = name.find_last_of('/');
+        name = slash == std::string::npos || slash == 0 ? std::string("/") : name.substr(0, slash);
+    }
+    ::close(current);
+    return result;
+}
+
+}  // namespace
+
+ErrorCode openTrustedFile(const char* path, std::uint64_t maxBytes, FileHandle* out, std::uint64_t* size,
+                          std::string* reason) {
+    if (out) *out = kInvalidFile;
+    if (size) *size = 0;
+    if (reason) reason->clear();
+    if (!out || !path || !*path) {
+        say(reason, "no file was named");
+        return err::InvalidParameter;
+    }
+    // The folder is reached by the no-follow walk; the name itself is never
+    // followed, and never opened when it is no plain file.
+    SafePath place;
+    ErrorCode code = place.open(path, LeafLinks::Keep);
+    if (code != err::Success) {
+        if (code == err::StoppedOnLink)
+            say(reason, "a folder on its path is a symbolic link that is not trusted");
+        else if (code == err::PathNotFound)
+            say(reason, "its folder does not exist");
+        else if (code == err::InvalidName)
+            say(reason, "it names no file");
+        else
+            say(reason, "its folder cannot be opened (" + std::to_string(code) + ")");
+        return code;
+    }
+    int fd = kInvalidFile;
+    code = place.openForRead(&fd);
+    if (code != err::Success) {
+        EntryStatus seen;
+        place.status(&seen);
+        switch (seen.type) {
+        case EntryType::Missing: say(reason, "it does not exist"); return err::FileNotFound;
+        case EntryType::Link: say(reason, "it is a symbolic link"); return err::StoppedOnLink;
+        case EntryType::Fifo: say(reason, "it is a FIFO, not a plain file"); return err::BadFileType;
+        case EntryType::Device: say(reason, "it is a device, not a plain file"); return err::BadFileType;
+        case EntryType::Directory: say(reason, "it is a folder, not a plain file"); return err::BadFileType;
+        case EntryType::Socket: say(reason, "it is a socket, not a plain file"); return err::BadFileType;
+        case EntryType::Regular: break;
+        }
+        say(reason, "it cannot be opened (" + std::to_string(code) + ")");
+        return code;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        code = fromErrno(errno);
+        say(reason, "it cannot be examined");
+    } else {
+        code = checkStat(st, maxBytes, reason);
+    }
+    if (code == err::Success) {
+        const size_t slash = place.path().find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string(".")
+                                   : slash == 0               ? std::string("/")
+                                                              : place.path().substr(0, slash);
+        code = checkFolders(DirectoryAccess::descriptor(place.folder()), folder, reason);
+    }
+    if (code != err::Success) {
+        ::close(fd);
+        return code;
+    }
+    *out = fd;
+    if (size) *size = std::uint64_t(st.st_size);
+    return err::Success;
+}
+
+std::FILE* openTrustedStream(const char* path, std::uint64_t maxBytes, std::string* reason) {
+    FileHandle fd = kInvalidFile;
+    if (openTrustedFile(path, maxBytes, &fd, nullptr, reason) != err::Success) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        say(reason, "it cannot be read");
+        ::close(fd);
+    }
+    return file;
+}
+
+ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::string* reason) {
+    if (reason) reason->clear();
+    struct stat st {};
+    if (handle < 0 || ::fstat(handle, &st) != 0) {
+        say(reason, "it cannot be examined");
+        return err::InvalidHandle;
+    }
+    return checkStat(st, maxBytes, reason);
+}
+
+namespace {
+
+// Reads from `fd` into `sink` until the end, refusing more than maxBytes.
+template <typename Sink>
+ErrorCode readCapped(int fd, std::uint64_t maxBytes, std::string* reason, Sink sink) {
+    char buffer[65536];
+    std::uint64_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            say(reason, std::string("it cannot be read (") + std::strerror(e) + ")");
+            return fromErrno(e);
+        }
+        if (n == 0) return err::Success;
+        total += std::uint64_t(n);
+        if (total > maxBytes) {
+            say(reason, "it grew larger than " + sizeText(maxBytes) + " while it was read");
+            return err::FileTooLarge;
+        }
+        if (ErrorCode code = sink(buffer, size_t(n)); code != err::Success) return code;
+    }
+}
+
+}  // namespace
+
+ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason) {
+    if (!content) return err::InvalidParameter;
+    content->clear();
+    FileHandle fd = kInvalidFile;
+    std::uint64_t size = 0;
+    ErrorCode code = openTrustedFile(path, maxBytes, &fd, &size, reason);
+    if (code != err::Success) return code;
+    content->reserve(size_t(size));
+    code = readCapped(fd, maxBytes, reason, [content](const char* data, size_t n) {
+        content->append(data, n);
+        return err::Success;
+    });
+    ::close(fd);
+    if (code != err::Success) content->clear();
+    return code;
+}
+
+ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason) {
+    if (!destination || !*destination) return err::InvalidParameter;
+    FileHandle in = kInvalidFile;
+    std::uint64_t size = 0;
+    ErrorCode code = openTrustedFile(path, maxBytes, &in, &size, reason);
+    if (code != err::Success) return code;
+    const std::string target = nativePath(destination);
+    // A new file, or an empty one of ours reserved for the copy (a unique
+    // temporary name); never through a link, never anything else.
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        say(reason, "its copy " + target + " cannot be made (" + std::strerror(e) + ")");
+        return fromErrno(e);
+    }
+    struct stat made {};
+    if (::fstat(out, &made) != 0 || !S_ISREG(made.st_mode) || made.st_size != 0 || made.st_uid != ::geteuid() ||
+        made.st_nlink != 1 || ::fchmod(out, 0600) != 0) {
+        ::close(out);
+        ::close(in);
+        say(reason, "its copy " + target + " cannot be made (the name is taken)");
+        return err::FileExists;
+    }
+    code = readCapped(in, maxBytes, reason, [out, &target, reason](const char* data, size_t n) {
+        while (n > 0) {
+            ssize_t put = ::write(out, data, n);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                const int e = put < 0 ? errno : ENOSPC;
+                say(reason, "its copy " + target + " cannot be written (" + std::strerror(e) + ")");
+                return fromErrno(e);
+            }
+            data += put;
+            n -= size_t(put);
+        }
+        return err::Success;
+    });
+    ::close(in);
+    if (code == err::Success && ::fsync(out) != 0) {
+        code = fromErrno(errno);
+        say(reason, "its copy " + target + " cannot be written");
+    }
+    if (::close(out) != 0 && code == err::Success) {
+        code = fromErrno(errno);
+        say(reason, "its copy " + target + " cannot be written");
+    }
+    if (code != err::Success) ::unlink(target.c_str());
+    return code;
+}
+
+}  // namespace platform

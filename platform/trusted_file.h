@@ -1,0 +1,63 @@
+// Files that root acts on only when nobody else could have written them:
+// an action log, a saved installation description, a backup file, a file
+// modification's source.
+//
+// Whoever can change such a file chooses what root deletes, restores or
+// edits, so a file is trusted only when the original itself passes, opened
+// once and checked on what was opened (never by name a second time):
+// - opened without following a link at its name and without waiting (a
+//   FIFO planted there must not block the reader);
+// - a plain file, owned by root or by the effective user, that nobody but
+//   its owner can write;
+// - no larger than the caller's cap (a log replaced by a huge file must not
+//   fill the temporary folder with its copy);
+// - every folder above it, up to the root, owned by root or the effective
+//   user and writable by its owner alone (a sticky folder such as /tmp
+//   counts as such: others can add names there but cannot move or replace
+//   the trusted entry below it).
+// The folder holding the file is reached by the no-follow walk of
+// platform/safe_path.h (a link on the way only under its rule); the folders
+// above are then checked by walking up from that folder's descriptor, so
+// what is checked is where the opened file really lies.
+// Whatever is read or copied afterwards comes from that same descriptor,
+// and never more than the cap. A refusal says why in one sentence.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/error_codes.h"
+#include "platform/files.h"
+
+namespace platform {
+
+// Opens `path` for reading when it passes the checks above. On success the
+// caller owns *out (close with closeFile) and *size is its size; on failure
+// *out is kInvalidFile and *reason (may be null) says why, e.g. "it is a
+// FIFO, not a plain file". Codes: FileNotFound / PathNotFound when it is not
+// there, BadFileType for no plain file, StoppedOnLink for a link, FileTooLarge
+// over the cap, AccessDenied for an owner or permission that is not trusted.
+ErrorCode openTrustedFile(const char* path, std::uint64_t maxBytes, FileHandle* out, std::uint64_t* size,
+                          std::string* reason);
+
+// A C stream ("rb") over a trusted file (openTrustedFile's rules); null
+// with *reason set when it is refused.
+std::FILE* openTrustedStream(const char* path, std::uint64_t maxBytes, std::string* reason);
+
+// The whole content of a trusted file (openTrustedFile's rules), at most
+// maxBytes (a file that grew past it while read is refused too).
+ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason);
+
+// Copies a trusted file (openTrustedFile's rules) to `destination`, a new
+// file (or an empty one of the effective user reserved for it, such as a
+// unique temporary name) opened without following a link, mode 0600; at most
+// maxBytes are copied, and a source that grew past that is refused. A
+// destination this call made and could not fill is removed.
+ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason);
+
+// The same rules for an already open handle (owner, mode, type and size,
+// not the folders): for a stream opened earlier from a trusted file.
+ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::string* reason);
+
+}  // namespace platform

@@ -1,0 +1,404 @@
+// What the tests that run the demo package's wizard share: a machine of
+// their own (state directory, product root, home, temporary folder) on
+// which the installer executable of this build runs as a separate process,
+// the installer's debug log through which a test follows the wizard page by
+// page, and synthetic input on the display. The input goes through the X
+// server (the toolkit's simulator uses the XTest extension) from the test
+// process, never from inside the installer, so it reaches the wizard as a
+// person's mouse and keys do.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "../display/display_support.h"
+#include "installer/ui/gui/installer_app.h"
+#include "screen_pixels.h"
+#include "tests/platform/temp_state.h"
+
+namespace demo_wizard {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// One machine of the test: its own state directory, product root, home
+// and temporary folder, and the environment its processes get.
+struct Machine {
+    explicit Machine(const fs::path& base) : base(base) {
+        for (const char* folder : {"state", "root", "tmp", "home", "setup"}) fs::create_directories(base / folder);
+        const std::map<std::string, std::string> own = {
+            {"NORDA_INSTALLER_PLATFORM_DIR", (base / "state").string()},
+            {"NORDA_DEMO_ROOT", (base / "root").string()},
+            {"TMPDIR", (base / "tmp").string()},
+            {"HOME", (base / "home").string()},
+            {"XDG_STATE_HOME", (base / "home/.local/state").string()},
+            {"XDG_CONFIG_HOME", (base / "home/.config").string()},
+            {"XDG_DATA_HOME", (base / "home/.local/share").string()},
+            // The toolkit's caches are no leaks of the installer's.
+            {"ASAN_OPTIONS", "detect_leaks=0"},
+        };
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string variable = *entry;
+            const std::string name = variable.substr(0, variable.find('='));
+            if (!own.count(name) && name != "NORDA_INSTALLER_DEBUG") environment.push_back(variable);
+        }
+        for (const auto& [name, value] : own) environment.push_back(name + "=" + value);
+        fs::copy_file(INSTALLER_EXE, base / "setup/installer");
+        redirectWellKnownFolders();
+    }
+
+    // Every well-known folder of the machine (the common program files
+    // folder with the machine-wide cleanup log among them) lies below its
+    // base, so that its installations write nothing outside it.
+    void redirectWellKnownFolders() {
+        const char* old = std::getenv("NORDA_INSTALLER_PLATFORM_DIR");
+        const std::string saved = old ? old : "";
+        ::setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
+        const int result = platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string()));
+        if (old) ::setenv("NORDA_INSTALLER_PLATFORM_DIR", saved.c_str(), 1);
+        else ::unsetenv("NORDA_INSTALLER_PLATFORM_DIR");
+        if (result != 0) ADD_FAILURE() << "the machine's folders could not be redirected";
+    }
+
+    // Starts a program of the machine; its output goes to a file.
+    pid_t start(std::vector<std::string> arguments, const std::string& outputName) {
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string output = (base / outputName).string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int nothing = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (nothing >= 0) ::dup2(nothing, 0);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(98);
+        }
+        return pid;
+    }
+    int run(std::vector<std::string> arguments, const std::string& outputName) {
+        const pid_t pid = start(std::move(arguments), outputName);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // What the machine holds: every path under the product root with its
+    // kind, mode and content, and every store, with the machine's own
+    // folder names replaced so that two machines compare. The answer the
+    // licence page asked for is left out of the action log: the unattended
+    // run takes the default and the person ticked the box.
+    std::string snapshot() {
+        std::ostringstream out;
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(base / "root")) paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (const fs::path& path : paths) {
+            const auto status = fs::symlink_status(path);
+            out << fs::relative(path, base / "root").string() << " "
+                << std::oct << int(status.permissions()) << std::dec << " ";
+            if (fs::is_regular_file(status)) {
+                std::string content = readFile(path);
+                if (path.filename() == "installer") content = "<the uninstaller>";
+                if (path.filename() == "install.log") {
+                    std::string kept;
+                    std::istringstream lines(content);
+                    for (std::string line; std::getline(lines, line);)
+                        if (line.rfind("VAR\tACCEPT\t", 0) != 0) kept += line + "\n";
+                    content = kept;
+                }
+                replaceAll(content, base.string(), "<machine>");
+                out << content.size() << "\n" << content << "\n";
+            } else {
+                out << (fs::is_directory(status) ? "folder" : "other") << "\n";
+            }
+        }
+        const std::string exportName = "export-" + std::to_string(exports++) + ".json";
+        EXPECT_EQ(run({NORDA_PLATFORM_TOOL, "export"}, exportName), 0);
+        out << readFile(base / exportName);
+        std::string text = out.str();
+        replaceAll(text, base.string(), "<machine>");
+        return text;
+    }
+
+    fs::path base;
+    std::vector<std::string> environment;
+    int exports = 0;
+};
+
+// The installer's debug log in a temporary folder, read afresh each time.
+struct DebugLog {
+    fs::path folder;
+    std::string text() const {
+        std::string all;
+        if (!fs::exists(folder)) return all;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("installer_debug", 0) == 0) all += readFile(entry.path());
+        return all;
+    }
+    int count(const std::string& needle) const {
+        const std::string all = text();
+        int n = 0;
+        for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
+        return n;
+    }
+    // Waits until `needle` appeared `times` times (at most 60 s).
+    bool waitFor(const std::string& needle, int times = 1) const {
+        for (int i = 0; i < 1200; ++i) {
+            if (count(needle) >= times) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+};
+
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+// Synthetic input on the display, where the wizard's window is: centred
+// on the screen with the page size of the demo's dialogs.
+class Robot {
+public:
+    Robot() {
+        const wxSize screen = wxGetDisplaySize();
+        const double scale = measureUIScale();
+        page_ = wxSize(int(640 * scale), int(440 * scale));
+        origin_ = wxPoint((screen.GetWidth() - page_.GetWidth()) / 2, (screen.GetHeight() - page_.GetHeight()) / 2);
+        scale_ = scale;
+    }
+    // Lets the page paint, then rests the pointer on an empty part of it,
+    // so that the keys go to the wizard's window.
+    void settle() {
+        std::this_thread::sleep_for(600ms);
+        input_.MouseMove(origin_ + wxPoint(page_.GetWidth() / 2, int(400 * scale_) - int(60 * scale_)));
+        std::this_thread::sleep_for(200ms);
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        input_.Char(code, modifiers);
+        std::this_thread::sleep_for(300ms);
+    }
+    // Clicks at a point of the page given in the description's units.
+    void click(int x, int y) {
+        input_.MouseMove(origin_ + wxPoint(int(x * scale_), int(y * scale_)));
+        std::this_thread::sleep_for(150ms);
+        input_.MouseClick();
+        std::this_thread::sleep_for(300ms);
+    }
+    // Types the text as keys.
+    void type(const std::string& text) {
+        input_.Text(text.c_str());
+        std::this_thread::sleep_for(300ms);
+    }
+    // What the screen shows of a rectangle of the page (description units).
+    std::vector<uint32_t> grab(int x, int y, int width, int height) const {
+        const wxPoint at = origin_ + wxPoint(int(x * scale_), int(y * scale_));
+        return screenPixels(at.x, at.y, int(width * scale_), int(height * scale_));
+    }
+    void screenshot(const std::string& name) {
+        const char* folder = std::getenv("NORDA_WIZARD_SCREENSHOTS");
+        if (!folder || !*folder) return;
+        const std::string command =
+            "import -window root '" + (fs::path(folder) / (name + ".png")).string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot " << name;
+    }
+
+private:
+    wxUIActionSimulator input_;
+    wxSize page_;
+    wxPoint origin_;
+    double scale_ = 1.0;
+};
+
+inline std::string registeredUninstallCommand(Machine& machine) {
+    const std::string key =
+        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norda Demo Tools";
+    machine.run({NORDA_PLATFORM_TOOL, "reg", "query", key, "/v", "UninstallString"}, "query.txt");
+    const std::string text = readFile(machine.base / "query.txt");
+    const std::string marker = "REG_SZ";
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return "";
+    std::string command = text.substr(at + marker.size());
+    command.erase(0, command.find_first_not_of(" \t"));
+    command.erase(command.find_last_not_of("\r\n ") + 1);
+    return command;
+}
+
+// The registered command split as the installer's own command lines are
+// (a quoted part is one argument).
+inline std::vector<std::string> splitCommand(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any) words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) words.push_back(word);
+    return words;
+}
+
+inline bool productGone(Machine& machine) {
+    return !fs::exists(machine.base / "root/opt") && registeredUninstallCommand(machine).empty();
+}
+
+
+// The pixels that have the colour (0xRRGGBB).
+inline int countColour(const std::vector<uint32_t>& pixels, uint32_t colour) {
+    return int(std::count(pixels.begin(), pixels.end(), colour));
+}
+
+// A temporary folder of the test, removed with everything in it at the end.
+struct TempFolder {
+    TempFolder() {
+        char name[] = "/tmp/norda-wizard-XXXXXX";
+        if (::mkdtemp(name)) path = name;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+// Writes the demo package (with this build's installer as its
+// uninstaller) to `package`; the writer's output when it fails.
+inline std::string writeDemoPackage(const fs::path& base, const fs::path& package) {
+    Machine writer(base / "writer");
+    const int status = writer.run({PACKAGE_WRITER_TOOL, "--dir1", DEMO_PACKAGE_DIR, "--file1",
+                                   std::string("uninstaller=") + INSTALLER_EXE, "-o", package.string()},
+                                  "writer.txt");
+    return status == 0 ? std::string() : "the package writer failed: " + readFile(writer.base / "writer.txt");
+}
+
+// One graphical run of the demo package's installer on a machine of its
+// own, followed page by page through its debug log. A run still going at
+// the end is killed.
+class WizardRun {
+public:
+    WizardRun(const fs::path& base, const fs::path& package) : machine(base), log{base / "tmp"} {
+        pid = machine.start({(machine.base / "setup/installer").string(), "-bin=" + package.string(), "-debug=1"},
+                            "install.txt");
+    }
+    ~WizardRun() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // Waits for the page (the dialog's name in the description) and lets it
+    // paint.
+    bool page(const char* name) {
+        const bool entered = log.waitFor(std::string("Setting dialog \"") + name + "\"");
+        EXPECT_TRUE(entered) << "the wizard never showed " << name << "\n" << log.text();
+        robot.settle();
+        return entered;
+    }
+    // Gives the input again while the next page does not come: a busy
+    // machine may drop synthetic input that arrives before the window is
+    // ready for it. `attempt` counts from 0.
+    bool advance(const std::function<void(int attempt)>& input, const char* next) {
+        const std::string needle = std::string("Setting dialog \"") + next + "\"";
+        const int before = log.count(needle);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            input(attempt);
+            if (waitUntil([&] { return log.count(needle) > before; }, 8s)) {
+                robot.settle();
+                return true;
+            }
+        }
+        ADD_FAILURE() << "the wizard never showed " << next << "\n" << log.text();
+        return false;
+    }
+    // From the start to the folder page: Next, the licence accepted, Next.
+    bool toOptions() {
+        if (!page("Welcome")) return false;
+        if (!advance([&](int) { robot.key(WXK_RETURN); }, "License")) return false;
+        return advance(
+            [&](int attempt) {
+                // A lost click ticks the box at the third try.
+                if (attempt % 2 == 0) robot.click(25 + 8, 305 + 9);  // "I accept the licence"
+                robot.key('N', wxMOD_ALT);
+            },
+            "Options");
+    }
+    // Waits at most `limit` for the process to end: its exit code, or 128
+    // plus the signal that ended it; -1 while it runs.
+    int waitForExit(std::chrono::milliseconds limit) {
+        if (pid <= 0) return status;
+        waitUntil(
+            [&] {
+                int raw = 0;
+                if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                pid = 0;
+                return true;
+            },
+            limit);
+        return status;
+    }
+    // What the installer wrote to its standard output and error.
+    std::string output() const { return readFile(machine.base / "install.txt"); }
+
+    Machine machine;
+    DebugLog log;
+    Robot robot;
+    pid_t pid = 0;
+    int status = -1;
+};
+
+}  // namespace demo_wizard

@@ -1,0 +1,176 @@
+// The demo package's wizard as a person uses it: the installer executable
+// of this build runs as a process of its own, and the test gives it mouse
+// clicks and keys through the X server, nothing from inside the program.
+// Each test looks at what a person sees or gets: the program ending after
+// one click on Finish, a second confirmed Cancel that neither crashes nor
+// hangs, an Install button that refuses an empty folder, and the invalid
+// colours of the folder field following what is typed.
+#include "demo_wizard.h"
+
+using namespace demo_wizard;
+
+namespace {
+
+// The demo's buttons, centred, in the description's units (640 x 440
+// page; "Next" and its stand-ins 110 from the right, "Back" 210, "Cancel"
+// at 20, all 45 from the bottom, 90 x 30).
+constexpr int kButtonRow = 440 - 45 + 15;
+constexpr int kNextColumn = 640 - 110 + 45;
+constexpr int kCancelColumn = 20 + 45;
+// The folder field's text box: the field spans 25..615 at 70; its box
+// starts a third of the way in and leaves room for the "..." button.
+constexpr int kFolderBoxX = 260, kFolderBoxY = 76, kFolderBoxW = 300, kFolderBoxH = 16;
+// The demo's input box colours.
+constexpr uint32_t kInputBackground = 0xFFFFFF;
+constexpr uint32_t kInvalidBackground = 0xFDE4E2;
+
+class DemoWizard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
+        ASSERT_FALSE(folder_.path.empty());
+        wxApp::SetInstance(new wxApp());
+        toolkit_ = std::make_unique<wxInitializer>();
+        ASSERT_TRUE(toolkit_->IsOk());
+        package_ = folder_.path / "demo.bin";
+        const std::string failure = writeDemoPackage(folder_.path, package_);
+        ASSERT_EQ(failure, "");
+        run_ = std::make_unique<WizardRun>(folder_.path / "gui", package_);
+    }
+    void TearDown() override {
+        run_.reset();
+        toolkit_.reset();
+    }
+
+    // From the start through the copy to the progress page with the copy
+    // done.
+    bool throughTheCopy() {
+        if (!run_->toOptions()) return false;
+        if (!run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress")) return false;
+        if (!run_->log.waitFor("Main installation complete")) {
+            ADD_FAILURE() << "the copy never ended\n" << run_->log.text();
+            return false;
+        }
+        // The end of the copy enables the page's buttons a moment later.
+        std::this_thread::sleep_for(1500ms);
+        run_->robot.settle();
+        return true;
+    }
+    // Empties the folder field as a person does: a click into it, select
+    // all, delete.
+    void emptyTheFolder() {
+        Robot& robot = run_->robot;
+        robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+        robot.key('a', wxMOD_CONTROL);
+        robot.key(WXK_BACK);
+    }
+    std::vector<uint32_t> folderBox() { return run_->robot.grab(kFolderBoxX, kFolderBoxY, kFolderBoxW, kFolderBoxH); }
+    // Waits (the page repaints after the event) until the folder box shows
+    // the colour over most of its inside.
+    bool folderBoxShows(uint32_t colour) {
+        const int most = kFolderBoxW * kFolderBoxH / 2;
+        return waitUntil([&] { return countColour(folderBox(), colour) > most; }, 3s);
+    }
+    bool crashed() {
+        const std::string output = run_->output();
+        return output.find("AddressSanitizer") != std::string::npos || output.find("SEGV") != std::string::npos;
+    }
+
+    TempFolder folder_;
+    fs::path package_;
+    std::unique_ptr<wxInitializer> toolkit_;
+    std::unique_ptr<WizardRun> run_;
+};
+
+}  // namespace
+
+// The toolkit deletes a destroyed window at its next idle time; the
+// window must wake it, or the finished wizard stays on screen until the
+// pointer moves again.
+TEST_F(DemoWizard, OneClickOnFinishEndsTheProgramWithNoFurtherInput) {
+    ASSERT_TRUE(throughTheCopy());
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key(WXK_RETURN); }, "Finish"));
+    const auto clicked = std::chrono::steady_clock::now();
+    run_->robot.click(kNextColumn, kButtonRow);
+    // The click is the last input; the program ends within moments. The
+    // limit only keeps a loaded machine from failing the test: the fault
+    // kept the window open for as long as no input came.
+    const int status = run_->waitForExit(5s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
+    ASSERT_NE(status, -1) << "the window stayed after the click on Finish\n" << run_->log.text();
+    EXPECT_EQ(status, 0) << run_->output();
+    RecordProperty("finish_to_exit_ms", int(took.count()));
+}
+
+// Cancel, Yes ends the run at once. The fault: the window stayed, a second
+// Cancel's question let the toolkit delete it under the press's handler,
+// and the handler went on with the deleted window (SIGSEGV after Yes).
+TEST_F(DemoWizard, CancelYesTwiceOnTheProgressPageEndsTheRunWithoutACrash) {
+    ASSERT_TRUE(throughTheCopy());
+    const wxSize screen = wxGetDisplaySize();
+    const wxPoint centre(screen.GetWidth() / 2, screen.GetHeight() / 2);
+    auto screenCentre = [&] { return screenPixels(centre.x - 100, centre.y - 30, 200, 60); };
+    wxUIActionSimulator input;
+    for (int round = 0; round < 2 && run_->pid > 0; ++round) {
+        const std::vector<uint32_t> before = screenCentre();
+        // The second Cancel by its key (Escape), the pointer at rest: with
+        // the fault, a pointer move alone would have let the window go.
+        if (round == 0)
+            run_->robot.click(kCancelColumn, kButtonRow);
+        else
+            run_->robot.key(WXK_ESCAPE);
+        // The confirmation opens over the window, at the screen's centre:
+        // Enter there answers its default, Yes.
+        const bool asked = waitUntil([&] { return screenCentre() != before; }, 5s);
+        if (round == 0) {
+            if (!asked) run_->robot.screenshot("failed-cancel-question");
+            ASSERT_TRUE(asked) << "Cancel asked nothing\n" << run_->log.text();
+            run_->robot.screenshot("wizard-cancel-question");
+        }
+        input.MouseMove(centre);
+        std::this_thread::sleep_for(300ms);
+        run_->robot.key(WXK_RETURN);
+        // The run ends here; with the fault, the window stayed and the
+        // second round followed.
+        run_->waitForExit(round == 0 ? 2s : 20s);
+    }
+    const int status = run_->waitForExit(20s);
+    ASSERT_NE(status, -1) << "the run did not end after Cancel, Yes\n" << run_->log.text();
+    EXPECT_FALSE(crashed()) << run_->output();
+    EXPECT_LT(status, 128) << "ended by a signal\n" << run_->output();
+    EXPECT_GE(run_->log.count("Cancelled by a button"), 1) << run_->log.text();
+}
+
+// With the folder emptied, Install does nothing (no key, no click); with a
+// folder typed in, it installs.
+TEST_F(DemoWizard, EmptyingTheFolderDisablesInstall) {
+    ASSERT_TRUE(run_->toOptions());
+    emptyTheFolder();
+    run_->robot.key('I', wxMOD_ALT);
+    run_->robot.click(kNextColumn, kButtonRow);
+    run_->robot.screenshot("wizard-3-options-empty");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked with no folder";
+    // The same keys install once a folder is there (the machine's own).
+    run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+    run_->robot.type((run_->machine.base / "root/opt/norda-demo").string());
+    EXPECT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
+}
+
+// Emptying the field shows its invalid colours and typing takes them away
+// again, also on the page built afresh with the field empty (Back, Next).
+TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
+    ASSERT_TRUE(run_->toOptions());
+    ASSERT_TRUE(folderBoxShows(kInputBackground)) << "the filled field is not shown valid";
+    emptyTheFolder();
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the emptied field is not shown invalid";
+    run_->robot.screenshot("wizard-3-options-invalid");
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('B', wxMOD_ALT); }, "License"));
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('N', wxMOD_ALT); }, "Options"));
+    ASSERT_TRUE(folderBoxShows(kInvalidBackground)) << "the page built with the field empty shows it valid";
+    run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+    run_->robot.type("/");
+    EXPECT_TRUE(folderBoxShows(kInputBackground)) << "typing left the invalid colours";
+    EXPECT_EQ(countColour(folderBox(), kInvalidBackground), 0);
+}

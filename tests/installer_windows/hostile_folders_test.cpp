@@ -1,0 +1,282 @@
+// Root's install, uninstall, backup restore and revert in an installation
+// folder that another user owns: that user swaps folders for links, plants
+// links and FIFOs at file names, between root's runs. Whatever the user
+// plants, a victim file outside the installation keeps its bytes, owner and
+// mode, no user-chosen bytes reach a root file, and a run that refuses ends
+// at once with a detail that names the path.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "installer/core/destructive_paths.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+constexpr uid_t kNobody = 65534;
+constexpr char kSecret[] = "root's secret\n";
+
+struct Entry {
+    std::string bytes;
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    bool operator==(const Entry& o) const {
+        return bytes == o.bytes && owner == o.owner && group == o.group && mode == o.mode;
+    }
+};
+
+// Every name below a folder with its bytes (or link text), owner and mode.
+std::map<std::string, Entry> victimState(const std::string& root) {
+    std::map<std::string, Entry> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st{};
+        ::lstat(e.path().c_str(), &st);
+        std::string bytes = S_ISREG(st.st_mode) ? readText(e.path().string()) : S_ISDIR(st.st_mode) ? "<dir>" : "<other>";
+        out[e.path().string()] = Entry{bytes, st.st_uid, st.st_gid, unsigned(st.st_mode & 07777)};
+    }
+    return out;
+}
+
+// The files of the tree outside `skip` whose content holds `needle`.
+std::vector<std::string> filesHolding(const std::string& root, const std::string& skip, const std::string& needle) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.path().string().rfind(skip, 0) == 0 || !e.is_regular_file() || e.is_symlink()) continue;
+        if (readText(e.path().string()).find(needle) != std::string::npos) out.push_back(e.path().string());
+    }
+    return out;
+}
+
+class HostileFolders : public InstallRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "runs as root against another user";
+        InstallRunTest::SetUp();
+        // The log, backup and description stay in root's folders; the
+        // installed files go below a folder the user owns.
+        fs::create_directories(at("app/uninstall"));
+        fs::create_directories(at("app/user"));
+        ASSERT_EQ(::chown(at("app/user").c_str(), kNobody, kNobody), 0);
+        fs::create_directories(at("victim/cron.d"));
+        write("victim/secret", kSecret, 0600);
+        write("victim/tool", "#!/bin/sh\necho root's tool\n", 0755);
+        write("victim/conf.txt", "root's configuration\n", 0644);
+        victimBefore = victimState(at("victim"));
+    }
+    void write(const std::string& relative, const std::string& text, unsigned mode, uid_t owner = 0) {
+        std::FILE* f = std::fopen(at(relative).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << relative;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod(at(relative).c_str(), mode), 0);
+        ASSERT_EQ(::chown(at(relative).c_str(), owner, owner), 0);
+    }
+    // What the user does: a link of its own.
+    void plantLink(const std::string& target, const std::string& relative) {
+        ASSERT_EQ(::symlink(target.c_str(), at(relative).c_str()), 0) << relative;
+        ASSERT_EQ(::lchown(at(relative).c_str(), kNobody, kNobody), 0);
+    }
+    // The user swaps its folder for a link to the victim's.
+    void swapForLink(const std::string& relative, const std::string& victimFolder = "victim") {
+        fs::rename(at(relative), at(relative + ".moved"));
+        plantLink(at(victimFolder), relative);
+    }
+    // An uninstallation that may fail: its result, and its run time.
+    int uninstallRun(RecordingUI& ui, std::string* log = nullptr) {
+        TestWini u;
+        ErrorChain err;
+        const std::string actionLog = at("app/uninstall/install.log");
+        if (u.init(err, actionLog.c_str(), 0, InstallerMode::Uninstall)) {
+            ADD_FAILURE() << err.toString().c_str();
+            return -99;
+        }
+        try {
+            u.initUninstall(&ui, &u.console);
+        } catch (const GenericError& error) {
+            ADD_FAILURE() << error.message();
+            return -98;
+        }
+        const int result = u.uninstall(&ui, nullptr);
+        if (log) *log = logText(u);
+        return result;
+    }
+    void expectVictimUntouched() { EXPECT_TRUE(victimState(at("victim")) == victimBefore) << "the victim changed"; }
+
+    std::map<std::string, Entry> victimBefore;
+};
+
+template <class F>
+auto timed(F f, std::chrono::steady_clock::duration* took) {
+    const auto start = std::chrono::steady_clock::now();
+    auto result = f();
+    *took = std::chrono::steady_clock::now() - start;
+    return result;
+}
+
+// A folder of the installation replaced by a link to the victim's folder
+// before the install: nothing is written there, the file fails.
+TEST_F(HostileFolders, InstallNeverWritesThroughALinkedFolder) {
+    plantLink(at("victim"), "app/user/bin");
+    TestWini wini;
+    open(wini, "<FN Alias=\"tool\" Dest=\"@/app/user/bin\">tool</FN>",
+         {package_test::file("tool", text("#!/bin/sh\necho user's choice\n"))});
+    RecordingUI ui;
+    std::chrono::steady_clock::duration took{};
+    EXPECT_NE(timed([&] { return wini.install(&ui); }, &took), 0);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_TRUE(hasDetailStarting(ui, "FAILED to create " + at("app/user/bin/tool") + ": ")) << logText(wini);
+    expectVictimUntouched();
+}
+
+// Folders swapped for links after the install: the uninstallation neither
+// deletes in the victim's folders nor restores a backed-up file (the user's
+// bytes, as a root file) into one.
+TEST_F(HostileFolders, UninstallAndBackupRestoreNeverActThroughALinkedFolder) {
+    fs::create_directories(at("app/user/etc"));
+    ASSERT_EQ(::chown(at("app/user/etc").c_str(), kNobody, kNobody), 0);
+    write("app/user/etc/conf.txt", "user's configuration\n", 0644, kNobody);
+    TestWini wini;
+    open(wini,
+         "<FN Alias=\"tool\" Dest=\"@/app/user/bin\">tool</FN>"
+         "<FN Alias=\"conf\" Dest=\"@/app/user/etc\" BackupExisting=\"1\">conf.txt</FN>",
+         {package_test::file("tool", text("#!/bin/sh\necho tool\n")), package_test::file("conf", text("new\n"))});
+    RecordingUI installUi;
+    ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+    ASSERT_TRUE(hasDetail(installUi, "Back up " + at("app/user/etc/conf.txt")));
+
+    swapForLink("app/user/bin");
+    swapForLink("app/user/etc", "victim/cron.d");  // a restore there would run as root
+    RecordingUI ui;
+    std::string log;
+    std::chrono::steady_clock::duration took{};
+    EXPECT_NE(timed([&] { return uninstallRun(ui, &log); }, &took), 0);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    expectVictimUntouched();
+    std::string details;
+    for (const std::string& d : ui.journal->details) details += d + "\n";
+    EXPECT_TRUE(hasDetail(ui, "FAILED to restore " + at("app/user/etc/conf.txt"))) << details << log;
+}
+
+// A link at the name of a BackupExisting file: nothing is backed up (the
+// root-only file it names never reaches the backup), the write replaces the
+// link, and the uninstallation restores nothing of the victim's.
+TEST_F(HostileFolders, BackupExistingNeverReadsThroughALinkAtTheName) {
+    fs::create_directories(at("app/user/etc"));
+    ASSERT_EQ(::chown(at("app/user/etc").c_str(), kNobody, kNobody), 0);
+    plantLink(at("victim/secret"), "app/user/etc/conf.txt");
+    TestWini wini;
+    open(wini, "<FN Alias=\"conf\" Dest=\"@/app/user/etc\" BackupExisting=\"1\">conf.txt</FN>",
+         {package_test::file("conf", text("new\n"))});
+    RecordingUI installUi;
+    ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+    EXPECT_FALSE(fs::is_symlink(at("app/user/etc/conf.txt")));
+    EXPECT_EQ(readText(at("app/user/etc/conf.txt")), "new\n");
+    EXPECT_EQ(filesHolding(sandbox, at("victim"), kSecret), std::vector<std::string>{}) << "secret in the backup";
+
+    RecordingUI ui;
+    uninstallRun(ui);
+    EXPECT_EQ(filesHolding(sandbox, at("victim"), kSecret), std::vector<std::string>{}) << "secret restored";
+    expectVictimUntouched();
+}
+
+// The revert writes the saved action log and description back: a link
+// planted at a saved file's name is replaced, never written through, and a
+// saved file below a folder swapped for a link is not written at all.
+TEST_F(HostileFolders, RevertNeverWritesSavedFilesThroughLinks) {
+    fs::create_directories(at("app/user/saved"));
+    ASSERT_EQ(::chown(at("app/user/saved").c_str(), kNobody, kNobody), 0);
+    write("app/uninstall/log.copy", "saved log\n", 0600);
+    write("app/uninstall/xml.copy", "saved description\n", 0600);
+    plantLink(at("victim/secret"), "app/user/install.log");
+    swapForLink("app/user/saved");
+
+    TestWini wini;
+    SavedInstallation saved;
+    saved.files.push_back({at("app/user/install.log"), at("app/uninstall/log.copy"), true});
+    saved.files.push_back({at("app/user/saved/install.xml"), at("app/uninstall/xml.copy"), true});
+    EXPECT_FALSE(wini.restoreInstallationState(saved)) << "the file below the linked folder is not restored";
+    EXPECT_FALSE(fs::is_symlink(at("app/user/install.log")));
+    EXPECT_EQ(readText(at("app/user/install.log")), "saved log\n");
+    expectVictimUntouched();
+}
+
+// A FIFO at a packaged file's name: the install looks at it without opening
+// it, refuses to replace it and ends at once.
+TEST_F(HostileFolders, FifoAtAPackagedFileNameNeverBlocksTheInstall) {
+    fs::create_directories(at("app/user/bin"));
+    ASSERT_EQ(::mkfifo(at("app/user/bin/tool").c_str(), 0666), 0);
+    TestWini wini;
+    open(wini, "<FN Alias=\"tool\" Dest=\"@/app/user/bin\" BackupExisting=\"1\">tool</FN>",
+         {package_test::file("tool", text("#!/bin/sh\necho tool\n"))});
+    RecordingUI ui;
+    auto run = std::async(std::launch::async, [&] { return wini.install(&ui); });
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the install waited on the FIFO";
+        // Let each blocked reader go (a writer comes and leaves), so the
+        // test ends with its failure instead of hanging.
+        while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int fd = ::open(at("app/user/bin/tool").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    EXPECT_NE(run.get(), 0);
+    EXPECT_TRUE(hasDetailStarting(ui, "FAILED to create " + at("app/user/bin/tool") + ": ")) << logText(wini);
+    struct stat st{};
+    ASSERT_EQ(::lstat(at("app/user/bin/tool").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A wildcard destination with ".." is judged as what it names: one that
+// resolves above the installation's folders is refused, and nothing outside
+// is deleted.
+TEST_F(HostileFolders, WildcardDestinationIsJudgedAfterDotsAreResolved) {
+    installationExtra.clear();
+    TestWini wini;
+    const std::string xml = [&] {
+        std::string x = description(sandbox, "<FN Alias=\"data\" Dest=\"@/app/user/data\">data.txt</FN>");
+        const std::string extra = "<Files Dest=\"" + at("app/user/data/../../..") + "\">*</Files>";
+        x.insert(x.find("</UninstallWildcards>"), extra);
+        return x;
+    }();
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    layout.blob1.files.push_back(package_test::file("data", text("data")));
+    const std::string path = state.root() + "/setup.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+    ErrorChain err;
+    ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
+    ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+    ASSERT_EQ(wini.initialize(nullptr), 0);
+    RecordingUI installUi;
+    ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+
+    RecordingUI ui;
+    std::string log;
+    uninstallRun(ui, &log);
+    expectVictimUntouched();
+    EXPECT_NE(log.find("refused: it lies above the installation's own folders"), std::string::npos) << log;
+}
+
+// The wildcard guard's cases.
+TEST(WildcardGuard, RefusesTheRootFoldersAboveTheInstallationAndSystemFolders) {
+    TempState state;
+    const std::vector<std::string> own = {"/srv/app/bin", "/srv/app/etc"};
+    struct Case {
+        const char* folder;
+        bool refused;
+    } cases[] = {
+        {"/", true},        {"/srv", true},          {"/srv/app", false},     {"/srv/app/bin", false},
+        {"/srv/app/cache", false}, {"/etc", true},   {"/usr/lib", true},      {"/var/lib", true},
+        {"/opt", true},     {"/srv/other", false},   {"relative", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusedWildcardFolder(c.folder, own) != nullptr, c.refused) << c.folder;
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// What an install run promises its uninstallation: a file written with its
+// variables expanded over a user's file comes back as the user's file; an
+// INI key keeps its place; a firewall port keeps the protocol rules that
+// were there before; a shortcut that names no real folder is refused; a
+// file that cannot be written says why; names are the packaged ones.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+namespace fw = platform::firewall;
+
+// The user's file under a file written with ExpandVarsInFile: the backup
+// record carries the checksum of the expanded bytes, so the uninstallation
+// knows the file as the one it wrote and puts the user's content back.
+TEST_F(InstallRunTest, AnExpandedFileOverAUsersFileIsGivenBackAtUninstall) {
+    fs::create_directories(at("app/etc"));
+    {
+        std::FILE* f = std::fopen(at("app/etc/conf.txt").c_str(), "wb");
+        std::fputs("the user's own settings\n", f);
+        std::fclose(f);
+    }
+    const auto before = snapshot(sandbox);
+    TestWini wini;
+    open(wini, "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\" ExpandVarsInFile=\"1\">conf.txt</FN>",
+         {package_test::file("conf", text("edition=[EDITION]\n"))});
+    ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), "edition=demo\n");
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), "the user's own settings\n");
+    EXPECT_EQ(snapshot(sandbox), before);
+}
+
+// A file entry's StripExeExt changes no name: the file is installed, logged
+// and removed under its packaged name.
+TEST_F(InstallRunTest, FilesKeepTheirPackagedNames) {
+    TestWini wini;
+    open(wini, "<FN Alias=\"tool\" Dest=\"@/app/bin\" Executable=\"1\" StripExeExt=\"1\">tool.exe</FN>",
+         {package_test::file("tool", text(kScript))});
+    ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+    EXPECT_EQ(readText(at("app/bin/tool.exe")), kScript);
+    EXPECT_FALSE(fs::exists(at("app/bin/tool")));
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_FALSE(fs::exists(at("app/bin/tool.exe")));
+}
+
+// A full disk at the write of an installed file: the log names the file
+// and the system's reason at every debug level, not only the run's error
+// flag.
+TEST_F(InstallRunTest, AFileThatCannotBeWrittenIsLoggedWithTheSystemsReason) {
+    bool seen = false;
+    for (int n = 1; n < 40 && !seen; ++n) {
+        fs::remove_all(sandbox);
+        fs::create_directories(sandbox);
+        TestWini wini;
+        open(wini, "<FN Alias=\"data\" Dest=\"@/app\">data.txt</FN>", {package_test::file("data", text("data"))});
+        {
+            platform::faults::ScopedFault fault(platform::faults::FileWrite, n, platform::err::DiskFull);
+            wini.install(nullptr);
+        }
+        if (!wini.console.contains("Main installation complete, error=1")) continue;
+        seen = true;
+        EXPECT_TRUE(wini.console.contains("ERROR: Writing file \"" + at("app/data.txt") + "\" failed:"))
+            << logText(wini);
+        EXPECT_TRUE(wini.console.contains("There is not enough space on the disk (112)")) << logText(wini);
+    }
+    EXPECT_TRUE(seen) << "no write of the file was failed";
+}
+
+// An INI Add without BeforeKey, or with an empty one, replaces the key
+// where it stands; install plus uninstall gives the file back byte for
+// byte.
+TEST_F(InstallRunTest, AnIniKeyIsReplacedInPlaceAndGivenBack) {
+    const std::string original = "[S]\na=1\nk=old\nz=2\n[T]\nm=old\nn=3\n";
+    fs::create_directories(at("etc"));
+    {
+        std::FILE* f = std::fopen(at("etc/app.ini").c_str(), "wb");
+        std::fputs(original.c_str(), f);
+        std::fclose(f);
+    }
+    installationExtra = "<IniFiles>"
+                        "<Add FileName=\"@/etc/app.ini\" Section=\"S\" Key=\"k\">new</Add>"
+                        "<Add FileName=\"@/etc/app.ini\" Section=\"T\" Key=\"m\" BeforeKey=\"\">new</Add>"
+                        "</IniFiles>";
+    TestWini wini;
+    open(wini, "", {});
+    ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+    EXPECT_EQ(readText(at("etc/app.ini")), "[S]\na=1\nk=new\nz=2\n[T]\nm=new\nn=3\n");
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(readText(at("etc/app.ini")), original);
+}
+
+// A TCP;UDP port whose TCP rule was there before: the uninstallation
+// removes the UDP rule the installation added and keeps the TCP one.
+TEST_F(InstallRunTest, AFirewallPortKeepsOnlyTheProtocolsThatWereThereBefore) {
+    ASSERT_EQ(fw::addPort({8080, fw::kProtocolTcp, "Theirs", true}), 0u);
+    installationExtra = "<Firewall><Port Port=\"8080\" Protocol=\"TCP;UDP\">Render</Port>"
+                        "<Port Port=\"9090\" Protocol=\"TCP;UDP\">Both new</Port></Firewall>";
+    TestWini wini;
+    open(wini, "", {});
+    ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+    EXPECT_EQ(fw::findPort(8080, fw::kProtocolUdp, nullptr), 0u);
+    EXPECT_EQ(fw::findPort(9090, fw::kProtocolTcp, nullptr), 0u);
+    const std::string log = readText(at("app/uninstall/install.log"));
+    EXPECT_NE(log.find("OLDSTATE\tFIREWALL\tPORT\t8080\tTCP\tRender\r\n"), std::string::npos) << log;
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(fw::findPort(8080, fw::kProtocolTcp, nullptr), 0u) << "the rule that was there stays";
+    EXPECT_NE(fw::findPort(8080, fw::kProtocolUdp, nullptr), 0u) << "the installation's own rule goes";
+    EXPECT_NE(fw::findPort(9090, fw::kProtocolTcp, nullptr), 0u);
+    EXPECT_NE(fw::findPort(9090, fw::kProtocolUdp, nullptr), 0u);
+}
+
+// A shortcut whose folder still holds an unexpanded variable is refused
+// like a file destination: nothing is made relative to the working folder.
+TEST_F(InstallRunTest, AShortcutWithAnUnexpandedVariableIsRefused) {
+    char previous[PATH_MAX] = {};
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    fs::create_directories(at("work"));
+    ASSERT_EQ(::chdir(at("work").c_str()), 0);
+    installationExtra = "<Shortcuts>"
+                        "<Add Type=\"File\" Dest=\"[NEVER_SET]/menu\" Target=\"/opt/x\">App.lnk</Add>"
+                        "<Add Type=\"File\" Dest=\"@/menu\" Target=\"/opt/x\">[NEVER_SET].lnk</Add>"
+                        "<Add Type=\"File\" Dest=\"@/menu\" Target=\"/opt/x\">Good.lnk</Add>"
+                        "</Shortcuts>";
+    TestWini wini;
+    open(wini, "", {});
+    RecordingUI ui;
+    EXPECT_EQ(wini.install(&ui), -1);
+    EXPECT_EQ(::chdir(previous), 0);
+    EXPECT_TRUE(fs::is_empty(at("work"))) << "nothing relative to the working folder";
+    EXPECT_TRUE(wini.console.contains("ERROR: Refusing to create the shortcut \"[NEVER_SET]/menu/App.lnk\""))
+        << logText(wini);
+    EXPECT_TRUE(hasDetail(ui, "FAILED to create shortcut [NEVER_SET]/menu/App.lnk"));
+    EXPECT_FALSE(fs::exists(at("menu/[NEVER_SET].desktop")));
+    EXPECT_TRUE(fs::exists(at("menu/Good.desktop")));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/trusted_file.h"
+#include "temp_state.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Every reason a file of the uninstallation is refused, and the ones it is
+// not: each case builds `target` below a fresh folder and opens it with a
+// cap of 16 bytes.
+TEST(TrustedFile, RefusesEveryFileSomeoneElseCouldHaveChosen) {
+    if (::geteuid() != 0) GTEST_SKIP() << "owners other than the tester need root";
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& dir)> make;  // returns the path to open
+        platform::ErrorCode code;
+        const char* reason;  // a part of the reason; null for success
+    } cases[] = {
+        {"a plain file of root", [](const std::string& d) {
+             std::ofstream(d + "/log") << "content";
+             return d + "/log";
+         }, platform::err::Success, nullptr},
+        {"a file of another user", [](const std::string& d) {
+             std::ofstream(d + "/log") << "content";
+             (void)::chown((d + "/log").c_str(), kNobody, kNobody);
+             return d + "/log";
+         }, platform::err::AccessDenied, "belongs to user 65534"},
+        {"a file others can write", [](const std::string& d) {
+             std::ofstream(d + "/log") << "content";
+             ::chmod((d + "/log").c_str(), 0666);
+             return d + "/log";
+         }, platform::err::AccessDenied, "it can be changed by users other than its owner (mode 0666)"},
+        {"a file its group can write", [](const std::string& d) {
+             std::ofstream(d + "/log") << "content";
+             ::chmod((d + "/log").c_str(), 0660);
+             return d + "/log";
+         }, platform::err::AccessDenied, "mode 0660"},
+        {"a link to a trusted file", [](const std::string& d) {
+             std::ofstream(d + "/real") << "content";
+             (void)::symlink((d + "/real").c_str(), (d + "/log").c_str());
+             return d + "/log";
+         }, platform::err::StoppedOnLink, "it is a symbolic link"},
+        {"a link to /dev/zero", [](const std::string& d) {
+             (void)::symlink("/dev/zero", (d + "/log").c_str());
+             return d + "/log";
+         }, platform::err::StoppedOnLink, "it is a symbolic link"},
+        {"a FIFO", [](const std::string& d) {
+             (void)::mkfifo((d + "/log").c_str(), 0600);
+             return d + "/log";
+         }, platform::err::BadFileType, "it is a FIFO, not a plain file"},
+        {"a device", [](const std::string&) { return std::string("/dev/null"); }, platform::err::BadFileType,
+         "it is a device"},
+        {"a folder", [](const std::string& d) {
+             std::filesystem::create_directory(d + "/log");
+             return d + "/log";
+         }, platform::err::BadFileType, "it is a folder"},
+        {"a file over the cap", [](const std::string& d) {
+             std::ofstream(d + "/log") << "seventeen bytes!!";
+             return d + "/log";
+         }, platform::err::FileTooLarge, "larger than 16 bytes (17 bytes)"},
+        {"a file at the cap", [](const std::string& d) {
+             std::ofstream(d + "/log") << "sixteen bytes!!!";
+             return d + "/log";
+         }, platform::err::Success, nullptr},
+        {"a missing file", [](const std::string& d) { return d + "/log"; }, platform::err::FileNotFound,
+         "it does not exist"},
+        {"a folder above of another user", [](const std::string& d) {
+             std::filesystem::create_directories(d + "/app/sub");
+             std::ofstream(d + "/app/sub/log") << "content";
+             (void)::chown((d + "/app").c_str(), kNobody, kNobody);
+             return d + "/app/sub/log";
+         }, platform::err::AccessDenied, "/app above it belongs to user 65534"},
+        {"a folder above that others can write", [](const std::string& d) {
+             std::filesystem::create_directories(d + "/app");
+             std::ofstream(d + "/app/log") << "content";
+             ::chmod((d + "/app").c_str(), 0777);
+             return d + "/app/log";
+         }, platform::err::AccessDenied, "/app above it can be changed by users other than its owner (mode 0777)"},
+        {"a sticky folder above (as /tmp)", [](const std::string& d) {
+             std::filesystem::create_directories(d + "/app");
+             std::ofstream(d + "/app/log") << "content";
+             ::chmod((d + "/app").c_str(), 01777);
+             return d + "/app/log";
+         }, platform::err::Success, nullptr},
+        {"a folder on the path that is another user's link", [](const std::string& d) {
+             std::filesystem::create_directories(d + "/real");
+             std::ofstream(d + "/real/log") << "content";
+             (void)::symlink((d + "/real").c_str(), (d + "/app").c_str());
+             (void)::lchown((d + "/app").c_str(), kNobody, kNobody);
+             return d + "/app/log";
+         }, platform::err::StoppedOnLink, "a folder on its path is a symbolic link that is not trusted"},
+        {"a folder on the path that is root's link", [](const std::string& d) {
+             std::filesystem::create_directories(d + "/real");
+             std::ofstream(d + "/real/log") << "content";
+             (void)::symlink((d + "/real").c_str(), (d + "/app").c_str());
+             return d + "/app/log";
+         }, platform::err::Success, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempState state;
+        const std::string path = c.make(state.root());
+        platform::FileHandle handle = platform::kInvalidFile;
+        std::uint64_t size = 0;
+        std::string reason;
+        const auto start = std::chrono::steady_clock::now();
+        const platform::ErrorCode code = platform::openTrustedFile(path.c_str(), 16, &handle, &size, &reason);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "nothing is waited on";
+        EXPECT_EQ(code, c.code) << reason;
+        if (c.reason) {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+            EXPECT_EQ(handle, platform::kInvalidFile);
+        } else {
+            EXPECT_NE(handle, platform::kInvalidFile);
+            EXPECT_GT(size, 0u);
+            platform::closeFile(handle);
+        }
+    }
+}
+
+TEST(TrustedFile, ReadsAndCopiesFromTheCheckedFileOnly) {
+    TempState state;
+    const std::string log = state.root() + "/install.log";
+    std::ofstream(log) << "FILE\tCREATE\t/x\r\n";
+    std::string content, reason;
+    ASSERT_EQ(platform::readTrustedFile(log.c_str(), 64, &content, &reason), platform::err::Success) << reason;
+    EXPECT_EQ(content, "FILE\tCREATE\t/x\r\n");
+
+    // A fresh copy, and an empty reserved name of ours, take the content
+    // with mode 0600.
+    const std::string copy = state.root() + "/copy";
+    ASSERT_EQ(platform::copyTrustedFile(log.c_str(), 64, copy.c_str(), &reason), platform::err::Success) << reason;
+    EXPECT_EQ(slurp(copy), content);
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::string reserved = state.root() + "/reserved";
+    std::ofstream(reserved).close();
+    ASSERT_EQ(platform::copyTrustedFile(log.c_str(), 64, reserved.c_str(), &reason), platform::err::Success);
+    EXPECT_EQ(slurp(reserved), content);
+
+    // A destination that holds something, or is a link, is not written.
+    EXPECT_NE(platform::copyTrustedFile(log.c_str(), 64, copy.c_str(), &reason), platform::err::Success);
+    const std::string victim = state.root() + "/victim";
+    std::ofstream(victim) << "keep";
+    const std::string planted = state.root() + "/planted";
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    EXPECT_NE(platform::copyTrustedFile(log.c_str(), 64, planted.c_str(), &reason), platform::err::Success);
+    EXPECT_EQ(slurp(victim), "keep");
+
+    // A refused source makes no copy, and an over-cap one leaves none.
+    ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+    const std::string none = state.root() + "/none";
+    EXPECT_EQ(platform::copyTrustedFile(log.c_str(), 64, none.c_str(), &reason), platform::err::AccessDenied);
+    EXPECT_FALSE(std::filesystem::exists(none));
+    ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+    EXPECT_EQ(platform::copyTrustedFile(log.c_str(), 4, none.c_str(), &reason), platform::err::FileTooLarge);
+    EXPECT_FALSE(std::filesystem::exists(none));
+}

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# The demo package's console dialogue as a person meets it: typed at a
+# shell prompt in a real terminal (tmux), answered with keys.
+#
+#   console-demo-check.sh [BUILD_FOLDER [--keep-going]]   (default build/asan)
+#
+# In one shell session of a detached tmux server (its own socket, no user
+# configuration), against a temporary state directory and product root:
+#   1. the licence refused ("N"): the run ends on the refusal page and
+#      nothing is installed;
+#   2. an installation into a folder nobody may write (an immutable folder;
+#      without chattr, a file where a folder should be): the run ends on the
+#      failure page, which names each failed file with the system's reason,
+#      with exit code 255, and leaves nothing installed or registered;
+#   3. an installation ("y" accepts the licence): installed;
+#   4. the registered uninstall command typed at the prompt: it asks before
+#      removing, and the shell prompt comes back only after its last line,
+#      with everything removed and its exit code 0;
+#   5. (with chattr) an uninstallation that cannot delete a file: the
+#      command ends with the child's exit code 255 on the removal's failure
+#      page, and the registration stays for a second try.
+# No question on the screen shows a mnemonic marker ("&"). Exit 77 (a skip
+# for ctest) without tmux or when not run as root (the installer runs as
+# the administrator only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/asan}
+build=$(cd "$build" && pwd)
+installer=$build/installer/app/installer
+writer=$build/tools/package-writer/norda-package-writer
+platform=$build/tools/norda-platform/norda-platform
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+[[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
+for tool in "$installer" "$writer" "$platform"; do
+    [[ -x $tool ]] || { echo "console-demo-check: $tool is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/norda-console-demo-XXXXXX)
+socket="norda-console-demo-$$"
+tmuxc() { tmux -L "$socket" -f /dev/null "$@"; }
+locked=()
+cleanup() {
+    tmuxc kill-server >/dev/null 2>&1 || true
+    for folder in "${locked[@]}"; do chattr -i "$folder" >/dev/null 2>&1 || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+source tools/demo/sandbox.sh
+demo_sandbox "$work" "$platform"
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+mkdir -p "$work/setup"
+"$writer" --dir1 tools/demo/package --file1 "uninstaller=$installer" -o "$work/demo.bin" >/dev/null
+cp "$installer" "$work/setup/installer"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+prompt='norda-shell$'
+printf 'PS1=%q\n' "$prompt " > "$work/bashrc"
+env -u NORDA_INSTALLER_COLOR_OUTPUT -u NORDA_INSTALLER_DEBUG \
+    tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 "bash --noprofile --rcfile '$work/bashrc' -i"
+tmuxc set-option -g history-limit 20000 >/dev/null
+
+screen() { tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//'; }
+last_line() { tmuxc capture-pane -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' | tail -n 1 || true; }
+# With --keep-going (to list every fault of a build at once) a failed check
+# is reported and the run goes on; the exit code is still 1.
+keep_going=${2:-}
+failures=0
+fail() {
+    echo "console-demo-check: $*"
+    failures=$((failures + 1))
+    [[ $keep_going == --keep-going ]] && return 0
+    echo "---- terminal ----"
+    screen | tail -n 80
+    exit 1
+}
+# Whether the screen shows the text (a grep -q at the end of a pipe would
+# cut the capture short and fail the pipe).
+shows() { grep -qF -- "$1" <<<"$(screen)"; }
+type_line() { tmuxc send-keys -t 0 -l -- "$1"; tmuxc send-keys -t 0 Enter; }
+
+# Waits until the last line on the screen ends with the text.
+await() {
+    local text=$1 end=$((SECONDS + 60))
+    while ((SECONDS < end)); do
+        [[ "$(last_line)" == *"$text" ]] && return 0
+        sleep 0.05
+    done
+    fail "timed out waiting for a line ending in: $text"
+}
+
+# Runs a command at the prompt and answers the dialogue until the prompt
+# comes back: Enter at every pause and text question, and the given answers
+# to the licence ($accept) and removal ($remove) questions and the folder
+# ($folder, empty for the default). Sets `status` to the command's exit code.
+converse() {
+    local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} marker before line answered
+    runs=$((runs + 1))
+    marker="[run $runs]"
+    type_line "clear"
+    await "$prompt"
+    tmuxc clear-history
+    type_line "$command; echo \"$marker exit \$?\""
+    local end=$((SECONDS + 400))
+    while ((SECONDS < end)); do
+        line=$(last_line)
+        if [[ "$line" == "$prompt" ]]; then
+            line=$(screen | grep -F "$marker exit " | tail -n 1 || true)
+            if [[ -n $line ]]; then
+                status=${line##* }
+                return 0
+            fi
+        fi
+        answered=1
+        case "$line" in
+            *"I accept the licence"*"):") reply=$accept ;;
+            *"Remove Norda Demo Tools now?"*"):") reply=$remove ;;
+            *"Install into:"*"]:") reply=$folder ;;
+            *"Please, answer with no or yes:")
+                fail "a yes/no question refused a one-letter answer"
+                reply=no
+                [[ $accept$remove == [Yy]* ]] && reply=yes ;;
+            *"):" | *"]:" | *"continue..." | *"next page...") reply="" ;;
+            *) answered=0 ;;
+        esac
+        if [[ $answered -eq 1 ]]; then
+            # The answer is taken once the screen moves on.
+            before=$(screen)
+            type_line "$reply"
+            for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
+        else
+            sleep 0.05
+        fi
+    done
+    keep_going=""
+    fail "the command did not end: $command"
+}
+runs=0
+transcript=""
+keep() { transcript+=$(screen)$'\n'; }
+nothing_installed() {
+    [[ -z $(find "$NORDA_DEMO_ROOT" -mindepth 1 -print -quit) ]] || fail "$1: left $(find "$NORDA_DEMO_ROOT" -mindepth 1 | head -n 5)"
+    if "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1; then fail "$1: the product is registered"; fi
+}
+setup="$work/setup/installer -gui=0 -bin=$work/demo.bin"
+
+# 1. The licence refused.
+converse "$setup" "N"
+keep
+shows "Licence not accepted" || fail "the refusal page was not shown"
+nothing_installed "licence refused"
+
+# 2. A folder nobody may write.
+mkdir -p "$work/locked"
+if chattr +i "$work/locked" 2>/dev/null; then
+    locked+=("$work/locked")
+    target=$work/locked/demo
+else
+    touch "$work/locked/file"
+    target=$work/locked/file/demo
+fi
+converse "$setup" "yes" "" "$target"
+keep
+[[ $status -eq 255 ]] || fail "the failed installation ended with $status, not 255"
+shows "The installation failed" || fail "the failure page was not shown"
+grep -q "^FAILED to create $target/bin/norda-demo: [A-Za-z].* ([0-9]*)$" <<<"$(screen)" ||
+    fail "no failure line with the system's reason for $target/bin/norda-demo"
+if shows "Norda Demo Tools is installed"; then fail "the failed run showed the installed page"; fi
+nothing_installed "failed installation"
+
+# 3. The installation.
+converse "$setup" "y"
+keep
+[[ $status -eq 0 ]] || fail "the installation ended with $status"
+[[ -x $NORDA_DEMO_ROOT/opt/norda-demo/bin/norda-demo ]] || fail "the program was not installed"
+
+# 4. The registered uninstall command, typed at the prompt.
+command=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString |
+          sed -n 's/^ *UninstallString *REG_SZ *//p')
+[[ -n $command ]] || fail "no uninstall command registered"
+converse "$command -gui=0" "" "Y"
+keep
+# Checked as the prompt came back, without waiting for anything.
+[[ ! -e $NORDA_DEMO_ROOT/opt ]] || fail "the prompt came back before the product was removed"
+"$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1 &&
+    fail "the prompt came back before the registration was removed"
+[[ $status -eq 0 ]] || fail "the uninstall command ended with $status"
+shows "Remove Norda Demo Tools now? (no or [yes]):" || fail "the uninstaller did not ask"
+# Its last line, then the line the marker echo printed, then the prompt:
+# nothing of the uninstaller's came after the prompt.
+sleep 1
+tail2=$(screen | grep -v '^$' | tail -n 3)
+[[ $(sed -n 1p <<<"$tail2") == "Nothing of it is left on this machine." ]] ||
+    fail "the uninstaller's last line is not right before the prompt"
+[[ $(sed -n 3p <<<"$tail2") == "$prompt" ]] || fail "something was written after the prompt"
+
+# 5. A removal that fails: the command ends with its child's exit code.
+if [[ ${#locked[@]} -gt 0 ]]; then
+    converse "$setup" "y"
+    [[ $status -eq 0 ]] || fail "the second installation ended with $status"
+    chattr +i "$NORDA_DEMO_ROOT/opt/norda-demo/etc"
+    locked+=("$NORDA_DEMO_ROOT/opt/norda-demo/etc")
+    converse "$command -gui=0" "" "y"
+    keep
+    [[ $status -eq 255 ]] || fail "the failed removal ended with $status, not the child's 255"
+    shows "The removal failed" || fail "the removal's failure page was not shown"
+    "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1 ||
+        fail "a failed removal removed the registration"
+else
+    echo "chattr is not available: the failing removal is not checked"
+fi
+
+# No question shows a mnemonic marker.
+questions=$(grep -E '\((\[?no\]?|\[?yes\]?) or (\[?yes\]?|\[?no\]?)\):|\]:' <<<"$transcript" || true)
+[[ -n $questions ]] || fail "no question was seen"
+if grep -F '&' <<<"$questions"; then fail "a question shows a mnemonic marker"; fi
+[[ $failures -eq 0 ]] || exit 1
+echo "console-demo-check: the console dialogue of the demo behaved as a person expects"

@@ -1,0 +1,20 @@
+# Sourced by the demo scripts and checks: puts a run of the installer in a
+# sandbox below one work folder. The state directory, the product root,
+# TMPDIR, HOME and the XDG folders lie there, and so does every well-known
+# folder (program files, the common program files folder with the
+# machine-wide cleanup log, the menus, /var/lib ...): nothing is written
+# outside it.
+#   demo_sandbox WORK_FOLDER NORDA_PLATFORM_TOOL
+demo_sandbox() {
+    local work=$1 platform=$2 name
+    export NORDA_INSTALLER_PLATFORM_DIR=$work/state
+    export NORDA_DEMO_ROOT=$work/root
+    export TMPDIR=$work/tmp
+    export HOME=$work/home
+    export XDG_STATE_HOME=$HOME/.local/state XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+    mkdir -p "$NORDA_INSTALLER_PLATFORM_DIR" "$NORDA_DEMO_ROOT" "$TMPDIR" "$HOME"
+    for name in programs documents startup desktop common_programs common_startup common_desktop appdata \
+                local_appdata common_appdata program_files program_files_common common_documents; do
+        "$platform" setting set "folder.$name" "$work/folders/$name" >/dev/null
+    done
+}
