@@ -8,12 +8,17 @@
 //    most 1.0x, and the time per file at 50,000 within 1.5x of that at
 //    5,000), the uninstallation of the 50,000 against rm -rf (goal: 1.5x,
 //    peak memory under 64 MiB);
+//  - "solid": the small case's 5,000 and 50,000 files in a solid blob of
+//    4 stripes (12,500 files to a stripe at 50,000) against tar -xzf (goal:
+//    the time per file at 50,000 within 1.5x of that at 5,000: the install
+//    run reads each stripe last file first, and that must stay linear);
 //  - "large": one file of 1 GiB (goal: peak memory under 128 MiB).
 // Each side runs in a child process so that its peak memory (maximum
 // resident set) is its own. Each side runs several times: the minimum and
 // the median are shown, the ratio is of the minimums.
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
+// (cases: mixed, small, solid, large; all when none is named)
 //
 // The uninstallation goal is for a tmpfs (/dev/shm); the large case needs
 // about 4 GiB of room in the work folder.
@@ -154,6 +159,7 @@ struct Shape {
     std::function<size_t(int)> size;
     std::function<bool(int)> text;
     int perFolder;
+    int stripes = 0;  // solid blob of that many stripes; 0: plain
 };
 
 struct Outcome {
@@ -186,6 +192,8 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
                           "<FN Alias=\"install.xml\" Dest=\"" +
                           (out / "uninstall").string() + "\">install.xml</FN>";
         pkgwriter::PackageLayout pkg;
+        pkg.blob2.solid = shape.stripes > 0;
+        pkg.blob2.stripes = shape.stripes > 0 ? shape.stripes : 1;
         for (int i = 0; i < shape.files; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "f%05d.%s", i, shape.text(i) ? "txt" : "bin");
@@ -254,7 +262,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<std::string> cases;
     for (int i = 3; i < argc; ++i) cases.push_back(argv[i]);
-    if (cases.empty()) cases = {"mixed", "small", "large"};
+    if (cases.empty()) cases = {"mixed", "small", "solid", "large"};
     const auto wanted = [&](const char* name) { return std::find(cases.begin(), cases.end(), name) != cases.end(); };
     bool allMet = true;
 
@@ -269,26 +277,30 @@ int main(int argc, char** argv) {
         allMet &= reportPeak("install 2000 files / 256 MiB", o.install, 64 + long(shape.size(kFiles - 1) >> 20) + 1);
         allMet &= report("uninstall 2000 files", o.uninstall, "rm -rf", o.rm, 1.0);
     }
-    if (wanted("small")) {
-        // 1-4 KiB each, text and random alternating, 500 to a folder.
+    // 1-4 KiB each, text and random alternating, 500 to a folder; plain or
+    // in a solid blob of 4 stripes.
+    for (const int stripes : {0, 4}) {
+        if (!wanted(stripes ? "solid" : "small")) continue;
+        const char* form = stripes ? " (solid)" : "";
         const auto smallSize = [](int i) { return size_t(1024 + (uint64_t(i) * 2654435761u) % 3073); };
         double perFile[2] = {0, 0};
         const int counts[2] = {5000, 50000};
         for (int k = 0; k < 2; ++k) {
-            const Shape shape{counts[k], smallSize, [](int i) { return i % 2 == 0; }, 500};
+            const Shape shape{counts[k], smallSize, [](int i) { return i % 2 == 0; }, 500, stripes};
             const Outcome o = runCase(base, shape, runs);
             if (!o.ok) return 1;
-            const std::string what = "install " + std::to_string(counts[k]) + " files of 1-4 KiB";
+            const std::string what = "install " + std::to_string(counts[k]) + " files of 1-4 KiB" + form;
             allMet &= report(what.c_str(), o.install, "tar -xzf", o.tar, 1.0);
+            if (stripes) allMet &= reportPeak(what.c_str(), o.install, 64);
             perFile[k] = o.install.min() / counts[k];
-            if (k == 1) {
+            if (k == 1 && !stripes) {
                 allMet &= report("uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.5);
                 allMet &= reportPeak("uninstall 50000 files", o.uninstall, 64);
             }
         }
         const double growth = perFile[1] / perFile[0];
-        std::printf("per file: %.1f us at 5,000, %.1f us at 50,000: ratio %.2f (goal <= 1.50) %s\n", perFile[0] * 1e6,
-                    perFile[1] * 1e6, growth, growth <= 1.5 ? "met" : "MISSED");
+        std::printf("per file%s: %.1f us at 5,000, %.1f us at 50,000: ratio %.2f (goal <= 1.50) %s\n", form,
+                    perFile[0] * 1e6, perFile[1] * 1e6, growth, growth <= 1.5 ? "met" : "MISSED");
         allMet &= growth <= 1.5;
     }
     if (wanted("large")) {

@@ -147,6 +147,53 @@ int BoundedInflater::begin(PackageFileReader& file, int64_t position, int64_t co
     return Z_OK;
 }
 
+BoundedInflater::Mark::~Mark() {
+    if (ready_) inflateEnd(&zs_);
+}
+
+int BoundedInflater::save(Mark& mark) const {
+    if (!ready_ || !file_ || ended_) return Z_STREAM_ERROR;
+    if (mark.ready_) {
+        inflateEnd(&mark.zs_);
+        mark.ready_ = false;
+    }
+    // inflateCopy only reads the source; its signature is not const.
+    if (inflateCopy(&mark.zs_, const_cast<z_stream*>(&zs_)) != Z_OK) return Z_MEM_ERROR;
+    mark.ready_ = true;
+    mark.zs_.next_in = nullptr;
+    mark.zs_.avail_in = 0;
+    mark.position_ = position_;
+    mark.compressedSize_ = compressedSize_;
+    // The input read into the buffer but not yet taken is read again.
+    mark.consumed_ = consumed_ - int64_t(zs_.avail_in);
+    mark.limit_ = limit_;
+    mark.produced_ = produced_;
+    return Z_OK;
+}
+
+int BoundedInflater::restore(PackageFileReader& file, const Mark& mark) {
+    if (!mark.ready_) return Z_STREAM_ERROR;
+    if (!in_) in_.reset(new uint8_t[kPiece]);
+    if (!out_) out_.reset(new uint8_t[kPiece]);
+    if (ready_) {
+        inflateEnd(&zs_);
+        ready_ = false;
+    }
+    zs_ = z_stream{};
+    if (inflateCopy(&zs_, const_cast<z_stream*>(&mark.zs_)) != Z_OK) return Z_MEM_ERROR;
+    ready_ = true;
+    file_ = &file;
+    position_ = mark.position_;
+    compressedSize_ = mark.compressedSize_;
+    consumed_ = mark.consumed_;
+    limit_ = mark.limit_;
+    produced_ = mark.produced_;
+    ended_ = false;
+    zs_.next_in = in_.get();
+    zs_.avail_in = 0;
+    return Z_OK;
+}
+
 int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size) {
     *data = out_.get();
     *size = 0;

@@ -86,6 +86,34 @@ public:
     int64_t produced() const { return produced_; }
     bool ended() const { return ended_; }
 
+    // A point of the running stream to go on from later: the inflater's
+    // whole state (its 32 KiB history among it) at `produced()` bytes of
+    // output, taken between `next` calls. About 40 KiB each.
+    class Mark {
+    public:
+        Mark() = default;
+        ~Mark();
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+        int64_t produced() const { return produced_; }
+
+    private:
+        friend class BoundedInflater;
+        z_stream zs_{};
+        bool ready_ = false;
+        int64_t position_ = 0;
+        int64_t compressedSize_ = 0;
+        int64_t consumed_ = 0;  // input taken in by the state
+        int64_t limit_ = 0;
+        int64_t produced_ = 0;
+    };
+    // Copies the running stream's state into `mark`; Z_MEM_ERROR when
+    // memory runs out, Z_STREAM_ERROR when no stream runs or it ended.
+    int save(Mark& mark) const;
+    // Goes on from `mark` as the stream was there: the next piece is the
+    // output that followed it. Z_OK or Z_MEM_ERROR.
+    int restore(PackageFileReader& file, const Mark& mark);
+
 private:
     PackageFileReader* file_ = nullptr;
     int64_t position_ = 0;

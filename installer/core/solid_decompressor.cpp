@@ -17,6 +17,10 @@ constexpr const char* kZlibOrigin = "ZlibSolidDecompressor::decompressData";
 // than this from its compressed size can never decompress to that size.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
+// Kept points of a running stripe: at most this many, at least this far apart.
+constexpr size_t kMaxMarks = 257;
+constexpr int64_t kMinMarkSpacing = int64_t(1) << 20;
+
 bool rangesOverlap(int64_t a, int64_t b, int64_t c, int64_t d) {
     return (a >= c && a < d) || (b > c && b <= d) || (c >= a && c < b) || (d > a && d <= b);
 }
@@ -58,6 +62,9 @@ ErrorChain& SolidStream::open(ErrorChain& err, PackageFileReader& file, int64_t 
     position_ = position;
     size_ = size;
     current_ = -1;
+    marks_.clear();
+    marksStripe_ = -1;
+    windowStripe_ = -1;
     stripeCount_ = 0;
     plainSize_ = 0;
     if (size < int64_t(sizeof(SolidHeader))) {
@@ -168,6 +175,13 @@ ErrorChain& SolidStream::start(ErrorChain& err, int32_t stripe) {
     current_ = -1;
     if (checked_[stripe] < 0) return stripeError(err, stripe, failure_[stripe]);
     const StripeRecord& s = table_[stripe];
+    if (stripe != marksStripe_) {
+        marks_.clear();
+        marks_.reserve(kMaxMarks);
+        marksStripe_ = stripe;
+        const int64_t share = (s.uncompressedSize + int64_t(kMaxMarks) - 2) / int64_t(kMaxMarks - 1);
+        markSpacing_ = share > kMinMarkSpacing ? share : kMinMarkSpacing;
+    }
     const int result = inflater_.begin(*file_, position_ + s.compressedOffset, s.compressedSize, s.uncompressedSize);
     if (result != Z_OK) {
         checked_[stripe] = -1;
@@ -197,6 +211,7 @@ ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, B
             if (finished_) return fail(Z_OK);  // ended short of its stated size
             ErrorChain cause;
             const int result = inflater_.next(cause, &pending_, &pendingSize_);
+            inflated_ += int64_t(pendingSize_);
             if (result == BoundedInflater::kReadFailed) {
                 current_ = -1;
                 return wrapError(err, cause, kEngineOrigin, -28,
@@ -208,6 +223,8 @@ ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, B
                 checked_[stripe] = 1;
             } else if (result != Z_OK) {
                 return fail(result);
+            } else if (sink) {
+                markIfDue();
             }
             continue;
         }
@@ -224,6 +241,62 @@ ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, B
         pending_ += take;
         pendingSize_ -= size_t(take);
     }
+    return err;
+}
+
+void SolidStream::markIfDue() {
+    if (current_ < 0 || current_ != marksStripe_ || marks_.size() >= kMaxMarks || inflater_.ended()) return;
+    const int64_t last = marks_.empty() ? 0 : marks_.back()->produced();
+    if (inflater_.produced() - last < markSpacing_) return;
+    // A point that cannot be kept (no memory) only costs time later.
+    std::unique_ptr<BoundedInflater::Mark> mark(new (std::nothrow) BoundedInflater::Mark);
+    if (mark && inflater_.save(*mark) == Z_OK) marks_.push_back(std::move(mark));
+}
+
+ErrorChain& SolidStream::resume(ErrorChain& err, int32_t stripe, int64_t relative) {
+    if (stripe != marksStripe_ || checked_[stripe] < 0) return start(err, stripe);
+    const auto after = std::upper_bound(
+        marks_.begin(), marks_.end(), relative,
+        [](int64_t at, const std::unique_ptr<BoundedInflater::Mark>& mark) { return at < mark->produced(); });
+    if (after == marks_.begin()) return start(err, stripe);
+    const BoundedInflater::Mark& mark = **(after - 1);
+    if (inflater_.restore(*file_, mark) != Z_OK) return start(err, stripe);
+    current_ = stripe;
+    at_ = mark.produced();
+    pending_ = nullptr;
+    pendingSize_ = 0;
+    finished_ = false;
+    return err;
+}
+
+ErrorChain& SolidStream::fillWindow(ErrorChain& err) {
+    windowStripe_ = -1;
+    const int64_t room = markSpacing_ + int64_t(BoundedInflater::kPiece);
+    if (windowRoom_ < room) {
+        window_.reset();
+        windowRoom_ = 0;
+        window_.reset(new (std::nothrow) uint8_t[size_t(room)]);
+        if (!window_) return err;  // no window: the reads stream from the stripe
+        windowRoom_ = room;
+    }
+    struct Into : ByteSink {
+        uint8_t* out;
+        int64_t length = 0;
+        explicit Into(uint8_t* window) : out(window) {}
+        ErrorChain& put(ErrorChain& e, const uint8_t* data, size_t size) override {
+            std::memcpy(out + length, data, size);
+            length += int64_t(size);
+            return e;
+        }
+    } into(window_.get());
+    const int32_t stripe = current_;
+    const int64_t from = at_;
+    const int64_t left = table_[stripe].uncompressedSize - from;
+    const int64_t until = from + (left < windowRoom_ ? left : windowRoom_);
+    if (advance(err, from, until, &into)) return err;
+    windowStripe_ = stripe;
+    windowStart_ = from;
+    windowLength_ = until - from;
     return err;
 }
 
@@ -248,8 +321,23 @@ ErrorChain& SolidStream::read(ErrorChain& err, int64_t offset, int64_t size, Byt
         }
         if (stripe < 0) return newError(err, kEngineOrigin, -4, "No stripe holds offset %lld", (long long)offset);
         const int64_t relative = offset - table_[stripe].uncompressedOffset;
-        if (current_ != stripe || at_ > relative) {
-            if (start(err, stripe)) return err;
+        if (windowStripe_ == stripe && relative >= windowStart_ && relative - windowStart_ < windowLength_) {
+            const int64_t held = windowStart_ + windowLength_ - relative;
+            // Handed out in pieces no larger than the inflater's.
+            int64_t take = size < held ? size : held;
+            if (take > int64_t(BoundedInflater::kPiece)) take = int64_t(BoundedInflater::kPiece);
+            if (sink.put(err, window_.get() + (relative - windowStart_), size_t(take))) return err;
+            offset += take;
+            size -= take;
+            continue;
+        }
+        const bool behind = current_ == stripe && at_ > relative;
+        if (current_ != stripe || behind) {
+            if (resume(err, stripe, relative)) return err;
+            // Going back: what follows the point is kept for the reads
+            // before this one, which are likely to come next.
+            if (behind && fillWindow(err)) return err;
+            continue;
         }
         const int64_t left = table_[stripe].uncompressedSize - relative;
         const int64_t until = relative + (size < left ? size : left);

@@ -3,13 +3,21 @@
 //
 // The plain blob is never held whole: a blob of any size is read from the
 // package file through one bounded buffer each way. `SolidStream` hands out
-// ranges of the plain blob in order; a read that continues where the last
-// one ended goes on with the running stripe, so walking a blob front to back
-// inflates each stripe once, and a read behind starts its stripe again.
+// ranges of the plain blob; a read that continues where the last one ended
+// goes on with the running stripe, so walking a blob front to back inflates
+// each stripe once. The install run walks it back to front, one file at a
+// time: as the running stripe is inflated forward, the inflater's state is
+// kept at points about every 1/256 of the stripe (at least 1 MiB apart), and
+// a read behind goes on from the nearest point before it and keeps what
+// follows, up to the next point, in a window that serves the reads after
+// it. Each stripe is then inflated about twice whatever the order of reads,
+// and the memory stays bounded: at most 257 points of about 40 KiB and one
+// window of 1/256 of a stripe (a stripe holds at most 4 GiB).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/error.h"
 #include "installer/core/package_format.h"
@@ -45,6 +53,9 @@ public:
     // earlier read too): a broken stripe is found when the blob is loaded,
     // whatever the records in front of it said.
     ErrorChain& verifyRemaining(ErrorChain& err);
+    // Plain bytes inflated by this stream so far, whatever they served: the
+    // work the order of reads cost.
+    int64_t inflated() const { return inflated_; }
 
 private:
     ErrorChain& validate(ErrorChain& err, int64_t headerEnd);
@@ -54,6 +65,14 @@ private:
     // the bytes are only checked).
     ErrorChain& advance(ErrorChain& err, int64_t from, int64_t until, ByteSink* sink);
     ErrorChain& stripeError(ErrorChain& err, int32_t stripe, int result);
+    // Goes on with `stripe` from its last kept point at or before `relative`
+    // (its start when there is none).
+    ErrorChain& resume(ErrorChain& err, int32_t stripe, int64_t relative);
+    // Keeps the running stripe's state when it has passed the next point.
+    void markIfDue();
+    // Inflates the running stripe from where it is into the window, as far
+    // as the window holds.
+    ErrorChain& fillWindow(ErrorChain& err);
 
     PackageFileReader* file_ = nullptr;
     int64_t position_ = 0;
@@ -75,4 +94,18 @@ private:
     const uint8_t* pending_ = nullptr;  // the rest of the inflater's last piece
     size_t pendingSize_ = 0;
     bool finished_ = false;  // the running stripe's stream ended
+    int64_t inflated_ = 0;
+
+    // Kept points of the stripe `marksStripe_`, in order of their plain
+    // offsets, `markSpacing_` plain bytes apart or a piece more.
+    std::vector<std::unique_ptr<BoundedInflater::Mark>> marks_;
+    int32_t marksStripe_ = -1;
+    int64_t markSpacing_ = 0;
+    // Plain bytes [windowStart_, windowStart_ + windowLength_) of the stripe
+    // `windowStripe_` (-1: none), as inflated last.
+    std::unique_ptr<uint8_t[]> window_;
+    int64_t windowRoom_ = 0;
+    int32_t windowStripe_ = -1;
+    int64_t windowStart_ = 0;
+    int64_t windowLength_ = 0;
 };

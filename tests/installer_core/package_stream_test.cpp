@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "installer/core/package_stream.h"
 #include "package_test_support.h"
@@ -75,7 +77,9 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
         EXPECT_TRUE(sink.bytes == it->second) << "size " << sink.bytes.size() << " of " << it->second.size();
         EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(it->second.size()));
         EXPECT_EQ(extract(manager, alias, err), it->second);
-        if (it->second.size() >= beyond) EXPECT_GT(sink.pieces, 1) << "a large file comes in pieces";
+        if (it->second.size() >= beyond) {
+            EXPECT_GT(sink.pieces, 1) << "a large file comes in pieces";
+        }
     }
 }
 
@@ -104,6 +108,47 @@ TEST_P(StreamedRead, ARefusedPieceEndsThatReadOnly) {
     Collect none;
     EXPECT_EQ(head(manager.streamFile(err, "absent", none, nullptr)), "[DecompressManager::decompressFile] -7");
     EXPECT_EQ(none.pieces, 0);
+}
+
+// Many files per stripe read last to first, as the install run reads
+// them, each twice (a backup's checksum, then the write), and then in a
+// scattered order: every read gives the file's bytes, and walking back
+// costs about two inflations of the blob, not one per file.
+TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
+    if (!GetParam().solid) GTEST_SKIP() << "a plain blob inflates each file on its own";
+    TempDir dir;
+    std::vector<Bytes> contents;
+    PackageLayout pkg;
+    int64_t total = 0;
+    for (int i = 0; i < 600; ++i) {
+        contents.push_back(makeContent(size_t(2000 + (i * 7919) % 30000), uint32_t(100 + i), i % 3 != 0));
+        total += int64_t(contents.back().size());
+        pkg.blob2.files.push_back(file("f" + std::to_string(i), contents.back()));
+    }
+    pkg.blob2.solid = true;
+    pkg.blob2.stripes = GetParam().stripes;
+    pkg.blob2.reverseStripeTable = GetParam().reversed;
+    const std::string path = writePackage(dir, "p.bin", pkg);
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
+    ASSERT_TRUE(manager.blob2().solidStream);
+    const SolidStream& solid = *manager.blob2().solidStream;
+
+    const auto readBack = [&](int i) {
+        const std::string alias = "f" + std::to_string(i);
+        Collect sink;
+        ASSERT_FALSE(manager.streamFile(err, alias.c_str(), sink, nullptr)) << alias << ": " << err.toString().c_str();
+        ASSERT_TRUE(sink.bytes == contents[size_t(i)]) << alias << ": size " << sink.bytes.size();
+    };
+    const int64_t atStart = solid.inflated();
+    for (int i = int(contents.size()) - 1; i >= 0; --i) {
+        readBack(i);
+        readBack(i);
+    }
+    EXPECT_LE(solid.inflated() - atStart, 3 * total) << "of " << total << " plain bytes";
+
+    for (int k = 0; k < 60; ++k) readBack((k * 389) % int(contents.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StreamedRead,

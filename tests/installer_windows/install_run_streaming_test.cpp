@@ -152,6 +152,47 @@ TEST_P(StreamedInstall, APackageCutShortMidFileFailsTheRunAndReverts) {
     EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
 }
 
+// Hundreds of files to a stripe, some of them replacing files with a
+// backup (their content is read twice): the run reads each stripe last
+// file first, and every file lands with its bytes; the action log is the
+// one the plain package gives.
+TEST_P(StreamedInstall, ManyFilesToAStripeLandWithTheirBytesAndThePlainLog) {
+    std::string fileSets;
+    std::vector<pkgwriter::PackageFile> files;
+    std::vector<std::pair<std::string, std::string>> wanted;
+    for (int i = 0; i < 400; ++i) {
+        const std::string alias = "f" + std::to_string(i);
+        const std::string folder = "app/d" + std::to_string(i / 100);
+        const package_test::Bytes content = makeContent(size_t(1500 + (i * 7919) % 20000), uint32_t(40 + i), i % 2 == 0);
+        const char* backup = i % 50 == 7 ? " BackupExisting=\"1\"" : "";
+        fileSets += "<FN Alias=\"" + alias + "\" Dest=\"@/" + folder + "\"" + backup + ">" + alias + ".dat</FN>";
+        files.push_back(package_test::file(alias, content));
+        wanted.emplace_back(folder + "/" + alias + ".dat", asText(content));
+    }
+    const auto install = [&](const Layout& layout, std::string* log) {
+        fs::create_directories(at("app/d0"));
+        std::FILE* f = std::fopen(at("app/d0/f7.dat").c_str(), "wb");
+        std::fputs("old", f);
+        std::fclose(f);
+        TestWini wini;
+        openWith(wini, fileSets, files, layout);
+        RecordingUI ui;
+        ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+        for (const auto& [path, content] : wanted) {
+            ASSERT_EQ(md5Hex(readText(at(path))), md5Hex(content)) << path;
+        }
+        *log = readText(at("app/uninstall/install.log"));
+        EXPECT_EQ(uninstall(), 0);
+        EXPECT_EQ(readText(at("app/d0/f7.dat")), "old");
+        fs::remove_all(at("app"));
+    };
+    std::string plainLog, log;
+    install(Layout{"plain", false, 1}, &plainLog);
+    install(GetParam(), &log);
+    EXPECT_EQ(log, plainLog);
+    EXPECT_NE(log.find("FILE\tOVER\t" + at("app/d0/f7.dat") + "\r\n"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Blobs, StreamedInstall,
                          ::testing::Values(Layout{"plain", false, 1}, Layout{"solid", true, 1},
                                            Layout{"solid4", true, 4}),
