@@ -122,6 +122,16 @@ private:
     int64_t length_ = 0;
 };
 
+// Collects a small file's content whole, as the variable expansion needs it.
+class TextSink : public ByteSink {
+public:
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        text.append(reinterpret_cast<const char*>(data), size);
+        return err;
+    }
+    std::string text;
+};
+
 // True when the existing regular file's content equals the packaged one
 // (its MD5 is the package's); a file of 1 GiB or more is never read, nor
 // anything but a regular file (a link at the name is not followed).
@@ -422,11 +432,13 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // expansion works on its text); every other file is streamed from the
     // package into its destination, never held whole.
     const bool wholeInMemory = entry.expandVarsInFile && entry.size < kExpandLimit;
+    // Either way the content comes through the run's streamed reader, so
+    // that the files of a solid stripe cost one walk whatever their order.
     FileRecordEntry packaged;
-    AliasData content;
+    TextSink whole;
     ErrorChain extractError;
     if (wholeInMemory) {
-        decompressFile(extractError, entry.alias, content, packaged.record.digest);
+        decompressManager.streamFile(extractError, entry.alias, whole, &packaged);
     } else {
         decompressManager.readableFile(extractError, entry.alias, packaged);
     }
@@ -442,10 +454,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         }
         return failed;
     }
-    std::unique_ptr<char[]> owned(content.data);
     const uint8_t* digest = packaged.record.digest;
-    const char* data = content.data;
-    int64_t size = wholeInMemory ? content.size : packaged.record.contentSize;
+    const char* data = whole.text.c_str();
+    int64_t size = wholeInMemory ? int64_t(whole.text.size()) : packaged.record.contentSize;
 
     // The content as it will be written: the backup record's checksum is
     // of these bytes, so that the uninstallation recognises the file as
