@@ -546,6 +546,7 @@ public:
     VariableManager variables;
     Table<FileSetDescriptor> fileSets{-1};
     Table<FileDescriptor> files{-1};
+    RecordTexts fileTexts;  // what the records of `files` point at
     char controlVariableNames[kControlRoleCount][kControlVariableSize] = {};
     int graphical = 0;
     uint8_t modeFlags = InstallerMode::BackupPrevious;
