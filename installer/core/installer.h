@@ -539,7 +539,12 @@ public:
     int uninstallInitialised = 0;
     Table<UninstallTempFiles> uninstallTempFiles{100};
     Table<BackupTempFile> backupTempFiles{100};
-    Table<ExcludedVariable> excludedVariables{100};
+    // The variables kept out of the action log (bit 0) or the answer file
+    // (bit 1): by name, the targets of every exclusion of that name
+    // together. Looked up once for every variable written, so a map and
+    // not a list (a long command line made writing the log quadratic).
+    StringMap<int32_t> excludedVariables{10, 0.8f};
+    void excludeVariable(const char* name, int32_t targets);
     Colour themeColours[kThemeColourCount];
     ColourGroupMap colourGroups{10, 0.8f};
     uint8_t themeEnabled = 0;

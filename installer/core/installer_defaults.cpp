@@ -111,8 +111,12 @@ int Installer::readDefaultValues(PXML& source, bool fromOutside) {
     const bool keepStored = hasActionLog();
     auto holds = [this](const char* condition) { return evaluateCondition(condition) != 0; };
     // The values stored before this section (the action log's).
-    StringMap<VariableRecord> before(10, 0.8f);
-    if (keepStored) variables.copyVariables(before);
+    StringSet before;
+    if (keepStored) {
+        VariableSnapshot stored;
+        variables.copyVariables(stored);
+        for (const VariableEntry& entry : stored) before.insert(entry.name.c_str(), true);
+    }
     auto isStored = [&before](const char* name) { return before.contains(name); };
 
     Table<int> children;
