@@ -111,9 +111,10 @@ int Installer::readDefaultValues(PXML& source, bool fromOutside) {
     const bool keepStored = hasActionLog();
     auto holds = [this](const char* condition) { return evaluateCondition(condition) != 0; };
     // The values stored before this section (the action log's).
+    // The set keeps pointers to the snapshot's names: both live to the end.
+    VariableSnapshot stored;
     StringSet before;
     if (keepStored) {
-        VariableSnapshot stored;
         variables.copyVariables(stored);
         for (const VariableEntry& entry : stored) before.insert(entry.name.c_str(), true);
     }
