@@ -265,7 +265,7 @@ bool DialogManager::beginOperation(DialogPosition position, int type) {
 // Entering dialogs
 
 int DialogManager::enterDialog(DialogPosition position, DialogDescriptor& entered) {
-    log("Setting dialog \"%s\" (%d, %d)", entered.name, position.dialog, position.subDialog);
+    log("Setting dialog \"%s\" (%d, %d)", entered.name.c_str(), position.dialog, position.subDialog);
     setRoleVariable(DlgConditionRole, "0");
     bool elementsShown = false;
     if (entered.flags & DialogFlags::Busy) {
@@ -353,14 +353,14 @@ bool DialogManager::dialogShown(const DialogDescriptor* shown) {
     const int result = variables_->evaluateCondition(shown->conditionText);
     if (result != kConditionError) return result != 0;
     if (!entryActs(shown->name)) {
-        log("WARNING: The condition of dialog \"%s\" could not be evaluated and counts as true: %s", shown->name,
-            shown->conditionText);
+        log("WARNING: The condition of dialog \"%s\" could not be evaluated and counts as true: %s", shown->name.c_str(),
+            shown->conditionText.c_str());
         return true;
     }
     // Entering this dialog would change the system on a condition nobody
     // can read: it is passed over, and the run does not end as a success.
-    log("WARNING: The condition of dialog \"%s\" could not be evaluated; the dialog is passed over: %s", shown->name,
-        shown->conditionText);
+    log("WARNING: The condition of dialog \"%s\" could not be evaluated; the dialog is passed over: %s", shown->name.c_str(),
+        shown->conditionText.c_str());
     if (!operationFailed_.exchange(true)) log("ERROR: The run ends as failed: a dialog that acts was passed over");
     return false;
 }

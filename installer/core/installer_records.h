@@ -149,11 +149,6 @@ struct SavedInstallation {
     std::vector<Value> values;
 };
 
-// A variable kept out of the action log (bit 0) or the answer file (bit 1).
-struct ExcludedVariable {
-    RefString name;
-    int32_t targets = 0;
-};
 
 // Other installations' parsed descriptions by application name; the cache
 // owns its documents.
