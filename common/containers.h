@@ -225,6 +225,28 @@ private:
     }
 
     bool reallocate(int32_t newCapacity) {
+        if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                      std::is_nothrow_default_constructible_v<T>) {
+            // Records that may move as bytes grow in place where the
+            // allocator can (a large block is remapped, not copied), so a
+            // table of many records never holds its old and new array at
+            // once.
+            if (newCapacity > 0 && size_t(newCapacity) <= SIZE_MAX / sizeof(T)) {
+                void* block = memRealloc(data, size_t(newCapacity) * sizeof(T));
+                if (!block) return false;
+                T* array = static_cast<T*>(block);
+                const int32_t kept = count < newCapacity ? count : newCapacity;
+                // The slots past the records in use start fresh, as a new array's.
+                if constexpr (plain()) {
+                    std::memset(static_cast<void*>(array + kept), 0, size_t(newCapacity - kept) * sizeof(T));
+                } else {
+                    for (int32_t i = kept; i < newCapacity; ++i) new (array + i) T();
+                }
+                data = array;
+                capacity = newCapacity;
+                return true;
+            }
+        }
         T* fresh = makeArray(newCapacity);
         if (!fresh && newCapacity > 0) return false;
         if constexpr (plain()) {

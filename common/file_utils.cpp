@@ -197,6 +197,9 @@ int createParentDirectories(const char* path, int* made) {
     if (made) *made = 0;
     std::string copy;
     if (!copyPath(path, &copy)) return -1;
+    // The common case, a folder that is there already, in one look rather
+    // than one per level (the install run asks for every file).
+    if (!copy.empty() && copy.back() == kPathSeparator && ::pathExists(copy.c_str())) return 0;
     size_t i = 0;
     while (i < copy.size() && copy[i] == kPathSeparator) ++i;  // the root
     for (; i < copy.size(); ++i) {

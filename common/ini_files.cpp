@@ -76,13 +76,32 @@ std::string entryLine(const char* key, const char* value) { return std::string(k
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-LoadResult loadFile(IniLines& lines, const char* path) {
+// Keeps why an edit failed for a caller that asked; returns 0 (failure).
+int failedWith(platform::ErrorCode* reason, platform::ErrorCode code) {
+    if (reason) *reason = code;
+    return 0;
+}
+
+// Why a locked rewrite could not begin: the lock's own error, or a refusal
+// when the lock reports none.
+platform::ErrorCode lockFailure(const platform::RewriteLock& lock) {
+    return lock.error() != platform::err::Success ? lock.error() : platform::err::AccessDenied;
+}
+
+// Loads the lines; a failure keeps the system's reason (NotEnoughMemory
+// when the lines cannot be held).
+LoadResult loadFile(IniLines& lines, const char* path, platform::ErrorCode* reason = nullptr) {
     lines.clear();
     std::string data;
-    platform::ErrorCode code = platform::readRegularFile(path, &data);
+    const platform::ErrorCode code = platform::readRegularFile(path, &data);
     if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return LoadResult::Missing;
-    if (code != platform::err::Success) return LoadResult::Failed;
-    return lines.parse(data.data(), data.size()) ? LoadResult::Loaded : LoadResult::Failed;
+    if (code != platform::err::Success) {
+        failedWith(reason, code);
+        return LoadResult::Failed;
+    }
+    if (lines.parse(data.data(), data.size())) return LoadResult::Loaded;
+    failedWith(reason, platform::err::NotEnoughMemory);
+    return LoadResult::Failed;
 }
 
 // Nothing but blanks and tabs (a line holding NUL bytes is not blank).
@@ -282,32 +301,45 @@ bool editIniLines(IniLines& lines, const char* section, const char* key, const c
     return lines.insert(at, entryLine(key, value).c_str());
 }
 
-int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey) {
-    if (!path || !*path || !section) return 0;
+namespace {
+
+// Writes the edited lines back in place of the file (1), or keeps why not.
+int rewrite(const std::string& native, const IniLines& lines, platform::ErrorCode* reason) {
+    const platform::ErrorCode code = platform::writeFileAtomic(native, lines.serialize(), 0644);
+    return code == platform::err::Success ? 1 : failedWith(reason, code);
+}
+
+}  // namespace
+
+int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey,
+                  platform::ErrorCode* reason) {
+    if (reason) *reason = platform::err::Success;
+    if (!path || !*path || !section) return failedWith(reason, platform::err::InvalidParameter);
     // A line break in a name or value, or a ']' in a section name, would
     // write lines other than the one asked for.
-    if (holdsAny(section, "]\r\n") || holdsAny(key, "\r\n") || holdsAny(value, "\r\n")) return 0;
+    if (holdsAny(section, "]\r\n") || holdsAny(key, "\r\n") || holdsAny(value, "\r\n"))
+        return failedWith(reason, platform::err::InvalidParameter);
     const std::string native = platform::nativePath(path);
     // The read, the edit and the rewrite are one step for every writer of
     // the file: without the lock, two writers each write back what they
     // read, and the edit of the first is lost.
     platform::RewriteLock lock(native);
-    if (!lock.locked()) return 0;
+    if (!lock.locked()) return failedWith(reason, lockFailure(lock));
     IniLines lines;
-    if (loadFile(lines, path) == LoadResult::Failed) return 0;
-    if (!editIniLines(lines, section, key, value, beforeKey)) return 0;
-    std::string data = lines.serialize();
-    return platform::writeFileAtomic(native, data, 0644) == platform::err::Success ? 1 : 0;
+    if (loadFile(lines, path, reason) == LoadResult::Failed) return 0;
+    if (!editIniLines(lines, section, key, value, beforeKey)) return failedWith(reason, platform::err::NotEnoughMemory);
+    return rewrite(native, lines, reason);
 }
 
-int removeEmptyIniSection(const char* path, const char* section) {
-    if (!path || !*path || !section) return 0;
+int removeEmptyIniSection(const char* path, const char* section, platform::ErrorCode* reason) {
+    if (reason) *reason = platform::err::Success;
+    if (!path || !*path || !section) return failedWith(reason, platform::err::InvalidParameter);
     if (!*section) return 1;
     const std::string native = platform::nativePath(path);
     platform::RewriteLock lock(native);
-    if (!lock.locked()) return 0;
+    if (!lock.locked()) return failedWith(reason, lockFailure(lock));
     IniLines lines;
-    const LoadResult loaded = loadFile(lines, path);
+    const LoadResult loaded = loadFile(lines, path, reason);
     if (loaded == LoadResult::Failed) return 0;
     if (loaded == LoadResult::Missing) return 1;
     bool changed = false;
@@ -330,21 +362,21 @@ int removeEmptyIniSection(const char* path, const char* section) {
         changed = true;
     }
     if (!changed) return 1;
-    std::string data = lines.serialize();
-    return platform::writeFileAtomic(native, data, 0644) == platform::err::Success ? 1 : 0;
+    return rewrite(native, lines, reason);
 }
 
-int removeEmptyIniFile(const char* path) {
-    if (!path || !*path) return 0;
+int removeEmptyIniFile(const char* path, platform::ErrorCode* reason) {
+    if (reason) *reason = platform::err::Success;
+    if (!path || !*path) return failedWith(reason, platform::err::InvalidParameter);
     const std::string native = platform::nativePath(path);
     platform::RewriteLock lock(native);
-    if (!lock.locked()) return 0;
+    if (!lock.locked()) return failedWith(reason, lockFailure(lock));
     IniLines lines;
-    const LoadResult loaded = loadFile(lines, path);
+    const LoadResult loaded = loadFile(lines, path, reason);
     if (loaded == LoadResult::Failed) return 0;
     if (loaded == LoadResult::Missing) return 1;
     for (int i = 0; i < lines.count(); ++i)
         if (!blankLine(lines, i)) return 1;
     const platform::ErrorCode code = platform::deleteFile(native.c_str());
-    return code == platform::err::Success || code == platform::err::FileNotFound ? 1 : 0;
+    return code == platform::err::Success || code == platform::err::FileNotFound ? 1 : failedWith(reason, code);
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/containers.h"
+#include "platform/error_codes.h"
 
 // The lines of one file: heap-allocated texts (memAlloc), growth step 100,
 // each with its length beside it: a line may hold NUL bytes, and a line that
@@ -79,7 +80,8 @@ int readIniLines(const IniLines& lines, const char* section, const char* key, co
                  int size);
 
 // Edits the file and writes it back whole; 1 on success, 0 on failure (the
-// file is then as it was). A missing file counts as an empty one. The new
+// file is then as it was, and `reason`, when given, says why: the system's
+// error code, InvalidParameter for a refused text). A missing file counts as an empty one. The new
 // text goes to a temporary file in the same folder that then replaces the
 // old one, keeping its owner, group and mode (platform::writeFileAtomic: a
 // link at the path is followed only when it is trusted). Writers of one file
@@ -91,20 +93,22 @@ int readIniLines(const IniLines& lines, const char* section, const char* key, co
 // - key null: delete every section of that name with its entries.
 // Refused (0, nothing written): null path or section; a key or value that
 // holds CR or LF; a section name that holds ']', CR or LF.
-int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey);
+int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey,
+                  platform::ErrorCode* reason = nullptr);
 
 // The tidying after an uninstallation removed the keys an installation had
 // added, under the same lock as writeIniValue. Both return 1 when done
 // (including "nothing to do": a missing file, or content that is still
-// there) and 0 when the file could not be read or written.
+// there) and 0 when the file could not be read or written (`reason`, when
+// given, says why).
 // - removeEmptyIniSection: every section of that name (ignoring ASCII case)
 //   that holds nothing but blank lines goes with those lines; a section
 //   holding anything else (an entry, a comment) stays whole. The unnamed
 //   section before the first header is never touched.
 // - removeEmptyIniFile: the file is deleted when every line of it is blank
 //   (or it is empty).
-int removeEmptyIniSection(const char* path, const char* section);
-int removeEmptyIniFile(const char* path);
+int removeEmptyIniSection(const char* path, const char* section, platform::ErrorCode* reason = nullptr);
+int removeEmptyIniFile(const char* path, platform::ErrorCode* reason = nullptr);
 
 // The edit of writeIniValue on loaded lines (no checks of the texts).
 // False when memory runs out.

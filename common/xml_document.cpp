@@ -388,6 +388,43 @@ void PXML::GetChildren(int index, Table<int>& out) const {
     }
 }
 
+bool PXMLChildIndex::build(const PXML& document) {
+    document_ = &document;
+    first_.clear();
+    next_.clear();
+    const int32_t n = document.count();
+    Table<int32_t> last(-1);
+    if (!first_.resize(n + 1) || !next_.resize(n) || !last.resize(n + 1)) {
+        first_.clear();
+        next_.clear();
+        return false;
+    }
+    for (int32_t i = 0; i <= n; ++i) first_[i] = last[i] = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        next_[i] = -1;
+        // A parent outside the document has no slot: GetChildren finds such
+        // nodes only when asked for that very index, which children() then
+        // answers by scanning.
+        const int32_t parent = document[i].parent;
+        if (parent < -1 || parent >= n) continue;
+        const int32_t slot = parent + 1;
+        if (last[slot] < 0) first_[slot] = i;
+        else next_[last[slot]] = i;
+        last[slot] = i;
+    }
+    return true;
+}
+
+void PXMLChildIndex::children(int index, Table<int>& out) const {
+    if (!document_) return;
+    if (index < -1 || index >= first_.count - 1) {
+        document_->GetChildren(index, out);
+        return;
+    }
+    out.step = -1;
+    for (int32_t i = first_[index + 1]; i >= 0; i = next_[i]) out.append(i);
+}
+
 const char* PXML::GetAttribute(int index, const char* name) const noexcept {
     if (index < 0 || index >= nodes.count || !nodes[index].attributes) return nullptr;
     return nodes[index].attributes->find(name);

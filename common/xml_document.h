@@ -155,6 +155,26 @@ private:
     void release() noexcept;
 };
 
+// The children of every node of one document, found in one pass over its
+// nodes: for a walk that asks for the children of many nodes, where
+// PXML::GetChildren would scan the whole document each time (quadratic in
+// the size of the document). It answers exactly as GetChildren does, in
+// document order, as long as the document is not changed after build.
+class PXMLChildIndex {
+public:
+    // False when memory runs out (the index is then empty and children()
+    // falls back to scanning).
+    bool build(const PXML& document);
+    // Appends the children of `index` (-1: top level) in document order.
+    void children(int index, Table<int>& out) const;
+
+private:
+    const PXML* document_ = nullptr;
+    // Slot 0 is the top level, slot i + 1 node i; -1 ends a chain.
+    Table<int32_t> first_{-1};
+    Table<int32_t> next_{-1};
+};
+
 // Parse checks, combined as flags.
 namespace xmlcheck {
 inline constexpr int LessThanInTag = 1;          // '<' inside a tag is an error

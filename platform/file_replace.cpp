@@ -57,9 +57,21 @@ ErrorCode createTemporary(int dirFd, const char* name, unsigned mode, std::strin
     return err::FileExists;
 }
 
+// Content already in memory, written in one go.
+class MemoryContent : public ContentSource {
+public:
+    explicit MemoryContent(std::string_view data) : data_(data) {}
+    ErrorCode produce(const std::function<ErrorCode(const char*, size_t)>& write) override {
+        return write(data_.data(), data_.size());
+    }
+
+private:
+    std::string_view data_;
+};
+
 // Writes the temporary file and renames it over `name` in the folder.
 // `existing` is the regular file being replaced (null: none).
-ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const struct stat* existing,
+ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const struct stat* existing,
                     const ReplaceOptions& options) {
     const bool exact = existing || options.exactMode || options.forcedMode >= 0;
     std::string tempName;
@@ -67,7 +79,12 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
     if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
     Descriptor fd(raw);
     ErrorCode code = err::Success;
-    if (!faults::shouldFail(faults::FileWrite, &code)) code = writeAll(fd.get(), data.data(), data.size());
+    // One file write as the fault injection counts them, however many
+    // pieces the content comes in.
+    if (!faults::shouldFail(faults::FileWrite, &code)) {
+        const int out = fd.get();
+        code = source.produce([out](const char* data, size_t size) { return writeAll(out, data, size); });
+    }
     if (code == err::Success && existing) {
         struct stat made{};
         if (::fstat(fd.get(), &made) != 0) code = fromErrno(errno);
@@ -81,7 +98,8 @@ ErrorCode replaceAt(int dirFd, const char* name, std::string_view data, const st
                                                      : options.newMode;
         if (::fchmod(fd.get(), mode) != 0) code = fromErrno(errno);
     }
-    if (code == err::Success && options.addExecuteBits) {
+    if (code == err::Success &&
+        (options.addExecuteBits || (options.addExecuteBitsAfterWrite && options.addExecuteBitsAfterWrite()))) {
         struct stat made{};
         if (::fstat(fd.get(), &made) != 0) {
             code = fromErrno(errno);
@@ -106,7 +124,15 @@ bool validName(const char* name) { return name && *name && !std::strchr(name, '/
 
 }  // namespace
 
+ContentSource::~ContentSource() = default;
+
 ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, std::string_view data,
+                        const ReplaceOptions& options) {
+    MemoryContent content(data);
+    return replaceFileIn(folder, name, content, options);
+}
+
+ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, ContentSource& data,
                         const ReplaceOptions& options) {
     if (!folder.isOpen()) return err::InvalidHandle;
     if (!validName(name)) return err::InvalidName;

@@ -12,6 +12,8 @@
 // Names are resolved inside folders held open, never again through the path.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,20 @@ struct ReplaceOptions {
     // When not negative, the mode the written file gets, whether it
     // replaces a file or not (the owner and group are still kept).
     int forcedMode = -1;
+    // When set, asked once the content is written: true adds the execute
+    // bits as addExecuteBits does (content streamed from elsewhere shows
+    // whether it is a program only as it passes).
+    std::function<bool()> addExecuteBitsAfterWrite;
+};
+
+// Content handed to a replacing write piece by piece, so that a file of any
+// size passes through a bounded buffer. `produce` calls `write` with each
+// piece in order and returns the first error, `write`'s or its own; any
+// error leaves the old file as it was.
+class ContentSource {
+public:
+    virtual ~ContentSource();
+    virtual ErrorCode produce(const std::function<ErrorCode(const char* data, size_t size)>& write) = 0;
 };
 
 // Writes `data` as the file `name` of the open folder. A regular file there
@@ -43,6 +59,10 @@ struct ReplaceOptions {
 // without the right to give files away), nothing is replaced
 // (AccessDenied).
 ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, std::string_view data,
+                        const ReplaceOptions& options);
+
+// The same with the content taken from `source` as it is written.
+ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, ContentSource& source,
                         const ReplaceOptions& options);
 
 // The same for a path, for files that other programs read by that path

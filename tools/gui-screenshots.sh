@@ -10,8 +10,9 @@
 # with synthetic input (wizard-*.png for the installation, uninstall-*.png
 # for the uninstaller), and the states the input tests reach beside it: the
 # folder page with the folder emptied (wizard-3-options-empty.png,
-# wizard-3-options-invalid.png) and the Cancel question on the progress
-# page (wizard-cancel-question.png); needs root. A manual check, never part
+# wizard-3-options-invalid.png), the Cancel question on the progress
+# page (wizard-cancel-question.png) and the failure page of an installation
+# into a folder that cannot be made (wizard-6-failed.png); needs root. A manual check, never part
 # of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)

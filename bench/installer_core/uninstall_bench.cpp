@@ -1,9 +1,15 @@
-// Uninstalling 2,000 logged files (in 20 logged folders) against `rm -rf`
-// of the same tree, in one run: the undo's own cost over the file system's.
-// A plain program, run by hand: bench_uninstall [rounds]
+// Uninstalling logged files (100 to a logged folder; 2,000 unless told)
+// against `rm -rf` of the same tree, in one run: the undo's own cost over
+// the file system's, with the minimum and median of the rounds and the
+// uninstallation's peak memory (goal at 50,000 files on a tmpfs: within
+// 1.5x, under 64 MiB). A plain program, run by hand:
+//   bench_uninstall [rounds] [files] [work folder (default /tmp)]
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +29,7 @@ public:
     BenchInstaller() : QuietInstaller(true) {}
 };
 
-constexpr int kFolders = 20;
+int kFolders = 20;
 constexpr int kFilesPerFolder = 100;
 
 // The tree below root/app, and the action log that installed it.
@@ -45,31 +51,50 @@ void makeTree(const std::string& root, std::string* log) {
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    char folder[] = "/tmp/norda-bench-uninstall-XXXXXX";
-    if (!::mkdtemp(folder)) return 1;
-    const std::string root = folder;
+    if (argc > 2) kFolders = std::max(1, std::atoi(argv[2]) / kFilesPerFolder);
+    const std::string base = argc > 3 ? argv[3] : "/tmp";
+    std::string pattern = base + "/norda-bench-uninstall-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 1;
+    const std::string root = pattern;
     ::setenv("NORDA_INSTALLER_PLATFORM_DIR", (root + "/state").c_str(), 1);
-    double uninstallTime = 0, rmTime = 0;
+    std::vector<double> uninstallTimes, rmTimes;
+    long peakKiB = 0;
     for (int round = 0; round < rounds; ++round) {
         std::string log;
         makeTree(root, &log);
         { std::ofstream(root + "/install.log", std::ios::binary) << log; }
+        log.clear();
+        log.shrink_to_fit();
         ::chmod((root + "/install.log").c_str(), 0644);
         ::sync();
-        BenchInstaller installer;
-        ErrorChain err;
-        installer.initVariables(err, "HostInstallation", nullptr);
-        installer.actionLogFile = platform::openCFile((root + "/install.log").c_str(), "rb");
+        // In a child: its peak memory is the uninstallation's own.
         auto start = std::chrono::steady_clock::now();
-        int result = installer.uninstall(nullptr, nullptr);
-        uninstallTime += seconds(std::chrono::steady_clock::now() - start);
-        installer.closeActionLog();
-        if (result != 0 || std::filesystem::exists(root + "/app")) {
-            std::fprintf(stderr, "uninstall left files behind (result %d)\n", result);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            BenchInstaller installer;
+            ErrorChain err;
+            installer.initVariables(err, "HostInstallation", nullptr);
+            installer.actionLogFile = platform::openCFile((root + "/install.log").c_str(), "rb");
+            const int result = installer.uninstall(nullptr, nullptr);
+            installer.closeActionLog();
+            _exit(result == 0 ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        uninstallTimes.push_back(seconds(std::chrono::steady_clock::now() - start));
+        peakKiB = std::max(peakKiB, long(usage.ru_maxrss));
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::filesystem::exists(root + "/app")) {
+            std::fprintf(stderr, "uninstall left files behind\n");
             return 1;
         }
 
@@ -77,14 +102,21 @@ int main(int argc, char** argv) {
         ::sync();
         const std::string command = "rm -rf '" + root + "/app'";
         start = std::chrono::steady_clock::now();
-        int status = std::system(command.c_str());
-        rmTime += seconds(std::chrono::steady_clock::now() - start);
-        if (status != 0) return 1;
+        const int rmStatus = std::system(command.c_str());
+        rmTimes.push_back(seconds(std::chrono::steady_clock::now() - start));
+        if (rmStatus != 0) return 1;
     }
     std::filesystem::remove_all(root);
-    std::printf("uninstall of %d logged files: %.2f ms per run\n", kFolders * kFilesPerFolder,
-                1000 * uninstallTime / rounds);
-    std::printf("rm -rf of the same tree:       %.2f ms per run\n", 1000 * rmTime / rounds);
-    std::printf("ratio uninstall / rm -rf:       %.2f (goal: within 1.2)\n", uninstallTime / rmTime);
+    const int files = kFolders * kFilesPerFolder;
+    const double ratio = *std::min_element(uninstallTimes.begin(), uninstallTimes.end()) /
+                         *std::min_element(rmTimes.begin(), rmTimes.end());
+    std::printf("uninstall of %d logged files: min %.2f ms, median %.2f ms, peak %ld MiB\n", files,
+                1000 * *std::min_element(uninstallTimes.begin(), uninstallTimes.end()), 1000 * median(uninstallTimes),
+                peakKiB / 1024);
+    std::printf("rm -rf of the same tree:       min %.2f ms, median %.2f ms\n",
+                1000 * *std::min_element(rmTimes.begin(), rmTimes.end()), 1000 * median(rmTimes));
+    std::printf("ratio uninstall / rm -rf:      %.2f (median %.2f; goal: within 1.5) %s\n", ratio,
+                median(uninstallTimes) / median(rmTimes), ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("peak memory: %ld MiB (goal: under 64 MiB) %s\n", peakKiB / 1024, peakKiB < 64 * 1024 ? "met" : "MISSED");
     return 0;
 }

@@ -1,18 +1,32 @@
 // The install run and its uninstallation at scale, each against a system
 // tool on the same files in the same run:
-//  - installing a package of 2,000 files / 256 MiB (half compressible text,
-//    half random) with the install run (action log, backup file, safe
-//    replacement of every file), against tar -xzf of the same files
-//    (goal: at least as fast);
-//  - uninstalling it through its action log, against rm -rf of the tree.
+//  - "mixed": a package of 2,000 files / 256 MiB (half compressible text,
+//    half random) against tar -xzf of the same files (goal: at least as
+//    fast; peak memory under 64 MiB + the largest file), its
+//    uninstallation against rm -rf of the tree;
+//  - "small": 5,000 and 50,000 files of 1-4 KiB against tar -xzf (goal: at
+//    most 1.0x, and the time per file at 50,000 within 1.5x of that at
+//    5,000), the uninstallation of the 50,000 against rm -rf (goal: 1.5x,
+//    peak memory under 64 MiB);
+//  - "solid": the small case's 5,000 and 50,000 files in a solid blob of
+//    4 stripes (12,500 files to a stripe at 50,000) against tar -xzf (goal:
+//    the time per file at 50,000 within 1.5x of that at 5,000: the install
+//    run reads each stripe last file first, and that must stay linear);
+//  - "large": one file of 1 GiB (goal: peak memory under 128 MiB).
 // Each side runs in a child process so that its peak memory (maximum
-// resident set) is its own. The best of several runs counts.
+// resident set) is its own. Each side runs several times: the minimum and
+// the median are shown, the ratio is of the minimums.
 //
-//   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)]
+//   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
+// (cases: mixed, small, solid, large; all when none is named)
+//
+// The uninstallation goal is for a tmpfs (/dev/shm); the large case needs
+// about 4 GiB of room in the work folder.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/run_folder.h"
 #include "installer/windows/wini.h"
@@ -29,9 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kFiles = 2000;
-constexpr size_t kTotal = size_t(256) << 20;
 
 struct Measure {
     double seconds;
@@ -80,23 +92,35 @@ pkgwriter::Bytes content(size_t size, uint64_t seed, bool text) {
     return out;
 }
 
-template <class F>
-Measure best(int runs, F run) {
-    Measure result{1e30, 0, 0};
-    for (int i = 0; i < runs; ++i) {
-        const Measure m = run();
-        if (m.status != 0) return m;
-        if (m.seconds < result.seconds) result.seconds = m.seconds;
-        if (m.peakKiB > result.peakKiB) result.peakKiB = m.peakKiB;
+// Several runs of one side: their minimum and median time, the largest peak.
+struct Series {
+    std::vector<double> seconds;
+    long peakKiB = 0;
+    void add(const Measure& m) {
+        seconds.push_back(m.seconds);
+        peakKiB = std::max(peakKiB, m.peakKiB);
     }
-    return result;
+    double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double median() const {
+        std::vector<double> s = seconds;
+        std::sort(s.begin(), s.end());
+        return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+    }
+};
+
+bool report(const char* what, const Series& ours, const char* tool, const Series& theirs, double goal) {
+    const double ratio = ours.min() / theirs.min();
+    std::printf("%s: ours min %.3f s median %.3f s (peak %ld MiB), %s min %.3f s median %.3f s (peak %ld MiB): "
+                "ratio %.2f (median %.2f; goal <= %.2f) %s\n",
+                what, ours.min(), ours.median(), ours.peakKiB / 1024, tool, theirs.min(), theirs.median(),
+                theirs.peakKiB / 1024, ratio, ours.median() / theirs.median(), goal, ratio <= goal ? "met" : "MISSED");
+    return ratio <= goal;
 }
 
-void report(const char* what, const Measure& ours, const char* tool, const Measure& theirs, double goal) {
-    const double ratio = ours.seconds / theirs.seconds;
-    std::printf("%s: ours %.3f s (peak %ld MiB), %s %.3f s (peak %ld MiB): ratio %.2f (goal <= %.2f) %s\n", what,
-                ours.seconds, ours.peakKiB / 1024, tool, theirs.seconds, theirs.peakKiB / 1024, ratio, goal,
-                ratio <= goal ? "met" : "MISSED");
+bool reportPeak(const char* what, const Series& ours, long limitMiB) {
+    const bool met = ours.peakKiB < limitMiB * 1024;
+    std::printf("%s: peak %ld MiB (goal < %ld MiB) %s\n", what, ours.peakKiB / 1024, limitMiB, met ? "met" : "MISSED");
+    return met;
 }
 
 // The installer of one run: bound to the package, initialised, quiet.
@@ -129,12 +153,25 @@ int uninstallOnce(const std::string& logPath) {
     return wini.uninstall(nullptr, nullptr) == 0 ? 0 : 1;
 }
 
-}  // namespace
+// One case's files: how many, each one's size and kind, the folder of each.
+struct Shape {
+    int files;
+    std::function<size_t(int)> size;
+    std::function<bool(int)> text;
+    int perFolder;
+    int stripes = 0;  // solid blob of that many stripes; 0: plain
+};
 
-int main(int argc, char** argv) {
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path base = fs::path(argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp")) / "bench_install";
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+struct Outcome {
+    bool ok = false;
+    Series install, uninstall, tar, rm;
+};
+
+// Writes the case's files as a package and as a tar.gz of the same tree,
+// then installs and uninstalls `runs` times and extracts and removes with
+// the tools as often.
+Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
+    Outcome outcome;
     fs::remove_all(base);
     const fs::path source = base / "source";
     const fs::path out = base / "out";
@@ -155,25 +192,21 @@ int main(int argc, char** argv) {
                           "<FN Alias=\"install.xml\" Dest=\"" +
                           (out / "uninstall").string() + "\">install.xml</FN>";
         pkgwriter::PackageLayout pkg;
-        size_t left = kTotal;
-        for (int i = 0; i < kFiles; ++i) {
-            const size_t size = i == kFiles - 1 ? left : kTotal / kFiles;
-            left -= size;
+        pkg.blob2.solid = shape.stripes > 0;
+        pkg.blob2.stripes = shape.stripes > 0 ? shape.stripes : 1;
+        for (int i = 0; i < shape.files; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "f%04d.%s", i, i % 2 ? "bin" : "txt");
-            // Twenty folders of a hundred files each.
-            std::string folder(1, 'd');
-            folder += std::to_string(i / 100);
-            pkgwriter::PackageFile file{name, content(size, uint64_t(i), i % 2 == 0), {}, {}};
+            std::snprintf(name, sizeof name, "f%05d.%s", i, shape.text(i) ? "txt" : "bin");
+            const std::string folder = "d" + std::to_string(i / shape.perFolder);
+            pkgwriter::PackageFile file{name, content(shape.size(i), uint64_t(i), shape.text(i)), {}, {}};
             fs::create_directories(source / folder);
             if (!pkgwriter::writeFile((source / folder / name).string(), file.content)) return 1;
-            pkg.blob1.files.push_back(std::move(file));
+            pkg.blob2.files.push_back(std::move(file));
             xml += std::string("<FN Alias=\"") + name + "\" Dest=\"" + (out / folder).string() + "\">" + name + "</FN>";
         }
         xml += "</FileSet><UninstallWildcards><Files Dest=\"" + (out / "uninstall").string() +
                "\">*</Files></UninstallWildcards><Dialogs/></NordaGroupInstallation>";
-        pkg.blob1.files.insert(pkg.blob1.files.begin(),
-                               pkgwriter::PackageFile{"install.xml", pkgwriter::Bytes(xml.begin(), xml.end()), {}, {}});
+        pkg.blob1.files.push_back(pkgwriter::PackageFile{"install.xml", pkgwriter::Bytes(xml.begin(), xml.end()), {}, {}});
         pkgwriter::Bytes package;
         std::string error;
         if (!pkgwriter::buildPackage(pkg, &package, &error)) {
@@ -182,48 +215,100 @@ int main(int argc, char** argv) {
         }
         return pkgwriter::writeFile(packagePath, package) ? 0 : 1;
     });
-    if (made.status != 0 || shell("tar -czf " + archive + " -C " + source.string() + " .").status != 0) return 1;
-    std::printf("package %.1f MiB, tar.gz %.1f MiB\n", double(fs::file_size(packagePath)) / (1 << 20),
-                double(fs::file_size(archive)) / (1 << 20));
+    if (made.status != 0 || shell("tar -czf " + archive + " -C " + source.string() + " .").status != 0) return outcome;
+    fs::remove_all(source);
+    std::printf("%d files, package %.1f MiB, tar.gz %.1f MiB\n", shape.files,
+                double(fs::file_size(packagePath)) / (1 << 20), double(fs::file_size(archive)) / (1 << 20));
 
-    Measure install{1e30, 0, 0}, uninstall{1e30, 0, 0};
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(out);
         sync();
         const Measure in = inChild([&] { return installOnce(packagePath); });
         if (in.status != 0) {
             std::fprintf(stderr, "the install run failed\n");
-            return 1;
+            return outcome;
         }
-        install.seconds = std::min(install.seconds, in.seconds);
-        install.peakKiB = std::max(install.peakKiB, in.peakKiB);
+        outcome.install.add(in);
         sync();
         const Measure un = inChild([&] { return uninstallOnce(logPath); });
         if (un.status != 0 || fs::exists(out / "d0")) {
             std::fprintf(stderr, "the uninstallation failed\n");
-            return 1;
+            return outcome;
         }
-        uninstall.seconds = std::min(uninstall.seconds, un.seconds);
-        uninstall.peakKiB = std::max(uninstall.peakKiB, un.peakKiB);
+        outcome.uninstall.add(un);
     }
-    const Measure tar = best(runs, [&] {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        sync();
-        return shell("tar -xzf " + archive + " -C " + out.string());
-    });
-    Measure rm{1e30, 0, 0};
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(out);
         fs::create_directories(out);
-        if (shell("tar -xzf " + archive + " -C " + out.string()).status != 0) return 1;
         sync();
-        const Measure m = shell("rm -rf " + out.string());
-        rm.seconds = std::min(rm.seconds, m.seconds);
-        rm.peakKiB = std::max(rm.peakKiB, m.peakKiB);
+        const Measure tar = shell("tar -xzf " + archive + " -C " + out.string());
+        if (tar.status != 0) return outcome;
+        outcome.tar.add(tar);
+        sync();
+        const Measure rm = shell("rm -rf " + out.string());
+        if (rm.status != 0) return outcome;
+        outcome.rm.add(rm);
     }
-    report("install 2000 files / 256 MiB", install, "tar -xzf", tar, 1.0);
-    report("uninstall 2000 files", uninstall, "rm -rf", rm, 1.0);
     fs::remove_all(base);
-    return 0;
+    outcome.ok = true;
+    return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path base = fs::path(argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp")) / "bench_install";
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<std::string> cases;
+    for (int i = 3; i < argc; ++i) cases.push_back(argv[i]);
+    if (cases.empty()) cases = {"mixed", "small", "solid", "large"};
+    const auto wanted = [&](const char* name) { return std::find(cases.begin(), cases.end(), name) != cases.end(); };
+    bool allMet = true;
+
+    if (wanted("mixed")) {
+        constexpr int kFiles = 2000;
+        constexpr size_t kTotal = size_t(256) << 20;
+        const Shape shape{kFiles, [](int i) { return i == kFiles - 1 ? kTotal - (kFiles - 1) * (kTotal / kFiles) : kTotal / kFiles; },
+                          [](int i) { return i % 2 == 0; }, 100};
+        const Outcome o = runCase(base, shape, runs);
+        if (!o.ok) return 1;
+        allMet &= report("install 2000 files / 256 MiB", o.install, "tar -xzf", o.tar, 1.0);
+        allMet &= reportPeak("install 2000 files / 256 MiB", o.install, 64 + long(shape.size(kFiles - 1) >> 20) + 1);
+        allMet &= report("uninstall 2000 files", o.uninstall, "rm -rf", o.rm, 1.0);
+    }
+    // 1-4 KiB each, text and random alternating, 500 to a folder; plain or
+    // in a solid blob of 4 stripes.
+    for (const int stripes : {0, 4}) {
+        if (!wanted(stripes ? "solid" : "small")) continue;
+        const char* form = stripes ? " (solid)" : "";
+        const auto smallSize = [](int i) { return size_t(1024 + (uint64_t(i) * 2654435761u) % 3073); };
+        double perFile[2] = {0, 0};
+        const int counts[2] = {5000, 50000};
+        for (int k = 0; k < 2; ++k) {
+            const Shape shape{counts[k], smallSize, [](int i) { return i % 2 == 0; }, 500, stripes};
+            const Outcome o = runCase(base, shape, runs);
+            if (!o.ok) return 1;
+            const std::string what = "install " + std::to_string(counts[k]) + " files of 1-4 KiB" + form;
+            allMet &= report(what.c_str(), o.install, "tar -xzf", o.tar, 1.0);
+            if (stripes) allMet &= reportPeak(what.c_str(), o.install, 64);
+            perFile[k] = o.install.min() / counts[k];
+            if (k == 1 && !stripes) {
+                allMet &= report("uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.5);
+                allMet &= reportPeak("uninstall 50000 files", o.uninstall, 64);
+            }
+        }
+        const double growth = perFile[1] / perFile[0];
+        std::printf("per file%s: %.1f us at 5,000, %.1f us at 50,000: ratio %.2f (goal <= 1.50) %s\n", form,
+                    perFile[0] * 1e6, perFile[1] * 1e6, growth, growth <= 1.5 ? "met" : "MISSED");
+        allMet &= growth <= 1.5;
+    }
+    if (wanted("large")) {
+        const Shape shape{1, [](int) { return size_t(1) << 30; }, [](int) { return true; }, 1};
+        const Outcome o = runCase(base, shape, runs);
+        if (!o.ok) return 1;
+        report("install one 1 GiB file", o.install, "tar -xzf", o.tar, 1.0);
+        allMet &= reportPeak("install one 1 GiB file", o.install, 128);
+    }
+    return allMet ? 0 : 2;
 }

@@ -3,6 +3,8 @@
 //  - extracting a package of 2,000 files / 256 MiB (half compressible text,
 //    half random) to disk, against tar -xzf of the same files
 //    (goal: within 1.3 times);
+//  - the same files streamed into their files as the install run writes
+//    them (goal: at least as fast as tar -xzf, peak memory a few MiB);
 //  - verifying the checksum trailer of a 256 MiB executable, against md5sum
 //    (goal: within 1.1 times).
 // Each side runs in a child process so that its peak memory (maximum
@@ -182,10 +184,32 @@ int main(int argc, char** argv) {
     });
     report("extract 2000 files / 256 MiB", ours, "tar -xzf", tar, 1.3);
 
+    // The same files streamed from the package into their files, as the
+    // install run writes them: no file and no blob held whole.
+    const Measure streamed = best(runs, [&] {
+        reset(out);
+        sync();
+        return inChild([&] {
+            DecompressManager manager;
+            ErrorChain err;
+            if (manager.init(err, packagePath.c_str(), 0, 3)) return 1;
+            const FileRecordBlob& blob = manager.blob2();
+            for (int32_t i = 0; i < blob.records.count; ++i) {
+                if (writePackagedFile(err, manager, blob.records[i].record.alias, out.c_str(),
+                                      blob.records[i].record.alias, false)) {
+                    std::fprintf(stderr, "%s\n", err.toString().c_str());
+                    return 1;
+                }
+            }
+            return 0;
+        });
+    });
+    report("stream 2000 files / 256 MiB", streamed, "tar -xzf", tar, 1.0);
+
     const Measure verify = best(runs, [&] { return inChild([&] { return verifyInstallerChecksum(installer.c_str()) ? 0 : 1; }); });
     const Measure md5sum = best(runs, [&] { return shell("md5sum " + installer + " > /dev/null"); });
     report("verify trailer of 256 MiB", verify, "md5sum", md5sum, 1.1);
 
     fs::remove_all(base);
-    return ours.status == 0 && verify.status == 0 ? 0 : 1;
+    return ours.status == 0 && streamed.status == 0 && verify.status == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "installer/core/solid_decompressor.h"
@@ -36,6 +37,43 @@ constexpr int64_t kLargestContent = INT64_MAX - kPlainSlack - 1;
 constexpr int64_t kLargestPackageOffset = INT32_MAX;
 
 
+// Copies what it is handed into a buffer of fixed size; more than fits is
+// refused.
+class BufferSink : public ByteSink {
+public:
+    BufferSink(uint8_t* buffer, int64_t capacity) : buffer_(buffer), capacity_(capacity) {}
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        if (int64_t(size) > capacity_ - length_) {
+            return newError(err, "DecompressManager::decompressFile", -4, "More content than its buffer holds");
+        }
+        std::memcpy(buffer_ + length_, data, size);
+        length_ += int64_t(size);
+        return err;
+    }
+    int64_t length() const { return length_; }
+
+private:
+    uint8_t* buffer_;
+    int64_t capacity_;
+    int64_t length_ = 0;
+};
+
+// Maps each alias to the last record carrying it: the record a scan from
+// the end finds first.
+bool indexAliases(FileRecordBlob& blob) {
+    try {
+        blob.aliasIndex.clear();
+        blob.aliasIndex.reserve(size_t(blob.records.count));
+        for (int32_t i = 0; i < blob.records.count; ++i) {
+            blob.aliasIndex.insert_or_assign(std::string_view(blob.records[i].record.alias), i);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        blob.aliasIndex.clear();
+        return false;
+    }
+}
+
 // Reads exactly `size` bytes; the stream's reads take an int count.
 ErrorChain& readFully(ErrorChain& err, PStream& stream, uint8_t* buffer, int64_t size) {
     constexpr int64_t kPiece = int64_t(1) << 30;
@@ -64,10 +102,11 @@ bool reserveExactly(auto& table, int32_t n) {
 // ---------------------------------------------------------------------------
 // Helpers
 
-ErrorChain& DecompressHelpers::readCompressHeaders(ErrorChain& err, const uint8_t* data, int64_t size,
-                                                   Table<FileRecordEntry>& records) {
+ErrorChain& DecompressHelpers::readCompressHeaders(
+    ErrorChain& err, const std::function<ErrorChain&(ErrorChain&, int64_t, void*, int64_t)>& read, int64_t size,
+    Table<FileRecordEntry>& records) {
     ErrorChain::release(err);
-    if (!data) return newError(err, kHeaders, -1, "No supplied data buffer!");
+    if (!read) return newError(err, kHeaders, -1, "No supplied data buffer!");
     int64_t position = 0;
     for (;;) {
         if (position < 0 || size - position < kRecordSize) {
@@ -76,7 +115,7 @@ ErrorChain& DecompressHelpers::readCompressHeaders(ErrorChain& err, const uint8_
         }
         FileRecordEntry entry;
         entry.recordPosition = position;
-        std::memcpy(&entry.record, data + position, sizeof entry.record);
+        if (read(err, position, &entry.record, kRecordSize)) return err;
         if (entry.record.tag == package::kEndRecordTag) return err;
         if (entry.record.tag != package::kFileRecordTag) {
             return newError(err, kHeaders, -2, "Encountered invalid compressed file version!");
@@ -102,60 +141,81 @@ ErrorChain& DecompressHelpers::readCompressHeaders(ErrorChain& err, const uint8_
     }
 }
 
-ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PStream& stream, int64_t size, int32_t count,
-                                              uint8_t*& data, int64_t& dataSize, int32_t& solid,
-                                              Table<FileRecordEntry>& records) {
+ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PackageFileReader& file, int64_t position,
+                                              int64_t size, int32_t count, FileRecordBlob& blob) {
     ErrorChain::release(err);
+    blob.records.count = 0;
+    blob.aliasIndex.clear();
+    blob.solidStream.reset();
+    blob.solid = 0;
+    blob.dataSize = 0;
     if (size <= 0 || count <= 0) {
         return newError(err, kHelperBlob, 2, "Invalid size specification for data blob reading (cs: %lld, cnt: %d)!",
                         (long long)size, count);
     }
-    const char* message = "";
-    uint8_t* buffer = installer_core::tryAllocate(size, &message);
-    if (!buffer) {
-        return newError(err, kHelperBlob, -5,
-                        "Failed to allocate memory for the compressed binary blob (size: %lld, message: %s)",
-                        (long long)size, message);
-    }
     ErrorChain cause;
-    if (readFully(cause, stream, buffer, size)) {
-        delete[] buffer;
+    uint8_t head[sizeof(SolidHeader)] = {};
+    const int64_t headSize = size < int64_t(sizeof head) ? size : int64_t(sizeof head);
+    if (file.read(cause, position, head, headSize)) {
         const int32_t code = cause.code();
         return wrapError(err, cause, kHelperBlob, -3, "Error in stream reading: %d", code);
     }
 
-    uint8_t* plain = buffer;
+    std::unique_ptr<SolidStream> solid;
     int64_t plainSize = size;
-    int32_t isSolid = 0;
-    if (SolidDecompressor* solidLayer = createSolidDecompressor(buffer, size)) {
-        isSolid = 1;
-        uint8_t* expanded = nullptr;
-        int64_t expandedSize = 0;
-        solidLayer->decompressData(err, buffer, size, expanded, expandedSize);
-        delete solidLayer;
-        delete[] buffer;
-        if (err) return err;
-        plain = expanded;
-        plainSize = expandedSize;
+    if (isSolidBlob(head, headSize)) {
+        solid.reset(new (std::nothrow) SolidStream);
+        if (!solid) return newError(err, kHelperBlob, -5, "Failed to allocate memory for the solid reader");
+        if (solid->open(err, file, position, size)) return err;
+        plainSize = solid->plainSize();
     }
 
     // The count only reserves the table; no blob holds more records than
     // fit in it, so a larger count reserves no more than that.
     const int64_t fitting = plainSize / kRecordSize;
     const int32_t reserve = int64_t(count) < fitting ? count : int32_t(fitting < INT32_MAX ? fitting : INT32_MAX);
-    if (!reserveExactly(records, reserve)) {
-        delete[] plain;
+    if (!reserveExactly(blob.records, reserve)) {
         return newError(err, kHelperBlob, -5, "Failed to allocate memory for the record table (records: %d)",
                         reserve);
     }
-    if (readCompressHeaders(err, plain, plainSize, records)) {
-        delete[] plain;
-        return err;
+    if (solid) {
+        SolidStream& stream = *solid;
+        const auto read = [&stream](ErrorChain& e, int64_t at, void* out, int64_t n) -> ErrorChain& {
+            BufferSink sink(static_cast<uint8_t*>(out), n);
+            return stream.read(e, at, n, sink);
+        };
+        ErrorChain walk;
+        readCompressHeaders(walk, read, plainSize, blob.records);
+        // A broken stripe is the blob's first fault, as when the whole
+        // blob was inflated before its records were read.
+        if (stream.verifyRemaining(err)) {
+            blob.records.count = 0;
+            return err;
+        }
+        if (walk) {
+            blob.records.count = 0;
+            err = std::move(walk);
+            return err;
+        }
+    } else {
+        const auto read = [&file, position](ErrorChain& e, int64_t at, void* out, int64_t n) -> ErrorChain& {
+            return file.read(e, position + at, out, n);
+        };
+        if (readCompressHeaders(err, read, plainSize, blob.records)) {
+            blob.records.count = 0;
+            return err;
+        }
     }
-    delete[] data;
-    data = plain;
-    dataSize = plainSize;
-    solid = isSolid;
+    if (!indexAliases(blob)) {
+        blob.records.count = 0;
+        return newError(err, kHelperBlob, -5, "Failed to allocate memory for the alias index (records: %d)",
+                        blob.records.count);
+    }
+    blob.solidStream = std::move(solid);
+    blob.solid = blob.solidStream ? 1 : 0;
+    blob.dataSize = plainSize;
+    blob.filePosition = position;
+    blob.storedSize = size;
     return err;
 }
 
@@ -177,6 +237,9 @@ ErrorChain& DecompressHelpers::zlibDecompress(ErrorChain& err, uint8_t* dest, in
 // ---------------------------------------------------------------------------
 // DecompressManager
 
+FileRecordBlob::FileRecordBlob() = default;
+FileRecordBlob::~FileRecordBlob() = default;
+
 DecompressManager::DecompressManager() = default;
 
 DecompressManager::~DecompressManager() {
@@ -188,16 +251,20 @@ DecompressManager::~DecompressManager() {
 }
 
 void DecompressManager::clear() {
-    delete[] blob1_.data;
-    delete[] blob2_.data;
     delete[] installations_.data;
-    blob1_.data = blob2_.data = installations_.data = nullptr;
-    blob1_.dataSize = blob2_.dataSize = installations_.dataSize = 0;
-    // The entries describe the freed buffers: a lookup must not find them
-    // (an installation entry would hand out a pointer into freed memory).
-    blob1_.records.count = 0;
-    blob2_.records.count = 0;
+    installations_.data = nullptr;
+    installations_.dataSize = 0;
+    // The entries describe the freed buffer and the closed file: a lookup
+    // must not find them (an installation entry would hand out a pointer
+    // into freed memory).
+    for (FileRecordBlob* blob : {&blob1_, &blob2_}) {
+        blob->records.count = 0;
+        blob->aliasIndex.clear();
+        blob->solidStream.reset();
+        blob->dataSize = 0;
+    }
     installations_.records.count = 0;
+    file_.close();
     loaded_ &= ~uint32_t(Blob1Loaded | Blob2Loaded | InstallationsLoaded);
 }
 
@@ -211,8 +278,10 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
             loaded_ = 0;
         }
         // A new package: nothing of an earlier one may be found.
-        blob1_.records.count = 0;
-        blob2_.records.count = 0;
+        for (FileRecordBlob* blob : {&blob1_, &blob2_}) {
+            blob->records.count = 0;
+            blob->aliasIndex.clear();
+        }
         installations_.records.count = 0;
     }
     if (path_.empty() || offset_ < 0) {
@@ -224,17 +293,17 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
                         (long long)offset_);
     }
 
-    PFileStream stream;
+    // The file stays open: the blobs' files are read from it when asked for.
     ErrorChain cause;
-    if (stream.OpenFile(cause, path_.c_str(), platform::file::GenericRead, platform::file::ShareRead, 0)) {
+    if (file_.open(cause, path_.c_str())) {
         return wrapError(err, cause, kInit, -6, "Failed reading input file: %s", path_.c_str());
     }
-    const int64_t fileSize = stream.Size();
+    PStream& stream = file_.stream();
+    const int64_t fileSize = file_.size();
     if (fileSize < 0 || offset_ > fileSize - int64_t(sizeof(PackageHeader))) {
         newError(err, kInit, -4, "The supplied file offset %lld is bigger than the file size %lld!",
                  (long long)offset_, (long long)fileSize);
-        ErrorChain ignored;
-        stream.Close(ignored);
+        file_.close();
         return err;
     }
     [&] {
@@ -264,7 +333,7 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
         const int64_t blobsStart = offset_ + int64_t(sizeof(PackageHeader));
         const bool hasBlob1 = (header_.flags & package::kHeaderHasBlob1) != 0;
         if ((flags & LoadBlob1) && !(loaded_ & Blob1Loaded) && header_.blob1Size > 0 && hasBlob1) {
-            if (decompressBlob(err, stream, fileSize, blobsStart, header_.blob1Size, header_.blob1Count, blob1_)) {
+            if (decompressBlob(err, fileSize, blobsStart, header_.blob1Size, header_.blob1Count, blob1_)) {
                 return;
             }
             loaded_ |= Blob1Loaded;
@@ -272,7 +341,7 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
         if ((flags & LoadBlob2) && header_.blob2Size > 0 && !(loaded_ & Blob2Loaded)) {
             const int64_t position = blobsStart + header_.blob1Size;
             const int64_t size = hasBlob1 ? header_.blob2Size : fileSize - blobsStart;
-            if (decompressBlob(err, stream, fileSize, position, size, header_.blob2Count, blob2_)) return;
+            if (decompressBlob(err, fileSize, position, size, header_.blob2Count, blob2_)) return;
             loaded_ |= Blob2Loaded;
         }
         if ((flags & LoadInstallations) && header_.installationsHeaderOffset > 0 &&
@@ -295,13 +364,11 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
             loaded_ |= InstallationsLoaded;
         }
     }();
-    ErrorChain ignored;
-    stream.Close(ignored);
     return err;
 }
 
-ErrorChain& DecompressManager::decompressBlob(ErrorChain& err, PStream& stream, int64_t fileSize, int64_t position,
-                                              int64_t size, int32_t count, FileRecordBlob& blob) {
+ErrorChain& DecompressManager::decompressBlob(ErrorChain& err, int64_t fileSize, int64_t position, int64_t size,
+                                              int32_t count, FileRecordBlob& blob) {
     ErrorChain::release(err);
     // Sizes that are not positive are the helper's to report.
     if (size > 0 && count > 0 &&
@@ -310,10 +377,7 @@ ErrorChain& DecompressManager::decompressBlob(ErrorChain& err, PStream& stream, 
                         "The blob at %lld with size %lld does not lie within the package file (size %lld)!",
                         (long long)position, (long long)size, (long long)fileSize);
     }
-    ErrorChain cause;
-    if (stream.Seek(cause, position)) return wrapError(err, cause, kManagerBlob, -6, "Failed to seek in compressed stream.");
-    return DecompressHelpers::decompressBlob(err, stream, size, count, blob.data, blob.dataSize, blob.solid,
-                                             blob.records);
+    return DecompressHelpers::decompressBlob(err, file_, position, size, count, blob);
 }
 
 ErrorChain& DecompressManager::extractInstallations(ErrorChain& err, PStream& stream, int64_t fileSize,
@@ -399,10 +463,8 @@ ErrorChain& DecompressManager::extractInstallations(ErrorChain& err, PStream& st
 
 int32_t DecompressManager::findAlias(const FileRecordBlob& blob, const char* alias) {
     const auto find = [&blob](const char* name) {
-        for (int32_t i = blob.records.count - 1; i >= 0; --i) {
-            if (std::strcmp(blob.records[i].record.alias, name) == 0) return i;
-        }
-        return int32_t(-1);
+        const auto it = blob.aliasIndex.find(std::string_view(name));
+        return it == blob.aliasIndex.end() ? int32_t(-1) : it->second;
     };
     int32_t index = find(alias);
     // A chain of duplicates visits each record at most once; a longer one
@@ -415,16 +477,20 @@ int32_t DecompressManager::findAlias(const FileRecordBlob& blob, const char* ali
 }
 
 const FileRecordBlob* DecompressManager::locate(const char* alias, int32_t* index) const {
-    if ((loaded_ & Blob1Loaded) && blob1_.data) {
+    if (loaded_ & Blob1Loaded) {
         *index = findAlias(blob1_, alias);
         if (*index >= 0) return &blob1_;
     }
-    if ((loaded_ & Blob2Loaded) && blob2_.data) {
+    if (loaded_ & Blob2Loaded) {
         *index = findAlias(blob2_, alias);
         if (*index >= 0) return &blob2_;
     }
     *index = -1;
     return nullptr;
+}
+
+FileRecordBlob* DecompressManager::locate(const char* alias, int32_t* index) {
+    return const_cast<FileRecordBlob*>(static_cast<const DecompressManager*>(this)->locate(alias, index));
 }
 
 bool DecompressManager::hasAlias(const char* alias) const {
@@ -433,22 +499,10 @@ bool DecompressManager::hasAlias(const char* alias) const {
     return locate(alias, &index) != nullptr;
 }
 
-ErrorChain& DecompressManager::decompressFile(ErrorChain& err, const char* alias, int64_t& size, uint8_t*& buffer,
-                                              FileRecordEntry& entryOut) {
+ErrorChain& DecompressManager::checkRecord(ErrorChain& err, const FileRecordBlob& blob, int32_t index,
+                                           int64_t& capacity) {
     ErrorChain::release(err);
-    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
-    int32_t index;
-    const FileRecordBlob* blob = locate(alias, &index);
-    if (!blob) {
-        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
-    }
-    return decompressFileAt(err, *blob, index, size, buffer, entryOut);
-}
-
-ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecordBlob& blob, int32_t index,
-                                                int64_t& size, uint8_t*& buffer, FileRecordEntry& entryOut) {
-    ErrorChain::release(err);
-    if (!blob.data || index < 0 || index >= blob.records.count) {
+    if (index < 0 || index >= blob.records.count) {
         return newError(err, kDecompressFile, -4, "Invalid input parameters for file decompression (file index: %d).",
                         index);
     }
@@ -461,7 +515,7 @@ ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecor
         return newError(err, kDecompressFile, 2, "Decompressed file is empty. (size: %lld)",
                         (long long)record.storedSize);
     }
-    // The walk checked the entry against this buffer; check again so that
+    // The walk checked the entry against this blob; check again so that
     // nothing here depends on where the entry came from.
     const int64_t payload = entry.recordPosition + kRecordSize;
     if (entry.recordPosition < 0 || entry.recordPosition > blob.dataSize - kRecordSize ||
@@ -470,7 +524,6 @@ ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecor
         return newError(err, kDecompressFile, -4, "Invalid input parameters for file decompression (file index: %d).",
                         index);
     }
-    int64_t capacity;
     if (blob.solid) {
         if (record.contentSize > blob.dataSize - payload) {
             return newError(err, kDecompressFile, -4,
@@ -485,6 +538,131 @@ ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecor
         const int64_t expandable = record.storedSize * kMaxDeflateRatio;
         capacity = (record.contentSize < expandable ? record.contentSize : expandable) + kPlainSlack;
     }
+    return err;
+}
+
+namespace {
+
+// Hands the content of the blob's record `index` (checked, `capacity` bytes
+// at most) to the sink, read through `file` and, for a solid blob, `solid`.
+ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* solid, BoundedInflater& inflater,
+                         const FileRecordBlob& blob, int32_t index, int64_t capacity, ByteSink& sink) {
+    ErrorChain::release(err);
+    const FileRecordEntry& entry = blob.records[index];
+    const int64_t payload = entry.recordPosition + kRecordSize;
+    if (blob.solid) {
+        // A solid blob's payload is the content itself, in the plain form.
+        // Its stripes were checked when it was loaded: a failure now is the
+        // package changing under the reader, or the sink's.
+        struct Watched : ByteSink {
+            ByteSink& inner;
+            bool failed = false;
+            explicit Watched(ByteSink& sink) : inner(sink) {}
+            ErrorChain& put(ErrorChain& e, const uint8_t* data, size_t size) override {
+                if (inner.put(e, data, size)) failed = true;
+                return e;
+            }
+        } watched(sink);
+        ErrorChain cause;
+        if (!solid || solid->read(cause, payload, capacity, watched)) {
+            if (!solid) return newError(err, kDecompressFile, -4, "No reader for the solid blob");
+            if (watched.failed) {
+                err = std::move(cause);
+                return err;
+            }
+            return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package",
+                             entry.record.alias);
+        }
+        return err;
+    }
+    const int64_t stored = entry.record.storedSize;
+    if (stored > int64_t(UINT32_MAX)) {
+        ErrorChain cause;
+        newError(cause, kZlib, -1, "Invalid input parameters for zlib decompression!");
+        return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
+    }
+    // As one 32-bit uncompress call: no more than 4 GiB - 1 bytes of room.
+    const int64_t limit = capacity > int64_t(UINT32_MAX) ? int64_t(UINT32_MAX) : capacity;
+    if (const int result = inflater.begin(file, blob.filePosition + payload, stored, limit)) {
+        ErrorChain cause;
+        newError(cause, kZlib, result, "Encountered error in zlib decompression!");
+        return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
+    }
+    for (;;) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        ErrorChain cause;
+        const int result = inflater.next(cause, &data, &size);
+        if (result == BoundedInflater::kReadFailed) {
+            return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package",
+                             entry.record.alias);
+        }
+        if (result != Z_OK && result != Z_STREAM_END) {
+            newError(cause, kZlib, result, "Encountered error in zlib decompression!");
+            return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
+        }
+        if (size > 0 && sink.put(err, data, size)) return err;
+        if (result == Z_STREAM_END) return err;
+    }
+}
+
+// The streamed reads of all managers take turns: the manager's reader and
+// a solid blob's running stripe are one state. The inflater and its
+// buffers are kept from file to file.
+std::mutex streamTurns;
+BoundedInflater& streamInflater() {
+    static BoundedInflater inflater;
+    return inflater;
+}
+
+}  // namespace
+
+ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
+                                            ByteSink& sink) {
+    const std::lock_guard<std::mutex> turn(streamTurns);
+    return streamRecord(err, file_, blob.solidStream.get(), streamInflater(), blob, index, capacity, sink);
+}
+
+ErrorChain& DecompressManager::streamFile(ErrorChain& err, const char* alias, ByteSink& sink,
+                                          FileRecordEntry* entryOut) {
+    ErrorChain::release(err);
+    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
+    int32_t index;
+    FileRecordBlob* blob = locate(alias, &index);
+    if (!blob) {
+        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
+    }
+    int64_t capacity = 0;
+    if (checkRecord(err, *blob, index, capacity)) return err;
+    if (entryOut) *entryOut = blob->records[index];
+    return streamFileAt(err, *blob, index, capacity, sink);
+}
+
+ErrorChain& DecompressManager::readableFile(ErrorChain& err, const char* alias, FileRecordEntry& entry) {
+    ErrorChain::release(err);
+    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
+    int32_t index;
+    const FileRecordBlob* blob = locate(alias, &index);
+    if (!blob) {
+        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
+    }
+    int64_t capacity = 0;
+    if (checkRecord(err, *blob, index, capacity)) return err;
+    entry = blob->records[index];
+    return err;
+}
+
+ErrorChain& DecompressManager::decompressFile(ErrorChain& err, const char* alias, int64_t& size, uint8_t*& buffer,
+                                              FileRecordEntry& entryOut) {
+    ErrorChain::release(err);
+    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
+    int32_t index;
+    FileRecordBlob* blob = locate(alias, &index);
+    if (!blob) {
+        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
+    }
+    int64_t capacity = 0;
+    if (checkRecord(err, *blob, index, capacity)) return err;
     const char* message = "";
     uint8_t* out = installer_core::tryAllocate(capacity + 1, &message);
     if (!out) {
@@ -492,21 +670,31 @@ ErrorChain& DecompressManager::decompressFileAt(ErrorChain& err, const FileRecor
                         "Failed to allocate memory for the decompressed file (size: %lld, message: %s)",
                         (long long)(capacity + 1), message);
     }
-    int64_t length = capacity;
-    if (blob.solid) {
-        std::memcpy(out, blob.data + payload, size_t(capacity));
-    } else {
-        ErrorChain cause;
-        if (DecompressHelpers::zlibDecompress(cause, out, length, blob.data + payload, record.storedSize)) {
-            delete[] out;
-            return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
-        }
+    // A reader of its own: the whole-file reads of one thread (pictures,
+    // texts) never wait for, nor disturb, the streamed reads of another
+    // (the install run).
+    BufferSink sink(out, capacity);
+    PackageFileReader file;
+    SolidStream solid;
+    BoundedInflater inflater;
+    ErrorChain cause;
+    if (file.open(cause, path_.c_str())) {
+        delete[] out;
+        return wrapError(err, cause, kDecompressFile, -3, "Could not open the package to read %s", alias);
     }
-    out[length] = 0;
+    if (blob->solid && solid.open(cause, file, blob->filePosition, blob->storedSize)) {
+        delete[] out;
+        return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package", alias);
+    }
+    if (streamRecord(err, file, blob->solid ? &solid : nullptr, inflater, *blob, index, capacity, sink)) {
+        delete[] out;
+        return err;
+    }
+    out[sink.length()] = 0;
     delete[] buffer;
     buffer = out;
-    size = length;
-    entryOut = entry;
+    size = sink.length();
+    entryOut = blob->records[index];
     return err;
 }
 

@@ -7,26 +7,52 @@
 // count and offset taken from it is checked against the buffer or file it
 // points into before it is used, and a violation is an error record, never
 // a read outside a buffer.
+//
+// Loading a file blob walks its records once and indexes their aliases; the
+// blob's bytes stay in the package file, which stays open, and a file is
+// read from there when it is asked for: whole into memory for the callers
+// that want its bytes, or piece by piece into a sink (the install run
+// writing it to its destination), so that neither the package nor a file
+// of any size is ever held whole.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/containers.h"
 #include "common/error.h"
 #include "common/streams.h"
 #include "common/strings.h"
 #include "installer/core/package_format.h"
+#include "installer/core/package_stream.h"
+#include "installer/core/solid_decompressor.h"
 
 struct FileRecordEntry {
     int64_t recordPosition;  // of the record in the plain blob; its payload follows the record
     FileRecord record;
 };
 
+// A file blob as loaded: its records and where its bytes lie in the package
+// file. The bytes stay in the file; a file is read from there when asked for.
 struct FileRecordBlob {
-    int64_t dataSize = 0;  // of the plain form
-    uint8_t* data = nullptr;  // the whole plain blob, new[]
+    FileRecordBlob();
+    ~FileRecordBlob();
+    FileRecordBlob(const FileRecordBlob&) = delete;
+    FileRecordBlob& operator=(const FileRecordBlob&) = delete;
+
+    int64_t dataSize = 0;        // of the plain form
+    int64_t filePosition = 0;    // of the stored form in the package file
+    int64_t storedSize = 0;      // of the stored form
     Table<FileRecordEntry> records{100};
     int32_t solid = 0;  // 1 when the blob came through the solid layer
+    // The reader of a solid blob's plain form; null for a plain blob.
+    std::unique_ptr<SolidStream> solidStream;
+    // Alias to the last record that carries it (the record a lookup
+    // finds), built once when the blob is loaded.
+    std::unordered_map<std::string_view, int32_t> aliasIndex;
 };
 
 struct InstallationEntry {
@@ -42,14 +68,15 @@ struct InstallationsBlob {
 
 namespace DecompressHelpers {
 
-// Reads `size` bytes from the stream's position and, when they form a solid
-// blob, expands them; then walks the records. On success `data` (freed first
-// when set) holds the plain blob.
-ErrorChain& decompressBlob(ErrorChain& err, PStream& stream, int64_t size, int32_t count, uint8_t*& data,
-                           int64_t& dataSize, int32_t& solid, Table<FileRecordEntry>& records);
-// Walks the records of a plain blob up to its end record, appending one
-// entry per file record.
-ErrorChain& readCompressHeaders(ErrorChain& err, const uint8_t* data, int64_t size, Table<FileRecordEntry>& records);
+// Reads the blob of `size` bytes at `position` of the package: a solid
+// blob's stripe table is checked and every stripe inflated once; then the
+// records are walked and indexed. The blob's bytes are not kept.
+ErrorChain& decompressBlob(ErrorChain& err, PackageFileReader& file, int64_t position, int64_t size, int32_t count,
+                           FileRecordBlob& blob);
+// Walks the records of a plain blob (`read` copies bytes of its plain form)
+// up to its end record, appending one entry per file record.
+ErrorChain& readCompressHeaders(ErrorChain& err, const std::function<ErrorChain&(ErrorChain&, int64_t, void*, int64_t)>& read,
+                                int64_t size, Table<FileRecordEntry>& records);
 // One zlib uncompress call; destLength is the room on entry and the produced
 // length on success.
 ErrorChain& zlibDecompress(ErrorChain& err, uint8_t* dest, int64_t& destLength, const uint8_t* source,
@@ -75,8 +102,8 @@ public:
     // A package, or an embedded installation, that starts at 2 GiB or more is
     // refused: its offset is passed on in 32 bits.
     ErrorChain& init(ErrorChain& err, const char* path, int64_t offset, uint32_t flags);
-    // Frees the three data buffers and empties the record tables; the header
-    // copy stays.
+    // Frees the installations blob, empties the record tables and closes
+    // the package file; the header copy stays.
     void clear();
 
     bool hasAlias(const char* alias) const;
@@ -86,9 +113,19 @@ public:
     // is nothing to copy; negative codes mean missing or broken.
     ErrorChain& decompressFile(ErrorChain& err, const char* alias, int64_t& size, uint8_t*& buffer,
                                FileRecordEntry& entryOut);
+    // The same content handed to the sink piece by piece, never held whole
+    // (a file of any size passes through one bounded buffer): the same
+    // bytes and the same results. An error of the sink ends the read and is
+    // returned as the sink gave it; `entryOut` (when set) gets the record
+    // before any byte is handed over.
+    ErrorChain& streamFile(ErrorChain& err, const char* alias, ByteSink& sink, FileRecordEntry* entryOut);
     ErrorChain& decompressFileWithDigest(ErrorChain& err, const char* alias, int64_t& size, uint8_t*& buffer,
                                          uint8_t* digestOut);
     ErrorChain& getFileInfo(ErrorChain& err, const char* alias, FileRecordEntry& entry);
+    // The record of the file with that alias when its content can be read,
+    // before any byte is: the codes decompressFile gives for a missing,
+    // duplicate, empty or invalid record.
+    ErrorChain& readableFile(ErrorChain& err, const char* alias, FileRecordEntry& entry);
 
     bool hasInstallation(const char* alias) const;
     // `data` points into the installations blob (not copied) and stays valid
@@ -103,19 +140,27 @@ public:
     const FileRecordBlob& blob2() const { return blob2_; }
     const InstallationsBlob& installations() const { return installations_; }
 
+    // The record the alias names in the blob, following duplicates to the
+    // record that holds the data; -1 when there is none. Of several records
+    // with one alias the last counts.
     static int32_t findAlias(const FileRecordBlob& blob, const char* alias);
 
 private:
-    ErrorChain& decompressBlob(ErrorChain& err, PStream& stream, int64_t fileSize, int64_t position, int64_t size,
-                               int32_t count, FileRecordBlob& blob);
-    ErrorChain& decompressFileAt(ErrorChain& err, const FileRecordBlob& blob, int32_t index, int64_t& size,
-                                 uint8_t*& buffer, FileRecordEntry& entryOut);
+    ErrorChain& decompressBlob(ErrorChain& err, int64_t fileSize, int64_t position, int64_t size, int32_t count,
+                               FileRecordBlob& blob);
+    // Checks the record and works out how many bytes its content may have
+    // (`capacity`); codes as decompressFile.
+    ErrorChain& checkRecord(ErrorChain& err, const FileRecordBlob& blob, int32_t index, int64_t& capacity);
+    ErrorChain& streamFileAt(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
+                             ByteSink& sink);
     ErrorChain& extractInstallations(ErrorChain& err, PStream& stream, int64_t fileSize, int64_t position,
                                      InstallationsHeader& header, InstallationsBlob& blob);
     // Finds the alias in the loaded file blobs: blob 1 first. Null when
     // neither has it.
     const FileRecordBlob* locate(const char* alias, int32_t* index) const;
+    FileRecordBlob* locate(const char* alias, int32_t* index);
 
+    PackageFileReader file_;
     FileRecordBlob blob1_;
     FileRecordBlob blob2_;
     InstallationsBlob installations_;

@@ -218,7 +218,27 @@ void DialogManager::recordOperationResult(int result) {
     }
 }
 
+namespace {
+// The operations that do what a run is started for.
+bool isWork(int type) { return type == 1 || type == 5; }
+}  // namespace
+
+bool DialogManager::endedBeforeItsWork() {
+    if (workBegun_ || !installer_) return false;
+    for (int dialog = 0; dialog < installer_->getDialogCount(); ++dialog) {
+        const DialogDescriptor* own = record({dialog, -1});
+        if (own && isWork(operationDialogType(own->name))) return true;
+        const int subDialogs = installer_->getSubDialogCount(dialog);
+        for (int sub = 0; sub < subDialogs; ++sub) {
+            const DialogDescriptor* at = record({dialog, sub});
+            if (at && isWork(operationDialogType(at->name))) return true;
+        }
+    }
+    return false;
+}
+
 bool DialogManager::beginOperation(DialogPosition position, int type) {
+    if (isWork(type)) workBegun_ = true;
     ui_->showElements(position.dialog, position.subDialog, true);
     installer_->setInstallerState(InstallerState::Running);
     ui_->updateNavigation(position.dialog, position.subDialog);
@@ -245,7 +265,7 @@ bool DialogManager::beginOperation(DialogPosition position, int type) {
 // Entering dialogs
 
 int DialogManager::enterDialog(DialogPosition position, DialogDescriptor& entered) {
-    log("Setting dialog \"%s\" (%d, %d)", entered.name, position.dialog, position.subDialog);
+    log("Setting dialog \"%s\" (%d, %d)", entered.name.c_str(), position.dialog, position.subDialog);
     setRoleVariable(DlgConditionRole, "0");
     bool elementsShown = false;
     if (entered.flags & DialogFlags::Busy) {
@@ -333,14 +353,14 @@ bool DialogManager::dialogShown(const DialogDescriptor* shown) {
     const int result = variables_->evaluateCondition(shown->conditionText);
     if (result != kConditionError) return result != 0;
     if (!entryActs(shown->name)) {
-        log("WARNING: The condition of dialog \"%s\" could not be evaluated and counts as true: %s", shown->name,
-            shown->conditionText);
+        log("WARNING: The condition of dialog \"%s\" could not be evaluated and counts as true: %s", shown->name.c_str(),
+            shown->conditionText.c_str());
         return true;
     }
     // Entering this dialog would change the system on a condition nobody
     // can read: it is passed over, and the run does not end as a success.
-    log("WARNING: The condition of dialog \"%s\" could not be evaluated; the dialog is passed over: %s", shown->name,
-        shown->conditionText);
+    log("WARNING: The condition of dialog \"%s\" could not be evaluated; the dialog is passed over: %s", shown->name.c_str(),
+        shown->conditionText.c_str());
     if (!operationFailed_.exchange(true)) log("ERROR: The run ends as failed: a dialog that acts was passed over");
     return false;
 }

@@ -155,6 +155,11 @@ public:
     int isFinished() const { return finished_; }
     // True once any operation of this run failed; never cleared.
     bool hasOperationFailed() const { return operationFailed_.load(); }
+    // True when the sequence holds the dialog of its work (the installation
+    // or uninstallation run, or an embedded installation) and the run ended
+    // without entering it: a refused licence, a "keep it" answer. Such a run
+    // did nothing it was started for.
+    bool endedBeforeItsWork();
     Installer* installer() { return installer_; }
     InstallerUI* ui() { return ui_; }
     FullInstallerInitializationProcedure* initProcedure() { return initProcedure_; }
@@ -212,6 +217,7 @@ protected:
 
 private:
     std::atomic<bool> operationFailed_{false};
+    bool workBegun_ = false;  // an operation of type 1 or 5 was begun
     DialogEventQueue queue_;
     // Read by the worker when it posts.
     std::atomic<DialogEventSink*> sink_{&queue_};

@@ -55,17 +55,20 @@ void DialogFieldDescriptor::copyFrom(const DialogFieldDescriptor& other) {
 // ElementDescriptor
 
 ElementDescriptor::ElementDescriptor(const ElementDescriptor& other)
-    : type(other.type), text(duplicateText(other.text)), layout(other.layout) {
-    std::memcpy(name, other.name, sizeof name);
-    std::memcpy(condition, other.condition, sizeof condition);
-    std::memcpy(details, other.details, sizeof details);
-}
+    : type(other.type),
+      name(other.name),
+      condition(other.condition),
+      details(other.details),
+      text(duplicateText(other.text)),
+      layout(other.layout) {}
 
 ElementDescriptor::ElementDescriptor(ElementDescriptor&& other) noexcept
-    : type(other.type), text(other.text), layout(other.layout) {
-    std::memcpy(name, other.name, sizeof name);
-    std::memcpy(condition, other.condition, sizeof condition);
-    std::memcpy(details, other.details, sizeof details);
+    : type(other.type),
+      name(std::move(other.name)),
+      condition(std::move(other.condition)),
+      details(std::move(other.details)),
+      text(other.text),
+      layout(other.layout) {
     other.text = nullptr;
 }
 
@@ -75,9 +78,9 @@ ElementDescriptor& ElementDescriptor::operator=(const ElementDescriptor& other) 
     freeOwned(text);
     text = copy;
     type = other.type;
-    std::memcpy(name, other.name, sizeof name);
-    std::memcpy(condition, other.condition, sizeof condition);
-    std::memcpy(details, other.details, sizeof details);
+    name = other.name;
+    condition = other.condition;
+    details = other.details;
     layout = other.layout;
     return *this;
 }
@@ -88,9 +91,9 @@ ElementDescriptor& ElementDescriptor::operator=(ElementDescriptor&& other) noexc
     text = other.text;
     other.text = nullptr;
     type = other.type;
-    std::memcpy(name, other.name, sizeof name);
-    std::memcpy(condition, other.condition, sizeof condition);
-    std::memcpy(details, other.details, sizeof details);
+    name = other.name;
+    condition = other.condition;
+    details = other.details;
     layout = other.layout;
     return *this;
 }

@@ -6,7 +6,11 @@
 // front ends then work from them alone, through pointers handed out by the
 // installer. They are the contract between the core and the front ends, so
 // fields keep a fixed order and fixed text capacities: a longer text is cut
-// to capacity - 1 bytes, a missing text is stored empty.
+// to capacity - 1 bytes, a missing text is stored empty. The texts of the
+// records that every dialog has (its name and condition, its buttons and
+// display elements, the defaults among them) are BoundedText: the same
+// capacity, but each kept at its own length, so that a description of many
+// dialogs costs what it holds rather than some 76 KB a dialog.
 //
 // Copying a dialog shares its blocking condition, its RefString texts and
 // those of its triggers, fields and retained names, and duplicates the
@@ -14,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/containers.h"
 #include "common/memory.h"
@@ -32,6 +37,43 @@ inline constexpr Colour kColourUnset = 0x00FFFFFFu;
 template <int N>
 inline void copyFixedText(char (&field)[N], const char* text) {
     copyBounded(field, text, N);
+}
+
+// A text of at most N - 1 bytes, kept at its own length. It reads like the
+// fixed field of N bytes it stands for: never null (an unset text reads ""),
+// cut where copyBounded would cut it. Copies are deep, so a front end's copy
+// shares nothing with the worker thread's record.
+template <int N>
+class BoundedText {
+public:
+    static constexpr int kCapacity = N;
+
+    BoundedText() = default;
+    operator const char*() const noexcept { return text_.c_str(); }
+    const char* c_str() const noexcept { return text_.c_str(); }
+    // Cut to N - 1 bytes; null stores the empty text.
+    void assign(const char* text) {
+        if (!text) {
+            text_.clear();
+            return;
+        }
+        const size_t length = std::char_traits<char>::length(text);
+        if (length < size_t(N)) {
+            text_.assign(text, length);
+            return;
+        }
+        char cut[N];
+        copyBounded(cut, text, N);
+        text_.assign(cut);
+    }
+
+private:
+    std::string text_;
+};
+
+template <int N>
+inline void copyFixedText(BoundedText<N>& field, const char* text) {
+    field.assign(text);
 }
 
 // Dialog flags (the Special attribute).
@@ -138,9 +180,9 @@ struct DialogFieldDescriptor {
 
 struct ElementDescriptor {
     int type = 0;
-    char name[200] = {};
-    char condition[512] = {};
-    char details[512] = {};
+    BoundedText<200> name;
+    BoundedText<512> condition;
+    BoundedText<512> details;
     char* text = nullptr;  // owned heap copy, or null
     ElementLayout layout;
 
@@ -161,10 +203,10 @@ struct ElementDescriptor {
 };
 
 struct ButtonDescriptor {
-    char label[200] = {};
-    char condition[512] = {};
-    char enableCondition[512] = {};
-    char action[2048] = {};
+    BoundedText<200> label;
+    BoundedText<512> condition;
+    BoundedText<512> enableCondition;
+    BoundedText<2048> action;
     int dialogShift = 0;
     int flags = 0;
     ElementLayout layout;
@@ -202,7 +244,7 @@ struct DialogDescriptor {
     static constexpr int kDefaultWidth = 760;
     static constexpr int kDefaultHeight = 520;
 
-    char name[200] = {};
+    BoundedText<200> name;
     int nodeIndex = 0;
     int width = kDefaultWidth;
     int height = kDefaultHeight;
@@ -210,15 +252,17 @@ struct DialogDescriptor {
     Colour foreground = kColourUnset;
     uint32_t flags = 0;
     SharedPtr<DlgCondition> condition;  // empty when the dialog has none
-    char conditionText[512] = {};
+    BoundedText<512> conditionText;
     RefString autoCondition;
     RefString installerAlias;
-    Table<DialogFieldDescriptor> fields{16};
-    Table<ElementDescriptor> elements{16};
-    Table<ButtonDescriptor> buttons{16};
-    Table<TaskDescriptor> tasks{16};
-    Table<DialogDescriptor> subDialogs{16};
-    Table<TriggerDescriptor> triggers{16};
+    // Grown by doubling from the first record: a fixed step of 16 made
+    // every dialog with one button hold sixteen.
+    Table<DialogFieldDescriptor> fields{-1};
+    Table<ElementDescriptor> elements{-1};
+    Table<ButtonDescriptor> buttons{-1};
+    Table<TaskDescriptor> tasks{-1};
+    Table<DialogDescriptor> subDialogs{-1};
+    Table<TriggerDescriptor> triggers{-1};
     Table<RefString> retained{100};
 
     DialogDescriptor() noexcept = default;

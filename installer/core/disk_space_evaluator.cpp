@@ -55,20 +55,20 @@ int DiskSpaceEvaluator::addFile(const FileDescriptor& file, int fileSetIndex) {
     const char* close = std::strchr(open + 1, ']');
     if (!close) return -1;
     const size_t length = size_t(close - open - 1);
-    if (length >= sizeof(TrackedFile::variable)) return -1;
-    char variable[sizeof(TrackedFile::variable)];
+    if (length >= TrackedFile::kVariableLimit) return -1;
+    char variable[TrackedFile::kVariableLimit];
     std::memcpy(variable, open + 1, length);
     variable[length] = 0;
     if (!tracked.contains(variable)) return -1;
 
     TrackedFile entry;
-    std::memset(&entry, 0, sizeof entry);
     entry.fileSetIndex = fileSetIndex;
     entry.size = file.size;
-    copyField(entry.condition, file.condition);
-    copyField(entry.variable, variable);
-    copyField(entry.dest, file.dest);
-    if (!files.append(entry)) return -1;
+    // Cut as the fixed fields once were (their size less one).
+    entry.condition = texts.keep(file.condition, TrackedFile::kConditionLimit + 1);
+    entry.variable = texts.keep(variable, TrackedFile::kVariableLimit + 1);
+    entry.dest = texts.keep(file.dest, TrackedFile::kDestLimit + 1);
+    if (!entry.condition || !entry.variable || !entry.dest || !files.append(entry)) return -1;
     const int index = files.count - 1;
     // A file whose conditions name no variable is never reported again: its
     // conditions cannot change, so it is counted now when they hold (else

@@ -17,18 +17,25 @@
 #include "common/containers.h"
 #include "common/error.h"
 #include "common/strings.h"
+#include "installer/core/installer_records.h"
 
 class Installer;
 struct FileDescriptor;
 struct FileSetDescriptor;
 
+// The texts point into the evaluator's record texts: a record takes what
+// its texts need (a description may list tens of thousands of files).
 struct TrackedFile {
-    int32_t counted;       // 1 while its size counts for its variable
-    int32_t fileSetIndex;
-    int64_t size;
-    char condition[512];
-    char variable[200];    // the first bracketed name of the file's Dest
-    char dest[1560];
+    static constexpr size_t kConditionLimit = 512;
+    static constexpr size_t kVariableLimit = 200;
+    static constexpr size_t kDestLimit = 1560;
+
+    int32_t counted = 0;   // 1 while its size counts for its variable
+    int32_t fileSetIndex = 0;
+    int64_t size = 0;
+    const char* condition = "";
+    const char* variable = "";  // the first bracketed name of the file's Dest
+    const char* dest = "";
 };
 
 struct TrackedVariable {
@@ -83,7 +90,8 @@ public:
                                   Table<DiskSpaceRequirement>& rows);
 
     Installer* installer;
-    Table<TrackedFile> files{100};
+    Table<TrackedFile> files{-1};
+    RecordTexts texts;  // what the records of `files` point at
     Table<FileSetCondition> fileSetConditions{100};
     StringMap<TrackedVariable> tracked{10, 0.8f};
     StringMap<ConditionVariable> conditionVariables{10, 0.8f};

@@ -58,6 +58,7 @@ void Installer::clearFileSets() {
     decompressManager.clear();
     fileSets.clear();
     files.clear();
+    fileTexts.clear();
 }
 
 ErrorChain& Installer::decompressFile(ErrorChain& err, const char* alias, AliasData& data, uint8_t* digest) {

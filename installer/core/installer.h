@@ -464,6 +464,14 @@ public:
     void readFontAttributes(int node, ElementLayout& layout);
     // The number of triggers the record now has.
     int readTriggers(DialogDescriptor& record);
+    // The children of a description node, from the index readDialogs
+    // builds for the length of its reading (asking the document for the
+    // children of every part of every dialog made many dialogs quadratic),
+    // else from the document.
+    void dialogNodeChildren(int node, Table<int>& out) const;
+    // The first child of that name (as FindChild(node, name, -1)).
+    int dialogNodeChild(int node, const char* name) const;
+    const PXMLChildIndex* dialogChildIndex_ = nullptr;
     // 1 when the section is missing, else 0.
     virtual int readControlVariableNames();
     // Bits 1 elements, 2 fields, 4 tasks, 8 buttons: the parts of the
@@ -592,6 +600,7 @@ public:
     VariableManager variables;
     Table<FileSetDescriptor> fileSets{-1};
     Table<FileDescriptor> files{-1};
+    RecordTexts fileTexts;  // what the records of `files` point at
     char controlVariableNames[kControlRoleCount][kControlVariableSize] = {};
     int graphical = 0;
     uint8_t modeFlags = InstallerMode::BackupPrevious;
@@ -603,7 +612,9 @@ public:
     int64_t packageOffset = 0;
     RefString alias;  // null for the top installer
     Table<Installer*> embeddedInstallers{100};  // owned
-    Table<DialogDescriptor> dialogs{16};
+    // Grown by doubling, each record moved in: a fixed step made reading
+    // many dialogs quadratic.
+    Table<DialogDescriptor> dialogs{-1};
     UIConfiguration uiConfiguration;
     uint8_t hasExitConfirmationDialog = 0;
     DialogDescriptor exitConfirmationDialog;
@@ -626,7 +637,12 @@ public:
     int uninstallInitialised = 0;
     Table<UninstallTempFiles> uninstallTempFiles{100};
     Table<BackupTempFile> backupTempFiles{100};
-    Table<ExcludedVariable> excludedVariables{100};
+    // The variables kept out of the action log (bit 0) or the answer file
+    // (bit 1): by name, the targets of every exclusion of that name
+    // together. Looked up once for every variable written, so a map and
+    // not a list (a long command line made writing the log quadratic).
+    StringMap<int32_t> excludedVariables{10, 0.8f};
+    void excludeVariable(const char* name, int32_t targets);
     Colour themeColours[kThemeColourCount];
     ColourGroupMap colourGroups{10, 0.8f};
     uint8_t themeEnabled = 0;

@@ -55,23 +55,24 @@ bool findNumVarsLine(std::FILE* file, std::string& line) {
 
 void Installer::collectLogVariables(std::vector<std::pair<std::string, std::string>>& out) {
     out.clear();
-    StringMap<VariableRecord> snapshot(10, 0.8f);
+    VariableSnapshot snapshot;
     variables.copyVariables(snapshot);
-    snapshot.forEach([&](const char* name, VariableRecord& record) {
-        if (!isVariableIncluded(name, 1)) return;
+    for (VariableEntry& entry : snapshot) {
+        const char* name = entry.name.c_str();
+        if (!isVariableIncluded(name, 1)) continue;
         // Secrets never: a temporary variable (whatever made it one) or a
         // password field's, also when its name was not excluded in time.
-        if ((record.flags & kVariableTemporary) || isPasswordVariable(name)) return;
+        if ((entry.flags & kVariableTemporary) || isPasswordVariable(name)) continue;
         // The format has no escape: a TAB or line break would end the field
         // or the line, and what followed would be read as a record of its
         // own, which the uninstaller would carry out.
-        if (holdsLineBreakOrTab(name) || holdsLineBreakOrTab(record.value)) {
+        if (holdsLineBreakOrTab(name) || holdsLineBreakOrTab(entry.value.c_str())) {
             log("WARNING: Variable %s holds a TAB or a line break and is not written to the action log",
                 holdsLineBreakOrTab(name) ? "(name with control characters)" : name);
-            return;
+            continue;
         }
-        out.emplace_back(name, record.value);
-    });
+        out.emplace_back(std::move(entry.name), std::move(entry.value));
+    }
 }
 
 int Installer::writeLogVariables(PConsole* console) {
@@ -276,11 +277,7 @@ void Installer::readExcludedVariables() {
                   {DlgConditionRole, 3},         {ExternalLegacyInstallationRole, 2},
                   {InstallationsCountRole, 3}};
     auto exclude = [this](const char* name, int targets) {
-        if (!name || !*name) return;
-        ExcludedVariable entry;
-        entry.name.assign(name);
-        entry.targets = targets;
-        excludedVariables.append(entry);
+        if (name && *name) excludeVariable(name, targets);
     };
     for (const auto& role : kRoles) exclude(controlVariableNames[role.role], role.targets);
 
@@ -332,17 +329,19 @@ void Installer::readExcludedVariables() {
         }
     }
 
-    StringMap<VariableRecord> snapshot(10, 0.8f);
+    VariableSnapshot snapshot;
     variables.copyVariables(snapshot);
-    snapshot.forEach([&](const char* name, VariableRecord& record) {
-        if (record.flags & kVariableTemporary) exclude(name, 3);
-    });
+    for (const VariableEntry& entry : snapshot)
+        if (entry.flags & kVariableTemporary) exclude(entry.name.c_str(), 3);
+}
+
+void Installer::excludeVariable(const char* name, int32_t targets) {
+    StringMap<int32_t>::Position at = excludedVariables.getOrInsert(name, 0);
+    if (at.valid()) at.value() |= targets;
 }
 
 bool Installer::isVariableIncluded(const char* name, int target) {
     if (!name) return false;
-    for (const ExcludedVariable& entry : excludedVariables) {
-        if (entry.name.c_str() && std::strcmp(entry.name.c_str(), name) == 0 && (entry.targets & target)) return false;
-    }
-    return true;
+    const uint32_t slot = excludedVariables.find(name);
+    return slot >= excludedVariables.capacity || !(excludedVariables.entries[slot].value & target);
 }

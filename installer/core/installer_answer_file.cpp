@@ -121,10 +121,7 @@ void Installer::setCommandLineVariables() {
         if (code == kVariableUndefined) {
             // Not declared by the description: the option's value is for
             // this run only.
-            ExcludedVariable entry;
-            entry.name.assign(name);
-            entry.targets = 3;
-            excludedVariables.append(entry);
+            excludeVariable(name, 3);
         }
         if (variables.setFromOutside(name, value, nullptr, kVariableKeepFlags, nullptr) == 0) {
             RefString kept;
@@ -169,17 +166,19 @@ int Installer::loadConfigurationFile() {
     markPasswordVariables();
 
     if (logConsole && debugLevel >= 2) {
-        StringMap<VariableRecord> copy(10, 0.8f);
+        VariableSnapshot copy;
         variables.copyVariables(copy);
-        log("Installation variables used (%d):", int(copy.count));
-        copy.forEach([this](const char* name, VariableRecord& record) {
-            if (isMaskedInListing(name, record.flags))
+        log("Installation variables used (%d):", int(copy.size()));
+        for (const VariableEntry& entry : copy) {
+            const char* name = entry.name.c_str();
+            const char* value = entry.value.c_str();
+            if (isMaskedInListing(name, entry.flags))
                 log("  [%s] = <hidden>", name);
-            else if (strcasecmp(record.value, record.defaultValue) != 0)
-                log("  [%s] = \"%s\" (%s)", name, record.value, record.defaultValue);
+            else if (strcasecmp(value, entry.defaultValue.c_str()) != 0)
+                log("  [%s] = \"%s\" (%s)", name, value, entry.defaultValue.c_str());
             else
-                log("  [%s] = \"%s\"", name, record.value);
-        });
+                log("  [%s] = \"%s\"", name, value);
+        }
     }
     return result;
 }
@@ -189,21 +188,23 @@ int Installer::writeConfigFile(const char* path) {
     PXML answers;
     const int root = answers.AddNode(-1, "DefValues", nullptr);
     if (root < 0) return 1;
-    StringMap<VariableRecord> copy(10, 0.8f);
+    VariableSnapshot copy;
     variables.copyVariables(copy);
     bool failed = false;
-    copy.forEach([&](const char* name, VariableRecord& record) {
-        if (failed || !isVariableIncluded(name, 2) || (record.flags & kVariableTemporary) || isPasswordVariable(name))
-            return;
-        const bool literal = needsLiteralForm(record.value);
-        const int node = answers.AddNode(root, "Value", literal ? nullptr : record.value);
+    for (const VariableEntry& entry : copy) {
+        const char* name = entry.name.c_str();
+        const char* value = entry.value.c_str();
+        if (failed || !isVariableIncluded(name, 2) || (entry.flags & kVariableTemporary) || isPasswordVariable(name))
+            continue;
+        const bool literal = needsLiteralForm(value);
+        const int node = answers.AddNode(root, "Value", literal ? nullptr : value);
         if (node < 0 || answers.SetAttribute(node, "Name", name) != 0 ||
             answers.SetAttribute(node, "DataType", literal ? "text" : "value") != 0 ||
-            (literal && answers.SetAttribute(node, "Value", record.value) != 0) ||
-            (((record.flags & kVariableVerbatim) || holdsSeparatorRun(record.value)) &&
+            (literal && answers.SetAttribute(node, "Value", value) != 0) ||
+            (((entry.flags & kVariableVerbatim) || holdsSeparatorRun(value)) &&
              answers.SetAttribute(node, "Flags", "verbatim") != 0))
             failed = true;
-    });
+    }
     if (failed) return -1;
     TextSink sink;
     if (answers.WriteNode(root, &sink, 0) != 0) return -1;

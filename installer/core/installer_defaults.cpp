@@ -111,8 +111,13 @@ int Installer::readDefaultValues(PXML& source, bool fromOutside) {
     const bool keepStored = hasActionLog();
     auto holds = [this](const char* condition) { return evaluateCondition(condition) != 0; };
     // The values stored before this section (the action log's).
-    StringMap<VariableRecord> before(10, 0.8f);
-    if (keepStored) variables.copyVariables(before);
+    // The set keeps pointers to the snapshot's names: both live to the end.
+    VariableSnapshot stored;
+    StringSet before;
+    if (keepStored) {
+        variables.copyVariables(stored);
+        for (const VariableEntry& entry : stored) before.insert(entry.name.c_str(), true);
+    }
     auto isStored = [&before](const char* name) { return before.contains(name); };
 
     Table<int> children;

@@ -98,8 +98,15 @@ int Installer::readDialogs(bool uninstall) {
     const int section = document.FindNode(uninstall ? "UninstallDialogs" : "Dialogs", -1);
     if (section < 0) return -1;
     int error = 0;
+    PXMLChildIndex index;
+    index.build(document);  // without memory for it, the document is asked
+    struct UseIndex {
+        const PXMLChildIndex*& slot;
+        ~UseIndex() { slot = nullptr; }
+    } useIndex{dialogChildIndex_};
+    dialogChildIndex_ = &index;
     Table<int> children;
-    document.GetChildren(section, children);
+    dialogNodeChildren(section, children);
     for (int node : children) {
         if (error) break;
         DialogDescriptor record;
@@ -145,7 +152,7 @@ int Installer::readDialogs(bool uninstall) {
                 !sameWord(record.name, "BadFinish"))
                 addButton("&Back", -1, ButtonFlags::Shift, "", 190, Align::Right);
         }
-        dialogs.append(record);
+        dialogs.append(std::move(record));
     }
 
     const int exitNode = document.FindNode("ExitConfirmation", -1);
@@ -198,15 +205,15 @@ void Installer::readDialogAttributes(DialogDescriptor& record, int node) {
 int Installer::readTaskList(DialogDescriptor& record, bool& fromTaskList) {
     fromTaskList = false;
     if (!(record.flags & DialogFlags::HasSubDialogs)) return -1;
-    int list = document.FindChild(record.nodeIndex, "TaskList", -1);
+    int list = dialogNodeChild(record.nodeIndex, "TaskList");
     fromTaskList = list >= 0;
-    if (list < 0) list = document.FindChild(record.nodeIndex, "SubDialogs", -1);
+    if (list < 0) list = dialogNodeChild(record.nodeIndex, "SubDialogs");
     if (list < 0) {
-        log("ERROR: Could NOT find <TaskList> nor <SubDialogs> tag! (parent: %s)", record.name);
+        log("ERROR: Could NOT find <TaskList> nor <SubDialogs> tag! (parent: %s)", record.name.c_str());
         return -1;
     }
     Table<int> children;
-    document.GetChildren(list, children);
+    dialogNodeChildren(list, children);
     for (int node : children) {
         TaskDescriptor task;
         task.assign(document[node].name, document.GetAttribute(node, "CurrentLabel"),
@@ -221,13 +228,13 @@ int Installer::readSubDialogs(DialogDescriptor& record) {
     if (!(record.flags & DialogFlags::HasSubDialogs)) return -1;
     bool fromTaskList = false;
     if (readTaskList(record, fromTaskList) < 0) return -1;
-    const int section = document.FindChild(record.nodeIndex, "SubDialogs", -1);
+    const int section = dialogNodeChild(record.nodeIndex, "SubDialogs");
     if (section < 0) {
-        log("ERROR: Could NOT find <SubDialogs> tag! (parent: %s)", record.name);
+        log("ERROR: Could NOT find <SubDialogs> tag! (parent: %s)", record.name.c_str());
         return -1;
     }
     Table<int> children;
-    document.GetChildren(section, children);
+    dialogNodeChildren(section, children);
     if (children.count != record.tasks.count) log("ERROR: Tasks count is not the same as subdialogs count");
     int buttons = 0;
     for (int i = 0; i < record.tasks.count; ++i) {
@@ -254,18 +261,18 @@ int Installer::readSubDialogs(DialogDescriptor& record) {
             readTriggers(sub);
         } else {
             log("WARNING: No sub-dialog for task \"%s\" (parent: %s); it gets an empty page", record.tasks[i].name,
-                record.name);
+                record.name.c_str());
             sub.setNames(record.tasks[i].name, "");
             sub.nodeIndex = -1;
         }
-        record.subDialogs.append(sub);
+        record.subDialogs.append(std::move(sub));
     }
     return buttons;
 }
 
 int Installer::readButtons(DialogDescriptor& record) {
     Table<int> children;
-    if (record.nodeIndex >= 0) document.GetChildren(record.nodeIndex, children);
+    if (record.nodeIndex >= 0) dialogNodeChildren(record.nodeIndex, children);
     for (int node : children) {
         if (!sameWord(document[node].name, "Button")) continue;
         const char* label = document[node].text;
@@ -365,7 +372,7 @@ void Installer::readFontAttributes(int node, ElementLayout& layout) {
 
 void Installer::readElements(DialogDescriptor& record) {
     Table<int> children;
-    if (record.nodeIndex >= 0) document.GetChildren(record.nodeIndex, children);
+    if (record.nodeIndex >= 0) dialogNodeChildren(record.nodeIndex, children);
     for (int node : children) {
         int type = 0;
         for (int i = 0; i < int(sizeof kElementKinds / sizeof kElementKinds[0]); ++i) {
@@ -389,7 +396,7 @@ void Installer::readElements(DialogDescriptor& record) {
         readFontAttributes(node, layout);
         if (!element.assign(document.GetAttribute(node, "Name"), document.GetAttribute(node, "Condition"),
                             document.GetAttribute(node, "Details"), document[node].text)) {
-            log("ERROR: Out of memory reading the text of element \"%s\"", element.name);
+            log("ERROR: Out of memory reading the text of element \"%s\"", element.name.c_str());
             continue;
         }
         expandLineBreaks(element.text);
@@ -399,7 +406,7 @@ void Installer::readElements(DialogDescriptor& record) {
 
 void Installer::readFields(DialogDescriptor& record) {
     Table<int> children;
-    if (record.nodeIndex >= 0) document.GetChildren(record.nodeIndex, children);
+    if (record.nodeIndex >= 0) dialogNodeChildren(record.nodeIndex, children);
     for (int node : children) {
         if (!sameWord(document[node].name, "Field")) continue;
         DialogFieldDescriptor field;
@@ -440,6 +447,22 @@ void Installer::readFields(DialogDescriptor& record) {
         }
         record.fields.append(field);
     }
+}
+
+void Installer::dialogNodeChildren(int node, Table<int>& out) const {
+    if (dialogChildIndex_)
+        dialogChildIndex_->children(node, out);
+    else
+        document.GetChildren(node, out);
+}
+
+int Installer::dialogNodeChild(int node, const char* name) const {
+    if (!dialogChildIndex_) return document.FindChild(node, name, -1);
+    Table<int> children;
+    dialogChildIndex_->children(node, children);
+    for (int child : children)
+        if (document[child].name && std::strcmp(document[child].name, name) == 0) return child;
+    return -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -88,23 +88,26 @@ int Installer::readFileSets() {
             const PXMLNode& fn = document[node];
             if (fn.parent != set || !fn.name || std::strcmp(fn.name, "FN") != 0 || !fn.text || !*fn.text) continue;
             FileDescriptor file;
-            std::memset(&file, 0, sizeof file);
             file.fileSetIndex = setIndex;
-            copyField(file.name, afterLastSeparator(fn.text));
-            copyField(file.dest, document.GetAttribute(node, "Dest"));
-            if (const char* alias = document.GetAttribute(node, "Alias")) {
-                copyField(file.alias, alias);
-            } else {
-                // The packaged alias of a file named by its path: the path
-                // without its separators and drive colons.
-                char derived[sizeof file.alias];
+            const char* alias = document.GetAttribute(node, "Alias");
+            // The packaged alias of a file named by its path: the path
+            // without its separators and drive colons.
+            char derived[FileDescriptor::kAliasLimit];
+            if (!alias) {
                 int length = 0;
                 for (const char* p = fn.text; *p && length < int(sizeof derived) - 2; ++p)
                     if (*p != '/' && *p != ':' && *p != '\\') derived[length++] = *p;
                 derived[length] = 0;
-                copyField(file.alias, derived);
+                alias = derived;
             }
-            copyField(file.condition, document.GetAttribute(node, "Condition"));
+            file.name = fileTexts.keep(afterLastSeparator(fn.text), FileDescriptor::kNameLimit);
+            file.dest = fileTexts.keep(document.GetAttribute(node, "Dest"), FileDescriptor::kDestLimit);
+            file.alias = fileTexts.keep(alias, FileDescriptor::kAliasLimit);
+            file.condition = fileTexts.keep(document.GetAttribute(node, "Condition"), FileDescriptor::kConditionLimit);
+            if (!file.name || !file.dest || !file.alias || !file.condition) {
+                log("ERROR: Out of memory reading the file %s", alias);
+                continue;
+            }
 
             if (lookUpSizes) {
                 ErrorChain err;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,20 +39,49 @@ struct FileSetDescriptor {
     char condition[512];
 };
 
-// One packaged file of a file set.
+// The texts of the packaged-file records, kept side by side in large
+// blocks: a record points into them, so that it takes what its texts need
+// rather than the largest size each could have (a description may list
+// tens of thousands of files). The texts stay until clear.
+class RecordTexts {
+public:
+    RecordTexts() = default;
+    RecordTexts(const RecordTexts&) = delete;
+    RecordTexts& operator=(const RecordTexts&) = delete;
+
+    // A kept copy of the text's first `limit` - 2 characters at most (the
+    // bound the fixed fields once had); null or empty give "". Null when
+    // memory runs out.
+    const char* keep(const char* text, size_t limit);
+    void clear() noexcept;
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;  // of the last block
+    size_t room_ = 0;  // of the last block
+};
+
+// One packaged file of a file set. The texts point into the installer's
+// record texts (or at literals) and are never null.
 struct FileDescriptor {
-    int32_t fileSetIndex;
-    char dest[1560];  // as written; expanded only when used
-    char alias[260];
-    char name[260];
-    int32_t size;
-    uint8_t expandVarsInFile;
-    uint8_t executable;
-    uint8_t okIfMissing;
-    uint8_t stripExeExt;
-    uint8_t backupExisting;
-    uint8_t logFlags;  // bit 0 "Uninstall", bit 1 "Cleanup"
-    char condition[512];
+    // The bounds a record's texts are cut to.
+    static constexpr size_t kDestLimit = 1560;
+    static constexpr size_t kAliasLimit = 260;
+    static constexpr size_t kNameLimit = 260;
+    static constexpr size_t kConditionLimit = 512;
+
+    int32_t fileSetIndex = 0;
+    const char* dest = "";  // as written; expanded only when used
+    const char* alias = "";
+    const char* name = "";
+    int32_t size = 0;
+    uint8_t expandVarsInFile = 0;
+    uint8_t executable = 0;
+    uint8_t okIfMissing = 0;
+    uint8_t stripExeExt = 0;
+    uint8_t backupExisting = 0;
+    uint8_t logFlags = 0;  // bit 0 "Uninstall", bit 1 "Cleanup"
+    const char* condition = "";
 };
 
 // A previous or legacy action log found before installing.
@@ -126,11 +156,6 @@ struct SavedInstallation {
     std::map<std::string, platform::FileAttributes> fileAttributes;
 };
 
-// A variable kept out of the action log (bit 0) or the answer file (bit 1).
-struct ExcludedVariable {
-    RefString name;
-    int32_t targets = 0;
-};
 
 // Other installations' parsed descriptions by application name; the cache
 // owns its documents.

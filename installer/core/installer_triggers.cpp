@@ -55,7 +55,7 @@ int momentBit(const char* word) {
 
 int Installer::readTriggers(DialogDescriptor& record) {
     Table<int> children;
-    if (record.nodeIndex >= 0) document.GetChildren(record.nodeIndex, children);
+    if (record.nodeIndex >= 0) dialogNodeChildren(record.nodeIndex, children);
     for (int node : children) {
         if (!sameWord(document[node].name, "Trigger")) continue;
         TriggerDescriptor trigger;
@@ -63,7 +63,7 @@ int Installer::readTriggers(DialogDescriptor& record) {
         splitText(document.GetAttribute(node, "EvaluateOn"), ';', words, 0);
         for (RefString& word : words) {
             const int bit = momentBit(word.c_str());
-            if (!bit) log("WARNING: Unrecognized trigger evaluation: %s (Parent dlg name: %s)", word.c_str(), record.name);
+            if (!bit) log("WARNING: Unrecognized trigger evaluation: %s (Parent dlg name: %s)", word.c_str(), record.name.c_str());
             trigger.evaluateOn |= bit;
         }
         const char* typeText = document.GetAttribute(node, "Type");
@@ -78,14 +78,14 @@ int Installer::readTriggers(DialogDescriptor& record) {
                     break;
                 }
             }
-            if (!known) log("WARNING: Unrecognized trigger type = %s (Parent dlg name: %s)", typeText, record.name);
+            if (!known) log("WARNING: Unrecognized trigger type = %s (Parent dlg name: %s)", typeText, record.name.c_str());
         }
         const char* value = document.GetAttribute(node, "Value");
         trigger.assign(document.GetAttribute(node, "Variable"), value, document.GetAttribute(node, "Condition"));
         trigger.updateList = int(listMatchMask(document.GetAttribute(node, "UpdateList"), "Controls;Fields;Tasks;Buttons", ';'));
         trigger.text = RefString::fromCString(document[node].text);
         if (trigger.evaluateOn == 0 || (needsValue && !value)) {
-            log("WARNING: Extracted a trigger with no type nor specified value (Parent dlg name: %s)", record.name);
+            log("WARNING: Extracted a trigger with no type nor specified value (Parent dlg name: %s)", record.name.c_str());
             continue;
         }
         record.triggers.append(trigger);

@@ -111,9 +111,101 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
     return err;
 }
 
+namespace {
+
+constexpr const char* kWriteOrigin = "writeInstalledFile";
+
+// A packaged file's content passed from the package reader to the file
+// being written, piece by piece. Its first bytes are kept: they tell a
+// program.
+class PackagedContent : public platform::ContentSource, public ByteSink {
+public:
+    PackagedContent(DecompressManager& manager, const char* alias) : manager_(manager), alias_(alias) {}
+
+    platform::ErrorCode produce(const std::function<platform::ErrorCode(const char*, size_t)>& write) override {
+        write_ = &write;
+        headSize_ = 0;
+        writeCode_ = platform::err::Success;
+        if (manager_.streamFile(readError_, alias_, *this, nullptr)) {
+            if (writeCode_ != platform::err::Success) return writeCode_;
+            readFailed_ = true;
+            return platform::err::InvalidData;
+        }
+        return platform::err::Success;
+    }
+
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        for (size_t i = 0; i < size && headSize_ < sizeof head_; ++i) head_[headSize_++] = data[i];
+        writeCode_ = (*write_)(reinterpret_cast<const char*>(data), size);
+        if (writeCode_ != platform::err::Success) {
+            return newError(err, kWriteOrigin, int32_t(writeCode_), "Writing the content failed");
+        }
+        return err;
+    }
+
+    bool executable() const { return looksExecutable(head_, headSize_); }
+    bool readFailed() const { return readFailed_; }
+    ErrorChain& readError() { return readError_; }
+
+private:
+    DecompressManager& manager_;
+    const char* alias_;
+    const std::function<platform::ErrorCode(const char*, size_t)>* write_ = nullptr;
+    unsigned char head_[4] = {};
+    size_t headSize_ = 0;
+    platform::ErrorCode writeCode_ = platform::err::Success;
+    bool readFailed_ = false;
+    ErrorChain readError_;
+};
+
+bool validInstalledName(const char* folder, const char* name) {
+    return folder && folder[0] == '/' && name && *name && !std::strchr(name, '/') && std::strcmp(name, ".") != 0 &&
+           std::strcmp(name, "..") != 0;
+}
+
+}  // namespace
+
+ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const char* alias, const char* folder,
+                              const char* name, bool executable, bool* readFailed) {
+    ErrorChain::release(err);
+    if (readFailed) *readFailed = false;
+    if (!validInstalledName(folder, name)) {
+        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
+                        folder ? folder : "(null)");
+    }
+    platform::DirectoryHandle target;
+    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
+        return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
+    }
+    PackagedContent content(manager, alias);
+    platform::ReplaceOptions options;
+    options.newMode = 0644;
+    options.exactMode = false;
+    options.flushToDisk = false;
+    options.addExecuteBits = executable;
+    if (!executable) options.addExecuteBitsAfterWrite = [&content] { return content.executable(); };
+    const platform::ErrorCode code = platform::replaceFileIn(target, name, content, options);
+    if (content.readFailed()) {
+        if (readFailed) *readFailed = true;
+        const int32_t readCode = content.readError().code();
+        return wrapError(err, content.readError(), kWriteOrigin, readCode, "Could not read %s from the package for %s/%s",
+                         alias, folder, name);
+    }
+    if (code == platform::err::BadFileType) {
+        return newError(err, kWriteOrigin, int32_t(code), "Refusing to replace %s/%s: it is not a regular file",
+                        folder, name);
+    }
+    if (code != platform::err::Success) {
+        // The system's reason (a full disk, no access) is what the user can act on.
+        RefString reason = win32ErrorText(code);
+        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s: %s", folder, name,
+                        reason.isNull() ? "unknown error" : reason.c_str());
+    }
+    return err;
+}
+
 ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
                                bool executable, int mode) {
-    constexpr const char* kWriteOrigin = "writeInstalledFile";
     ErrorChain::release(err);
     if (!folder || folder[0] != '/' || !name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
         std::strcmp(name, "..") == 0) {

@@ -36,5 +36,15 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
 ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
                                bool executable, int mode = -1);
 
+// Writes the packaged file `alias` as the file `name` of `folder` the same
+// way as writeInstalledFile, its content streamed from the package through
+// a bounded buffer, so that a file of any size is never held whole. With
+// `executable` false the content decides, as looksExecutable does. The
+// reader's failures (a package cut short or changed under the run, a broken
+// stream) are wrapped under the origin "writeInstalledFile" and set
+// `*readFailed`; nothing is replaced then either.
+ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const char* alias, const char* folder,
+                              const char* name, bool executable, bool* readFailed = nullptr);
+
 // True when the bytes begin an ELF executable or a "#!" script.
 bool looksExecutable(const void* data, size_t size);

@@ -1,16 +1,14 @@
 #include "installer/core/solid_decompressor.h"
 
-#include "installer/core/checked_alloc.h"
-
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstring>
-#include <new>
 
 const char* volatile solidCapabilityMarker = nullptr;
 
 namespace {
 
+// The names the errors of solid blobs have always carried: logs and
+// callers know them.
 constexpr const char* kEngineOrigin = "StripedSolidDecompressor::stripedDecompressData";
 constexpr const char* kZlibOrigin = "ZlibSolidDecompressor::decompressData";
 
@@ -18,6 +16,10 @@ constexpr const char* kZlibOrigin = "ZlibSolidDecompressor::decompressData";
 // 258-byte match coded in two bits), so a stripe that claims more output
 // than this from its compressed size can never decompress to that size.
 constexpr int64_t kMaxDeflateRatio = 1032;
+
+// Kept points of a running stripe: at most this many, at least this far apart.
+constexpr size_t kMaxMarks = 257;
+constexpr int64_t kMinMarkSpacing = int64_t(1) << 20;
 
 bool rangesOverlap(int64_t a, int64_t b, int64_t c, int64_t d) {
     return (a >= c && a < d) || (b > c && b <= d) || (c >= a && c < b) || (d > a && d <= b);
@@ -30,17 +32,71 @@ int64_t rangeEnd(int64_t offset, int64_t size) {
     return end;
 }
 
+const char* zlibErrorText(int result) {
+    switch (result) {
+        case Z_BUF_ERROR: return "output buffer is not big enough";
+        case Z_MEM_ERROR: return "insufficient memory";
+        case Z_DATA_ERROR: return "corrupted compressed data";
+        default: return "unknown error";
+    }
+}
 
 }  // namespace
 
-SolidDecompressor::~SolidDecompressor() = default;
+bool isSolidBlob(const uint8_t* head, int64_t size) {
+    solidCapabilityMarker = "SupportsSolid64bitSizeZlib";
+    if (!head || size < int64_t(sizeof(SolidHeader))) return false;
+    SolidHeader header;
+    std::memcpy(&header, head, sizeof header);
+    return std::memcmp(header.magic, package::kSolidMagic, sizeof header.magic) == 0 &&
+           header.version == package::kSolidVersion && header.formatTag == package::kSolidFormatTag &&
+           header.stripeCount >= 1 && header.stripeCount <= package::kMaxStripes;
+}
 
-const char* StripedSolidDecompressor::getErrorText(int) { return nullptr; }
+SolidStream::SolidStream() = default;
+SolidStream::~SolidStream() = default;
 
-ErrorChain& StripedSolidDecompressor::stripedDecompressData(ErrorChain& err, InputCursor& input, uint8_t*& plain,
-                                                            int64_t& plainSize, const StripeRecord* stripes,
-                                                            int32_t stripeCount, int64_t headerEnd) {
+ErrorChain& SolidStream::open(ErrorChain& err, PackageFileReader& file, int64_t position, int64_t size) {
     ErrorChain::release(err);
+    file_ = &file;
+    position_ = position;
+    size_ = size;
+    current_ = -1;
+    marks_.clear();
+    marksStripe_ = -1;
+    windowStripe_ = -1;
+    stripeCount_ = 0;
+    plainSize_ = 0;
+    if (size < int64_t(sizeof(SolidHeader))) {
+        return newError(err, kZlibOrigin, -11, "Could not read the zlib compression header!");
+    }
+    SolidHeader header;
+    if (file.read(err, position, &header, int64_t(sizeof header))) return err;
+    if (header.formatTag != package::kSolidFormatTag || header.stripeCount < 1 ||
+        header.stripeCount > package::kMaxStripes) {
+        return newError(err, kZlibOrigin, -21, "Invalid zlib compression header!");
+    }
+    const int64_t tableBytes = int64_t(sizeof(StripeRecord)) * header.stripeCount;
+    if (size - int64_t(sizeof(SolidHeader)) < tableBytes) {
+        return newError(err, kZlibOrigin, -11, "Could not read the thread number info!");
+    }
+    if (file.read(err, position + int64_t(sizeof header), table_, tableBytes)) return err;
+    stripeCount_ = header.stripeCount;
+    std::fill(std::begin(checked_), std::end(checked_), int8_t(0));
+    if (validate(err, int64_t(sizeof(SolidHeader)) + tableBytes)) {
+        stripeCount_ = 0;
+        return err;
+    }
+    for (int32_t i = 0; i < stripeCount_; ++i) byPlain_[i] = i;
+    std::sort(byPlain_, byPlain_ + stripeCount_, [this](int32_t a, int32_t b) {
+        return table_[a].uncompressedOffset < table_[b].uncompressedOffset;
+    });
+    return err;
+}
+
+ErrorChain& SolidStream::validate(ErrorChain& err, int64_t headerEnd) {
+    const StripeRecord* stripes = table_;
+    const int32_t stripeCount = stripeCount_;
     for (int32_t i = 0; i < stripeCount; ++i) {
         const StripeRecord& s = stripes[i];
         if (s.compressedOffset < headerEnd) {
@@ -50,7 +106,7 @@ ErrorChain& StripedSolidDecompressor::stripedDecompressData(ErrorChain& err, Inp
         if (s.uncompressedOffset < 0) {
             return newError(err, kEngineOrigin, -23, "Uncompressed offset is negative (corrupted header - %d)", i);
         }
-        // Each stripe is one 32-bit zlib call, and its ranges must not wrap.
+        // Each stripe is one 32-bit zlib stream, and its ranges must not wrap.
         if (s.uncompressedSize < 0 || s.uncompressedSize > int64_t(UINT32_MAX) || s.compressedSize < 0 ||
             s.compressedSize > int64_t(UINT32_MAX) || s.uncompressedOffset > INT64_MAX - s.uncompressedSize ||
             s.compressedOffset > INT64_MAX - s.compressedSize ||
@@ -74,13 +130,12 @@ ErrorChain& StripedSolidDecompressor::stripedDecompressData(ErrorChain& err, Inp
 
     int64_t total = 0;
     int64_t accounted = 0;
-    int64_t largestCompressed = 0;
     for (int32_t i = 0; i < stripeCount; ++i) {
         const StripeRecord& s = stripes[i];
         if (s.uncompressedOffset + s.uncompressedSize > total) total = s.uncompressedOffset + s.uncompressedSize;
         accounted += s.uncompressedSize;  // at most 256 x 4 GiB: cannot overflow
-        if (s.compressedSize > largestCompressed) largestCompressed = s.compressedSize;
     }
+    // Without overlaps, equal sums mean the stripes tile the plain blob.
     if (accounted != total) {
         return newError(err, kEngineOrigin, -25,
                         "Accounted size (%lld) differs from uncompressed size (%lld) as reporterd (corrupted header)",
@@ -88,19 +143,17 @@ ErrorChain& StripedSolidDecompressor::stripedDecompressData(ErrorChain& err, Inp
     }
 
     // A stripe whose stream runs past the blob can never be read: refuse it
-    // before the plain blob is allocated, so that the sizes a blob states
-    // cannot claim memory its own bytes could never fill. The seek offset
-    // shown is the one the loop below would report: relative to where the
-    // previous stripe in table order ended.
+    // before anything is inflated. The seek offset shown is relative to
+    // where the previous stripe in table order ended.
     for (int32_t k = 0; k < stripeCount; ++k) {
         const StripeRecord& s = stripes[k];
         const int64_t expected = k == 0 ? headerEnd : stripes[k - 1].compressedOffset + stripes[k - 1].compressedSize;
-        if (s.compressedOffset > input.size) {
+        if (s.compressedOffset > size_) {
             return newError(err, kEngineOrigin, -27,
                             "Decompressor (chunk %d): Seeking compressed offset failed (Error: %d) : (off: %lld)", k,
                             -12, (long long)(s.compressedOffset - expected));
         }
-        const int64_t available = input.size - s.compressedOffset;
+        const int64_t available = size_ - s.compressedOffset;
         if (s.compressedSize > available) {
             return newError(err, kEngineOrigin, -28,
                             "Decompressor (chunk %d): Reading compressed data failed (Error: %d) : (off: %lld, size: "
@@ -108,114 +161,207 @@ ErrorChain& StripedSolidDecompressor::stripedDecompressData(ErrorChain& err, Inp
                             k, -11, (long long)s.compressedOffset, (long long)s.compressedSize, (long long)available);
         }
     }
-
-    const char* message = "";
-    uint8_t* out = installer_core::tryAllocate(total, &message);
-    if (!out) {
-        return newError(err, kEngineOrigin, -26,
-                        "Failed to allocate memory for the uncompressed cabinet (size: %lld, message: %s)",
-                        (long long)total, message);
-    }
-    uint8_t* scratch = installer_core::tryAllocate(largestCompressed, &message);
-    if (!scratch) {
-        delete[] out;
-        return newError(err, kEngineOrigin, -26,
-                        "Failed to allocate memory for the compressed chunk (size: %lld, message: %s)",
-                        (long long)largestCompressed, message);
-    }
-
-    int64_t expected = headerEnd;
-    for (int32_t k = 0; k < stripeCount && !err; ++k) {
-        const StripeRecord& s = stripes[k];
-        const int64_t delta = s.compressedOffset - expected;  // both within [headerEnd, INT64_MAX]
-        const int64_t position = input.position + delta;
-        if (position < 0 || position > input.size) {
-            newError(err, kEngineOrigin, -27,
-                     "Decompressor (chunk %d): Seeking compressed offset failed (Error: %d) : (off: %lld)", k, -12,
-                     (long long)delta);
-            break;
-        }
-        input.position = position;
-        const int64_t available = input.size - input.position;
-        const int64_t copied = available < s.compressedSize ? available : s.compressedSize;
-        if (copied > 0) std::memcpy(scratch, input.data + input.position, size_t(copied));
-        input.position += copied;
-        if (copied < s.compressedSize) {
-            newError(err, kEngineOrigin, -28,
-                     "Decompressor (chunk %d): Reading compressed data failed (Error: %d) : (off: %lld, size: %lld, "
-                     "read: %lld)",
-                     k, -11, (long long)s.compressedOffset, (long long)s.compressedSize, (long long)copied);
-            break;
-        }
-        expected = s.compressedOffset + s.compressedSize;
-        uint32_t produced = uint32_t(s.uncompressedSize);
-        const int result = uncompress(out + s.uncompressedOffset, &produced, scratch, uint32_t(s.compressedSize));
-        if (result != 0 || int64_t(produced) != s.uncompressedSize) {
-            const char* text = getErrorText(result);
-            newError(err, kEngineOrigin, -29,
-                     "Decompressor (chunk %d) : Uncompressing data failed (size: %lld B; err: %d, msg: %s)", k,
-                     (long long)s.compressedSize, result, text ? text : "<unknown>");
-        }
-    }
-    delete[] scratch;
-    if (err) {
-        delete[] out;
-        return err;
-    }
-    plain = out;
-    plainSize = total;
+    plainSize_ = total;
     return err;
 }
 
-ErrorChain& ZlibSolidDecompressor::decompressData(ErrorChain& err, const uint8_t* blob, int64_t size,
-                                                  uint8_t*& plain, int64_t& plainSize) {
+ErrorChain& SolidStream::stripeError(ErrorChain& err, int32_t stripe, int result) {
+    return newError(err, kEngineOrigin, -29,
+                    "Decompressor (chunk %d) : Uncompressing data failed (size: %lld B; err: %d, msg: %s)", stripe,
+                    (long long)table_[stripe].compressedSize, result, zlibErrorText(result));
+}
+
+ErrorChain& SolidStream::start(ErrorChain& err, int32_t stripe) {
+    current_ = -1;
+    if (checked_[stripe] < 0) return stripeError(err, stripe, failure_[stripe]);
+    const StripeRecord& s = table_[stripe];
+    if (stripe != marksStripe_) {
+        marks_.clear();
+        marks_.reserve(kMaxMarks);
+        marksStripe_ = stripe;
+        const int64_t share = (s.uncompressedSize + int64_t(kMaxMarks) - 2) / int64_t(kMaxMarks - 1);
+        markSpacing_ = share > kMinMarkSpacing ? share : kMinMarkSpacing;
+    }
+    const int result = inflater_.begin(*file_, position_ + s.compressedOffset, s.compressedSize, s.uncompressedSize);
+    if (result != Z_OK) {
+        checked_[stripe] = -1;
+        failure_[stripe] = result;
+        return stripeError(err, stripe, result);
+    }
+    current_ = stripe;
+    at_ = 0;
+    pending_ = nullptr;
+    pendingSize_ = 0;
+    finished_ = false;
+    return err;
+}
+
+ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, ByteSink* sink) {
+    const int32_t stripe = current_;
+    const int64_t whole = table_[stripe].uncompressedSize;
+    const auto fail = [&](int result) -> ErrorChain& {
+        checked_[stripe] = -1;
+        failure_[stripe] = result;
+        current_ = -1;
+        return stripeError(err, stripe, result);
+    };
+    // Reading up to the stripe's end also checks that its stream ends there.
+    while (at_ < until || (until == whole && !finished_)) {
+        if (pendingSize_ == 0) {
+            if (finished_) return fail(Z_OK);  // ended short of its stated size
+            ErrorChain cause;
+            const int result = inflater_.next(cause, &pending_, &pendingSize_);
+            inflated_ += int64_t(pendingSize_);
+            if (result == BoundedInflater::kReadFailed) {
+                current_ = -1;
+                return wrapError(err, cause, kEngineOrigin, -28,
+                                 "Decompressor (chunk %d): Reading compressed data failed", stripe);
+            }
+            if (result == Z_STREAM_END) {
+                finished_ = true;
+                if (inflater_.produced() != whole) return fail(Z_OK);
+                checked_[stripe] = 1;
+            } else if (result != Z_OK) {
+                return fail(result);
+            } else if (sink) {
+                markIfDue();
+            }
+            continue;
+        }
+        const int64_t take = int64_t(pendingSize_) < until - at_ ? int64_t(pendingSize_) : until - at_;
+        if (take == 0) break;  // cannot happen: the inflater yields no more than the stripe's size
+        if (sink && at_ + take > from) {
+            const int64_t skip = from > at_ ? from - at_ : 0;
+            if (sink->put(err, pending_ + skip, size_t(take - skip))) {
+                current_ = -1;  // the stripe stays good; only this read ends
+                return err;
+            }
+        }
+        at_ += take;
+        pending_ += take;
+        pendingSize_ -= size_t(take);
+    }
+    return err;
+}
+
+void SolidStream::markIfDue() {
+    if (current_ < 0 || current_ != marksStripe_ || marks_.size() >= kMaxMarks || inflater_.ended()) return;
+    const int64_t last = marks_.empty() ? 0 : marks_.back()->produced();
+    if (inflater_.produced() - last < markSpacing_) return;
+    // A point that cannot be kept (no memory) only costs time later.
+    std::unique_ptr<BoundedInflater::Mark> mark(new (std::nothrow) BoundedInflater::Mark);
+    if (mark && inflater_.save(*mark) == Z_OK) marks_.push_back(std::move(mark));
+}
+
+ErrorChain& SolidStream::resume(ErrorChain& err, int32_t stripe, int64_t relative) {
+    if (stripe != marksStripe_ || checked_[stripe] < 0) return start(err, stripe);
+    const auto after = std::upper_bound(
+        marks_.begin(), marks_.end(), relative,
+        [](int64_t at, const std::unique_ptr<BoundedInflater::Mark>& mark) { return at < mark->produced(); });
+    if (after == marks_.begin()) return start(err, stripe);
+    const BoundedInflater::Mark& mark = **(after - 1);
+    if (inflater_.restore(*file_, mark) != Z_OK) return start(err, stripe);
+    current_ = stripe;
+    at_ = mark.produced();
+    pending_ = nullptr;
+    pendingSize_ = 0;
+    finished_ = false;
+    return err;
+}
+
+ErrorChain& SolidStream::fillWindow(ErrorChain& err) {
+    windowStripe_ = -1;
+    const int64_t room = markSpacing_ + int64_t(BoundedInflater::kPiece);
+    if (windowRoom_ < room) {
+        window_.reset();
+        windowRoom_ = 0;
+        window_.reset(new (std::nothrow) uint8_t[size_t(room)]);
+        if (!window_) return err;  // no window: the reads stream from the stripe
+        windowRoom_ = room;
+    }
+    struct Into : ByteSink {
+        uint8_t* out;
+        int64_t length = 0;
+        explicit Into(uint8_t* window) : out(window) {}
+        ErrorChain& put(ErrorChain& e, const uint8_t* data, size_t size) override {
+            std::memcpy(out + length, data, size);
+            length += int64_t(size);
+            return e;
+        }
+    } into(window_.get());
+    const int32_t stripe = current_;
+    const int64_t from = at_;
+    const int64_t left = table_[stripe].uncompressedSize - from;
+    const int64_t until = from + (left < windowRoom_ ? left : windowRoom_);
+    if (advance(err, from, until, &into)) return err;
+    windowStripe_ = stripe;
+    windowStart_ = from;
+    windowLength_ = until - from;
+    return err;
+}
+
+ErrorChain& SolidStream::read(ErrorChain& err, int64_t offset, int64_t size, ByteSink& sink) {
     ErrorChain::release(err);
-    if (!blob || size < int64_t(sizeof(SolidHeader))) {
-        return newError(err, kZlibOrigin, -11, "Could not read the zlib compression header!");
+    if (offset < 0 || size < 0 || offset > plainSize_ || size > plainSize_ - offset) {
+        return newError(err, kEngineOrigin, -4, "The range at %lld of %lld bytes is not in the solid blob (%lld)",
+                        (long long)offset, (long long)size, (long long)plainSize_);
     }
-    SolidHeader header;
-    std::memcpy(&header, blob, sizeof header);
-    if (header.formatTag != package::kSolidFormatTag || header.stripeCount < 1 ||
-        header.stripeCount > package::kMaxStripes) {
-        return newError(err, kZlibOrigin, -21, "Invalid zlib compression header!");
+    while (size > 0) {
+        int32_t stripe = -1;
+        const auto holds = [&](int32_t i) {
+            return table_[i].uncompressedOffset <= offset &&
+                   offset - table_[i].uncompressedOffset < table_[i].uncompressedSize;
+        };
+        if (current_ >= 0 && holds(current_)) {
+            stripe = current_;
+        } else {
+            for (int32_t k = 0; k < stripeCount_ && stripe < 0; ++k) {
+                if (holds(byPlain_[k])) stripe = byPlain_[k];
+            }
+        }
+        if (stripe < 0) return newError(err, kEngineOrigin, -4, "No stripe holds offset %lld", (long long)offset);
+        const int64_t relative = offset - table_[stripe].uncompressedOffset;
+        if (windowStripe_ == stripe && relative >= windowStart_ && relative - windowStart_ < windowLength_) {
+            const int64_t held = windowStart_ + windowLength_ - relative;
+            // Handed out in pieces no larger than the inflater's.
+            int64_t take = size < held ? size : held;
+            if (take > int64_t(BoundedInflater::kPiece)) take = int64_t(BoundedInflater::kPiece);
+            if (sink.put(err, window_.get() + (relative - windowStart_), size_t(take))) return err;
+            offset += take;
+            size -= take;
+            continue;
+        }
+        const bool behind = current_ == stripe && at_ > relative;
+        if (current_ != stripe || behind) {
+            if (resume(err, stripe, relative)) return err;
+            // Going back: what follows the point is kept for the reads
+            // before this one, which are likely to come next.
+            if (behind && fillWindow(err)) return err;
+            continue;
+        }
+        const int64_t left = table_[stripe].uncompressedSize - relative;
+        const int64_t until = relative + (size < left ? size : left);
+        if (advance(err, relative, until, &sink)) return err;
+        offset += until - relative;
+        size -= until - relative;
     }
-    const int64_t tableBytes = int64_t(sizeof(StripeRecord)) * header.stripeCount;
-    if (size - int64_t(sizeof(SolidHeader)) < tableBytes) {
-        return newError(err, kZlibOrigin, -11, "Could not read the thread number info!");
-    }
-    StripeRecord table[package::kMaxStripes];
-    std::memcpy(table, blob + sizeof(SolidHeader), size_t(tableBytes));
-    const int64_t headerEnd = int64_t(sizeof(SolidHeader)) + tableBytes;
-    InputCursor input{blob, size, headerEnd};
-    return stripedDecompressData(err, input, plain, plainSize, table, header.stripeCount, headerEnd);
+    return err;
 }
 
-int ZlibSolidDecompressor::uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
-                                      uint32_t sourceLength) {
-    uLongf length = *destinationLength;
-    const int result = ::uncompress(destination, &length, source, sourceLength);
-    *destinationLength = uint32_t(length);
-    return result;
-}
-
-const char* ZlibSolidDecompressor::getErrorText(int result) {
-    switch (result) {
-        case Z_BUF_ERROR: return "output buffer is not big enough";
-        case Z_MEM_ERROR: return "insufficient memory";
-        case Z_DATA_ERROR: return "corrupted compressed data";
-        default: return "unknown error";
+ErrorChain& SolidStream::verifyRemaining(ErrorChain& err) {
+    ErrorChain::release(err);
+    for (int32_t k = 0; k < stripeCount_; ++k) {
+        if (checked_[k] != 0) continue;
+        ErrorChain failure;
+        if (start(failure, k)) continue;
+        if (advance(failure, 0, table_[k].uncompressedSize, nullptr) && checked_[k] == 0) {
+            // Not the stripe's own fault: the package could not be read.
+            err = std::move(failure);
+            return err;
+        }
     }
-}
-
-SolidDecompressor* createSolidDecompressor(const uint8_t* blob, int64_t size) {
-    solidCapabilityMarker = "SupportsSolid64bitSizeZlib";
-    if (!blob || size < int64_t(sizeof(SolidHeader))) return nullptr;
-    SolidHeader header;
-    std::memcpy(&header, blob, sizeof header);
-    if (std::memcmp(header.magic, package::kSolidMagic, sizeof header.magic) != 0 ||
-        header.version != package::kSolidVersion || header.formatTag != package::kSolidFormatTag ||
-        header.stripeCount < 1 || header.stripeCount > package::kMaxStripes) {
-        return nullptr;
+    for (int32_t k = 0; k < stripeCount_; ++k) {
+        if (checked_[k] < 0) return stripeError(err, k, failure_[k]);
     }
-    return new (std::nothrow) ZlibSolidDecompressor();
+    return err;
 }

@@ -164,11 +164,27 @@ int VariableManager::lookup(const char* name, char* buffer, int length, Variable
         if (code != kVariableUndefined) return code;
     }
 
-    const VariableRecord* stored = table_.lookup(name);
+    const StoredVariable* stored = table_.lookup(name);
     if (!stored) return kVariableUndefined;
-    if (record) *record = *stored;
-    copyBounded(buffer, stored->value, buffer ? length : 0);
+    if (record) toRecord(*stored, *record);
+    copyBounded(buffer, stored->value.c_str(), buffer ? length : 0);
     return kVariableStored;
+}
+
+void VariableManager::toRecord(const StoredVariable& stored, VariableRecord& record) {
+    record.flags = stored.flags;
+    copyField(record.name, sizeof record.name, stored.name.c_str());
+    copyField(record.value, sizeof record.value, stored.value.c_str());
+    copyField(record.expression, sizeof record.expression, stored.expression.c_str());
+    copyField(record.defaultValue, sizeof record.defaultValue, stored.defaultValue.c_str());
+}
+
+void VariableManager::fromRecord(const VariableRecord& record, StoredVariable& stored) {
+    stored.flags = record.flags;
+    stored.name = record.name;
+    stored.value = record.value;
+    stored.expression = record.expression;
+    stored.defaultValue = record.defaultValue;
 }
 
 int VariableManager::getSubstring(const char* text, char* buffer, int length, VariableRecord* record) {
@@ -266,9 +282,9 @@ int VariableManager::setImpl(const char* name, const char* value, const char* ex
     // Whether the name itself is stored decides between a new and a changed
     // variable (a name such as "A:1" reaches A's record through the
     // substring form, but is not A).
-    VariableRecord* existing = table_.lookup(name);
+    StoredVariable* existing = table_.lookup(name);
     VariableRecord record;
-    if (existing) record = *existing;
+    if (existing) toRecord(*existing, record);
     const int32_t baseFlags = existing && (flags & kVariableKeepFlags) ? existing->flags : flags;
 
     copyField(record.name, sizeof record.name, name);
@@ -293,15 +309,15 @@ int VariableManager::setImpl(const char* name, const char* value, const char* ex
 
     if (!existing) {
         record.flags = flags & ~kVariableKeepFlags;
-        auto position = table_.getOrInsert(name, record);
+        auto position = table_.getOrInsert(name, StoredVariable());
         if (!position.valid()) return -1;
-        position.value() = record;
+        fromRecord(record, position.value());
         return 0;
     }
     record.flags = baseFlags & ~kVariableKeepFlags;
     if (!(flags & kVariableRecalculate)) record.flags &= ~kVariableRecalculate;
-    *existing = record;
-    updateDependents(existing);
+    fromRecord(record, *existing);
+    updateDependentsOf(record.name);
     return 0;
 }
 
@@ -324,15 +340,15 @@ int VariableManager::resetVariable(const char* name, int mode) {
     }
     VariableRecord looked;
     if (lookup(name, nullptr, 0, &looked) != kVariableStored) return -1;
-    VariableRecord* stored = table_.lookup(name);
+    StoredVariable* stored = table_.lookup(name);
     if (!stored) return -1;
     if (mode == 2) {
-        copyField(stored->value, sizeof stored->value, stored->defaultValue);
+        stored->value = stored->defaultValue;
         return 0;
     }
     char value[kVariableValueSize];
-    if (!expandReferences(stored->expression, value, sizeof value)) return -1;
-    copyField(stored->value, sizeof stored->value, value);
+    if (!expandReferences(stored->expression.c_str(), value, sizeof value)) return -1;
+    stored->value = value;
     return 0;
 }
 
@@ -340,22 +356,25 @@ int VariableManager::resetVariable(const char* name, int mode) {
 // Re-evaluation
 
 void VariableManager::updateDependents(const VariableRecord* changed) {
+    updateDependentsOf(changed ? changed->name : nullptr);
+}
+
+void VariableManager::updateDependentsOf(const char* changedName) {
     if (updatesSuspended_.load()) return;
     CriticalSectionLock hold(lock_);
 
     struct Candidate {
         VariableManager* owner;
-        VariableRecord* record;
+        StoredVariable* record;
     };
     std::vector<Candidate> candidates;
     // The embedded managers stay locked while their records change in place;
     // a manager's own lock is taken before those of its embedded managers.
     std::vector<VariableManager*> locked;
-    const char* changedName = changed ? changed->name : nullptr;
     auto collect = [&](VariableManager* owner) {
-        owner->table_.forEach([&](const char*, VariableRecord& record) {
+        owner->table_.forEach([&](const char*, StoredVariable& record) {
             if (!(record.flags & kVariableRecalculate)) return;
-            if (changedName && std::strcmp(record.name, changedName) == 0) return;
+            if (changedName && std::strcmp(record.name.c_str(), changedName) == 0) return;
             candidates.push_back({owner, &record});
         });
     };
@@ -375,7 +394,8 @@ void VariableManager::updateDependents(const VariableRecord* changed) {
     std::vector<size_t> pending(n, 0);
     for (size_t k = 0; k < n; ++k) {
         for (size_t l = 0; l < n; ++l) {
-            if (k != l && referencesName(candidates[k].record->expression, candidates[l].record->name)) {
+            if (k != l &&
+                referencesName(candidates[k].record->expression.c_str(), candidates[l].record->name.c_str())) {
                 dependents[l].push_back(k);
                 ++pending[k];
             }
@@ -401,8 +421,8 @@ void VariableManager::updateDependents(const VariableRecord* changed) {
     // keeps the previous value.
     for (const Candidate& candidate : ordered) {
         char value[kVariableNameSize];
-        if (candidate.owner->expandReferences(candidate.record->expression, value, sizeof value))
-            copyField(candidate.record->value, sizeof candidate.record->value, value);
+        if (candidate.owner->expandReferences(candidate.record->expression.c_str(), value, sizeof value))
+            candidate.record->value = value;
     }
     for (auto it = locked.rbegin(); it != locked.rend(); ++it) (*it)->lock_.leave();
 }
@@ -490,7 +510,11 @@ bool VariableManager::expandReferences(const char* expression, char* buffer, int
     return true;
 }
 
-void VariableManager::copyVariables(StringMap<VariableRecord>& out) {
+void VariableManager::copyVariables(VariableSnapshot& out) {
     CriticalSectionLock hold(lock_);
-    out = table_;
+    out.clear();
+    out.reserve(table_.count);
+    table_.forEach([&out](const char* name, const StoredVariable& stored) {
+        out.push_back(VariableEntry{name, stored.flags, stored.value, stored.expression, stored.defaultValue});
+    });
 }

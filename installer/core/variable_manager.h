@@ -3,8 +3,9 @@
 // description, the answer file, the command line, the previous installation
 // and the user's input.
 //
-// Records are fixed-size and copied whole, so a lookup hands out a copy and
-// never a pointer into the table: the front end's thread and the worker
+// A lookup hands out a copy in a fixed-size record and never a pointer into
+// the table (which keeps each text at its own length, so that a long
+// command line or answer file costs what it holds): the front end's thread and the worker
 // thread use one manager at the same time, and one re-entrant lock guards the
 // table for each whole lookup or set. Besides its own table the manager
 // answers the variables of embedded installations ("alias/name"), the
@@ -18,6 +19,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/critical_section.h"
@@ -54,6 +57,16 @@ struct VariableRecord {
     char expression[kVariableValueSize] = {};  // "$name" references; empty when none
     char defaultValue[kVariableValueSize] = {};
 };
+
+// One variable of a snapshot (copyVariables), each text at its own length.
+struct VariableEntry {
+    std::string name;  // as stored in the table
+    int32_t flags = 0;
+    std::string value;
+    std::string expression;
+    std::string defaultValue;
+};
+using VariableSnapshot = std::vector<VariableEntry>;
 
 class VariableManager {
 public:
@@ -120,8 +133,10 @@ public:
     // (conditions.cpp).
     int evaluateCondition(const char* text);
 
-    // A snapshot of the table, walkable without the lock.
-    void copyVariables(StringMap<VariableRecord>& out);
+    // A snapshot of the table, walkable without the lock: every stored
+    // variable, in the table's own order (the order the action log and
+    // the answer file list them in).
+    void copyVariables(VariableSnapshot& out);
 
     static bool isStoredResult(int code) { return code == kVariableEmbedded || code == kVariableStored; }
 
@@ -132,7 +147,20 @@ private:
     VariableManager* findEmbedded(const char* alias, size_t aliasLength);
     void warn(const char* format, ...) NORDA_PRINTF(2, 3);
 
-    StringMap<VariableRecord> table_{10, 0.8f};
+    // What the table holds for a name: the texts of a VariableRecord, each
+    // at its own length (already cut to the record's capacity).
+    struct StoredVariable {
+        int32_t flags = 0;
+        std::string name;
+        std::string value;
+        std::string expression;
+        std::string defaultValue;
+    };
+    static void toRecord(const StoredVariable& stored, VariableRecord& record);
+    static void fromRecord(const VariableRecord& record, StoredVariable& stored);
+    void updateDependentsOf(const char* changedName);
+
+    StringMap<StoredVariable> table_{10, 0.8f};
     Table<VariableManager*> embedded_{100};
     RefString alias_;
     PredefinedVariablesCallback* predefined_ = nullptr;

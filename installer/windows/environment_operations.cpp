@@ -14,6 +14,7 @@
 #include "installer/windows/same_folder.h"
 #include "installer/windows/system_operations.h"
 #include "platform/broadcast.h"
+#include "platform/diagnostics.h"
 #include "platform/registry.h"
 
 using namespace platform::registry;
@@ -45,22 +46,26 @@ bool readEnvironmentValue(const EnvKey& place, const std::string& variable, std:
     return true;
 }
 
-bool writeEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& text, ValueType type) {
+// Success, or why the store refused.
+ErrorCode writeEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& text,
+                                ValueType type) {
     KeyHandle* key = nullptr;
-    if (openKey(rootKey(place.root), place.path, access::Write, &key)) return false;
+    if (const ErrorCode e = openKey(rootKey(place.root), place.path, access::Write, &key)) return e;
     std::vector<std::uint8_t> data = toUtf16Value(text);
     ErrorCode e = setValue(key, variable, type, data.data(), data.size());
     closeKey(key);
-    return e == err::Success;
+    return e;
 }
 
-bool deleteEnvironmentValue(const EnvKey& place, const std::string& variable) {
+// Success (also when there was no such value), or why the store refused.
+ErrorCode deleteEnvironmentValue(const EnvKey& place, const std::string& variable) {
     KeyHandle* key = nullptr;
-    if (openKey(rootKey(place.root), place.path, access::Read | access::SetValue | access::CreateSubKey, &key))
-        return false;
+    if (const ErrorCode e =
+            openKey(rootKey(place.root), place.path, access::Read | access::SetValue | access::CreateSubKey, &key))
+        return e;
     ErrorCode e = deleteValue(key, variable);
     closeKey(key);
-    return e == err::Success || e == err::FileNotFound;
+    return e == err::FileNotFound ? err::Success : e;
 }
 
 // The type a new value is stored with.
@@ -146,8 +151,15 @@ struct EnvOutcome {
     std::string line;
 };
 
-EnvOutcome shown(bool ok, const char* verb, const char* failedVerb, const std::string& name) {
-    return {ok, (ok ? verb : failedVerb) + cut(name, 511)};
+EnvOutcome shown(ErrorCode result, const char* verb, const char* failedVerb, const std::string& name) {
+    if (result == err::Success) return {true, verb + cut(name, 511)};
+    return {false, withReason(failedVerb + cut(name, 511), result)};
+}
+
+// The line of an undo: the verb for success, else the failed verb with the
+// system's reason.
+std::string undoLine(ErrorCode result, const char* verb, const char* failedVerb, const std::string& variable) {
+    return result == err::Success ? verb + variable : withReason(failedVerb + variable, result);
 }
 
 // Replace: the previous value goes into the entry ("REPLACE"), or the
@@ -158,12 +170,13 @@ EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, con
     ValueType currentType{};
     if (readEnvironmentValue(place, name, &current, &currentType)) {
         setEntry(entry, "REPLACE\t" + name + "\t" + current);
-        const bool ok = writeEnvironmentValue(place, name, text, expandable ? ValueType::ExpandString : currentType);
-        return shown(ok, "Replace ", "FAILED to replace ", name);
+        const ErrorCode e =
+            writeEnvironmentValue(place, name, text, expandable ? ValueType::ExpandString : currentType);
+        return shown(e, "Replace ", "FAILED to replace ", name);
     }
     setEntry(entry, "CREATE\t" + name);
-    const bool ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
-    return shown(ok, "Create ", "FAILED to create ", name);
+    const ErrorCode e = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
+    return shown(e, "Create ", "FAILED to create ", name);
 }
 
 // Append (at the end, runs of ';' collapsed) or insert (in front) the
@@ -176,8 +189,8 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
         // A new variable that holds a secret is undone as a whole: its
         // record cannot name the item it would take out.
         setEntry(entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text);
-        const bool ok = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
-        return shown(ok, "Add to ", "FAILED to add to ", name);
+        const ErrorCode e = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
+        return shown(e, "Add to ", "FAILED to add to ", name);
     }
     if (isPath && pathListContains(text, current)) {
         // Listed already: nothing is added, no line is shown; at most the
@@ -186,12 +199,13 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
             setEntry(entry, "NONE");
             return {true, ""};
         }
-        return {writeEnvironmentValue(place, name, current, ValueType::ExpandString), ""};
+        return {writeEnvironmentValue(place, name, current, ValueType::ExpandString) == err::Success, ""};
     }
     const std::string combined = insert ? text + ";" + current : collapseSemicolons(current + ";" + text);
     setEntry(entry, "ADD\t" + name + "\t" + secret_values::forActionLog(text) + (insert ? ";" : ""));
-    const bool ok = writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
-    return shown(ok, "Add to ", "FAILED to add to ", name);
+    const ErrorCode e =
+        writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
+    return shown(e, "Add to ", "FAILED to add to ", name);
 }
 
 EnvOutcome appendEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool isPath,
@@ -206,7 +220,7 @@ EnvOutcome prependEnvironmentValue(const EnvKey& place, const std::string& name,
 
 // The undo of a replacement: the previous value, with the type the value
 // has now (or the type of a new value when it is gone).
-bool restoreEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& previous) {
+ErrorCode restoreEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& previous) {
     std::string current;
     ValueType type{};
     if (!readEnvironmentValue(place, variable, &current, &type)) type = newValueType(previous, false);
@@ -214,20 +228,21 @@ bool restoreEnvironmentValue(const EnvKey& place, const std::string& variable, c
 }
 
 // Takes the item out of the variable's list (the last occurrence for an
-// append, the first for an insert); a variable left empty is removed. False
-// when the variable is missing.
-bool eraseFromEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& item, bool last) {
+// append, the first for an insert); a variable left empty is removed.
+// FileNotFound when the variable is missing.
+ErrorCode eraseFromEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& item,
+                                    bool last) {
     std::string current;
     ValueType type{};
-    if (!readEnvironmentValue(place, variable, &current, &type)) return false;
-    if (!eraseListItem(&current, item, last)) return true;
+    if (!readEnvironmentValue(place, variable, &current, &type)) return err::FileNotFound;
+    if (!eraseListItem(&current, item, last)) return err::Success;
     return current.empty() ? deleteEnvironmentValue(place, variable)
                            : writeEnvironmentValue(place, variable, current, type);
 }
 
 // The undo of an append or insert: an insert's entry ends with the
 // separator it added; the item is the text before it.
-bool undoEnvironmentAdd(const EnvKey& place, const std::string& variable, std::string item) {
+ErrorCode undoEnvironmentAdd(const EnvKey& place, const std::string& variable, std::string item) {
     const bool inserted = !item.empty() && item.back() == ';';
     if (inserted) item.pop_back();
     // A variable already gone holds nothing to erase (an interrupted run
@@ -239,6 +254,20 @@ bool undoEnvironmentAdd(const EnvKey& place, const std::string& variable, std::s
 }
 
 }  // namespace
+
+std::string systemReason(std::uint32_t code) {
+    if (code == err::Success) return "";
+    std::string message = platform::win32ErrorMessage(code);
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' '))
+        message.pop_back();
+    return message + " (" + std::to_string(code) + ")";
+}
+
+std::string withReason(const std::string& line, std::uint32_t code) {
+    const std::string reason = systemReason(code);
+    return reason.empty() ? line : line + ": " + reason;
+}
 
 void SystemOperations::detail(InstallerUI* ui, bool ok, const std::string& line) {
     if (!ui) return;
@@ -255,9 +284,11 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
     const bool isPath = (flags & 1) != 0, expandable = (flags & 2) != 0;
     const EntryOut out{entry, recordBefore};
     if (type == 4) {
-        bool ok = deleteEnvironmentValue(place, name);
-        if (ui) ui->addDetail(((ok ? "Removed " : "FAILED to remove ") + cut(name, 511)).c_str(), false);
-        return ok;
+        const ErrorCode e = deleteEnvironmentValue(place, name);
+        const std::string line =
+            e == err::Success ? "Removed " + cut(name, 511) : withReason("FAILED to remove " + cut(name, 511), e);
+        if (ui) ui->addDetail(line.c_str(), false);
+        return e == err::Success;
     }
     if (type < 1 || type > 3) {
         setEntry(out, "NONE");
@@ -280,21 +311,21 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
     if (ui) ui->keepAlive();
     if (kind.rfind("REPLACE", 0) == 0) {
         if (variable.empty()) return true;
-        const bool ok = restoreEnvironmentValue(place, variable, fields[2]);
-        detail(ui, ok, (ok ? "Restore " : "FAILED to restore ") + variable);
-        return ok;
+        const ErrorCode e = restoreEnvironmentValue(place, variable, fields[2]);
+        detail(ui, e == err::Success, undoLine(e, "Restore ", "FAILED to restore ", variable));
+        return e == err::Success;
     }
     if (kind.rfind("CREATE", 0) == 0) {
         std::string whole = cut(entryFields(entry, 2)[1], 1023);
-        bool ok = deleteEnvironmentValue(place, whole);
-        detail(ui, ok, (ok ? "Remove " : "FAILED to remove ") + whole);
-        return ok;
+        const ErrorCode e = deleteEnvironmentValue(place, whole);
+        detail(ui, e == err::Success, undoLine(e, "Remove ", "FAILED to remove ", whole));
+        return e == err::Success;
     }
     if (kind.rfind("ADD", 0) == 0) {
         if (variable.empty()) return true;
-        const bool ok = undoEnvironmentAdd(place, variable, fields[2]);
-        detail(ui, ok, cut((ok ? "Erase from " : "FAILED to erase from ") + variable, 1559));
-        return ok;
+        const ErrorCode e = undoEnvironmentAdd(place, variable, fields[2]);
+        detail(ui, e == err::Success, cut(undoLine(e, "Erase from ", "FAILED to erase from ", variable), 1559));
+        return e == err::Success;
     }
     return false;
 }

@@ -86,6 +86,14 @@ struct IniOutcome {
     std::string line;
 };
 
+// The line of a change: the verb for success, else the failed verb with
+// the system's reason.
+std::string changeLine(bool ok, const char* verb, const char* failedVerb, const std::string& section,
+                       const std::string& key, const std::string& file, ErrorCode reason) {
+    if (ok) return iniLine(verb, section, key, file);
+    return cut(withReason(iniLine(failedVerb, section, key, file), reason), 1559);
+}
+
 // Sets the key; the entry keeps the value it replaced ("REPLACE") or says
 // that the key, and with it maybe its section or file, came with this
 // installation ("CREATE", "CREATE_NEWSECTION", "CREATE_NEWFILE").
@@ -112,8 +120,9 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
         // The key came with this installation: undoing its creation takes
         // it away, whatever it was set to later.
         setEntry(entry, entrySize, "NONE");
-        const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
-        return {ok, iniLine(ok ? "Replace " : "FAILED to replace ", section, key, file)};
+        ErrorCode reason = err::Success;
+        const bool ok = ::writeIniValue(file, section, key, value, beforeKey, &reason) == 1;
+        return {ok, changeLine(ok, "Replace ", "FAILED to replace ", section, key, file, reason)};
     }
     bool newFile = false, newSection = false;
     if (!replaced && creations) {
@@ -126,30 +135,31 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
         setEntry(entry, entrySize,
                  std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
                      "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value));
-    const bool ok = ::writeIniValue(file, section, key, value, beforeKey) == 1;
+    ErrorCode reason = err::Success;
+    const bool ok = ::writeIniValue(file, section, key, value, beforeKey, &reason) == 1;
     if (ok && newFile) creations->files.insert(file);
     if (ok && (newFile || newSection)) creations->sections.insert(sectionId);
     if (ok && !replaced && creations) creations->keys.insert(keyId);
-    return {ok, iniLine(replaced ? (ok ? "Replace " : "FAILED to replace ") : (ok ? "Create " : "FAILED to create "),
-                        section, key, file)};
+    return {ok, replaced ? changeLine(ok, "Replace ", "FAILED to replace ", section, key, file, reason)
+                         : changeLine(ok, "Create ", "FAILED to create ", section, key, file, reason)};
 }
 
 // The undo of a replacement: the previous value, where the key stands.
 bool restoreIniValue(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& previous) {
-    return ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), previous.c_str(), nullptr) == 1;
+                     const std::string& previous, ErrorCode* reason) {
+    return ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), previous.c_str(), nullptr, reason) == 1;
 }
 
 // The undo of a creation: the key goes, and the section or the file the
 // installation brought goes too once nothing but blank lines is left.
 bool removeIniValue(const std::string& file, const std::string& section, const std::string& key, bool newSection,
-                    bool newFile) {
+                    bool newFile, ErrorCode* reason) {
     // A file that is not there holds no key: a run that recorded the key
     // before writing it may have ended before the file was made.
     if (!platform::pathExists(file.c_str())) return true;
-    bool ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr) == 1;
-    if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str()) == 1;
-    if (ok && newFile) ok = removeEmptyIniFile(file.c_str()) == 1;
+    bool ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr, reason) == 1;
+    if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str(), reason) == 1;
+    if (ok && newFile) ok = removeEmptyIniFile(file.c_str(), reason) == 1;
     return ok;
 }
 
@@ -176,7 +186,9 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
     if (!keyReadsBack(key)) {
         if (log)
             log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
-        detail(ui, false, iniLine("FAILED to create ", section, key ? key : "", file));
+        detail(ui, false,
+               cut(withReason(iniLine("FAILED to create ", section, key ? key : "", file), err::InvalidParameter),
+                   1559));
         return false;
     }
     const IniOutcome outcome =
@@ -190,19 +202,20 @@ bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
     std::vector<std::string> f = splitFields(entry, 5);
     const std::string file = cut(f[1], 1559), section = cut(f[2], 511), key = cut(f[3], 511), value = cut(f[4], 511);
     bool ok;
-    const char* verb;
+    std::string line;
+    ErrorCode reason = err::Success;
     if (f[0].rfind("REPLACE", 0) == 0) {
-        ok = restoreIniValue(file, section, key, value);
-        verb = ok ? "Restore " : "FAILED to restore ";
+        ok = restoreIniValue(file, section, key, value, &reason);
+        line = changeLine(ok, "Restore ", "FAILED to restore ", section, key, file, reason);
     } else if (f[0].rfind("CREATE", 0) == 0) {
         const bool newFile = f[0] == "CREATE_NEWFILE";
         const bool newSection = newFile || f[0] == "CREATE_NEWSECTION";
-        ok = removeIniValue(file, section, key, newSection, newFile);
-        verb = ok ? "Remove " : "FAILED to remove ";
+        ok = removeIniValue(file, section, key, newSection, newFile, &reason);
+        line = changeLine(ok, "Remove ", "FAILED to remove ", section, key, file, reason);
     } else {
         return false;
     }
     if (ui) ui->keepAlive();
-    detail(ui, ok, iniLine(verb, section, key, file));
+    detail(ui, ok, line);
     return ok;
 }

@@ -21,9 +21,9 @@ std::string orEmpty(const char* text) { return text ? text : ""; }
 // A launcher of the target (with its arguments, working folder and icon,
 // started with administrator rights when asked); the name written goes to
 // `written`.
-bool createShellLink(const char* path, const char* target, const char* description, const char* arguments,
-                     const char* folder, const char* icon, bool runAs, std::string* written) {
-    if (!path || !*path || !target || !*target) return false;
+ErrorCode createShellLink(const char* path, const char* target, const char* description, const char* arguments,
+                          const char* folder, const char* icon, bool runAs, std::string* written) {
+    if (!path || !*path || !target || !*target) return err::InvalidParameter;
     platform::shortcuts::Shortcut s;
     s.kind = platform::shortcuts::Kind::Link;
     s.path = path;
@@ -33,20 +33,20 @@ bool createShellLink(const char* path, const char* target, const char* descripti
     s.workingFolder = orEmpty(folder);
     s.icon = orEmpty(icon);
     s.runAsAdministrator = runAs;
-    return platform::shortcuts::writeShortcut(s, written) == err::Success;
+    return platform::shortcuts::writeShortcut(s, written);
 }
 
 // An Internet shortcut to the address.
-bool createInternetShortcut(const char* path, const char* address, const char* description, const char* icon,
-                            std::string* written) {
-    if (!path || !*path || !address || !*address) return false;
+ErrorCode createInternetShortcut(const char* path, const char* address, const char* description, const char* icon,
+                                 std::string* written) {
+    if (!path || !*path || !address || !*address) return err::InvalidParameter;
     platform::shortcuts::Shortcut s;
     s.kind = platform::shortcuts::Kind::Internet;
     s.path = path;
     s.target = address;
     s.description = orEmpty(description);
     s.icon = orEmpty(icon);
-    return platform::shortcuts::writeShortcut(s, written) == err::Success;
+    return platform::shortcuts::writeShortcut(s, written);
 }
 
 }  // namespace
@@ -56,7 +56,8 @@ bool SystemOperations::createUninstallShortcut(const char* path, const char* des
     char command[4096], args[4096];
     if (!getUninstallCommand(command, sizeof command, args, sizeof args, false)) return false;
     // The program alone is the target; the launcher quotes it.
-    return createShellLink(path, command, description, args, nullptr, nullptr, runAs || elevated, written);
+    return createShellLink(path, command, description, args, nullptr, nullptr, runAs || elevated, written) ==
+           err::Success;
 }
 
 bool SystemOperations::createShortcut(int type, const char* path, const char* target, const char* description,
@@ -64,15 +65,18 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
                                       int entrySize, bool runAs, InstallerUI* ui) {
     if (type < 2 || !path || !*path) return false;
     bool ok = false;
+    ErrorCode reason = err::Success;  // why the store refused, when it did
     std::string written;
     // For a run that writes its log as it goes, the record goes first: a
     // run killed in between leaves a record whose undo finds nothing.
     const bool usable = type == 4 || (target && *target);
     if (usable && recordBefore) recordBefore("CREATE\t" + cut(platform::shortcuts::desktopEntryPath(path), 519));
     if (type == 2) {
-        ok = createShellLink(path, target, description, arguments, folder, icon, runAs, &written);
+        reason = createShellLink(path, target, description, arguments, folder, icon, runAs, &written);
+        ok = reason == err::Success;
     } else if (type == 3) {
-        ok = createInternetShortcut(path, target, description, icon, &written);
+        reason = createInternetShortcut(path, target, description, icon, &written);
+        ok = reason == err::Success;
     } else if (type == 4) {
         ok = createUninstallShortcut(path, description, runAs, &written);
     } else {
@@ -87,7 +91,9 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
     if (ui) {
         ui->keepAlive();
         detail(ui, ok,
-               cut(std::string(ok ? "Create " : "FAILED to create ") + " shortcut " + (ok ? written : path), 1559));
+               cut(ok ? std::string("Create ") + " shortcut " + written
+                      : withReason(std::string("FAILED to create ") + " shortcut " + path, reason),
+                   1559));
     }
     return ok;
 }
@@ -104,7 +110,10 @@ bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
     bool ok = e == err::Success || e == err::FileNotFound;
     if (ui) {
         ui->keepAlive();
-        detail(ui, ok, cut(std::string(ok ? "Remove " : "FAILED to remove ") + " shortcut " + path, 1559));
+        detail(ui, ok,
+               cut(ok ? std::string("Remove ") + " shortcut " + path
+                      : withReason(std::string("FAILED to remove ") + " shortcut " + path, e),
+                   1559));
     }
     return ok;
 }

@@ -45,6 +45,13 @@ struct IniCreations {
     std::set<std::string> keys;
 };
 
+// Why a change failed, as the person reading the detail list needs it: the
+// system's message and code ("Access was denied (5)"); empty for Success.
+std::string systemReason(std::uint32_t code);
+// The detail line of a failed change with that reason after ": ", or the
+// line alone when the system gave none.
+std::string withReason(const std::string& line, std::uint32_t code);
+
 // The registration key below the machine's or the user's root.
 inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr const char* kMakerPublisher = "Norda Software Ltd";

@@ -99,6 +99,44 @@ uint32_t contentChecksum(const unsigned char* data, int64_t size) {
     return sum;
 }
 
+// contentChecksum over content handed over piece by piece.
+class ContentChecksum : public ByteSink {
+public:
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        for (size_t i = 0; i < size; ++i) {
+            word_ |= uint32_t(data[i]) << (8 * filled_);
+            if (++filled_ == 4) {
+                sum_ ^= word_;
+                word_ = 0;
+                filled_ = 0;
+            }
+        }
+        length_ += int64_t(size);
+        return err;
+    }
+    uint32_t value() const {
+        uint32_t sum = sum_ ^ uint32_t(length_);
+        for (int i = 0; i < filled_; ++i) sum ^= uint32_t(word_ >> (8 * i)) & 0xFFu;
+        return sum;
+    }
+
+private:
+    uint32_t sum_ = 0;
+    uint32_t word_ = 0;
+    int filled_ = 0;
+    int64_t length_ = 0;
+};
+
+// Collects a small file's content whole, as the variable expansion needs it.
+class TextSink : public ByteSink {
+public:
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        text.append(reinterpret_cast<const char*>(data), size);
+        return err;
+    }
+    std::string text;
+};
+
 // True when the existing regular file's content equals the packaged one
 // (its MD5 is the package's); a file of 1 GiB or more is never read, nor
 // anything but a regular file (a link at the name is not followed).
@@ -479,10 +517,21 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     warnAboutChangeableDestination(ui, folder);
     if (ui) ui->setStatus(path.c_str());
 
-    AliasData content;
-    uint8_t digest[16] = {};
+    // A file whose variables are expanded is small and read whole (the
+    // expansion works on its text); every other file is streamed from the
+    // package into its destination, never held whole.
+    const bool wholeInMemory = entry.expandVarsInFile && entry.size < kExpandLimit;
+    // Either way the content comes through the run's streamed reader, so
+    // that the files of a solid stripe cost one walk whatever their order.
+    FileRecordEntry packaged;
+    TextSink whole;
     ErrorChain extractError;
-    if (decompressFile(extractError, entry.alias, content, digest)) {
+    if (wholeInMemory) {
+        decompressManager.streamFile(extractError, entry.alias, whole, &packaged);
+    } else {
+        decompressManager.readableFile(extractError, entry.alias, packaged);
+    }
+    if (extractError) {
         const RefString text = extractError.toString();
         if (extractError.code() > 0) {
             log("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", entry.alias, text.c_str());
@@ -494,15 +543,15 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         }
         return failed;
     }
-    std::unique_ptr<char[]> owned(content.data);
-    const char* data = content.data;
-    int64_t size = content.size;
+    const uint8_t* digest = packaged.record.digest;
+    const char* data = whole.text.c_str();
+    int64_t size = wholeInMemory ? int64_t(whole.text.size()) : packaged.record.contentSize;
 
     // The content as it will be written: the backup record's checksum is
     // of these bytes, so that the uninstallation recognises the file as
     // the one it wrote and puts the old content back.
     std::string expandedContent;
-    if (entry.expandVarsInFile && entry.size < kExpandLimit && size < kExpandLimit) {
+    if (wholeInMemory && size < kExpandLimit) {
         const std::string raw(data, size_t(size));
         std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
         buffer[0] = 0;
@@ -532,7 +581,16 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     const bool flush = index % 32 == 31;
     bool backupFailed = false;
     if (existed && differs && entry.backupExisting) {
-        const uint32_t checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
+        uint32_t checksum = 0;
+        if (wholeInMemory) {
+            checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
+        } else {
+            // One pass over the packaged content before it is written.
+            ContentChecksum sum;
+            ErrorChain ignored;
+            decompressManager.streamFile(ignored, entry.alias, sum, nullptr);
+            checksum = sum.value();
+        }
         if (ui) ui->keepAlive();
         ErrorChain backupError;
         std::string line;
@@ -584,16 +642,21 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             // An ELF program or a script is made runnable even when the
             // description does not mark it (where a Windows installer knew
             // a program by its ".exe" name).
-            const bool executable = entry.executable || looksExecutable(data, size_t(size));
             const std::string parent = path.substr(0, path.rfind('/'));
             const std::string leaf = path.substr(path.rfind('/') + 1);
+            const char* folderPath = parent.empty() ? "/" : parent.c_str();
+            bool readFailed = false;
+            const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
+                if (wholeInMemory) {
+                    const bool executable = entry.executable || looksExecutable(data, size_t(size));
+                    return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
+                }
+                return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
+                                         entry.executable != 0, &readFailed);
+            };
             ErrorChain writeError;
-            writeInstalledFile(writeError, parent.empty() ? "/" : parent.c_str(), leaf.c_str(), data, size_t(size),
-                               executable);
-            if (writeError && existed && forceDeleteFile(ui, path.c_str(), 2000)) {
-                writeInstalledFile(writeError, parent.empty() ? "/" : parent.c_str(), leaf.c_str(), data,
-                                   size_t(size), executable);
-            }
+            write(writeError);
+            if (writeError && !readFailed && existed && forceDeleteFile(ui, path.c_str(), 2000)) write(writeError);
             const RefString text = writeError.toString();
             if (debugLevel >= 3) {
                 log("+ Creating file \"%s\" (size = %lld, iores = %s)", path.c_str(), static_cast<long long>(size),

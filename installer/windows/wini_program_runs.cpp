@@ -89,14 +89,22 @@ int Wini::runFiles(InstallerUI* ui, const char* tag) {
     int result = 0;
     bool any = false;
     // Case-sensitive, at any depth, going on after the node found, so a
-    // nested list of the same tag is visited too.
+    // nested list of the same tag is visited too. The children of every
+    // list come from one index of the document: asking the document for
+    // each list's children made many (or deeply nested) lists quadratic.
+    PXMLChildIndex index;
+    bool indexed = false;
     for (int node = 0; node < document.count(); ++node) {
         const char* name = document[node].name;
         if (!name || std::strcmp(name, tag) != 0) continue;
         any = true;
         if (evaluateCondition(document.GetAttribute(node, "Condition")) == 0) continue;
+        if (!indexed) {
+            index.build(document);  // without memory for it, children() scans
+            indexed = true;
+        }
         Table<int> children;
-        document.GetChildren(node, children);
+        index.children(node, children);
         for (int child : children)
             if (runFileAction(ui, tag, child) != 0) result = 1;
         if (ui) ui->addDetail(nullptr, true);

@@ -274,3 +274,33 @@ TEST_F(XmlSaveTest, ManyTopLevelElementsKeepTheirChildren) {
 }
 
 }  // namespace
+
+// The child index answers as GetChildren does for every node: parsed
+// nesting, nodes added later under earlier parents, a node whose parent
+// comes after it, and a parent outside the document.
+TEST(XmlDocument, ChildIndexAnswersAsGetChildren) {
+    PXML doc;
+    ErrorChain err;
+    doc.ParseTags(err, "<R><A><A1/><A2><X/></A2></A><B/><A><A3/></A></R>", -1, xmlcheck::All);
+    ASSERT_FALSE(err);
+    ASSERT_GE(doc.AddNode(1, "Late", "t"), 0);
+    ASSERT_GE(doc.AddNode(-1, "Top", "t"), 0);
+    const int forward = doc.AddNode(doc.count() + 1, "Forward", "t");
+    ASSERT_GE(forward, 0);
+    ASSERT_GE(doc.AddNode(forward + 1, "Child", "t"), 0);  // its parent is the node after it
+    ASSERT_GE(doc.AddNode(1000, "Stray", "t"), 0);
+    PXMLChildIndex index;
+    ASSERT_TRUE(index.build(doc));
+    for (int node = -2; node <= doc.count() + 1; ++node) {
+        Table<int> expected, got(5);
+        doc.GetChildren(node, expected);
+        got.append(99);  // kept: both append
+        index.children(node, got);
+        std::vector<int> want{99};
+        for (int i : expected) want.push_back(i);
+        EXPECT_EQ(tableOf(got), want) << "node " << node;
+    }
+    Table<int> stray;
+    index.children(1000, stray);
+    EXPECT_EQ(tableOf(stray), (std::vector<int>{doc.count() - 1}));
+}

@@ -163,8 +163,7 @@ TEST(ConsoleFieldsTest, FalseConditionSkipsTheField) {
 
 FileDescriptor packagedFile(const char* dest, int32_t size) {
     FileDescriptor file;
-    std::memset(&file, 0, sizeof file);
-    copyBounded(file.dest, dest, sizeof file.dest);
+    file.dest = dest;
     file.size = size;
     return file;
 }

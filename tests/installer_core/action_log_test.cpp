@@ -159,6 +159,29 @@ TEST_F(ActionLogTest, ExcludedTemporaryAndUnwritableVariablesStayOut) {
     EXPECT_EQ(out.lines[0], "NUMVARS\t" + std::to_string(out.lines.size() - 1));
 }
 
+// A name excluded more than once is kept out of every target any of its
+// exclusions names, wherever the exclusions come from.
+TEST_F(ActionLogTest, ExclusionsOfOneNameAddUp) {
+    RecordingInstaller installer;
+    installer.load(
+        "<NordaGroupInstallation><InstallerExcludeVariables><V ExcludeFrom=\"log\">TWICE</V>"
+        "<V ExcludeFrom=\"config\">TWICE</V><V ExcludeFrom=\"log\">LOG</V><V ExcludeFrom=\"log\">LOG</V>"
+        "<V ExcludeFrom=\"config\">TEMP</V></InstallerExcludeVariables></NordaGroupInstallation>");
+    for (const char* name : {"TWICE", "LOG", "KEPT"}) installer.variables.set(name, "v", nullptr, 0, nullptr);
+    installer.variables.set("TEMP", "t", nullptr, kVariableTemporary, nullptr);
+    installer.readExcludedVariables();
+    struct Case {
+        const char* name;
+        bool inLog, inConfig;
+    } cases[] = {{"TWICE", false, false}, {"LOG", false, true}, {"TEMP", false, false}, {"KEPT", true, true},
+                 {"twice", true, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(installer.isVariableIncluded(c.name, 1), c.inLog) << c.name;
+        EXPECT_EQ(installer.isVariableIncluded(c.name, 2), c.inConfig) << c.name;
+        EXPECT_EQ(installer.isVariableIncluded(c.name, 3), c.inLog && c.inConfig) << c.name;
+    }
+}
+
 TEST_F(ActionLogTest, PasswordFieldsAreSecret) {
     RecordingInstaller installer;
     DialogDescriptor dialog;

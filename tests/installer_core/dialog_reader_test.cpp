@@ -317,3 +317,49 @@ TEST(DialogReader, DirectoryFieldsGetNativeSeparators) {
     v.getValue("PLAIN", value, sizeof value);
     EXPECT_STREQ(value, "a\\b");
 }
+
+// Many dialogs: each keeps its own name, condition and default layout in
+// order, a dialog with sub-dialogs among them finds its own pages, and a
+// button's action is cut where it always was.
+TEST(DialogReader, ManyDialogsEachKeepTheirOwnRecords) {
+    const int n = 600;
+    std::string dialogs;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "Page" + std::to_string(i);
+        if (i == n / 2) {
+            dialogs += "<" + name + " Special=\"HasSubDialogs\"><TaskList><T1/><T2/></TaskList><SubDialogs>"
+                       "<T2><Button x=\"1\" y=\"2\" Action=\"" + std::string(3000, 'a') + "\">Two</Button></T2>"
+                       "<T1><Text>one</Text></T1></SubDialogs></" + name + ">";
+            continue;
+        }
+        dialogs += "<" + name + " Condition=\"[C" + std::to_string(i) + "] == 1\"/>";
+    }
+    RecordingInstaller installer;
+    installer.load(wrap(dialogs).c_str());
+    ASSERT_EQ(installer.readDialogs(false), 0);
+    ASSERT_EQ(installer.dialogs.count, n);
+    for (int i = 0; i < n; ++i) {
+        const DialogDescriptor& d = installer.dialogs[i];
+        EXPECT_EQ(std::string(d.name), "Page" + std::to_string(i));
+        if (i == n / 2) continue;
+        EXPECT_EQ(std::string(d.conditionText), "[C" + std::to_string(i) + "] == 1");
+        ASSERT_EQ(d.buttons.count, 3) << i;
+        EXPECT_STREQ(d.buttons[0].label, "&Next");
+        EXPECT_STREQ(d.buttons[1].action, "Cancel");
+        EXPECT_STREQ(d.buttons[2].label, "&Back");
+        ASSERT_EQ(d.elements.count, 1);
+        EXPECT_EQ(d.elements[0].type, ElementType::HLine);
+        EXPECT_TRUE(d.subDialogs.empty());
+    }
+    const DialogDescriptor& parent = installer.dialogs[n / 2];
+    ASSERT_EQ(parent.subDialogs.count, 2);
+    EXPECT_STREQ(parent.subDialogs[0].name, "T1");
+    ASSERT_EQ(parent.subDialogs[0].elements.count, 1);
+    EXPECT_STREQ(parent.subDialogs[0].elements[0].text, "one");
+    EXPECT_STREQ(parent.subDialogs[1].name, "T2");
+    ASSERT_EQ(parent.subDialogs[1].buttons.count, 1);
+    EXPECT_STREQ(parent.subDialogs[1].buttons[0].label, "Two");
+    // The reader cuts an Action attribute to 511 bytes before the record
+    // (which could hold 2047) gets it.
+    EXPECT_EQ(std::strlen(parent.subDialogs[1].buttons[0].action), 511u);
+}

@@ -62,8 +62,8 @@ TEST(DialogRecords, FreshRecordsHaveTheirDefaults) {
     EXPECT_EQ(dialog.foreground, kColourUnset);
     EXPECT_EQ(dialog.flags, 0u);
     EXPECT_FALSE(dialog.condition);
-    EXPECT_EQ(dialog.fields.step, 16);
-    EXPECT_EQ(dialog.subDialogs.step, 16);
+    EXPECT_EQ(dialog.fields.step, -1);  // grown by doubling
+    EXPECT_EQ(dialog.subDialogs.step, -1);
     EXPECT_EQ(dialog.retained.step, 100);
 
     DialogFieldDescriptor field;

@@ -18,9 +18,8 @@ using package_test::TempDir;
 
 FileDescriptor fileOf(const char* dest, int32_t size, const char* condition = "") {
     FileDescriptor file;
-    std::memset(&file, 0, sizeof file);
-    copyBounded(file.dest, dest, sizeof file.dest);
-    copyBounded(file.condition, condition, sizeof file.condition);
+    file.dest = dest;
+    file.condition = condition;
     file.size = size;
     return file;
 }

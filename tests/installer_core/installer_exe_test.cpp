@@ -236,6 +236,13 @@ const char* const kWalkedDialogs =
 const char* const kOperationDialogs =
     "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
     "<Dialogs><Welcome/><CopyProgress/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
+// The licence refused (the unattended run takes the default, 0): the run
+// ends on the refusal page, before its installation.
+const char* const kRefusedLicence =
+    "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
+    "<Dialogs><Welcome/><Refused Special=\"Finish\" Condition=\"[ACCEPT] != 1\"><Text>Nothing was installed.</Text>"
+    "</Refused><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>"
+    "<DefValues><Value Name=\"ACCEPT\" DataType=\"value\">0</Value></DefValues></NordaGroupInstallation>";
 
 TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
@@ -252,6 +259,8 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
         {"dialogs walked", kWalkedDialogs, "-auto", "Automatic installation was successful!", 0},
         // The operations are not part of this build: the run says it failed.
         {"operation", kOperationDialogs, "-auto", "The automatic installer has encountered an ERROR!", 255},
+        // Ended before its installation: nothing was installed.
+        {"licence refused", kRefusedLicence, "-auto", "The automatic installer has encountered an ERROR!", 255},
         {"no dialogs", "<NordaGroupInstallation><ProductDesc/></NordaGroupInstallation>", "-gui=0",
          "Exctacting information for installation failed.", 255},
         {"no description", nullptr, "-gui=0", "install.xml", 249},

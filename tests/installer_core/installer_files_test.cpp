@@ -101,6 +101,33 @@ TEST(InstallerFileSets, LongTextsAreCutToTheirFields) {
     EXPECT_EQ(std::string(installer.files[0].name), std::string(258, 'f'));
 }
 
+// Records point at their kept texts: thousands of files (texts over many
+// blocks, a table grown many times) keep each its own texts, also those of
+// a text longer than a block.
+TEST(InstallerFileSets, ManyFilesKeepTheirOwnTexts) {
+    RecordingInstaller installer;
+    std::string xml = "<NordaGroupInstallation><FileSet Name=\"all\">";
+    const std::string longDest = "/opt/" + std::string(1500, 'd');
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<FN Alias=\"a" + n + "\" Dest=\"" + (i == 1234 ? longDest : "/opt/d" + n) + "\" Condition=\"[C" + n +
+               "]==1\">f" + n + ".dat</FN>";
+    }
+    xml += "</FileSet></NordaGroupInstallation>";
+    installer.load(xml.c_str());
+    installer.modeFlags = InstallerMode::Uninstall;
+    ASSERT_EQ(installer.readFileSets(), 0);
+    ASSERT_EQ(installer.files.count, 3000);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        const FileDescriptor& file = installer.files[2999 - i];  // kept last to first
+        ASSERT_EQ(std::string(file.alias), "a" + n);
+        ASSERT_EQ(std::string(file.name), "f" + n + ".dat");
+        ASSERT_EQ(std::string(file.dest), i == 1234 ? longDest : "/opt/d" + n);
+        ASSERT_EQ(std::string(file.condition), "[C" + n + "]==1");
+    }
+}
+
 TEST(InstallerFileSets, SizesComeFromThePackage) {
     TempDir dir;
     pkgwriter::PackageLayout layout;

@@ -55,7 +55,7 @@ TEST(InstallerObject, ConstructionDefaults) {
     EXPECT_EQ(installer.fileSets.capacity, 64);
     EXPECT_EQ(installer.fileSets.count, 0);
     EXPECT_EQ(installer.files.capacity, 256);
-    EXPECT_EQ(installer.dialogs.step, 16);
+    EXPECT_EQ(installer.dialogs.step, -1);  // grown by doubling
     EXPECT_NE(installer.getErrorList(), nullptr);
     EXPECT_EQ(installer.getInstallerState(), 0);
     EXPECT_EQ(installer.getPreviousInstallationType(), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -368,12 +369,13 @@ TEST_F(Variables, InitEmbeddingAndSnapshot) {
 
     manager.setValue("S1", "one");
     manager.setValue("S2", "two");
-    StringMap<VariableRecord> snapshot;
+    VariableSnapshot snapshot;
     manager.copyVariables(snapshot);
     manager.setValue("S1", "changed");
-    ASSERT_NE(snapshot.lookup("S1"), nullptr);
-    EXPECT_STREQ(snapshot.lookup("S1")->value, "one");
-    EXPECT_EQ(snapshot.count, 2u);
+    auto s1 = std::find_if(snapshot.begin(), snapshot.end(), [](const VariableEntry& e) { return e.name == "S1"; });
+    ASSERT_NE(s1, snapshot.end());
+    EXPECT_EQ(s1->value, "one");
+    EXPECT_EQ(snapshot.size(), 2u);
 }
 
 // The front end's thread and the worker thread use one manager at once.
@@ -394,7 +396,7 @@ TEST_F(Variables, TwoThreadsSetLookUpAndEvaluate) {
             if (manager.evaluateCondition("[Shared] >= 0 , '[Derived]' != ''") != 1) failed = true;
             if (manager.expand("[Shared]/[Derived]/[?Shared]", buffer, sizeof buffer, true) <= 0) failed = true;
             if (i % 50 == 0) {
-                StringMap<VariableRecord> snapshot;
+                VariableSnapshot snapshot;
                 manager.copyVariables(snapshot);
             }
         }

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "operations_fixture.h"
+#include "platform/fault_injection.h"
 #include "platform/registry.h"
 
 using namespace platform::registry;
@@ -211,4 +214,39 @@ TEST_F(OperationsTest, EnvironmentDetailLinesAndTheUserEnvironment) {
     EXPECT_FALSE(readEnv("U").present);  // the user's environment, not the machine's
     EXPECT_FALSE(ops.undoEnvironmentChange("BOGUS\tU", nullptr));
     EXPECT_TRUE(ops.broadcastEnvironmentChange());
+}
+
+// A failed environment change says why, like a failed file write: its
+// detail line and error-list line end with the system's message and code.
+TEST_F(OperationsTest, FailedEnvironmentChangesSayWhy) {
+    using platform::faults::ScopedFault;
+    const platform::ErrorCode code = platform::err::AccessDenied;
+    const std::string tail = " (" + std::to_string(code) + ")";
+    struct Case {
+        const char* label;
+        int type;  // 1 replace, 2 append, 3 insert, 0: the undo of a creation
+        std::string line;
+    } cases[] = {
+        {"replace", 1, "FAILED to create NORDA_REASON"},
+        {"append", 2, "FAILED to add to NORDA_REASON"},
+        {"insert", 3, "FAILED to add to NORDA_REASON"},
+        {"undo of a replacement", 0, "FAILED to restore NORDA_KEPT"},
+    };
+    const RefString made = RefString::fromCString("REPLACE\tNORDA_KEPT\t/old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ui.journal->details.clear();
+        const int listed = errors.count();
+        RefString entry;
+        ScopedFault fault(platform::faults::RegistryWrite, 1, code);
+        EXPECT_FALSE(c.type ? ops.applyEnvironmentChange("NORDA_REASON", "/x", c.type, &entry, &ui, 0)
+                            : ops.undoEnvironmentChange(made.c_str(), &ui));
+        ASSERT_EQ(ui.journal->details.size(), 1u);
+        const std::string shown = ui.journal->details[0];
+        EXPECT_EQ(shown.rfind(c.line + ": ", 0), 0u) << shown;
+        EXPECT_GT(shown.size(), c.line.size() + 2 + tail.size()) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), tail.size())), tail) << shown;
+        ASSERT_EQ(errors.count(), listed + 1);
+        EXPECT_EQ(std::string(errors.at(listed)), shown);
+    }
 }

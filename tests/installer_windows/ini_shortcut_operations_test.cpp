@@ -1,13 +1,26 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "common/ini_files.h"
 #include "operations_fixture.h"
+#include "platform/fault_injection.h"
 #include "platform/shortcuts.h"
 
 namespace {
+
+// The system's reason after the line's text: ": " + message + " (code)",
+// with a message of its own. Empty when the line does not start with the
+// text or carries no such reason.
+std::string reasonAfter(const std::string& line, const std::string& text, platform::ErrorCode code) {
+    const std::string tail = " (" + std::to_string(code) + ")";
+    if (line.rfind(text + ": ", 0) != 0 || line.size() <= text.size() + 2 + tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        return "";
+    return line.substr(text.size() + 2);
+}
 
 std::string fileText(const std::string& path) {
     std::ifstream f(path);
@@ -215,7 +228,10 @@ TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
     EXPECT_FALSE(ops.createShortcut(2, (desktop + "/missing/a.lnk").c_str(), "/bin/true", nullptr, nullptr, nullptr,
                                     nullptr, entry, sizeof entry, false, &ui));
     ASSERT_EQ(errors.count(), 1);
-    EXPECT_STREQ(errors.at(0), ("FAILED to create  shortcut " + desktop + "/missing/a.lnk").c_str());
+    EXPECT_NE(reasonAfter(errors.at(0), "FAILED to create  shortcut " + desktop + "/missing/a.lnk",
+                          platform::err::PathNotFound),
+              "")
+        << errors.at(0);
     EXPECT_TRUE(ops.removeShortcut(("SOMETHING\t" + desktop + "/x").c_str(), nullptr));
 }
 
@@ -228,4 +244,61 @@ TEST_F(OperationsTest, DesktopEntryTextsCannotAddLines) {
     EXPECT_EQ(text,
               "[Desktop Entry]\nType=Application\nName=a\nComment=two\\nlines\\\\\n"
               "Exec=\"/bin/x\\nType=Link\"\n");
+}
+
+// A failed INI or shortcut change says why, like a failed file write: its
+// detail line and its error-list line end with the system's message and
+// code, whatever the debug level.
+TEST_F(OperationsTest, FailedIniAndShortcutChangesSayWhy) {
+    using platform::faults::ScopedFault;
+    namespace err = platform::err;
+    const std::string folder = tempFolder("Reasons");
+    std::ofstream(folder + "/file") << "a file, not a folder\n";
+    const std::string blocked = folder + "/file/app.ini";  // its folder is a file
+    const std::string ini = folder + "/app.ini";
+    std::ofstream(ini) << "[Paths]\nhome=/old\n";
+    char entry[1024] = "";
+    char created[1024] = "";
+    struct Case {
+        const char* label;
+        std::function<bool()> change;
+        std::string line;  // the failed line before its reason
+        platform::ErrorCode code;
+    };
+    const std::vector<Case> cases = {
+        {"INI value under a file", [&] {
+             return ops.applyIniChange(blocked.c_str(), "Paths", "home", "/x", 1, entry, sizeof entry, &ui, false,
+                                       nullptr);
+         },
+         "FAILED to create [Paths]/home in " + blocked, err::PathNotFound},
+        {"INI value not written", [&] {
+             ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, err::AccessDenied);
+             return ops.applyIniChange(ini.c_str(), "Paths", "home", "/x", 1, entry, sizeof entry, &ui, false,
+                                       nullptr);
+         },
+         "FAILED to replace [Paths]/home in " + ini, err::AccessDenied},
+        {"INI value not taken back", [&] {
+             std::strcpy(created, ("CREATE\t" + ini + "\tPaths\tnew\t/x").c_str());
+             ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, err::DiskFull);
+             return ops.undoIniChange(created, &ui);
+         },
+         "FAILED to remove [Paths]/new in " + ini, err::DiskFull},
+        {"shortcut not written", [&] {
+             ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, err::AccessDenied);
+             return ops.createShortcut(2, (folder + "/a.lnk").c_str(), "/bin/true", nullptr, nullptr, nullptr, nullptr,
+                                       entry, sizeof entry, false, &ui);
+         },
+         "FAILED to create  shortcut " + folder + "/a.lnk", err::AccessDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ui.journal->details.clear();
+        const int listed = errors.count();
+        EXPECT_FALSE(c.change());
+        ASSERT_EQ(ui.journal->details.size(), 1u);
+        const std::string shown = ui.journal->details[0];
+        EXPECT_NE(reasonAfter(shown, c.line, c.code), "") << shown;
+        ASSERT_EQ(errors.count(), listed + 1);
+        EXPECT_EQ(std::string(errors.at(listed)), shown);
+    }
 }

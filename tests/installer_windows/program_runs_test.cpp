@@ -241,3 +241,35 @@ TEST(ProgramRuns, OpenUrlKeepsItsSlashesAndOverlongTextIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lists of one tag nested in each other (deep enough that scanning the
+// document for each list's children would show): every list whose
+// condition holds runs its actions, and each nested list is also met once
+// as an (unknown) action of its parent.
+TEST(ProgramRuns, NestedListsAllRun) {
+    TempState state;
+    ActionWini wini;
+    std::string text = "<Setup>";
+    const int depth = 200;
+    for (int i = 0; i < depth; ++i)
+        text += "<Run><ChangeOwner ResultVariable='A" + std::to_string(i) + "'>x</ChangeOwner><Run Condition='0'>" +
+                "<ChangeOwner ResultVariable='Off" + std::to_string(i) + "'>x</ChangeOwner></Run>";
+    text += "<ChangeOwner ResultVariable='Last'>x</ChangeOwner>";
+    for (int i = 0; i < depth; ++i) text += "</Run>";
+    text += "</Setup>";
+    wini.load(text.c_str());
+    EXPECT_EQ(wini.runFiles(nullptr, "Run"), 0);
+    for (int i = 0; i < depth; ++i) {
+        EXPECT_EQ(wini.variable(("A" + std::to_string(i)).c_str()), "1") << i;
+        EXPECT_EQ(wini.variable(("Off" + std::to_string(i)).c_str()), "[Off" + std::to_string(i) + "]") << i;
+    }
+    EXPECT_EQ(wini.variable("Last"), "1");
+    int unknown = 0;
+    for (const std::string& line : wini.console.lines)
+        if (line.find("WARNING: Unknown action (skipped): Run") != std::string::npos) ++unknown;
+    EXPECT_EQ(unknown, depth - 1);
+}
+
+}  // namespace

@@ -203,7 +203,7 @@ TEST(RunningAppsDialog, FilledFromTheDialogElement) {
         "</Dialog><Cleanup><ChangeOwner ResultVariable='RAN'>x</ChangeOwner></Cleanup></Setup>";
     wini.load(xml.c_str());
     DialogDescriptor dialog;
-    std::snprintf(dialog.name, sizeof dialog.name, "RunningApps");
+    dialog.name.assign("RunningApps");
     dialog.nodeIndex = wini.document.FindNode("Dialog", -1);
     RunningAppsCondition condition;
     RecordingUI ui;
@@ -257,7 +257,7 @@ TEST(UsbDialogs, EntriesFromTestUsbElementsAgainstAFakeSysfsTree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DialogDescriptor dialog;
-        std::snprintf(dialog.name, sizeof dialog.name, "%s", c.name);
+        dialog.name.assign(c.name);
         dialog.nodeIndex = c.node;
         AttachedUsbCondition condition;
         wini.initAttachedUsbCondition(condition, dialog);

@@ -441,11 +441,10 @@ void buildFieldsPage(MainFrame& frame) {
     std::memset(&set, 0, sizeof set);
     evaluator.addFileSet(err, set);
     FileDescriptor file;
-    std::memset(&file, 0, sizeof file);
-    std::snprintf(file.dest, sizeof file.dest, "[INSTALLDIR]/bin");
+    file.dest = "[INSTALLDIR]/bin";
     file.size = 48 << 20;
     evaluator.addFile(file, 0);
-    std::snprintf(file.dest, sizeof file.dest, "[DATADIR]");
+    file.dest = "[DATADIR]";
     file.size = 700 << 10;
     evaluator.addFile(file, 0);
     // As the disk-space triggers report the folders: the data folder is on

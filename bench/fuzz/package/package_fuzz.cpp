@@ -18,6 +18,24 @@ std::string inputPath() {
     return std::string(base && *base ? base : "/tmp") + "/fuzz_package_" + std::to_string(getpid()) + ".bin";
 }
 
+// Takes streamed content; with `stopAfter` at 0 or more it refuses the
+// piece that passes that many bytes, as a full disk would.
+class CountingSink : public ByteSink {
+public:
+    explicit CountingSink(int64_t stopAfter) : stopAfter_(stopAfter) {}
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        if (size > 0) checksum_ = uint8_t(checksum_ ^ data[0] ^ data[size - 1]);
+        total_ += int64_t(size);
+        if (stopAfter_ >= 0 && total_ > stopAfter_) return newError(err, "CountingSink", -1, "Stopped");
+        return err;
+    }
+
+private:
+    int64_t stopAfter_;
+    int64_t total_ = 0;
+    volatile uint8_t checksum_ = 0;
+};
+
 void readAll(DecompressManager& manager, const FileRecordBlob& blob) {
     for (int32_t i = 0; i < blob.records.count; ++i) {
         const FileRecordEntry& entry = blob.records[i];
@@ -28,7 +46,13 @@ void readAll(DecompressManager& manager, const FileRecordBlob& blob) {
         manager.decompressFile(err, entry.record.alias, size, buffer, out);
         ErrorChain::release(err);
         manager.decompressFile(err, entry.record.targetAlias, size, buffer, out);
+        ErrorChain::release(err);
         delete[] buffer;
+        // The streamed reads, whole and stopped by the sink, in turn: a
+        // stopped read must leave the reader able to serve the next one.
+        CountingSink sink(i % 2 ? int64_t(i) : -1);
+        manager.streamFile(err, entry.record.alias, sink, &out);
+        ErrorChain::release(err);
     }
 }
 

@@ -33,11 +33,13 @@ public:
         return {at->dialog, at->subDialog};
     }
     // A failure stays a failure for the rest of the run, whatever later
-    // dialogs reported.
+    // dialogs reported; a run that ended before its work (a refused
+    // licence) did not do what it was started for either, and an
+    // unattended one must not say it was successful.
     int operationResult() override {
         const int result = manager_.getOperationResult();
         if (result != 0) return result;
-        return manager_.hasOperationFailed() ? -1 : 0;
+        return manager_.hasOperationFailed() || manager_.endedBeforeItsWork() ? -1 : 0;
     }
     void evaluateTriggers(int bit, ConsoleDialogPosition position) override {
         manager_.evaluateTriggers(bit, DialogPosition{position.dialog, position.subDialog});

@@ -9,7 +9,9 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+#include <wx/time.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <memory>
 #include <string>
@@ -105,6 +107,16 @@ protected:
         for (int i = 0; i < 20; ++i) wxYield();
     }
 
+    // Waits (at most 10 s) until the window is active and the control got
+    // the focus from the toolkit, not just asked for it.
+    bool holdsKeyboardFocus(wxCustomControl* control) {
+        const wxLongLong end = wxGetLocalTimeMillis() + 10000;
+        while (!(frame->IsActive() && control->isFocused()) && wxGetLocalTimeMillis() < end) {
+            wxYield();
+            wxMilliSleep(5);
+        }
+        return frame->IsActive() && control->isFocused();
+    }
     static bool key(wxWindow* control, int code, bool alt = false) {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
@@ -178,13 +190,18 @@ TEST_F(DrawnControls, KeysActivateNavigateOrGoOnToTheWindow) {
     next->Move(150, 10);
     show();
     control->SetFocus();
-    for (int i = 0; i < 10; ++i) wxYield();
+    // A key reaches a control only in the window that has the keyboard
+    // focus. Before the window is activated, the toolkit's traversal finds
+    // the focused control without the focus and gives it that instead of
+    // moving on; the activation of a new window comes late on a busy
+    // machine.
+    ASSERT_TRUE(holdsKeyboardFocus(control));
     key(control, WXK_RIGHT);
-    for (int i = 0; i < 10; ++i) wxYield();
     EXPECT_EQ(wxWindow::FindFocus(), next);
+    EXPECT_TRUE(next->isFocused());
     key(next, WXK_UP);
-    for (int i = 0; i < 10; ++i) wxYield();
     EXPECT_EQ(wxWindow::FindFocus(), control);
+    EXPECT_TRUE(control->isFocused());
     // Escape and Tab are not consumed: the window (and the toolkit's tab
     // traversal) gets them.
     key(control, WXK_ESCAPE);

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -240,6 +241,22 @@ public:
     std::vector<uint32_t> grab(int x, int y, int width, int height) const {
         const wxPoint at = origin_ + wxPoint(int(x * scale_), int(y * scale_));
         return screenPixels(at.x, at.y, int(width * scale_), int(height * scale_));
+    }
+    // The text of a text box of the page as a person takes it: a click
+    // into it, select all, copy; then read from the clipboard. Empty when
+    // nothing came.
+    std::string copyText(int x, int y) {
+        click(x, y);
+        key('a', wxMOD_CONTROL);
+        key('c', wxMOD_CONTROL);
+        std::string text;
+        if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+                text = data.GetText().utf8_string();
+            wxTheClipboard->Close();
+        }
+        return text;
     }
     void screenshot(const std::string& name) {
         const char* folder = std::getenv("NORDA_WIZARD_SCREENSHOTS");

@@ -174,3 +174,51 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     EXPECT_TRUE(folderBoxShows(kInputBackground)) << "typing left the invalid colours";
     EXPECT_EQ(countColour(folderBox(), kInvalidBackground), 0);
 }
+
+// An installation into a folder that cannot be made (a file stands where
+// it would go) fails: the wizard undoes what it did and ends on the failure
+// page, whose list names each file that failed with the system's reason.
+// Nothing stays installed and nothing is registered.
+TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
+    ASSERT_TRUE(run_->toOptions());
+    const fs::path blocked = folder_.path / "blocked";
+    std::ofstream(blocked) << "a file, not a folder\n";
+    const std::string target = (blocked / "demo").string();
+    emptyTheFolder();
+    run_->robot.type(target);
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
+    ASSERT_TRUE(run_->log.waitFor("Main installation complete")) << run_->log.text();
+    std::this_thread::sleep_for(1500ms);  // the end of the copy enables Next a moment later
+    run_->robot.settle();
+    // Next leads to the undoing, which goes on to the failure page by itself.
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key(WXK_RETURN); }, "RevertInstallation"));
+    ASSERT_TRUE(run_->page("BadFinish"));
+    run_->robot.screenshot("wizard-6-failed");
+    EXPECT_EQ(run_->log.count("Setting dialog \"Finish\""), 0);
+    const std::string shown = run_->robot.copyText(320, 200);  // the page's error list
+    for (const char* file : {"/bin/norda-demo", "/etc/demo.conf", "/share/doc/readme.txt"}) {
+        const std::string line = "FAILED to create " + target + file + ": ";
+        const size_t at = shown.find(line);
+        ASSERT_NE(at, std::string::npos) << line << " is not listed:\n" << shown;
+        // The reason: the system's message and its code.
+        const std::string reason = shown.substr(at + line.size(), shown.find('\n', at) - at - line.size());
+        EXPECT_TRUE(reason.size() > 4 && reason.back() == ')' && reason.find(" (") != std::string::npos) << reason;
+    }
+    // Every failed line gives the reason, the INI file's as well.
+    std::istringstream lines(shown);
+    int failed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("FAILED to ", 0) != 0) continue;
+        ++failed;
+        EXPECT_TRUE(line.back() == ')' && line.find(": ") != std::string::npos) << line;
+    }
+    EXPECT_GE(failed, 4) << shown;
+    EXPECT_NE(shown.find("FAILED to create [Paths]/home in " + target + "/etc/demo.ini: "), std::string::npos)
+        << shown;
+    run_->robot.click(kNextColumn, kButtonRow);  // "Finish"
+    ASSERT_NE(run_->waitForExit(20s), -1) << "the failure page's Finish did not end the run\n" << run_->log.text();
+    EXPECT_FALSE(crashed()) << run_->output();
+    EXPECT_TRUE(fs::is_empty(run_->machine.base / "root")) << "the failed installation left files behind";
+    EXPECT_EQ(registeredUninstallCommand(run_->machine), "") << "the failed installation was registered";
+    EXPECT_TRUE(fs::is_regular_file(blocked));
+}

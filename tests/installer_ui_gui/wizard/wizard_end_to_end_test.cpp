@@ -4,7 +4,9 @@
 // (Enter, Alt mnemonics, a click on the licence check box), and the
 // uninstaller its registration names removes it through its own pages. The
 // installed result, the stores and what is left after the uninstallation
-// must equal those of the unattended console run of the same package.
+// must equal those of the unattended console run of the same package, and
+// the uninstaller's progress list must show every detail line the console
+// uninstall prints.
 //
 // The test follows the wizard through the installer's debug log, which
 // names every dialog as it is entered, and sends input to the window only
@@ -13,6 +15,33 @@
 #include "demo_wizard.h"
 
 using namespace demo_wizard;
+
+namespace {
+
+// The detail lines of a run's output (what each step did to the machine),
+// in order, with the machine's own folder replaced so that two machines
+// compare; with `after`, only those after the first line that is `after`
+// (the page texts before it are no detail lines).
+std::vector<std::string> detailLines(std::string text, const fs::path& base, const std::string& after = "") {
+    replaceAll(text, base.string(), "<machine>");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool started = after.empty();
+    for (std::string line; std::getline(in, line);) {
+        if (!started) {
+            started = line == after;
+            continue;
+        }
+        for (const char* verb : {"Delete", "Remove", "Restore ", "Erase from ", "FAILED to "})
+            if (line.rfind(verb, 0) == 0) {
+                lines.push_back(line);
+                break;
+            }
+    }
+    return lines;
+}
+
+}  // namespace
 
 TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     REQUIRE_DISPLAY();
@@ -56,6 +85,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         ASSERT_FALSE(command.empty());
         command.push_back("-gui=0");
         command.push_back("-auto");
+        command.push_back("-quiet=0");  // with its detail lines
         console.run(command, "uninstall.txt");
         ASSERT_TRUE(waitUntil([&] { return productGone(console); }, 60s)) << readFile(console.base / "uninstall.txt");
     }
@@ -174,7 +204,14 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         std::this_thread::sleep_for(1500ms);
         robot.settle();
         robot.screenshot("uninstall-2-progress");
-        ok = advance([&](int) { robot.key(WXK_RETURN); }, "Finish");
+        // The page's list shows every line the console run printed, in the
+        // same order (copied out of it as a person would).
+        const std::vector<std::string> consoleLines =
+            detailLines(readFile(console.base / "uninstall.txt"), console.base, "Preparing...");
+        EXPECT_GE(consoleLines.size(), 20u) << readFile(console.base / "uninstall.txt");
+        EXPECT_EQ(detailLines(robot.copyText(320, 235), gui.base), consoleLines);
+        // The click put the focus into the list: Finish by the mouse.
+        ok = advance([&](int) { robot.click(640 - 110 + 45, 440 - 45 + 15); }, "Finish");
     }
     if (ok) {
         robot.screenshot("uninstall-3-finish");

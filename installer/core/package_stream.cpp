@@ -1,0 +1,255 @@
+#include "installer/core/package_stream.h"
+
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace {
+constexpr const char* kReader = "PackageFileReader::read";
+constexpr const char* kOpen = "PackageFileReader::open";
+}  // namespace
+
+ByteSink::~ByteSink() = default;
+
+// ---------------------------------------------------------------------------
+// PackageFileReader
+
+PackageFileReader::PackageFileReader() = default;
+
+PackageFileReader::~PackageFileReader() { close(); }
+
+ErrorChain& PackageFileReader::open(ErrorChain& err, const char* path) {
+    ErrorChain::release(err);
+    close();
+    ErrorChain cause;
+    if (stream_.OpenFile(cause, path, platform::file::GenericRead, platform::file::ShareRead, 0)) {
+        return wrapError(err, cause, kOpen, -6, "Failed reading input file: %s", path);
+    }
+    open_ = true;
+    size_ = stream_.Size();
+    if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
+    return err;
+}
+
+void PackageFileReader::close() {
+    if (open_) {
+        ErrorChain ignored;
+        stream_.Close(ignored);
+    }
+    open_ = false;
+    size_ = 0;
+    bufferStart_ = 0;
+    bufferLength_ = 0;
+}
+
+ErrorChain& PackageFileReader::fill(ErrorChain& err, int64_t position) {
+    // Reads that walk the file backwards (the install run takes the files
+    // last to first) get the window that ends where the last one began, so
+    // that they too cost one read per buffer and not one per file.
+    if (bufferLength_ > 0 && position < bufferStart_ && bufferStart_ - position <= int64_t(kBufferSize)) {
+        position = bufferStart_ > int64_t(kBufferSize) ? bufferStart_ - int64_t(kBufferSize) : 0;
+    }
+    bufferStart_ = position;
+    bufferLength_ = 0;
+    ErrorChain cause;
+    if (stream_.Seek(cause, position)) {
+        return wrapError(err, cause, kReader, -3, "Failed to seek the package to %lld", (long long)position);
+    }
+    const int64_t wanted = size_ - position < int64_t(kBufferSize) ? size_ - position : int64_t(kBufferSize);
+    while (bufferLength_ < wanted) {
+        int got = 0;
+        if (stream_.Read(cause, buffer_.get() + bufferLength_, int(wanted - bufferLength_), &got)) {
+            return wrapError(err, cause, kReader, -3, "Failed to read the package at %lld",
+                             (long long)(position + bufferLength_));
+        }
+        if (got <= 0) break;
+        bufferLength_ += got;
+    }
+    return err;
+}
+
+ErrorChain& PackageFileReader::read(ErrorChain& err, int64_t position, void* buffer, int64_t size) {
+    ErrorChain::release(err);
+    if (!open_ || position < 0 || size < 0 || position > size_ || size > size_ - position) {
+        return newError(err, kReader, -3, "The range at %lld of %lld bytes is not in the package (size %lld)",
+                        (long long)position, (long long)size, (long long)size_);
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
+            if (fill(err, position)) return err;
+            if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
+                return newError(err, kReader, -3, "The package ended at %lld, before its stated size %lld",
+                                (long long)position, (long long)size_);
+            }
+        }
+        const int64_t offset = position - bufferStart_;
+        const int64_t piece = bufferLength_ - offset < size ? bufferLength_ - offset : size;
+        std::memcpy(out, buffer_.get() + offset, size_t(piece));
+        out += piece;
+        position += piece;
+        size -= piece;
+    }
+    return err;
+}
+
+ErrorChain& PackageFileReader::copyTo(ErrorChain& err, int64_t position, int64_t size, ByteSink& sink) {
+    ErrorChain::release(err);
+    if (!open_ || position < 0 || size < 0 || position > size_ || size > size_ - position) {
+        return newError(err, kReader, -3, "The range at %lld of %lld bytes is not in the package (size %lld)",
+                        (long long)position, (long long)size, (long long)size_);
+    }
+    while (size > 0) {
+        if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
+            if (fill(err, position)) return err;
+            if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
+                return newError(err, kReader, -3, "The package ended at %lld, before its stated size %lld",
+                                (long long)position, (long long)size_);
+            }
+        }
+        const int64_t offset = position - bufferStart_;
+        const int64_t piece = bufferLength_ - offset < size ? bufferLength_ - offset : size;
+        if (sink.put(err, buffer_.get() + offset, size_t(piece))) return err;
+        position += piece;
+        size -= piece;
+    }
+    return err;
+}
+
+// ---------------------------------------------------------------------------
+// BoundedInflater
+
+BoundedInflater::BoundedInflater() = default;
+
+BoundedInflater::~BoundedInflater() {
+    if (ready_) inflateEnd(&zs_);
+}
+
+int BoundedInflater::begin(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit) {
+    file_ = &file;
+    position_ = position;
+    compressedSize_ = compressedSize;
+    consumed_ = 0;
+    limit_ = limit;
+    produced_ = 0;
+    ended_ = false;
+    if (!in_) in_.reset(new uint8_t[kPiece]);
+    if (!out_) out_.reset(new uint8_t[kPiece]);
+    if (!ready_) {
+        zs_ = z_stream{};
+        if (inflateInit(&zs_) != Z_OK) return Z_MEM_ERROR;
+        ready_ = true;
+    } else if (inflateReset(&zs_) != Z_OK) {
+        return Z_MEM_ERROR;
+    }
+    zs_.next_in = in_.get();
+    zs_.avail_in = 0;
+    return Z_OK;
+}
+
+BoundedInflater::Mark::~Mark() {
+    if (ready_) inflateEnd(&zs_);
+}
+
+int BoundedInflater::save(Mark& mark) const {
+    if (!ready_ || !file_ || ended_) return Z_STREAM_ERROR;
+    if (mark.ready_) {
+        inflateEnd(&mark.zs_);
+        mark.ready_ = false;
+    }
+    // inflateCopy only reads the source; its signature is not const.
+    if (inflateCopy(&mark.zs_, const_cast<z_stream*>(&zs_)) != Z_OK) return Z_MEM_ERROR;
+    mark.ready_ = true;
+    mark.zs_.next_in = nullptr;
+    mark.zs_.avail_in = 0;
+    mark.position_ = position_;
+    mark.compressedSize_ = compressedSize_;
+    // The input read into the buffer but not yet taken is read again.
+    mark.consumed_ = consumed_ - int64_t(zs_.avail_in);
+    mark.limit_ = limit_;
+    mark.produced_ = produced_;
+    return Z_OK;
+}
+
+int BoundedInflater::restore(PackageFileReader& file, const Mark& mark) {
+    if (!mark.ready_) return Z_STREAM_ERROR;
+    if (!in_) in_.reset(new uint8_t[kPiece]);
+    if (!out_) out_.reset(new uint8_t[kPiece]);
+    if (ready_) {
+        inflateEnd(&zs_);
+        ready_ = false;
+    }
+    zs_ = z_stream{};
+    if (inflateCopy(&zs_, const_cast<z_stream*>(&mark.zs_)) != Z_OK) return Z_MEM_ERROR;
+    ready_ = true;
+    file_ = &file;
+    position_ = mark.position_;
+    compressedSize_ = mark.compressedSize_;
+    consumed_ = mark.consumed_;
+    limit_ = mark.limit_;
+    produced_ = mark.produced_;
+    ended_ = false;
+    zs_.next_in = in_.get();
+    zs_.avail_in = 0;
+    return Z_OK;
+}
+
+int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size) {
+    *data = out_.get();
+    *size = 0;
+    if (ended_) return Z_STREAM_END;
+    if (!ready_ || !file_) return Z_STREAM_ERROR;
+    for (;;) {
+        if (zs_.avail_in == 0 && consumed_ < compressedSize_) {
+            const int64_t left = compressedSize_ - consumed_;
+            const int64_t piece = left < int64_t(kPiece) ? left : int64_t(kPiece);
+            if (file_->read(err, position_ + consumed_, in_.get(), piece)) return kReadFailed;
+            consumed_ += piece;
+            zs_.next_in = in_.get();
+            zs_.avail_in = uInt(piece);
+        }
+        const bool inputLeft = zs_.avail_in > 0 || consumed_ < compressedSize_;
+        if (produced_ >= limit_) {
+            // The room is used up: the stream may still end (its last
+            // block and check value yield nothing), but a byte more is
+            // the buffer error of a call with this much room.
+            uint8_t probe = 0;
+            zs_.next_out = &probe;
+            zs_.avail_out = 1;
+            const int result = inflate(&zs_, Z_NO_FLUSH);
+            if (zs_.avail_out == 0) return Z_BUF_ERROR;
+            if (result == Z_STREAM_END) {
+                ended_ = true;
+                return Z_STREAM_END;
+            }
+            if (result == Z_OK) continue;
+            if (result == Z_BUF_ERROR && zs_.avail_in == 0 && consumed_ < compressedSize_) continue;
+            if (result == Z_BUF_ERROR || result == Z_NEED_DICT) return Z_BUF_ERROR;
+            return result;
+        }
+        const int64_t room64 = limit_ - produced_;
+        const uInt room = uInt(room64 < int64_t(kPiece) ? room64 : int64_t(kPiece));
+        zs_.next_out = out_.get();
+        zs_.avail_out = room;
+        const int result = inflate(&zs_, Z_NO_FLUSH);
+        const size_t got = room - zs_.avail_out;
+        produced_ += int64_t(got);
+        *size = got;
+        if (result == Z_STREAM_END) {
+            ended_ = true;
+            return Z_STREAM_END;
+        }
+        if (result == Z_NEED_DICT) return Z_DATA_ERROR;
+        if (result == Z_OK) {
+            if (got > 0) return Z_OK;
+            continue;
+        }
+        if (result == Z_BUF_ERROR) {
+            if (got > 0) return Z_OK;
+            if (inputLeft && zs_.avail_in == 0) continue;
+            // No input left and the stream has not ended: cut short.
+            return Z_DATA_ERROR;
+        }
+        return result;
+    }
+}

@@ -1,0 +1,129 @@
+// Reading a package file piece by piece: the pieces the package reader
+// builds on so that neither a blob nor a file in it is ever held whole.
+//
+// `ByteSink` receives bytes in order (an installed file being written, a
+// buffer being filled, a digest). `PackageFileReader` reads ranges of the
+// open package with one read-ahead buffer, so that the records and payloads
+// of a blob read front to back cost a few large reads. `BoundedInflater`
+// inflates one zlib stream stored in the package with the outcome of one
+// zlib `uncompress` call into a buffer of `limit` bytes: the same bytes, and
+// the same result codes when the stream is broken, ends early, or would need
+// more room than that.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "common/error.h"
+#include "common/streams.h"
+
+// Receives bytes piece by piece, in order. An error it returns ends the
+// read that feeds it and is passed on as it is.
+class ByteSink {
+public:
+    virtual ~ByteSink();
+    virtual ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) = 0;
+};
+
+class PackageFileReader {
+public:
+    static constexpr size_t kBufferSize = size_t(256) << 10;
+
+    PackageFileReader();
+    ~PackageFileReader();
+    PackageFileReader(const PackageFileReader&) = delete;
+    PackageFileReader& operator=(const PackageFileReader&) = delete;
+
+    // Opens the file for reading; a file opened before is closed.
+    ErrorChain& open(ErrorChain& err, const char* path);
+    void close();
+    bool isOpen() const { return open_; }
+    int64_t size() const { return size_; }
+    PStream& stream() { return stream_; }
+
+    // Copies `size` bytes at `position` of the file; a range not wholly in
+    // the file is an error (code -3, the file changed under the reader).
+    ErrorChain& read(ErrorChain& err, int64_t position, void* buffer, int64_t size);
+    // Hands `size` bytes at `position` to the sink, in pieces of at most
+    // the buffer's size.
+    ErrorChain& copyTo(ErrorChain& err, int64_t position, int64_t size, ByteSink& sink);
+
+private:
+    ErrorChain& fill(ErrorChain& err, int64_t position);
+
+    PFileStream stream_;
+    bool open_ = false;
+    int64_t size_ = 0;
+    std::unique_ptr<uint8_t[]> buffer_;
+    int64_t bufferStart_ = 0;
+    int64_t bufferLength_ = 0;
+};
+
+class BoundedInflater {
+public:
+    // What `next` reports beyond zlib's own results: the file could not be
+    // read (the error is in `err`).
+    static constexpr int kReadFailed = -100;
+    static constexpr size_t kPiece = size_t(256) << 10;
+
+    BoundedInflater();
+    ~BoundedInflater();
+    BoundedInflater(const BoundedInflater&) = delete;
+    BoundedInflater& operator=(const BoundedInflater&) = delete;
+
+    // Starts the stream of `compressedSize` bytes at `position` of the file,
+    // which may yield at most `limit` bytes. Returns Z_OK or Z_MEM_ERROR.
+    int begin(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit);
+    // The next piece of output in `data`/`size` (valid until the next
+    // call). Z_OK: a piece, more may follow; Z_STREAM_END: the stream ended
+    // (`size` may still be non-zero); otherwise the result `uncompress`
+    // gives for such a stream (Z_DATA_ERROR: broken or cut short;
+    // Z_BUF_ERROR: it yields more than `limit`), or kReadFailed.
+    int next(ErrorChain& err, const uint8_t** data, size_t* size);
+    int64_t produced() const { return produced_; }
+    bool ended() const { return ended_; }
+
+    // A point of the running stream to go on from later: the inflater's
+    // whole state (its 32 KiB history among it) at `produced()` bytes of
+    // output, taken between `next` calls. About 40 KiB each.
+    class Mark {
+    public:
+        Mark() = default;
+        ~Mark();
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+        int64_t produced() const { return produced_; }
+
+    private:
+        friend class BoundedInflater;
+        z_stream zs_{};
+        bool ready_ = false;
+        int64_t position_ = 0;
+        int64_t compressedSize_ = 0;
+        int64_t consumed_ = 0;  // input taken in by the state
+        int64_t limit_ = 0;
+        int64_t produced_ = 0;
+    };
+    // Copies the running stream's state into `mark`; Z_MEM_ERROR when
+    // memory runs out, Z_STREAM_ERROR when no stream runs or it ended.
+    int save(Mark& mark) const;
+    // Goes on from `mark` as the stream was there: the next piece is the
+    // output that followed it. Z_OK or Z_MEM_ERROR.
+    int restore(PackageFileReader& file, const Mark& mark);
+
+private:
+    PackageFileReader* file_ = nullptr;
+    int64_t position_ = 0;
+    int64_t compressedSize_ = 0;
+    int64_t consumed_ = 0;
+    int64_t limit_ = 0;
+    int64_t produced_ = 0;
+    bool ended_ = false;
+    z_stream zs_{};
+    bool ready_ = false;
+    std::unique_ptr<uint8_t[]> in_;
+    std::unique_ptr<uint8_t[]> out_;
+};

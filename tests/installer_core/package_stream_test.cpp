@@ -1,0 +1,159 @@
+// The package reader's streamed reads: the pieces a sink receives make the
+// same bytes as the whole-file read, in any order of reads and for files
+// larger than the reader's buffers, and a sink that refuses a piece ends
+// that read only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "installer/core/package_stream.h"
+#include "package_test_support.h"
+
+namespace {
+
+using namespace package_test;
+using pkgwriter::PackageLayout;
+
+class Collect : public ByteSink {
+public:
+    explicit Collect(int64_t refuseAfter = -1) : refuseAfter_(refuseAfter) {}
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        ++pieces;
+        if (refuseAfter_ >= 0 && int64_t(bytes.size() + size) > refuseAfter_) {
+            return newError(err, "Collect", 112, "Disk full");
+        }
+        bytes.insert(bytes.end(), data, data + size);
+        return err;
+    }
+    Bytes bytes;
+    int pieces = 0;
+
+private:
+    int64_t refuseAfter_;
+};
+
+struct Layout {
+    const char* name;
+    bool solid;
+    int stripes;
+    bool reversed;
+};
+
+class StreamedRead : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
+    TempDir dir;
+    const size_t beyond = PackageFileReader::kBufferSize * 3 + 777;
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"small", text("small")},
+        {"noise", makeContent(beyond, 21, false)},
+        {"words", makeContent(beyond * 2, 22, true)},
+        {"tail", text("the last one")},
+    };
+    PackageLayout pkg;
+    for (const auto& [alias, content] : files) pkg.blob2.files.push_back(file(alias, content));
+    pkg.blob2.files.push_back(duplicate("again", "noise"));
+    pkg.blob2.solid = GetParam().solid;
+    pkg.blob2.stripes = GetParam().stripes;
+    pkg.blob2.reverseStripeTable = GetParam().reversed;
+    const std::string path = writePackage(dir, "p.bin", pkg);
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
+
+    // Front to back, back to front, and the duplicate in between.
+    const char* order[] = {"small", "noise", "words", "tail", "tail", "words", "again", "small", "noise"};
+    for (const char* alias : order) {
+        SCOPED_TRACE(alias);
+        Collect sink;
+        FileRecordEntry entry;
+        ASSERT_FALSE(manager.streamFile(err, alias, sink, &entry)) << err.toString().c_str();
+        const std::string wanted = std::strcmp(alias, "again") == 0 ? "noise" : alias;
+        const auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == wanted; });
+        ASSERT_NE(it, files.end());
+        EXPECT_TRUE(sink.bytes == it->second) << "size " << sink.bytes.size() << " of " << it->second.size();
+        EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(it->second.size()));
+        EXPECT_EQ(extract(manager, alias, err), it->second);
+        if (it->second.size() >= beyond) {
+            EXPECT_GT(sink.pieces, 1) << "a large file comes in pieces";
+        }
+    }
+}
+
+TEST_P(StreamedRead, ARefusedPieceEndsThatReadOnly) {
+    TempDir dir;
+    const Bytes big = makeContent(PackageFileReader::kBufferSize * 4, 23, false);
+    PackageLayout pkg;
+    pkg.blob2.files = {file("big", big), file("after", text("after"))};
+    pkg.blob2.solid = GetParam().solid;
+    pkg.blob2.stripes = GetParam().stripes;
+    pkg.blob2.reverseStripeTable = GetParam().reversed;
+    const std::string path = writePackage(dir, "p.bin", pkg);
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
+
+    Collect refusing(int64_t(big.size() / 2));
+    manager.streamFile(err, "big", refusing, nullptr);
+    EXPECT_EQ(head(err), "[Collect] 112") << "the sink's error comes back as it was";
+    for (const char* alias : {"after", "big"}) {
+        Collect sink;
+        ASSERT_FALSE(manager.streamFile(err, alias, sink, nullptr)) << alias << ": " << err.toString().c_str();
+        EXPECT_TRUE(sink.bytes == (std::strcmp(alias, "big") == 0 ? big : text("after"))) << alias;
+    }
+    // What is missing or holds nothing is reported before any byte.
+    Collect none;
+    EXPECT_EQ(head(manager.streamFile(err, "absent", none, nullptr)), "[DecompressManager::decompressFile] -7");
+    EXPECT_EQ(none.pieces, 0);
+}
+
+// Many files per stripe read last to first, as the install run reads
+// them, each twice (a backup's checksum, then the write), and then in a
+// scattered order: every read gives the file's bytes, and walking back
+// costs about two inflations of the blob, not one per file.
+TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
+    if (!GetParam().solid) GTEST_SKIP() << "a plain blob inflates each file on its own";
+    TempDir dir;
+    std::vector<Bytes> contents;
+    PackageLayout pkg;
+    int64_t total = 0;
+    for (int i = 0; i < 600; ++i) {
+        contents.push_back(makeContent(size_t(2000 + (i * 7919) % 30000), uint32_t(100 + i), i % 3 != 0));
+        total += int64_t(contents.back().size());
+        pkg.blob2.files.push_back(file("f" + std::to_string(i), contents.back()));
+    }
+    pkg.blob2.solid = true;
+    pkg.blob2.stripes = GetParam().stripes;
+    pkg.blob2.reverseStripeTable = GetParam().reversed;
+    const std::string path = writePackage(dir, "p.bin", pkg);
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
+    ASSERT_TRUE(manager.blob2().solidStream);
+    const SolidStream& solid = *manager.blob2().solidStream;
+
+    const auto readBack = [&](int i) {
+        const std::string alias = "f" + std::to_string(i);
+        Collect sink;
+        ASSERT_FALSE(manager.streamFile(err, alias.c_str(), sink, nullptr)) << alias << ": " << err.toString().c_str();
+        ASSERT_TRUE(sink.bytes == contents[size_t(i)]) << alias << ": size " << sink.bytes.size();
+    };
+    const int64_t atStart = solid.inflated();
+    for (int i = int(contents.size()) - 1; i >= 0; --i) {
+        readBack(i);
+        readBack(i);
+    }
+    EXPECT_LE(solid.inflated() - atStart, 3 * total) << "of " << total << " plain bytes";
+
+    for (int k = 0; k < 60; ++k) readBack((k * 389) % int(contents.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StreamedRead,
+                         ::testing::Values(Layout{"plain", false, 1, false}, Layout{"solid1", true, 1, false},
+                                           Layout{"solid3", true, 3, false}, Layout{"solid5reversed", true, 5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
