@@ -182,6 +182,13 @@ TEST_P(StreamedInstall, ManyFilesToAStripeLandWithTheirBytesAndThePlainLog) {
             ASSERT_EQ(md5Hex(readText(at(path))), md5Hex(content)) << path;
         }
         *log = readText(at("app/uninstall/install.log"));
+        // The in-progress mark names the backup's temporary name, which is
+        // random: only the name differs from one run to the next.
+        const std::string mark = "JOURNAL\tINSTALL\t" + at("app/uninstall/.backup.bin.");
+        if (const size_t pos = log->find(mark); pos != std::string::npos) {
+            const size_t end = log->find('\r', pos);
+            if (end != std::string::npos) log->replace(pos + mark.size(), end - pos - mark.size(), "*");
+        }
         EXPECT_EQ(uninstall(), 0);
         EXPECT_EQ(readText(at("app/d0/f7.dat")), "old");
         fs::remove_all(at("app"));
