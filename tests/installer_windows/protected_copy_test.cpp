@@ -313,34 +313,36 @@ void ProtectedCopies::upgradeAndRevert(bool userFolder) {
     // removal of version 1 goes by root's copy.
     if (userFolder) kTamperings[1].apply(installedLog(), victim());
 
-    // Version 2 cannot put a file below a plain file: the run fails.
-    std::ofstream(at("app/blocked")) << "a file";
-    TestWini two;
-    openVersion(two, 2, kTool + std::string("<FN Alias=\"more\" Dest=\"@/app/blocked/sub\">more</FN>"),
-                {package_test::file("tool", text("#!/bin/sh\necho two\n")), package_test::file("more", text("more"))},
-                InstallerMode::BackupPrevious);
-    RecordingUI ui;
-    ASSERT_NE(two.install(&ui), 0) << logText(two);
-    ASSERT_EQ(readText(at("app/bin/tool")), "#!/bin/sh\necho two\n") << "version 2 was installed";
-    EXPECT_EQ(two.revertInstallation(&ui), 0) << logText(two);
-    two.closeActionLog();
+    {
+        // Version 2 cannot put a file below a plain file: the run fails.
+        std::ofstream(at("app/blocked")) << "a file";
+        TestWini two;
+        openVersion(two, 2, kTool + std::string("<FN Alias=\"more\" Dest=\"@/app/blocked/sub\">more</FN>"),
+                    {package_test::file("tool", text("#!/bin/sh\necho two\n")), package_test::file("more", text("more"))},
+                    InstallerMode::BackupPrevious);
+        RecordingUI ui;
+        ASSERT_NE(two.install(&ui), 0) << logText(two);
+        ASSERT_EQ(readText(at("app/bin/tool")), "#!/bin/sh\necho two\n") << "version 2 was installed";
+        EXPECT_EQ(two.revertInstallation(&ui), 0) << logText(two);
+        two.closeActionLog();
 
-    EXPECT_EQ(readText(victim()), "root's file");
-    bool said = false;
-    for (const std::string& d : ui.journal->details)
-        said = said || d.find(installedLog() + " is not the one the installation wrote") != std::string::npos;
-    EXPECT_EQ(said, userFolder) << logText(two);
+        EXPECT_EQ(readText(victim()), "root's file");
+        bool said = false;
+        for (const std::string& d : ui.journal->details)
+            said = said || d.find(installedLog() + " is not the one the installation wrote") != std::string::npos;
+        EXPECT_EQ(said, userFolder) << logText(two);
 
-    auto after = files(at("app"));
-    after.erase(at("app/blocked"));
-    // The log comes back as root wrote it; its time is its protected copy's.
-    after[installedLog()].modified = before.at(installedLog()).modified;
-    for (const auto& [path, attributes] : before) {
-        ASSERT_TRUE(after.count(path)) << path;
-        EXPECT_EQ(after.at(path), attributes) << path;
-    }
-    EXPECT_EQ(after.size(), before.size());
-    EXPECT_EQ(registryValue(kRegistration, "UninstallString"), registered);
+        auto after = files(at("app"));
+        after.erase(at("app/blocked"));
+        // The log comes back as root wrote it; its time is its protected copy's.
+        after[installedLog()].modified = before.at(installedLog()).modified;
+        for (const auto& [path, attributes] : before) {
+            ASSERT_TRUE(after.count(path)) << path;
+            EXPECT_EQ(after.at(path), attributes) << path;
+        }
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(registryValue(kRegistration, "UninstallString"), registered);
+    }  // the run ends and frees the product for its registered command
 
     std::string printed;
     EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
