@@ -623,46 +623,47 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
     return streamRecord(err, file_, blob.solidStream.get(), streamInflater(), blob, index, capacity, sink);
 }
 
+FileRecordBlob* DecompressManager::findRecord(ErrorChain& err, const char* alias, int32_t* index,
+                                              int64_t* capacity) {
+    ErrorChain::release(err);
+    if (!alias || !*alias) {
+        newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
+        return nullptr;
+    }
+    FileRecordBlob* blob = locate(alias, index);
+    if (!blob) {
+        newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
+        return nullptr;
+    }
+    if (checkRecord(err, *blob, *index, *capacity)) return nullptr;
+    return blob;
+}
+
 ErrorChain& DecompressManager::streamFile(ErrorChain& err, const char* alias, ByteSink& sink,
                                           FileRecordEntry* entryOut) {
-    ErrorChain::release(err);
-    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
     int32_t index;
-    FileRecordBlob* blob = locate(alias, &index);
-    if (!blob) {
-        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
-    }
     int64_t capacity = 0;
-    if (checkRecord(err, *blob, index, capacity)) return err;
+    FileRecordBlob* blob = findRecord(err, alias, &index, &capacity);
+    if (!blob) return err;
     if (entryOut) *entryOut = blob->records[index];
     return streamFileAt(err, *blob, index, capacity, sink);
 }
 
 ErrorChain& DecompressManager::readableFile(ErrorChain& err, const char* alias, FileRecordEntry& entry) {
-    ErrorChain::release(err);
-    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
     int32_t index;
-    const FileRecordBlob* blob = locate(alias, &index);
-    if (!blob) {
-        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
-    }
     int64_t capacity = 0;
-    if (checkRecord(err, *blob, index, capacity)) return err;
+    FileRecordBlob* blob = findRecord(err, alias, &index, &capacity);
+    if (!blob) return err;
     entry = blob->records[index];
     return err;
 }
 
 ErrorChain& DecompressManager::decompressFile(ErrorChain& err, const char* alias, int64_t& size, uint8_t*& buffer,
                                               FileRecordEntry& entryOut) {
-    ErrorChain::release(err);
-    if (!alias || !*alias) return newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
     int32_t index;
-    FileRecordBlob* blob = locate(alias, &index);
-    if (!blob) {
-        return newError(err, kDecompressFile, -7, "Could not find requested alias in compressed binary (%s)!", alias);
-    }
     int64_t capacity = 0;
-    if (checkRecord(err, *blob, index, capacity)) return err;
+    FileRecordBlob* blob = findRecord(err, alias, &index, &capacity);
+    if (!blob) return err;
     const char* message = "";
     uint8_t* out = installer_core::tryAllocate(capacity + 1, &message);
     if (!out) {

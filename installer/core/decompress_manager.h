@@ -151,6 +151,9 @@ private:
     // Checks the record and works out how many bytes its content may have
     // (`capacity`); codes as decompressFile.
     ErrorChain& checkRecord(ErrorChain& err, const FileRecordBlob& blob, int32_t index, int64_t& capacity);
+    // The alias's blob and record index, its record checked and its
+    // capacity set; null with the reason in `err`.
+    FileRecordBlob* findRecord(ErrorChain& err, const char* alias, int32_t* index, int64_t* capacity);
     ErrorChain& streamFileAt(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
                              ByteSink& sink);
     ErrorChain& extractInstallations(ErrorChain& err, PStream& stream, int64_t fileSize, int64_t position,

@@ -101,6 +101,16 @@ platform::ErrorCode PlacedFile::write(const void* data, std::size_t size) {
     return code;
 }
 
+platform::ErrorCode PlacedFile::writeFrom(platform::FileHandle in) {
+    static thread_local char block[64 * 1024];
+    for (;;) {
+        size_t got = 0;
+        if (platform::ErrorCode code = platform::readFile(in, block, sizeof block, &got)) return code;
+        if (got == 0) return platform::err::Success;
+        if (platform::ErrorCode code = write(block, got)) return code;
+    }
+}
+
 platform::ErrorCode PlacedFile::commit(unsigned mode) {
     platform::FileAttributes attributes;
     attributes.ownership.mode = mode;
@@ -157,13 +167,7 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
         mode = there.mode;
     PlacedFile out;
     code = out.create(finalPath);
-    static thread_local char block[64 * 1024];
-    while (code == platform::err::Success) {
-        size_t got = 0;
-        code = platform::readFile(in, block, sizeof block, &got);
-        if (code != platform::err::Success || got == 0) break;
-        code = out.write(block, got);
-    }
+    if (code == platform::err::Success) code = out.writeFrom(in);
     platform::closeFile(in);
     if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
     return code;

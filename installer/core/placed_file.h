@@ -61,6 +61,8 @@ public:
     // Writes all bytes; an error is remembered and fails the commit.
     platform::ErrorCode write(const void* data, std::size_t size);
     platform::ErrorCode write(const std::string& text) { return write(text.data(), text.size()); }
+    // Appends what is left to read of `in` (which stays open).
+    platform::ErrorCode writeFrom(platform::FileHandle in);
     // Pushes the content to disk, sets the mode, closes and renames over
     // the final path. Any earlier error fails it and removes the file.
     platform::ErrorCode commit(unsigned mode);

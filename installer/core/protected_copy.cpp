@@ -122,13 +122,7 @@ platform::ErrorCode keepFile(const std::string& registration, Kind kind, const c
     if (code == platform::err::Success) code = folderOf(registration, true, &folder);
     PlacedFile out;
     if (code == platform::err::Success) code = out.create((folder + "/" + fileName(kind)).c_str());
-    static thread_local char block[64 * 1024];
-    while (code == platform::err::Success) {
-        size_t got = 0;
-        code = platform::readFile(in, block, sizeof block, &got);
-        if (code != platform::err::Success || got == 0) break;
-        code = out.write(block, got);
-    }
+    if (code == platform::err::Success) code = out.writeFrom(in);
     platform::closeFile(in);
     if (code == platform::err::Success) code = out.commit(0600u);
     return code;
