@@ -133,7 +133,11 @@ int installOnce(const std::string& packagePath) {
         return 1;
     }
     if (wini.initialize(nullptr) != 0) return 1;
-    return wini.install(nullptr) == 0 ? 0 : 1;
+    if (wini.install(nullptr) != 0) return 1;
+    // The run ends as the program's does: the post-installation step marks
+    // the action log complete (without it the uninstallation would treat
+    // the installation as interrupted).
+    return wini.postInstall(nullptr) == 0 ? 0 : 1;
 }
 
 int uninstallOnce(const std::string& logPath) {
