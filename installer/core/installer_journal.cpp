@@ -125,7 +125,17 @@ size_t markPosition(const std::vector<std::string>& lines) {
 bool writeLines(const char* path, const std::vector<std::string>& lines, unsigned mode) {
     PlacedFile out;
     if (out.create(path) != platform::err::Success) return false;
-    for (const std::string& line : lines) out.write(line);
+    // Gathered into blocks: one write per line would cost a system call for
+    // each of a large installation's records.
+    std::string block;
+    for (const std::string& line : lines) {
+        block += line;
+        if (block.size() >= 64 * 1024) {
+            out.write(block);
+            block.clear();
+        }
+    }
+    if (!block.empty()) out.write(block);
     return out.commit(mode) == platform::err::Success;
 }
 

@@ -163,6 +163,21 @@ bool validInstalledName(const char* folder, const char* name) {
            std::strcmp(name, "..") != 0;
 }
 
+// The replacing write's outcome as the write's error.
+ErrorChain& writeOutcome(ErrorChain& err, platform::ErrorCode code, const char* folder, const char* name) {
+    if (code == platform::err::BadFileType) {
+        return newError(err, kWriteOrigin, int32_t(code), "Refusing to replace %s/%s: it is not a regular file",
+                        folder, name);
+    }
+    if (code != platform::err::Success) {
+        // The system's reason (a full disk, no access) is what the user can act on.
+        RefString reason = win32ErrorText(code);
+        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s: %s", folder, name,
+                        reason.isNull() ? "unknown error" : reason.c_str());
+    }
+    return err;
+}
+
 }  // namespace
 
 ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const char* alias, const char* folder,
@@ -176,6 +191,18 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
     platform::DirectoryHandle target;
     if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
         return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
+    }
+    return writePackagedFileIn(err, manager, alias, target, folder, name, executable, readFailed);
+}
+
+ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
+                                const platform::DirectoryHandle& target, const char* folder, const char* name,
+                                bool executable, bool* readFailed) {
+    ErrorChain::release(err);
+    if (readFailed) *readFailed = false;
+    if (!validInstalledName(folder, name)) {
+        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
+                        folder ? folder : "(null)");
     }
     PackagedContent content(manager, alias);
     platform::ReplaceOptions options;
@@ -191,30 +218,29 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
         return wrapError(err, content.readError(), kWriteOrigin, readCode, "Could not read %s from the package for %s/%s",
                          alias, folder, name);
     }
-    if (code == platform::err::BadFileType) {
-        return newError(err, kWriteOrigin, int32_t(code), "Refusing to replace %s/%s: it is not a regular file",
-                        folder, name);
-    }
-    if (code != platform::err::Success) {
-        // The system's reason (a full disk, no access) is what the user can act on.
-        RefString reason = win32ErrorText(code);
-        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s: %s", folder, name,
-                        reason.isNull() ? "unknown error" : reason.c_str());
-    }
-    return err;
+    return writeOutcome(err, code, folder, name);
 }
 
 ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
                                bool executable, int mode) {
     ErrorChain::release(err);
-    if (!folder || folder[0] != '/' || !name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
-        std::strcmp(name, "..") == 0) {
+    if (!validInstalledName(folder, name)) {
         return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
                         folder ? folder : "(null)");
     }
     platform::DirectoryHandle target;
     if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
         return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
+    }
+    return writeInstalledFileIn(err, target, folder, name, data, size, executable, mode);
+}
+
+ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
+                                 const char* name, const void* data, size_t size, bool executable, int mode) {
+    ErrorChain::release(err);
+    if (!validInstalledName(folder, name)) {
+        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
+                        folder ? folder : "(null)");
     }
     platform::ReplaceOptions options;
     options.newMode = 0644;
@@ -224,17 +250,7 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
     options.forcedMode = mode;
     const platform::ErrorCode code =
         platform::replaceFileIn(target, name, std::string_view(static_cast<const char*>(data), size), options);
-    if (code == platform::err::BadFileType) {
-        return newError(err, kWriteOrigin, int32_t(code), "Refusing to replace %s/%s: it is not a regular file",
-                        folder, name);
-    }
-    if (code != platform::err::Success) {
-        // The system's reason (a full disk, no access) is what the user can act on.
-        RefString reason = win32ErrorText(code);
-        return newError(err, kWriteOrigin, int32_t(code), "Could not write %s/%s: %s", folder, name,
-                        reason.isNull() ? "unknown error" : reason.c_str());
-    }
-    return err;
+    return writeOutcome(err, code, folder, name);
 }
 
 bool looksExecutable(const void* data, size_t size) {

@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "installer/core/decompress_manager.h"
+#include "platform/filesystem.h"
 
 // True for a non-empty relative name none of whose parts (split at '/' and
 // '\') is "..", that does not start with a separator and has no drive
@@ -45,6 +46,16 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
 // `*readFailed`; nothing is replaced then either.
 ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const char* alias, const char* folder,
                               const char* name, bool executable, bool* readFailed = nullptr);
+
+// The two writes above into a folder the caller has already walked to and
+// holds open (`folder`, shown in messages as `shownFolder`): the look at
+// the name and the write then act in that one folder, and the folder is
+// not walked again for the write.
+ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& folder, const char* shownFolder,
+                                 const char* name, const void* data, size_t size, bool executable, int mode = -1);
+ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
+                                const platform::DirectoryHandle& folder, const char* shownFolder, const char* name,
+                                bool executable, bool* readFailed = nullptr);
 
 // True when the bytes begin an ELF executable or a "#!" script.
 bool looksExecutable(const void* data, size_t size);

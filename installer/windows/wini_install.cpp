@@ -501,18 +501,25 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         return true;
     }
 
-    // Recorded before they are made: a run killed in between leaves a
-    // record of folders that the undo passes over.
-    const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
-    if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
-    // Why the folder could not be made is what a failed write reports: the
-    // write itself would only find no folder.
+    // The folder is walked once and held: the look at the name and the
+    // write below both act in it. A folder that is there needs no more;
+    // one that the walk does not reach is made (its missing levels recorded
+    // before they are made: a run killed in between leaves a record of
+    // folders that the undo passes over) and walked again.
+    platform::SafePath target;
     std::string folderReason;
-    if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
-        failed = true;
-        ErrorChain why;
-        createPath(why, folder.c_str());
-        folderReason = why ? failureReason(why) : std::string();
+    if (target.open(path.c_str()) != platform::err::Success) {
+        const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
+        if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
+        // Why the folder could not be made is what a failed write reports:
+        // the write itself would only find no folder.
+        if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
+            failed = true;
+            ErrorChain why;
+            createPath(why, folder.c_str());
+            folderReason = why ? failureReason(why) : std::string();
+        }
+        target.open(path.c_str());
     }
     warnAboutChangeableDestination(ui, folder);
     if (ui) ui->setStatus(path.c_str());
@@ -569,10 +576,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     bool existed = false;
     bool differs = true;
     {
-        platform::SafePath target;
         platform::EntryStatus there;
-        if (target.open(path.c_str()) == platform::err::Success &&
-            target.status(&there) == platform::err::Success && there.type == platform::EntryType::Regular) {
+        if (target.isOpen() && target.status(&there) == platform::err::Success &&
+            there.type == platform::EntryType::Regular) {
             existed = true;
             differs = !sameAsPackaged(target, digest);
         }
@@ -646,11 +652,20 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             const std::string leaf = path.substr(path.rfind('/') + 1);
             const char* folderPath = parent.empty() ? "/" : parent.c_str();
             bool readFailed = false;
+            // In the folder held since the look at the name; through the
+            // path only when the walk did not reach it (the write then
+            // reports why).
             const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
                 if (wholeInMemory) {
                     const bool executable = entry.executable || looksExecutable(data, size_t(size));
+                    if (target.isOpen())
+                        return writeInstalledFileIn(writeError, target.folder(), folderPath, leaf.c_str(), data,
+                                                    size_t(size), executable);
                     return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
                 }
+                if (target.isOpen())
+                    return writePackagedFileIn(writeError, decompressManager, entry.alias, target.folder(), folderPath,
+                                               leaf.c_str(), entry.executable != 0, &readFailed);
                 return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
                                          entry.executable != 0, &readFailed);
             };
