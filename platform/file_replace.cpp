@@ -70,13 +70,17 @@ private:
 };
 
 // Writes the temporary file and renames it over `name` in the folder.
-// `existing` is the regular file being replaced (null: none).
+// `existing` is the regular file being replaced (null: none). With
+// `inPlace` (a descriptor of `name` itself, created exclusively by the
+// caller) the content goes there and nothing is renamed.
 ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const struct stat* existing,
-                    const ReplaceOptions& options) {
+                    const ReplaceOptions& options, int inPlace = -1) {
     const bool exact = existing || options.exactMode || options.forcedMode >= 0;
     std::string tempName;
-    int raw = -1;
-    if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
+    int raw = inPlace;
+    if (raw < 0) {
+        if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
+    }
     Descriptor fd(raw);
     ErrorCode code = err::Success;
     // One file write as the fault injection counts them, however many
@@ -110,6 +114,17 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
         }
     }
     if (code == err::Success && options.flushToDisk && !faults::syncsSkipped() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (inPlace >= 0) {
+        // The name is the file: a failed write takes it away again, while
+        // it is still the file this call made.
+        struct stat made{}, now{};
+        const bool identified = code != err::Success && ::fstat(fd.get(), &made) == 0;
+        if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
+        if (identified && ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
+            now.st_ino == made.st_ino)
+            ::unlinkat(dirFd, name, 0);
+        return code;
+    }
     if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
     if (code == err::Success && faults::shouldFail(faults::Rename, &code)) {
         // The injected failure stands for the rename's.
@@ -137,6 +152,16 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
     if (!folder.isOpen()) return err::InvalidHandle;
     if (!validName(name)) return err::InvalidName;
     const int dirFd = DirectoryAccess::descriptor(folder);
+    if (options.newFileInPlace) {
+        // Exclusive and without following links: anything at the name
+        // (also a dangling link) makes it fail, and the name is then
+        // replaced as below.
+        const bool exact = options.exactMode || options.forcedMode >= 0;
+        const int made = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  exact ? 0600 : options.newMode);
+        if (made >= 0) return replaceAt(dirFd, name, data, nullptr, options, made);
+        if (errno != EEXIST) return fromErrno(errno);
+    }
     struct stat st{};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return fromErrno(errno);

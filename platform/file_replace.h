@@ -40,6 +40,14 @@ struct ReplaceOptions {
     // bits as addExecuteBits does (content streamed from elsewhere shows
     // whether it is a program only as it passes).
     std::function<bool()> addExecuteBitsAfterWrite;
+    // A name that nothing holds (no file, link or anything else) is
+    // created there exclusively and written in place instead of through a
+    // temporary file renamed over it: two system calls less per new file.
+    // A write that fails removes it again, but a process killed mid-write
+    // leaves part of the file at the name, so only a caller that has made
+    // the name's record durable beforehand (the install run's journal,
+    // whose undo deletes what it names) may ask for it.
+    bool newFileInPlace = false;
 };
 
 // Content handed to a replacing write piece by piece, so that a file of any

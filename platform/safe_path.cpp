@@ -153,8 +153,34 @@ EntryType typeOf(mode_t mode) {
 
 }  // namespace
 
+namespace {
+
+// True when `path` is absolute and already in the normal form: no
+// backslash, no empty, "." or ".." component, no trailing separator (the
+// common case, returned as it is without splitting it).
+bool alreadyNormal(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '\\') return false;
+        if (c != '/') continue;
+        // The component that follows: not empty, ".", or "..".
+        const size_t next = i + 1;
+        if (next >= path.size() || path[next] == '/') return false;
+        if (path[next] == '.') {
+            const size_t after = next + 1;
+            if (after == path.size() || path[after] == '/') return false;
+            if (path[after] == '.' && (after + 1 == path.size() || path[after + 1] == '/')) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string normalizePath(const std::string& path) {
     if (path.empty()) return path;
+    if (alreadyNormal(path)) return path;
     std::string native = nativePath(path.c_str());
     const bool absolute = native[0] == '/';
     std::vector<std::string> kept;
@@ -272,6 +298,55 @@ ErrorCode SafePath::open(const char* path, LeafLinks leafLinks) {
     return err::Success;
 }
 
+ErrorCode SafePath::retarget(const std::string& leaf, const std::string& normalPath) {
+    if (!isOpen()) return err::InvalidHandle;
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos) return err::InvalidName;
+    leaf_ = leaf;
+    path_ = normalPath;
+    return err::Success;
+}
+
+ErrorCode HeldFolderWalk::open(const char* path, SafePath** out, bool* reused) {
+    *out = nullptr;
+    if (reused) *reused = false;
+    if (!path || !*path) {
+        forget();
+        return err::InvalidName;
+    }
+    const std::string normal = normalizePath(path);
+    std::string folder, leaf;
+    splitLast(normal, &folder, &leaf);
+    if (!folder_.empty() && folder == folder_ && held_.retarget(leaf, normal) == err::Success) {
+        *out = &held_;
+        if (reused) *reused = true;
+        return err::Success;
+    }
+    forget();
+    if (ErrorCode e = held_.open(normal.c_str())) return e;
+    if (!folder.empty() && folder[0] == '/') folder_ = folder;
+    *out = &held_;
+    return err::Success;
+}
+
+ErrorCode HeldFolderWalk::deleteFile(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SafePath* at = nullptr;
+        bool reused = false;
+        if (ErrorCode code = open(path, &at, &reused)) return code == err::InvalidName ? err::AccessDenied : code;
+        const ErrorCode code = at->unlink();
+        if (!(reused && (code == err::FileNotFound || code == err::PathNotFound))) return code;
+        forget();
+    }
+    return err::FileNotFound;
+}
+
+void HeldFolderWalk::forget() noexcept {
+    held_ = SafePath();
+    folder_.clear();
+}
+
 ErrorCode SafePath::status(EntryStatus* out) const {
     *out = EntryStatus{};
     if (!isOpen()) return err::InvalidHandle;
@@ -367,9 +442,8 @@ ErrorCode SafePath::replace(std::string_view data, const ReplaceOptions& options
 ErrorCode SafePath::unlink() const {
     if (!isOpen()) return err::InvalidHandle;
     const int dirFd = DirectoryAccess::descriptor(folder_);
-    struct stat st{};
-    if (::fstatat(dirFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+    // Without AT_REMOVEDIR the kernel refuses a folder itself (EISDIR): no
+    // look at the name first.
     if (::unlinkat(dirFd, leaf_.c_str(), 0) != 0) {
         const int e = errno;
         return e == EISDIR ? err::AccessDenied : fromErrno(e);

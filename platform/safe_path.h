@@ -87,6 +87,14 @@ public:
     // what it names (its folder and name), link by link.
     ErrorCode open(const char* path, LeafLinks leafLinks = LeafLinks::Keep);
 
+    // Points the path at another name of the folder it holds, without a
+    // walk: for a caller that acts on many names of one folder in turn
+    // (the install run, the uninstallation). The folder stays the one the
+    // walk vetted, as it does for one name whose path is changed meanwhile:
+    // a folder on the way swapped for a link later is never followed.
+    // InvalidName for a name with a '/', "." or "..".
+    ErrorCode retarget(const std::string& leaf, const std::string& normalPath);
+
     bool isOpen() const noexcept { return folder_.isOpen(); }
     const DirectoryHandle& folder() const noexcept { return folder_; }
     const std::string& leaf() const noexcept { return leaf_; }
@@ -135,6 +143,29 @@ private:
     DirectoryHandle folder_;
     std::string leaf_;
     std::string path_;
+};
+
+// The SafePath of one name after another, for a run that acts on many
+// names: a name in the folder of the one before (by its absolute,
+// normalised path) reuses the folder held for that one instead of walking
+// to it again, the way one SafePath acts on its name in the folder it
+// holds. A relative path is always walked (the current folder may change).
+class HeldFolderWalk {
+public:
+    // The SafePath of `path` (leaf links kept), or the walk's error.
+    // `reused` (when given) tells whether the held folder served.
+    ErrorCode open(const char* path, SafePath** out, bool* reused = nullptr);
+    // deleteFile (platform/filesystem.h) by this walk: a name the held
+    // folder no longer has is looked for again by a fresh walk, so a
+    // folder removed and made again meanwhile is found.
+    ErrorCode deleteFile(const char* path);
+    // The next open walks afresh (after a failure that may mean the held
+    // folder is gone).
+    void forget() noexcept;
+
+private:
+    SafePath held_;
+    std::string folder_;  // the held folder's normalised path; "" for none
 };
 
 }  // namespace platform

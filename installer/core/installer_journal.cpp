@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/file_utils.h"
@@ -98,9 +99,15 @@ std::vector<std::string> splitLines(const std::string& content) {
     return lines;
 }
 
-bool isJournalLine(const std::string& line) {
+// The end of the line that starts at `start` (past its '\n'), or of the text.
+size_t lineEnd(const std::string& text, size_t start) {
+    const size_t end = text.find('\n', start);
+    return end == std::string::npos ? text.size() : end + 1;
+}
+
+bool isJournalLine(std::string_view line) {
     const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
-    return line.compare(0, key.size(), key) == 0;
+    return line.substr(0, key.size()) == key;
 }
 
 // The mark's fields: kind and backup path ("" for "-").
@@ -111,31 +118,30 @@ void parseMark(std::string line, std::string* kind, std::string* backup) {
     if (backup) *backup = parts.size() < 2 || parts[1] == "-" ? std::string() : parts[1];
 }
 
-// Where the mark goes in a log without one: after the variable section.
-size_t markPosition(const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].compare(0, 8, "NUMVARS\t") != 0) continue;
-        size_t after = i + 1;
-        while (after < lines.size() && lines[after].compare(0, 4, "VAR\t") == 0) ++after;
-        return after;
+// Where the mark goes in a log without one: after the variable section,
+// else after the two header lines (an offset in the log's text).
+size_t markPosition(const std::string& content) {
+    size_t afterHeader = content.size();
+    size_t index = 0;
+    for (size_t start = 0; start < content.size(); ++index) {
+        const size_t end = lineEnd(content, start);
+        if (index == 1) afterHeader = end;
+        if (content.compare(start, 8, "NUMVARS\t") == 0) {
+            size_t after = end;
+            while (after < content.size() && content.compare(after, 4, "VAR\t") == 0) after = lineEnd(content, after);
+            return after;
+        }
+        start = end;
     }
-    return lines.size() < 2 ? lines.size() : 2;
+    return afterHeader;
 }
 
-bool writeLines(const char* path, const std::vector<std::string>& lines, unsigned mode) {
+// The log's whole text written in one piece beside it and renamed over it
+// (the lines of a large installation are not a call each).
+bool writeText(const char* path, const std::string& text, unsigned mode) {
     PlacedFile out;
     if (out.create(path) != platform::err::Success) return false;
-    // Gathered into blocks: one write per line would cost a system call for
-    // each of a large installation's records.
-    std::string block;
-    for (const std::string& line : lines) {
-        block += line;
-        if (block.size() >= 64 * 1024) {
-            out.write(block);
-            block.clear();
-        }
-    }
-    if (!block.empty()) out.write(block);
+    out.write(text);
     return out.commit(mode) == platform::err::Success;
 }
 
@@ -224,11 +230,17 @@ bool Installer::finishJournal(const char* logPath) {
     std::string content;
     unsigned mode = 0600;
     if (!readTrustedLog(logPath, content, mode)) return false;
-    std::vector<std::string> lines = splitLines(content);
-    std::vector<std::string> kept;
-    for (std::string& line : lines)
-        if (!isJournalLine(line)) kept.push_back(std::move(line));
-    if (!writeLines(logPath, kept, mode)) {
+    // The mark's lines go; every other byte stays (edited in place: a log
+    // of many records is not copied line by line).
+    for (size_t start = 0; start < content.size();) {
+        const size_t end = lineEnd(content, start);
+        if (isJournalLine(std::string_view(content).substr(start, end - start))) {
+            content.erase(start, end - start);
+            continue;
+        }
+        start = end;
+    }
+    if (!writeText(logPath, content, mode)) {
         log("ERROR: Could not mark the action log %s complete", logPath);
         return false;
     }
@@ -241,25 +253,29 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     std::string content;
     unsigned mode = 0600;
     if (!readTrustedLog(logPath, content, mode)) return false;
-    std::vector<std::string> lines = splitLines(content);
     std::string backup;
-    size_t at = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!isJournalLine(lines[i])) continue;
-        std::string kind;
-        parseMark(lines[i], &kind, &backup);
-        if (kind == "UNINSTALL") return true;
-        at = i;
-        break;
+    size_t at = std::string::npos;
+    size_t atEnd = 0;
+    for (size_t start = 0; start < content.size();) {
+        const size_t end = lineEnd(content, start);
+        if (isJournalLine(std::string_view(content).substr(start, end - start))) {
+            std::string kind;
+            parseMark(content.substr(start, end - start), &kind, &backup);
+            if (kind == "UNINSTALL") return true;
+            at = start;
+            atEnd = end;
+            break;
+        }
+        start = end;
     }
     const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" +
                              (backup.empty() ? std::string("-") : backup) + "\r\n";
-    if (at < lines.size()) {
-        lines[at] = mark;
+    if (at != std::string::npos) {
+        content.replace(at, atEnd - at, mark);
     } else {
-        lines.insert(lines.begin() + long(markPosition(lines)), mark);
+        content.insert(markPosition(content), mark);
     }
-    return writeLines(logPath, lines, mode);
+    return writeText(logPath, content, mode);
 }
 
 void Installer::recoverInterruptedRun(InstallerUI* ui) {

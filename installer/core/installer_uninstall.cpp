@@ -375,6 +375,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
 
     Table<DirRecord> dirRecords(100);
     std::vector<std::string> ownFolders;  // for the wildcard guard
+    // The logged files of one folder follow each other: the folder walked
+    // to for the first is held for the next ones.
+    platform::HeldFolderWalk removals;
     Table<RegistryKeyEntry> registryKeys(100);
     bool environmentChanged = false;
     int total = lines;
@@ -415,7 +418,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                     deferred.push_back(path);
                 } else if (create || over) {
                     if (ui) ui->keepAlive();
-                    platform::ErrorCode code = platform::deleteFile(path.c_str());
+                    platform::ErrorCode code = removals.deleteFile(path.c_str());
                     std::string text;
                     if (code == platform::err::Success) {
                         detail.Printf("File: %s (ok)", path.c_str());

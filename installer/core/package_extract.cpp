@@ -192,12 +192,12 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
     if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
         return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
     }
-    return writePackagedFileIn(err, manager, alias, target, folder, name, executable, readFailed);
+    return writePackagedFileIn(err, manager, alias, target, folder, name, executable, false, readFailed);
 }
 
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& target, const char* folder, const char* name,
-                                bool executable, bool* readFailed) {
+                                bool executable, bool journalled, bool* readFailed) {
     ErrorChain::release(err);
     if (readFailed) *readFailed = false;
     if (!validInstalledName(folder, name)) {
@@ -210,6 +210,7 @@ ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, con
     options.exactMode = false;
     options.flushToDisk = false;
     options.addExecuteBits = executable;
+    options.newFileInPlace = journalled;
     if (!executable) options.addExecuteBitsAfterWrite = [&content] { return content.executable(); };
     const platform::ErrorCode code = platform::replaceFileIn(target, name, content, options);
     if (content.readFailed()) {
@@ -220,6 +221,30 @@ ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, con
     }
     return writeOutcome(err, code, folder, name);
 }
+
+namespace {
+
+ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
+                           const char* name, const void* data, size_t size, bool executable, int mode,
+                           bool journalled) {
+    ErrorChain::release(err);
+    if (!validInstalledName(folder, name)) {
+        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
+                        folder ? folder : "(null)");
+    }
+    platform::ReplaceOptions options;
+    options.newMode = 0644;
+    options.exactMode = false;
+    options.flushToDisk = false;
+    options.addExecuteBits = executable;
+    options.forcedMode = mode;
+    options.newFileInPlace = journalled;
+    const platform::ErrorCode code =
+        platform::replaceFileIn(target, name, std::string_view(static_cast<const char*>(data), size), options);
+    return writeOutcome(err, code, folder, name);
+}
+
+}  // namespace
 
 ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
                                bool executable, int mode) {
@@ -232,26 +257,14 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
     if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
         return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
     }
-    return writeInstalledFileIn(err, target, folder, name, data, size, executable, mode);
+    return writeInstalled(err, target, folder, name, data, size, executable, mode, false);
 }
 
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
-                                 const char* name, const void* data, size_t size, bool executable, int mode) {
-    ErrorChain::release(err);
-    if (!validInstalledName(folder, name)) {
-        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
-                        folder ? folder : "(null)");
-    }
-    platform::ReplaceOptions options;
-    options.newMode = 0644;
-    options.exactMode = false;
-    options.flushToDisk = false;
-    options.addExecuteBits = executable;
-    options.forcedMode = mode;
-    const platform::ErrorCode code =
-        platform::replaceFileIn(target, name, std::string_view(static_cast<const char*>(data), size), options);
-    return writeOutcome(err, code, folder, name);
+                                 const char* name, const void* data, size_t size, bool executable, bool journalled) {
+    return writeInstalled(err, target, folder, name, data, size, executable, -1, journalled);
 }
+
 
 bool looksExecutable(const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -50,12 +50,14 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
 // The two writes above into a folder the caller has already walked to and
 // holds open (`folder`, shown in messages as `shownFolder`): the look at
 // the name and the write then act in that one folder, and the folder is
-// not walked again for the write.
+// not walked again for the write. With `journalled` (the caller has made a
+// record of the name durable whose undo deletes it) a new file is written
+// in place rather than through a temporary file (platform/file_replace.h).
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& folder, const char* shownFolder,
-                                 const char* name, const void* data, size_t size, bool executable, int mode = -1);
+                                 const char* name, const void* data, size_t size, bool executable, bool journalled);
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& folder, const char* shownFolder, const char* name,
-                                bool executable, bool* readFailed = nullptr);
+                                bool executable, bool journalled, bool* readFailed = nullptr);
 
 // True when the bytes begin an ELF executable or a "#!" script.
 bool looksExecutable(const void* data, size_t size);

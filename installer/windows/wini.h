@@ -32,6 +32,7 @@
 #include "installer/windows/run_program.h"
 #include "installer/windows/system_operations.h"
 #include "platform/process_list.h"
+#include "platform/safe_path.h"
 
 class Wini : public Installer {
 public:
@@ -241,6 +242,12 @@ public:
     // (emptied at the start of each install run).
     IniCreations iniCreations;
     // The destination folders looked at by this run, and those warned about.
+    // The folder of the file installed last, held for the next file of
+    // the same folder (the install run's files come folder by folder).
+    platform::HeldFolderWalk fileTargets;
+    // The saved description's path (normalised) for the run: the one file
+    // of the file sets that is never written in place.
+    std::string savedDescriptionPath;
     std::set<std::string> checkedDestinations;
     std::set<std::string> changeableDestinations;
 };

@@ -205,6 +205,7 @@ int Wini::install(InstallerUI* ui) {
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};
     getUninstallXmlFile(savedDescription, kPathSize);
+    savedDescriptionPath = platform::normalizePath(savedDescription);
     getInstallBackupFile(backupPath, kPathSize);
     // Nothing is changed unless every change can be journalled: without the
     // action log the installation could neither be rolled back after a
@@ -332,9 +333,11 @@ int Wini::install(InstallerUI* ui) {
 
     int fileError = 0;
     const int entryCount = files.count;
+    fileTargets.forget();
     for (int index = 0; index < entryCount; ++index) {
         if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
     }
+    fileTargets.forget();
 
     if (ui) ui->addDetail(nullptr, true);
     log("Main installation complete, error=%i", fileError);
@@ -506,9 +509,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // one that the walk does not reach is made (its missing levels recorded
     // before they are made: a run killed in between leaves a record of
     // folders that the undo passes over) and walked again.
-    platform::SafePath target;
+    platform::SafePath* target = nullptr;
     std::string folderReason;
-    if (target.open(path.c_str()) != platform::err::Success) {
+    if (fileTargets.open(path.c_str(), &target) != platform::err::Success) {
         const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
         if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
         // Why the folder could not be made is what a failed write reports:
@@ -519,7 +522,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             createPath(why, folder.c_str());
             folderReason = why ? failureReason(why) : std::string();
         }
-        target.open(path.c_str());
+        fileTargets.open(path.c_str(), &target);
     }
     warnAboutChangeableDestination(ui, folder);
     if (ui) ui->setStatus(path.c_str());
@@ -577,10 +580,10 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     bool differs = true;
     {
         platform::EntryStatus there;
-        if (target.isOpen() && target.status(&there) == platform::err::Success &&
+        if (target && target->status(&there) == platform::err::Success &&
             there.type == platform::EntryType::Regular) {
             existed = true;
-            differs = !sameAsPackaged(target, digest);
+            differs = !sameAsPackaged(*target, digest);
         }
     }
 
@@ -654,18 +657,24 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             bool readFailed = false;
             // In the folder held since the look at the name; through the
             // path only when the walk did not reach it (the write then
-            // reports why).
+            // reports why). A new file whose record the journal holds is
+            // written in place: a kill mid-write leaves a name that the
+            // undo deletes. Not the saved description: the undo of a
+            // killed run reads it when it is there, so it appears whole
+            // or not at all.
+            const bool journalled = (entry.logFlags & 1) != 0 && !existed && target &&
+                                    target->path() != savedDescriptionPath;
             const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
                 if (wholeInMemory) {
                     const bool executable = entry.executable || looksExecutable(data, size_t(size));
-                    if (target.isOpen())
-                        return writeInstalledFileIn(writeError, target.folder(), folderPath, leaf.c_str(), data,
-                                                    size_t(size), executable);
+                    if (target)
+                        return writeInstalledFileIn(writeError, target->folder(), folderPath, leaf.c_str(), data,
+                                                    size_t(size), executable, journalled);
                     return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
                 }
-                if (target.isOpen())
-                    return writePackagedFileIn(writeError, decompressManager, entry.alias, target.folder(), folderPath,
-                                               leaf.c_str(), entry.executable != 0, &readFailed);
+                if (target)
+                    return writePackagedFileIn(writeError, decompressManager, entry.alias, target->folder(), folderPath,
+                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed);
                 return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
                                          entry.executable != 0, &readFailed);
             };
@@ -678,6 +687,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                     text.c_str());
             }
             if (writeError) {
+                // The held folder may be what failed (removed meanwhile):
+                // the next file walks to its folder afresh.
+                fileTargets.forget();
                 if (debugLevel >= 3) log("- ERROR: Writing file failed (iores = %s)", text.c_str());
                 entryFailed = true;
                 failureText = folderReason.empty() ? failureReason(writeError) : folderReason;

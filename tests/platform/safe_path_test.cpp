@@ -74,6 +74,10 @@ TEST(NormalizePath, ResolvesDotsLexically) {
         {"/a/../..", "/"},            {"victim/sub/..", "victim"}, {"a\\b\\..\\c", "a/c"},
         {"../x", "../x"},             {"a/../..", ".."},          {"/", "/"},
         {"", ""},                     {".", "."},                 {"/opt/app/../../etc", "/etc"},
+        // Absolute paths already in the normal form come back as they are;
+        // names that only begin with dots are names.
+        {"/a/.b/..c/c.", "/a/.b/..c/c."}, {"/a/b/.", "/a/b"},     {"/a/b/..", "/a"},
+        {"/a/b\\c", "/a/b/c"},        {"/a//b", "/a/b"},          {"/a/b/", "/a/b"},
     };
     for (const Case& c : cases) EXPECT_EQ(normalizePath(c.in), c.out) << c.in;
 }
