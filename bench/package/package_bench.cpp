@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
         });
     };
     const Measure ours = writeEveryFile([&](ErrorChain& err, DecompressManager& manager, const char* alias) -> bool {
-        return extractPackagedFile(err, manager, alias, out.c_str(), nullptr);
+        return bool(extractPackagedFile(err, manager, alias, out.c_str(), nullptr));
     });
     const Measure tar = best(runs, [&] {
         reset(out);
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     // The same files streamed from the package into their files, as the
     // install run writes them: no file and no blob held whole.
     const Measure streamed = writeEveryFile([&](ErrorChain& err, DecompressManager& manager, const char* alias) -> bool {
-        return writePackagedFile(err, manager, alias, out.c_str(), alias, false);
+        return bool(writePackagedFile(err, manager, alias, out.c_str(), alias, false));
     });
     report("stream 2000 files / 256 MiB", streamed, "tar -xzf", tar, 1.0);
 
