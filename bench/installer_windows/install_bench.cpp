@@ -19,6 +19,10 @@
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
 // (cases: mixed, small, solid, large; all when none is named)
+// With BENCH_SKIP_SYNCS=1 the small and solid cases also show the ratio of
+// installs that skip the syncs to disk (the journal's, one per file), which
+// tar does not do: the share of the time that is durability. On a tmpfs a
+// sync costs next to nothing; on a disk it is the install's main cost.
 //
 // The uninstallation goal is for a tmpfs (/dev/shm); the large case needs
 // about 4 GiB of room in the work folder.
@@ -36,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/run_folder.h"
 #include "installer/windows/wini.h"
 #include "tools/package-writer/package_writer.h"
@@ -124,7 +129,11 @@ bool reportPeak(const char* what, const Series& ours, long limitMiB) {
 }
 
 // The installer of one run: bound to the package, initialised, quiet.
-int installOnce(const std::string& packagePath) {
+// With `skipSyncs` the journal's records and the other files are not
+// synced to disk (the fault seam's switch, never set in the product): how
+// much of the time is the durability tar does not pay for.
+int installOnce(const std::string& packagePath, bool skipSyncs = false) {
+    platform::faults::skipSyncs(skipSyncs);
     platform::RunFolderGuard runFolder;
     Wini wini(0, 0, 0, true);
     ErrorChain err;
@@ -169,7 +178,15 @@ struct Shape {
 struct Outcome {
     bool ok = false;
     Series install, uninstall, tar, rm;
+    Series unsynced;  // installs without syncs (when asked for)
 };
+
+// BENCH_SKIP_SYNCS=1 in the environment: each case also times installs
+// without syncs, and the small cases print that ratio beside the real one.
+bool timeWithoutSyncs() {
+    const char* value = std::getenv("BENCH_SKIP_SYNCS");
+    return value && *value && *value != '0';
+}
 
 // Writes the case's files as a package and as a tar.gz of the same tree,
 // then installs and uninstalls `runs` times and extracts and removes with
@@ -240,6 +257,18 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
             return outcome;
         }
         outcome.uninstall.add(un);
+        if (timeWithoutSyncs()) {
+            fs::remove_all(out);
+            sync();
+            const Measure bare = inChild([&] { return installOnce(packagePath, true); });
+            if (bare.status != 0) {
+                std::fprintf(stderr, "the install run without syncs failed\n");
+                return outcome;
+            }
+            outcome.unsynced.add(bare);
+            sync();
+            if (inChild([&] { return uninstallOnce(logPath); }).status != 0) return outcome;
+        }
     }
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(out);
@@ -295,6 +324,10 @@ int main(int argc, char** argv) {
             if (!o.ok) return 1;
             const std::string what = "install " + std::to_string(counts[k]) + " files of 1-4 KiB" + form;
             allMet &= report(what.c_str(), o.install, "tar -xzf", o.tar, 1.0);
+            if (!o.unsynced.seconds.empty()) {
+                // For information: the goal is for the run as it is.
+                report((what + " without syncs").c_str(), o.unsynced, "tar -xzf", o.tar, 1.0);
+            }
             if (stripes) allMet &= reportPeak(what.c_str(), o.install, 64);
             perFile[k] = o.install.min() / counts[k];
             if (k == 1 && !stripes) {
