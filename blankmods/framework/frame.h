@@ -59,9 +59,9 @@ public:
     TUtils::TindraParameterListDesc* description();
     bool descriptionBuilt() const { return built_.load(std::memory_order_acquire); }
 
-    const catalogue::PackedType& row() const { return *row_; }
+    const catalogue::PackedType& row() const { return catalogue_->types[index_]; }
     // The type's own interface ids, ended by 0.
-    const std::uint64_t* ownIds() const { return ownIds_; }
+    const std::uint64_t* ownIds() const { return catalogue::ownInterfaceIds(row().interfaces); }
 
 private:
     TUtils::TindraParameterListDesc* listDesc() {
@@ -70,9 +70,10 @@ private:
 
     // The host's description, held by value and constructed when it is built.
     alignas(TUtils::TindraParameterListDesc) unsigned char listDesc_[sizeof(TUtils::TindraParameterListDesc)];
+    // Nothing of the row is read until asked for: the 501 descriptors are all
+    // written at load, and this keeps each to 48 bytes.
     const catalogue::Packed* catalogue_;
-    const catalogue::PackedType* row_;
-    const std::uint64_t* ownIds_;
+    std::uint32_t index_;  // of the row in catalogue_->types
     std::atomic<bool> built_{false};
 };
 

@@ -96,7 +96,7 @@ void addRecords(TUtils::TindraParameterListDesc& desc, const Packed& catalogue, 
 // ---- descriptor ---------------------------------------------------------
 
 TypeDesc::TypeDesc(const Packed& catalogue, const catalogue::PackedType& row)
-    : catalogue_(&catalogue), row_(&row), ownIds_(catalogue::ownInterfaceIds(row.interfaces)) {}
+    : catalogue_(&catalogue), index_(static_cast<std::uint32_t>(&row - catalogue.types)) {}
 
 TypeDesc::~TypeDesc() {
     if (built_.load(std::memory_order_acquire)) listDesc()->~TindraParameterListDesc();
@@ -111,7 +111,7 @@ TUtils::TindraParameterListDesc* TypeDesc::description() {
     // stays null until the description is complete.
     auto* desc = ::new (listDesc_) TUtils::TindraParameterListDesc();
     try {
-        addRecords(*desc, *catalogue_, row_->firstRecord, row_->recordCount);
+        addRecords(*desc, *catalogue_, row().firstRecord, row().recordCount);
     } catch (...) {
         desc->~TindraParameterListDesc();
         throw;
@@ -121,12 +121,12 @@ TUtils::TindraParameterListDesc* TypeDesc::description() {
     return paramListDesc;
 }
 
-std::uint64_t TypeDesc::getClassID() const { return row_->classId; }
-const char* TypeDesc::getName() const { return catalogue_->textAt(row_->name); }
+std::uint64_t TypeDesc::getClassID() const { return row().classId; }
+const char* TypeDesc::getName() const { return catalogue_->textAt(row().name); }
 const char* TypeDesc::getDescription() const { return "Dummy"; }
 
 bool TypeDesc::supportsInterface(std::uint64_t id) const {
-    return id == TUtils::IID_TINDRA_PLUGIN || isIdInList(id, ownIds_);
+    return id == TUtils::IID_TINDRA_PLUGIN || isIdInList(id, ownIds());
 }
 
 Plugin* TypeDesc::newPlugin() {
