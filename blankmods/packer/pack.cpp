@@ -194,9 +194,9 @@ std::string sourceOf(const PackedCatalogue& packed) {
     out += "// position, name, classId, interfaces, firstRecord, recordCount\n"
            "const PackedType kTypes[] = {\n";
     for (const PackedType& t : packed.types())
-        out += "    {" + i32(t.position) + ", " + u(t.name) + "u, " + hex(t.classId) + "ull, static_cast<InterfaceSet>(" +
-               u(static_cast<unsigned>(t.interfaces)) + "), " + u(t.firstRecord) + "u, " + i32(t.recordCount) +
-               "},\n";
+        out += "    {" + i32(t.position) + ", " + u(t.name) + "u, " + hex(t.classId) +
+               "ull, static_cast<InterfaceSet>(" + u(static_cast<unsigned>(t.interfaces)) + "), " + u(t.firstRecord) +
+               "u, " + i32(t.recordCount) + "},\n";
     if (packed.types().empty()) out += "    {},\n";
     out += "};\n\n";
 
