@@ -8,6 +8,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/directory_access.h"
@@ -261,23 +263,32 @@ bool randomTail(const std::string& text, size_t from, size_t length) {
     return true;
 }
 
-// True when `entry` is a temporary name made beside `name`.
-bool isTemporaryOf(const std::string& entry, const std::string& name) {
-    const std::string replaced = "." + name.substr(0, 32) + ".tmp-";
-    if (entry.compare(0, replaced.size(), replaced) == 0 && randomTail(entry, replaced.size(), 12)) return true;
-    const std::string placed = "." + name + ".";
-    return entry.compare(0, placed.size(), placed) == 0 && randomTail(entry, placed.size(), 8);
-}
+// The names of one folder whose leftovers are looked for, keyed the way a
+// leftover's name shows them, so that each entry of the folder is matched
+// in one lookup whatever the number of names.
+struct SiblingNames {
+    std::unordered_set<std::string> names;       // ".name." + 8, "name.lock"
+    std::unordered_set<std::string> shortNames;  // ".name.tmp-" + 12 (the name cut at 32)
 
-}  // namespace
+    void add(const std::string& name) {
+        names.insert(name);
+        shortNames.insert(name.substr(0, 32));
+    }
+    // True when `entry` is a temporary made beside one of the names, or
+    // the lock file of one.
+    bool leftover(const std::string& entry) const {
+        const size_t n = entry.size();
+        if (n > 5 && entry.compare(n - 5, 5, ".lock") == 0 && names.count(entry.substr(0, n - 5))) return true;
+        if (n < 2 || entry[0] != '.') return false;
+        if (n > 18 && entry.compare(n - 17, 5, ".tmp-") == 0 && randomTail(entry, n - 12, 12) &&
+            shortNames.count(entry.substr(1, n - 18)))
+            return true;
+        return n > 10 && entry[n - 9] == '.' && randomTail(entry, n - 8, 8) && names.count(entry.substr(1, n - 10));
+    }
+};
 
-int removeStaleSiblings(const std::string& path) {
-    // The folder is walked by the safe path's rule and held: what is
-    // removed is looked at and unlinked in that one folder.
-    SafePath at;
-    if (path.empty() || at.open(path.c_str()) != err::Success) return 0;
-    const std::string name = at.leaf();
-    if (!validName(name.c_str()) || name == "." || name == "..") return 0;
+// Removes the leftovers of `names` in the folder held by `at`.
+int removeLeftoversIn(const SafePath& at, const SiblingNames& names) {
     const int dirFd = DirectoryAccess::descriptor(at.folder());
     const int listFd = ::dup(dirFd);
     if (listFd < 0) return 0;
@@ -287,10 +298,9 @@ int removeStaleSiblings(const std::string& path) {
         return 0;
     }
     std::vector<std::string> stale;
-    const std::string lockName = name + ".lock";
     while (struct dirent* entry = ::readdir(listing)) {
         const std::string entryName = entry->d_name;
-        if (isTemporaryOf(entryName, name) || entryName == lockName) stale.push_back(entryName);
+        if (names.leftover(entryName)) stale.push_back(entryName);
     }
     ::closedir(listing);
     int removed = 0;
@@ -300,7 +310,9 @@ int removeStaleSiblings(const std::string& path) {
         Descriptor file(fd);
         struct stat st{};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (entry == lockName) {
+        const bool lock = entry.size() > 5 && entry.compare(entry.size() - 5, 5, ".lock") == 0 &&
+                          names.names.count(entry.substr(0, entry.size() - 5));
+        if (lock) {
             // A lock file someone holds, or one with content, is not ours.
             if (st.st_size != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
         }
@@ -310,6 +322,46 @@ int removeStaleSiblings(const std::string& path) {
             now.st_dev != st.st_dev)
             continue;
         if (::unlinkat(dirFd, entry.c_str(), 0) == 0) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace
+
+int removeStaleSiblings(const std::string& path) { return removeStaleSiblings(std::vector<std::string>{path}); }
+
+int removeStaleSiblings(const std::vector<std::string>& paths) {
+    // The paths of one folder (as written) are handled together: the
+    // folder is walked by the safe path's rule once, held, and listed once,
+    // and what is removed is looked at and unlinked in that one folder.
+    struct Named {
+        const std::string* path;
+        std::string name;
+    };
+    std::unordered_map<std::string, std::vector<Named>> byFolder;
+    std::vector<std::string> order;
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        auto [it, fresh] = byFolder.try_emplace(folder);
+        if (fresh) order.push_back(folder);
+        it->second.push_back({&path, slash == std::string::npos ? path : path.substr(slash + 1)});
+    }
+    int removed = 0;
+    for (const std::string& folder : order) {
+        SafePath at;
+        SiblingNames names;
+        bool opened = false;
+        for (const Named& named : byFolder[folder]) {
+            const std::string& name = named.name;
+            if (!validName(name.c_str()) || name == "." || name == "..") continue;
+            // One walk serves the folder: the first path of it that opens.
+            if (!opened && at.open(named.path->c_str()) != err::Success) continue;
+            opened = true;
+            names.add(name);
+        }
+        if (opened) removed += removeLeftoversIn(at, names);
     }
     return removed;
 }

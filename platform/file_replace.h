@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error_codes.h"
 #include "platform/filesystem.h"
@@ -91,6 +92,9 @@ ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, cons
 // the effective user go, opened and unlinked inside the folder held open,
 // never through a link. The number removed.
 int removeStaleSiblings(const std::string& path);
+// The same for many paths: each folder is walked and listed once, however
+// many of the paths lie in it.
+int removeStaleSiblings(const std::vector<std::string>& paths);
 
 // An exclusive lock that serialises the read-modify-write of one file
 // between threads and processes: the lock file `path` + ".lock" beside it,

@@ -343,7 +343,7 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
 
     // First, so that the folders holding them can go (the unfinished backup
     // beside the backup path stays: the undo restores from it).
-    for (const std::string& path : written) platform::removeStaleSiblings(path);
+    platform::removeStaleSiblings(written);
     // A run killed before it saved its description is undone with this
     // one's (the same product's): a copy of its log names it instead.
     std::string undoLog = logPath;

@@ -309,13 +309,15 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // A run that was interrupted may have left unfinished copies beside
     // what its records name; they go first, so that the folders can.
     if (interrupted) {
+        std::vector<std::string> written;
         std::fseek(actionLogFile, 0, SEEK_SET);
         while (readLogLine(actionLogFile, line)) {
             trimLineEnd(line);
             if (!recordIs(line, "FILE") && !recordIs(line, "INI") && !recordIs(line, "SHORTCUT")) continue;
             std::vector<std::string> parts = splitFields(recordFields(line));
-            if (parts.size() >= 2) platform::removeStaleSiblings(cleanedPath(parts[1]));
+            if (parts.size() >= 2) written.push_back(cleanedPath(parts[1]));
         }
+        platform::removeStaleSiblings(written);
     }
 
     // Past the header and the variable section.

@@ -359,6 +359,23 @@ TEST_F(InstallRunKillTest, StaleTemporariesAndDeadRunFoldersAreRemoved) {
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(at("d/" + name))) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(at("d/" + name))) << name;
 
+    // Many files in a few folders at once (each folder listed once), with a
+    // name longer than the 32 characters a temporary keeps of it.
+    const std::string longName(40, 'n');
+    fs::create_directories(at("e"));
+    const std::vector<std::string> staleMany = {"d/.a.tmp-abcdef012345", "d/.a.b.k3j4h5g6", "d/a.b.lock",
+                                                "e/." + longName.substr(0, 32) + ".tmp-0123456789ab",
+                                                "e/." + longName + ".zz99yy88"};
+    const std::vector<std::string> keptMany = {"d/a", "d/a.b", "d/.a.b.tmp-abcdef01234", "d/.c.tmp-abcdef012345",
+                                               "e/" + longName, "e/.n.zz99yy88"};
+    for (const auto& name : staleMany) std::fclose(std::fopen(at(name).c_str(), "wb"));
+    for (const auto& name : keptMany) std::fclose(std::fopen(at(name).c_str(), "wb"));
+    EXPECT_EQ(platform::removeStaleSiblings(std::vector<std::string>{at("d/a"), at("e/" + longName), at("d/a.b"),
+                                                                     at("missing/x")}),
+              int(staleMany.size()));
+    for (const auto& name : staleMany) EXPECT_FALSE(fs::exists(at(name))) << name;
+    for (const auto& name : keptMany) EXPECT_TRUE(fs::exists(at(name))) << name;
+
     const std::string temp = platform::tempDirectory();
     const std::string dead = temp + "/norda-run-dead01";
     const std::string recent = temp + "/norda-run-recent";
