@@ -520,7 +520,10 @@ public:
     // installation) or finished (an interrupted uninstallation) before
     // anything else, and the user is told. Folders made for a log that was
     // never written, temporary files beside what the run wrote and dead run
-    // folders go too. Called with the product lock held.
+    // folders go too. The log gone by is the protected copy where the
+    // product has one (the installed log differing from it is said), else
+    // the installed log under the trust rules. Called with the product
+    // lock held.
     void recoverInterruptedRun(InstallerUI* ui);
     // Drops the in-progress mark from the action log at `logPath` (this
     // installation's when null): the run is complete. False when the log

@@ -11,9 +11,15 @@
 // before it does anything else, and says so.
 //
 // The mark: "JOURNAL" TAB "INSTALL" or "UNINSTALL" TAB the path of the
-// backup file being written beside its final path ("-" for none); the
-// backup's records are synced before the file they save is replaced, so a
-// killed run's backup holds every file it replaced.
+// backup file being written (beside its protected copy, or beside its
+// final path for a product that keeps none; "-" for none); the backup's
+// records are synced before the file they save is replaced, so a killed
+// run's backup holds every file it replaced.
+//
+// The log's protected copy (protected_copy.h) gets the head and every
+// record first, so it never holds less than the installed log; where it
+// exists the recovery goes by it, and the installed log (in a folder
+// another user may write) is only compared with it.
 //
 // One run per product: an exclusive lock in the state directory (one lock
 // file per product name, ignoring letter case), taken before previous
