@@ -381,11 +381,34 @@ int PXML::FindPathFrom(const char* path, int start, Table<int>* matches) const n
     return result;
 }
 
-void PXML::GetChildren(int index, Table<int>& out) const {
+void PXML::scanChildren(int index, Table<int>& out) const {
     out.step = -1;
     for (int i = 0; i < nodes.count; ++i) {
         if (nodes[i].parent == index) out.append(i);
     }
+}
+
+void PXML::GetChildren(int index, Table<int>& out) const {
+    // Below this size a scan costs less than building the index.
+    constexpr int32_t kIndexedFrom = 256;
+    if (nodes.count >= kIndexedFrom && index >= -1 && index < nodes.count) {
+        std::lock_guard<std::mutex> hold(childIndexLock_);
+        // The count tells an index left from before the nodes were cleared.
+        if (!childIndex_ || childIndex_->builtFor() != nodes.count) {
+            childIndex_.reset(new (std::nothrow) PXMLChildIndex);
+            if (childIndex_ && !childIndex_->build(*this)) childIndex_.reset();
+        }
+        if (childIndex_) {
+            childIndex_->children(index, out);
+            return;
+        }
+    }
+    scanChildren(index, out);
+}
+
+void PXML::forgetChildIndex() noexcept {
+    std::lock_guard<std::mutex> hold(childIndexLock_);
+    childIndex_.reset();
 }
 
 bool PXMLChildIndex::build(const PXML& document) {
@@ -418,7 +441,7 @@ bool PXMLChildIndex::build(const PXML& document) {
 void PXMLChildIndex::children(int index, Table<int>& out) const {
     if (!document_) return;
     if (index < -1 || index >= first_.count - 1) {
-        document_->GetChildren(index, out);
+        document_->scanChildren(index, out);
         return;
     }
     out.step = -1;
@@ -434,6 +457,7 @@ const char* PXML::GetAttribute(int index, const char* name) const noexcept {
 // PXML writers
 
 int PXML::appendNode(PXMLNode&& node) {
+    forgetChildIndex();
     int index = nodes.count;
     if (!nodes.resize(index + 1)) return -1;
     node.index = index;

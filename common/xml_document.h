@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -167,6 +169,8 @@ public:
     bool build(const PXML& document);
     // Appends the children of `index` (-1: top level) in document order.
     void children(int index, Table<int>& out) const;
+    // How many nodes the document had when the index was built.
+    int32_t builtFor() const noexcept { return first_.count - 1; }
 
 private:
     const PXML* document_ = nullptr;
@@ -205,6 +209,10 @@ public:
     // is appended to `matches` (may be null).
     int FindPathFrom(const char* path, int start, Table<int>* matches) const noexcept;
     // Appends the children of `index` (-1: top level) in document order.
+    // A large document answers from a child index made at the first call
+    // after it changed, so that a walk asking for the children of every
+    // section costs one pass over the document, not one per section. Calls
+    // from several threads may overlap; a change may not overlap any call.
     void GetChildren(int index, Table<int>& out) const;
     const char* GetAttribute(int index, const char* name) const noexcept;
 
@@ -251,6 +259,14 @@ public:
     Table<PXMLNode> nodes{-1};
 
 private:
+    friend class PXMLChildIndex;
+    // Every node whose parent is `index`, found by scanning.
+    void scanChildren(int index, Table<int>& out) const;
+    // Drops GetChildren's index: the nodes are about to change.
+    void forgetChildIndex() noexcept;
+    mutable std::mutex childIndexLock_;
+    mutable std::unique_ptr<PXMLChildIndex> childIndex_;
+
     int appendNode(PXMLNode&& node);
     // Parser helpers: a node from one tag's spans, and a leaf text decoded
     // into the arena.

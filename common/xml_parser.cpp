@@ -248,6 +248,7 @@ ErrorChain& PXML::ParseTags(ErrorChain& err, const char* text, int parent, int f
 
 ErrorChain& PXML::ParseText(ErrorChain& err, const char* text, size_t length, int parent, int flags) {
     ErrorChain::release(err);
+    forgetChildIndex();
     if (length >= size_t(kMaxText)) {
         return newError(err, nullptr, -1, "XML text too large (%lld bytes)", (long long)length);
     }

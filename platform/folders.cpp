@@ -109,14 +109,8 @@ std::string shellFolderLocation(int csidl) {
 }
 
 ErrorCode shellFolderPath(int csidl, std::string* out) {
-    const char* settingName = shellFolderSettingName(csidl);
-    if (!settingName) return err::InvalidParameter;
-    std::string path;
-    if (auto redirected = setting(settingName); redirected && !redirected->empty())
-        path = *redirected;
-    else
-        path = defaultPath(csidl & ~folder::FlagCreate);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (!shellFolderSettingName(csidl)) return err::InvalidParameter;
+    std::string path = shellFolderLocation(csidl);
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
         if (ErrorCode e = makeDirectories(path, 0755)) return e;

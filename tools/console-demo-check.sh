@@ -26,14 +26,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/asan}
 build=$(cd "$build" && pwd)
-installer=$build/installer/app/installer
-writer=$build/tools/package-writer/norda-package-writer
-platform=$build/tools/norda-platform/norda-platform
+source tools/demo/sandbox.sh
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 [[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
-for tool in "$installer" "$writer" "$platform"; do
-    [[ -x $tool ]] || { echo "console-demo-check: $tool is not built" >&2; exit 1; }
-done
+demo_tools console-demo-check "$build"
 
 work=$(mktemp -d /tmp/norda-console-demo-XXXXXX)
 socket="norda-console-demo-$$"
@@ -46,7 +42,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source tools/demo/sandbox.sh
 demo_sandbox "$work" "$platform"
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 mkdir -p "$work/setup"

@@ -4,7 +4,10 @@
 //  - 100,000 PostInstall action lists, each nested in the one before;
 //  - 50,000 dialogs (pages without elements or buttons, so that each gets
 //    the default line and buttons);
-//  - 40,000 -VARIABLE_ options on the command line.
+//  - 40,000 -VARIABLE_ options on the command line;
+//  - 40,000 sections whose children a step reads: empty file sets,
+//    environment and file-modification sections, and registry actions in
+//    one PostInstall list, 10,000 of each kind.
 // A case is met when the run ends (installed, or refused with a message)
 // within the goal; the last line the program printed is shown.
 //
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
     const int lists = 100000 * percent / 100;
     const int pages = 50000 * percent / 100;
     const int options = 40000 * percent / 100;
-    std::vector<Case> cases(3);
+    const int sections = 10000 * percent / 100;
+    std::vector<Case> cases(4);
     cases[0].name = std::to_string(lists) + " nested PostInstall lists";
     for (int i = 0; i < lists; ++i) cases[0].extra += "<PostInstall>";
     for (int i = 0; i < lists; ++i) cases[0].extra += "</PostInstall>";
@@ -129,6 +133,12 @@ int main(int argc, char** argv) {
     cases[2].name = std::to_string(options) + " -VARIABLE_ options";
     for (int i = 0; i < options; ++i)
         cases[2].options.push_back("-VARIABLE_V" + std::to_string(i) + "=value" + std::to_string(i));
+    cases[3].name = std::to_string(4 * sections) + " sections";
+    for (int i = 0; i < sections; ++i)
+        cases[3].extra += "<FileSet Name=\"s" + std::to_string(i) + "\"/><Environment/><ModifyFiles/>";
+    cases[3].extra += "<PostInstall>";
+    for (int i = 0; i < sections; ++i) cases[3].extra += "<Registry/>";
+    cases[3].extra += "</PostInstall>";
 
     double load[3] = {};
     if (getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -160,22 +160,29 @@ int main(int argc, char** argv) {
     std::printf("package %.1f MiB, tar.gz %.1f MiB\n", double(fs::file_size(packagePath)) / (1 << 20),
                 double(fs::file_size(archive)) / (1 << 20));
 
-    const Measure ours = best(runs, [&] {
-        reset(out);
-        sync();
-        return inChild([&] {
-            DecompressManager manager;
-            ErrorChain err;
-            if (manager.init(err, packagePath.c_str(), 0, 3)) return 1;
-            const FileRecordBlob& blob = manager.blob2();
-            for (int32_t i = 0; i < blob.records.count; ++i) {
-                if (extractPackagedFile(err, manager, blob.records[i].record.alias, out.c_str(), nullptr)) {
-                    std::fprintf(stderr, "%s\n", err.toString().c_str());
-                    return 1;
+    // Each run opens the package in a fresh child and writes every packaged
+    // file into `out` with `write`.
+    auto writeEveryFile = [&](auto write) {
+        return best(runs, [&] {
+            reset(out);
+            sync();
+            return inChild([&] {
+                DecompressManager manager;
+                ErrorChain err;
+                if (manager.init(err, packagePath.c_str(), 0, 3)) return 1;
+                const FileRecordBlob& blob = manager.blob2();
+                for (int32_t i = 0; i < blob.records.count; ++i) {
+                    if (write(err, manager, blob.records[i].record.alias)) {
+                        std::fprintf(stderr, "%s\n", err.toString().c_str());
+                        return 1;
+                    }
                 }
-            }
-            return 0;
+                return 0;
+            });
         });
+    };
+    const Measure ours = writeEveryFile([&](ErrorChain& err, DecompressManager& manager, const char* alias) -> bool {
+        return bool(extractPackagedFile(err, manager, alias, out.c_str(), nullptr));
     });
     const Measure tar = best(runs, [&] {
         reset(out);
@@ -186,23 +193,8 @@ int main(int argc, char** argv) {
 
     // The same files streamed from the package into their files, as the
     // install run writes them: no file and no blob held whole.
-    const Measure streamed = best(runs, [&] {
-        reset(out);
-        sync();
-        return inChild([&] {
-            DecompressManager manager;
-            ErrorChain err;
-            if (manager.init(err, packagePath.c_str(), 0, 3)) return 1;
-            const FileRecordBlob& blob = manager.blob2();
-            for (int32_t i = 0; i < blob.records.count; ++i) {
-                if (writePackagedFile(err, manager, blob.records[i].record.alias, out.c_str(),
-                                      blob.records[i].record.alias, false)) {
-                    std::fprintf(stderr, "%s\n", err.toString().c_str());
-                    return 1;
-                }
-            }
-            return 0;
-        });
+    const Measure streamed = writeEveryFile([&](ErrorChain& err, DecompressManager& manager, const char* alias) -> bool {
+        return bool(writePackagedFile(err, manager, alias, out.c_str(), alias, false));
     });
     report("stream 2000 files / 256 MiB", streamed, "tar -xzf", tar, 1.0);
 

@@ -1,6 +1,7 @@
 // The library's one initialiser and its only export. Registration walks the
-// catalogue's ranges in position order, so the order does not depend on the
-// order in which the linker placed the sources.
+// packed catalogue (written at build time from the rows, in position order),
+// so the order does not depend on the order in which the linker placed the
+// sources.
 #include "blankmods/framework/frame.h"
 
 namespace {
@@ -13,9 +14,7 @@ struct LoadedCatalogue {
     blankmods::Library library{descriptorSlots, kCatalogueCapacity};
 
     LoadedCatalogue() {
-        std::int32_t rangeCount = 0;
-        const blankmods::catalogue::Range* ranges = blankmods::catalogue::ranges(&rangeCount);
-        library.load(ranges, rangeCount);
+        library.load(blankmods::catalogue::packedCatalogue());
     }
 };
 

@@ -40,12 +40,12 @@ int LibDesc::enumPluginDescs(PluginDescEnumerator* enumerator) {
 
 // ---- load and unload ----------------------------------------------------
 
-void Library::registerType(const catalogue::TypeEntry& row) {
+void Library::registerType(const catalogue::Packed& catalogue, const catalogue::PackedType& row) {
     DescSlot& slot = slots_[built_];
     std::memset(slot.bytes, 0, sizeof slot.bytes);
-    // Builds the parameter description; on a host exception nothing of the
-    // descriptor remains and nothing is counted or linked.
-    auto* desc = ::new (slot.bytes) TypeDesc(row);
+    // Nothing of the host is called here: the parameter description is built
+    // when it is first needed (TypeDesc::description).
+    auto* desc = ::new (slot.bytes) TypeDesc(catalogue, row);
     ++built_;  // from here the descriptor is torn down at unload
 
     // The node comes first so that the count and the list always agree: a
@@ -56,12 +56,9 @@ void Library::registerType(const catalogue::TypeEntry& row) {
     ++registry_.pluginDescCount;
 }
 
-void Library::load(const catalogue::Range* ranges, std::int32_t rangeCount) {
-    for (std::int32_t r = 0; r < rangeCount; ++r) {
-        const catalogue::Range& range = ranges[r];
-        if (!range.types) continue;  // a range without rows yet
-        for (std::int32_t k = 0; k < range.count && built_ < capacity_; ++k) registerType(range.types[k]);
-    }
+void Library::load(const catalogue::Packed& catalogue) {
+    for (std::int32_t k = 0; k < catalogue.typeCount && built_ < capacity_; ++k)
+        registerType(catalogue, catalogue.types[k]);
     ::new (libDescStorage_) LibDesc(&registry_);
     libDescBuilt_ = true;
 }

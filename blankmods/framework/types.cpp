@@ -1,6 +1,7 @@
 // The descriptor and instance classes that every catalogue type is made of,
 // and the walk over a type's records.
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "blankmods/framework/frame.h"
@@ -8,7 +9,8 @@
 namespace blankmods {
 
 using catalogue::Op;
-using catalogue::Record;
+using catalogue::Packed;
+using catalogue::PackedRecord;
 
 bool isIdInList(std::uint64_t id, const std::uint64_t* list) {
     for (; *list; ++list)
@@ -18,85 +20,113 @@ bool isIdInList(std::uint64_t id, const std::uint64_t* list) {
 
 namespace {
 
-TUtils::Color colorOf(const Record& r) { return {r.v[0], r.v[1], r.v[2]}; }
-TUtils::AColor acolorOf(const Record& r) { return {r.v[0], r.v[1], r.v[2], r.v[3]}; }
-TUtils::Vector vectorOf(const Record& r, int at = 0) { return {r.v[at], r.v[at + 1], r.v[at + 2]}; }
-TUtils::Matrix matrixOf(const Record& r) { return {{vectorOf(r, 0), vectorOf(r, 3), vectorOf(r, 6)}}; }
-TUtils::Transform transformOf(const Record& r) { return {matrixOf(r), vectorOf(r, 9)}; }
+// A record's float components, read from the value pool.
+struct Values {
+    const Packed& c;
+    std::uint32_t at;
+    float operator[](int k) const { return c.valueAt(at + static_cast<std::uint32_t>(k)); }
+    TUtils::Color color() const { return {(*this)[0], (*this)[1], (*this)[2]}; }
+    TUtils::AColor acolor() const { return {(*this)[0], (*this)[1], (*this)[2], (*this)[3]}; }
+    TUtils::Vector vector(int k = 0) const { return {(*this)[k], (*this)[k + 1], (*this)[k + 2]}; }
+    TUtils::Matrix matrix() const { return {{vector(0), vector(3), vector(6)}}; }
+    TUtils::Transform transform() const { return {matrix(), vector(9)}; }
+};
 
 // Blocks are runs of plain records; a block inside a block is expanded too,
 // up to this depth, so that a table that refers to itself cannot loop.
 constexpr int kMaxBlockDepth = 4;
 
-void addRecordsAt(TUtils::TindraParameterListDesc& d, const Record* records, std::int32_t count, int depth) {
+void addRecordsAt(TUtils::TindraParameterListDesc& d, const Packed& c, std::uint32_t first, std::int32_t count,
+                  int depth) {
     for (std::int32_t k = 0; k < count; ++k) {
-        const Record& r = records[k];
-        const char* n = r.name;
-        const char* ds = r.description;
-        const char* ui = r.uiGuides;
+        const PackedRecord& r = c.records[first + static_cast<std::uint32_t>(k)];
+        const char* n = c.textAt(r.name);
+        const char* ds = c.textAt(r.description);
+        const char* ui = c.textAt(r.uiGuides);
+        const Values v{c, r.values};
         switch (r.op) {
             case Op::Int: d.addParamInt(n, r.i, r.count, ds, ui); break;
             case Op::Bool: d.addParamBool(n, r.i != 0, r.count, ds, ui); break;
-            case Op::Float: d.addParamFloat(n, r.v[0], r.count, ds, ui); break;
-            case Op::Double: d.addParamDouble(n, r.d, r.count, ds, ui); break;
-            case Op::Color: d.addParamColor(n, colorOf(r), r.count, ds, ui); break;
-            case Op::AColor: d.addParamAColor(n, acolorOf(r), r.count, ds, ui); break;
-            case Op::Vector: d.addParamVector(n, vectorOf(r), r.count, ds, ui); break;
-            case Op::Matrix: d.addParamMatrix(n, matrixOf(r), r.count, ds, ui); break;
-            case Op::Transform: d.addParamTransform(n, r.i, transformOf(r), r.count, ds, ui); break;
-            case Op::String: d.addParamString(n, r.s, r.count, ds, ui); break;
+            case Op::Float: d.addParamFloat(n, v[0], r.count, ds, ui); break;
+            case Op::Double: d.addParamDouble(n, c.doubleOf(r), r.count, ds, ui); break;
+            case Op::Color: d.addParamColor(n, v.color(), r.count, ds, ui); break;
+            case Op::AColor: d.addParamAColor(n, v.acolor(), r.count, ds, ui); break;
+            case Op::Vector: d.addParamVector(n, v.vector(), r.count, ds, ui); break;
+            case Op::Matrix: d.addParamMatrix(n, v.matrix(), r.count, ds, ui); break;
+            case Op::Transform: d.addParamTransform(n, r.i, v.transform(), r.count, ds, ui); break;
+            case Op::String: d.addParamString(n, c.textAt(r.s), r.count, ds, ui); break;
             case Op::Plugin: d.addParamPlugin(n, r.plugin, r.count, ds, ui); break;
             case Op::List:
                 d.addParam(n, static_cast<TUtils::TindraParameterType>(r.i), r.count, ds, ui);
                 break;
-            case Op::Texture: d.addParamTexture(n, acolorOf(r), r.count, ds, ui); break;
+            case Op::Texture: d.addParamTexture(n, v.acolor(), r.count, ds, ui); break;
             case Op::TextureNoDefault: d.addParamTexture(n, r.count, ds, ui); break;
-            case Op::TextureFloat: d.addParamTextureFloat(n, r.v[0], r.count, ds, ui); break;
+            case Op::TextureFloat: d.addParamTextureFloat(n, v[0], r.count, ds, ui); break;
             case Op::TextureFloatNoDefault: d.addParamTextureFloat(n, r.count, ds, ui); break;
             case Op::TextureInt: d.addParamTextureInt(n, r.i, r.count, ds, ui); break;
             case Op::TextureIntNoDefault: d.addParamTextureInt(n, r.count, ds, ui); break;
-            case Op::TextureVector: d.addParamTextureVector(n, vectorOf(r), r.count, ds, ui); break;
-            case Op::TextureMatrix: d.addParamTextureMatrix(n, matrixOf(r), r.count, ds, ui); break;
-            case Op::TextureTransform: d.addParamTextureTransform(n, transformOf(r), r.count, ds, ui); break;
+            case Op::TextureVector: d.addParamTextureVector(n, v.vector(), r.count, ds, ui); break;
+            case Op::TextureMatrix: d.addParamTextureMatrix(n, v.matrix(), r.count, ds, ui); break;
+            case Op::TextureTransform: d.addParamTextureTransform(n, v.transform(), r.count, ds, ui); break;
             case Op::OutTexture: d.addOutputParamTexture(n, ds, ui); break;
             case Op::OutTextureFloat: d.addOutputParamTextureFloat(n, ds, ui); break;
             case Op::OutTextureInt: d.addOutputParamTextureInt(n, ds, ui); break;
             case Op::OutTextureVector: d.addOutputParamTextureVector(n, ds, ui); break;
             case Op::OutTextureTransform: d.addOutputParamTextureTransform(n, ds, ui); break;
             case Op::Block:
-                if (r.block && depth < kMaxBlockDepth)
-                    addRecordsAt(d, r.block->records, r.block->count, depth + 1);
+                if (r.block != catalogue::kNone && static_cast<std::int32_t>(r.block) < c.blockCount &&
+                    depth < kMaxBlockDepth)
+                    addRecordsAt(d, c, c.blocks[r.block].first, c.blocks[r.block].count, depth + 1);
                 break;
         }
     }
 }
 
+// Serialises the building of descriptions. Building is rare (once per type
+// at most), so one lock for all types costs nothing worth a lock per type.
+std::mutex buildLock;
+
 }  // namespace
 
-void addRecords(TUtils::TindraParameterListDesc& desc, const Record* records, std::int32_t count) {
-    if (records) addRecordsAt(desc, records, count, 0);
+void addRecords(TUtils::TindraParameterListDesc& desc, const Packed& catalogue, std::uint32_t first,
+                std::int32_t count) {
+    addRecordsAt(desc, catalogue, first, count, 0);
 }
 
 // ---- descriptor ---------------------------------------------------------
 
-TypeDesc::TypeDesc(const catalogue::TypeEntry& row)
-    : row_(&row), ownIds_(catalogue::ownInterfaceIds(row.interfaces)) {
-    // listDesc is constructed by now; should an add operation throw, it is
-    // destroyed with the host's destructor and then the bases, before the
-    // exception leaves. paramListDesc stays null until the description is
-    // complete.
-    addRecords(listDesc, row.records, row.recordCount);
-    paramListDesc = &listDesc;
+TypeDesc::TypeDesc(const Packed& catalogue, const catalogue::PackedType& row)
+    : catalogue_(&catalogue), index_(static_cast<std::uint32_t>(&row - catalogue.types)) {}
+
+TypeDesc::~TypeDesc() {
+    if (built_.load(std::memory_order_acquire)) listDesc()->~TindraParameterListDesc();
 }
 
-TypeDesc::~TypeDesc() = default;
+TUtils::TindraParameterListDesc* TypeDesc::description() {
+    if (built_.load(std::memory_order_acquire)) return paramListDesc;
+    std::lock_guard<std::mutex> hold(buildLock);
+    if (built_.load(std::memory_order_relaxed)) return paramListDesc;
+    // Should an add operation throw, the host's destructor takes the
+    // description apart again before the exception leaves; paramListDesc
+    // stays null until the description is complete.
+    auto* desc = ::new (listDesc_) TUtils::TindraParameterListDesc();
+    try {
+        addRecords(*desc, *catalogue_, row().firstRecord, row().recordCount);
+    } catch (...) {
+        desc->~TindraParameterListDesc();
+        throw;
+    }
+    paramListDesc = desc;
+    built_.store(true, std::memory_order_release);
+    return paramListDesc;
+}
 
-std::uint64_t TypeDesc::getClassID() const { return row_->classId; }
-const char* TypeDesc::getName() const { return row_->name; }
+std::uint64_t TypeDesc::getClassID() const { return row().classId; }
+const char* TypeDesc::getName() const { return catalogue_->textAt(row().name); }
 const char* TypeDesc::getDescription() const { return "Dummy"; }
 
 bool TypeDesc::supportsInterface(std::uint64_t id) const {
-    return id == TUtils::IID_TINDRA_PLUGIN || isIdInList(id, ownIds_);
+    return id == TUtils::IID_TINDRA_PLUGIN || isIdInList(id, ownIds());
 }
 
 Plugin* TypeDesc::newPlugin() {
@@ -104,6 +134,7 @@ Plugin* TypeDesc::newPlugin() {
     if (!block) return nullptr;
     std::memset(block, 0, sizeof(TypeInstance));
     try {
+        description();  // the instance's parameter list is made from it
         return ::new (block) TypeInstance(this);
     } catch (...) {
         TypeInstance::operator delete(block);
@@ -115,6 +146,9 @@ void TypeDesc::deletePlugin(Plugin* instance) { delete instance; }
 
 void TypeDesc::registerPlugin(TUtils::TindraPluginHost* host) {
     if (!host) return;
+    // Built before the host hears of the type, so that a failure leaves the
+    // host without a descriptor rather than with one lacking its parameters.
+    description();
     host->addPluginDesc(this);
     if (paramListDesc) paramListDesc->registerParameters(host, this);
 }

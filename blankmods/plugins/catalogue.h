@@ -1,7 +1,9 @@
 // The catalogue of plug-in types as data: one row per type in registration
 // order, each with its records in the order they are added to the host's
 // parameter-list description. Every descriptor of the library is made from
-// these rows; nothing else in the library knows a type's parameters.
+// these rows; nothing else in the library knows a type's parameters. The
+// library itself compiles them packed (packed_catalogue.h), as the build's
+// packer writes them out.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 
 #include "common/file_utils.h"
 #include "common/xml_document.h"
+#include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 
 namespace {
@@ -27,10 +28,11 @@ PXML* XMLDocumentCache::find(const char* applicationName) {
     return found ? *found : nullptr;
 }
 
-ErrorChain& XMLDocumentCache::load(ErrorChain& err, const char* applicationName, const char* path) {
+ErrorChain& XMLDocumentCache::load(ErrorChain& err, const char* applicationName, const std::string& text) {
     ErrorChain::release(err);
     PXML* document = new PXML;
-    if (document->ParseFileStrict(err, path, xmlcheck::All)) {
+    // The text ends at its first NUL byte, as a description read from a file does.
+    if (document->ParseText(err, text.c_str(), std::strlen(text.c_str()), -1, xmlcheck::All)) {
         delete document;
         return err;
     }
@@ -56,20 +58,24 @@ ErrorChain& Installer::getAppXMLData(ErrorChain& err, const char* applicationNam
     if (!document) {
         char logPath[kPathSize] = {};
         if (!getApplicationActionLog(applicationName, logPath, kPathSize) || !logPath[0]) return err;
-        std::FILE* file = InstallerFileUtils::openFile(logPath, "rb");
-        if (!file) {
-            const int code = errno;
-            RefString text = errnoText(code);
-            return newError(err, kOrigin, code, "Failed opening %s for reading: %s", logPath,
-                            text.empty() ? "<Unknown>" : text.c_str());
-        }
+        // Another installation's log and the description it names are read
+        // only when they can be trusted (root's, written by nobody else, no
+        // link at their name) and never waited on: a user who can write
+        // that installation's folder must not choose what this run reads.
+        std::FILE* file = openTrustedLog(err, logPath);
+        if (!file) return wrapError(err, err, kOrigin, -1, "Failed opening %s for reading", logPath);
         char line[kPathSize] = {};
         const bool read = std::fgets(line, sizeof line, file) != nullptr;
         std::fclose(file);
         if (!read) return newError(err, kOrigin, -1, "Could not read the installation log file");
         size_t length = std::strlen(line);
         while (length > 0 && isTrailingBlank(line[length - 1])) line[--length] = 0;
-        if (cache.load(err, applicationName, line)) {
+        std::string text;
+        if (readTrustedLog(err, line, text, "installation description", ActionLogFormat::kMaxDescriptionBytes)) {
+            const int code = err.code();
+            return wrapError(err, err, kOrigin, code, "Failed parsing installation XML file");
+        }
+        if (cache.load(err, applicationName, text)) {
             const int code = err.code();
             return wrapError(err, err, kOrigin, code, "Failed parsing installation XML file");
         }

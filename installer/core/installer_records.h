@@ -173,10 +173,10 @@ public:
     void clear() noexcept;
     // The cached document of the application; null when none.
     PXML* find(const char* applicationName);
-    // Parses the file and caches it under the name, replacing an earlier
-    // one; a parse failure caches nothing and returns the parser's error
-    // (installer_app_data.cpp).
-    ErrorChain& load(ErrorChain& err, const char* applicationName, const char* path);
+    // Parses the description's text and caches it under the name,
+    // replacing an earlier one; a parse failure caches nothing and returns
+    // the parser's error (installer_app_data.cpp).
+    ErrorChain& load(ErrorChain& err, const char* applicationName, const std::string& text);
 
     StringMap<PXML*> documents;
 };

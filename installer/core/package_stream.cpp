@@ -68,29 +68,26 @@ ErrorChain& PackageFileReader::fill(ErrorChain& err, int64_t position) {
     return err;
 }
 
+namespace {
+// Copies into a caller's buffer, so that read() shares copyTo()'s walk.
+class BufferSink : public ByteSink {
+public:
+    explicit BufferSink(void* buffer) : out_(static_cast<uint8_t*>(buffer)) {}
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        ErrorChain::release(err);
+        std::memcpy(out_, data, size);
+        out_ += size;
+        return err;
+    }
+
+private:
+    uint8_t* out_;
+};
+}  // namespace
+
 ErrorChain& PackageFileReader::read(ErrorChain& err, int64_t position, void* buffer, int64_t size) {
-    ErrorChain::release(err);
-    if (!open_ || position < 0 || size < 0 || position > size_ || size > size_ - position) {
-        return newError(err, kReader, -3, "The range at %lld of %lld bytes is not in the package (size %lld)",
-                        (long long)position, (long long)size, (long long)size_);
-    }
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (size > 0) {
-        if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
-            if (fill(err, position)) return err;
-            if (position < bufferStart_ || position >= bufferStart_ + bufferLength_) {
-                return newError(err, kReader, -3, "The package ended at %lld, before its stated size %lld",
-                                (long long)position, (long long)size_);
-            }
-        }
-        const int64_t offset = position - bufferStart_;
-        const int64_t piece = bufferLength_ - offset < size ? bufferLength_ - offset : size;
-        std::memcpy(out, buffer_.get() + offset, size_t(piece));
-        out += piece;
-        position += piece;
-        size -= piece;
-    }
-    return err;
+    BufferSink sink(buffer);
+    return copyTo(err, position, size, sink);
 }
 
 ErrorChain& PackageFileReader::copyTo(ErrorChain& err, int64_t position, int64_t size, ByteSink& sink) {

@@ -140,11 +140,32 @@ public:
 // True when the existing regular file's content equals the packaged one
 // (its MD5 is the package's); a file of 1 GiB or more is never read, nor
 // anything but a regular file (a link at the name is not followed).
+// The file is hashed in pieces, so that comparing a large file costs no
+// more memory than a small one.
 bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
-    std::string content;
-    if (path.readAll(&content, uint64_t(kCompareLimit - 1)) != platform::err::Success) return false;
+    platform::FileHandle in;
+    if (path.openForRead(&in) != platform::err::Success) return false;
+    struct Closer {
+        platform::FileHandle fd;
+        ~Closer() { platform::closeFile(fd); }
+    } closer{in};
+    int64_t size = 0;
+    if (platform::fileSize(in, &size) != platform::err::Success || size < 0 || size >= kCompareLimit) return false;
+    Md5Context context;
+    context.init();
+    static thread_local uint8_t chunk[size_t(1) << 16];
+    int64_t total = 0;
+    for (;;) {
+        size_t got = 0;
+        if (platform::readFile(in, chunk, sizeof chunk, &got) != platform::err::Success) return false;
+        if (got == 0) break;
+        total += int64_t(got);
+        // A file that grows while it is read is not taken for the packaged one.
+        if (total >= kCompareLimit) return false;
+        context.update(chunk, got);
+    }
     uint8_t actual[16];
-    Md5(content.data(), int(content.size()), actual);
+    context.finish(actual);
     return std::memcmp(actual, digest, 16) == 0;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blankmods/framework/frame.h"
+#include "blankmods/packer/pack.h"
 #include "tindra/host_support.h"
 
 namespace frame_test {
@@ -65,12 +66,14 @@ private:
     }
 };
 
-// One descriptor built from a row, in static-like storage.
+// One descriptor made from a row, in static-like storage, with its parameter
+// description built as the host's first request for it would build it.
 class OneType {
 public:
-    explicit OneType(const blankmods::catalogue::TypeEntry& row) {
+    explicit OneType(const blankmods::catalogue::TypeEntry& row) : packed_(row) {
         std::memset(slot_.bytes, 0, sizeof slot_.bytes);
-        desc = ::new (slot_.bytes) blankmods::TypeDesc(row);
+        desc = ::new (slot_.bytes) blankmods::TypeDesc(packed_.view(), packed_.view().types[0]);
+        desc->description();
     }
     ~OneType() { desc->~TypeDesc(); }
     OneType(const OneType&) = delete;
@@ -79,6 +82,7 @@ public:
     blankmods::TypeDesc* desc;
 
 private:
+    blankmods::packer::PackedCatalogue packed_;
     blankmods::DescSlot slot_;
 };
 

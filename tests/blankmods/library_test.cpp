@@ -76,14 +76,12 @@ std::vector<std::string> exportedSymbols(const std::string& path) {
     return names;
 }
 
-// The catalogue registered in-process (no load-time initialiser here), with
-// each type's dump lines under its own position.
+// The catalogue rows packed and registered in-process (no load-time
+// initialiser here), with each type's dump lines under its own position.
 class InProcessCatalogue {
 public:
-    InProcessCatalogue() : slots_(501), library_(slots_.data(), 501) {
-        std::int32_t rangeCount = 0;
-        const Range* all = ranges(&rangeCount);
-        library_.load(all, rangeCount);
+    InProcessCatalogue() : packed_(rows(), rowRangeCount()), slots_(501), library_(slots_.data(), 501) {
+        library_.load(packed_.view());
         TUtils::TindraPluginHost host;
         for (std::int32_t k = 0; k < library_.builtCount(); ++k) {
             blankmods::TypeDesc* desc = library_.built(k);
@@ -100,6 +98,17 @@ public:
     long totalRecords = 0;
 
 private:
+    static const Range* rows() {
+        std::int32_t count = 0;
+        return ranges(&count);
+    }
+    static std::int32_t rowRangeCount() {
+        std::int32_t count = 0;
+        ranges(&count);
+        return count;
+    }
+
+    blankmods::packer::PackedCatalogue packed_;
     std::vector<blankmods::DescSlot> slots_;
     blankmods::Library library_;
 };
@@ -201,6 +210,39 @@ TEST(BuiltLibrary, LoadsEnumeratesNewestFirstAndUnloadsEverything) {
     EXPECT_EQ(hc::liveBlocks(), before + static_cast<long>(catalogue.names.size()));  // one node each
     ASSERT_EQ(dlclose(handle), 0);
     EXPECT_EQ(hc::liveBlocks(), before);
+}
+
+// Loading and enumerating asks the host for no description; the first
+// registration of a type builds that type's alone, and the unload destroys it.
+TEST(BuiltLibrary, BuildsADescriptionOnlyWhenTheHostAsksForIt) {
+    hc::reset();
+    const long descriptions = hc::liveListDescs();
+    void* handle = dlopen(BLANKMODS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto get = reinterpret_cast<PluginLibDesc* (*)()>(dlsym(handle, "getLibDesc"));
+    ASSERT_NE(get, nullptr);
+    struct First final : PluginDescEnumerator {
+        PluginDesc* desc = nullptr;
+        int onPluginDesc(PluginDesc* d) override {
+            desc = d;
+            return 0;
+        }
+    } first;
+    ASSERT_EQ(get()->enumPluginDescs(&first), 1);
+    EXPECT_EQ(hc::liveListDescs(), descriptions);
+    EXPECT_EQ(hc::addCalls(), 0);
+    EXPECT_EQ(static_cast<TUtils::TindraPluginDesc*>(first.desc)->paramListDesc, nullptr);
+
+    {
+        TUtils::TindraPluginHost host;
+        first.desc->registerPlugin(&host);
+        ASSERT_NE(host.parametersOf(first.desc), nullptr);
+        EXPECT_EQ(hc::liveListDescs(), descriptions + 1);
+        EXPECT_EQ(hc::addCalls(), host.parametersOf(first.desc)->callCount());
+        first.desc->unregisterPlugin(&host);
+    }
+    ASSERT_EQ(dlclose(handle), 0);
+    EXPECT_EQ(hc::liveListDescs(), descriptions);
 }
 
 TEST(HostTool, ChecksEveryTypeAndFindsNothingLeft) {

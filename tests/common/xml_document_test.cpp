@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "temp_dir_fixture.h"
 
 #include <algorithm>
@@ -278,6 +281,60 @@ TEST_F(XmlSaveTest, ManyTopLevelElementsKeepTheirChildren) {
 // The child index answers as GetChildren does for every node: parsed
 // nesting, nodes added later under earlier parents, a node whose parent
 // comes after it, and a parent outside the document.
+// A large document answers GetChildren from an index: the answers stay
+// those of a scan however the document changes between calls, and calls
+// from several threads at once agree.
+TEST(XmlDocument, GetChildrenOfALargeDocumentFollowsEveryChange) {
+    PXML doc;
+    ErrorChain err;
+    std::string text = "<R>";
+    for (int i = 0; i < 300; ++i) text += "<S><A/><B>" + std::to_string(i) + "</B></S>";
+    text += "</R>";
+    const auto expectAsScan = [&](const char* when) {
+        for (int node = -2; node <= doc.count() + 1; ++node) {
+            std::vector<int> want;
+            for (int i = 0; i < doc.count(); ++i)
+                if (doc[i].parent == node) want.push_back(i);
+            Table<int> got;
+            doc.GetChildren(node, got);
+            ASSERT_EQ(tableOf(got), want) << when << ", node " << node;
+        }
+    };
+    doc.ParseTags(err, text.c_str(), -1, xmlcheck::All);
+    ASSERT_FALSE(err);
+    ASSERT_GT(doc.count(), 256);
+    expectAsScan("parsed");
+    ASSERT_GE(doc.AddNode(1, "Late", "t"), 0);
+    ASSERT_GE(doc.SetPathText(0, "S/New", "n", true), 0);
+    expectAsScan("after nodes were added");
+    doc.ParseTags(err, "<T><U/></T>", 2, xmlcheck::All);
+    ASSERT_FALSE(err);
+    expectAsScan("after a parse under a node");
+    doc.nodes.clear();
+    doc.ParseTags(err, "<Q><P/></Q>", -1, xmlcheck::All);
+    ASSERT_FALSE(err);
+    expectAsScan("after the nodes were cleared and parsed again");
+
+    doc.nodes.clear();
+    doc.ParseTags(err, text.c_str(), -1, xmlcheck::All);
+    ASSERT_FALSE(err);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int node = 0; node < doc.count(); ++node) {
+                Table<int> got;
+                doc.GetChildren(node, got);
+                int expected = 0;
+                for (int i = node + 1; i < doc.count(); ++i) expected += doc[i].parent == node;
+                if (got.count != expected) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(XmlDocument, ChildIndexAnswersAsGetChildren) {
     PXML doc;
     ErrorChain err;

@@ -3,7 +3,10 @@
 // VARIABLE_ options, the answer file (its errors, outside input, the exact
 // round trip of what the writer writes) and the variable listing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -240,6 +243,60 @@ TEST_F(DefaultValues, OtherInstallationsDescriptionsAreParsedOncePerApplication)
     EXPECT_FALSE(err) << "a failed parse is tried again";
     EXPECT_STREQ(value.c_str(), "3");
     ErrorChain::release(err);
+}
+
+// Another installation's log and the description it names steer what this
+// run reads: either one behind a link, written by another user or owned by
+// one is refused, and no value comes from it.
+TEST_F(DefaultValues, OtherInstallationsFilesAreReadOnlyWhenTrusted) {
+    const std::string description = "<NordaGroupInstallation><A>1</A></NordaGroupInstallation>";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& log, const std::string& xml)> spoil;
+    };
+    const Case cases[] = {
+        {"the description behind a link",
+         [&](const std::string&, const std::string& xml) {
+             writeBytes(xml + ".real", description);
+             ASSERT_EQ(::symlink((xml + ".real").c_str(), xml.c_str()), 0);
+         }},
+        {"the log behind a link",
+         [&](const std::string& log, const std::string& xml) {
+             writeBytes(xml, description);
+             writeBytes(log + ".real", xml + "\r\n");
+             ASSERT_EQ(::symlink((log + ".real").c_str(), log.c_str()), 0);
+         }},
+        {"a description anyone can write",
+         [&](const std::string&, const std::string& xml) {
+             writeBytes(xml, description);
+             ASSERT_EQ(::chmod(xml.c_str(), 0666), 0);
+         }},
+        {"a log another user owns",
+         [&](const std::string& log, const std::string& xml) {
+             writeBytes(xml, description);
+             if (::geteuid() == 0) ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+             else ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = at("other" + std::to_string(n) + ".log");
+        const std::string xml = at("other" + std::to_string(n) + ".xml");
+        ++n;
+        if (std::string(c.name).find("log behind") == std::string::npos) writeBytes(log, xml + "\r\n");
+        c.spoil(log, xml);
+        DefaultsInstaller installer;
+        installer.logs = {{"Other", log}};
+        ErrorChain err;
+        RefString value;
+        installer.getAppXMLData(err, "Other", "NordaGroupInstallation/A", value);
+        ASSERT_TRUE(err);
+        EXPECT_NE(std::string(ErrorChain::toString(err).c_str()).find("is refused"), std::string::npos)
+            << ErrorChain::toString(err).c_str();
+        EXPECT_TRUE(value.empty());
+        ErrorChain::release(err);
+    }
 }
 
 TEST_F(DefaultValues, MalformedElementsAndTriggers) {

@@ -42,10 +42,23 @@ struct Layout {
     bool reversed;
 };
 
-class StreamedRead : public ::testing::TestWithParam<Layout> {};
+class StreamedRead : public ::testing::TestWithParam<Layout> {
+protected:
+    // Writes the files in the layout under test and opens the package.
+    void open(DecompressManager& manager, PackageLayout& pkg) {
+        pkg.blob2.solid = GetParam().solid;
+        pkg.blob2.stripes = GetParam().stripes;
+        pkg.blob2.reverseStripeTable = GetParam().reversed;
+        const std::string path = writePackage(dir_, "p.bin", pkg);
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
+    }
+
+private:
+    TempDir dir_;
+};
 
 TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
-    TempDir dir;
     const size_t beyond = PackageFileReader::kBufferSize * 3 + 777;
     const std::vector<std::pair<std::string, Bytes>> files = {
         {"small", text("small")},
@@ -56,13 +69,10 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
     PackageLayout pkg;
     for (const auto& [alias, content] : files) pkg.blob2.files.push_back(file(alias, content));
     pkg.blob2.files.push_back(duplicate("again", "noise"));
-    pkg.blob2.solid = GetParam().solid;
-    pkg.blob2.stripes = GetParam().stripes;
-    pkg.blob2.reverseStripeTable = GetParam().reversed;
-    const std::string path = writePackage(dir, "p.bin", pkg);
     DecompressManager manager;
+    open(manager, pkg);
+    if (HasFatalFailure()) return;
     ErrorChain err;
-    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
 
     // Front to back, back to front, and the duplicate in between.
     const char* order[] = {"small", "noise", "words", "tail", "tail", "words", "again", "small", "noise"};
@@ -84,17 +94,13 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
 }
 
 TEST_P(StreamedRead, ARefusedPieceEndsThatReadOnly) {
-    TempDir dir;
     const Bytes big = makeContent(PackageFileReader::kBufferSize * 4, 23, false);
     PackageLayout pkg;
     pkg.blob2.files = {file("big", big), file("after", text("after"))};
-    pkg.blob2.solid = GetParam().solid;
-    pkg.blob2.stripes = GetParam().stripes;
-    pkg.blob2.reverseStripeTable = GetParam().reversed;
-    const std::string path = writePackage(dir, "p.bin", pkg);
     DecompressManager manager;
+    open(manager, pkg);
+    if (HasFatalFailure()) return;
     ErrorChain err;
-    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
 
     Collect refusing(int64_t(big.size() / 2));
     manager.streamFile(err, "big", refusing, nullptr);
@@ -116,7 +122,6 @@ TEST_P(StreamedRead, ARefusedPieceEndsThatReadOnly) {
 // costs about two inflations of the blob, not one per file.
 TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
     if (!GetParam().solid) GTEST_SKIP() << "a plain blob inflates each file on its own";
-    TempDir dir;
     std::vector<Bytes> contents;
     PackageLayout pkg;
     int64_t total = 0;
@@ -125,13 +130,10 @@ TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
         total += int64_t(contents.back().size());
         pkg.blob2.files.push_back(file("f" + std::to_string(i), contents.back()));
     }
-    pkg.blob2.solid = true;
-    pkg.blob2.stripes = GetParam().stripes;
-    pkg.blob2.reverseStripeTable = GetParam().reversed;
-    const std::string path = writePackage(dir, "p.bin", pkg);
     DecompressManager manager;
+    open(manager, pkg);
+    if (HasFatalFailure()) return;
     ErrorChain err;
-    ASSERT_FALSE(manager.init(err, path.c_str(), 0, 3)) << err.toString().c_str();
     ASSERT_TRUE(manager.blob2().solidStream);
     const SolidStream& solid = *manager.blob2().solidStream;
 

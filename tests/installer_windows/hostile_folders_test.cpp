@@ -88,25 +88,6 @@ protected:
         fs::rename(at(relative), at(relative + ".moved"));
         plantLink(at(victimFolder), relative);
     }
-    // An uninstallation that may fail: its result, and its run time.
-    int uninstallRun(RecordingUI& ui, std::string* log = nullptr) {
-        TestWini u;
-        ErrorChain err;
-        const std::string actionLog = at("app/uninstall/install.log");
-        if (u.init(err, actionLog.c_str(), 0, InstallerMode::Uninstall)) {
-            ADD_FAILURE() << err.toString().c_str();
-            return -99;
-        }
-        try {
-            u.initUninstall(&ui, &u.console);
-        } catch (const GenericError& error) {
-            ADD_FAILURE() << error.message();
-            return -98;
-        }
-        const int result = u.uninstall(&ui, nullptr);
-        if (log) *log = logText(u);
-        return result;
-    }
     void expectVictimUntouched() { EXPECT_TRUE(victimState(at("victim")) == victimBefore) << "the victim changed"; }
 
     std::map<std::string, Entry> victimBefore;

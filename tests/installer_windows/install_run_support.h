@@ -119,16 +119,16 @@ protected:
         ASSERT_EQ(wini.initialize(nullptr), 0);
     }
 
-    // Uninstalls with a fresh installer on the action log the run left.
-    int uninstall() {
+    // Uninstalls with a fresh installer on the action log the run left: its
+    // result, and the installer's record of the run in `log`.
+    int uninstallRun(RecordingUI& ui, std::string* log = nullptr) {
         TestWini u;
         ErrorChain err;
-        const std::string log = at("app/uninstall/install.log");
-        if (u.init(err, log.c_str(), 0, InstallerMode::Uninstall)) {
+        const std::string actionLog = at("app/uninstall/install.log");
+        if (u.init(err, actionLog.c_str(), 0, InstallerMode::Uninstall)) {
             ADD_FAILURE() << err.toString().c_str();
             return -99;
         }
-        RecordingUI ui;
         try {
             u.initUninstall(&ui, &u.console);
         } catch (const GenericError& error) {
@@ -136,7 +136,15 @@ protected:
             return -98;
         }
         const int result = u.uninstall(&ui, nullptr);
-        if (result != 0) ADD_FAILURE() << logText(u);
+        if (log) *log = logText(u);
+        return result;
+    }
+    // The same, for an uninstallation that must succeed.
+    int uninstall() {
+        RecordingUI ui;
+        std::string log;
+        const int result = uninstallRun(ui, &log);
+        if (result != 0) ADD_FAILURE() << log;
         return result;
     }
 

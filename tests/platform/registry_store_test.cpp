@@ -237,9 +237,12 @@ TEST(RegistryStore, KilledWritersLeaveTheOldOrTheNewStateAndNoLeftovers) {
                   err::Success);
     }
     for (int round = 0; round < 4; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(started[0]);
             const std::string big(32 * 1024, 'x');
             for (int i = 0;; ++i) {
                 // One call makes both keys: after a kill, both or neither.
@@ -249,9 +252,16 @@ TEST(RegistryStore, KilledWritersLeaveTheOldOrTheNewStateAndNoLeftovers) {
                 if (createKey(rootKey(Root::CurrentUser), path, access::AllAccess, &k)) ::_exit(2);
                 setStringValue(k, "Big", big);
                 closeKey(k);
+                // The kill comes after the first write, however slow the
+                // machine: a round that wrote nothing would show nothing.
+                if (i == 0 && ::write(started[1], "1", 1) != 1) ::_exit(3);
             }
         }
-        ::usleep(static_cast<useconds_t>(60000 + round * 40000));
+        ::close(started[1]);
+        char signal = 0;
+        const ssize_t got = ::read(started[0], &signal, 1);
+        ::close(started[0]);
+        if (got == 1) ::usleep(static_cast<useconds_t>(20000 + round * 40000));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

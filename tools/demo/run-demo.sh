@@ -10,16 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
-installer=$build/installer/app/installer
-writer=$build/tools/package-writer/norda-package-writer
-platform=$build/tools/norda-platform/norda-platform
-for tool in "$installer" "$writer" "$platform"; do
-    [[ -x $tool ]] || { echo "run-demo: $tool is not built" >&2; exit 1; }
-done
+source tools/demo/sandbox.sh
+demo_tools run-demo "$build"
 
 work=$(mktemp -d /tmp/norda-demo-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-source tools/demo/sandbox.sh
 demo_sandbox "$work" "$platform"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 

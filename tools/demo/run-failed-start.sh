@@ -9,16 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
-installer=$build/installer/app/installer
-writer=$build/tools/package-writer/norda-package-writer
-platform=$build/tools/norda-platform/norda-platform
-for tool in "$installer" "$writer" "$platform"; do
-    [[ -x $tool ]] || { echo "run-failed-start: $tool is not built" >&2; exit 1; }
-done
+source tools/demo/sandbox.sh
+demo_tools run-failed-start "$build"
 
 work=$(mktemp -d /tmp/norda-failed-start-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-source tools/demo/sandbox.sh
 demo_sandbox "$work" "$platform"
 
 # The demo package with a program that does not exist among its additional

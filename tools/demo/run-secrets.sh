@@ -12,16 +12,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
-installer=$build/installer/app/installer
-writer=$build/tools/package-writer/norda-package-writer
-platform=$build/tools/norda-platform/norda-platform
-for tool in "$installer" "$writer" "$platform"; do
-    [[ -x $tool ]] || { echo "run-secrets: $tool is not built" >&2; exit 1; }
-done
+source tools/demo/sandbox.sh
+demo_tools run-secrets "$build"
 
 work=$(mktemp -d /tmp/norda-secrets-XXXXXX)
 trap "${KEEP_WORK:+:} rm -rf \"$work\"" EXIT
-source tools/demo/sandbox.sh
 demo_sandbox "$work" "$platform"
 
 password='Pw-7f3Q-secret-91'

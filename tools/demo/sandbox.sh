@@ -1,5 +1,18 @@
-# Sourced by the demo scripts and checks: puts a run of the installer in a
-# sandbox below one work folder. The state directory, the product root,
+# Sourced by the demo scripts and checks.
+#
+# demo_tools SCRIPT_NAME BUILD_FOLDER sets `installer`, `writer` and
+# `platform` to the built tools, or ends the script saying which is missing.
+demo_tools() {
+    local name=$1 build=$2 tool
+    installer=$build/installer/app/installer
+    writer=$build/tools/package-writer/norda-package-writer
+    platform=$build/tools/norda-platform/norda-platform
+    for tool in "$installer" "$writer" "$platform"; do
+        [[ -x $tool ]] || { echo "$name: $tool is not built" >&2; exit 1; }
+    done
+}
+
+# demo_sandbox puts a run of the installer in a sandbox below one work folder. The state directory, the product root,
 # TMPDIR, HOME and the XDG folders lie there, and so does every well-known
 # folder (program files, the common program files folder with the
 # machine-wide cleanup log, the menus, /var/lib ...): nothing is written

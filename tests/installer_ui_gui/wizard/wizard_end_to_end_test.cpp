@@ -62,14 +62,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     ASSERT_TRUE(toolkit.IsOk());
 
     const fs::path package = base / "demo.bin";
-    {
-        Machine writer(base / "writer");
-        ASSERT_EQ(writer.run({PACKAGE_WRITER_TOOL, "--dir1", DEMO_PACKAGE_DIR, "--file1",
-                              std::string("uninstaller=") + INSTALLER_EXE, "-o", package.string()},
-                             "writer.txt"),
-                  0)
-            << readFile(writer.base / "writer.txt");
-    }
+    ASSERT_EQ(writeDemoPackage(base, package), "");
 
     // The console run: unattended (the licence accepted on the command
     // line), then its registered uninstall command.
@@ -92,32 +85,13 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     const std::string consoleRemoved = console.snapshot();
 
     // The graphical run, page by page.
-    Machine gui(base / "gui");
-    DebugLog log{gui.base / "tmp"};
-    Robot robot;
-    const pid_t installer =
-        gui.start({(gui.base / "setup/installer").string(), "-bin=" + package.string(), "-debug=1"}, "install.txt");
-    auto page = [&](const char* name) {
-        const bool entered = log.waitFor(std::string("Setting dialog \"") + name + "\"");
-        EXPECT_TRUE(entered) << "the wizard never showed " << name << "\n" << log.text();
-        robot.settle();
-        return entered;
-    };
-    // Gives the input again while the next page does not come: a busy
-    // machine may drop synthetic input that arrives before the window is
-    // ready for it. `attempt` counts from 0.
+    WizardRun run(base / "gui", package);
+    Machine& gui = run.machine;
+    DebugLog& log = run.log;
+    Robot& robot = run.robot;
+    auto page = [&](const char* name) { return run.page(name); };
     auto advance = [&](const std::function<void(int attempt)>& input, const char* next) {
-        const std::string needle = std::string("Setting dialog \"") + next + "\"";
-        const int before = log.count(needle);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            input(attempt);
-            if (waitUntil([&] { return log.count(needle) > before; }, 8s)) {
-                robot.settle();
-                return true;
-            }
-        }
-        ADD_FAILURE() << "the wizard never showed " << next << "\n" << log.text();
-        return false;
+        return run.advance(input, next);
     };
     bool ok = page("Welcome");
     if (ok) {
@@ -154,30 +128,15 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         ok = advance([&](int) { robot.key(WXK_RETURN); }, "Finish");
     }
     // Finish ends the wizard: Enter again while the process goes on.
-    auto finish = [&](pid_t process, int& status) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            robot.key(WXK_RETURN);  // "&Finish"
-            if (waitUntil(
-                    [&] {
-                        int raw = 0;
-                        if (::waitpid(process, &raw, WNOHANG) != process) return false;
-                        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                        return true;
-                    },
-                    8s))
-                return true;
-        }
-        return false;
-    };
     int status = -1;
     bool ended = false;
     if (ok) {
         robot.screenshot("wizard-5-finish");
-        ended = finish(installer, status);
-    }
-    if (!ended) {
-        ::kill(installer, SIGKILL);
-        ::waitpid(installer, nullptr, 0);
+        for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+            robot.key(WXK_RETURN);  // "&Finish"
+            status = run.waitForExit(8s);
+            ended = status >= 0;
+        }
     }
     ASSERT_TRUE(ended) << "the wizard did not end\n" << log.text();
     EXPECT_EQ(status, 0) << readFile(gui.base / "install.txt");
