@@ -132,6 +132,7 @@ ErrorChain& PFileConsole::Close(ErrorChain& err) {
 }
 
 void PFileConsole::Write(const char* data, unsigned length) {
+    if (beforeWrite && data) beforeWrite(data, length);
     if (mirror && data) mirror->append(data, length);
     if (!stream || stream->OpenCount() == 0) return;
     ErrorChain ignored;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/error.h"
@@ -85,6 +86,10 @@ public:
     // When set, every line is also appended here (not owned): a log that
     // must survive a failed write keeps its whole text to save again.
     std::string* mirror = nullptr;
+    // When set, called with every line before this file gets it: a copy
+    // that must never hold less than this file (the protected copy of the
+    // action log) is written through it.
+    std::function<void(const char* data, unsigned length)> beforeWrite;
 
 private:
     PFileStream* stream = nullptr;

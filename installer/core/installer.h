@@ -520,7 +520,10 @@ public:
     // installation) or finished (an interrupted uninstallation) before
     // anything else, and the user is told. Folders made for a log that was
     // never written, temporary files beside what the run wrote and dead run
-    // folders go too. Called with the product lock held.
+    // folders go too. The log gone by is the protected copy where the
+    // product has one (the installed log differing from it is said), else
+    // the installed log under the trust rules. Called with the product
+    // lock held.
     void recoverInterruptedRun(InstallerUI* ui);
     // Drops the in-progress mark from the action log at `logPath` (this
     // installation's when null): the run is complete. False when the log
@@ -578,9 +581,26 @@ public:
     // `kept`, which is gone by); nothing when they are the same.
     void noteInstalledLogDifference(const char* installedLog, const std::string& content, const std::string& kept,
                                     InstallerUI* ui);
-    // The journal's in-progress mark taken out of the protected copy too,
-    // when the installed log is marked complete (the registration).
+    // The journal's in-progress mark taken out of the protected copy,
+    // before the installed log is marked complete (the registration).
     void markProtectedLogComplete();
+    // The journal's UNINSTALL mark put into the protected copy (keeping the
+    // unfinished backup its mark names), before the installed log gets it.
+    // True when there is no protected copy or it is marked.
+    bool markProtectedLogUninstalling();
+    // Once an uninstallation has undone the records and removed the
+    // registration: the protected copy keeps only what is left to do (the
+    // header without its backup file, the variables, the UNINSTALL mark and
+    // the folders), so that a run killed from here on is finished without
+    // undoing anything twice.
+    void reduceProtectedLogToCleanup();
+    // From now on every line the action log writer writes reaches the
+    // protected copy first, appended and synced (the copy must already
+    // hold what the writer's file holds). False (said in the debug log)
+    // when the copy cannot be opened for appending.
+    bool followProtectedLog();
+    // Ends that; the copy is closed.
+    void stopFollowingProtectedLog();
     // The same for the registered uninstallation's child, whose open log
     // is a copy of the protected one: compared with the log its
     // registration names, once.
@@ -592,6 +612,12 @@ public:
     bool protectedNoted = false;
     // The final action log as last kept (what later appends extend).
     std::string protectedLogText;
+    // The protected copy opened for appending while it follows the writer.
+    PFileConsole protectedLogWriter;
+    // Set by the recovery of a killed run around the integrated
+    // uninstallation it runs on a copy of the protected log: the
+    // uninstaller goes by the protected copies of that registration.
+    bool customLogIsProtected = false;
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;

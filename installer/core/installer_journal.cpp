@@ -11,9 +11,15 @@
 // before it does anything else, and says so.
 //
 // The mark: "JOURNAL" TAB "INSTALL" or "UNINSTALL" TAB the path of the
-// backup file being written beside its final path ("-" for none); the
-// backup's records are synced before the file they save is replaced, so a
-// killed run's backup holds every file it replaced.
+// backup file being written (beside its protected copy, or beside its
+// final path for a product that keeps none; "-" for none); the backup's
+// records are synced before the file they save is replaced, so a killed
+// run's backup holds every file it replaced.
+//
+// The log's protected copy (protected_copy.h) gets the head and every
+// record first, so it never holds less than the installed log; where it
+// exists the recovery goes by it, and the installed log (in a folder
+// another user may write) is only compared with it.
 //
 // One run per product: an exclusive lock in the state directory (one lock
 // file per product name, ignoring letter case), taken before previous
@@ -35,11 +41,13 @@
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/placed_file.h"
+#include "installer/core/protected_copy.h"
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/run_folder.h"
 #include "platform/threads.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -226,6 +234,10 @@ bool Installer::finishJournal(const char* logPath) {
         if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) return false;
         logPath = own;
     }
+    // The protected copy first: a run killed in between leaves the mark
+    // only in the installed log, which the next run drops (the protected
+    // copy says the installation is complete).
+    markProtectedLogComplete();
     if (!readJournalMark(logPath, nullptr, nullptr)) return true;
     std::string content;
     unsigned mode = 0600;
@@ -244,12 +256,13 @@ bool Installer::finishJournal(const char* logPath) {
         log("ERROR: Could not mark the action log %s complete", logPath);
         return false;
     }
-    markProtectedLogComplete();
     return true;
 }
 
 bool Installer::markJournalUninstalling(const char* logPath) {
-    if (!logPath || !*logPath || !pathExists(logPath)) return true;
+    // The protected copy first: it is what a recovery goes by.
+    const bool protectedMarked = markProtectedLogUninstalling();
+    if (!logPath || !*logPath || !pathExists(logPath)) return protectedMarked;
     std::string content;
     unsigned mode = 0600;
     if (!readTrustedLog(logPath, content, mode)) return false;
@@ -261,7 +274,7 @@ bool Installer::markJournalUninstalling(const char* logPath) {
         if (isJournalLine(std::string_view(content).substr(start, end - start))) {
             std::string kind;
             parseMark(content.substr(start, end - start), &kind, &backup);
-            if (kind == "UNINSTALL") return true;
+            if (kind == "UNINSTALL") return protectedMarked;
             at = start;
             atEnd = end;
             break;
@@ -275,7 +288,7 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     } else {
         content.insert(markPosition(content), mark);
     }
-    return writeText(logPath, content, mode);
+    return writeText(logPath, content, mode) && protectedMarked;
 }
 
 void Installer::recoverInterruptedRun(InstallerUI* ui) {
@@ -309,10 +322,42 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
         platform::deleteFile(pending.c_str());
     }
 
-    std::string kind, backupTemporary;
-    if (!readJournalMark(logPath, &kind, &backupTemporary)) return;
     char name[512] = {};
     getFullname(name, sizeof name);
+    // Without its log, what a removal killed midway left of the protected
+    // copies stands for nothing.
+    if (name[0] && !protected_copy::hasLog(name)) protected_copy::removeAll(name);
+    // The protected copy, where the product has one, is what the run wrote
+    // and what the recovery goes by: it got every record first, and the
+    // installed log (in a folder another user may write) is only compared
+    // with it. It is read through a private copy checked as it was taken.
+    const std::string kept = protected_copy::hasLog(name)
+                                 ? protected_copy::pathOf(name, protected_copy::Kind::Log)
+                                 : std::string();
+    char keptCopy[kPathSize] = {};
+    if (!kept.empty()) {
+        ErrorChain refused;
+        if (getTempFileName(keptCopy, kPathSize) != 0 || !keptCopy[0] ||
+            copyTrustedLog(refused, kept.c_str(), keptCopy, "action log", ActionLogFormat::kMaxLogBytes)) {
+            log("ERROR: The protected copy %s of the action log of %s cannot be read; no interrupted run is undone%s%s",
+                kept.c_str(), name, refused ? ": " : "", refused ? refused.newest()->text : "");
+            if (keptCopy[0]) platform::deleteFile(keptCopy);
+            return;
+        }
+    }
+    const char* guide = kept.empty() ? logPath : keptCopy;
+    std::string kind, backupTemporary;
+    if (!readJournalMark(guide, &kind, &backupTemporary)) {
+        // The protected copy says the last run finished: a mark left in the
+        // installed log (a run killed between the two) is dropped.
+        if (!kept.empty() && readJournalMark(logPath, nullptr, nullptr)) {
+            log("The action log %s is marked in progress but its protected copy %s is not; the mark is dropped",
+                logPath, kept.c_str());
+            finishJournal(logPath);
+        }
+        if (keptCopy[0]) platform::deleteFile(keptCopy);
+        return;
+    }
     char text[1024];
     formatBounded(text, sizeof text,
                   kind == "UNINSTALL" ? "An interrupted uninstallation of %s was found; finishing it first"
@@ -323,12 +368,18 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
         ui->setStatus(text);
         ui->addDetail(text, true);
     }
+    if (!kept.empty() && pathExists(logPath)) {
+        std::string content;
+        ErrorChain ignored;
+        if (!readTrustedLog(ignored, keptCopy, content, "action log", ActionLogFormat::kMaxLogBytes))
+            noteInstalledLogDifference(logPath, content, kept, ui);
+    }
 
     // What the killed run may have left beside the files it wrote.
     std::vector<std::string> written;
     char backupPath[kPathSize] = {};
     {
-        std::FILE* file = platform::openCFile(logPath, "rb");
+        std::FILE* file = platform::openCFile(guide, "rb");
         std::string line;
         for (int index = 0; file && readLogLine(file, line); ++index) {
             trimLineEnd(line);
@@ -344,13 +395,15 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
     // First, so that the folders holding them can go (the unfinished backup
     // beside the backup path stays: the undo restores from it).
     platform::removeStaleSiblings(written);
-    // A run killed before it saved its description is undone with this
-    // one's (the same product's): a copy of its log names it instead.
-    std::string undoLog = logPath;
+    // A run killed before it saved its description, or whose description
+    // lies where it cannot be trusted (and that kept no protected copy of
+    // it), is undone with this one's (the same product's): a copy of its
+    // log names it instead.
+    std::string undoLog = guide;
     char descriptionCopy[kPathSize] = {};
     char logCopy[kPathSize] = {};
     {
-        std::FILE* file = platform::openCFile(logPath, "rb");
+        std::FILE* file = platform::openCFile(guide, "rb");
         std::string first;
         bool overlong = false;
         const bool read = file && readLogLine(file, first, &overlong) && !overlong;
@@ -360,7 +413,14 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
         unsigned mode = 0600;
         AliasData own;
         ErrorChain err;
-        if (read && !first.empty() && !pathExists(first.c_str()) && readTrustedLog(logPath, content, mode) &&
+        const std::string keptDescription =
+            kept.empty() ? std::string() : protected_copy::pathOf(name, protected_copy::Kind::Description);
+        std::string described, why;
+        const bool describedUsable =
+            (!keptDescription.empty() && pathExists(keptDescription.c_str())) ||
+            (read && platform::readTrustedFile(first.c_str(), ActionLogFormat::kMaxDescriptionBytes, &described,
+                                               &why) == platform::err::Success);
+        if (read && !first.empty() && !describedUsable && readTrustedLog(guide, content, mode) &&
             !decompressFile(err, "install.xml", own, nullptr) && getTempFileName(descriptionCopy, kPathSize) == 0 &&
             getTempFileName(logCopy, kPathSize) == 0) {
             std::unique_ptr<char[]> held(own.data);
@@ -375,12 +435,15 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
         }
     }
     int result = 0;
+    customLogIsProtected = !kept.empty();
     try {
         result = runIntegratedUninstall(ui, name, undoLog.c_str(), false);
     } catch (const GenericError& error) {
         log("%s", error.message());
         result = -1;
     }
+    customLogIsProtected = false;
+    if (keptCopy[0]) platform::deleteFile(keptCopy);
     if (logCopy[0]) platform::deleteFile(logCopy);
     if (descriptionCopy[0]) platform::deleteFile(descriptionCopy);
     if (name[0]) unregisterApplication(name);
@@ -392,6 +455,8 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
         if (pathExists(logPath) && readJournalMark(logPath, nullptr, nullptr)) platform::deleteFile(logPath);
         if (!backupTemporary.empty() && pathExists(backupTemporary.c_str()))
             platform::deleteFile(backupTemporary.c_str());
+        // Nothing of the product is left registered: its protected copies go.
+        if (!kept.empty()) protected_copy::removeAll(name);
     }
     formatBounded(text, sizeof text,
                   result == 0 ? "The interrupted run of %s was undone"

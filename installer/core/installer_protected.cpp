@@ -1,8 +1,10 @@
 // The installer's side of the protected copies (installer/core/protected_copy.h):
-// keeping the final action log there whenever it is written, and choosing
-// what an uninstallation or a revert goes by.
+// keeping the final action log there whenever it is written (whole, or
+// record by record while a run journals), and choosing what an
+// uninstallation or a revert goes by.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
@@ -82,6 +84,135 @@ void Installer::noteRegisteredLogDifference(InstallerUI* ui) {
                                    protected_copy::pathOf(protectedRegistration, protected_copy::Kind::Log), ui);
 }
 
+namespace {
+
+// Lines with their own line ends.
+std::vector<std::string> linesOf(const std::string& content) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < content.size();) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        lines.emplace_back(content, start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+bool isMark(const std::string& line) {
+    const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
+    return line.compare(0, key.size(), key) == 0;
+}
+
+}  // namespace
+
+bool Installer::followProtectedLog() {
+    stopFollowingProtectedLog();
+    const std::string registration = registrationName();
+    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
+    ErrorChain err;
+    if (kept.empty() ||
+        protectedLogWriter.Open(err, kept.c_str(),
+                                PFileStream::AppendOrOpenExisting | PFileStream::NoFollow | PFileStream::Append, 0600)) {
+        log("ERROR: Could not open the protected copy of the action log of \"%s\" for appending: %s",
+            registration.c_str(), err ? ErrorChain::toString(err).c_str() : "no state directory");
+        return false;
+    }
+    protectedLogWriter.flags = 0;
+    // Each record is on the disk before the installed copy gets it, and so
+    // before the change it describes.
+    protectedLogWriter.flushEachWrite = 1;
+    actionLogWriter.beforeWrite = [this, registration](const char* data, unsigned length) {
+        if (!protectedLogWriter.IsOpen()) return;
+        protectedLogWriter.Write(data, length);
+        if (!protectedLogWriter.writeFailed) return;
+        // A copy that lacks a record must not stand for the run's log: it
+        // goes, a recovery goes by the installed journal under the trust
+        // rules, and the end of the run writes the copy whole again.
+        ErrorChain ignored;
+        protectedLogWriter.Close(ignored);
+        protected_copy::forget(registration, protected_copy::Kind::Log);
+        log("ERROR: Could not append to the protected copy of the action log of \"%s\"; it is removed until the "
+            "run writes it whole",
+            registration.c_str());
+    };
+    return true;
+}
+
+void Installer::stopFollowingProtectedLog() {
+    actionLogWriter.beforeWrite = nullptr;
+    ErrorChain ignored;
+    protectedLogWriter.Close(ignored);
+}
+
+bool Installer::markProtectedLogUninstalling() {
+    const std::string registration = registrationName();
+    if (!protected_copy::hasLog(registration)) return true;
+    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
+    std::string content;
+    ErrorChain refused;
+    if (readTrustedLog(refused, kept.c_str(), content, "action log", ActionLogFormat::kMaxLogBytes)) {
+        log("%s", refused.newest()->text);
+        return false;
+    }
+    std::vector<std::string> lines = linesOf(content);
+    std::string backup = "-";
+    size_t at = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!isMark(lines[i])) continue;
+        std::string line = lines[i];
+        trimLineEnd(line);
+        std::vector<std::string> parts = splitFields(recordFields(line));
+        if (!parts.empty() && parts[0] == "UNINSTALL") return true;
+        if (parts.size() >= 2 && !parts[1].empty()) backup = parts[1];
+        at = i;
+        break;
+    }
+    const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" + backup + "\r\n";
+    if (at < lines.size()) {
+        lines[at] = mark;
+    } else {
+        // After the variable section, where the install run puts its mark.
+        size_t position = lines.size() < 2 ? lines.size() : 2;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].compare(0, 8, "NUMVARS\t") != 0) continue;
+            position = i + 1;
+            while (position < lines.size() && lines[position].compare(0, 4, "VAR\t") == 0) ++position;
+            break;
+        }
+        lines.insert(lines.begin() + long(position), mark);
+    }
+    std::string marked;
+    for (const std::string& line : lines) marked += line;
+    return keepProtectedLog(marked);
+}
+
+void Installer::reduceProtectedLogToCleanup() {
+    const std::string registration = registrationName();
+    if (!protected_copy::hasLog(registration)) return;
+    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
+    std::string content;
+    ErrorChain refused;
+    if (readTrustedLog(refused, kept.c_str(), content, "action log", ActionLogFormat::kMaxLogBytes)) {
+        log("%s", refused.newest()->text);
+        return;
+    }
+    // The header (with no backup file: its files are back), the variables,
+    // the mark and the folders: what is left to do.
+    std::string reduced;
+    size_t index = 0;
+    for (const std::string& line : linesOf(content)) {
+        if (index++ == 1) {
+            reduced += "\r\n";
+        } else if (index == 1 || line.compare(0, 8, "NUMVARS\t") == 0 || line.compare(0, 4, "VAR\t") == 0 ||
+                   line.compare(0, 4, "DIR\t") == 0) {
+            reduced += line;
+        } else if (isMark(line)) {
+            reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";
+        }
+    }
+    keepProtectedLog(reduced);
+}
+
 void Installer::markProtectedLogComplete() {
     const std::string registration = registrationName();
     if (!protected_copy::hasLog(registration)) return;
@@ -93,13 +224,8 @@ void Installer::markProtectedLogComplete() {
         return;
     }
     // Every line but the in-progress mark, each with its own line end.
-    const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
     std::string complete;
-    for (size_t start = 0; start < content.size();) {
-        size_t end = content.find('\n', start);
-        end = end == std::string::npos ? content.size() : end + 1;
-        if (content.compare(start, key.size(), key) != 0) complete.append(content, start, end - start);
-        start = end;
-    }
+    for (const std::string& line : linesOf(content))
+        if (!isMark(line)) complete += line;
     if (complete != content) keepProtectedLog(complete);
 }

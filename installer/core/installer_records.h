@@ -148,6 +148,9 @@ struct SavedInstallation {
         std::vector<uint8_t> data;
     };
     std::vector<File> files;
+    // The registration whose protected copies are among the files (their
+    // folder is made again, when missing, before they are put back).
+    std::string protectedRegistration;
     platform::registry::Root root{};
     std::string registryKey;
     bool registered = false;

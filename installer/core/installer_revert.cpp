@@ -139,6 +139,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     // The protected copies are put back with the rest (or removed where the
     // saved installation had none).
     if (!registration.empty()) {
+        saved.protectedRegistration = registration;
         for (protected_copy::Kind kind :
              {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description}) {
             const std::string kept = protected_copy::pathOf(registration, kind);
@@ -166,6 +167,9 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
 
 bool Installer::restoreInstallationState(const SavedInstallation& saved) {
     bool ok = true;
+    // The uninstallation that the revert undoes took the protected copies'
+    // folder with it.
+    if (!saved.protectedRegistration.empty()) protected_copy::makeFolder(saved.protectedRegistration);
     for (const SavedInstallation::File& file : saved.files) {
         if (file.existed) {
             // Written beside the saved path and renamed over it: a link
@@ -269,7 +273,9 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             throw InstallerError("ERROR: Unable to initialize uninstaller object");
         }
         uninstaller->setErrorList(errorList);
-        if (usedProtected) {
+        // The recovery of a killed run hands over a copy of the protected
+        // log: the uninstaller goes by that registration's copies too.
+        if (usedProtected || (actionLogPath && customLogIsProtected)) {
             uninstaller->protectedRegistration = applicationName;
             uninstaller->protectedNoted = true;
         }

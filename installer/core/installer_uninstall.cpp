@@ -157,8 +157,14 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
             const std::string final = backupFilePath;
             const size_t slash = final.rfind('/');
             const std::string beside = final.substr(0, slash + 1) + "." + final.substr(slash + 1) + ".";
-            if (parts.size() == 2 && parts[1].size() == beside.size() + 8 && parts[1].compare(0, beside.size(), beside) == 0 &&
-                parts[1].find('/', beside.size()) == std::string::npos && pathExists(parts[1].c_str())) {
+            // Beside the backup's final path, or (an install run's) beside
+            // its protected copy.
+            const bool besideFinal = parts.size() == 2 && parts[1].size() == beside.size() + 8 &&
+                                     parts[1].compare(0, beside.size(), beside) == 0 &&
+                                     parts[1].find('/', beside.size()) == std::string::npos;
+            if (parts.size() == 2 &&
+                (besideFinal || protected_copy::isUnfinishedBackupPath(registrationName(), parts[1])) &&
+                pathExists(parts[1].c_str())) {
                 log("Using the backup file of an interrupted run: %s", parts[1].c_str());
                 copyBounded(backupFilePath, parts[1].c_str(), kPathSize);
             }
@@ -241,8 +247,21 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     bool interrupted = false;
     if (getInstallLogFile(ownLog, kPathSize) == 0 && ownLog[0]) {
         setSeparatorsTrimmed(ownLog);
+        // Whether a run was interrupted is what the log gone by says (the
+        // protected copy's copy, or the checked installed log).
         std::string kind;
-        interrupted = readJournalMark(ownLog, &kind, nullptr);
+        if (actionLogFile) {
+            std::fseek(actionLogFile, 0, SEEK_SET);
+            std::string mark;
+            bool overlong = false;
+            while (!interrupted && readLogLine(actionLogFile, mark, &overlong)) {
+                if (overlong || !recordIs(mark, ActionLogFormat::kJournalKey)) continue;
+                trimLineEnd(mark);
+                std::vector<std::string> parts = splitFields(recordFields(mark));
+                kind = parts.empty() ? std::string() : parts[0];
+                interrupted = true;
+            }
+        }
         if (interrupted && kind == "INSTALL") {
             const char* text = "Removing an installation that was interrupted";
             log("%s", text);
@@ -583,6 +602,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             ++counts.registry;
             failed = true;
             report(std::string("FAILED to remove the registration of ") + fullName, true);
+        } else {
+            reduceProtectedLogToCleanup();
         }
     }
     // The folders to remove are noted in the state directory before the
@@ -670,6 +691,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
     }
     if (!pendingNote.empty() && dirRecords.count > 0) platform::deleteFile(pendingNote.c_str());
+    // The product is gone: so are its protected copies (a run killed
+    // before this finishes by them). A saved installation that a revert
+    // gives back brings its own.
+    if (!keptForAnotherTry) {
+        const std::string registration = registrationName();
+        if (!registration.empty()) protected_copy::removeAll(registration);
+    }
     if (ui) {
         // The lines after the last full batch of 32 go out too.
         ui->addDetail(nullptr, true);

@@ -9,6 +9,7 @@
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
+#include "platform/file_replace.h"
 #include "platform/safe_path.h"
 #include "platform/state_dir.h"
 
@@ -128,6 +129,27 @@ platform::ErrorCode keepFile(const std::string& registration, Kind kind, const c
     return code;
 }
 
+platform::ErrorCode makeFolder(const std::string& registration) {
+    std::string folder;
+    return folderOf(registration, true, &folder);
+}
+
+std::string unfinishedBackupPath(const std::string& registration) {
+    std::string folder;
+    if (folderOf(registration, true, &folder) != platform::err::Success) return {};
+    return nameBeside((folder + "/" + fileName(Kind::Backup)).c_str());
+}
+
+bool isUnfinishedBackupPath(const std::string& registration, const std::string& path) {
+    const std::string final = pathOf(registration, Kind::Backup);
+    if (final.empty()) return false;
+    // nameBeside's form: "." name "." and eight characters, in the folder.
+    const size_t slash = final.rfind('/');
+    const std::string beside = final.substr(0, slash + 1) + "." + final.substr(slash + 1) + ".";
+    return path.size() == beside.size() + 8 && path.compare(0, beside.size(), beside) == 0 &&
+           path.find('/', beside.size()) == std::string::npos;
+}
+
 platform::ErrorCode forget(const std::string& registration, Kind kind) {
     const std::string path = pathOf(registration, kind);
     if (path.empty() || !platform::pathExists(path.c_str())) return platform::err::Success;
@@ -137,7 +159,12 @@ platform::ErrorCode forget(const std::string& registration, Kind kind) {
 void removeAll(const std::string& registration) {
     std::string folder;
     if (folderOf(registration, false, &folder) != platform::err::Success) return;
-    for (Kind kind : {Kind::Log, Kind::Backup, Kind::Description}) forget(registration, kind);
+    // The log last: while it is there, the others are what it goes by.
+    for (Kind kind : {Kind::Backup, Kind::Description, Kind::Log}) {
+        forget(registration, kind);
+        // What a killed run left beside it (an unfinished backup file).
+        platform::removeStaleSiblings(folder + "/" + fileName(kind));
+    }
     platform::removeDirectory(folder.c_str());
 }
 

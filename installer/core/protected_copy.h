@@ -8,10 +8,13 @@
 // the trust rules. Every installation therefore also keeps its files in
 // "<state directory>/protected/<registration>/" (the folder and every file
 // in it readable and writable by their owner alone), keyed by the name the
-// product is registered under. They are written whenever the installation
-// folder's copies are (atomically: beside the final name, synced, renamed
-// over it); the uninstallation, the integrated uninstallation and the
-// revert go by them, and the product's uninstallation removes them.
+// product is registered under. The log is written whenever the
+// installation folder's copy is: made whole atomically (beside the final
+// name, synced, renamed over it) and then, while a run journals, each
+// record appended and synced before the installed copy gets it. An install
+// run writes its backup file there until it ends. The uninstallation, the
+// integrated uninstallation, the revert and the recovery of a killed run
+// go by them, and the product's uninstallation removes them.
 #pragma once
 
 #include <string>
@@ -44,6 +47,20 @@ platform::ErrorCode keepLog(const std::string& registration, std::string_view co
 // that nobody else can write is copied (AccessDenied otherwise): one that
 // another user put in its place during the run is not taken for ours.
 platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source);
+
+// Where an install run writes its backup file until the run ends: a new
+// name beside the protected backup file (its folder made when missing),
+// so that every record a killed run synced lies where only root can
+// write; empty when no protected folder can be used.
+std::string unfinishedBackupPath(const std::string& registration);
+
+// True when `path` is a name unfinishedBackupPath could have given for
+// the registration (not whether the file exists).
+bool isUnfinishedBackupPath(const std::string& registration, const std::string& path);
+
+// Makes the registration's folder (0700) when it is missing: for a
+// restore that puts copies back into it.
+platform::ErrorCode makeFolder(const std::string& registration);
 
 // Removes the file of `kind` (a registration whose new installation has
 // none); Success when there was none.

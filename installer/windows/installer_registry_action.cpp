@@ -42,9 +42,15 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     };
     // A condition that cannot be evaluated counts as true in the actions.
     context.condition = [this](const char* text) { return variables.evaluateCondition(text) != 0; };
+    // Each record reaches the protected copy first (through the writer, or
+    // directly when the installed log is refused), synced, before its change.
+    const bool following = afterRun && !protectedLogText.empty() && followProtectedLog();
     if (actionLogWriter.IsOpen() || (afterRun && !protectedLogText.empty())) {
         context.record = [this, afterRun, &appended](const std::string& line) {
-            if (actionLogWriter.IsOpen()) actionLogWriter.WriteLine(line.c_str());
+            if (actionLogWriter.IsOpen())
+                actionLogWriter.WriteLine(line.c_str());
+            else if (protectedLogWriter.IsOpen())
+                protectedLogWriter.WriteLine(line.c_str());
             if (afterRun) appended += line + "\r\n";
         };
     }
@@ -52,6 +58,7 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     context.debugLevel = debugLevel;
     ::processRegistryAction(document, node, context, ui);
     for (std::string& value : context.failedWrites) failedRegistryWrites.push_back(std::move(value));
+    if (following) stopFollowingProtectedLog();
     if (opened) {
         ErrorChain ignored;
         actionLogWriter.Close(ignored);

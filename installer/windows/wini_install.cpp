@@ -288,12 +288,25 @@ int Wini::install(InstallerUI* ui) {
         }
     }
 
-    // The backup of replaced files is written beside its final path, each
-    // record synced before the file it saves is replaced.
+    // The protected copies of an earlier installation of the product (its
+    // removal above went by them) are not this run's: this run's log
+    // replaces the log's, its backup file and description are kept at its
+    // end. Until then a recovery must not take the earlier ones for them.
+    const std::string registration = registrationName();
+    for (protected_copy::Kind kind : {protected_copy::Kind::Backup, protected_copy::Kind::Description})
+        protected_copy::forget(registration, kind);
+
+    // The backup of replaced files is written beside its protected copy
+    // (where only root can write; beside its final path when the product
+    // keeps no protected copies), each record synced before the file it
+    // saves is replaced.
     std::string backupTemporary;
+    bool backupProtected = false;
     BackupFile backup;
     if (backupPath[0]) {
-        backupTemporary = nameBeside(backupPath);
+        backupTemporary = protected_copy::unfinishedBackupPath(registration);
+        backupProtected = !backupTemporary.empty();
+        if (!backupProtected) backupTemporary = nameBeside(backupPath);
     } else {
         // No backup file to keep: the copies only serve this run's revert.
         char temporary[kPathSize] = {};
@@ -322,12 +335,18 @@ int Wini::install(InstallerUI* ui) {
                (backupPath[0] && !backupTemporary.empty() ? backupTemporary : std::string("-")) + "\r\n";
     logText += folderRecords;
     {
+        // The protected copy first, then the installed journal: a run
+        // killed at any point leaves a protected copy that holds at least
+        // what the installed one does, and it follows every record.
+        const bool keptHead = keepProtectedLog(logText) && followProtectedLog();
         PlacedFile journal;
         ErrorChain opened;
-        if (journal.create(logPath) != platform::err::Success || journal.write(logText) != platform::err::Success ||
-            journal.commit(0600) != platform::err::Success ||
+        if (!keptHead || journal.create(logPath) != platform::err::Success ||
+            journal.write(logText) != platform::err::Success || journal.commit(0600) != platform::err::Success ||
             openActionLogForAppending(opened, actionLogWriter, logPath)) {
-            log("ERROR: Could not save the action log at %s", logPath);
+            if (keptHead) log("ERROR: Could not save the action log at %s", logPath);
+            stopFollowingProtectedLog();
+            protected_copy::forget(registration, protected_copy::Kind::Log);
             journal.abandon();
             backup.close();
             if (!backupTemporary.empty()) platform::deleteFile(backupTemporary.c_str());
@@ -340,12 +359,11 @@ int Wini::install(InstallerUI* ui) {
                 removeDirectories(record, &none, nullptr, nullptr);
             }
             if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
-            return refuse("FAILED to save the action log");
+            return refuse(keptHead ? "FAILED to save the action log"
+                                   : "FAILED to keep the protected copy of the action log");
         }
     }
     if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
-    // The journal's head reaches its protected copy as it is made.
-    keepProtectedLog(logText);
     actionLogWriter.flushEachWrite = 1;
     // The whole log is kept in memory as well: a line the file failed to
     // take is still saved at the end.
@@ -381,6 +399,7 @@ int Wini::install(InstallerUI* ui) {
     ErrorChain closing;
     actionLogWriter.Close(closing);
     actionLogWriter.mirror = nullptr;
+    stopFollowingProtectedLog();
     const bool backupFailed = backup.failed;
     backup.close();
     // A log the file did not take whole is written again from memory (still
@@ -408,8 +427,22 @@ int Wini::install(InstallerUI* ui) {
         if (errorList) errorList->add("FAILED to keep the backups of replaced files");
         result = -1;
     }
-    keepProtectedFiles(backupTemporary.c_str(), backupPath, savedDescription, result);
-    if (backupPath[0] && !backupTemporary.empty()) {
+    keepProtectedFiles(backupProtected ? nullptr : backupTemporary.c_str(), backupPath, savedDescription, result);
+    if (backupProtected && backupPath[0] && !backupTemporary.empty()) {
+        // The protected copy is the finished file itself; the installed one
+        // is copied from it (the log's mark names the unfinished name until
+        // the rename, and a recovery reads the protected copy after it).
+        const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Backup);
+        if (platform::replaceFileByRename(backupTemporary.c_str(), kept.c_str()) != platform::err::Success) {
+            log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
+            if (errorList) errorList->add("FAILED to keep the protected copy of the backup file");
+            result = -1;
+        } else if (copyIntoPlace(kept.c_str(), backupPath, 0600) != platform::err::Success) {
+            log("ERROR: Could not save the backup file at %s", backupPath);
+            if (errorList) errorList->add("FAILED to save the backup file");
+            result = -1;
+        }
+    } else if (backupPath[0] && !backupTemporary.empty()) {
         if (platform::replaceFileByRename(backupTemporary.c_str(), backupPath) != platform::err::Success) {
             // The log's mark still names the unfinished name: a rollback or
             // an uninstallation reads the backup there.
@@ -460,11 +493,12 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
         if (errorList) errorList->add((std::string("FAILED to keep the protected copy of the ") + what).c_str());
         result = -1;
     };
-    // The backup as this run wrote it (beside its final path, a file of
-    // root's that nobody else can write).
-    platform::ErrorCode code = backupPath[0] && tempBackup && tempBackup[0]
-                                   ? protected_copy::keepFile(registration, protected_copy::Kind::Backup, tempBackup)
-                                   : protected_copy::forget(registration, protected_copy::Kind::Backup);
+    // The backup as this run wrote it beside its final path (a file of
+    // root's that nobody else can write); none when it was written beside
+    // its protected copy (put in place by the caller).
+    platform::ErrorCode code = platform::err::Success;
+    if (backupPath[0] && tempBackup && tempBackup[0])
+        code = protected_copy::keepFile(registration, protected_copy::Kind::Backup, tempBackup);
     if (code != platform::err::Success) fail("backup file", code, protected_copy::Kind::Backup);
     // The saved description as the run left it, when it is still a file
     // of root's that nobody else can write; one another user put in its

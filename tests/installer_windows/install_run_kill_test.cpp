@@ -33,6 +33,25 @@ constexpr char kUserConf[] = "the user's own configuration\n";
 constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
 
 // NORDA_KILL_AT=N (when debugging) runs only that N of each loop.
+void writeText(const std::string& path, const std::string& content) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+}
+
+// The lines of a text without their line feeds (a CR stays).
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 bool skipped(std::int64_t n) {
     const char* only = std::getenv("NORDA_KILL_AT");
     return only && *only && std::strtoll(only, nullptr, 10) != n;
@@ -275,6 +294,173 @@ TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNex
         EXPECT_EQ(uninstall(), 0);
         expectNothingLeft(before, storesBefore, context);
     }
+}
+
+// The same kills with the installation folder owned by another user
+// (root installs into it): the installed journal there is rightly refused,
+// so the rollback of a killed install and the end of a killed uninstall go
+// by the protected copy, which got every record (and the backup of the
+// user's file) before the change it describes. Every third operation is
+// killed at, to keep the test short; the operations in between are of the
+// same kinds.
+class ProtectedJournalKillTest : public InstallRunKillTest {
+protected:
+    static constexpr uid_t kNobody = 65534;
+    static constexpr std::int64_t kEvery = 3;
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "runs as root against another user";
+        InstallRunKillTest::SetUp();
+    }
+    // The user's files, and the installation folder the other user's.
+    void prepareForeign() {
+        prepare();
+        fs::create_directories(at("app/uninstall"));
+        ASSERT_EQ(::chown(at("app").c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(at("app/uninstall").c_str(), kNobody, kNobody), 0);
+    }
+    std::string protectedFolder() const { return state.root() + "/state/protected/Demo"; }
+
+    // What the registered uninstall command does: the protected copy of
+    // the log is copied and gone by, with the protected description and
+    // backup file.
+    int uninstallByProtectedCopy(std::string* said = nullptr) {
+        const std::string copy = state.root() + "/uninstall-copy.log";
+        std::error_code ec;
+        fs::remove(copy, ec);
+        ErrorChain err;
+        if (copyTrustedLog(err, (protectedFolder() + "/install.log").c_str(), copy.c_str())) {
+            ADD_FAILURE() << err.toString().c_str();
+            return -97;
+        }
+        TestWini u;
+        if (u.init(err, copy.c_str(), 0, InstallerMode::Uninstall)) {
+            ADD_FAILURE() << err.toString().c_str();
+            return -99;
+        }
+        u.protectedRegistration = "Demo";
+        RecordingUI ui;
+        int result = -98;
+        try {
+            u.initUninstall(&ui, &u.console);
+            result = u.uninstall(&ui, nullptr);
+        } catch (const GenericError& error) {
+            ADD_FAILURE() << error.message();
+        }
+        u.closeActionLog();
+        if (result != 0) ADD_FAILURE() << logText(u);
+        if (said) *said = logText(u);
+        return result;
+    }
+    // As expectNothingLeft, and no protected copy is left either.
+    void expectNothingLeftForeign(const std::map<std::string, std::string>& before, const std::string& storesBefore,
+                                  const std::string& context) {
+        expectNothingLeft(before, storesBefore, context);
+        if (fs::exists(protectedFolder())) {
+            std::string left;
+            for (const auto& entry : fs::directory_iterator(protectedFolder())) left += entry.path().string() + " ";
+            ADD_FAILURE() << context << ": the protected copies outlived the product: " << left;
+        }
+    }
+};
+
+TEST_F(ProtectedJournalKillTest, AnInstallationKilledInAFolderOfAnotherUserIsRolledBackByTheProtectedCopy) {
+    prepareForeign();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    ASSERT_EQ(uninstallByProtectedCopy(), 0);
+    const Outcome whole = forked(0, [&] { return installWhole("1"); });
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_GT(whole.counted, 10);
+    EXPECT_EQ(uninstallByProtectedCopy(), 0);
+    expectNothingLeftForeign(before, storesBefore, "after a whole run");
+
+    for (std::int64_t n = 1; n <= whole.counted; n += kEvery) {
+        const std::string context = "killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted);
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepareForeign();
+        const Outcome killed = forked(n, [&] { return installWhole("1"); });
+        ASSERT_TRUE(killed.killed) << context;
+        ASSERT_EQ(installWhole("1"), 0);
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1");
+        EXPECT_EQ(uninstallByProtectedCopy(), 0);
+        expectNothingLeftForeign(before, storesBefore, context);
+    }
+}
+
+TEST_F(ProtectedJournalKillTest, AnUninstallationKilledInAFolderOfAnotherUserIsFinishedByTheProtectedCopy) {
+    prepareForeign();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    const Outcome whole = forked(0, [&] { return uninstallByProtectedCopy(); });
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_GT(whole.counted, 5);
+    expectNothingLeftForeign(before, storesBefore, "after a whole uninstallation");
+
+    for (std::int64_t n = 1; n <= whole.counted; n += kEvery) {
+        const std::string context = "uninstallation killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted);
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepareForeign();
+        ASSERT_EQ(installWhole("1"), 0);
+        const Outcome killed = forked(n, [&] { return uninstallByProtectedCopy(); });
+        ASSERT_TRUE(killed.killed) << context;
+        if (registered()) {
+            EXPECT_EQ(uninstallByProtectedCopy(), 0);
+        } else {
+            const std::string log = startOnly();
+            if (fs::exists(at("app/uninstall/install.log")))
+                ADD_FAILURE() << context << ": the log outlived the next run\n" << log;
+        }
+        expectNothingLeftForeign(before, storesBefore, context);
+    }
+}
+
+// The other user rewrites the installed journal of a killed run (adding a
+// record that would delete root's file, and dropping the record of the
+// user's file the run replaced): the next run's rollback does what the
+// protected copy says, and says that the installed journal differs.
+TEST_F(ProtectedJournalKillTest, ATamperedJournalOfAKilledRunDoesNotSteerItsRollback) {
+    prepareForeign();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    const std::string victim = state.root() + "/victim.conf";
+    writeText(victim, "root's file");
+    const Outcome whole = forked(0, [&] { return installWhole("1"); });
+    ASSERT_EQ(whole.code, 0);
+    EXPECT_EQ(uninstallByProtectedCopy(), 0);
+    // Killed late, once the user's file was replaced and more was done.
+    prepareForeign();
+    const Outcome killed = forked(whole.counted * 2 / 3, [&] { return installWhole("1"); });
+    ASSERT_TRUE(killed.killed);
+    ASSERT_NE(readText(at("app/etc/conf.txt")), kUserConf) << "the user's file was replaced";
+    const std::string log = at("app/uninstall/install.log");
+    std::string forged;
+    for (const std::string& line : lines(readText(log)))
+        if (line.find("conf.txt") == std::string::npos) forged += line + "\n";
+    forged += "FILE\tCREATE\t" + victim + "\r\n";
+    const std::string own = log + ".mine";
+    writeText(own, forged);
+    ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+    fs::rename(own, log);
+
+    TestWini next;
+    open(next, fileSets("1"), packaged("1"));
+    const std::string said = logText(next);
+    EXPECT_NE(said.find("An interrupted installation of Demo was found"), std::string::npos) << said;
+    EXPECT_NE(said.find(log + " is not the one the installation wrote"), std::string::npos) << said;
+    EXPECT_EQ(readText(victim), "root's file");
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << said;
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_FALSE(fs::exists(protectedFolder()));
+    EXPECT_EQ(storesText(), storesBefore);
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(snapshot(sandbox), before);
 }
 
 // Two installations of one product at once: the second waits for the

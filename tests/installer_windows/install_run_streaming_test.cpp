@@ -182,9 +182,10 @@ TEST_P(StreamedInstall, ManyFilesToAStripeLandWithTheirBytesAndThePlainLog) {
             ASSERT_EQ(md5Hex(readText(at(path))), md5Hex(content)) << path;
         }
         *log = readText(at("app/uninstall/install.log"));
-        // The in-progress mark names the backup's temporary name, which is
-        // random: only the name differs from one run to the next.
-        const std::string mark = "JOURNAL\tINSTALL\t" + at("app/uninstall/.backup.bin.");
+        // The in-progress mark names the backup's temporary name (beside
+        // its protected copy), which is random: only the name differs from
+        // one run to the next.
+        const std::string mark = "JOURNAL\tINSTALL\t" + state.root() + "/state/protected/Demo/.backup.bin.";
         if (const size_t pos = log->find(mark); pos != std::string::npos) {
             const size_t end = log->find('\r', pos);
             if (end != std::string::npos) log->replace(pos + mark.size(), end - pos - mark.size(), "*");
