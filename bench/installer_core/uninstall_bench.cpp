@@ -21,6 +21,8 @@
 #include "bench/support/quiet_installer.h"
 #include "installer/core/installer.h"
 #include "platform/filesystem.h"
+#include "platform/state_dir.h"
+#include "tests/platform/temp_state.h"
 
 namespace {
 
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(pattern.data())) return 1;
     const std::string root = pattern;
     ::setenv("NORDA_INSTALLER_PLATFORM_DIR", (root + "/state").c_str(), 1);
+    // Every well-known folder lies in the work folder too: a run writes
+    // nothing outside it.
+    if (platform::setSettings(TempState::sandboxFolderSettings(root + "/folders")) != 0) return 1;
     std::vector<double> uninstallTimes, rmTimes;
     long peakKiB = 0;
     for (int round = 0; round < rounds; ++round) {

@@ -42,7 +42,9 @@
 
 #include "platform/fault_injection.h"
 #include "platform/run_folder.h"
+#include "platform/state_dir.h"
 #include "installer/windows/wini.h"
+#include "tests/platform/temp_state.h"
 #include "tools/package-writer/package_writer.h"
 
 namespace {
@@ -200,6 +202,9 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
     fs::create_directories(base / "state");
     fs::permissions(base / "state", fs::perms::owner_all);
     setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
+    // Every well-known folder (the machine-wide cleanup log's among them)
+    // lies in the work folder too: a run writes nothing outside it.
+    if (platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string())) != 0) return outcome;
 
     const std::string packagePath = (base / "package.bin").string();
     const std::string archive = (base / "files.tgz").string();

@@ -37,6 +37,17 @@ void trimLineEnd(std::string& line) {
     line.resize(n);
 }
 
+std::vector<std::string> splitLogLines(const std::string& content) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < content.size();) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        lines.emplace_back(content, start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
 bool readLogLine(std::FILE* file, std::string& line, bool* overlong) {
     line.clear();
     if (overlong) *overlong = false;

@@ -77,6 +77,10 @@ void trimLineEnd(std::string& line);
 // and *overlong set (may be null). The line is not trimmed.
 bool readLogLine(std::FILE* file, std::string& line, bool* overlong = nullptr);
 
+// A log's text cut into its lines, each with its own line end (the last
+// one may have none): joined again they are the text.
+std::vector<std::string> splitLogLines(const std::string& content);
+
 // True when the line begins with the key.
 bool recordIs(const std::string& line, const char* key);
 

@@ -95,18 +95,6 @@ bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
     return ok;
 }
 
-// Lines with their own line ends.
-std::vector<std::string> splitLines(const std::string& content) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < content.size();) {
-        size_t end = content.find('\n', start);
-        end = end == std::string::npos ? content.size() : end + 1;
-        lines.emplace_back(content, start, end - start);
-        start = end;
-    }
-    return lines;
-}
-
 // The end of the line that starts at `start` (past its '\n'), or of the text.
 size_t lineEnd(const std::string& text, size_t start) {
     const size_t end = text.find('\n', start);
@@ -308,7 +296,7 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
             if (getInstallBackupFile(backupPath, kPathSize) == 0 && backupPath[0])
                 platform::removeStaleSiblings(backupPath);
             PFileConsole none;
-            for (const std::string& line : splitLines(noted)) {
+            for (const std::string& line : splitLogLines(noted)) {
                 std::string text = line;
                 trimLineEnd(text);
                 std::vector<std::string> parts = splitFields(text);
@@ -424,7 +412,7 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
             !decompressFile(err, "install.xml", own, nullptr) && getTempFileName(descriptionCopy, kPathSize) == 0 &&
             getTempFileName(logCopy, kPathSize) == 0) {
             std::unique_ptr<char[]> held(own.data);
-            std::vector<std::string> lines = splitLines(content);
+            std::vector<std::string> lines = splitLogLines(content);
             lines[0] = std::string(descriptionCopy) + "\r\n";
             std::string text;
             for (const std::string& line : lines) text += line;

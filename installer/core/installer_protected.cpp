@@ -86,21 +86,24 @@ void Installer::noteRegisteredLogDifference(InstallerUI* ui) {
 
 namespace {
 
-// Lines with their own line ends.
-std::vector<std::string> linesOf(const std::string& content) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < content.size();) {
-        size_t end = content.find('\n', start);
-        end = end == std::string::npos ? content.size() : end + 1;
-        lines.emplace_back(content, start, end - start);
-        start = end;
-    }
-    return lines;
-}
-
 bool isMark(const std::string& line) {
     const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
     return line.compare(0, key.size(), key) == 0;
+}
+
+// The registration's protected action log, read under the trust rules:
+// false when there is none, or, with *refusal saying why, when it is
+// refused.
+bool readProtectedLog(const std::string& registration, std::string* content, std::string* refusal) {
+    refusal->clear();
+    if (!protected_copy::hasLog(registration)) return false;
+    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
+    ErrorChain refused;
+    if (readTrustedLog(refused, kept.c_str(), *content, "action log", ActionLogFormat::kMaxLogBytes)) {
+        *refusal = refused.newest()->text;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -145,16 +148,13 @@ void Installer::stopFollowingProtectedLog() {
 }
 
 bool Installer::markProtectedLogUninstalling() {
-    const std::string registration = registrationName();
-    if (!protected_copy::hasLog(registration)) return true;
-    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
-    std::string content;
-    ErrorChain refused;
-    if (readTrustedLog(refused, kept.c_str(), content, "action log", ActionLogFormat::kMaxLogBytes)) {
-        log("%s", refused.newest()->text);
+    std::string content, refusal;
+    if (!readProtectedLog(registrationName(), &content, &refusal)) {
+        if (refusal.empty()) return true;
+        log("%s", refusal.c_str());
         return false;
     }
-    std::vector<std::string> lines = linesOf(content);
+    std::vector<std::string> lines = splitLogLines(content);
     std::string backup = "-";
     size_t at = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -187,20 +187,17 @@ bool Installer::markProtectedLogUninstalling() {
 }
 
 void Installer::reduceProtectedLogToCleanup() {
-    const std::string registration = registrationName();
-    if (!protected_copy::hasLog(registration)) return;
-    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
-    std::string content;
-    ErrorChain refused;
-    if (readTrustedLog(refused, kept.c_str(), content, "action log", ActionLogFormat::kMaxLogBytes)) {
-        log("%s", refused.newest()->text);
+    std::string content, refusal;
+    if (!readProtectedLog(registrationName(), &content, &refusal)) {
+        if (refusal.empty()) return;
+        log("%s", refusal.c_str());
         return;
     }
     // The header (with no backup file: its files are back), the variables,
     // the mark and the folders: what is left to do.
     std::string reduced;
     size_t index = 0;
-    for (const std::string& line : linesOf(content)) {
+    for (const std::string& line : splitLogLines(content)) {
         if (index++ == 1) {
             reduced += "\r\n";
         } else if (index == 1 || line.compare(0, 8, "NUMVARS\t") == 0 || line.compare(0, 4, "VAR\t") == 0 ||
@@ -214,18 +211,15 @@ void Installer::reduceProtectedLogToCleanup() {
 }
 
 void Installer::markProtectedLogComplete() {
-    const std::string registration = registrationName();
-    if (!protected_copy::hasLog(registration)) return;
-    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
-    std::string content;
-    ErrorChain refused;
-    if (readTrustedLog(refused, kept.c_str(), content, "action log", ActionLogFormat::kMaxLogBytes)) {
-        log("%s", refused.newest()->text);
+    std::string content, refusal;
+    if (!readProtectedLog(registrationName(), &content, &refusal)) {
+        if (refusal.empty()) return;
+        log("%s", refusal.c_str());
         return;
     }
     // Every line but the in-progress mark, each with its own line end.
     std::string complete;
-    for (const std::string& line : linesOf(content))
+    for (const std::string& line : splitLogLines(content))
         if (!isMark(line)) complete += line;
     if (complete != content) keepProtectedLog(complete);
 }

@@ -163,6 +163,19 @@ bool validInstalledName(const char* folder, const char* name) {
            std::strcmp(name, "..") != 0;
 }
 
+// The folder a file named `name` is written in, walked by the safe path's
+// rule; an error (and nothing opened) for a name that would leave it.
+ErrorChain& openTargetFolder(ErrorChain& err, const char* folder, const char* name, platform::DirectoryHandle* target) {
+    if (!validInstalledName(folder, name)) {
+        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
+                        folder ? folder : "(null)");
+    }
+    if (const platform::ErrorCode code = platform::openFolderSafely(folder, target)) {
+        return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
+    }
+    return err;
+}
+
 // The replacing write's outcome as the write's error.
 ErrorChain& writeOutcome(ErrorChain& err, platform::ErrorCode code, const char* folder, const char* name) {
     if (code == platform::err::BadFileType) {
@@ -184,14 +197,8 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
                               const char* name, bool executable, bool* readFailed) {
     ErrorChain::release(err);
     if (readFailed) *readFailed = false;
-    if (!validInstalledName(folder, name)) {
-        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
-                        folder ? folder : "(null)");
-    }
     platform::DirectoryHandle target;
-    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
-        return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
-    }
+    if (openTargetFolder(err, folder, name, &target)) return err;
     return writePackagedFileIn(err, manager, alias, target, folder, name, executable, false, readFailed);
 }
 
@@ -249,14 +256,8 @@ ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& tar
 ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* name, const void* data, size_t size,
                                bool executable, int mode) {
     ErrorChain::release(err);
-    if (!validInstalledName(folder, name)) {
-        return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
-                        folder ? folder : "(null)");
-    }
     platform::DirectoryHandle target;
-    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
-        return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
-    }
+    if (openTargetFolder(err, folder, name, &target)) return err;
     return writeInstalled(err, target, folder, name, data, size, executable, mode, false);
 }
 
