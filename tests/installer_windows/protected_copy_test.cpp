@@ -121,6 +121,11 @@ protected:
     // Where the installation keeps its protected copies (see the README).
     std::string protectedFolder() const { return state.root() + "/state/protected/" + kProduct; }
     std::string protectedLog() const { return protectedFolder() + "/install.log"; }
+    // Each tampering at each moment in turn: version 1 installed while the
+    // user tampers, then `check(wini, moment)`; the victim and the
+    // registration start afresh for the next case.
+    template <class Check>
+    void eachTamperedInstallation(Check check);
 
     // Writes the package of `version` and initialises `wini` on it.
     void openVersion(TestWini& wini, int version, const std::string& fileSets,
@@ -223,11 +228,8 @@ void installTampered(ProtectedCopies& test, HookedWini& wini, RecordingUI& ui, M
     if (moment == Moment::AfterInstall) tampering.apply(log, victim);
 }
 
-// The registered uninstall command on an installation the user tampered
-// with: the protected copy is carried out (the product's files go, the
-// victim stays), the difference is said, and the protected copy goes with
-// the product.
-TEST_F(ProtectedCopies, TheRegisteredUninstallDoesWhatTheProtectedCopySays) {
+template <class Check>
+void ProtectedCopies::eachTamperedInstallation(Check check) {
     for (const auto& moment : kMoments) {
         for (const Tampering& tampering : kTamperings) {
             SCOPED_TRACE(std::string(moment.name) + ", " + tampering.name);
@@ -235,59 +237,60 @@ TEST_F(ProtectedCopies, TheRegisteredUninstallDoesWhatTheProtectedCopySays) {
             openVersion(wini, 1, kTool, {package_test::file("tool", text(kScript))});
             RecordingUI ui;
             installTampered(*this, wini, ui, moment.moment, tampering, installedLog(), victim());
-            ASSERT_TRUE(fs::exists(at("app/bin/tool")));
-            if (moment.moment == Moment::DuringPostInstall) {
-                // The variables' rewrite wrote root's log again, never the
-                // user's as root's.
-                EXPECT_EQ(readText(installedLog()), readText(protectedLog()));
-                EXPECT_EQ(readText(installedLog()).find(victim()), std::string::npos);
-            }
-            std::string printed;
-            EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
-            EXPECT_EQ(readText(victim()), "root's file");
-            EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
-            if (moment.moment == Moment::AfterInstall) {
-                EXPECT_NE(debugLogs().find("is not the one the installation wrote"), std::string::npos)
-                    << debugLogs();
-            }
-            EXPECT_EQ(registryValue(kRegistration, "UninstallString"), "<no key>");
-            EXPECT_FALSE(fs::exists(protectedFolder())) << "the protected copies go with the product";
-            // The next case starts afresh.
+            // The user's hook refers to that call's arguments: it ends with it.
+            wini.hook = nullptr;
+            check(wini, moment.moment);
             std::ofstream(victim()) << "root's file";
-            fs::remove_all(at("app/bin"));
-            fs::remove_all(protectedFolder());
             namespace reg = platform::registry;
             reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
         }
     }
 }
 
+// The registered uninstall command on an installation the user tampered
+// with: the protected copy is carried out (the product's files go, the
+// victim stays), the difference is said, and the protected copy goes with
+// the product.
+TEST_F(ProtectedCopies, TheRegisteredUninstallDoesWhatTheProtectedCopySays) {
+    eachTamperedInstallation([&](HookedWini&, Moment moment) {
+        ASSERT_TRUE(fs::exists(at("app/bin/tool")));
+        if (moment == Moment::DuringPostInstall) {
+            // The variables' rewrite wrote root's log again, never the
+            // user's as root's.
+            EXPECT_EQ(readText(installedLog()), readText(protectedLog()));
+            EXPECT_EQ(readText(installedLog()).find(victim()), std::string::npos);
+        }
+        std::string printed;
+        EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
+        EXPECT_EQ(readText(victim()), "root's file");
+        EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
+        if (moment == Moment::AfterInstall) {
+            EXPECT_NE(debugLogs().find("is not the one the installation wrote"), std::string::npos) << debugLogs();
+        }
+        EXPECT_EQ(registryValue(kRegistration, "UninstallString"), "<no key>");
+        EXPECT_FALSE(fs::exists(protectedFolder())) << "the protected copies go with the product";
+        // The next case starts afresh.
+        fs::remove_all(at("app/bin"));
+        fs::remove_all(protectedFolder());
+    });
+}
+
 // The revert after the installation, on a log the user tampered with: it
 // undoes what root wrote and nothing the user added, and says so.
 TEST_F(ProtectedCopies, TheRevertDoesWhatTheProtectedCopySays) {
-    for (const auto& moment : kMoments) {
-        for (const Tampering& tampering : kTamperings) {
-            SCOPED_TRACE(std::string(moment.name) + ", " + tampering.name);
-            HookedWini wini;
-            openVersion(wini, 1, kTool, {package_test::file("tool", text(kScript))});
-            RecordingUI ui;
-            installTampered(*this, wini, ui, moment.moment, tampering, installedLog(), victim());
-            RecordingUI revertUi;
-            EXPECT_EQ(wini.revertInstallation(&revertUi), 0) << logText(wini);
-            EXPECT_EQ(readText(victim()), "root's file");
-            EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << logText(wini);
-            if (moment.moment == Moment::AfterInstall) {
-                bool said = false;
-                for (const std::string& d : revertUi.journal->details)
-                    said = said || d.find("is not the one the installation wrote") != std::string::npos;
-                EXPECT_TRUE(said) << logText(wini);
-            }
-            EXPECT_FALSE(fs::exists(protectedLog())) << "the reverted installation's copy goes";
-            std::ofstream(victim()) << "root's file";
-            namespace reg = platform::registry;
-            reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
+    eachTamperedInstallation([&](HookedWini& wini, Moment moment) {
+        RecordingUI revertUi;
+        EXPECT_EQ(wini.revertInstallation(&revertUi), 0) << logText(wini);
+        EXPECT_EQ(readText(victim()), "root's file");
+        EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << logText(wini);
+        if (moment == Moment::AfterInstall) {
+            bool said = false;
+            for (const std::string& d : revertUi.journal->details)
+                said = said || d.find("is not the one the installation wrote") != std::string::npos;
+            EXPECT_TRUE(said) << logText(wini);
         }
-    }
+        EXPECT_FALSE(fs::exists(protectedLog())) << "the reverted installation's copy goes";
+    });
 }
 
 // A failed upgrade with the backup of the previous version: the revert
