@@ -144,9 +144,11 @@ void threadProc(void* argument) {
         }
     }
     debugPrintf("[WinThreadManager] Terminating thread %i\n", record->threadIndex);
+    // Said before the thread counts as ended: once it does, the process may
+    // be ending and tearing down what debugPrintf reads (the settings store).
+    debugPrintf("[WinThreadManager] Thread is terminating\n");
     record->state.exchange(kThreadEnded);
     record->release();
-    debugPrintf("[WinThreadManager] Thread is terminating\n");
 }
 
 // ---------------------------------------------------------------------------
