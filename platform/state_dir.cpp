@@ -192,7 +192,9 @@ const store::StoreKind kSettingsStore = {
 };
 
 store::Store& settingsStore() {
-    static store::Store instance(kSettingsStore);
+    // Never destroyed: a pool thread still ending while the process exits
+    // reads the debug-output setting through it.
+    static store::Store& instance = *new store::Store(kSettingsStore);
     return instance;
 }
 
