@@ -150,6 +150,13 @@ void PFileConsole::Write(const char* data, unsigned length) {
     if (flushEachWrite) stream->Flush(ignored);
 }
 
+ErrorChain& PFileConsole::Flush(ErrorChain& err) {
+    ErrorChain::release(err);
+    if (!stream || stream->OpenCount() == 0) return newError(err, "PFileConsole::Flush", 6, "The file is not open");
+    if (stream->Flush(err)) writeFailed = true;
+    return err;
+}
+
 bool PFileConsole::IsOpen() {
     return stream && stream->OpenCount() != 0;
 }

@@ -77,6 +77,9 @@ public:
     void Write(const char* data, unsigned length) override;
 
     bool IsOpen();
+    // Puts what was written on the disk (a console that syncs each write
+    // needs none); a failure also sets writeFailed.
+    ErrorChain& Flush(ErrorChain& err);
 
     int flushEachWrite = 0;
     // Set when a line could not be written whole or the file could not be

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/deferred_names.h"
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
 #include "platform/random.h"
@@ -74,9 +75,12 @@ private:
 // Writes the temporary file and renames it over `name` in the folder.
 // `existing` is the regular file being replaced (null: none). With
 // `inPlace` (a descriptor of `name` itself, created exclusively by the
-// caller) the content goes there and nothing is renamed.
+// caller) the content goes there and nothing is renamed. With `unnamed`
+// (a descriptor of an anonymous file of the folder) the written file goes
+// to options.nameLater to be named later.
 ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const struct stat* existing,
-                    const ReplaceOptions& options, int inPlace = -1) {
+                    const ReplaceOptions& options, int inPlace = -1, int unnamed = -1) {
+    if (unnamed >= 0) inPlace = unnamed;
     const bool exact = existing || options.exactMode || options.forcedMode >= 0;
     std::string tempName;
     int raw = inPlace;
@@ -116,6 +120,12 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
         }
     }
     if (code == err::Success && options.flushToDisk && !faults::syncsSkipped() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (unnamed >= 0) {
+        // Nothing to take away on failure: the file has no name and
+        // vanishes when closed.
+        if (code != err::Success) return code;
+        return options.nameLater->keep(dirFd, name, fd.release(), options.nameLaterLabel);
+    }
     if (inPlace >= 0) {
         // The name is the file: a failed write takes it away again, while
         // it is still the file this call made.
@@ -154,6 +164,18 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
     if (!folder.isOpen()) return err::InvalidHandle;
     if (!validName(name)) return err::InvalidName;
     const int dirFd = DirectoryAccess::descriptor(folder);
+    if (options.newFileInPlace && options.nameLater) {
+        // Written now, named with the others once their records are on the
+        // disk. A name already taken is replaced as below, now.
+        const bool exact = options.exactMode || options.forcedMode >= 0;
+        struct stat there{};
+        if (::fstatat(dirFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            const int unnamed = options.nameLater->createUnnamed(dirFd, exact ? 0600 : options.newMode);
+            if (unnamed >= 0) return replaceAt(dirFd, name, data, nullptr, options, -1, unnamed);
+        }
+        // Named at once: the record that names it goes to the disk first.
+        if (ErrorCode e = options.nameLater->makeRecordsDurable()) return e;
+    }
     if (options.newFileInPlace) {
         // Exclusive and without following links: anything at the name
         // (also a dangling link) makes it fail, and the name is then

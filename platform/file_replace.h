@@ -23,6 +23,8 @@
 
 namespace platform {
 
+class DeferredNames;
+
 // What a new file (one that replaces nothing, or replaces a link) gets.
 struct ReplaceOptions {
     unsigned newMode = 0644;
@@ -49,6 +51,12 @@ struct ReplaceOptions {
     // the name's record durable beforehand (the install run's journal,
     // whose undo deletes what it names) may ask for it.
     bool newFileInPlace = false;
+    // With newFileInPlace: the new file is written unnamed and given its
+    // name later, with the others `nameLater` holds (platform/deferred_names.h),
+    // so that one sync of their records serves many files. `nameLaterLabel`
+    // is the path its failures are reported under.
+    DeferredNames* nameLater = nullptr;
+    const char* nameLaterLabel = nullptr;
 };
 
 // Content handed to a replacing write piece by piece, so that a file of any

@@ -133,6 +133,10 @@ bool Installer::followProtectedLog() {
         // rules, and the end of the run writes the copy whole again.
         ErrorChain ignored;
         protectedLogWriter.Close(ignored);
+        // The installed journal stands from here on: what it holds goes to
+        // the disk before the copy does, and each record after it.
+        actionLogWriter.flushEachWrite = 1;
+        if (actionLogWriter.IsOpen()) actionLogWriter.Flush(ignored);
         protected_copy::forget(registration, protected_copy::Kind::Log);
         log("ERROR: Could not append to the protected copy of the action log of \"%s\"; it is removed until the "
             "run writes it whole",

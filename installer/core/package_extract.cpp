@@ -177,6 +177,13 @@ ErrorChain& openTargetFolder(ErrorChain& err, const char* folder, const char* na
 }
 
 // The replacing write's outcome as the write's error.
+// The path a file written later is reported under.
+std::string labelOf(const char* folder, const char* name) {
+    std::string label = folder;
+    if (label.empty() || label.back() != '/') label += '/';
+    return label + name;
+}
+
 ErrorChain& writeOutcome(ErrorChain& err, platform::ErrorCode code, const char* folder, const char* name) {
     if (code == platform::err::BadFileType) {
         return newError(err, kWriteOrigin, int32_t(code), "Refusing to replace %s/%s: it is not a regular file",
@@ -204,7 +211,8 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
 
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& target, const char* folder, const char* name,
-                                bool executable, bool journalled, bool* readFailed) {
+                                bool executable, bool journalled, bool* readFailed,
+                                platform::DeferredNames* nameLater) {
     ErrorChain::release(err);
     if (readFailed) *readFailed = false;
     if (!validInstalledName(folder, name)) {
@@ -218,6 +226,9 @@ ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, con
     options.flushToDisk = false;
     options.addExecuteBits = executable;
     options.newFileInPlace = journalled;
+    const std::string label = labelOf(folder, name);
+    options.nameLater = journalled ? nameLater : nullptr;
+    options.nameLaterLabel = label.c_str();
     if (!executable) options.addExecuteBitsAfterWrite = [&content] { return content.executable(); };
     const platform::ErrorCode code = platform::replaceFileIn(target, name, content, options);
     if (content.readFailed()) {
@@ -233,7 +244,7 @@ namespace {
 
 ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
                            const char* name, const void* data, size_t size, bool executable, int mode,
-                           bool journalled) {
+                           bool journalled, platform::DeferredNames* nameLater = nullptr) {
     ErrorChain::release(err);
     if (!validInstalledName(folder, name)) {
         return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
@@ -246,6 +257,9 @@ ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& tar
     options.addExecuteBits = executable;
     options.forcedMode = mode;
     options.newFileInPlace = journalled;
+    const std::string label = labelOf(folder, name);
+    options.nameLater = journalled ? nameLater : nullptr;
+    options.nameLaterLabel = label.c_str();
     const platform::ErrorCode code =
         platform::replaceFileIn(target, name, std::string_view(static_cast<const char*>(data), size), options);
     return writeOutcome(err, code, folder, name);
@@ -262,8 +276,9 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
 }
 
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
-                                 const char* name, const void* data, size_t size, bool executable, bool journalled) {
-    return writeInstalled(err, target, folder, name, data, size, executable, -1, journalled);
+                                 const char* name, const void* data, size_t size, bool executable, bool journalled,
+                                 platform::DeferredNames* nameLater) {
+    return writeInstalled(err, target, folder, name, data, size, executable, -1, journalled, nameLater);
 }
 
 

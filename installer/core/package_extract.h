@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "installer/core/decompress_manager.h"
+#include "platform/deferred_names.h"
 #include "platform/filesystem.h"
 
 // True for a non-empty relative name none of whose parts (split at '/' and
@@ -52,12 +53,17 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
 // the name and the write then act in that one folder, and the folder is
 // not walked again for the write. With `journalled` (the caller has made a
 // record of the name durable whose undo deletes it) a new file is written
-// in place rather than through a temporary file (platform/file_replace.h).
+// in place rather than through a temporary file (platform/file_replace.h);
+// with `nameLater` as well it is written unnamed and named later with
+// others, once their records are synced (platform/deferred_names.h), its
+// failures then reported under "shownFolder/name".
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& folder, const char* shownFolder,
-                                 const char* name, const void* data, size_t size, bool executable, bool journalled);
+                                 const char* name, const void* data, size_t size, bool executable, bool journalled,
+                                 platform::DeferredNames* nameLater = nullptr);
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& folder, const char* shownFolder, const char* name,
-                                bool executable, bool journalled, bool* readFailed = nullptr);
+                                bool executable, bool journalled, bool* readFailed = nullptr,
+                                platform::DeferredNames* nameLater = nullptr);
 
 // True when the bytes begin an ELF executable or a "#!" script.
 bool looksExecutable(const void* data, size_t size);

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "installer/core/installer.h"
 #include "installer/windows/run_program.h"
 #include "installer/windows/system_operations.h"
+#include "platform/deferred_names.h"
 #include "platform/process_list.h"
 #include "platform/safe_path.h"
 
@@ -178,6 +180,13 @@ public:
     virtual int runInstallStep(int bit, InstallerUI* ui);
     // One entry of the file table; true when it failed.
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
+    // Names the new files waiting in laterNames (their records synced first
+    // by one sync); a file that cannot be named fails as its write would
+    // have. False when one failed.
+    bool nameWaitingFiles(InstallerUI* ui);
+    // Puts the journal's records on the disk: the protected copy's while it
+    // follows the journal, else the installed log's.
+    platform::ErrorCode syncJournal();
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
@@ -245,6 +254,10 @@ public:
     // The folder of the file installed last, held for the next file of
     // the same folder (the install run's files come folder by folder).
     platform::HeldFolderWalk fileTargets;
+    // During the file loop: the new files written unnamed, waiting for one
+    // sync of their records before they get their names.
+    std::unique_ptr<platform::DeferredNames> laterNames;
+    bool laterNamesFailed = false;
     // The saved description's path (normalised) for the run: the one file
     // of the file sets that is never written in place.
     std::string savedDescriptionPath;

@@ -57,6 +57,9 @@ std::string failureReason(const ErrorChain& chain) {
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
 constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
+// New files written unnamed before their names are given together: one sync
+// of the journal per that many files (each holds a descriptor meanwhile).
+constexpr size_t kNamedAtOnce = 256;
 
 struct ActionStep {
     int bit;
@@ -364,7 +367,10 @@ int Wini::install(InstallerUI* ui) {
         }
     }
     if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
-    actionLogWriter.flushEachWrite = 1;
+    // Each record is synced to the protected copy, which a recovery goes by,
+    // before the change it describes; the installed log is synced at the
+    // end (and after each record again if the protected copy fails).
+    actionLogWriter.flushEachWrite = protectedLogWriter.IsOpen() ? 0 : 1;
     // The whole log is kept in memory as well: a line the file failed to
     // take is still saved at the end.
     actionLogWriter.mirror = &logText;
@@ -373,9 +379,14 @@ int Wini::install(InstallerUI* ui) {
     int fileError = 0;
     const int entryCount = files.count;
     fileTargets.forget();
+    laterNames = std::make_unique<platform::DeferredNames>([this] { return syncJournal(); });
+    laterNamesFailed = false;
     for (int index = 0; index < entryCount; ++index) {
         if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
     }
+    if (!nameWaitingFiles(ui)) fileError = 1;
+    if (laterNamesFailed) fileError = 1;
+    laterNames.reset();
     fileTargets.forget();
 
     if (ui) ui->addDetail(nullptr, true);
@@ -397,6 +408,7 @@ int Wini::install(InstallerUI* ui) {
     }
 
     ErrorChain closing;
+    if (actionLogWriter.IsOpen()) actionLogWriter.Flush(closing);
     actionLogWriter.Close(closing);
     actionLogWriter.mirror = nullptr;
     stopFollowingProtectedLog();
@@ -564,6 +576,10 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // one that the walk does not reach is made (its missing levels recorded
     // before they are made: a run killed in between leaves a record of
     // folders that the undo passes over) and walked again.
+    // A second file for a path still waiting for its name looks at it once
+    // it has the name.
+    if (laterNames && laterNames->holds(path)) nameWaitingFiles(ui);
+
     platform::SafePath* target = nullptr;
     std::string folderReason;
     if (fileTargets.open(path.c_str(), &target) != platform::err::Success) {
@@ -691,7 +707,17 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         return true;
     }
 
-    if (entry.logFlags & 1) actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());
+    // A new file written in place: when it can be written unnamed, its
+    // record is synced with those of the files after it, before any of
+    // them gets its name.
+    const bool journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
+    const bool nameLater = journalled && laterNames && size <= kLargestWrite;
+    if (entry.logFlags & 1) {
+        const int syncEach = protectedLogWriter.flushEachWrite;
+        if (nameLater) protectedLogWriter.flushEachWrite = 0;
+        actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());
+        protectedLogWriter.flushEachWrite = syncEach;
+    }
     if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
     if (ui) ui->keepAlive();
 
@@ -717,19 +743,18 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             // undo deletes. Not the saved description: the undo of a
             // killed run reads it when it is there, so it appears whole
             // or not at all.
-            const bool journalled = (entry.logFlags & 1) != 0 && !existed && target &&
-                                    target->path() != savedDescriptionPath;
+            platform::DeferredNames* later = nameLater ? laterNames.get() : nullptr;
             const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
                 if (wholeInMemory) {
                     const bool executable = entry.executable || looksExecutable(data, size_t(size));
                     if (target)
                         return writeInstalledFileIn(writeError, target->folder(), folderPath, leaf.c_str(), data,
-                                                    size_t(size), executable, journalled);
+                                                    size_t(size), executable, journalled, later);
                     return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
                 }
                 if (target)
                     return writePackagedFileIn(writeError, decompressManager, entry.alias, target->folder(), folderPath,
-                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed);
+                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed, later);
                 return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
                                          entry.executable != 0, &readFailed);
             };
@@ -766,7 +791,40 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);
+    // The files written unnamed get their names many at a time.
+    if (laterNames && laterNames->waiting() >= kNamedAtOnce) nameWaitingFiles(ui);
     return failed;
+}
+
+platform::ErrorCode Wini::syncJournal() {
+    ErrorChain synced;
+    if (protectedLogWriter.IsOpen()) {
+        if (!protectedLogWriter.Flush(synced)) return platform::err::Success;
+        // The copy that lacks a durable record cannot stand for the run's
+        // log: the installed journal, synced, does from here on (as when
+        // an append to the copy fails).
+        log("ERROR: Could not sync the protected copy of the action log: %s", ErrorChain::toString(synced).c_str());
+        stopFollowingProtectedLog();
+        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
+        actionLogWriter.flushEachWrite = 1;
+    }
+    if (!actionLogWriter.IsOpen() || actionLogWriter.Flush(synced)) return platform::err::WriteProtect;
+    return platform::err::Success;
+}
+
+bool Wini::nameWaitingFiles(InstallerUI* ui) {
+    if (!laterNames) return true;
+    const bool named = laterNames->nameAll([&](const std::string& path, platform::ErrorCode code) {
+        const RefString reason = win32ErrorText(code);
+        const std::string why = reason.isNull() ? "unknown error" : reason.c_str();
+        log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), why.c_str());
+        std::string line = "FAILED to create " + path + ": " + why;
+        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), true);
+    });
+    if (!named) laterNamesFailed = true;
+    return named;
 }
 
 bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {
