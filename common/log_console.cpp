@@ -106,6 +106,7 @@ ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags)
 
 ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags, unsigned mode) {
     flushEachWrite = 0;
+    holdWrites = false;
     Close(err);
     writeFailed = false;
     stream = new (std::nothrow) PFileStream();
@@ -121,6 +122,8 @@ ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags,
 ErrorChain& PFileConsole::Close(ErrorChain& err) {
     ErrorChain::release(err);
     if (stream) {
+        if (stream->OpenCount() != 0 && !held_.empty()) writeOut(held_.data(), held_.size());
+        held_.clear();
         if (stream->OpenCount() != 0) {
             ErrorChain closing;
             if (stream->Close(closing)) writeFailed = true;
@@ -131,10 +134,7 @@ ErrorChain& PFileConsole::Close(ErrorChain& err) {
     return err;
 }
 
-void PFileConsole::Write(const char* data, unsigned length) {
-    if (beforeWrite && data) beforeWrite(data, length);
-    if (mirror && data) mirror->append(data, length);
-    if (!stream || stream->OpenCount() == 0) return;
+bool PFileConsole::writeOut(const char* data, size_t length) {
     ErrorChain ignored;
     int written = 0;
     // A line of more than 1 GiB is written in pieces.
@@ -142,17 +142,39 @@ void PFileConsole::Write(const char* data, unsigned length) {
         int piece = length > 0x40000000u ? 0x40000000 : int(length);
         if (stream->Write(ignored, data, piece, &written) || written != piece) {
             writeFailed = true;
-            return;
+            return false;
         }
         data += piece;
-        length -= unsigned(piece);
+        length -= size_t(piece);
     }
+    return true;
+}
+
+void PFileConsole::Write(const char* data, unsigned length) {
+    if (beforeWrite && data) beforeWrite(data, length);
+    if (mirror && data) mirror->append(data, length);
+    if (!stream || stream->OpenCount() == 0) return;
+    if (holdWrites || !held_.empty()) {
+        if (data) held_.append(data, length);
+        if (holdWrites) return;
+        const bool whole = writeOut(held_.data(), held_.size());
+        held_.clear();
+        if (!whole) return;
+    } else if (!writeOut(data, length)) {
+        return;
+    }
+    ErrorChain ignored;
     if (flushEachWrite) stream->Flush(ignored);
 }
 
 ErrorChain& PFileConsole::Flush(ErrorChain& err) {
     ErrorChain::release(err);
     if (!stream || stream->OpenCount() == 0) return newError(err, "PFileConsole::Flush", 6, "The file is not open");
+    if (!held_.empty()) {
+        const bool whole = writeOut(held_.data(), held_.size());
+        held_.clear();
+        if (!whole) return newError(err, "PFileConsole::Flush", 29, "The held lines could not be written");
+    }
     if (stream->Flush(err)) writeFailed = true;
     return err;
 }

@@ -82,6 +82,10 @@ public:
     ErrorChain& Flush(ErrorChain& err);
 
     int flushEachWrite = 0;
+    // While set, lines are kept in memory instead of written (beforeWrite
+    // and the mirror still get them at once); the next line written, Flush
+    // or Close writes them first, in order, in one write.
+    bool holdWrites = false;
     // Set when a line could not be written whole or the file could not be
     // closed cleanly; cleared by Open. A log that must not be lost (the
     // action log) is checked with it.
@@ -96,4 +100,8 @@ public:
 
 private:
     PFileStream* stream = nullptr;
+    std::string held_;
+    // Writes the bytes whole (in pieces of at most 1 GiB); false when the
+    // file did not take them.
+    bool writeOut(const char* data, size_t length);
 };

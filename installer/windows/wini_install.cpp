@@ -708,15 +708,15 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
 
     // A new file written in place: when it can be written unnamed, its
-    // record is synced with those of the files after it, before any of
-    // them gets its name.
+    // record is kept with those of the files after it and written and
+    // synced with them, before any of them gets its name (a killed run
+    // loses the records and the unnamed files together).
     const bool journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
     const bool nameLater = journalled && laterNames && size <= kLargestWrite;
     if (entry.logFlags & 1) {
-        const int syncEach = protectedLogWriter.flushEachWrite;
-        if (nameLater) protectedLogWriter.flushEachWrite = 0;
+        actionLogWriter.holdWrites = protectedLogWriter.holdWrites = nameLater;
         actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());
-        protectedLogWriter.flushEachWrite = syncEach;
+        actionLogWriter.holdWrites = protectedLogWriter.holdWrites = false;
     }
     if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
     if (ui) ui->keepAlive();

@@ -159,6 +159,39 @@ TEST_F(FileConsoleTest, OpenEmptiesOrAppendsAndSwitchesFiles) {
     EXPECT_EQ(readFile(first), "fresh\r\n");
 }
 
+// Held lines reach the file in order, before the next line written and at
+// Flush or Close; the hook that keeps a copy gets each at once.
+TEST_F(FileConsoleTest, HeldLinesAreWrittenInOrderBeforeTheNextOne) {
+    const std::string file = path("held.log");
+    for (const char* end : {"write", "flush", "close"}) {
+        SCOPED_TRACE(end);
+        PFileConsole console;
+        console.flags = 0;
+        ErrorChain err;
+        ASSERT_FALSE(console.Open(err, file.c_str(), 0));
+        std::string copy;
+        console.beforeWrite = [&copy](const char* data, unsigned length) { copy.append(data, length); };
+        console.WriteLine("first");
+        console.holdWrites = true;
+        console.WriteLine("held 1");
+        console.WriteLine("held 2");
+        console.holdWrites = false;
+        EXPECT_EQ(readFile(file), "first\r\n");
+        EXPECT_EQ(copy, "first\r\nheld 1\r\nheld 2\r\n");
+        if (std::string(end) == "write") {
+            console.WriteLine("next");
+            EXPECT_EQ(readFile(file), "first\r\nheld 1\r\nheld 2\r\nnext\r\n");
+        } else if (std::string(end) == "flush") {
+            EXPECT_FALSE(console.Flush(err));
+            EXPECT_EQ(readFile(file), "first\r\nheld 1\r\nheld 2\r\n");
+        } else {
+            console.Close(err);
+            EXPECT_EQ(readFile(file), "first\r\nheld 1\r\nheld 2\r\n");
+        }
+        EXPECT_FALSE(console.writeFailed);
+    }
+}
+
 TEST_F(FileConsoleTest, FailedOpenLeavesAConsoleThatSwallowsLines) {
     PFileConsole console;
     ErrorChain err;
