@@ -12,9 +12,11 @@
 // never deleted, folder removal removes only the levels recorded for the
 // folder, and a wildcard entry whose destination is empty, relative, the
 // root or still holds an unexpanded reference is skipped.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -55,13 +57,25 @@ bool isDeletablePath(const char* path) {
 }
 
 // A logged path as it is acted on: separators made native, "." and ".."
-// resolved, so the guards judge the path that is deleted.
-std::string cleanedPath(const std::string& text) {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back(0);
-    setSeparatorsTrimmed(buffer.data());
-    if (!isPathSeparator(buffer[0])) return buffer.data();
-    return platform::normalizePath(buffer.data());
+// resolved, so the guards judge the path that is deleted. (Read as a C
+// string: a NUL ends it.)
+std::string cleanedPath(std::string_view text) {
+    // Most logged paths are clean already (absolute, normal, without white
+    // space or NUL), and the clean-up would give each back as it is.
+    const auto untidy = [](char c) { return c == 0 || c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (platform::isNormalAbsolutePath(text) && std::none_of(text.begin(), text.end(), untidy))
+        return std::string(text);
+    std::string path(text);
+    setSeparatorsTrimmed(path.data());
+    path.resize(std::strlen(path.c_str()));
+    if (!isPathSeparator(path[0]) || platform::isNormalAbsolutePath(path)) return path;
+    return platform::normalizePath(path);
+}
+
+// isDeletablePath of what cleanedPath gave: an absolute one is resolved
+// already, so only the root remains to refuse.
+bool isDeletableCleanedPath(const std::string& cleaned) {
+    return isPathSeparator(cleaned[0]) && cleaned != "/";
 }
 
 }  // namespace
@@ -70,7 +84,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     uninstallCounts = UninstallCounts{};
     UninstallCounts& counts = uninstallCounts;
     bool failed = false;
-    PFileConsole detail;  // never opened: its lines reach no file
+    // Never opened: its lines would reach no file, so none is formatted.
+    PFileConsole detail;
+    detail.enabled = false;
     auto report = [&](const std::string& text, bool flush) {
         if (errorList) errorList->add(text.c_str());
         if (ui) ui->addDetail(text.c_str(), flush);
@@ -314,29 +330,34 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 ++total;
             }
         } else if (recordIs(line, "FILE")) {
-            std::vector<std::string> parts = splitFields(recordFields(line));
-            if (parts.size() >= 2) {
+            // The commonest record: read through views, its path copied once.
+            std::string_view parts[2];
+            if (splitFieldViews(recordFieldsView(line), parts, 2) >= 2) {
                 std::string path = cleanedPath(parts[1]);
-                if (isPathSeparator(path[0]) && path.rfind('/') > 0) ownFolders.push_back(path.substr(0, path.rfind('/')));
+                // The files of one folder follow each other: the folder is
+                // noted once for them (the guard asks only which folders).
+                const size_t slash = path.rfind('/');
+                if (isPathSeparator(path[0]) && slash > 0 &&
+                    (ownFolders.empty() || std::string_view(path).substr(0, slash) != ownFolders.back()))
+                    ownFolders.emplace_back(path, 0, slash);
                 const bool create = parts[0] == "CREATE";
                 const bool over = parts[0] == "OVER" && !backedUp.count(path);
-                if ((create || over) && !isDeletablePath(path.c_str())) {
+                if ((create || over) && !isDeletableCleanedPath(path)) {
                     log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
                 } else if ((create || over) && keptForLast.count(path)) {
                     deferred.push_back(path);
                 } else if (create || over) {
                     if (ui) ui->keepAlive();
                     platform::ErrorCode code = removals.deleteFile(path.c_str());
+                    // The line for the front end (made only for one) or
+                    // the error list.
                     std::string text;
                     if (code == platform::err::Success) {
-                        detail.Printf("File: %s (ok)", path.c_str());
-                        text = "Delete " + path;
+                        if (ui) text = "Delete " + path;
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
-                        detail.Printf("File: %s (missing)", path.c_str());
-                        text = "Missing " + path;
+                        if (ui) text = "Missing " + path;
                     } else if (platform::pathExists(path.c_str()) &&
                                (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
-                        detail.Printf("File: %s (failed)", path.c_str());
                         RefString reason = win32ErrorText(code);
                         text = "FAILED to delete " + path;
                         char tail[600];
@@ -346,8 +367,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                         ++counts.files;
                         failed = true;
                         if (errorList) errorList->add(text.c_str());
-                    } else {
-                        detail.Printf("File: %s (ok)", path.c_str());
+                    } else if (ui) {
                         text = "Delete " + path;
                     }
                     if (ui) ui->addDetail(text.c_str(), flush);
