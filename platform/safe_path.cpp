@@ -334,9 +334,13 @@ ErrorCode HeldFolderWalk::open(const char* path, SafePath** out, bool* reused) {
         if (reused) *reused = true;
         return err::Success;
     }
+    // A fresh walk (once per folder): the names are copied first, as the
+    // path given may be the held one's own text, which forget() frees.
+    const std::string walked(normal);
+    const std::string walkedFolder(folder);
     forget();
-    if (ErrorCode e = held_.open(normalised.empty() ? path : normalised.c_str())) return e;
-    if (!folder.empty() && folder[0] == '/') folder_ = folder;
+    if (ErrorCode e = held_.open(walked.c_str())) return e;
+    if (!walkedFolder.empty() && walkedFolder[0] == '/') folder_ = walkedFolder;
     *out = &held_;
     return err::Success;
 }
