@@ -17,6 +17,7 @@ void fill(const struct stat& st, FileOwnership* out) {
     out->mode = unsigned(st.st_mode & 07777);
     out->regular = S_ISREG(st.st_mode);
     out->link = S_ISLNK(st.st_mode);
+    out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
 }
 
 }  // namespace

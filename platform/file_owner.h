@@ -23,6 +23,7 @@ struct FileOwnership {
     unsigned mode = 0;     // the permission bits (07777)
     bool regular = false;  // a plain file (not a folder, link, device or FIFO)
     bool link = false;     // the name itself is a symbolic link (by name only)
+    std::uint64_t size = 0;  // bytes, for a plain file (what a reader may make room for)
 };
 
 // The entry itself (a link is not followed). FileNotFound / PathNotFound

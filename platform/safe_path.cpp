@@ -158,7 +158,7 @@ namespace {
 // True when `path` is absolute and already in the normal form: no
 // backslash, no empty, "." or ".." component, no trailing separator (the
 // common case, returned as it is without splitting it).
-bool alreadyNormal(const std::string& path) {
+bool alreadyNormal(std::string_view path) {
     if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
     for (size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
@@ -177,6 +177,10 @@ bool alreadyNormal(const std::string& path) {
 }
 
 }  // namespace
+
+bool isNormalAbsolutePath(std::string_view path) noexcept {
+    return alreadyNormal(path);
+}
 
 std::string normalizePath(const std::string& path) {
     if (path.empty()) return path;
@@ -298,11 +302,11 @@ ErrorCode SafePath::open(const char* path, LeafLinks leafLinks) {
     return err::Success;
 }
 
-ErrorCode SafePath::retarget(const std::string& leaf, const std::string& normalPath) {
+ErrorCode SafePath::retarget(std::string_view leaf, std::string_view normalPath) {
     if (!isOpen()) return err::InvalidHandle;
-    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos) return err::InvalidName;
-    leaf_ = leaf;
-    path_ = normalPath;
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string_view::npos) return err::InvalidName;
+    leaf_.assign(leaf);
+    path_.assign(normalPath);
     return err::Success;
 }
 
@@ -313,17 +317,30 @@ ErrorCode HeldFolderWalk::open(const char* path, SafePath** out, bool* reused) {
         forget();
         return err::InvalidName;
     }
-    const std::string normal = normalizePath(path);
-    std::string folder, leaf;
-    splitLast(normal, &folder, &leaf);
+    // A path that is normal already (a run's records are) is used as it
+    // is: one name after another in the held folder costs no copies.
+    std::string normalised;
+    std::string_view normal(path);
+    if (!alreadyNormal(normal)) {
+        normalised = normalizePath(path);
+        normal = normalised;
+    }
+    const size_t slash = normal.rfind('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : slash == 0 ? std::string_view("/") : normal.substr(0, slash);
+    const std::string_view leaf = slash == std::string_view::npos ? normal : normal.substr(slash + 1);
     if (!folder_.empty() && folder == folder_ && held_.retarget(leaf, normal) == err::Success) {
         *out = &held_;
         if (reused) *reused = true;
         return err::Success;
     }
+    // A fresh walk (once per folder): the names are copied first, as the
+    // path given may be the held one's own text, which forget() frees.
+    const std::string walked(normal);
+    const std::string walkedFolder(folder);
     forget();
-    if (ErrorCode e = held_.open(normal.c_str())) return e;
-    if (!folder.empty() && folder[0] == '/') folder_ = folder;
+    if (ErrorCode e = held_.open(walked.c_str())) return e;
+    if (!walkedFolder.empty() && walkedFolder[0] == '/') folder_ = walkedFolder;
     *out = &held_;
     return err::Success;
 }

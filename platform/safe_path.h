@@ -48,6 +48,10 @@ namespace platform {
 // path stays empty.
 std::string normalizePath(const std::string& path);
 
+// True when `path` is absolute and normalizePath would give it back as it
+// is: a caller that holds many such paths skips making a copy of each.
+bool isNormalAbsolutePath(std::string_view path) noexcept;
+
 // What a name is, seen without opening it.
 enum class EntryType { Missing, Regular, Directory, Link, Fifo, Device, Socket };
 
@@ -93,7 +97,7 @@ public:
     // walk vetted, as it does for one name whose path is changed meanwhile:
     // a folder on the way swapped for a link later is never followed.
     // InvalidName for a name with a '/', "." or "..".
-    ErrorCode retarget(const std::string& leaf, const std::string& normalPath);
+    ErrorCode retarget(std::string_view leaf, std::string_view normalPath);
 
     bool isOpen() const noexcept { return folder_.isOpen(); }
     const DirectoryHandle& folder() const noexcept { return folder_; }

@@ -77,16 +77,46 @@ bool readLogLine(std::FILE* file, std::string& line, bool* overlong) {
     return any;
 }
 
+size_t logLineEnd(const std::string& text, size_t start) {
+    const size_t end = text.find('\n', start);
+    return end == std::string::npos ? text.size() : end + 1;
+}
+
+bool isJournalMarkLine(std::string_view line) {
+    const std::string_view key(ActionLogFormat::kJournalKey);
+    return line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '\t';
+}
+
+size_t journalMarkPosition(const std::string& content) {
+    size_t afterHeader = content.size();
+    size_t index = 0;
+    for (size_t start = 0; start < content.size(); ++index) {
+        const size_t end = logLineEnd(content, start);
+        if (index == 1) afterHeader = end;
+        if (content.compare(start, 8, "NUMVARS\t") == 0) {
+            size_t after = end;
+            while (after < content.size() && content.compare(after, 4, "VAR\t") == 0) after = logLineEnd(content, after);
+            return after;
+        }
+        start = end;
+    }
+    return afterHeader;
+}
+
 bool recordIs(const std::string& line, const char* key) {
     size_t n = std::strlen(key);
     return line.size() >= n && line.compare(0, n, key) == 0;
 }
 
 std::string recordFields(const std::string& line) {
+    return std::string(recordFieldsView(line));
+}
+
+std::string_view recordFieldsView(std::string_view line) {
     size_t tab = line.find('\t');
-    if (tab == std::string::npos) return {};
+    if (tab == std::string_view::npos) return {};
     size_t start = line.find_first_not_of('\t', tab);
-    if (start == std::string::npos) return {};
+    if (start == std::string_view::npos) return {};
     return line.substr(start);
 }
 
@@ -102,6 +132,21 @@ std::vector<std::string> splitFields(std::string_view text) {
         i = end;
     }
     return out;
+}
+
+size_t splitFieldViews(std::string_view text, std::string_view* out, size_t max) {
+    size_t count = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == '\t') ++i;
+        if (i >= text.size()) break;
+        size_t end = text.find('\t', i);
+        if (end == std::string_view::npos) end = text.size();
+        if (count < max) out[count] = text.substr(i, end - i);
+        ++count;
+        i = end;
+    }
+    return count;
 }
 
 std::string escapeLogField(std::string_view text) {
@@ -365,23 +410,24 @@ ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* sh
 
 bool isReadableRecord(const std::string& line) {
     if (line.empty()) return true;
-    const size_t tab = line.find('\t');
-    const std::string key = line.substr(0, tab);
-    const std::vector<std::string> fields = splitFields(recordFields(line));
-    auto isNumber = [](const std::string& text) {
-        return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+    // Read through views: the uninstallation asks this of every record.
+    const std::string_view text(line);
+    const std::string_view key = text.substr(0, text.find('\t'));
+    std::string_view fields[3];
+    const size_t count = splitFieldViews(recordFieldsView(text), fields, 3);
+    auto isNumber = [](std::string_view field) {
+        return !field.empty() && field.size() <= 10 && field.find_first_not_of("0123456789") == std::string_view::npos;
     };
     // Entries the undo operations read themselves (an empty one changed
     // nothing).
     if (key == "ENV" || key == "INI" || key == "SHORTCUT" || key == "MODIFYFILE") return true;
-    if (key == "DIR") return fields.size() >= 2 && isNumber(fields[0]);
-    if (key == "FILE") return fields.size() >= 2 && (fields[0] == "CREATE" || fields[0] == "OVER");
-    if (key == "FIREWALL") return fields.size() >= 2 && (fields[0] == "APP" || fields[0] == "PORT");
-    if (key == "REGKEY") return fields.size() == 3 && isNumber(fields[0]);
-    if (key == "REGVAL") return fields.size() == 2 || fields.size() == 3;
+    if (key == "DIR") return count >= 2 && isNumber(fields[0]);
+    if (key == "FILE") return count >= 2 && (fields[0] == "CREATE" || fields[0] == "OVER");
+    if (key == "FIREWALL") return count >= 2 && (fields[0] == "APP" || fields[0] == "PORT");
+    if (key == "REGKEY") return count == 3 && isNumber(fields[0]);
+    if (key == "REGVAL") return count == 2 || count == 3;
     // The in-progress mark of a run killed before it finished.
-    if (key == ActionLogFormat::kJournalKey)
-        return !fields.empty() && (fields[0] == "INSTALL" || fields[0] == "UNINSTALL");
+    if (key == ActionLogFormat::kJournalKey) return count >= 1 && (fields[0] == "INSTALL" || fields[0] == "UNINSTALL");
     if (key == ActionLogFormat::kOldStateKey) {
         std::string kind, firewall;
         OldRegistryValue value;

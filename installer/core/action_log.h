@@ -81,6 +81,16 @@ bool readLogLine(std::FILE* file, std::string& line, bool* overlong = nullptr);
 // one may have none): joined again they are the text.
 std::vector<std::string> splitLogLines(const std::string& content);
 
+// For editing a log's whole text in place (a log of many records is not
+// cut into lines): the end of the line that starts at `start` (past its
+// '\n'), or of the text.
+size_t logLineEnd(const std::string& text, size_t start);
+// True for a line of the in-progress mark (ActionLogFormat::kJournalKey).
+bool isJournalMarkLine(std::string_view line);
+// Where the mark goes in a log's text without one: after the variable
+// section, else after the two header lines, else at the end.
+size_t journalMarkPosition(const std::string& content);
+
 // True when the line begins with the key.
 bool recordIs(const std::string& line, const char* key);
 
@@ -92,9 +102,15 @@ bool isReadableRecord(const std::string& line);
 // The record's fields: the text after the first run of TABs (empty when
 // the line has no TAB).
 std::string recordFields(const std::string& line);
+// The same as a view into `line`, for a reader of many records that keeps
+// no copy of each.
+std::string_view recordFieldsView(std::string_view line);
 
 // Splits at runs of TABs (leading and trailing runs give no empty piece).
 std::vector<std::string> splitFields(std::string_view text);
+// The same pieces as views into `text`: the first `max` of them in `out`;
+// returns how many pieces there are in all.
+size_t splitFieldViews(std::string_view text, std::string_view* out, size_t max);
 
 // ":" and the text with '%' and bytes below 0x20 written as "%XX".
 std::string escapeLogField(std::string_view text);

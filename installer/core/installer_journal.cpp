@@ -83,7 +83,12 @@ bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
     }
     platform::FileOwnership owner;
     mode = 0600;
-    if (platform::streamOwnership(file, &owner) == platform::err::Success) mode = owner.mode & 0777;
+    if (platform::streamOwnership(file, &owner) == platform::err::Success) {
+        mode = owner.mode & 0777;
+        // Room for the whole log at once: a large one is not copied over
+        // and over as it grows.
+        if (owner.size <= kMaxJournalBytes) content.reserve(size_t(owner.size));
+    }
     char chunk[32768];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
@@ -95,41 +100,12 @@ bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
     return ok;
 }
 
-// The end of the line that starts at `start` (past its '\n'), or of the text.
-size_t lineEnd(const std::string& text, size_t start) {
-    const size_t end = text.find('\n', start);
-    return end == std::string::npos ? text.size() : end + 1;
-}
-
-bool isJournalLine(std::string_view line) {
-    const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
-    return line.substr(0, key.size()) == key;
-}
-
 // The mark's fields: kind and backup path ("" for "-").
 void parseMark(std::string line, std::string* kind, std::string* backup) {
     trimLineEnd(line);
     std::vector<std::string> parts = splitFields(recordFields(line));
     if (kind) *kind = parts.empty() ? std::string() : parts[0];
     if (backup) *backup = parts.size() < 2 || parts[1] == "-" ? std::string() : parts[1];
-}
-
-// Where the mark goes in a log without one: after the variable section,
-// else after the two header lines (an offset in the log's text).
-size_t markPosition(const std::string& content) {
-    size_t afterHeader = content.size();
-    size_t index = 0;
-    for (size_t start = 0; start < content.size(); ++index) {
-        const size_t end = lineEnd(content, start);
-        if (index == 1) afterHeader = end;
-        if (content.compare(start, 8, "NUMVARS\t") == 0) {
-            size_t after = end;
-            while (after < content.size() && content.compare(after, 4, "VAR\t") == 0) after = lineEnd(content, after);
-            return after;
-        }
-        start = end;
-    }
-    return afterHeader;
 }
 
 // The log's whole text written in one piece beside it and renamed over it
@@ -206,7 +182,7 @@ bool Installer::readJournalMark(const char* path, std::string* kind, std::string
     bool found = false;
     bool overlong = false;
     while (readLogLine(file, line, &overlong)) {
-        if (!overlong && isJournalLine(line)) {
+        if (!overlong && isJournalMarkLine(line)) {
             parseMark(line, kind, backupTemporary);
             found = true;
             break;
@@ -233,8 +209,8 @@ bool Installer::finishJournal(const char* logPath) {
     // The mark's lines go; every other byte stays (edited in place: a log
     // of many records is not copied line by line).
     for (size_t start = 0; start < content.size();) {
-        const size_t end = lineEnd(content, start);
-        if (isJournalLine(std::string_view(content).substr(start, end - start))) {
+        const size_t end = logLineEnd(content, start);
+        if (isJournalMarkLine(std::string_view(content).substr(start, end - start))) {
             content.erase(start, end - start);
             continue;
         }
@@ -258,8 +234,8 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     size_t at = std::string::npos;
     size_t atEnd = 0;
     for (size_t start = 0; start < content.size();) {
-        const size_t end = lineEnd(content, start);
-        if (isJournalLine(std::string_view(content).substr(start, end - start))) {
+        const size_t end = logLineEnd(content, start);
+        if (isJournalMarkLine(std::string_view(content).substr(start, end - start))) {
             std::string kind;
             parseMark(content.substr(start, end - start), &kind, &backup);
             if (kind == "UNINSTALL") return protectedMarked;
@@ -274,7 +250,7 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     if (at != std::string::npos) {
         content.replace(at, atEnd - at, mark);
     } else {
-        content.insert(markPosition(content), mark);
+        content.insert(journalMarkPosition(content), mark);
     }
     return writeText(logPath, content, mode) && protectedMarked;
 }

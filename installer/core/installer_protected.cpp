@@ -4,6 +4,7 @@
 // uninstallation or a revert goes by.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/core/action_log.h"
@@ -86,11 +87,6 @@ void Installer::noteRegisteredLogDifference(InstallerUI* ui) {
 
 namespace {
 
-bool isMark(const std::string& line) {
-    const std::string key = std::string(ActionLogFormat::kJournalKey) + "\t";
-    return line.compare(0, key.size(), key) == 0;
-}
-
 // The registration's protected action log, read under the trust rules:
 // false when there is none, or, with *refusal saying why, when it is
 // refused.
@@ -151,6 +147,9 @@ void Installer::stopFollowingProtectedLog() {
     protectedLogWriter.Close(ignored);
 }
 
+// The protected log is edited as one text, not cut into a string per line:
+// it holds a record for every file of the installation.
+
 bool Installer::markProtectedLogUninstalling() {
     std::string content, refusal;
     if (!readProtectedLog(registrationName(), &content, &refusal)) {
@@ -158,36 +157,32 @@ bool Installer::markProtectedLogUninstalling() {
         log("%s", refusal.c_str());
         return false;
     }
-    std::vector<std::string> lines = splitLogLines(content);
     std::string backup = "-";
-    size_t at = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!isMark(lines[i])) continue;
-        std::string line = lines[i];
-        trimLineEnd(line);
-        std::vector<std::string> parts = splitFields(recordFields(line));
-        if (!parts.empty() && parts[0] == "UNINSTALL") return true;
-        if (parts.size() >= 2 && !parts[1].empty()) backup = parts[1];
-        at = i;
-        break;
-    }
-    const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" + backup + "\r\n";
-    if (at < lines.size()) {
-        lines[at] = mark;
-    } else {
-        // After the variable section, where the install run puts its mark.
-        size_t position = lines.size() < 2 ? lines.size() : 2;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].compare(0, 8, "NUMVARS\t") != 0) continue;
-            position = i + 1;
-            while (position < lines.size() && lines[position].compare(0, 4, "VAR\t") == 0) ++position;
+    size_t at = std::string::npos;
+    size_t atEnd = 0;
+    for (size_t start = 0; start < content.size();) {
+        const size_t end = logLineEnd(content, start);
+        const std::string_view line = std::string_view(content).substr(start, end - start);
+        if (isJournalMarkLine(line)) {
+            std::string text(line);
+            trimLineEnd(text);
+            std::vector<std::string> parts = splitFields(recordFields(text));
+            if (!parts.empty() && parts[0] == "UNINSTALL") return true;
+            if (parts.size() >= 2 && !parts[1].empty()) backup = parts[1];
+            at = start;
+            atEnd = end;
             break;
         }
-        lines.insert(lines.begin() + long(position), mark);
+        start = end;
     }
-    std::string marked;
-    for (const std::string& line : lines) marked += line;
-    return keepProtectedLog(marked);
+    const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" + backup + "\r\n";
+    if (at != std::string::npos) {
+        content.replace(at, atEnd - at, mark);
+    } else {
+        // After the variable section, where the install run puts its mark.
+        content.insert(journalMarkPosition(content), mark);
+    }
+    return keepProtectedLog(content);
 }
 
 void Installer::reduceProtectedLogToCleanup() {
@@ -201,15 +196,18 @@ void Installer::reduceProtectedLogToCleanup() {
     // the mark and the folders: what is left to do.
     std::string reduced;
     size_t index = 0;
-    for (const std::string& line : splitLogLines(content)) {
-        if (index++ == 1) {
+    for (size_t start = 0; start < content.size(); ++index) {
+        const size_t end = logLineEnd(content, start);
+        const std::string_view line = std::string_view(content).substr(start, end - start);
+        if (index == 1) {
             reduced += "\r\n";
-        } else if (index == 1 || line.compare(0, 8, "NUMVARS\t") == 0 || line.compare(0, 4, "VAR\t") == 0 ||
-                   line.compare(0, 4, "DIR\t") == 0) {
+        } else if (index == 0 || line.starts_with("NUMVARS\t") || line.starts_with("VAR\t") ||
+                   line.starts_with("DIR\t")) {
             reduced += line;
-        } else if (isMark(line)) {
+        } else if (isJournalMarkLine(line)) {
             reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";
         }
+        start = end;
     }
     keepProtectedLog(reduced);
 }
@@ -223,7 +221,12 @@ void Installer::markProtectedLogComplete() {
     }
     // Every line but the in-progress mark, each with its own line end.
     std::string complete;
-    for (const std::string& line : splitLogLines(content))
-        if (!isMark(line)) complete += line;
+    complete.reserve(content.size());
+    for (size_t start = 0; start < content.size();) {
+        const size_t end = logLineEnd(content, start);
+        const std::string_view line = std::string_view(content).substr(start, end - start);
+        if (!isJournalMarkLine(line)) complete += line;
+        start = end;
+    }
     if (complete != content) keepProtectedLog(complete);
 }

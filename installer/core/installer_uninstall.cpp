@@ -1,7 +1,9 @@
-// The uninstallation: loading the saved description named by the action
-// log, the one-time PreUninstall step, undoing the logged records, the
-// wildcard deletions, the folders the installation created, and the end of
-// the action log's use.
+// The uninstallation run: undoing the logged records (file modifications
+// first, then files, environment, INI entries, shortcuts, firewall and
+// registry), the wildcard deletions, the folders the installation created,
+// and the journal marks and protected copies around them. Its start (the
+// saved description, the PreUninstall step) and the end of the action log's
+// use are in installer_uninstall_init.cpp.
 //
 // The uninstaller runs as root and does what the log says, so the log is
 // read only when the original can be trusted (openTrustedLog), every line is
@@ -10,9 +12,11 @@
 // never deleted, folder removal removes only the levels recorded for the
 // folder, and a wildcard entry whose destination is empty, relative, the
 // root or still holds an unexpanded reference is skipped.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -53,137 +57,36 @@ bool isDeletablePath(const char* path) {
 }
 
 // A logged path as it is acted on: separators made native, "." and ".."
-// resolved, so the guards judge the path that is deleted.
-std::string cleanedPath(const std::string& text) {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back(0);
-    setSeparatorsTrimmed(buffer.data());
-    if (!isPathSeparator(buffer[0])) return buffer.data();
-    return platform::normalizePath(buffer.data());
+// resolved, so the guards judge the path that is deleted. (Read as a C
+// string: a NUL ends it.)
+std::string cleanedPath(std::string_view text) {
+    // Most logged paths are clean already (absolute, normal, without white
+    // space or NUL), and the clean-up would give each back as it is.
+    const auto untidy = [](char c) { return c == 0 || c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (platform::isNormalAbsolutePath(text) && std::none_of(text.begin(), text.end(), untidy))
+        return std::string(text);
+    std::string path(text);
+    setSeparatorsTrimmed(path.data());
+    path.resize(std::strlen(path.c_str()));
+    if (!isPathSeparator(path[0]) || platform::isNormalAbsolutePath(path)) return path;
+    return platform::normalizePath(path);
+}
+
+// isDeletablePath of what cleanedPath gave: an absolute one is resolved
+// already, so only the root remains to refuse.
+bool isDeletableCleanedPath(const std::string& cleaned) {
+    return isPathSeparator(cleaned[0]) && cleaned != "/";
 }
 
 }  // namespace
-
-void Installer::initUninstall(InstallerUI* ui, PConsole* console) {
-    auto say = [console](const char* text) {
-        if (console) console->WriteLine(text);
-    };
-    if (!actionLogFile) throw InstallerError("ERROR: Uninstallation action file is NOT opened!");
-    ErrorChain trust;
-    if (checkActionLogTrust(trust, actionLogFile, "install.log")) throw InstallerError("%s", trust.newest()->text);
-    noteRegisteredLogDifference(ui);
-    say("Uninstall: Reading installation file name from action log");
-    std::string line;
-    bool overlong = false;
-    if (!readLogLine(actionLogFile, line, &overlong) || overlong || line.size() > 511) {
-        say("Could not obtain installation file from action log");
-        throw InstallerError("ERROR: Unable to obtain installation file from action log");
-    }
-    trimLineEnd(line);
-    line = protectedOr(protected_copy::Kind::Description, line);
-    // The backup file the log names (line 2) is checked now as well, so a
-    // refused one stops the uninstallation before any step of it runs.
-    std::string backupLine;
-    if (readLogLine(actionLogFile, backupLine, &overlong) && !overlong) {
-        trimLineEnd(backupLine);
-        backupLine = protectedOr(protected_copy::Kind::Backup, backupLine);
-        std::string refusal;
-        if (!backupLine.empty() && BackupFile::checkTrusted(backupLine.c_str(), &refusal) < 0)
-            throw InstallerError("%s", refusal.c_str());
-    }
-
-    say("Uninstall: Reading installation file");
-    // The saved description says what runs before the uninstallation: it
-    // must be as trustworthy as the log that names it.
-    std::string content;
-    if (readTrustedLog(trust, line.c_str(), content, "installation file", ActionLogFormat::kMaxDescriptionBytes))
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
-                             trust.newest()->text);
-    if (content.empty())
-        throw InstallerError("ERROR: Unable to read installation file %s (error: %s)!", line.c_str(),
-                             "Empty output buffer");
-
-    say("Uninstall: Parsing installation file");
-    ErrorChain err;
-    // Read as the initialisation reads a saved description: it was checked
-    // when it was installed.
-    document.ParseText(err, content.data(), content.size(), -1, 0);
-    if (err) throw InstallerError("ERROR: Error parsing installation file: %s", ErrorChain::toString(err).c_str());
-
-    say("Uninstall: Getting product description");
-    if (readProductDesc() < 0) throw InstallerError("ERROR: Unable to get product description");
-    say("Uninstall: Getting file sets");
-    if (readFileSets() < 0) throw InstallerError("ERROR: Unable to get file sets");
-
-    say("Uninstall: Initializing values from previous log");
-    try {
-        readLogVariables(actionLogFile);
-    } catch (const GenericError& e) {
-        say(e.message());
-        say("Uninstall: Initializing default values");
-        if (loadConfigurationFile() != 0) throw InstallerError("ERROR: Unable to initialize default values");
-    }
-}
-
-int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
-    if (uninstallInitialised) return 0;
-    uninstallInitialised = 1;
-    if (backupPath) {
-        copyBounded(backupFilePath, protectedOr(protected_copy::Kind::Backup, backupPath).c_str(), kPathSize);
-    } else if (actionLogFile) {
-        std::fseek(actionLogFile, 0, SEEK_SET);
-        std::string line;
-        readLogLine(actionLogFile, line);
-        bool overlong = false;
-        if (readLogLine(actionLogFile, line, &overlong) && !overlong) {
-            trimLineEnd(line);
-            line = protectedOr(protected_copy::Kind::Backup, line);
-            if (line.size() < size_t(kPathSize)) copyBounded(backupFilePath, line.c_str(), kPathSize);
-        }
-    } else {
-        log("WARNING: PrepareUninstall called without open action log and no specified backup file!");
-    }
-    // A run killed before its backup was put in place left it beside the
-    // final path, under the name its log's in-progress mark gives.
-    if (backupFilePath[0] && !pathExists(backupFilePath) && actionLogFile) {
-        const long position = std::ftell(actionLogFile);
-        std::fseek(actionLogFile, 0, SEEK_SET);
-        std::string line;
-        bool overlong = false;
-        while (readLogLine(actionLogFile, line, &overlong)) {
-            if (overlong || !recordIs(line, ActionLogFormat::kJournalKey)) continue;
-            trimLineEnd(line);
-            std::vector<std::string> parts = splitFields(recordFields(line));
-            const std::string final = backupFilePath;
-            const size_t slash = final.rfind('/');
-            const std::string beside = final.substr(0, slash + 1) + "." + final.substr(slash + 1) + ".";
-            // Beside the backup's final path, or (an install run's) beside
-            // its protected copy.
-            const bool besideFinal = parts.size() == 2 && parts[1].size() == beside.size() + 8 &&
-                                     parts[1].compare(0, beside.size(), beside) == 0 &&
-                                     parts[1].find('/', beside.size()) == std::string::npos;
-            if (parts.size() == 2 &&
-                (besideFinal || protected_copy::isUnfinishedBackupPath(registrationName(), parts[1])) &&
-                pathExists(parts[1].c_str())) {
-                log("Using the backup file of an interrupted run: %s", parts[1].c_str());
-                copyBounded(backupFilePath, parts[1].c_str(), kPathSize);
-            }
-            break;
-        }
-        std::fseek(actionLogFile, position, SEEK_SET);
-    }
-    if (!preUninstallDone) {
-        preUninstallDone = 1;
-        runFiles(ui, "PreUninstall");
-    }
-    return 0;
-}
 
 int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     uninstallCounts = UninstallCounts{};
     UninstallCounts& counts = uninstallCounts;
     bool failed = false;
-    PFileConsole detail;  // never opened: its lines reach no file
+    // Never opened: its lines would reach no file, so none is formatted.
+    PFileConsole detail;
+    detail.enabled = false;
     auto report = [&](const std::string& text, bool flush) {
         if (errorList) errorList->add(text.c_str());
         if (ui) ui->addDetail(text.c_str(), flush);
@@ -427,29 +330,34 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 ++total;
             }
         } else if (recordIs(line, "FILE")) {
-            std::vector<std::string> parts = splitFields(recordFields(line));
-            if (parts.size() >= 2) {
+            // The commonest record: read through views, its path copied once.
+            std::string_view parts[2];
+            if (splitFieldViews(recordFieldsView(line), parts, 2) >= 2) {
                 std::string path = cleanedPath(parts[1]);
-                if (isPathSeparator(path[0]) && path.rfind('/') > 0) ownFolders.push_back(path.substr(0, path.rfind('/')));
+                // The files of one folder follow each other: the folder is
+                // noted once for them (the guard asks only which folders).
+                const size_t slash = path.rfind('/');
+                if (isPathSeparator(path[0]) && slash > 0 &&
+                    (ownFolders.empty() || std::string_view(path).substr(0, slash) != ownFolders.back()))
+                    ownFolders.emplace_back(path, 0, slash);
                 const bool create = parts[0] == "CREATE";
                 const bool over = parts[0] == "OVER" && !backedUp.count(path);
-                if ((create || over) && !isDeletablePath(path.c_str())) {
+                if ((create || over) && !isDeletableCleanedPath(path)) {
                     log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
                 } else if ((create || over) && keptForLast.count(path)) {
                     deferred.push_back(path);
                 } else if (create || over) {
                     if (ui) ui->keepAlive();
                     platform::ErrorCode code = removals.deleteFile(path.c_str());
+                    // The line for the front end (made only for one) or
+                    // the error list.
                     std::string text;
                     if (code == platform::err::Success) {
-                        detail.Printf("File: %s (ok)", path.c_str());
-                        text = "Delete " + path;
+                        if (ui) text = "Delete " + path;
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
-                        detail.Printf("File: %s (missing)", path.c_str());
-                        text = "Missing " + path;
+                        if (ui) text = "Missing " + path;
                     } else if (platform::pathExists(path.c_str()) &&
                                (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
-                        detail.Printf("File: %s (failed)", path.c_str());
                         RefString reason = win32ErrorText(code);
                         text = "FAILED to delete " + path;
                         char tail[600];
@@ -459,8 +367,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                         ++counts.files;
                         failed = true;
                         if (errorList) errorList->add(text.c_str());
-                    } else {
-                        detail.Printf("File: %s (ok)", path.c_str());
+                    } else if (ui) {
                         text = "Delete " + path;
                     }
                     if (ui) ui->addDetail(text.c_str(), flush);
@@ -791,23 +698,4 @@ bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
         copyBounded(message, "Firewall: Service is NOT switched on and no exceptions can be removed!", sizeof message);
     if (ui) ui->addDetail(message, false);
     return result == 0 || result == 1;
-}
-
-int Installer::closeActionLog() {
-    clearFileSets();
-    if (actionLogFile) {
-        std::fclose(actionLogFile);
-        actionLogFile = nullptr;
-    }
-    for (UninstallTempFiles& entry : uninstallTempFiles) {
-        if (!entry.backupFile.empty()) platform::deleteFile(entry.backupFile.c_str());
-        if (!entry.directoryListFile.empty()) platform::deleteFile(entry.directoryListFile.c_str());
-    }
-    uninstallTempFiles.clear();
-    for (BackupTempFile& entry : backupTempFiles) {
-        if (!entry.temporaryPath.empty()) platform::deleteFile(entry.temporaryPath.c_str());
-    }
-    backupTempFiles.clear();
-    deleteSavedInstallations();
-    return 0;
 }

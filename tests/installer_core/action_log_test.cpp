@@ -465,8 +465,24 @@ TEST(ActionLogFormat, ReadableRecords) {
         {"JOURNAL\tREINSTALL\t-", false},
         {"NUMVARS\t0", false},
         {"\x01\x02\x03", false},
+        {"FILE\t\tCREATE\t\t/a\t", true},
+        {"FILE\tCREATE", false},
+        {"REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\textra", false},
+        {"JOURNAL\t", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isReadableRecord(c.line), c.readable) << c.line;
+}
+
+// The fields as views are the fields as copies, however the TABs run.
+TEST(ActionLogFormat, FieldViewsAreTheFields) {
+    for (const char* text : {"", "\t\t", "a", "\ta\t\tb\t", "a\tb\tc\td", "a b\t\t\tc"}) {
+        const std::vector<std::string> fields = splitFields(text);
+        std::string_view views[3];
+        ASSERT_EQ(splitFieldViews(text, views, 3), fields.size()) << text;
+        for (size_t i = 0; i < fields.size() && i < 3; ++i) EXPECT_EQ(views[i], fields[i]) << text;
+    }
+    for (const char* line : {"FILE\tCREATE\t/a", "FILE\t\t\tCREATE", "FILE", "FILE\t", ""})
+        EXPECT_EQ(recordFieldsView(line), recordFields(line)) << line;
 }
 
 // What the uninstallation removes of a firewall record, given the old

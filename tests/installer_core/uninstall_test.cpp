@@ -301,6 +301,37 @@ TEST_F(UninstallTest, DeletionGuards) {
     EXPECT_EQ(skipped, 5);
 }
 
+// A logged file is judged and deleted as the path it resolves to: white
+// space trimmed (also before a separator), separators made native, "." and
+// ".." resolved; one that resolves to the root is not deleted.
+TEST_F(UninstallTest, LoggedFilePathsAreActedOnAsResolved) {
+    struct Case {
+        const char* logged;  // "@" is the sandbox
+        const char* removed;
+    } cases[] = {
+        {"@/u/plain", "u/plain"},      {"@/u/./dot", "u/dot"},         {"@\\u\\back", "u/back"},
+        {"@/u//double", "u/double"},   {"  @/u/lead", "u/lead"},       {"@/u /blank", "u/blank"},
+        {"@/u/sub/../up", "u/up"},     {"@/u/slash/", "u/slash"},
+    };
+    std::string records = "a\r\nb\r\nNUMVARS\t0\r\n";
+    for (const Case& c : cases) {
+        file(c.removed);
+        records += std::string("FILE\tCREATE\t") + c.logged + "\r\n";
+    }
+    std::filesystem::create_directories(at("u/sub"));
+    file("u/kept");
+    records += "FILE\tCREATE\t/..\r\nFILE\tOVER\t/./\r\n";
+    useLog(records);
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    for (const Case& c : cases) EXPECT_FALSE(exists(at(c.removed))) << c.logged;
+    EXPECT_TRUE(exists(at("u/kept")));
+    EXPECT_TRUE(exists(at("u/sub")));
+    int refused = 0;
+    for (const std::string& line : installer.console.lines)
+        if (line.find("WARNING: Uninstall: not deleting a path that is not absolute: /") != std::string::npos) ++refused;
+    EXPECT_EQ(refused, 2);
+}
+
 TEST_F(UninstallTest, LogWithoutVariableSectionAndMalformedRecords) {
     file("gone");
     value("SOFTWARE\\A\\B", "v", "1");

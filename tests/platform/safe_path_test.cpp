@@ -79,7 +79,12 @@ TEST(NormalizePath, ResolvesDotsLexically) {
         {"/a/.b/..c/c.", "/a/.b/..c/c."}, {"/a/b/.", "/a/b"},     {"/a/b/..", "/a"},
         {"/a/b\\c", "/a/b/c"},        {"/a//b", "/a/b"},          {"/a/b/", "/a/b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(normalizePath(c.in), c.out) << c.in;
+    for (const Case& c : cases) {
+        EXPECT_EQ(normalizePath(c.in), c.out) << c.in;
+        // The shortcut for paths already normal agrees with the full work.
+        const std::string in = c.in;
+        EXPECT_EQ(isNormalAbsolutePath(in), in.size() > 1 && in[0] == '/' && in == c.out) << c.in;
+    }
 }
 
 // Links at every depth of the path: which are followed, which refused, and
