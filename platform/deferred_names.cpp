@@ -1,9 +1,11 @@
 #include "platform/deferred_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,14 @@
 namespace platform {
 
 DeferredNames::DeferredNames(std::function<ErrorCode()> makeRecordsDurable)
-    : makeRecordsDurable_(std::move(makeRecordsDurable)) {}
+    : makeRecordsDurable_(std::move(makeRecordsDurable)) {
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 160) {
+        capacity_ = std::min<size_t>(1024, size_t(limit.rlim_cur - 128) / 2);
+    } else if (limit.rlim_cur == RLIM_INFINITY) {
+        capacity_ = 1024;
+    }
+}
 
 DeferredNames::~DeferredNames() { drop(); }
 

@@ -39,6 +39,10 @@ public:
 
     // Files waiting for their names.
     size_t waiting() const noexcept { return files_.size(); }
+    // How many may wait at once: each holds a descriptor (and its folder
+    // may hold one), so at most 1,024 and half of what the process may
+    // open beyond a reserve for everything else.
+    size_t capacity() const noexcept { return capacity_; }
     // True when a file waiting for its name was written under `label` (the
     // path the caller gave it): a second write to the same path must wait
     // until the first has its name.
@@ -76,6 +80,7 @@ private:
     unsigned long long lastDevice_ = 0, lastInode_ = 0;
     std::unordered_set<std::string> labels_;
     bool unsupported_ = false;
+    size_t capacity_ = 16;
 
     void drop();
 };

@@ -20,8 +20,8 @@
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
 // (cases: mixed, small, solid, large; all when none is named)
 // With BENCH_SKIP_SYNCS=1 the small and solid cases also show the ratio of
-// installs that skip the syncs to disk (the journal's, one per 256 new
-// files and one per replaced file), which tar does not do: the share of the
+// installs that skip the syncs to disk (the journal's, one per up to 1,024
+// new files and one per replaced file), which tar does not do: the share of the
 // time that is durability. On a tmpfs a sync costs next to nothing.
 //
 // The uninstallation goal is for a tmpfs (/dev/shm); the large case needs

@@ -57,9 +57,6 @@ std::string failureReason(const ErrorChain& chain) {
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
 constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
-// New files written unnamed before their names are given together: one sync
-// of the journal per that many files (each holds a descriptor meanwhile).
-constexpr size_t kNamedAtOnce = 256;
 
 struct ActionStep {
     int bit;
@@ -792,7 +789,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);
     // The files written unnamed get their names many at a time.
-    if (laterNames && laterNames->waiting() >= kNamedAtOnce) nameWaitingFiles(ui);
+    if (laterNames && laterNames->waiting() >= laterNames->capacity()) nameWaitingFiles(ui);
     return failed;
 }
 

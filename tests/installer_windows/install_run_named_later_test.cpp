@@ -4,6 +4,9 @@
 // had been named at once, also across more files than one naming round and
 // for a path that two entries of the run write.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -14,11 +17,24 @@ namespace {
 
 using namespace install_run_test;
 
-class NamedLater : public InstallRunTest {};
+// Fewer descriptors for the process make the rounds of names smaller (a
+// few hundred files then take several rounds); restored after the test.
+class NamedLater : public InstallRunTest {
+protected:
+    void SetUp() override {
+        InstallRunTest::SetUp();
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        struct rlimit fewer = saved;
+        fewer.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 400);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &fewer), 0);
+    }
+    void TearDown() override { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    struct rlimit saved{};
+};
 
 TEST_F(NamedLater, ManyFilesAndRepeatedPathsEndAsIfEachWereNamedAtOnce) {
     const auto before = snapshot(sandbox);
-    // More files than one round of names, in two folders. The run takes the
+    // More files than a round of names (about 136 here), in two folders. The run takes the
     // entries last first: the entry at 5 writes the path that entry 2 writes
     // again while the first is still waiting for its name, the last entry
     // the path that entry 10 writes again one round later.
