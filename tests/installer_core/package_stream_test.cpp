@@ -85,7 +85,7 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
         const auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == wanted; });
         ASSERT_NE(it, files.end());
         EXPECT_TRUE(sink.bytes == it->second) << "size " << sink.bytes.size() << " of " << it->second.size();
-        EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(it->second.size()));
+        EXPECT_EQ(int64_t{entry.contentSize}, int64_t(it->second.size()));
         EXPECT_EQ(extract(manager, alias, err), it->second);
         if (it->second.size() >= beyond) {
             EXPECT_GT(sink.pieces, 1) << "a large file comes in pieces";
