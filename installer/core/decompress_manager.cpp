@@ -58,22 +58,6 @@ private:
     int64_t length_ = 0;
 };
 
-// Maps each alias to the last record carrying it: the record a scan from
-// the end finds first.
-bool indexAliases(FileRecordBlob& blob) {
-    try {
-        blob.aliasIndex.clear();
-        blob.aliasIndex.reserve(size_t(blob.records.count));
-        for (int32_t i = 0; i < blob.records.count; ++i) {
-            blob.aliasIndex.insert_or_assign(blob.records[i].aliasView(), i);
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-        blob.aliasIndex.clear();
-        return false;
-    }
-}
-
 // Reads exactly `size` bytes; the stream's reads take an int count.
 ErrorChain& readFully(ErrorChain& err, PStream& stream, uint8_t* buffer, int64_t size) {
     constexpr int64_t kPiece = int64_t(1) << 30;
@@ -231,7 +215,7 @@ ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PackageFileReader
             return err;
         }
     }
-    if (!indexAliases(blob)) {
+    if (!blob.aliasIndex.build(blob.records)) {
         const int32_t records = blob.records.count;
         blob.records.count = 0;
         blob.texts.clear();
@@ -492,8 +476,7 @@ ErrorChain& DecompressManager::extractInstallations(ErrorChain& err, PStream& st
 
 int32_t DecompressManager::findAlias(const FileRecordBlob& blob, const char* alias) {
     const auto find = [&blob](std::string_view name) {
-        const auto it = blob.aliasIndex.find(name);
-        return it == blob.aliasIndex.end() ? int32_t(-1) : it->second;
+        return blob.aliasIndex.find(blob.records, name);
     };
     int32_t index = find(alias);
     // A chain of duplicates visits each record at most once; a longer one

@@ -20,55 +20,16 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/containers.h"
 #include "common/error.h"
 #include "common/streams.h"
 #include "common/strings.h"
+#include "installer/core/file_records.h"
 #include "installer/core/package_format.h"
 #include "installer/core/package_stream.h"
 #include "installer/core/record_texts.h"
 #include "installer/core/solid_decompressor.h"
-
-// One packaged file as the reader keeps it: the numbers of its record, and
-// its two texts in the blob's text store rather than in the record's fixed
-// fields of 300 and 276 bytes (a package may hold tens of thousands of
-// files; an entry takes 64 bytes and its texts).
-//
-// The texts are never null. They belong to the blob the entry came from and
-// stay valid while that blob stays loaded: a caller that keeps an entry past
-// the manager's clear, its next package or its end copies out the texts it
-// still needs.
-struct FileRecordEntry {
-    int64_t recordPosition = 0;  // of the record in the plain blob; its payload follows the record
-    int64_t contentSize = 0;
-    int64_t storedSize = 0;
-    uint32_t flags = 0;
-    uint8_t digest[16] = {};
-
-    const char* alias() const { return alias_; }
-    const char* targetAlias() const { return targetAlias_; }
-    std::string_view aliasView() const { return {alias_, aliasLength_}; }
-    std::string_view targetAliasView() const { return {targetAlias_, targetAliasLength_}; }
-    // Points the entry at texts kept elsewhere (NUL-terminated, of these
-    // lengths, which the record's fields bound well below 64 KiB).
-    void setTexts(std::string_view alias, std::string_view targetAlias) {
-        alias_ = alias.data();
-        aliasLength_ = uint16_t(alias.size());
-        targetAlias_ = targetAlias.data();
-        targetAliasLength_ = uint16_t(targetAlias.size());
-    }
-
-private:
-    uint16_t aliasLength_ = 0;
-    uint16_t targetAliasLength_ = 0;
-    const char* alias_ = "";
-    const char* targetAlias_ = "";
-};
-static_assert(sizeof(FileRecordEntry) == 64);
-static_assert(sizeof(FileRecord::alias) < 65536 && sizeof(FileRecord::targetAlias) < 65536,
-              "an entry keeps its texts' lengths in 16 bits");
 
 // A file blob as loaded: its records and where its bytes lie in the package
 // file. The bytes stay in the file; a file is read from there when asked for.
@@ -86,9 +47,8 @@ struct FileRecordBlob {
     int32_t solid = 0;  // 1 when the blob came through the solid layer
     // The reader of a solid blob's plain form; null for a plain blob.
     std::unique_ptr<SolidStream> solidStream;
-    // Alias to the last record that carries it (the record a lookup
-    // finds), built once when the blob is loaded; its keys view `texts`.
-    std::unordered_map<std::string_view, int32_t> aliasIndex;
+    // Built once when the blob is loaded.
+    AliasIndex aliasIndex;
 };
 
 struct InstallationEntry {
