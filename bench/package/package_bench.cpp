@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
                 if (manager.init(err, packagePath.c_str(), 0, 3)) return 1;
                 const FileRecordBlob& blob = manager.blob2();
                 for (int32_t i = 0; i < blob.records.count; ++i) {
-                    if (write(err, manager, blob.records[i].record.alias)) {
+                    if (write(err, manager, blob.records[i].alias())) {
                         std::fprintf(stderr, "%s\n", err.toString().c_str());
                         return 1;
                     }

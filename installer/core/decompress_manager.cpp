@@ -58,22 +58,6 @@ private:
     int64_t length_ = 0;
 };
 
-// Maps each alias to the last record carrying it: the record a scan from
-// the end finds first.
-bool indexAliases(FileRecordBlob& blob) {
-    try {
-        blob.aliasIndex.clear();
-        blob.aliasIndex.reserve(size_t(blob.records.count));
-        for (int32_t i = 0; i < blob.records.count; ++i) {
-            blob.aliasIndex.insert_or_assign(std::string_view(blob.records[i].record.alias), i);
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-        blob.aliasIndex.clear();
-        return false;
-    }
-}
-
 // Reads exactly `size` bytes; the stream's reads take an int count.
 ErrorChain& readFully(ErrorChain& err, PStream& stream, uint8_t* buffer, int64_t size) {
     constexpr int64_t kPiece = int64_t(1) << 30;
@@ -104,7 +88,7 @@ bool reserveExactly(auto& table, int32_t n) {
 
 ErrorChain& DecompressHelpers::readCompressHeaders(
     ErrorChain& err, const std::function<ErrorChain&(ErrorChain&, int64_t, void*, int64_t)>& read, int64_t size,
-    Table<FileRecordEntry>& records) {
+    Table<FileRecordEntry>& records, RecordTexts& texts) {
     ErrorChain::release(err);
     if (!read) return newError(err, kHeaders, -1, "No supplied data buffer!");
     int64_t position = 0;
@@ -113,31 +97,55 @@ ErrorChain& DecompressHelpers::readCompressHeaders(
             return newError(err, kHeaders, -4, "Buffer overflow (size: %lld, offset: %lld)!", (long long)size,
                             (long long)position);
         }
-        FileRecordEntry entry;
-        entry.recordPosition = position;
-        if (read(err, position, &entry.record, kRecordSize)) return err;
-        if (entry.record.tag == package::kEndRecordTag) return err;
-        if (entry.record.tag != package::kFileRecordTag) {
+        FileRecord record;
+        if (read(err, position, &record, kRecordSize)) return err;
+        if (record.tag == package::kEndRecordTag) return err;
+        if (record.tag != package::kFileRecordTag) {
             return newError(err, kHeaders, -2, "Encountered invalid compressed file version!");
         }
         const int64_t room = size - position - kRecordSize;
-        if (entry.record.storedSize < 0 || entry.record.storedSize > room || entry.record.contentSize < 0 ||
-            entry.record.contentSize > kLargestContent) {
+        if (record.storedSize < 0 || record.storedSize > room || record.contentSize < 0 ||
+            record.contentSize > kLargestContent) {
             return newError(err, kHeaders, -4,
                             "Invalid sizes in the record at offset %lld (content: %lld, stored: %lld, room: %lld)!",
-                            (long long)position, (long long)entry.record.contentSize,
-                            (long long)entry.record.storedSize, (long long)room);
+                            (long long)position, (long long)record.contentSize, (long long)record.storedSize,
+                            (long long)room);
         }
-        if (!terminated(entry.record.alias, sizeof entry.record.alias) ||
-            !terminated(entry.record.targetAlias, sizeof entry.record.targetAlias)) {
+        const char* aliasEnd = static_cast<const char*>(std::memchr(record.alias, 0, sizeof record.alias));
+        const char* targetEnd =
+            static_cast<const char*>(std::memchr(record.targetAlias, 0, sizeof record.targetAlias));
+        if (!aliasEnd || !targetEnd) {
             return newError(err, kHeaders, -2, "Unterminated alias in the record at offset %lld!",
                             (long long)position);
         }
-        if (!records.append(entry)) {
+        // A record past the count the header gave grows the table by a
+        // share of what it holds, never beyond the records that still fit
+        // in the blob: a wrong count costs a few moves, not one per record.
+        if (records.count == records.capacity) {
+            const int64_t fitting = room / kRecordSize + 1;
+            const int64_t share = records.capacity / 4 > 100 ? records.capacity / 4 : 100;
+            const int64_t wanted = int64_t(records.capacity) + (share < fitting ? share : fitting);
+            if (!reserveExactly(records, int32_t(wanted < INT32_MAX ? wanted : INT32_MAX))) {
+                return newError(err, kHeaders, -5, "Failed to allocate memory for the record table (records: %d)",
+                                records.count);
+            }
+        }
+        const std::string_view alias(record.alias, size_t(aliasEnd - record.alias));
+        const std::string_view target(record.targetAlias, size_t(targetEnd - record.targetAlias));
+        const char* keptAlias = texts.keep(alias);
+        const char* keptTarget = texts.keep(target);
+        FileRecordEntry entry;
+        entry.recordPosition = position;
+        entry.contentSize = record.contentSize;
+        entry.storedSize = record.storedSize;
+        entry.flags = record.flags;
+        std::memcpy(entry.digest, record.digest, sizeof entry.digest);
+        if (keptAlias && keptTarget) entry.setTexts({keptAlias, alias.size()}, {keptTarget, target.size()});
+        if (!keptAlias || !keptTarget || !records.append(entry)) {
             return newError(err, kHeaders, -5, "Failed to allocate memory for the record table (records: %d)",
                             records.count);
         }
-        position += kRecordSize + entry.record.storedSize;
+        position += kRecordSize + record.storedSize;
     }
 }
 
@@ -146,6 +154,7 @@ ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PackageFileReader
     ErrorChain::release(err);
     blob.records.count = 0;
     blob.aliasIndex.clear();
+    blob.texts.clear();
     blob.solidStream.reset();
     blob.solid = 0;
     blob.dataSize = 0;
@@ -185,7 +194,7 @@ ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PackageFileReader
             return stream.read(e, at, n, sink);
         };
         ErrorChain walk;
-        readCompressHeaders(walk, read, plainSize, blob.records);
+        readCompressHeaders(walk, read, plainSize, blob.records, blob.texts);
         // A broken stripe is the blob's first fault, as when the whole
         // blob was inflated before its records were read.
         if (stream.verifyRemaining(err)) {
@@ -201,15 +210,17 @@ ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PackageFileReader
         const auto read = [&file, position](ErrorChain& e, int64_t at, void* out, int64_t n) -> ErrorChain& {
             return file.read(e, position + at, out, n);
         };
-        if (readCompressHeaders(err, read, plainSize, blob.records)) {
+        if (readCompressHeaders(err, read, plainSize, blob.records, blob.texts)) {
             blob.records.count = 0;
             return err;
         }
     }
-    if (!indexAliases(blob)) {
+    if (!blob.aliasIndex.build(blob.records)) {
+        const int32_t records = blob.records.count;
         blob.records.count = 0;
+        blob.texts.clear();
         return newError(err, kHelperBlob, -5, "Failed to allocate memory for the alias index (records: %d)",
-                        blob.records.count);
+                        records);
     }
     blob.solidStream = std::move(solid);
     blob.solid = blob.solidStream ? 1 : 0;
@@ -260,6 +271,7 @@ void DecompressManager::clear() {
     for (FileRecordBlob* blob : {&blob1_, &blob2_}) {
         blob->records.count = 0;
         blob->aliasIndex.clear();
+        blob->texts.clear();
         blob->solidStream.reset();
         blob->dataSize = 0;
     }
@@ -281,6 +293,7 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
         for (FileRecordBlob* blob : {&blob1_, &blob2_}) {
             blob->records.count = 0;
             blob->aliasIndex.clear();
+            blob->texts.clear();
         }
         installations_.records.count = 0;
     }
@@ -462,16 +475,15 @@ ErrorChain& DecompressManager::extractInstallations(ErrorChain& err, PStream& st
 }
 
 int32_t DecompressManager::findAlias(const FileRecordBlob& blob, const char* alias) {
-    const auto find = [&blob](const char* name) {
-        const auto it = blob.aliasIndex.find(std::string_view(name));
-        return it == blob.aliasIndex.end() ? int32_t(-1) : it->second;
+    const auto find = [&blob](std::string_view name) {
+        return blob.aliasIndex.find(blob.records, name);
     };
     int32_t index = find(alias);
     // A chain of duplicates visits each record at most once; a longer one
     // has come back to a record already seen.
-    for (int32_t hops = 0; index >= 0 && (blob.records[index].record.flags & package::kDuplicateFlag); ++hops) {
+    for (int32_t hops = 0; index >= 0 && (blob.records[index].flags & package::kDuplicateFlag); ++hops) {
         if (hops >= blob.records.count) return -1;
-        index = find(blob.records[index].record.targetAlias);
+        index = find(blob.records[index].targetAliasView());
     }
     return index;
 }
@@ -506,8 +518,7 @@ ErrorChain& DecompressManager::checkRecord(ErrorChain& err, const FileRecordBlob
         return newError(err, kDecompressFile, -4, "Invalid input parameters for file decompression (file index: %d).",
                         index);
     }
-    const FileRecordEntry& entry = blob.records[index];
-    const FileRecord& record = entry.record;
+    const FileRecordEntry& record = blob.records[index];
     if (record.flags & package::kDuplicateFlag) {
         return newError(err, kDecompressFile, 1, "Decompressed file is a duplicate. (flags: %x)", record.flags);
     }
@@ -517,8 +528,8 @@ ErrorChain& DecompressManager::checkRecord(ErrorChain& err, const FileRecordBlob
     }
     // The walk checked the entry against this blob; check again so that
     // nothing here depends on where the entry came from.
-    const int64_t payload = entry.recordPosition + kRecordSize;
-    if (entry.recordPosition < 0 || entry.recordPosition > blob.dataSize - kRecordSize ||
+    const int64_t payload = record.recordPosition + kRecordSize;
+    if (record.recordPosition < 0 || record.recordPosition > blob.dataSize - kRecordSize ||
         record.storedSize > blob.dataSize - payload || record.contentSize < 0 ||
         record.contentSize > kLargestContent) {
         return newError(err, kDecompressFile, -4, "Invalid input parameters for file decompression (file index: %d).",
@@ -528,7 +539,7 @@ ErrorChain& DecompressManager::checkRecord(ErrorChain& err, const FileRecordBlob
         if (record.contentSize > blob.dataSize - payload) {
             return newError(err, kDecompressFile, -4,
                             "Content size %lld runs past the end of the solid blob (room: %lld, alias: %s)!",
-                            (long long)record.contentSize, (long long)(blob.dataSize - payload), record.alias);
+                            (long long)record.contentSize, (long long)(blob.dataSize - payload), record.alias());
         }
         capacity = record.contentSize;
     } else {
@@ -571,11 +582,11 @@ ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* 
                 return err;
             }
             return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package",
-                             entry.record.alias);
+                             entry.alias());
         }
         return err;
     }
-    const int64_t stored = entry.record.storedSize;
+    const int64_t stored = entry.storedSize;
     if (stored > int64_t(UINT32_MAX)) {
         ErrorChain cause;
         newError(cause, kZlib, -1, "Invalid input parameters for zlib decompression!");
@@ -595,7 +606,7 @@ ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* 
         const int result = inflater.next(cause, &data, &size);
         if (result == BoundedInflater::kReadFailed) {
             return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package",
-                             entry.record.alias);
+                             entry.alias());
         }
         if (result != Z_OK && result != Z_STREAM_END) {
             newError(cause, kZlib, result, "Encountered error in zlib decompression!");
@@ -703,7 +714,7 @@ ErrorChain& DecompressManager::decompressFileWithDigest(ErrorChain& err, const c
                                                         uint8_t*& buffer, uint8_t* digestOut) {
     FileRecordEntry entry;
     if (decompressFile(err, alias, size, buffer, entry)) return err;
-    if (digestOut) std::memcpy(digestOut, entry.record.digest, sizeof entry.record.digest);
+    if (digestOut) std::memcpy(digestOut, entry.digest, sizeof entry.digest);
     return err;
 }
 

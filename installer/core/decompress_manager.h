@@ -20,20 +20,16 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/containers.h"
 #include "common/error.h"
 #include "common/streams.h"
 #include "common/strings.h"
+#include "installer/core/file_records.h"
 #include "installer/core/package_format.h"
 #include "installer/core/package_stream.h"
+#include "installer/core/record_texts.h"
 #include "installer/core/solid_decompressor.h"
-
-struct FileRecordEntry {
-    int64_t recordPosition;  // of the record in the plain blob; its payload follows the record
-    FileRecord record;
-};
 
 // A file blob as loaded: its records and where its bytes lie in the package
 // file. The bytes stay in the file; a file is read from there when asked for.
@@ -47,12 +43,12 @@ struct FileRecordBlob {
     int64_t filePosition = 0;    // of the stored form in the package file
     int64_t storedSize = 0;      // of the stored form
     Table<FileRecordEntry> records{100};
+    RecordTexts texts;  // what the entries' texts point at
     int32_t solid = 0;  // 1 when the blob came through the solid layer
     // The reader of a solid blob's plain form; null for a plain blob.
     std::unique_ptr<SolidStream> solidStream;
-    // Alias to the last record that carries it (the record a lookup
-    // finds), built once when the blob is loaded.
-    std::unordered_map<std::string_view, int32_t> aliasIndex;
+    // Built once when the blob is loaded.
+    AliasIndex aliasIndex;
 };
 
 struct InstallationEntry {
@@ -74,9 +70,10 @@ namespace DecompressHelpers {
 ErrorChain& decompressBlob(ErrorChain& err, PackageFileReader& file, int64_t position, int64_t size, int32_t count,
                            FileRecordBlob& blob);
 // Walks the records of a plain blob (`read` copies bytes of its plain form)
-// up to its end record, appending one entry per file record.
+// up to its end record, appending one entry per file record; the entries'
+// texts are kept in `texts`.
 ErrorChain& readCompressHeaders(ErrorChain& err, const std::function<ErrorChain&(ErrorChain&, int64_t, void*, int64_t)>& read,
-                                int64_t size, Table<FileRecordEntry>& records);
+                                int64_t size, Table<FileRecordEntry>& records, RecordTexts& texts);
 // One zlib uncompress call; destLength is the room on entry and the produced
 // length on success.
 ErrorChain& zlibDecompress(ErrorChain& err, uint8_t* dest, int64_t& destLength, const uint8_t* source,

@@ -115,11 +115,11 @@ int Installer::readFileSets() {
                 if (decompressManager.getFileInfo(err, file.alias, entry)) {
                     RefString text = err.toString();
                     log("ERROR: Could not find info for file: %s", text.c_str());
-                } else if (entry.record.contentSize > kLargestRecordedSize - 1) {
+                } else if (entry.contentSize > kLargestRecordedSize - 1) {
                     log("WARNING: Unsupported file size encountered with alias %s", file.alias);
                     file.size = int32_t(kLargestRecordedSize);
                 } else {
-                    file.size = int32_t(entry.record.contentSize);
+                    file.size = int32_t(entry.contentSize);
                 }
             }
 

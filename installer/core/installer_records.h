@@ -22,6 +22,7 @@
 #include "platform/file_owner.h"
 #include "platform/registry.h"
 #include "installer/core/cleanup_log.h"
+#include "installer/core/record_texts.h"
 
 class PXML;
 
@@ -37,28 +38,6 @@ struct FileSetDescriptor {
     char name[200];
     char desc[1024];
     char condition[512];
-};
-
-// The texts of the packaged-file records, kept side by side in large
-// blocks: a record points into them, so that it takes what its texts need
-// rather than the largest size each could have (a description may list
-// tens of thousands of files). The texts stay until clear.
-class RecordTexts {
-public:
-    RecordTexts() = default;
-    RecordTexts(const RecordTexts&) = delete;
-    RecordTexts& operator=(const RecordTexts&) = delete;
-
-    // A kept copy of the text's first `limit` - 2 characters at most (the
-    // bound the fixed fields once had); null or empty give "". Null when
-    // memory runs out.
-    const char* keep(const char* text, size_t limit);
-    void clear() noexcept;
-
-private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    size_t used_ = 0;  // of the last block
-    size_t room_ = 0;  // of the last block
 };
 
 // One packaged file of a file set. The texts point into the installer's

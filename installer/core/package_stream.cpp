@@ -191,7 +191,7 @@ int BoundedInflater::restore(PackageFileReader& file, const Mark& mark) {
     return Z_OK;
 }
 
-int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size) {
+int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size, size_t want) {
     *data = out_.get();
     *size = 0;
     if (ended_) return Z_STREAM_END;
@@ -225,7 +225,8 @@ int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size) {
             return result;
         }
         const int64_t room64 = limit_ - produced_;
-        const uInt room = uInt(room64 < int64_t(kPiece) ? room64 : int64_t(kPiece));
+        const int64_t most = want > 0 && want < kPiece ? int64_t(want) : int64_t(kPiece);
+        const uInt room = uInt(room64 < most ? room64 : most);
         zs_.next_out = out_.get();
         zs_.avail_out = room;
         const int result = inflate(&zs_, Z_NO_FLUSH);

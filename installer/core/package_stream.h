@@ -78,11 +78,11 @@ public:
     // which may yield at most `limit` bytes. Returns Z_OK or Z_MEM_ERROR.
     int begin(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit);
     // The next piece of output in `data`/`size` (valid until the next
-    // call). Z_OK: a piece, more may follow; Z_STREAM_END: the stream ended
+    // call), of at most `want` bytes (and kPiece). Z_OK: a piece, more may follow; Z_STREAM_END: the stream ended
     // (`size` may still be non-zero); otherwise the result `uncompress`
     // gives for such a stream (Z_DATA_ERROR: broken or cut short;
     // Z_BUF_ERROR: it yields more than `limit`), or kReadFailed.
-    int next(ErrorChain& err, const uint8_t** data, size_t* size);
+    int next(ErrorChain& err, const uint8_t** data, size_t* size, size_t want = kPiece);
     int64_t produced() const { return produced_; }
     bool ended() const { return ended_; }
 

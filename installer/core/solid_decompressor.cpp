@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 const char* volatile solidCapabilityMarker = nullptr;
 
@@ -17,9 +18,11 @@ constexpr const char* kZlibOrigin = "ZlibSolidDecompressor::decompressData";
 // than this from its compressed size can never decompress to that size.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
-// Kept points of a running stripe: at most this many, at least this far apart.
+// Kept points of a stripe: at most this many, at least this far apart; and
+// at most this many of all stripes together.
 constexpr size_t kMaxMarks = 257;
 constexpr int64_t kMinMarkSpacing = int64_t(1) << 20;
+constexpr size_t kMaxKeptMarks = 257;
 
 bool rangesOverlap(int64_t a, int64_t b, int64_t c, int64_t d) {
     return (a >= c && a < d) || (b > c && b <= d) || (c >= a && c < b) || (d > a && d <= b);
@@ -62,8 +65,7 @@ ErrorChain& SolidStream::open(ErrorChain& err, PackageFileReader& file, int64_t 
     position_ = position;
     size_ = size;
     current_ = -1;
-    marks_.clear();
-    marksStripe_ = -1;
+    dropMarks();
     windowStripe_ = -1;
     stripeCount_ = 0;
     plainSize_ = 0;
@@ -175,13 +177,6 @@ ErrorChain& SolidStream::start(ErrorChain& err, int32_t stripe) {
     current_ = -1;
     if (checked_[stripe] < 0) return stripeError(err, stripe, failure_[stripe]);
     const StripeRecord& s = table_[stripe];
-    if (stripe != marksStripe_) {
-        marks_.clear();
-        marks_.reserve(kMaxMarks);
-        marksStripe_ = stripe;
-        const int64_t share = (s.uncompressedSize + int64_t(kMaxMarks) - 2) / int64_t(kMaxMarks - 1);
-        markSpacing_ = share > kMinMarkSpacing ? share : kMinMarkSpacing;
-    }
     const int result = inflater_.begin(*file_, position_ + s.compressedOffset, s.compressedSize, s.uncompressedSize);
     if (result != Z_OK) {
         checked_[stripe] = -1;
@@ -196,7 +191,7 @@ ErrorChain& SolidStream::start(ErrorChain& err, int32_t stripe) {
     return err;
 }
 
-ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, ByteSink* sink) {
+ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, ByteSink* sink, bool exact) {
     const int32_t stripe = current_;
     const int64_t whole = table_[stripe].uncompressedSize;
     const auto fail = [&](int result) -> ErrorChain& {
@@ -210,7 +205,9 @@ ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, B
         if (pendingSize_ == 0) {
             if (finished_) return fail(Z_OK);  // ended short of its stated size
             ErrorChain cause;
-            const int result = inflater_.next(cause, &pending_, &pendingSize_);
+            const size_t want = exact && until - at_ < int64_t(BoundedInflater::kPiece) ? size_t(until - at_)
+                                                                                        : BoundedInflater::kPiece;
+            const int result = inflater_.next(cause, &pending_, &pendingSize_, want);
             inflated_ += int64_t(pendingSize_);
             if (result == BoundedInflater::kReadFailed) {
                 current_ = -1;
@@ -244,21 +241,48 @@ ErrorChain& SolidStream::advance(ErrorChain& err, int64_t from, int64_t until, B
     return err;
 }
 
+int64_t SolidStream::markSpacing(int32_t stripe) const {
+    const int64_t share = (table_[stripe].uncompressedSize + int64_t(kMaxMarks) - 2) / int64_t(kMaxMarks - 1);
+    return share > kMinMarkSpacing ? share : kMinMarkSpacing;
+}
+
+void SolidStream::dropMarks() {
+    for (auto& kept : marks_) kept.clear();
+    keptMarks_ = 0;
+}
+
 void SolidStream::markIfDue() {
-    if (current_ < 0 || current_ != marksStripe_ || marks_.size() >= kMaxMarks || inflater_.ended()) return;
-    const int64_t last = marks_.empty() ? 0 : marks_.back()->produced();
-    if (inflater_.produced() - last < markSpacing_) return;
+    if (current_ < 0 || inflater_.ended()) return;
+    auto& marks = marks_[size_t(current_)];
+    if (marks.size() >= kMaxMarks) return;
+    const int64_t last = marks.empty() ? 0 : marks.back()->produced();
+    if (inflater_.produced() - last < markSpacing(current_)) return;
+    if (keptMarks_ >= kMaxKeptMarks) {
+        // The points of another stripe make room: that stripe costs a walk
+        // from its start again when it is read behind.
+        int32_t other = 0;
+        while (other < stripeCount_ && (other == current_ || marks_[size_t(other)].empty())) ++other;
+        if (other == stripeCount_) return;
+        keptMarks_ -= marks_[size_t(other)].size();
+        marks_[size_t(other)].clear();
+    }
     // A point that cannot be kept (no memory) only costs time later.
     std::unique_ptr<BoundedInflater::Mark> mark(new (std::nothrow) BoundedInflater::Mark);
-    if (mark && inflater_.save(*mark) == Z_OK) marks_.push_back(std::move(mark));
+    if (!mark || inflater_.save(*mark) != Z_OK) return;
+    try {
+        marks.push_back(std::move(mark));
+        ++keptMarks_;
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 ErrorChain& SolidStream::resume(ErrorChain& err, int32_t stripe, int64_t relative) {
-    if (stripe != marksStripe_ || checked_[stripe] < 0) return start(err, stripe);
+    const auto& marks = marks_[size_t(stripe)];
+    if (checked_[stripe] < 0) return start(err, stripe);
     const auto after = std::upper_bound(
-        marks_.begin(), marks_.end(), relative,
+        marks.begin(), marks.end(), relative,
         [](int64_t at, const std::unique_ptr<BoundedInflater::Mark>& mark) { return at < mark->produced(); });
-    if (after == marks_.begin()) return start(err, stripe);
+    if (after == marks.begin()) return start(err, stripe);
     const BoundedInflater::Mark& mark = **(after - 1);
     if (inflater_.restore(*file_, mark) != Z_OK) return start(err, stripe);
     current_ = stripe;
@@ -269,9 +293,9 @@ ErrorChain& SolidStream::resume(ErrorChain& err, int32_t stripe, int64_t relativ
     return err;
 }
 
-ErrorChain& SolidStream::fillWindow(ErrorChain& err) {
+ErrorChain& SolidStream::fillWindow(ErrorChain& err, int64_t readEnd) {
     windowStripe_ = -1;
-    const int64_t room = markSpacing_ + int64_t(BoundedInflater::kPiece);
+    const int64_t room = markSpacing(current_) + int64_t(BoundedInflater::kPiece);
     if (windowRoom_ < room) {
         window_.reset();
         windowRoom_ = 0;
@@ -292,8 +316,19 @@ ErrorChain& SolidStream::fillWindow(ErrorChain& err) {
     const int32_t stripe = current_;
     const int64_t from = at_;
     const int64_t left = table_[stripe].uncompressedSize - from;
-    const int64_t until = from + (left < windowRoom_ ? left : windowRoom_);
-    if (advance(err, from, until, &into)) return err;
+    int64_t until = from + (left < windowRoom_ ? left : windowRoom_);
+    // No further than the next point, where the window that served the
+    // reads after it began, or the end of the read it is filled for, when
+    // that lies beyond the point: the reads before this one lie in front.
+    const auto& marks = marks_[size_t(stripe)];
+    const auto next = std::upper_bound(
+        marks.begin(), marks.end(), from,
+        [](int64_t at, const std::unique_ptr<BoundedInflater::Mark>& mark) { return at < mark->produced(); });
+    if (next != marks.end()) {
+        const int64_t enough = (*next)->produced() > readEnd ? (*next)->produced() : readEnd;
+        if (enough < until) until = enough;
+    }
+    if (advance(err, from, until, &into, true)) return err;
     windowStripe_ = stripe;
     windowStart_ = from;
     windowLength_ = until - from;
@@ -334,9 +369,12 @@ ErrorChain& SolidStream::read(ErrorChain& err, int64_t offset, int64_t size, Byt
         const bool behind = current_ == stripe && at_ > relative;
         if (current_ != stripe || behind) {
             if (resume(err, stripe, relative)) return err;
-            // Going back: what follows the point is kept for the reads
-            // before this one, which are likely to come next.
-            if (behind && fillWindow(err)) return err;
+            // Going back, or over to another stripe (at its last file when
+            // the reads go back to front): what follows the point is kept
+            // for the reads before this one, which are likely to come next.
+            // A read from the stripe's start has none before it in the
+            // stripe (it is the rest of a read begun in the stripe before).
+            if (relative > 0 && fillWindow(err, relative + size)) return err;
             continue;
         }
         const int64_t left = table_[stripe].uncompressedSize - relative;

@@ -6,13 +6,17 @@
 // ranges of the plain blob; a read that continues where the last one ended
 // goes on with the running stripe, so walking a blob front to back inflates
 // each stripe once. The install run walks it back to front, one file at a
-// time: as the running stripe is inflated forward, the inflater's state is
-// kept at points about every 1/256 of the stripe (at least 1 MiB apart), and
-// a read behind goes on from the nearest point before it and keeps what
-// follows, up to the next point, in a window that serves the reads after
-// it. Each stripe is then inflated about twice whatever the order of reads,
-// and the memory stays bounded: at most 257 points of about 40 KiB and one
-// window of 1/256 of a stripe (a stripe holds at most 4 GiB).
+// time: as a stripe is inflated forward, the inflater's state is kept at
+// points about every 1/256 of the stripe (at least 1 MiB apart), and a read
+// behind goes on from the nearest point before it and keeps what follows,
+// up to the next point, in a window that serves the reads after it. The
+// points stay for every stripe while there are no more than 257 of them in
+// all (beyond that those of other stripes give way to the running one's),
+// so that the walk that loads the blob leaves them for the install run: a
+// blob of up to 257 MiB is then inflated about twice in all, once to load
+// it and once to read it in any order; a larger one about three times. The
+// memory stays bounded: at most 257 points of about 40 KiB and one window
+// of 1/256 of a stripe (a stripe holds at most 4 GiB).
 #pragma once
 
 #include <cstdint>
@@ -62,17 +66,21 @@ private:
     ErrorChain& start(ErrorChain& err, int32_t stripe);
     // Inflates the running stripe up to its plain offset `until` (relative
     // to the stripe), handing what lies at or after `from` to the sink (none:
-    // the bytes are only checked).
-    ErrorChain& advance(ErrorChain& err, int64_t from, int64_t until, ByteSink* sink);
+    // the bytes are only checked). `exact`: no byte past `until` is inflated
+    // (the window, whose reads go back, would not use them).
+    ErrorChain& advance(ErrorChain& err, int64_t from, int64_t until, ByteSink* sink, bool exact = false);
     ErrorChain& stripeError(ErrorChain& err, int32_t stripe, int result);
     // Goes on with `stripe` from its last kept point at or before `relative`
     // (its start when there is none).
     ErrorChain& resume(ErrorChain& err, int32_t stripe, int64_t relative);
     // Keeps the running stripe's state when it has passed the next point.
     void markIfDue();
+    int64_t markSpacing(int32_t stripe) const;
+    void dropMarks();
     // Inflates the running stripe from where it is into the window, as far
-    // as the window holds.
-    ErrorChain& fillWindow(ErrorChain& err);
+    // as the window holds, the next kept point or `readEnd` (relative to
+    // the stripe, the end of the read it is filled for) needs.
+    ErrorChain& fillWindow(ErrorChain& err, int64_t readEnd);
 
     PackageFileReader* file_ = nullptr;
     int64_t position_ = 0;
@@ -96,11 +104,11 @@ private:
     bool finished_ = false;  // the running stripe's stream ended
     int64_t inflated_ = 0;
 
-    // Kept points of the stripe `marksStripe_`, in order of their plain
-    // offsets, `markSpacing_` plain bytes apart or a piece more.
-    std::vector<std::unique_ptr<BoundedInflater::Mark>> marks_;
-    int32_t marksStripe_ = -1;
-    int64_t markSpacing_ = 0;
+    // Kept points of each stripe (by table index), in order of their plain
+    // offsets, markSpacing(stripe) plain bytes apart or a piece more; the
+    // walk that loads the blob leaves them for the reads that follow.
+    std::vector<std::unique_ptr<BoundedInflater::Mark>> marks_[package::kMaxStripes];
+    size_t keptMarks_ = 0;  // of all stripes
     // Plain bytes [windowStart_, windowStart_ + windowLength_) of the stripe
     // `windowStripe_` (-1: none), as inflated last.
     std::unique_ptr<uint8_t[]> window_;

@@ -621,9 +621,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         }
         return failed;
     }
-    const uint8_t* digest = packaged.record.digest;
+    const uint8_t* digest = packaged.digest;
     const char* data = whole.text.c_str();
-    int64_t size = wholeInMemory ? int64_t(whole.text.size()) : packaged.record.contentSize;
+    int64_t size = wholeInMemory ? int64_t(whole.text.size()) : packaged.contentSize;
 
     // The content as it will be written: the backup record's checksum is
     // of these bytes, so that the uninstallation recognises the file as

@@ -102,9 +102,7 @@ void Wini::writeFileFromAlias(RefString& path, const char* alias, const char* fo
     // The name is the one the alias was packaged under: its last part only,
     // so that a packaged name cannot lead the file out of the folder.
     char name[kPathSize] = {};
-    char recorded[sizeof record.record.alias + 1] = {};
-    std::memcpy(recorded, record.record.alias, sizeof record.record.alias);
-    const char* packaged = recorded[0] ? recorded : alias;
+    const char* packaged = *record.alias() ? record.alias() : alias;
     for (const char* p = packaged; *p; ++p)
         if (*p == '/' || *p == '\\') packaged = p + 1;
     copyBounded(name, packaged, kPathSize);

@@ -70,20 +70,20 @@ TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
 
         FileRecordEntry entry;
         ASSERT_FALSE(manager.getFileInfo(err, alias.c_str(), entry));
-        EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(content.size()));
+        EXPECT_EQ(int64_t{entry.contentSize}, int64_t(content.size()));
     }
     // Every record, a duplicate's too, states the size and digest of the
     // content it stands for.
     for (const FileRecordBlob* blob : {&manager.blob1(), &manager.blob2()}) {
         for (const FileRecordEntry& entry : blob->records) {
-            SCOPED_TRACE(entry.record.alias);
+            SCOPED_TRACE(entry.alias());
             const auto it = std::find_if(expected.begin(), expected.end(),
-                                         [&](const auto& e) { return e.first == entry.record.alias; });
+                                         [&](const auto& e) { return e.first == entry.alias(); });
             ASSERT_NE(it, expected.end());
-            EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(it->second.size()));
+            EXPECT_EQ(int64_t{entry.contentSize}, int64_t(it->second.size()));
             uint8_t real[16];
             Md5(it->second.data(), int(it->second.size()), real);
-            EXPECT_EQ(0, std::memcmp(entry.record.digest, real, 16));
+            EXPECT_EQ(0, std::memcmp(entry.digest, real, 16));
         }
     }
 }
@@ -163,6 +163,67 @@ TEST(PackageReader, LookupRules) {
     extract(manager, "", err);
     EXPECT_EQ(head(err), "[DecompressManager::decompressFile] 2");
     EXPECT_FALSE(manager.hasAlias(nullptr));
+}
+
+// The reader keeps the records' texts apart from their numbers: an alias
+// that fills its field to the last byte, a target that fills its own, and
+// enough long aliases to fill several blocks of texts all come back whole,
+// and every file is found by its alias, whatever record count the header
+// states (it only sizes the table: too small, the table grows; too large,
+// the blob's size caps it).
+TEST(PackageReader, TextsAtTheirFieldsEdgeAndAcrossTextBlocks) {
+    TempDir dir;
+    const std::string longest(sizeof(FileRecord::alias) - 1, 'a');
+    const std::string longestTarget(sizeof(FileRecord::targetAlias) - 1, 't');
+    PackageLayout pkg;
+    pkg.blob2.files = {file(longest, text("edge")), duplicate("to-edge", longest), duplicate("far", longestTarget)};
+    // 700 aliases of 200 bytes: more than two blocks of 64 KiB.
+    std::vector<std::string> aliases;
+    for (int i = 0; i < 700; ++i) {
+        std::string alias = std::to_string(i) + "/";
+        alias.resize(200, char('a' + i % 26));
+        aliases.push_back(alias);
+        pkg.blob2.files.push_back(file(alias, text(std::to_string(i))));
+    }
+    const int32_t realCount = int32_t(pkg.blob2.files.size());
+    struct Case {
+        bool solid;
+        int32_t statedCount;
+    } cases[] = {{false, realCount}, {false, 1}, {false, INT32_MAX}, {true, realCount}, {true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.solid ? "solid" : "plain") + ", count " + std::to_string(c.statedCount));
+        pkg.blob2.solid = c.solid;
+        Bytes package = build(pkg);
+        PackageHeader header;
+        std::memcpy(&header, package.data(), sizeof header);
+        header.blob2Count = c.statedCount;
+        std::memcpy(package.data(), &header, sizeof header);
+        const std::string path = dir.file("p.bin");
+        ASSERT_TRUE(pkgwriter::writeFile(path, package));
+
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, path.c_str(), 0, 1)) << err.toString().c_str();
+        const FileRecordBlob& blob = manager.blob2();
+        ASSERT_EQ(blob.records.count, realCount);
+        for (int32_t i = 0; i < realCount; ++i) {
+            const auto& f = pkg.blob2.files[size_t(i)];
+            ASSERT_EQ(blob.records[i].aliasView(), f.alias);
+            ASSERT_STREQ(blob.records[i].alias(), f.alias.c_str());
+            ASSERT_EQ(blob.records[i].targetAliasView(), f.duplicateOf);
+            ASSERT_STREQ(blob.records[i].targetAlias(), f.duplicateOf.c_str());
+        }
+        EXPECT_EQ(extract(manager, longest.c_str(), err), text("edge"));
+        EXPECT_EQ(extract(manager, "to-edge", err), text("edge"));
+        extract(manager, "far", err);
+        EXPECT_EQ(head(err), "[DecompressManager::decompressFile] -7");
+        for (size_t i = 0; i < aliases.size(); i += 7) {
+            ASSERT_EQ(extract(manager, aliases[i].c_str(), err), text(std::to_string(i))) << aliases[i];
+        }
+        FileRecordEntry entry;
+        ASSERT_FALSE(manager.getFileInfo(err, aliases.back().c_str(), entry));
+        EXPECT_EQ(entry.aliasView(), aliases.back());
+    }
 }
 
 TEST(PackageReader, EmptyBlobAndMissingBlob1Flag) {

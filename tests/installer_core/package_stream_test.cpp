@@ -85,7 +85,7 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
         const auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == wanted; });
         ASSERT_NE(it, files.end());
         EXPECT_TRUE(sink.bytes == it->second) << "size " << sink.bytes.size() << " of " << it->second.size();
-        EXPECT_EQ(int64_t{entry.record.contentSize}, int64_t(it->second.size()));
+        EXPECT_EQ(int64_t{entry.contentSize}, int64_t(it->second.size()));
         EXPECT_EQ(extract(manager, alias, err), it->second);
         if (it->second.size() >= beyond) {
             EXPECT_GT(sink.pieces, 1) << "a large file comes in pieces";
@@ -119,7 +119,8 @@ TEST_P(StreamedRead, ARefusedPieceEndsThatReadOnly) {
 // Many files per stripe read last to first, as the install run reads
 // them, each twice (a backup's checksum, then the write), and then in a
 // scattered order: every read gives the file's bytes, and walking back
-// costs about two inflations of the blob, not one per file.
+// costs about one inflation of the blob (the walk that loaded it left its
+// points), not one per file.
 TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
     if (!GetParam().solid) GTEST_SKIP() << "a plain blob inflates each file on its own";
     std::vector<Bytes> contents;
@@ -149,6 +150,7 @@ TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
         readBack(i);
     }
     EXPECT_LE(solid.inflated() - atStart, 3 * total) << "of " << total << " plain bytes";
+    EXPECT_LE(solid.inflated() - atStart, total + total / 4) << "of " << total << " plain bytes";
 
     for (int k = 0; k < 60; ++k) readBack((k * 389) % int(contents.size()));
 }

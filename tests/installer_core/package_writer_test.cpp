@@ -34,7 +34,7 @@ bool exists(const std::string& path) { return std::filesystem::exists(std::files
 
 std::vector<std::string> aliasesOf(const FileRecordBlob& blob) {
     std::vector<std::string> aliases;
-    for (const FileRecordEntry& entry : blob.records) aliases.emplace_back(entry.record.alias);
+    for (const FileRecordEntry& entry : blob.records) aliases.emplace_back(entry.alias());
     return aliases;
 }
 
@@ -134,7 +134,7 @@ TEST(PackageWriter, AliasesLongerThanTheirFieldAreRefused) {
         ErrorChain err;
         ASSERT_FALSE(manager.init(err, path.c_str(), 0, 7)) << err.toString().c_str();
         for (const auto& f : c.files) {
-            EXPECT_EQ(manager.blob2().records[int32_t(&f - c.files.data())].record.targetAlias, f.duplicateOf);
+            EXPECT_EQ(manager.blob2().records[int32_t(&f - c.files.data())].targetAlias(), f.duplicateOf);
             if (f.duplicateOf.empty()) {
                 EXPECT_TRUE(manager.hasAlias(f.alias.c_str()));
             }

@@ -43,15 +43,15 @@ void readAll(DecompressManager& manager, const FileRecordBlob& blob) {
         uint8_t* buffer = nullptr;
         FileRecordEntry out;
         ErrorChain err;
-        manager.decompressFile(err, entry.record.alias, size, buffer, out);
+        manager.decompressFile(err, entry.alias(), size, buffer, out);
         ErrorChain::release(err);
-        manager.decompressFile(err, entry.record.targetAlias, size, buffer, out);
+        manager.decompressFile(err, entry.targetAlias(), size, buffer, out);
         ErrorChain::release(err);
         delete[] buffer;
         // The streamed reads, whole and stopped by the sink, in turn: a
         // stopped read must leave the reader able to serve the next one.
         CountingSink sink(i % 2 ? int64_t(i) : -1);
-        manager.streamFile(err, entry.record.alias, sink, &out);
+        manager.streamFile(err, entry.alias(), sink, &out);
         ErrorChain::release(err);
     }
 }
