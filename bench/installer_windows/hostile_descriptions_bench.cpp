@@ -5,13 +5,20 @@
 //  - 50,000 dialogs (pages without elements or buttons, so that each gets
 //    the default line and buttons);
 //  - 40,000 -VARIABLE_ options on the command line;
+//  - 50,000 dialogs with a password field each and 40,000 variables the
+//    description declares, each set by a -VARIABLE_ option: every variable
+//    is asked whether a password field binds it (when the action log and
+//    its variables are written);
+//  - the same at debug level 2, whose listing of the variables also asks
+//    whether an option set each one, and whose log lines are each masked
+//    against every option's value;
 //  - 40,000 sections whose children a step reads: empty file sets,
 //    environment and file-modification sections, and registry actions in
 //    one PostInstall list, 10,000 of each kind.
 // A case is met when the run ends (installed, or refused with a message)
 // within the goal; the last line the program printed is shown.
 //
-//   bench_hostile_descriptions [runs (default 3)] [size in percent (default 100)]
+//   bench_hostile_descriptions [runs (default 3)] [size in percent (default 100)] [start of the case names to run]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -79,10 +86,12 @@ std::string lastLine(const std::string& path) {
 }
 
 // A description that installs its own copy and writes an action log in
-// `out`, with `extra` before the dialogs and `pages` among them.
-std::string description(const std::string& out, const std::string& extra, const std::string& pages) {
+// `out`, with `defaults` in its DefValues, `extra` before the dialogs and
+// `pages` among them.
+std::string description(const std::string& out, const std::string& defaults, const std::string& extra,
+                        const std::string& pages) {
     return "<NordaGroupInstallation><ProductDesc><Fullname>Hostile</Fullname><MajorVersion>1</MajorVersion>"
-           "</ProductDesc><DefValues/><Installation><Uninstall><InstallLogFile>" +
+           "</ProductDesc><DefValues>" + defaults + "</DefValues><Installation><Uninstall><InstallLogFile>" +
            out + "/u/install.log</InstallLogFile><InstallBackupFile>" + out +
            "/u/backup.bin</InstallBackupFile><UninstallXmlFile>" + out +
            "/u/install.xml</UninstallXmlFile></Uninstall></Installation><FileSet Name=\"all\">"
@@ -105,6 +114,7 @@ bool writePackage(const std::string& path, const std::string& xml) {
 
 struct Case {
     std::string name;
+    std::string defaults;            // Value elements of the DefValues
     std::string extra;               // description text before the dialogs
     std::string pages;               // dialogs between the first and the install
     std::vector<std::string> options;  // more command-line options
@@ -115,6 +125,7 @@ struct Case {
 int main(int argc, char** argv) {
     const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 3);
     const int percent = std::max(1, argc > 2 ? std::atoi(argv[2]) : 100);
+    const std::string only = argc > 3 ? argv[3] : "";
     TempState sandbox;
     const std::string out = sandbox.root() + "/product";
     const std::string package = sandbox.root() + "/package.bin";
@@ -124,7 +135,7 @@ int main(int argc, char** argv) {
     const int pages = 50000 * percent / 100;
     const int options = 40000 * percent / 100;
     const int sections = 10000 * percent / 100;
-    std::vector<Case> cases(4);
+    std::vector<Case> cases(6);
     cases[0].name = std::to_string(lists) + " nested PostInstall lists";
     for (int i = 0; i < lists; ++i) cases[0].extra += "<PostInstall>";
     for (int i = 0; i < lists; ++i) cases[0].extra += "</PostInstall>";
@@ -139,12 +150,24 @@ int main(int argc, char** argv) {
     cases[3].extra += "<PostInstall>";
     for (int i = 0; i < sections; ++i) cases[3].extra += "<Registry/>";
     cases[3].extra += "</PostInstall>";
+    cases[4].name = std::to_string(pages) + " password dialogs, " + std::to_string(options) + " declared -VARIABLE_ options";
+    for (int i = 0; i < pages; ++i) {
+        const std::string page = "Page" + std::to_string(i);
+        cases[4].pages += "<" + page + "><Field Type=\"Password\">P" + std::to_string(i) + "</Field></" + page + ">";
+    }
+    for (int i = 0; i < options; ++i)
+        cases[4].defaults += "<Value Name=\"V" + std::to_string(i) + "\" DataType=\"value\">default</Value>";
+    cases[4].options = cases[2].options;
+    cases[5] = cases[4];
+    cases[5].name = "debug level 2, " + cases[4].name;
+    cases[5].options.push_back("-debug=2");
 
     double load[3] = {};
     if (getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     bool allMet = true;
     for (const Case& c : cases) {
-        if (!writePackage(package, description(out, c.extra, c.pages))) return 1;
+        if (c.name.rfind(only, 0) != 0) continue;
+        if (!writePackage(package, description(out, c.defaults, c.extra, c.pages))) return 1;
         std::vector<std::string> arguments = {NORDA_INSTALLER_PROGRAM, "-gui=0", "-auto", "-bin=" + package};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         std::vector<double> times;

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -396,12 +397,17 @@ public:
     // The text at xmlPath in the description another application saved
     // (no value and no error when it has no action log).
     ErrorChain& getAppXMLData(ErrorChain& err, const char* applicationName, const char* xmlPath, RefString& value);
-    // The variable is bound to a password field of a dialog.
-    bool isPasswordVariable(const char* name);
-    // The debug log's variable listing hides the value.
-    bool isMaskedInListing(const char* name, int32_t flags);
+    // The names of the variables bound to password fields of the dialogs
+    // and their sub-dialogs. A pass over every variable gathers them once
+    // at its start, from the dialogs as they are then, so that asking for
+    // each variable is one lookup however many dialogs a description holds.
+    std::unordered_set<std::string> passwordVariableNames() const;
+    // The debug log's variable listing hides the value: a temporary
+    // variable, one bound to a password field (`passwords`, from
+    // passwordVariableNames) or one a VARIABLE_ option set.
+    bool isMaskedInListing(const char* name, int32_t flags, const std::unordered_set<std::string>& passwords) const;
     // Variables the VARIABLE_ options set.
-    Table<RefString> commandLineVariableNames{100};
+    std::unordered_set<std::string> commandLineVariableNames;
 
     // ---- previous and legacy installations, integrated uninstallation and
     // revert (installer_previous.cpp, installer_revert.cpp) ----

@@ -57,12 +57,13 @@ void Installer::collectLogVariables(std::vector<std::pair<std::string, std::stri
     out.clear();
     VariableSnapshot snapshot;
     variables.copyVariables(snapshot);
+    const std::unordered_set<std::string> passwords = passwordVariableNames();
     for (VariableEntry& entry : snapshot) {
         const char* name = entry.name.c_str();
         if (!isVariableIncluded(name, 1)) continue;
         // Secrets never: a temporary variable (whatever made it one) or a
         // password field's, also when its name was not excluded in time.
-        if ((entry.flags & kVariableTemporary) || isPasswordVariable(name)) continue;
+        if ((entry.flags & kVariableTemporary) || passwords.count(name)) continue;
         // The format has no escape: a TAB or line break would end the field
         // or the line, and what followed would be read as a record of its
         // own, which the uninstaller would carry out.

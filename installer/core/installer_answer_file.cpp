@@ -82,27 +82,24 @@ bool holdsSeparatorRun(const char* value) {
 
 }  // namespace
 
-bool Installer::isPasswordVariable(const char* name) {
-    if (!name || !*name) return false;
-    auto holds = [name](const DialogDescriptor& dialog) {
+std::unordered_set<std::string> Installer::passwordVariableNames() const {
+    std::unordered_set<std::string> names;
+    auto add = [&names](const DialogDescriptor& dialog) {
         for (const DialogFieldDescriptor& field : dialog.fields)
-            if (field.type == FieldType::Password && std::strcmp(field.name, name) == 0) return true;
-        return false;
+            if (field.type == FieldType::Password && field.name[0]) names.emplace(field.name);
     };
     for (const DialogDescriptor& dialog : dialogs) {
-        if (holds(dialog)) return true;
-        for (const DialogDescriptor& sub : dialog.subDialogs)
-            if (holds(sub)) return true;
+        add(dialog);
+        for (const DialogDescriptor& sub : dialog.subDialogs) add(sub);
     }
-    return false;
+    return names;
 }
 
-bool Installer::isMaskedInListing(const char* name, int32_t flags) {
+bool Installer::isMaskedInListing(const char* name, int32_t flags,
+                                  const std::unordered_set<std::string>& passwords) const {
     if (flags & kVariableTemporary) return true;
-    if (isPasswordVariable(name)) return true;
-    for (const RefString& given : commandLineVariableNames)
-        if (given.c_str() && std::strcmp(given.c_str(), name) == 0) return true;
-    return false;
+    if (!name || !*name) return false;
+    return passwords.count(name) != 0 || commandLineVariableNames.count(name) != 0;
 }
 
 void Installer::setCommandLineVariables() {
@@ -123,11 +120,8 @@ void Installer::setCommandLineVariables() {
             // this run only.
             excludeVariable(name, 3);
         }
-        if (variables.setFromOutside(name, value, nullptr, kVariableKeepFlags, nullptr) == 0) {
-            RefString kept;
-            kept.assign(name);
-            commandLineVariableNames.append(kept);
-        }
+        if (variables.setFromOutside(name, value, nullptr, kVariableKeepFlags, nullptr) == 0)
+            commandLineVariableNames.emplace(name);
     }
 }
 
@@ -168,11 +162,12 @@ int Installer::loadConfigurationFile() {
     if (logConsole && debugLevel >= 2) {
         VariableSnapshot copy;
         variables.copyVariables(copy);
+        const std::unordered_set<std::string> passwords = passwordVariableNames();
         log("Installation variables used (%d):", int(copy.size()));
         for (const VariableEntry& entry : copy) {
             const char* name = entry.name.c_str();
             const char* value = entry.value.c_str();
-            if (isMaskedInListing(name, entry.flags))
+            if (isMaskedInListing(name, entry.flags, passwords))
                 log("  [%s] = <hidden>", name);
             else if (strcasecmp(value, entry.defaultValue.c_str()) != 0)
                 log("  [%s] = \"%s\" (%s)", name, value, entry.defaultValue.c_str());
@@ -190,11 +185,12 @@ int Installer::writeConfigFile(const char* path) {
     if (root < 0) return 1;
     VariableSnapshot copy;
     variables.copyVariables(copy);
+    const std::unordered_set<std::string> passwords = passwordVariableNames();
     bool failed = false;
     for (const VariableEntry& entry : copy) {
         const char* name = entry.name.c_str();
         const char* value = entry.value.c_str();
-        if (failed || !isVariableIncluded(name, 2) || (entry.flags & kVariableTemporary) || isPasswordVariable(name))
+        if (failed || !isVariableIncluded(name, 2) || (entry.flags & kVariableTemporary) || passwords.count(name))
             continue;
         const bool literal = needsLiteralForm(value);
         const int node = answers.AddNode(root, "Value", literal ? nullptr : value);

@@ -1,6 +1,10 @@
 // Firewall exceptions for programs and ports, in the platform's firewall
 // rule store. A stopped firewall service is a warning the installation
-// carries on past; every other failure is an error.
+// carries on past; every other failure is an error. Removing an exception
+// that is not there is done, quietly: the uninstallation wants it gone, and
+// it is gone when a run was interrupted after recording it but before
+// adding it, when its undo runs a second time, or when someone else took it
+// out.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +49,8 @@ public:
 
     void removeApplication(const char* path) {
         if (!path) throw GenericError("Invalid input arguments - FirewallOperations::removeApplication()");
-        if (fw::removeApplication(path)) throw GenericError("Removing application %s", path);
+        const ErrorCode e = fw::removeApplication(path);
+        if (e && e != err::FileNotFound) throw GenericError("Removing application %s", path);
     }
 
     void addPort(int port, int bits, const char* name) {
@@ -61,8 +66,8 @@ public:
     }
 
     void removePort(int port, int bits) {
-        if (ErrorCode e = fw::removePort(port, toNetFwProtocol(bits)))
-            throw GenericError("Removing port %d! Error (%d)", port, static_cast<int>(e));
+        const ErrorCode e = fw::removePort(port, toNetFwProtocol(bits));
+        if (e && e != err::FileNotFound) throw GenericError("Removing port %d! Error (%d)", port, static_cast<int>(e));
     }
 
     static int toNetFwProtocol(int bits) {

@@ -131,6 +131,7 @@ public:
     // `existed` (optional) tells whether an exception of that program (of
     // that port and one of the protocols) was there before: the action then
     // records it as old state, and the uninstallation leaves it in place.
+    // A removal that finds the exception gone is done (0), nothing logged.
     int addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed = nullptr);
     int removeFirewallApplication(const char* imagePath);
     int addFirewallPort(const FirewallPortRule& rule, bool* existed = nullptr);

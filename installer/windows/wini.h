@@ -16,8 +16,8 @@
 // wini_running_apps.cpp (running applications, USB devices),
 // wini_system_operations.cpp (uninstall registration, environment, INI,
 // shortcuts, firewall), wini_install.cpp (the install run),
-// wini_post_install.cpp (post-installation step, embedded installations,
-// files from aliases).
+// wini_install_file.cpp (one file of the run), wini_post_install.cpp
+// (post-installation step, embedded installations, files from aliases).
 #pragma once
 
 #include <atomic>
@@ -171,13 +171,28 @@ public:
 
     // ---- the install run (wini_install.cpp) ----
     int install(InstallerUI* ui) override;
-    // Stops the program (a ".exe" name or an executable file) that may keep
-    // the file busy, then deletes it; destructive paths are refused.
-    bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
     // One action step of the run by its bit (1 environment, 2 INI files, 4
     // file modifications, 8 shortcuts, 16 firewall, 32 additional
     // installations); non-zero when it failed.
     virtual int runInstallStep(int bit, InstallerUI* ui);
+    // A path whose content an installation may replace or delete: absolute,
+    // not the root, and free of a variable reference left unexpanded.
+    static bool isChangeablePath(const std::string& path);
+    // Keeps the run's backup file and saved description beside its
+    // protected action log (installer/core/protected_copy.h); a failure
+    // sets `result` to -1.
+    void keepProtectedFiles(const char* tempBackup, const char* backupPath, const char* savedDescription, int& result);
+    // Uninstalls previous installations once per object.
+    void runPreviousUninstallation(InstallerUI* ui);
+    // Counts a failure of the additional installations (a program that
+    // could not be started: `err` not null and no exit-code report; a
+    // registry value not written) with its error-list line; outside that
+    // step nothing is counted. An action with an IgnoreErrors attribute
+    // (its presence alone counts, as for INI entries) only logs it.
+    void noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
+    void noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
+
+    // ---- one file of the install run (wini_install_file.cpp) ----
     // One entry of the file table; true when it failed.
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
     // Names the new files waiting in laterNames (their records synced first
@@ -190,20 +205,10 @@ public:
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
-    // Keeps the run's backup file and saved description beside its
-    // protected action log (installer/core/protected_copy.h); a failure
-    // sets `result` to -1.
-    void keepProtectedFiles(const char* tempBackup, const char* backupPath, const char* savedDescription, int& result);
     void warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder);
-    // Uninstalls previous installations once per object.
-    void runPreviousUninstallation(InstallerUI* ui);
-    // Counts a failure of the additional installations (a program that
-    // could not be started: `err` not null and no exit-code report; a
-    // registry value not written) with its error-list line; outside that
-    // step nothing is counted. An action with an IgnoreErrors attribute
-    // (its presence alone counts, as for INI entries) only logs it.
-    void noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
-    void noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
+    // Stops the program (a ".exe" name or an executable file) that may keep
+    // the file busy, then deletes it; destructive paths are refused.
+    bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
 
     // ---- after the install run (wini_post_install.cpp) ----
     // The PostInstall actions, the final log's variables, the answer file

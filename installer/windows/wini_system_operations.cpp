@@ -124,10 +124,6 @@ int Wini::addFirewallPort(const char* portRule) {
     return systemOperations().addFirewallPort(rule);
 }
 
-int Wini::removeFirewallPort(const char* entry) {
-    const int result = systemOperations().removeFirewallPort(entry);
-    // A rule already gone is what the undo wants (an interrupted run
-    // recorded it before adding it, or removed it already).
-    if (result == 2 && entry && !firewallExceptionExists((std::string("PORT\t") + entry).c_str())) return 0;
-    return result;
-}
+// A rule already gone counts as removed in the system operations
+// themselves, quietly; what fails here is a real failure.
+int Wini::removeFirewallPort(const char* entry) { return systemOperations().removeFirewallPort(entry); }

@@ -70,6 +70,38 @@ TEST(LogConsole, SecretsAreMaskedInAMaskingConsoleOnly) {
     secret_values::clearForTesting();
 }
 
+// Masking replaces the values longest first, each in the text as the longer
+// ones left it: a value holding a '*' can match across a mask already put
+// in, a value within a longer one goes with it, and among many listed values
+// the few the line holds are found.
+TEST(LogConsole, MaskedValuesGoLongestFirst) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> secrets;
+        std::vector<std::string> given;  // command-line values
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"within a longer one", {"hunter2", "hunter2-extended"}, {}, "a hunter2-extended b hunter2",
+         "a ******** b ********"},
+        {"repeated, overlapping", {"aa"}, {}, "aaaaa", "****************a"},
+        {"star across a mask", {"abc", "*x"}, {}, "abcx", std::string(7, '*') + "********"},
+        {"star before a longer one", {"**x", "abc"}, {}, "abcx **x", "********x ********"},
+        {"none held", {"hunter2"}, {"/opt/given"}, "nothing here", "nothing here"},
+        {"longer than the text", {"a-long-secret"}, {}, "a-long", "a-long"},
+        {"one of many", {}, {}, "-x value1234 -y value99", "-x ******** -y ********"},
+    };
+    for (int i = 0; i < 5000; ++i) cases[6].given.push_back("value" + std::to_string(i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        secret_values::clearForTesting();
+        for (const std::string& value : c.secrets) secret_values::addSecret(value);
+        for (const std::string& value : c.given) secret_values::addCommandLineValue(value);
+        EXPECT_EQ(secret_values::mask(c.text), c.expected);
+    }
+    secret_values::clearForTesting();
+}
+
 TEST(LogConsole, PrefixesFollowTheFlags) {
     char tid[32];
     std::snprintf(tid, sizeof tid, "[TID:0x%08X] ", unsigned(platform::currentThreadId()));

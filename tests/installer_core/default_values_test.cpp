@@ -420,6 +420,7 @@ TEST_F(DefaultValues, TheListingHidesSecretsAndTemporaryValues) {
     for (const char* hidden : {"hunter2", "scratch-value", "given-token"})
         EXPECT_FALSE(installer.console.contains(hidden)) << hidden;
     EXPECT_TRUE(installer.console.contains("[Secret] = <hidden>"));
+    EXPECT_TRUE(installer.console.contains("[Token] = <hidden>"));
     DefaultsInstaller quiet;
     quiet.debugLevel = 1;
     load(quiet, "<Value Name='Plain' DataType='value'>visible</Value>");

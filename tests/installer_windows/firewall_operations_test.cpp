@@ -1,4 +1,7 @@
+#include <functional>
+
 #include "operations_fixture.h"
+#include "platform/fault_injection.h"
 #include "platform/firewall.h"
 #include "platform/state_dir.h"
 
@@ -26,16 +29,24 @@ FirewallPortRule portRule(int port, const char* name, uint8_t protocols) {
 
 }  // namespace
 
+// An exception that is gone already is removed as well: the undo of a run
+// that was interrupted, or run a second time, or of a rule someone else
+// took out, ends where the uninstallation wants it, without an error line.
 TEST_F(OperationsTest, FirewallPortsAddedAndRemoved) {
     struct Case {
         const char* label;
         uint8_t protocols;
         const char* undoEntry;
         std::vector<std::string> added;
+        int goneBefore;  // the protocol of a rule removed before the undo, or 0
     } cases[] = {
-        {"TCP", 1, "20207\tTCP\tTindra", {"20207/6 Tindra"}},
-        {"UDP", 2, "20207\tUDP\tTindra", {"20207/17 Tindra"}},
-        {"both", 3, "20207\tTCP;UDP\tTindra", {"20207/6 Tindra TCP", "20207/17 Tindra UDP"}},
+        {"TCP", 1, "20207\tTCP\tTindra", {"20207/6 Tindra"}, 0},
+        {"UDP", 2, "20207\tUDP\tTindra", {"20207/17 Tindra"}, 0},
+        {"both", 3, "20207\tTCP;UDP\tTindra", {"20207/6 Tindra TCP", "20207/17 Tindra UDP"}, 0},
+        {"both, TCP gone", 3, "20207\tTCP;UDP\tTindra", {"20207/6 Tindra TCP", "20207/17 Tindra UDP"},
+         fw::kProtocolTcp},
+        {"both, UDP gone", 3, "20207\tTCP;UDP\tTindra", {"20207/6 Tindra TCP", "20207/17 Tindra UDP"},
+         fw::kProtocolUdp},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -43,8 +54,47 @@ TEST_F(OperationsTest, FirewallPortsAddedAndRemoved) {
         EXPECT_EQ(ops.addFirewallPort(portRule(20207, "Tindra", c.protocols), &existed), 0);
         EXPECT_FALSE(existed);
         EXPECT_EQ(portRules(), c.added);
+        if (c.goneBefore) {
+            ASSERT_EQ(fw::removePort(20207, c.goneBefore), 0u);
+        }
         EXPECT_EQ(ops.removeFirewallPort(c.undoEntry), 0);
         EXPECT_TRUE(portRules().empty());
+        EXPECT_EQ(ops.removeFirewallPort(c.undoEntry), 0);
+        EXPECT_TRUE(portRules().empty());
+        EXPECT_EQ(console.text, "");
+    }
+}
+
+// A removal the store refuses is still an error, and the rule stays.
+TEST_F(OperationsTest, FirewallRemovalsTheStoreRefusesAreErrors) {
+    struct Case {
+        const char* label;
+        std::function<int()> add;
+        std::function<int()> remove;
+        std::function<bool()> present;
+        const char* logged;
+    } cases[] = {
+        {"port", [&] { return ops.addFirewallPort(portRule(8768, "Tindra", 1)); },
+         [&] { return ops.removeFirewallPort("8768\tTCP\tTindra"); },
+         [] { return fw::findPort(8768, fw::kProtocolTcp, nullptr) == 0u; },
+         "ERROR: (Firewall Port) Removing port 8768! Error (112)"},
+        {"application", [&] { return ops.addFirewallApplication("/opt/tindra/bin/server", "Tindra server"); },
+         [&] { return ops.removeFirewallApplication("/opt/tindra/bin/server"); },
+         [] { return fw::findApplication("/opt/tindra/bin/server", nullptr) == 0u; },
+         "ERROR: (Firewall App) Removing application /opt/tindra/bin/server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        console.text.clear();
+        ASSERT_EQ(c.add(), 0);
+        {
+            platform::faults::ScopedFault fault(platform::faults::StoreWrite, 1, platform::err::DiskFull);
+            EXPECT_EQ(c.remove(), 2);
+        }
+        EXPECT_NE(console.text.find(c.logged), std::string::npos) << console.text;
+        EXPECT_TRUE(c.present());
+        EXPECT_EQ(c.remove(), 0);
+        EXPECT_FALSE(c.present());
     }
 }
 
@@ -71,7 +121,9 @@ TEST_F(OperationsTest, FirewallApplicationsAddedRemovedAndRestored) {
     EXPECT_TRUE(rule.enabled);
     EXPECT_EQ(ops.removeFirewallApplication("/opt/tindra/bin/server"), 0);
     EXPECT_EQ(fw::findApplication("/opt/tindra/bin/server", &rule), 2u);
-    EXPECT_EQ(ops.removeFirewallApplication("/opt/tindra/bin/server"), 2);
+    // Gone already: removed, quietly.
+    EXPECT_EQ(ops.removeFirewallApplication("/opt/tindra/bin/server"), 0);
+    EXPECT_EQ(console.text, "");
     EXPECT_EQ(ops.addFirewallApplication(nullptr, "x"), 2);
 }
 

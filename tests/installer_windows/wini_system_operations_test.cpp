@@ -83,8 +83,10 @@ TEST(WiniSystemOperations, EnvironmentIniShortcutAndFirewallThroughTheInstaller)
     ASSERT_EQ(platform::firewall::findPort(8080, platform::firewall::kProtocolUdp, &rule), 0u);
     EXPECT_EQ(rule.name, "Render UDP");
     EXPECT_EQ(wini.removeFirewallPort("8080\tTCP;UDP\tRender"), 0);
+    EXPECT_EQ(wini.removeFirewallPort("8080\tTCP;UDP\tRender"), 0);  // gone already: done
     EXPECT_EQ(wini.addFirewallPort("8080\tTCP"), 2);
     EXPECT_EQ(wini.addFirewallApplication("/opt/t/srv", "Server"), 0);
+    EXPECT_EQ(wini.removeFirewallApplication("/opt/t/srv"), 0);
     EXPECT_EQ(wini.removeFirewallApplication("/opt/t/srv"), 0);
     platform::store::closeAllStores();
 }

@@ -1,0 +1,481 @@
+// One entry of the install run's file table: its destination expanded and
+// vetted, its folder walked once (made when missing, recorded first), what
+// is at the name compared with the packaged content and backed up before it
+// is replaced, and the content streamed from the package (or expanded, for
+// a small file whose variables are expanded) into place. Also the deletion
+// of a file whose program may still run, which a refused overwrite tries.
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/file_utils.h"
+#include "common/md5.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/package_extract.h"
+#include "installer/windows/wini.h"
+#include "platform/file_owner.h"
+#include "platform/diagnostics.h"
+#include "platform/threads.h"
+#include "platform/files.h"
+#include "platform/filesystem.h"
+#include "platform/safe_path.h"
+
+namespace {
+
+// Why a step failed, as the person reading the detail list needs it: the
+// system's message and code for the first record of the chain that carries
+// a system error code ("Access was denied (5)"), else the newest record's
+// own text.
+std::string failureReason(const ErrorChain& chain) {
+    for (const ErrorRecord* record = chain.newest(); record; record = record->cause) {
+        if (record->code <= 0) continue;
+        std::string message = platform::win32ErrorMessage(uint32_t(record->code));
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                                    message.back() == ' '))
+            message.pop_back();
+        return message + " (" + std::to_string(record->code) + ")";
+    }
+    std::string text = chain.newest() ? chain.newest()->text : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
+constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
+constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
+
+// Backslashes become the native separator and of each run of separators
+// one stays.
+void normaliseSeparators(std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\') c = '/';
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    path.swap(out);
+}
+
+// The content length XOR every little-endian 32-bit word XOR every byte
+// that does not fill a word: the checksum a backup record carries.
+uint32_t contentChecksum(const unsigned char* data, int64_t size) {
+    uint32_t sum = uint32_t(size);
+    int64_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        sum ^= uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 |
+               uint32_t(data[i + 3]) << 24;
+    }
+    for (; i < size; ++i) sum ^= data[i];
+    return sum;
+}
+
+// contentChecksum over content handed over piece by piece.
+class ContentChecksum : public ByteSink {
+public:
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        for (size_t i = 0; i < size; ++i) {
+            word_ |= uint32_t(data[i]) << (8 * filled_);
+            if (++filled_ == 4) {
+                sum_ ^= word_;
+                word_ = 0;
+                filled_ = 0;
+            }
+        }
+        length_ += int64_t(size);
+        return err;
+    }
+    uint32_t value() const {
+        uint32_t sum = sum_ ^ uint32_t(length_);
+        for (int i = 0; i < filled_; ++i) sum ^= uint32_t(word_ >> (8 * i)) & 0xFFu;
+        return sum;
+    }
+
+private:
+    uint32_t sum_ = 0;
+    uint32_t word_ = 0;
+    int filled_ = 0;
+    int64_t length_ = 0;
+};
+
+// Collects a small file's content whole, as the variable expansion needs it.
+class TextSink : public ByteSink {
+public:
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        text.append(reinterpret_cast<const char*>(data), size);
+        return err;
+    }
+    std::string text;
+};
+
+// True when the existing regular file's content equals the packaged one
+// (its MD5 is the package's); a file of 1 GiB or more is never read, nor
+// anything but a regular file (a link at the name is not followed).
+// The file is hashed in pieces, so that comparing a large file costs no
+// more memory than a small one.
+bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
+    platform::FileHandle in;
+    if (path.openForRead(&in) != platform::err::Success) return false;
+    struct Closer {
+        platform::FileHandle fd;
+        ~Closer() { platform::closeFile(fd); }
+    } closer{in};
+    int64_t size = 0;
+    if (platform::fileSize(in, &size) != platform::err::Success || size < 0 || size >= kCompareLimit) return false;
+    Md5Context context;
+    context.init();
+    static thread_local uint8_t chunk[size_t(1) << 16];
+    int64_t total = 0;
+    for (;;) {
+        size_t got = 0;
+        if (platform::readFile(in, chunk, sizeof chunk, &got) != platform::err::Success) return false;
+        if (got == 0) break;
+        total += int64_t(got);
+        // A file that grows while it is read is not taken for the packaged one.
+        if (total >= kCompareLimit) return false;
+        context.update(chunk, got);
+    }
+    uint8_t actual[16];
+    context.finish(actual);
+    return std::memcmp(actual, digest, 16) == 0;
+}
+
+}  // namespace
+
+void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder) {
+    std::string key = folder;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    if (!checkedDestinations.insert(key).second) return;
+    const std::string changeable = platform::folderOthersCanChange(key);
+    if (changeable.empty() || !changeableDestinations.insert(changeable).second) return;
+    const std::string text = "WARNING: " + changeable +
+                             " can be changed by a user other than root, who can replace what is installed in " + key;
+    log("%s", text.c_str());
+    if (ui) ui->addDetail(text.c_str(), true);
+}
+
+bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup) {
+    const FileDescriptor& entry = files[index];
+    if (!entry.dest[0]) return false;
+    if (entry.condition[0] && evaluateCondition(entry.condition) == 0) return false;
+    if (entry.fileSetIndex >= 0 && entry.fileSetIndex < fileSets.count) {
+        const char* setCondition = fileSets[entry.fileSetIndex].condition;
+        if (setCondition[0] && evaluateCondition(setCondition) == 0) return false;
+    }
+    bool failed = false;
+
+    RefString expanded = expandToString(entry.dest);
+    if (expanded.empty()) {
+        log("ERROR: Expanding full destination of a file: %s (alias: %s)", entry.dest, entry.alias);
+        failed = true;
+    }
+    std::string folder = expanded.empty() ? std::string(entry.dest) : std::string(expanded.c_str());
+    folder += '/';
+    normaliseSeparators(folder);
+    // A file is installed under its packaged name (StripExeExt of a file
+    // entry is read but changes no name).
+    std::string name = entry.name;
+    std::string path = folder + name;
+    normaliseSeparators(path);
+    if (int(path.size()) >= kPathSize || !isChangeablePath(folder) || name.empty() ||
+        name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+        log("ERROR: Refusing to install %s at \"%s\"", entry.alias, path.c_str());
+        std::string line = "FAILED to create " + path;
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
+        return true;
+    }
+
+    // The folder is walked once and held: the look at the name and the
+    // write below both act in it. A folder that is there needs no more;
+    // one that the walk does not reach is made (its missing levels recorded
+    // before they are made: a run killed in between leaves a record of
+    // folders that the undo passes over) and walked again.
+    // A second file for a path still waiting for its name looks at it once
+    // it has the name.
+    if (laterNames && laterNames->holds(path)) nameWaitingFiles(ui);
+
+    platform::SafePath* target = nullptr;
+    std::string folderReason;
+    if (fileTargets.open(path.c_str(), &target) != platform::err::Success) {
+        const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
+        if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
+        // Why the folder could not be made is what a failed write reports:
+        // the write itself would only find no folder.
+        if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
+            failed = true;
+            ErrorChain why;
+            createPath(why, folder.c_str());
+            folderReason = why ? failureReason(why) : std::string();
+        }
+        fileTargets.open(path.c_str(), &target);
+    }
+    warnAboutChangeableDestination(ui, folder);
+    if (ui) ui->setStatus(path.c_str());
+
+    // A file whose variables are expanded is small and read whole (the
+    // expansion works on its text); every other file is streamed from the
+    // package into its destination, never held whole.
+    const bool wholeInMemory = entry.expandVarsInFile && entry.size < kExpandLimit;
+    // Either way the content comes through the run's streamed reader, so
+    // that the files of a solid stripe cost one walk whatever their order.
+    FileRecordEntry packaged;
+    TextSink whole;
+    ErrorChain extractError;
+    if (wholeInMemory) {
+        decompressManager.streamFile(extractError, entry.alias, whole, &packaged);
+    } else {
+        decompressManager.readableFile(extractError, entry.alias, packaged);
+    }
+    if (extractError) {
+        const RefString text = extractError.toString();
+        if (extractError.code() > 0) {
+            log("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", entry.alias, text.c_str());
+            return failed;
+        }
+        if (!entry.okIfMissing) {
+            log("ERROR: File missing from the compressed cabinet! (alias: %s, error: %s)", entry.alias, text.c_str());
+            return true;
+        }
+        return failed;
+    }
+    const uint8_t* digest = packaged.digest;
+    const char* data = whole.text.c_str();
+    int64_t size = wholeInMemory ? int64_t(whole.text.size()) : packaged.contentSize;
+
+    // The content as it will be written: the backup record's checksum is
+    // of these bytes, so that the uninstallation recognises the file as
+    // the one it wrote and puts the old content back.
+    std::string expandedContent;
+    if (wholeInMemory && size < kExpandLimit) {
+        const std::string raw(data, size_t(size));
+        std::unique_ptr<char[]> buffer(new char[kExpandLimit]);
+        buffer[0] = 0;
+        expandText(raw.c_str(), buffer.get(), kExpandLimit);
+        buffer[kExpandLimit - 1] = 0;
+        expandedContent = buffer.get();
+        data = expandedContent.data();
+        size = int64_t(expandedContent.size());
+    }
+
+    // What is at the name is looked at without opening it: only a regular
+    // file counts as existing (to compare and back up); a link there is
+    // replaced by the write, and a FIFO or device is refused by it, never
+    // waited on.
+    bool existed = false;
+    bool differs = true;
+    {
+        platform::EntryStatus there;
+        if (target && target->status(&there) == platform::err::Success &&
+            there.type == platform::EntryType::Regular) {
+            existed = true;
+            differs = !sameAsPackaged(*target, digest);
+        }
+    }
+
+    const bool flush = index % 32 == 31;
+    bool backupFailed = false;
+    if (existed && differs && entry.backupExisting) {
+        uint32_t checksum = 0;
+        if (wholeInMemory) {
+            checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
+        } else {
+            // One pass over the packaged content before it is written.
+            ContentChecksum sum;
+            ErrorChain ignored;
+            decompressManager.streamFile(ignored, entry.alias, sum, nullptr);
+            checksum = sum.value();
+        }
+        if (ui) ui->keepAlive();
+        ErrorChain backupError;
+        std::string line;
+        if (backup.failed || backup.mode != 2) {
+            newError(backupError, "BackupFile::addFile", -1, "There is a previous error");
+        } else if (!backup.addFile(backupError, path.c_str(), kPathSize, checksum, true)) {
+            // On disk before the file is replaced.
+            ErrorChain synced;
+            if (backup.Flush(synced)) {
+                newError(backupError, "BackupFile::addFile", -1, "The backup could not be synced");
+                backup.failed = true;
+            }
+        }
+        if (backupError) {
+            const RefString text = backupError.toString();
+            char buffer[kPathSize + 600];
+            formatBounded(buffer, sizeof buffer, "FAILED to back up %s: %s", path.c_str(), text.c_str());
+            line = buffer;
+            if (errorList) errorList->add(line.c_str());
+            failed = true;
+            backupFailed = true;
+        } else {
+            line = "Back up " + path;
+        }
+        if (ui) ui->addDetail(line.c_str(), flush);
+    }
+    // A file whose old content could not be saved is not replaced: an
+    // uninstallation or revert could not give it back.
+    if (backupFailed) {
+        std::string line = "FAILED to overwrite " + path;
+        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), flush);
+        return true;
+    }
+
+    // A new file written in place: when it can be written unnamed, its
+    // record is kept with those of the files after it and written and
+    // synced with them, before any of them gets its name (a killed run
+    // loses the records and the unnamed files together).
+    const bool journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
+    const bool nameLater = journalled && laterNames && size <= kLargestWrite;
+    if (entry.logFlags & 1) {
+        actionLogWriter.holdWrites = protectedLogWriter.holdWrites = nameLater;
+        actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());
+        actionLogWriter.holdWrites = protectedLogWriter.holdWrites = false;
+    }
+    if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
+    if (ui) ui->keepAlive();
+
+    bool entryFailed = false;
+    std::string failureText;  // the reason a failed write gives
+    if (!existed || differs) {
+        if (size > kLargestWrite) {
+            log("ERROR: File too big to be installed (size %lld).", static_cast<long long>(size));
+            entryFailed = true;
+            failureText = "the file is too big";
+        } else {
+            // An ELF program or a script is made runnable even when the
+            // description does not mark it (where a Windows installer knew
+            // a program by its ".exe" name).
+            const std::string parent = path.substr(0, path.rfind('/'));
+            const std::string leaf = path.substr(path.rfind('/') + 1);
+            const char* folderPath = parent.empty() ? "/" : parent.c_str();
+            bool readFailed = false;
+            // In the folder held since the look at the name; through the
+            // path only when the walk did not reach it (the write then
+            // reports why). A new file whose record the journal holds is
+            // written in place: a kill mid-write leaves a name that the
+            // undo deletes. Not the saved description: the undo of a
+            // killed run reads it when it is there, so it appears whole
+            // or not at all.
+            platform::DeferredNames* later = nameLater ? laterNames.get() : nullptr;
+            const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
+                if (wholeInMemory) {
+                    const bool executable = entry.executable || looksExecutable(data, size_t(size));
+                    if (target)
+                        return writeInstalledFileIn(writeError, target->folder(), folderPath, leaf.c_str(), data,
+                                                    size_t(size), executable, journalled, later);
+                    return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
+                }
+                if (target)
+                    return writePackagedFileIn(writeError, decompressManager, entry.alias, target->folder(), folderPath,
+                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed, later);
+                return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
+                                         entry.executable != 0, &readFailed);
+            };
+            ErrorChain writeError;
+            write(writeError);
+            if (writeError && !readFailed && existed && forceDeleteFile(ui, path.c_str(), 2000)) write(writeError);
+            const RefString text = writeError.toString();
+            if (debugLevel >= 3) {
+                log("+ Creating file \"%s\" (size = %lld, iores = %s)", path.c_str(), static_cast<long long>(size),
+                    text.c_str());
+            }
+            if (writeError) {
+                // The held folder may be what failed (removed meanwhile):
+                // the next file walks to its folder afresh.
+                fileTargets.forget();
+                if (debugLevel >= 3) log("- ERROR: Writing file failed (iores = %s)", text.c_str());
+                entryFailed = true;
+                failureText = folderReason.empty() ? failureReason(writeError) : folderReason;
+                if (debugLevel < 3) log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), failureText.c_str());
+            }
+        }
+    }
+    if (entryFailed) failed = true;
+    if (!entryFailed) afterFileWritten(path.c_str(), entry);
+
+    if (ui) {
+        float percent = float(index) / float(entryCount) * 100.0f;
+        ui->setProgress(int(std::ceil(percent)));
+    }
+    std::string line = entryFailed ? "FAILED to " : "";
+    line += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
+    line += path;
+    if (entryFailed && !failureText.empty()) line += ": " + failureText;
+    if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+    if (entryFailed && errorList) errorList->add(line.c_str());
+    if (ui) ui->addDetail(line.c_str(), flush);
+    // The files written unnamed get their names many at a time.
+    if (laterNames && laterNames->waiting() >= laterNames->capacity()) nameWaitingFiles(ui);
+    return failed;
+}
+
+platform::ErrorCode Wini::syncJournal() {
+    ErrorChain synced;
+    if (protectedLogWriter.IsOpen()) {
+        if (!protectedLogWriter.Flush(synced)) return platform::err::Success;
+        // The copy that lacks a durable record cannot stand for the run's
+        // log: the installed journal, synced, does from here on (as when
+        // an append to the copy fails).
+        log("ERROR: Could not sync the protected copy of the action log: %s", ErrorChain::toString(synced).c_str());
+        stopFollowingProtectedLog();
+        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
+        actionLogWriter.flushEachWrite = 1;
+    }
+    if (!actionLogWriter.IsOpen() || actionLogWriter.Flush(synced)) return platform::err::WriteProtect;
+    return platform::err::Success;
+}
+
+bool Wini::nameWaitingFiles(InstallerUI* ui) {
+    if (!laterNames) return true;
+    const bool named = laterNames->nameAll([&](const std::string& path, platform::ErrorCode code) {
+        const RefString reason = win32ErrorText(code);
+        const std::string why = reason.isNull() ? "unknown error" : reason.c_str();
+        log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), why.c_str());
+        std::string line = "FAILED to create " + path + ": " + why;
+        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), true);
+    });
+    if (!named) laterNamesFailed = true;
+    return named;
+}
+
+bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {
+    if (!path || !isChangeablePath(path)) {
+        log("WARNING: Refusing to delete \"%s\"", path ? path : "");
+        return false;
+    }
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    char processName[200];
+    copyBounded(processName, name, sizeof processName);
+    // A program is known by its ".exe" name on Windows; here by being an
+    // executable file.
+    const bool executable = std::strstr(path, ".exe") != nullptr || platform::isExecutableFile(path);
+    if (!executable) return false;
+    if (isAppRunning(processName, nullptr)) {
+        bool stopped = stopApplication(processName, false, nullptr) != 0;
+        if (!stopped) stopped = stopApplication(processName, true, nullptr) != 0;
+        if (stopped) {
+            const unsigned timeout = unsigned(timeoutMs < 0 ? 0 : timeoutMs);
+            const unsigned interval = timeout >= 1000 ? 50 : timeout / 20;
+            unsigned waited = 0;
+            while (isAppRunning(processName, nullptr) && waited <= timeout) {
+                platform::sleepMs(interval);
+                if (ui) ui->processEvents();
+                waited += interval;
+                if (interval == 0) break;
+            }
+        }
+    }
+    return platform::deleteFile(path) == platform::err::Success;
+}
