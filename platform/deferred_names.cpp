@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fault_injection.h"
-#include "platform/random.h"
+#include "platform/file_replace.h"
 
 namespace platform {
 
@@ -92,12 +91,8 @@ ErrorCode nameFile(int fd, int dirFd, const char* name) {
     if (link(fd, dirFd, name)) return err::Success;
     if (errno != EEXIST) return fromErrno(errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char random[12];
-        if (ErrorCode e = randomName(random, sizeof random)) return e;
-        std::string temporary = ".";
-        temporary.append(name, strnlen(name, 32));
-        temporary += ".tmp-";
-        temporary.append(random, sizeof random);
+        std::string temporary;
+        if (ErrorCode e = temporarySiblingName(name, &temporary)) return e;
         if (!link(fd, dirFd, temporary.c_str())) {
             if (errno == EEXIST) continue;
             return fromErrno(errno);

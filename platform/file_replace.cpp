@@ -38,17 +38,11 @@ ErrorCode writeAll(int fd, const char* p, size_t left) {
     return err::Success;
 }
 
-// Creates a temporary file next to `name`: a short name of its own, so a
-// long target name cannot make it too long, and random, so nobody can
-// plant something there in advance (creation is exclusive anyway).
+// Creates a temporary file next to `name` (creation is exclusive).
 ErrorCode createTemporary(int dirFd, const char* name, unsigned mode, std::string* tempName, int* fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char random[12];
-        if (ErrorCode e = randomName(random, sizeof random)) return e;
-        std::string candidate = ".";
-        candidate.append(name, strnlen(name, 32));
-        candidate += ".tmp-";
-        candidate.append(random, sizeof random);
+        std::string candidate;
+        if (ErrorCode e = temporarySiblingName(name, &candidate)) return e;
         int made = ::openat(dirFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (made >= 0) {
             *tempName = candidate;
@@ -150,6 +144,16 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
 bool validName(const char* name) { return name && *name && !std::strchr(name, '/'); }
 
 }  // namespace
+
+ErrorCode temporarySiblingName(const char* name, std::string* out) {
+    char random[12];
+    if (ErrorCode e = randomName(random, sizeof random)) return e;
+    *out = ".";
+    out->append(name, strnlen(name, 32));
+    *out += ".tmp-";
+    out->append(random, sizeof random);
+    return err::Success;
+}
 
 ContentSource::~ContentSource() = default;
 

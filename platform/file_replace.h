@@ -92,6 +92,12 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
 // way. At most 8 links are followed.
 ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options);
 
+// A fresh name for a temporary file beside `name` in its folder: "." and
+// the name's first 32 bytes, ".tmp-" and twelve random characters (short
+// whatever the name's length, and random, so nobody can plant something
+// there in advance). removeStaleSiblings knows it.
+ErrorCode temporarySiblingName(const char* name, std::string* out);
+
 // Removes what a killed writer of the file at `path` left beside it: the
 // temporary files of replaceFileIn/replaceFileAtPath (".name.tmp-" and
 // twelve random characters) and of files placed beside their final path

@@ -121,17 +121,9 @@ std::string_view recordFieldsView(std::string_view line) {
 }
 
 std::vector<std::string> splitFields(std::string_view text) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == '\t') ++i;
-        if (i >= text.size()) break;
-        size_t end = text.find('\t', i);
-        if (end == std::string_view::npos) end = text.size();
-        out.emplace_back(text.substr(i, end - i));
-        i = end;
-    }
-    return out;
+    std::vector<std::string_view> views(splitFieldViews(text, nullptr, 0));
+    splitFieldViews(text, views.data(), views.size());
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 size_t splitFieldViews(std::string_view text, std::string_view* out, size_t max) {
