@@ -148,7 +148,7 @@ bool validName(const char* name) { return name && *name && !std::strchr(name, '/
 ErrorCode temporarySiblingName(const char* name, std::string* out) {
     char random[12];
     if (ErrorCode e = randomName(random, sizeof random)) return e;
-    *out = ".";
+    out->assign(1, '.');
     out->append(name, strnlen(name, 32));
     *out += ".tmp-";
     out->append(random, sizeof random);

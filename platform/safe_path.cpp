@@ -202,7 +202,7 @@ std::string normalizePath(const std::string& path) {
         if (i) out += '/';
         out += kept[i];
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) out.assign(1, '.');
     return out;
 }
 

@@ -112,8 +112,9 @@ bool Installer::followProtectedLog() {
     if (kept.empty() ||
         protectedLogWriter.Open(err, kept.c_str(),
                                 PFileStream::AppendOrOpenExisting | PFileStream::NoFollow | PFileStream::Append, 0600)) {
+        const RefString why = err ? ErrorChain::toString(err) : RefString();
         log("ERROR: Could not open the protected copy of the action log of \"%s\" for appending: %s",
-            registration.c_str(), err ? ErrorChain::toString(err).c_str() : "no state directory");
+            registration.c_str(), why.c_str() ? why.c_str() : "no state directory");
         return false;
     }
     protectedLogWriter.flags = 0;
