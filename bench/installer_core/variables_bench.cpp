@@ -1,6 +1,7 @@
 // Variables throughput, per operation: expanding a 4 KB text that holds 100
-// references, evaluating conditions, and a wildcard registry read over 1,000
-// sub-keys (in a fresh temporary state directory).
+// references, evaluating conditions, setting a variable among 40,000 (with
+// none or 10 recalculated variables to update), and a wildcard registry read
+// over 1,000 sub-keys (in a fresh temporary state directory).
 //   bench_variables [rounds]   (default 2000 expansions)
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,13 @@ namespace {
 
 double microseconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+// "V17" for ("V", 17).
+std::string numbered(const char* prefix, int i) {
+    std::string name = prefix;
+    name += std::to_string(i);
+    return name;
 }
 
 }  // namespace
@@ -61,6 +69,25 @@ int main(int argc, char** argv) {
     t1 = Clock::now();
     std::printf("evaluateCondition: %.2f us/op (%d conditions, %d held)\n", microseconds(t0, t1) / evaluations,
                 evaluations, held);
+
+    // Every set updates the recalculated variables: its cost should follow
+    // them, not the number of variables the table holds.
+    VariableManager large;
+    large.init(err, "Large", nullptr, nullptr);
+    const int declared = 40000;
+    for (int i = 0; i < declared; ++i) large.setValue(numbered("V", i).c_str(), "default");
+    for (int recalculated : {0, 10}) {
+        for (int i = 0; i < recalculated; ++i) {
+            const std::string expression = numbered("$V", i) + "+";
+            large.set(numbered("R", i).c_str(), "", expression.c_str(), kVariableRecalculate, nullptr);
+        }
+        const int sets = 4000;
+        t0 = Clock::now();
+        for (int i = 0; i < sets; ++i) large.setValue(numbered("V", i * 7 % declared).c_str(), "changed");
+        t1 = Clock::now();
+        std::printf("set among %d variables, %d recalculated: %.2f us/op (%d sets)\n", declared, recalculated,
+                    microseconds(t0, t1) / sets, sets);
+    }
 
     namespace reg = platform::registry;
     reg::KeyHandle* vendor = nullptr;

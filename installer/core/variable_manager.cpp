@@ -4,7 +4,11 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/log_console.h"
@@ -58,20 +62,19 @@ private:
     size_t needed_ = 0;
 };
 
-// True when the expression holds the reference "$name", the name read as
-// expandReferences reads it (up to the first character that cannot be part
-// of a name), so that "$AB" is no reference to A.
-bool referencesName(const char* expression, const char* name) {
-    const size_t nameLength = std::strlen(name);
+// Calls f(name) for each reference "$name" of a stored expression, the name
+// read as expandReferences reads it (up to the first character that cannot
+// be part of a name), so that "$AB" is no reference to A.
+template <class F>
+void forEachReference(const char* expression, F&& f) {
     for (const char* p = std::strchr(expression, '$'); p; p = std::strchr(p, '$')) {
         const char* start = p + 1;
         const char* end = start;
         while (isReferenceNameChar(*end)) ++end;
-        if (size_t(end - start) == nameLength && std::memcmp(start, name, nameLength) == 0) return true;
+        if (end > start) f(std::string_view(start, size_t(end - start)));
         // A doubled "$" starts a name of its own ("$$X" names "$X").
         p = end > start ? end : start;
     }
-    return false;
 }
 
 }  // namespace
@@ -282,7 +285,8 @@ int VariableManager::setImpl(const char* name, const char* value, const char* ex
     // Whether the name itself is stored decides between a new and a changed
     // variable (a name such as "A:1" reaches A's record through the
     // substring form, but is not A).
-    StoredVariable* existing = table_.lookup(name);
+    const uint32_t slot = table_.find(name);
+    StoredVariable* existing = slot < table_.capacity ? &table_.entries[slot].value : nullptr;
     VariableRecord record;
     if (existing) toRecord(*existing, record);
     const int32_t baseFlags = existing && (flags & kVariableKeepFlags) ? existing->flags : flags;
@@ -312,11 +316,13 @@ int VariableManager::setImpl(const char* name, const char* value, const char* ex
         auto position = table_.getOrInsert(name, StoredVariable());
         if (!position.valid()) return -1;
         fromRecord(record, position.value());
+        trackRecalculation(position.index);
         return 0;
     }
     record.flags = baseFlags & ~kVariableKeepFlags;
     if (!(flags & kVariableRecalculate)) record.flags &= ~kVariableRecalculate;
     fromRecord(record, *existing);
+    trackRecalculation(slot);
     updateDependentsOf(record.name);
     return 0;
 }
@@ -359,6 +365,14 @@ void VariableManager::updateDependents(const VariableRecord* changed) {
     updateDependentsOf(changed ? changed->name : nullptr);
 }
 
+void VariableManager::trackRecalculation(uint32_t slot) {
+    const auto& entry = table_.entries[slot];
+    if (entry.value.flags & kVariableRecalculate)
+        recalculated_.insert(std::string_view(entry.key));
+    else
+        recalculated_.erase(std::string_view(entry.key));
+}
+
 void VariableManager::updateDependentsOf(const char* changedName) {
     if (updatesSuspended_.load()) return;
     CriticalSectionLock hold(lock_);
@@ -371,12 +385,20 @@ void VariableManager::updateDependentsOf(const char* changedName) {
     // The embedded managers stay locked while their records change in place;
     // a manager's own lock is taken before those of its embedded managers.
     std::vector<VariableManager*> locked;
+    std::vector<uint32_t> slots;
+    // A manager's candidates come in the table's slot order, the order in
+    // which a walk of the whole table would meet them.
     auto collect = [&](VariableManager* owner) {
-        owner->table_.forEach([&](const char*, StoredVariable& record) {
-            if (!(record.flags & kVariableRecalculate)) return;
-            if (changedName && std::strcmp(record.name.c_str(), changedName) == 0) return;
+        if (owner->recalculated_.empty()) return;
+        slots.clear();
+        for (std::string_view key : owner->recalculated_) slots.push_back(owner->table_.find(key.data()));
+        std::sort(slots.begin(), slots.end());
+        for (uint32_t slot : slots) {
+            if (slot >= owner->table_.capacity) continue;
+            StoredVariable& record = owner->table_.entries[slot].value;
+            if (changedName && std::strcmp(record.name.c_str(), changedName) == 0) continue;
             candidates.push_back({owner, &record});
-        });
+        }
     };
     collect(this);
     for (VariableManager* child : embedded_) {
@@ -384,36 +406,65 @@ void VariableManager::updateDependentsOf(const char* changedName) {
         locked.push_back(child);
         collect(child);
     }
+    auto unlockEmbedded = [&] {
+        for (auto it = locked.rbegin(); it != locked.rend(); ++it) (*it)->lock_.leave();
+    };
+    if (candidates.empty()) {
+        unlockEmbedded();
+        return;
+    }
 
     // Each variable is computed after those its expression references:
     // repeatedly the first remaining candidate (in collection order) that
     // references no remaining candidate comes next; within a cycle the first
     // remaining one does, so a cycle ends in some order.
     const size_t n = candidates.size();
+    // The candidates of each name, first to last (embedded installations
+    // may hold a name of their own installation's too).
+    std::unordered_map<std::string_view, size_t> firstNamed;
+    std::vector<size_t> nextNamed(n, n);
+    for (size_t l = n; l-- > 0;) {
+        auto [it, fresh] = firstNamed.try_emplace(std::string_view(candidates[l].record->name), l);
+        if (!fresh) {
+            nextNamed[l] = it->second;
+            it->second = l;
+        }
+    }
     std::vector<std::vector<size_t>> dependents(n);
     std::vector<size_t> pending(n, 0);
+    std::vector<size_t> lastReferrer(n, n);  // a name referenced twice counts once
     for (size_t k = 0; k < n; ++k) {
-        for (size_t l = 0; l < n; ++l) {
-            if (k != l &&
-                referencesName(candidates[k].record->expression.c_str(), candidates[l].record->name.c_str())) {
+        forEachReference(candidates[k].record->expression.c_str(), [&](std::string_view name) {
+            const auto it = firstNamed.find(name);
+            if (it == firstNamed.end()) return;
+            for (size_t l = it->second; l < n; l = nextNamed[l]) {
+                if (l == k || lastReferrer[l] == k) continue;
+                lastReferrer[l] = k;
                 dependents[l].push_back(k);
                 ++pending[k];
             }
-        }
+        });
     }
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;  // remaining, pending 0
+    for (size_t k = 0; k < n; ++k)
+        if (pending[k] == 0) ready.push(k);
     std::vector<Candidate> ordered;
     ordered.reserve(n);
     std::vector<bool> done(n, false);
+    size_t firstRemaining = 0;
     for (size_t round = 0; round < n; ++round) {
-        size_t next = n;
-        for (size_t k = 0; k < n && next == n; ++k)
-            if (!done[k] && pending[k] == 0) next = k;
-        for (size_t k = 0; k < n && next == n; ++k)
-            if (!done[k]) next = k;
+        size_t next;
+        if (!ready.empty()) {
+            next = ready.top();
+            ready.pop();
+        } else {
+            while (done[firstRemaining]) ++firstRemaining;
+            next = firstRemaining;
+        }
         done[next] = true;
         ordered.push_back(candidates[next]);
         for (size_t k : dependents[next])
-            if (pending[k] > 0) --pending[k];
+            if (pending[k] > 0 && --pending[k] == 0 && !done[k]) ready.push(k);
     }
 
     // Each expression is computed by the manager that holds it (its
@@ -424,7 +475,7 @@ void VariableManager::updateDependentsOf(const char* changedName) {
         if (candidate.owner->expandReferences(candidate.record->expression.c_str(), value, sizeof value))
             candidate.record->value = value;
     }
-    for (auto it = locked.rbegin(); it != locked.rend(); ++it) (*it)->lock_.leave();
+    unlockEmbedded();
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,10 @@
 // predefined variables (through its installation's callback), the process
 // environment ("$NAME"), a defined-test ("?name") and a substring form
 // ("name:start:length"). Variables with a stored expression are recomputed
-// whenever another variable changes.
+// whenever another variable changes; the manager keeps the names of those
+// variables beside the table, so that the update after every set costs what
+// they need and nothing when there are none, however many variables the
+// description declares.
 //
 // Conditions (evaluateCondition) are defined in conditions.cpp.
 #pragma once
@@ -20,6 +23,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/containers.h"
@@ -159,8 +164,16 @@ private:
     static void toRecord(const StoredVariable& stored, VariableRecord& record);
     static void fromRecord(const VariableRecord& record, StoredVariable& stored);
     void updateDependentsOf(const char* changedName);
+    // Keeps recalculated_ in step with the flags just stored for the key at
+    // `slot` of the table.
+    void trackRecalculation(uint32_t slot);
 
     StringMap<StoredVariable> table_{10, 0.8f};
+    // The keys of the variables with the recalculate flag: views of the
+    // table's own copies of its keys, which stay where they are while the
+    // manager lives (the table moves entries between slots, never the texts,
+    // and drops no key).
+    std::unordered_set<std::string_view> recalculated_;
     Table<VariableManager*> embedded_{100};
     RefString alias_;
     PredefinedVariablesCallback* predefined_ = nullptr;

@@ -309,6 +309,43 @@ TEST_F(Variables, RecalculationRulesAndEdges) {
     EXPECT_EQ(value("Big"), "small");
 }
 
+// After earlier updates, however a variable gains or loses the recalculate
+// flag or changes its expression (here or in an embedded installation), the
+// next update follows the variables as they are then.
+TEST_F(Variables, RecalculationFollowsLaterFlagAndExpressionChanges) {
+    manager.setValue("Src", "a");
+    manager.set("Early", "", "$Src+e", kVariableRecalculate, nullptr);
+    manager.setValue("Src", "b");
+    ASSERT_EQ(value("Early"), "b+e");
+
+    manager.setValue("Gained", "plain");
+    manager.set("Gained", nullptr, "$Src+g", kVariableRecalculate, nullptr);
+    manager.set("Late", "", "$Src+l", kVariableRecalculate, nullptr);
+    child.setValue("Own", "o");
+    child.set("ChildLate", "", "$Own+c", kVariableRecalculate, nullptr);
+    manager.setValue("Early", "mine");
+    manager.set("Again", "", "$Src+a", kVariableRecalculate, nullptr);
+    manager.setValue("Again", "off");
+    manager.set("Again", nullptr, "$Src+a2", kVariableRecalculate, nullptr);
+    // First is computed after Second, then new expressions turn the order round.
+    manager.set("First", "", "$Second+1", kVariableRecalculate, nullptr);
+    manager.set("Second", "", "$Src+2", kVariableRecalculate, nullptr);
+    manager.setValue("Src", "c");
+    ASSERT_EQ(value("First"), "c+2+1");
+    manager.set("Second", nullptr, "$First+2", kVariableRecalculate, nullptr);
+    manager.set("First", nullptr, "$Src+1", kVariableRecalculate, nullptr);
+
+    manager.setValue("Src", "d");
+    struct Case {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"Gained", "d+g"}, {"Late", "d+l"},  {"child/ChildLate", "o+c"}, {"Early", "mine"},
+        {"Again", "d+a2"}, {"First", "d+1"}, {"Second", "d+1+2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(value(c.name), c.value) << c.name;
+}
+
 TEST_F(Variables, ExpressionsAndReset) {
     manager.setValue("A", "1");
     manager.setValue("B", "2");
