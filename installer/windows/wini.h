@@ -197,8 +197,8 @@ public:
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
     // Names the new files waiting in laterNames (their records synced first
     // by one sync); a file that cannot be named fails as its write would
-    // have. False when one failed.
-    bool nameWaitingFiles(InstallerUI* ui);
+    // have, and sets laterNamesFailed.
+    void nameWaitingFiles(InstallerUI* ui);
     // Puts the journal's records on the disk: the protected copy's while it
     // follows the journal, else the installed log's.
     platform::ErrorCode syncJournal();

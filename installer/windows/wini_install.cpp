@@ -252,7 +252,8 @@ int Wini::install(InstallerUI* ui) {
     for (int index = 0; index < entryCount; ++index) {
         if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
     }
-    if (!nameWaitingFiles(ui)) fileError = 1;
+    // A file that could not get its name (in any round) fails the run.
+    nameWaitingFiles(ui);
     if (laterNamesFailed) fileError = 1;
     laterNames.reset();
     fileTargets.forget();

@@ -433,8 +433,8 @@ platform::ErrorCode Wini::syncJournal() {
     return platform::err::Success;
 }
 
-bool Wini::nameWaitingFiles(InstallerUI* ui) {
-    if (!laterNames) return true;
+void Wini::nameWaitingFiles(InstallerUI* ui) {
+    if (!laterNames) return;
     const bool named = laterNames->nameAll([&](const std::string& path, platform::ErrorCode code) {
         const RefString reason = win32ErrorText(code);
         const std::string why = reason.isNull() ? "unknown error" : reason.c_str();
@@ -445,7 +445,6 @@ bool Wini::nameWaitingFiles(InstallerUI* ui) {
         if (ui) ui->addDetail(line.c_str(), true);
     });
     if (!named) laterNamesFailed = true;
-    return named;
 }
 
 bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {
