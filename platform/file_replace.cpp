@@ -173,7 +173,7 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
         // disk. A name already taken is replaced as below, now.
         const bool exact = options.exactMode || options.forcedMode >= 0;
         struct stat there{};
-        if (::fstatat(dirFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        if (options.nameSeenFree || (::fstatat(dirFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) {
             const int unnamed = options.nameLater->createUnnamed(dirFd, exact ? 0600 : options.newMode);
             if (unnamed >= 0) return replaceAt(dirFd, name, data, nullptr, options, -1, unnamed);
         }

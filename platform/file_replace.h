@@ -57,6 +57,11 @@ struct ReplaceOptions {
     // is the path its failures are reported under.
     DeferredNames* nameLater = nullptr;
     const char* nameLaterLabel = nullptr;
+    // With nameLater: the caller has just looked at the name (without
+    // following a link) and found nothing there, so the write does not
+    // look again. Whatever takes the name meanwhile is replaced when the
+    // file gets its name, as it would be after the write's own look.
+    bool nameSeenFree = false;
 };
 
 // Content handed to a replacing write piece by piece, so that a file of any

@@ -262,6 +262,7 @@ DecompressManager::~DecompressManager() {
 }
 
 void DecompressManager::clear() {
+    stopReadAhead();
     delete[] installations_.data;
     installations_.data = nullptr;
     installations_.dataSize = 0;
@@ -628,15 +629,86 @@ BoundedInflater& streamInflater() {
 
 }  // namespace
 
-ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
-                                            ByteSink& sink) {
+ErrorChain& DecompressManager::readRecord(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
+                                          ByteSink& sink) {
     const std::lock_guard<std::mutex> turn(streamTurns);
     return streamRecord(err, file_, blob.solidStream.get(), streamInflater(), blob, index, capacity, sink);
 }
 
+ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity,
+                                            ByteSink& sink) {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (readAhead_ && readAhead_->take(&blob, index, &data, &size)) {
+        ErrorChain::release(err);
+        if (size > 0) sink.put(err, data, size);
+        return err;
+    }
+    return readRecord(err, blob, index, capacity, sink);
+}
+
+void DecompressManager::readAhead(const std::vector<const char*>& aliases) {
+    stopReadAhead();
+    std::vector<PackageReadAhead::Item> order(aliases.size());
+    bool any = false;
+    for (size_t i = 0; i < aliases.size(); ++i) {
+        if (!aliases[i]) continue;
+        ErrorChain ignored;
+        int32_t index = -1;
+        int64_t capacity = 0;
+        // A record that cannot be read is the run's to report.
+        if (FileRecordBlob* blob = findRecord(ignored, aliases[i], &index, &capacity)) {
+            order[i] = PackageReadAhead::Item{blob, index, capacity,
+                                              blob->records[index].aliasView() == aliases[i]};
+            any = true;
+        }
+    }
+    if (!any) return;
+    // A few MiB ahead keep the writes busy; a larger file is streamed by
+    // the run through its bounded buffer, never held whole.
+    constexpr int64_t kBudget = int64_t(4) << 20;
+    constexpr int64_t kLargest = int64_t(1) << 20;
+    readAhead_ = std::make_unique<PackageReadAhead>(
+        std::move(order),
+        [this](const PackageReadAhead::Item& item, std::vector<uint8_t>& out) {
+            struct Append : ByteSink {
+                std::vector<uint8_t>& out;
+                explicit Append(std::vector<uint8_t>& bytes) : out(bytes) {}
+                ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+                    ErrorChain::release(err);
+                    out.insert(out.end(), data, data + size);
+                    return err;
+                }
+            } sink(out);
+            FileRecordBlob& blob = item.blob == &blob1_ ? blob1_ : blob2_;
+            ErrorChain err;
+            return !readRecord(err, blob, item.index, item.capacity, sink);
+        },
+        kBudget, kLargest);
+}
+
+void DecompressManager::readAheadAt(size_t position) {
+    if (readAhead_) readAhead_->moveTo(position);
+}
+
+void DecompressManager::stopReadAhead() { readAhead_.reset(); }
+
 FileRecordBlob* DecompressManager::findRecord(ErrorChain& err, const char* alias, int32_t* index,
                                               int64_t* capacity) {
     ErrorChain::release(err);
+    // The run's entry was looked up when the read-ahead began, and the
+    // records have not changed since: the same alias finds the same
+    // record. (An entry that reached its record through duplicates is
+    // looked up again.)
+    PackageReadAhead::Item item;
+    if (alias && readAhead_ && readAhead_->current(&item) && item.blob && item.direct) {
+        FileRecordBlob& blob = item.blob == &blob1_ ? blob1_ : blob2_;
+        if (blob.records[item.index].aliasView() == alias) {
+            *index = item.index;
+            *capacity = item.capacity;
+            return &blob;
+        }
+    }
     if (!alias || !*alias) {
         newError(err, kDecompressFile, 2, "Empty alias for decompressing file!");
         return nullptr;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/error.h"
@@ -27,6 +28,7 @@
 #include "common/strings.h"
 #include "installer/core/file_records.h"
 #include "installer/core/package_format.h"
+#include "installer/core/package_read_ahead.h"
 #include "installer/core/package_stream.h"
 #include "installer/core/record_texts.h"
 #include "installer/core/solid_decompressor.h"
@@ -124,6 +126,16 @@ public:
     // duplicate, empty or invalid record.
     ErrorChain& readableFile(ErrorChain& err, const char* alias, FileRecordEntry& entry);
 
+    // The install run's reads, one alias per file entry in the order it
+    // takes them (null: the entry reads nothing), read ahead of it on a
+    // thread of its own (package_read_ahead.h): streamFile hands out what
+    // was read ahead for the entry the run is at (readAheadAt), with the
+    // same bytes and results as its own read. Stopped by stopReadAhead,
+    // clear and a new package.
+    void readAhead(const std::vector<const char*>& aliases);
+    void readAheadAt(size_t position);
+    void stopReadAhead();
+
     bool hasInstallation(const char* alias) const;
     // `data` points into the installations blob (not copied) and stays valid
     // until clear or destruction.
@@ -160,7 +172,11 @@ private:
     const FileRecordBlob* locate(const char* alias, int32_t* index) const;
     FileRecordBlob* locate(const char* alias, int32_t* index);
 
+    // What streamFileAt reads for a record (under the streamed reads' lock).
+    ErrorChain& readRecord(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity, ByteSink& sink);
+
     PackageFileReader file_;
+    std::unique_ptr<PackageReadAhead> readAhead_;
     FileRecordBlob blob1_;
     FileRecordBlob blob2_;
     InstallationsBlob installations_;

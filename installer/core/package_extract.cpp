@@ -212,7 +212,7 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& target, const char* folder, const char* name,
                                 bool executable, bool journalled, bool* readFailed,
-                                platform::DeferredNames* nameLater) {
+                                platform::DeferredNames* nameLater, bool nameSeenFree) {
     ErrorChain::release(err);
     if (readFailed) *readFailed = false;
     if (!validInstalledName(folder, name)) {
@@ -229,6 +229,7 @@ ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, con
     const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;
     options.nameLaterLabel = label.c_str();
+    options.nameSeenFree = nameSeenFree;
     if (!executable) options.addExecuteBitsAfterWrite = [&content] { return content.executable(); };
     const platform::ErrorCode code = platform::replaceFileIn(target, name, content, options);
     if (content.readFailed()) {
@@ -244,7 +245,7 @@ namespace {
 
 ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
                            const char* name, const void* data, size_t size, bool executable, int mode,
-                           bool journalled, platform::DeferredNames* nameLater = nullptr) {
+                           bool journalled, platform::DeferredNames* nameLater = nullptr, bool nameSeenFree = false) {
     ErrorChain::release(err);
     if (!validInstalledName(folder, name)) {
         return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
@@ -260,6 +261,7 @@ ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& tar
     const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;
     options.nameLaterLabel = label.c_str();
+    options.nameSeenFree = nameSeenFree;
     const platform::ErrorCode code =
         platform::replaceFileIn(target, name, std::string_view(static_cast<const char*>(data), size), options);
     return writeOutcome(err, code, folder, name);
@@ -277,8 +279,8 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
 
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
                                  const char* name, const void* data, size_t size, bool executable, bool journalled,
-                                 platform::DeferredNames* nameLater) {
-    return writeInstalled(err, target, folder, name, data, size, executable, -1, journalled, nameLater);
+                                 platform::DeferredNames* nameLater, bool nameSeenFree) {
+    return writeInstalled(err, target, folder, name, data, size, executable, -1, journalled, nameLater, nameSeenFree);
 }
 
 

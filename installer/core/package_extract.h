@@ -57,13 +57,15 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
 // with `nameLater` as well it is written unnamed and named later with
 // others, once their records are synced (platform/deferred_names.h), its
 // failures then reported under "shownFolder/name".
+// `nameSeenFree`: the caller has just found nothing at the name
+// (platform/file_replace.h).
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& folder, const char* shownFolder,
                                  const char* name, const void* data, size_t size, bool executable, bool journalled,
-                                 platform::DeferredNames* nameLater = nullptr);
+                                 platform::DeferredNames* nameLater = nullptr, bool nameSeenFree = false);
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& folder, const char* shownFolder, const char* name,
                                 bool executable, bool journalled, bool* readFailed = nullptr,
-                                platform::DeferredNames* nameLater = nullptr);
+                                platform::DeferredNames* nameLater = nullptr, bool nameSeenFree = false);
 
 // True when the bytes begin an ELF executable or a "#!" script.
 bool looksExecutable(const void* data, size_t size);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/file_utils.h"
 #include "common/paths.h"
@@ -249,8 +250,22 @@ int Wini::install(InstallerUI* ui) {
     fileTargets.forget();
     laterNames = std::make_unique<platform::DeferredNames>([this] { return syncJournal(); });
     laterNamesFailed = false;
-    for (int index = 0; index < entryCount; ++index) {
-        if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
+    {
+        // The packaged files are read and inflated ahead of the loop on a
+        // thread of their own, in entry order; the loop writes them.
+        std::vector<const char*> reads(size_t(entryCount > 0 ? entryCount : 0));
+        for (int index = 0; index < entryCount; ++index) {
+            if (files[index].dest[0]) reads[size_t(index)] = files[index].alias;
+        }
+        decompressManager.readAhead(reads);
+        struct StopReadingAhead {
+            DecompressManager& manager;
+            ~StopReadingAhead() { manager.stopReadAhead(); }
+        } stopReadingAhead{decompressManager};
+        for (int index = 0; index < entryCount; ++index) {
+            decompressManager.readAheadAt(size_t(index));
+            if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
+        }
     }
     // A file that could not get its name (in any round) fails the run.
     nameWaitingFiles(ui);

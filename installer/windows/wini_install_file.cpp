@@ -270,12 +270,15 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // waited on.
     bool existed = false;
     bool differs = true;
+    bool nothingThere = false;  // not even a link
     {
         platform::EntryStatus there;
-        if (target && target->status(&there) == platform::err::Success &&
-            there.type == platform::EntryType::Regular) {
-            existed = true;
-            differs = !sameAsPackaged(*target, digest);
+        if (target && target->status(&there) == platform::err::Success) {
+            nothingThere = there.type == platform::EntryType::Missing;
+            if (there.type == platform::EntryType::Regular) {
+                existed = true;
+                differs = !sameAsPackaged(*target, digest);
+            }
         }
     }
 
@@ -370,12 +373,13 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                     const bool executable = entry.executable || looksExecutable(data, size_t(size));
                     if (target)
                         return writeInstalledFileIn(writeError, target->folder(), folderPath, leaf.c_str(), data,
-                                                    size_t(size), executable, journalled, later);
+                                                    size_t(size), executable, journalled, later, nothingThere);
                     return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
                 }
                 if (target)
                     return writePackagedFileIn(writeError, decompressManager, entry.alias, target->folder(), folderPath,
-                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed, later);
+                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed, later,
+                                               nothingThere);
                 return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
                                          entry.executable != 0, &readFailed);
             };

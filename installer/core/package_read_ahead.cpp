@@ -1,0 +1,153 @@
+#include "installer/core/package_read_ahead.h"
+
+#include <system_error>
+#include <utility>
+
+namespace {
+// Slots held ahead at most, whatever their size: entries that read nothing
+// cost a slot each too.
+constexpr size_t kMostSlots = size_t(1) << 14;
+}  // namespace
+
+PackageReadAhead::PackageReadAhead(std::vector<Item> order, Read read, int64_t budget, int64_t largest)
+    : order_(std::move(order)), read_(std::move(read)), budget_(budget), largest_(largest) {
+    if (order_.empty()) return;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread: every read is the run's own.
+    }
+}
+
+PackageReadAhead::~PackageReadAhead() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void PackageReadAhead::dropBefore(size_t position) {
+    while (base_ < position && !slots_.empty()) {
+        std::vector<uint8_t>& bytes = slots_.front().bytes;
+        const int64_t room = int64_t(bytes.capacity());
+        ahead_ -= room;
+        // The buffer serves a later read: freeing it here, on the run's
+        // thread, memory the other thread took, costs more than the read.
+        if (room > 0 && spareRoom_ + room <= budget_ / 4) {
+            spareRoom_ += room;
+            spare_.push_back(std::move(bytes));
+        }
+        slots_.pop_front();
+        ++base_;
+    }
+    if (slots_.empty() && base_ < position) base_ = position;
+}
+
+void PackageReadAhead::moveTo(size_t position) {
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (position < position_) return;
+        position_ = position;
+        dropBefore(position);
+        // Waking the thread costs the run more than a file's write: it is
+        // woken once half the budget is free, not for every file.
+        wake = threadWaits_ && threadMayGo();
+    }
+    if (wake) changed_.notify_all();
+}
+
+bool PackageReadAhead::threadMayGo() const {
+    if (stop_ || next() != waitAt_) return true;
+    // A file the run reads itself: the thread waits until the run is past it.
+    if (order_[waitAt_].capacity > largest_) return false;
+    return slots_.empty() || (ahead_ <= budget_ / 2 && slots_.size() <= kMostSlots / 2);
+}
+
+bool PackageReadAhead::take(const void* blob, int32_t index, const uint8_t** data, size_t* size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_.joinable() || position_ >= order_.size()) return false;
+    const Item& item = order_[position_];
+    if (item.blob != blob || item.index != index || !item.blob || item.capacity > largest_) return false;
+    if (next() <= position_) {
+        // The thread is at this entry (reading it, or about to: nothing
+        // lies ahead of the run, so no budget holds it back).
+        waiting_ = true;
+        changed_.wait(lock, [&] { return stop_ || next() > position_ || finished_; });
+        waiting_ = false;
+        if (next() <= position_) return false;
+    }
+    Slot& slot = slots_[position_ - base_];
+    if (slot.state != State::Ready) return false;
+    *data = slot.bytes.data();
+    *size = slot.bytes.size();
+    return true;
+}
+
+bool PackageReadAhead::current(Item* item) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (position_ >= order_.size()) return false;
+    *item = order_[position_];
+    return true;
+}
+
+int64_t PackageReadAhead::readsAhead() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
+}
+
+void PackageReadAhead::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_ && next() < order_.size()) {
+        const size_t at = next();
+        const Item& item = order_[at];
+        const bool room =
+            item.capacity <= largest_ &&
+            (slots_.empty() || (slots_.size() < kMostSlots && ahead_ + item.capacity <= budget_));
+        if (!room) {
+            waitAt_ = at;
+            threadWaits_ = true;
+            changed_.wait(lock, [&] { return threadMayGo(); });
+            threadWaits_ = false;
+            continue;
+        }
+        if (!item.blob) {
+            slots_.emplace_back();
+            continue;
+        }
+
+        Slot slot;
+        if (!spare_.empty()) {
+            slot.bytes = std::move(spare_.back());
+            spare_.pop_back();
+            spareRoom_ -= int64_t(slot.bytes.capacity());
+            slot.bytes.clear();
+        }
+        lock.unlock();
+        bool ok = false;
+        try {
+            slot.bytes.reserve(size_t(item.capacity));
+            ok = read_(item, slot.bytes);
+        } catch (...) {
+            ok = false;
+        }
+        if (ok) {
+            slot.state = State::Ready;
+        } else {
+            slot.state = State::Failed;
+            slot.bytes = std::vector<uint8_t>();
+        }
+        lock.lock();
+        ++reads_;
+        // The run may have moved past this entry meanwhile.
+        if (next() == at) {
+            ahead_ += int64_t(slot.bytes.capacity());
+            slots_.push_back(std::move(slot));
+        }
+        if (waiting_) changed_.notify_all();
+    }
+    finished_ = true;
+    if (waiting_) changed_.notify_all();
+}

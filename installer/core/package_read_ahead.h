@@ -1,0 +1,103 @@
+// Reading the install run's packaged files ahead of it, on a thread of its
+// own.
+//
+// The install run takes its files one after the other, in the order of its
+// file entries, and for each inflates the content and writes it out.
+// Inflating (and reading the package) is about a third of that work; done
+// ahead on a second thread, the writes no longer wait for it.
+//
+// `PackageReadAhead` is given the run's reads up front: one item per file
+// entry, in entry order, naming the record the entry reads (or nothing).
+// Its thread reads the items in that order into memory, at most `budget`
+// bytes ahead of the run, with the read function it is given, which is
+// the run's own read (the same reader, under the same lock). The run moves
+// to each entry (`moveTo`) and takes the content there (`take`).
+//
+// Whatever does not fit the plan the run reads itself, as before: an item
+// larger than `largest` (the thread waits until the run is past it, so that
+// the two never walk one solid stripe at once), an item whose read failed
+// (the run's own read then meets the failure and reports it as it always
+// did), a read of another record than the entry's. So reading ahead
+// changes when the bytes are read, never which bytes or which errors the
+// run sees. The thread writes nothing: a killed run loses only memory.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class PackageReadAhead {
+public:
+    struct Item {
+        const void* blob = nullptr;  // null: the entry reads nothing ahead
+        int32_t index = -1;          // the record in the blob
+        int64_t capacity = 0;        // the most bytes the read may give
+        bool direct = false;         // the record carries the entry's alias
+    };
+    // Reads the item's content, appending it to `out`; false when the read
+    // failed (what it appended is then dropped).
+    using Read = std::function<bool(const Item& item, std::vector<uint8_t>& out)>;
+
+    // Starts the thread; when no thread can be started the run reads
+    // everything itself.
+    PackageReadAhead(std::vector<Item> order, Read read, int64_t budget, int64_t largest);
+    // Stops the thread (a read under way ends first).
+    ~PackageReadAhead();
+    PackageReadAhead(const PackageReadAhead&) = delete;
+    PackageReadAhead& operator=(const PackageReadAhead&) = delete;
+
+    bool running() const { return thread_.joinable(); }
+
+    // The run is at entry `position` of the order: what lies before it is
+    // dropped, and the thread goes on from there when it was behind.
+    void moveTo(size_t position);
+    // The content of the blob's record `index` when that is the current
+    // entry's item and the thread has read it (waiting for a read under
+    // way or next in turn): valid until the next moveTo. False: the run
+    // reads it itself.
+    bool take(const void* blob, int32_t index, const uint8_t** data, size_t* size);
+
+    // The current entry's item (false past the order's end).
+    bool current(Item* item) const;
+
+    // For tests: the reads the thread has made (failed ones included).
+    int64_t readsAhead() const;
+
+private:
+    enum class State : uint8_t { Ready, Failed, Skipped };
+    struct Slot {
+        State state = State::Skipped;
+        std::vector<uint8_t> bytes;
+    };
+
+    void run();
+    size_t next() const { return base_ + slots_.size(); }
+    void dropBefore(size_t position);
+    // Whether the thread, waiting at waitAt_, may go on.
+    bool threadMayGo() const;
+
+    const std::vector<Item> order_;
+    const Read read_;
+    const int64_t budget_;
+    const int64_t largest_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    bool waiting_ = false;   // the run waits for a read
+    size_t position_ = 0;    // the run's entry
+    size_t base_ = 0;        // the order position of slots_.front()
+    std::deque<Slot> slots_;  // read (or passed over) ahead of the run
+    int64_t ahead_ = 0;      // bytes held in slots_ (their buffers' room)
+    std::vector<std::vector<uint8_t>> spare_;  // buffers of dropped slots
+    int64_t spareRoom_ = 0;
+    bool finished_ = false;  // the thread has gone through the order
+    bool threadWaits_ = false;
+    size_t waitAt_ = 0;      // the entry the thread waits at
+    int64_t reads_ = 0;
+    std::thread thread_;
+};
