@@ -135,6 +135,8 @@ public:
     void readAhead(const std::vector<const char*>& aliases);
     void readAheadAt(size_t position);
     void stopReadAhead();
+    // The read-ahead under way (null: none), for tests.
+    const PackageReadAhead* readingAhead() const { return readAhead_.get(); }
 
     bool hasInstallation(const char* alias) const;
     // `data` points into the installations blob (not copied) and stays valid

@@ -54,7 +54,10 @@ void PackageReadAhead::moveTo(size_t position) {
         dropBefore(position);
         // Waking the thread costs the run more than a file's write: it is
         // woken once half the budget is free, not for every file.
-        wake = threadWaits_ && threadMayGo();
+        if (threadWaits_ && threadMayGo()) {
+            threadWaits_ = false;  // from now on the thread is on its way
+            wake = true;
+        }
     }
     if (wake) changed_.notify_all();
 }
@@ -91,6 +94,11 @@ bool PackageReadAhead::current(Item* item) const {
     if (position_ >= order_.size()) return false;
     *item = order_[position_];
     return true;
+}
+
+bool PackageReadAhead::idle() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return threadWaits_ || finished_ || !thread_.joinable();
 }
 
 int64_t PackageReadAhead::readsAhead() const {

@@ -64,8 +64,10 @@ public:
     // The current entry's item (false past the order's end).
     bool current(Item* item) const;
 
-    // For tests: the reads the thread has made (failed ones included).
+    // For tests: the reads the thread has made (failed ones included), and
+    // whether it waits (for room or for the run) or has ended.
     int64_t readsAhead() const;
+    bool idle() const;
 
 private:
     enum class State : uint8_t { Ready, Failed, Skipped };

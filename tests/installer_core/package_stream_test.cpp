@@ -155,6 +155,47 @@ TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
     for (int k = 0; k < 60; ++k) readBack((k * 389) % int(contents.size()));
 }
 
+// The install run's reads with the read-ahead: each entry's read gives the
+// bytes and results of the run's own read, whether the thread read it (a
+// small file), or the run reads it itself (a file larger than the thread
+// holds, a duplicate, one of another entry, one that is missing).
+TEST_P(StreamedRead, ReadingAheadGivesTheBytesAndResultsOfTheRunsOwnReads) {
+    const Bytes big = makeContent((size_t(1) << 20) + 4321, 31, true);
+    PackageLayout pkg;
+    pkg.blob2.files = {file("small", text("small file")), file("big", big)};
+    for (int i = 0; i < 40; ++i) pkg.blob2.files.push_back(file("f" + std::to_string(i), makeContent(3000 + i, uint32_t(40 + i), i % 2)));
+    pkg.blob2.files.push_back(duplicate("again", "f7"));
+    DecompressManager manager;
+    open(manager, pkg);
+    if (HasFatalFailure()) return;
+    ErrorChain err;
+
+    std::vector<const char*> entries = {"f3", "small", "big", "again", "absent", nullptr, "f7", "f7"};
+    std::vector<std::string> names;
+    for (int i = 39; i >= 0; --i) names.push_back("f" + std::to_string(i));
+    for (const std::string& name : names) entries.push_back(name.c_str());
+    manager.readAhead(entries);
+    ASSERT_NE(manager.readingAhead(), nullptr);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i]) continue;
+        SCOPED_TRACE(entries[i]);
+        manager.readAheadAt(i);
+        // Each entry read twice, as a backup's checksum and the write do;
+        // one entry reads another's file in between.
+        for (const char* alias : {entries[i], entries[i], i == 6 ? "f3" : entries[i]}) {
+            Collect sink;
+            const int32_t code = manager.streamFile(err, alias, sink, nullptr).code();
+            ErrorChain own;
+            const Bytes whole = extract(manager, alias, own);
+            EXPECT_EQ(code, own.code()) << alias;
+            EXPECT_TRUE(sink.bytes == whole) << alias << ": size " << sink.bytes.size() << " of " << whole.size();
+        }
+    }
+    EXPECT_GE(manager.readingAhead()->readsAhead(), 40) << "the small files came from the thread";
+    manager.stopReadAhead();
+    EXPECT_EQ(manager.readingAhead(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, StreamedRead,
                          ::testing::Values(Layout{"plain", false, 1, false}, Layout{"solid1", true, 1, false},
                                            Layout{"solid3", true, 3, false}, Layout{"solid5reversed", true, 5, true}),

@@ -1,0 +1,187 @@
+// The install run's read-ahead: the thread reads the run's items in order
+// within its budget, hands each to the run once it is at that entry, and
+// leaves to the run whatever does not fit the plan (a file larger than it
+// holds, a failed read, a read of another record, an entry it has passed).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installer/core/package_read_ahead.h"
+
+namespace {
+
+using Item = PackageReadAhead::Item;
+
+// Stands for a blob: the items name records of it by index.
+const int kBlob = 0;
+const void* const blob = &kBlob;
+
+// The content the fake reader gives for record `index`: `size` bytes that
+// tell the record.
+std::vector<uint8_t> contentOf(int32_t index, int64_t size) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(index * 31 + int(i));
+    return bytes;
+}
+
+struct FakeReads {
+    std::atomic<int> calls{0};
+    std::vector<int32_t> failing;  // records whose reads fail
+    PackageReadAhead::Read read() {
+        return [this](const Item& item, std::vector<uint8_t>& out) {
+            ++calls;
+            for (int32_t index : failing) {
+                if (index == item.index) {
+                    out.push_back(1);  // half a read, then the failure
+                    return false;
+                }
+            }
+            const std::vector<uint8_t> bytes = contentOf(item.index, item.capacity);
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            return true;
+        };
+    }
+};
+
+// Waits until the thread waits (for room or for the run) and returns its
+// count of reads.
+int64_t settledReads(const PackageReadAhead& ahead) {
+    for (int rounds = 0; rounds < 20000 && !ahead.idle(); ++rounds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(ahead.idle());
+    return ahead.readsAhead();
+}
+
+bool takes(PackageReadAhead& ahead, int32_t index, std::vector<uint8_t>* bytes) {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!ahead.take(blob, index, &data, &size)) return false;
+    bytes->assign(data, data + size);
+    return true;
+}
+
+TEST(PackageReadAhead, TheRunGetsEachEntrysBytesAndReadsItselfWhatDoesNotFit) {
+    FakeReads reads;
+    reads.failing = {4};
+    // Entry 2 reads nothing, 3 is larger than the thread holds, 4 fails.
+    const std::vector<Item> order = {{blob, 0, 100, true},  {blob, 1, 250, true}, {nullptr, -1, 0, false},
+                                     {blob, 3, 5000, true}, {blob, 4, 10, true},  {blob, 5, 64, true},
+                                     {blob, 5, 64, true}};
+    PackageReadAhead ahead(order, reads.read(), 1 << 20, 1000);
+    ASSERT_TRUE(ahead.running());
+    std::vector<uint8_t> bytes;
+
+    struct Step {
+        size_t entry;
+        int32_t record;
+        bool served;  // false: the run reads it itself
+    };
+    const Step steps[] = {
+        {0, 0, true},  {0, 0, true},  // a second read of the entry (a backup's checksum, then the write)
+        {1, 1, true},  {1, 0, false},  // a record other than the entry's
+        {2, 2, false}, {3, 3, false},  // nothing planned; too large
+        {4, 4, false},                 // the thread's read failed: the run meets the failure itself
+        {5, 5, true},  {6, 5, true},   // one record for two entries: read for each
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.entry) + "/" + std::to_string(step.record));
+        ahead.moveTo(step.entry);
+        EXPECT_EQ(takes(ahead, step.record, &bytes), step.served);
+        if (step.served) {
+            EXPECT_EQ(bytes, contentOf(step.record, order[step.entry].capacity));
+        }
+    }
+    ahead.moveTo(order.size());
+    EXPECT_FALSE(takes(ahead, 5, &bytes)) << "past the order";
+    // Records 0, 1, 4, 5 and 5 again; never the large one.
+    EXPECT_EQ(reads.calls.load(), 5);
+}
+
+TEST(PackageReadAhead, TheThreadStaysWithinItsBudgetAndGoesOnWhenHalfIsFree) {
+    FakeReads reads;
+    std::vector<Item> order;
+    for (int32_t i = 0; i < 40; ++i) order.push_back({blob, i, 100, true});
+    // Room for 10 buffers of 100 bytes; the buffers may be a little larger.
+    PackageReadAhead ahead(order, reads.read(), 1000, 500);
+    const int64_t first = settledReads(ahead);
+    EXPECT_GE(first, 8);
+    EXPECT_LE(first, 10);
+
+    // Two entries on: not yet half free, the thread waits on.
+    ahead.moveTo(2);
+    EXPECT_EQ(settledReads(ahead), first);
+    // Past half: it fills the budget again.
+    ahead.moveTo(size_t(first) - 2);
+    const int64_t second = settledReads(ahead);
+    EXPECT_GE(second, first + 6);
+    EXPECT_LE(second, first + 8);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(takes(ahead, int32_t(first) - 2, &bytes));
+    EXPECT_EQ(bytes, contentOf(int32_t(first) - 2, 100));
+}
+
+TEST(PackageReadAhead, ARunThatJumpsAheadIsServedFromThereAndSkippedEntriesAreNotRead) {
+    FakeReads reads;
+    std::vector<Item> order;
+    for (int32_t i = 0; i < 1000; ++i) order.push_back({blob, i, 100, true});
+    PackageReadAhead ahead(order, reads.read(), 1000, 500);
+    const int64_t before = settledReads(ahead);
+    // Entries whose condition fails are passed over by the hundreds.
+    ahead.moveTo(700);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(takes(ahead, 700, &bytes)) << "the run waits for the thread's read of its entry";
+    EXPECT_EQ(bytes, contentOf(700, 100));
+    ahead.moveTo(999);
+    ASSERT_TRUE(takes(ahead, 999, &bytes));
+    EXPECT_EQ(bytes, contentOf(999, 100));
+    EXPECT_LT(reads.calls.load(), before + 40) << "the entries between were never read";
+}
+
+TEST(PackageReadAhead, ALargeEntryHoldsTheThreadUntilTheRunIsPastIt) {
+    FakeReads reads;
+    const std::vector<Item> order = {{blob, 0, 10, true}, {blob, 1, 10, true}, {blob, 2, 4000, true},
+                                     {blob, 3, 10, true}};
+    PackageReadAhead ahead(order, reads.read(), 1 << 20, 1000);
+    // The run streams the large one itself: the thread does not read past
+    // it meanwhile (in a solid stripe both would walk the same stream).
+    EXPECT_EQ(settledReads(ahead), 2);
+    ahead.moveTo(2);
+    EXPECT_EQ(settledReads(ahead), 2);
+    ahead.moveTo(3);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(takes(ahead, 3, &bytes));
+    EXPECT_EQ(bytes, contentOf(3, 10));
+}
+
+TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
+    // Waiting for room.
+    {
+        FakeReads reads;
+        std::vector<Item> order(100, Item{blob, 1, 100, true});
+        PackageReadAhead ahead(order, reads.read(), 300, 200);
+        settledReads(ahead);
+    }
+    // In the middle of a read: the read ends first, and what it read is dropped.
+    std::atomic<bool> inRead{false};
+    {
+        PackageReadAhead ahead(
+            {Item{blob, 0, 10, true}, Item{blob, 1, 10, true}},
+            [&](const Item&, std::vector<uint8_t>& out) {
+                inRead = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                out.assign(10, 7);
+                return true;
+            },
+            1 << 20, 1000);
+        while (!inRead) std::this_thread::yield();
+    }
+    SUCCEED();
+}
+
+}  // namespace
