@@ -639,7 +639,8 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
                                             ByteSink& sink) {
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (readAhead_ && readAhead_->take(&blob, index, &data, &size)) {
+    PackageReadAhead* const ahead = ownReadAhead();
+    if (ahead && ahead->take(&blob, index, &data, &size)) {
         ErrorChain::release(err);
         if (size > 0) sink.put(err, data, size);
         return err;
@@ -685,13 +686,22 @@ void DecompressManager::readAhead(const std::vector<const char*>& aliases) {
             return !readRecord(err, blob, item.index, item.capacity, sink);
         },
         kBudget, kLargest);
+    readAheadOwner_.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+PackageReadAhead* DecompressManager::ownReadAhead() const {
+    return readAheadOwner_.load(std::memory_order_acquire) == std::this_thread::get_id() ? readAhead_.get() : nullptr;
 }
 
 void DecompressManager::readAheadAt(size_t position) {
-    if (readAhead_) readAhead_->moveTo(position);
+    if (PackageReadAhead* ahead = ownReadAhead()) ahead->moveTo(position);
 }
 
-void DecompressManager::stopReadAhead() { readAhead_.reset(); }
+void DecompressManager::stopReadAhead() {
+    if (!readAhead_) return;
+    readAheadOwner_.store(std::thread::id(), std::memory_order_release);
+    readAhead_.reset();
+}
 
 FileRecordBlob* DecompressManager::findRecord(ErrorChain& err, const char* alias, int32_t* index,
                                               int64_t* capacity) {
@@ -701,7 +711,8 @@ FileRecordBlob* DecompressManager::findRecord(ErrorChain& err, const char* alias
     // record. (An entry that reached its record through duplicates is
     // looked up again.)
     PackageReadAhead::Item item;
-    if (alias && readAhead_ && readAhead_->current(&item) && item.blob && item.direct) {
+    PackageReadAhead* const ahead = ownReadAhead();
+    if (alias && ahead && ahead->current(&item) && item.blob && item.direct) {
         FileRecordBlob& blob = item.blob == &blob1_ ? blob1_ : blob2_;
         if (blob.records[item.index].aliasView() == alias) {
             *index = item.index;

@@ -16,6 +16,7 @@
 // of any size is ever held whole.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -131,7 +132,8 @@ public:
     // thread of its own (package_read_ahead.h): streamFile hands out what
     // was read ahead for the entry the run is at (readAheadAt), with the
     // same bytes and results as its own read. Stopped by stopReadAhead,
-    // clear and a new package.
+    // clear and a new package. Only the thread that started it uses it
+    // (and calls these); the reads of other threads go on as before.
     void readAhead(const std::vector<const char*>& aliases);
     void readAheadAt(size_t position);
     void stopReadAhead();
@@ -177,8 +179,14 @@ private:
     // What streamFileAt reads for a record (under the streamed reads' lock).
     ErrorChain& readRecord(ErrorChain& err, FileRecordBlob& blob, int32_t index, int64_t capacity, ByteSink& sink);
 
+    // The read-ahead when the calling thread started it; null otherwise.
+    PackageReadAhead* ownReadAhead() const;
+
     PackageFileReader file_;
     std::unique_ptr<PackageReadAhead> readAhead_;
+    // The thread that started readAhead_ (none when there is none): other
+    // threads do not look at readAhead_, which that thread replaces.
+    std::atomic<std::thread::id> readAheadOwner_{};
     FileRecordBlob blob1_;
     FileRecordBlob blob2_;
     InstallationsBlob installations_;
