@@ -58,6 +58,13 @@ int64_t settledReads(const PackageReadAhead& ahead) {
     return ahead.readsAhead();
 }
 
+// `count` entries reading records 0, 1, ... of `size` bytes each.
+std::vector<Item> entries(int32_t count, int64_t size) {
+    std::vector<Item> order;
+    for (int32_t i = 0; i < count; ++i) order.push_back({blob, i, size, true});
+    return order;
+}
+
 bool takes(PackageReadAhead& ahead, int32_t index, std::vector<uint8_t>* bytes) {
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -105,10 +112,8 @@ TEST(PackageReadAhead, TheRunGetsEachEntrysBytesAndReadsItselfWhatDoesNotFit) {
 
 TEST(PackageReadAhead, TheThreadStaysWithinItsBudgetAndGoesOnWhenHalfIsFree) {
     FakeReads reads;
-    std::vector<Item> order;
-    for (int32_t i = 0; i < 40; ++i) order.push_back({blob, i, 100, true});
     // Room for 10 buffers of 100 bytes; the buffers may be a little larger.
-    PackageReadAhead ahead(order, reads.read(), 1000, 500);
+    PackageReadAhead ahead(entries(40, 100), reads.read(), 1000, 500);
     const int64_t first = settledReads(ahead);
     EXPECT_GE(first, 8);
     EXPECT_LE(first, 10);
@@ -128,9 +133,7 @@ TEST(PackageReadAhead, TheThreadStaysWithinItsBudgetAndGoesOnWhenHalfIsFree) {
 
 TEST(PackageReadAhead, ARunThatJumpsAheadIsServedFromThereAndSkippedEntriesAreNotRead) {
     FakeReads reads;
-    std::vector<Item> order;
-    for (int32_t i = 0; i < 1000; ++i) order.push_back({blob, i, 100, true});
-    PackageReadAhead ahead(order, reads.read(), 1000, 500);
+    PackageReadAhead ahead(entries(1000, 100), reads.read(), 1000, 500);
     const int64_t before = settledReads(ahead);
     // Entries whose condition fails are passed over by the hundreds.
     ahead.moveTo(700);
