@@ -234,7 +234,7 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
         for (int i = 0; i < shape.files; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "f%05d.%s", i, shape.text(i) ? "txt" : "bin");
-            const std::string folder = "d" + std::to_string(i / shape.perFolder);
+            const std::string folder = std::string("d").append(std::to_string(i / shape.perFolder));
             pkgwriter::PackageFile file{name, content(shape.size(i), uint64_t(i), shape.text(i)), {}, {}};
             fs::create_directories(source / folder);
             if (!pkgwriter::writeFile((source / folder / name).string(), file.content)) return 1;

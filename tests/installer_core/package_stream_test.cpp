@@ -129,7 +129,7 @@ TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
     for (int i = 0; i < 600; ++i) {
         contents.push_back(makeContent(size_t(2000 + (i * 7919) % 30000), uint32_t(100 + i), i % 3 != 0));
         total += int64_t(contents.back().size());
-        pkg.blob2.files.push_back(file("f" + std::to_string(i), contents.back()));
+        pkg.blob2.files.push_back(file(std::string("f").append(std::to_string(i)), contents.back()));
     }
     DecompressManager manager;
     open(manager, pkg);
@@ -139,7 +139,7 @@ TEST_P(StreamedRead, ManyFilesPerStripeInAnyOrderInflateTheBlobAboutTwice) {
     const SolidStream& solid = *manager.blob2().solidStream;
 
     const auto readBack = [&](int i) {
-        const std::string alias = "f" + std::to_string(i);
+        const std::string alias = std::string("f").append(std::to_string(i));
         Collect sink;
         ASSERT_FALSE(manager.streamFile(err, alias.c_str(), sink, nullptr)) << alias << ": " << err.toString().c_str();
         ASSERT_TRUE(sink.bytes == contents[size_t(i)]) << alias << ": size " << sink.bytes.size();
@@ -163,7 +163,7 @@ TEST_P(StreamedRead, ReadingAheadGivesTheBytesAndResultsOfTheRunsOwnReads) {
     const Bytes big = makeContent((size_t(1) << 20) + 4321, 31, true);
     PackageLayout pkg;
     pkg.blob2.files = {file("small", text("small file")), file("big", big)};
-    for (int i = 0; i < 40; ++i) pkg.blob2.files.push_back(file("f" + std::to_string(i), makeContent(3000 + i, uint32_t(40 + i), i % 2)));
+    for (int i = 0; i < 40; ++i) pkg.blob2.files.push_back(file(std::string("f").append(std::to_string(i)), makeContent(3000 + i, uint32_t(40 + i), i % 2)));
     pkg.blob2.files.push_back(duplicate("again", "f7"));
     DecompressManager manager;
     open(manager, pkg);
@@ -172,7 +172,7 @@ TEST_P(StreamedRead, ReadingAheadGivesTheBytesAndResultsOfTheRunsOwnReads) {
 
     std::vector<const char*> entries = {"f3", "small", "big", "again", "absent", nullptr, "f7", "f7"};
     std::vector<std::string> names;
-    for (int i = 39; i >= 0; --i) names.push_back("f" + std::to_string(i));
+    for (int i = 39; i >= 0; --i) names.push_back(std::string("f").append(std::to_string(i)));
     for (const std::string& name : names) entries.push_back(name.c_str());
     manager.readAhead(entries);
     ASSERT_NE(manager.readingAhead(), nullptr);

@@ -262,8 +262,9 @@ TEST(ProgramRuns, NestedListsAllRun) {
     wini.load(text.c_str());
     EXPECT_EQ(wini.runFiles(nullptr, "Run"), 0);
     for (int i = 0; i < depth; ++i) {
-        EXPECT_EQ(wini.variable(("A" + std::to_string(i)).c_str()), "1") << i;
-        EXPECT_EQ(wini.variable(("Off" + std::to_string(i)).c_str()), "[Off" + std::to_string(i) + "]") << i;
+        const std::string number = std::to_string(i);
+        EXPECT_EQ(wini.variable(std::string("A").append(number).c_str()), "1") << i;
+        EXPECT_EQ(wini.variable(std::string("Off").append(number).c_str()), std::string("[Off").append(number) + "]") << i;
     }
     EXPECT_EQ(wini.variable("Last"), "1");
     int unknown = 0;
