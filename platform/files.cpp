@@ -101,6 +101,23 @@ ErrorCode closeFile(FileHandle handle) {
     return err::Success;
 }
 
+ErrorCode readFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::size_t n, std::size_t* got) {
+    *got = 0;
+    if (handle < 0) return err::InvalidHandle;
+    if (offset < 0) return err::InvalidParameter;
+    char* p = static_cast<char*>(buffer);
+    while (*got < n) {
+        const ssize_t r = ::pread(handle, p + *got, n - *got, off_t(offset + std::int64_t(*got)));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return fromErrno(errno);
+        }
+        if (r == 0) break;
+        *got += std::size_t(r);
+    }
+    return err::Success;
+}
+
 ErrorCode readFile(FileHandle handle, void* buffer, std::size_t n, std::size_t* got) {
     *got = 0;
     if (handle < 0) return err::InvalidHandle;

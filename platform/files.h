@@ -63,6 +63,9 @@ ErrorCode closeFile(FileHandle handle);
 // Reads up to n bytes; fewer only at the end of the file. *got is the count
 // read, also on failure.
 ErrorCode readFile(FileHandle handle, void* buffer, std::size_t n, std::size_t* got);
+// The same at `offset`, without moving the file pointer: several threads
+// may read one open file this way at once.
+ErrorCode readFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::size_t n, std::size_t* got);
 // Writes all n bytes unless an error stops it; *put is the count written.
 ErrorCode writeFile(FileHandle handle, const void* data, std::size_t n, std::size_t* put);
 // Pushes written data to the disk.

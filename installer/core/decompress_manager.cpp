@@ -9,6 +9,7 @@
 #include <new>
 
 #include "installer/core/solid_decompressor.h"
+#include "installer/core/solid_prewalk.h"
 
 namespace {
 
@@ -189,12 +190,20 @@ ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PackageFileReader
     }
     if (solid) {
         SolidStream& stream = *solid;
-        const auto read = [&stream](ErrorChain& e, int64_t at, void* out, int64_t n) -> ErrorChain& {
+        // The stripes after the first are inflated on helper threads
+        // meanwhile; the records they saw come from there.
+        SolidPrewalk prewalk(stream, file);
+        const auto read = [&stream, &prewalk](ErrorChain& e, int64_t at, void* out, int64_t n) -> ErrorChain& {
+            if (n == kRecordSize && prewalk.record(at, static_cast<FileRecord*>(out))) {
+                ErrorChain::release(e);
+                return e;
+            }
             BufferSink sink(static_cast<uint8_t*>(out), n);
             return stream.read(e, at, n, sink);
         };
         ErrorChain walk;
         readCompressHeaders(walk, read, plainSize, blob.records, blob.texts);
+        prewalk.finish();
         // A broken stripe is the blob's first fault, as when the whole
         // blob was inflated before its records were read.
         if (stream.verifyRemaining(err)) {

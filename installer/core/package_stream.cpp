@@ -31,8 +31,19 @@ ErrorChain& PackageFileReader::open(ErrorChain& err, const char* path) {
     return err;
 }
 
+void PackageFileReader::share(const PackageFileReader& other) {
+    close();
+    shared_ = other.open_ ? (other.shared_ != platform::kInvalidFile ? other.shared_ : other.stream_.Handle())
+                          : platform::kInvalidFile;
+    open_ = shared_ != platform::kInvalidFile;
+    size_ = open_ ? other.size_ : 0;
+    if (open_ && !buffer_) buffer_.reset(new uint8_t[kBufferSize]);
+}
+
 void PackageFileReader::close() {
-    if (open_) {
+    if (shared_ != platform::kInvalidFile) {
+        shared_ = platform::kInvalidFile;
+    } else if (open_) {
         ErrorChain ignored;
         stream_.Close(ignored);
     }
@@ -52,10 +63,20 @@ ErrorChain& PackageFileReader::fill(ErrorChain& err, int64_t position) {
     bufferStart_ = position;
     bufferLength_ = 0;
     ErrorChain cause;
+    const int64_t wanted = size_ - position < int64_t(kBufferSize) ? size_ - position : int64_t(kBufferSize);
+    if (shared_ != platform::kInvalidFile) {
+        size_t got = 0;
+        if (const platform::ErrorCode code =
+                platform::readFileAt(shared_, position, buffer_.get(), size_t(wanted > 0 ? wanted : 0), &got)) {
+            return newError(err, kReader, -3, "Failed to read the package at %lld (error %u)", (long long)position,
+                            unsigned(code));
+        }
+        bufferLength_ = int64_t(got);
+        return err;
+    }
     if (stream_.Seek(cause, position)) {
         return wrapError(err, cause, kReader, -3, "Failed to seek the package to %lld", (long long)position);
     }
-    const int64_t wanted = size_ - position < int64_t(kBufferSize) ? size_ - position : int64_t(kBufferSize);
     while (bufferLength_ < wanted) {
         int got = 0;
         if (stream_.Read(cause, buffer_.get() + bufferLength_, int(wanted - bufferLength_), &got)) {

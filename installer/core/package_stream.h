@@ -39,6 +39,11 @@ public:
 
     // Opens the file for reading; a file opened before is closed.
     ErrorChain& open(ErrorChain& err, const char* path);
+    // Reads the file `other` has open, by position, on a thread of its
+    // own: the same file whatever happens to its path meanwhile, and
+    // `other`'s reads are not disturbed. `other` must stay open while
+    // this reader reads.
+    void share(const PackageFileReader& other);
     void close();
     bool isOpen() const { return open_; }
     int64_t size() const { return size_; }
@@ -55,6 +60,7 @@ private:
     ErrorChain& fill(ErrorChain& err, int64_t position);
 
     PFileStream stream_;
+    platform::FileHandle shared_ = platform::kInvalidFile;  // the other reader's
     bool open_ = false;
     int64_t size_ = 0;
     std::unique_ptr<uint8_t[]> buffer_;

@@ -18,11 +18,9 @@ constexpr const char* kZlibOrigin = "ZlibSolidDecompressor::decompressData";
 // than this from its compressed size can never decompress to that size.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
-// Kept points of a stripe: at most this many, at least this far apart; and
-// at most this many of all stripes together.
-constexpr size_t kMaxMarks = 257;
+// Kept points of a stripe: at least this far apart (SolidStream::kMaxMarks
+// of a stripe, kMaxKeptMarks of all stripes at most).
 constexpr int64_t kMinMarkSpacing = int64_t(1) << 20;
-constexpr size_t kMaxKeptMarks = 257;
 
 bool rangesOverlap(int64_t a, int64_t b, int64_t c, int64_t d) {
     return (a >= c && a < d) || (b > c && b <= d) || (c >= a && c < b) || (d > a && d <= b);
@@ -246,6 +244,24 @@ int64_t SolidStream::markSpacing(int32_t stripe) const {
     return share > kMinMarkSpacing ? share : kMinMarkSpacing;
 }
 
+void SolidStream::adopt(int32_t stripe, int8_t checked, int failure,
+                        std::vector<std::unique_ptr<BoundedInflater::Mark>>& marks) {
+    if (stripe < 0 || stripe >= stripeCount_ || checked_[stripe] != 0) return;
+    checked_[stripe] = checked;
+    failure_[stripe] = failure;
+    auto& kept = marks_[size_t(stripe)];
+    if (!kept.empty() || checked < 0) return;
+    try {
+        for (auto& mark : marks) {
+            if (keptMarks_ >= kMaxKeptMarks || kept.size() >= kMaxMarks) break;
+            kept.push_back(std::move(mark));
+            ++keptMarks_;
+        }
+    } catch (const std::bad_alloc&) {
+        // A point not kept only costs time later.
+    }
+}
+
 void SolidStream::dropMarks() {
     for (auto& kept : marks_) kept.clear();
     keptMarks_ = 0;
@@ -367,7 +383,17 @@ ErrorChain& SolidStream::read(ErrorChain& err, int64_t offset, int64_t size, Byt
             continue;
         }
         const bool behind = current_ == stripe && at_ > relative;
-        if (current_ != stripe || behind) {
+        // A kept point between where the stripe runs and the read is a
+        // shorter way there (points a helper kept of a stripe this stream
+        // has barely begun).
+        const bool pointAhead = current_ == stripe && !behind && [&] {
+            const auto& marks = marks_[size_t(stripe)];
+            const auto after = std::upper_bound(
+                marks.begin(), marks.end(), relative,
+                [](int64_t at, const std::unique_ptr<BoundedInflater::Mark>& mark) { return at < mark->produced(); });
+            return after != marks.begin() && (*(after - 1))->produced() > at_;
+        }();
+        if (current_ != stripe || behind || pointAhead) {
             if (resume(err, stripe, relative)) return err;
             // Going back, or over to another stripe (at its last file when
             // the reads go back to front): what follows the point is kept

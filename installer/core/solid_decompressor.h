@@ -61,6 +61,25 @@ public:
     // work the order of reads cost.
     int64_t inflated() const { return inflated_; }
 
+    // For the stripes checked on helper threads while the blob loads
+    // (solid_prewalk.h): the table as checked by open, the n-th stripe in
+    // plain order, where a stripe keeps its points, and how many points
+    // all stripes keep at most.
+    static constexpr size_t kMaxMarks = 257;
+    static constexpr size_t kMaxKeptMarks = 257;
+    int32_t stripeCount() const { return stripeCount_; }
+    const StripeRecord& stripe(int32_t k) const { return table_[k]; }
+    int32_t inPlainOrder(int32_t n) const { return byPlain_[n]; }
+    int64_t markSpacing(int32_t stripe) const;
+    // The file position of the blob.
+    int64_t position() const { return position_; }
+    // Takes what a stripe inflated whole elsewhere showed, unless this
+    // stream has inflated it whole itself: `checked` 1 (right) or -1
+    // (failed with zlib's `failure`), and its points, as many as the
+    // limit for all stripes leaves room for (taken out of `marks`).
+    void adopt(int32_t stripe, int8_t checked, int failure,
+               std::vector<std::unique_ptr<BoundedInflater::Mark>>& marks);
+
 private:
     ErrorChain& validate(ErrorChain& err, int64_t headerEnd);
     ErrorChain& start(ErrorChain& err, int32_t stripe);
@@ -75,7 +94,6 @@ private:
     ErrorChain& resume(ErrorChain& err, int32_t stripe, int64_t relative);
     // Keeps the running stripe's state when it has passed the next point.
     void markIfDue();
-    int64_t markSpacing(int32_t stripe) const;
     void dropMarks();
     // Inflates the running stripe from where it is into the window, as far
     // as the window holds, the next kept point or `readEnd` (relative to
