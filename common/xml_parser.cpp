@@ -248,11 +248,25 @@ size_t copyText(const char* text, size_t n, bool entities, char* out) noexcept {
 }
 
 // How many times byte c occurs in text[0..length): a plain loop the compiler
-// turns into wide compares, much faster than one memchr call per hit.
+// turns into wide compares.
 size_t countByte(const char* text, size_t length, char c) noexcept {
     size_t n = 0;
     for (size_t i = 0; i < length; ++i) n += text[i] == c;
     return n;
+}
+
+// About how many times byte c occurs in text[0..length), from 16 windows of
+// 16 KiB spread evenly over a longer text: a start unlike the rest (a
+// dense head before a long text) moves the guess by a sixteenth only.
+size_t sampleCount(const char* text, size_t length, char c) noexcept {
+    constexpr size_t kWindows = 16;
+    constexpr size_t kWindow = 16 * 1024;
+    if (length <= kWindows * kWindow) return countByte(text, length, c);
+    size_t seen = 0;
+    for (size_t i = 0; i < kWindows; ++i) {
+        seen += countByte(text + i * (length - kWindow) / (kWindows - 1), kWindow, c);
+    }
+    return seen * (length / kWindow) / kWindows;
 }
 
 // A scratch buffer for decoded spans, reused across one parse.
@@ -446,10 +460,11 @@ ErrorChain& PXML::ParseText(ErrorChain& err, const char* text, size_t length, in
     ParsedTag spans;
 
     // Room for the elements up front, so that the node array is not copied
-    // again and again while it grows: about one per two '<', counted in the
-    // first part of a large text and scaled to its length (a count over all
-    // of it was a twelfth of the parse). Should the guess fall short, the
-    // array grows by what the part read so far predicts for the rest.
+    // again and again while it grows: about one per two '<', counted in
+    // samples spread over a large text and scaled to its length (a count
+    // over all of it was a twelfth of the parse). Should the guess fall
+    // short, the array grows by what the part read so far predicts for the
+    // rest.
     const int32_t firstNode = nodes.count;
     auto reserveNodes = [this](size_t room) {
         if (room < size_t(INT32_MAX / 2) && int64_t(nodes.capacity) - nodes.count < int64_t(room)) {
@@ -457,25 +472,28 @@ ErrorChain& PXML::ParseText(ErrorChain& err, const char* text, size_t length, in
         }
     };
     if (length > 4096) {
-        constexpr size_t kSample = 256 * 1024;
-        const size_t sample = length < kSample ? length : kSample;
-        size_t room = countByte(text, sample, '<') * (length / 2) / sample + 1;
+        size_t room = sampleCount(text, length, '<') / 2 + 1;
         // A text full of '<' in comments or character data must not make
         // the array much larger than the text.
         if (room > length / 8) room = length / 8;
         reserveNodes(room);
     }
     // Room for the rest when the array is full at `at`: the elements so far
-    // scaled to the text left, but no more than the rest can hold (an
-    // element takes three bytes or more). Never less than half the array, so
-    // that many small texts parsed into one document still cost linear time.
+    // scaled to the text left, kept between half and all of the array so
+    // that it grows as a doubling array would (many small texts parsed into
+    // one document cost linear time, and a dense start cannot make a long
+    // sparse text reserve far more records than it fills). When this text
+    // made most of the records, no more is reserved than the rest of it can
+    // hold (an element takes three bytes or more).
     auto growNodes = [&](const char* at) {
         const size_t read = size_t(at - text) + 1;
         const size_t rest = size_t(end - at);
         const size_t made = size_t(nodes.count - firstNode);
+        const size_t count = size_t(nodes.count);
         size_t room = made * rest / read + made / 8 + 64;
-        if (room > rest / 3 + 1) room = rest / 3 + 1;
-        if (room < size_t(nodes.count) / 2) room = size_t(nodes.count) / 2;
+        if (room > count + 64) room = count + 64;
+        if (room < count / 2 + 16) room = count / 2 + 16;
+        if (made >= count / 2 && room > rest / 3 + 1) room = rest / 3 + 1;
         reserveNodes(room);
     };
 
@@ -486,10 +504,18 @@ ErrorChain& PXML::ParseText(ErrorChain& err, const char* text, size_t length, in
 
     while (pos < end) {
         // The text up to the next '<', noting whether it holds an '&', so
-        // that a leaf text without one is copied, not decoded.
+        // that a leaf text without one is copied, not decoded. A long run
+        // is left to memchr, which takes wider steps (and the decoding then
+        // looks for '&' itself).
         const char* lt = pos;
         bool textEntities = false;
         for (;;) {
+            if (lt - pos >= 64) {
+                lt = static_cast<const char*>(std::memchr(lt, '<', size_t(end - lt)));
+                if (!lt) lt = end;
+                textEntities = true;
+                break;
+            }
             if (end - lt >= 8) {
                 const uint64_t w = loadWord(lt);
                 const uint64_t stops = bytesEqual(w, '<') | bytesEqual(w, '&');

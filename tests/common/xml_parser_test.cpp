@@ -331,6 +331,7 @@ namespace {
 // Tags near the edge of the shape the reader takes in one pass (plain names,
 // quoted values, '>' or "/>") read exactly as the general rules read them.
 TEST(XmlParser, TagsOfEveryShapeReadByTheSameRules) {
+#define D70 "0123456789012345678901234567890123456789012345678901234567890123456789"
     struct Case {
         const char* text;
         int flags;
@@ -347,12 +348,14 @@ TEST(XmlParser, TagsOfEveryShapeReadByTheSameRules) {
          "a=&<12345678>;b=0123456789abcdef\";", "", 1, nullptr},
         {"<r x='it\"s'>  12345678901234567890  </r >", 127, "x=it\"s;", "12345678901234567890", 20, nullptr},
         {"<r>0123456789&amp;abcdefgh&lt;</r>", 127, "", "0123456789&abcdefgh<", 20, nullptr},
+        {"<r>" D70 "&amp;</r>", 127, "", D70 "&", 71, nullptr},  // an entity past a long run
         {"<r a=\"x<y\"/>", 0, "a=x<y;", "", 1, nullptr},
         {"<r a=\"x<y\"/>", 127, "", "", 0, "Opening tag at byte 7 before root tag is closed"},
         {"<r a=\"x>y\"/>", 127, "", "", 0, "Missing closing quotation for attribute: a"},
         {"<r a=\"12345678901234567", 127, "", "", 0, "Reached EOF before closing root tag"},
         {"<r a$='1'/>", 0, "a$=1;", "", 1, nullptr},
     };
+#undef D70
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         PXML doc;
