@@ -48,6 +48,11 @@ constexpr size_t kMaxBlock = 64 * 1024 - 64;
 }  // namespace
 
 XmlArena::~XmlArena() {
+    while (cleanups_) {
+        Cleanup* next = cleanups_->next;
+        cleanups_->destroy(cleanups_->object);
+        cleanups_ = next;
+    }
     while (head_) {
         Block* next = head_->next;
         memFree(head_);
@@ -86,6 +91,16 @@ char* XmlArena::copy(const char* text, size_t n) noexcept {
     if (n) std::memcpy(p, text, n);
     p[n] = '\0';
     return p;
+}
+
+bool XmlArena::destroyLater(void* object, void (*destroy)(void*)) noexcept {
+    auto* cleanup = static_cast<Cleanup*>(allocate(sizeof(Cleanup), alignof(Cleanup)));
+    if (!cleanup) return false;
+    cleanup->next = cleanups_;
+    cleanup->object = object;
+    cleanup->destroy = destroy;
+    cleanups_ = cleanup;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -151,36 +166,29 @@ void StringPool::clear() noexcept {
 // PXMLAttributes
 
 PXMLAttributes::~PXMLAttributes() {
-    if (external_) {
+    // Entries in an arena belong to it.
+    if (arena_) {
         items.data = nullptr;
         items.count = 0;
         items.capacity = 0;
     }
 }
 
-void PXMLAttributes::adoptExternal(PXMLAttribute* entries, int32_t n) noexcept {
-    items.clear();
-    items.data = entries;
-    items.count = n;
-    items.capacity = n;
-    external_ = true;
-}
-
 bool PXMLAttributes::detach() noexcept {
-    if (!external_) return true;
-    PXMLAttribute* old = items.data;
-    int32_t n = items.count;
-    items.data = nullptr;
-    items.count = 0;
-    items.capacity = 0;
-    if (!items.resize(n)) {
-        items.data = old;
-        items.count = n;
-        items.capacity = n;
-        return false;
-    }
-    if (n) std::memcpy(static_cast<void*>(items.data), old, sizeof(PXMLAttribute) * size_t(n));
-    external_ = false;
+    if (!arena_) return true;
+    Table<PXMLAttribute> own(items.step);
+    const int32_t n = items.count;
+    if (!own.resize(n)) return false;
+    if (n) std::memcpy(static_cast<void*>(own.data), items.data, sizeof(PXMLAttribute) * size_t(n));
+    auto destroy = [](void* list) { static_cast<PXMLAttributes*>(list)->~PXMLAttributes(); };
+    if (!arena_->destroyLater(this, destroy)) return false;
+    // The entries stay in the arena; the list now holds the copies.
+    items.data = own.data;
+    items.capacity = own.capacity;
+    own.data = nullptr;
+    own.count = 0;
+    own.capacity = 0;
+    arena_ = nullptr;
     return true;
 }
 
@@ -248,11 +256,7 @@ void PXMLNode::take(PXMLNode& other) noexcept {
 }
 
 void PXMLNode::release() noexcept {
-    if (inArena & kAttributesInArena) {
-        if (attributes) attributes->~PXMLAttributes();
-    } else {
-        delete attributes;
-    }
+    if (!(inArena & kAttributesInArena)) delete attributes;
     attributes = nullptr;
     if (inArena & kTextInArena) text = nullptr;
     else freeOwned(text);
@@ -295,12 +299,8 @@ bool PXMLNode::setAttributes(const PXMLAttributes* list) noexcept {
         delete fresh;
         return false;
     }
-    if (inArena & kAttributesInArena) {
-        if (attributes) attributes->~PXMLAttributes();
-        inArena &= uint8_t(~kAttributesInArena);
-    } else {
-        delete attributes;
-    }
+    if (inArena & kAttributesInArena) inArena &= uint8_t(~kAttributesInArena);
+    else delete attributes;
     attributes = fresh;
     return true;
 }

@@ -43,6 +43,10 @@ public:
     }
     // A terminated copy of n bytes.
     char* copy(const char* text, size_t n) noexcept;
+    // Has destroy(object) run when the arena goes, before its blocks are
+    // freed, newest first: for a record in the arena that has come to own
+    // memory of its own. False (nothing registered) when memory runs out.
+    bool destroyLater(void* object, void (*destroy)(void*)) noexcept;
 
 private:
     struct Block {
@@ -50,10 +54,16 @@ private:
         size_t size;
         size_t used;
     };
+    struct Cleanup {
+        Cleanup* next;
+        void* object;
+        void (*destroy)(void*);
+    };
     static constexpr size_t kHeader = (sizeof(Block) + 15) & ~size_t(15);
     // A request that does not fit the current block.
     void* allocateBlock(size_t n, size_t align) noexcept;
     Block* head_ = nullptr;
+    Cleanup* cleanups_ = nullptr;
     size_t nextSize_ = 16 * 1024;
 };
 
@@ -86,8 +96,11 @@ struct PXMLAttribute {
 };
 
 // The attributes of one element; their texts live in the list's pool. The
-// lists that the parser makes keep their entries and texts in the
-// document's arena until they are first changed.
+// lists that the parser makes live in the document's arena with their
+// entries and texts, and own nothing until they are first changed: the
+// document then frees them with its arena without visiting each one. A
+// change goes through set or append, which move the entries into an array of
+// the list's own and have the arena destroy the list when it goes.
 class PXMLAttributes {
 public:
     PXMLAttributes() noexcept = default;
@@ -115,12 +128,21 @@ public:
 
 private:
     friend class PXML;
-    // Takes entries that live in an arena (never freed by the list).
-    void adoptExternal(PXMLAttribute* entries, int32_t n) noexcept;
-    // Moves arena entries into an array of the list's own before a change.
+    // Marks a fresh list placed in `arena` and takes its n entries (none is
+    // fine), which live there too and are never freed by the list.
+    void adoptExternal(XmlArena* arena, PXMLAttribute* entries, int32_t n) noexcept {
+        items.data = entries;
+        items.count = n;
+        items.capacity = n;
+        arena_ = arena;
+    }
+    // Before the first change of an arena list: its entries move into an
+    // array of its own and the arena is told to destroy it.
     bool detach() noexcept;
 
-    bool external_ = false;
+    // The arena holding this list and its entries while it is unchanged;
+    // null for every other list.
+    XmlArena* arena_ = nullptr;
 };
 
 struct PXMLNode {
@@ -148,7 +170,8 @@ struct PXMLNode {
     int32_t textLength = 0;
 
     // Which of name, text and attribute list live in the document's arena
-    // (and so are not freed by the node).
+    // (and so are not freed by the node: an arena list that came to own
+    // memory is destroyed by the arena).
     enum : uint8_t { kNameInArena = 1, kTextInArena = 2, kAttributesInArena = 4 };
     uint8_t inArena = 0;
 
@@ -272,5 +295,5 @@ private:
     // into the arena.
     struct ParsedTag;
     int addParsedNode(const ParsedTag& tag, int parent);
-    bool setParsedText(int index, const char* raw, size_t length);
+    bool setParsedText(int index, const char* raw, size_t length, bool entities);
 };

@@ -325,3 +325,81 @@ TEST(XmlParser, LongAndShortTextsKeepTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tags near the edge of the shape the reader takes in one pass (plain names,
+// quoted values, '>' or "/>") read exactly as the general rules read them.
+TEST(XmlParser, TagsOfEveryShapeReadByTheSameRules) {
+#define D70 "0123456789012345678901234567890123456789012345678901234567890123456789"
+    struct Case {
+        const char* text;
+        int flags;
+        const char* attributes;  // name=value pairs of element 0, each followed by ';'
+        const char* leafText;    // text of element 0
+        int textLength;
+        const char* error;       // innermost message, or null
+    } cases[] = {
+        {"<r a=\"1\"b='2'/>", 127, "a=1;b=2;", "", 1, nullptr},
+        {"<r a=\"1\"/ ></r>", 127, "a=1;", "", 0, nullptr},  // '/' not before '>': not self-closing
+        {"<r a=\"1\" / b=\"2\">t</r>", 127, "a=1;b=2;", "t", 1, nullptr},
+        {"<r a = \"1\"\tb\n=\n'2'></r>", 127, "a=1;b=2;", "", 0, nullptr},
+        {"<r\na='&amp;&lt;12345678&gt;' b=\"0123456789abcdef&quot;\"\n/>", 127,
+         "a=&<12345678>;b=0123456789abcdef\";", "", 1, nullptr},
+        {"<r x='it\"s'>  12345678901234567890  </r >", 127, "x=it\"s;", "12345678901234567890", 20, nullptr},
+        {"<r>0123456789&amp;abcdefgh&lt;</r>", 127, "", "0123456789&abcdefgh<", 20, nullptr},
+        {"<r>" D70 "&amp;</r>", 127, "", D70 "&", 71, nullptr},  // an entity past a long run
+        {"<r a=\"x<y\"/>", 0, "a=x<y;", "", 1, nullptr},
+        {"<r a=\"x<y\"/>", 127, "", "", 0, "Opening tag at byte 7 before root tag is closed"},
+        {"<r a=\"x>y\"/>", 127, "", "", 0, "Missing closing quotation for attribute: a"},
+        {"<r a=\"12345678901234567", 127, "", "", 0, "Reached EOF before closing root tag"},
+        {"<r a$='1'/>", 0, "a$=1;", "", 1, nullptr},
+    };
+#undef D70
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PXML doc;
+        ErrorChain err;
+        doc.ParseTags(err, c.text, -1, c.flags);
+        if (c.error) {
+            ASSERT_TRUE(err);
+            EXPECT_STREQ(innermostText(err).c_str(), c.error);
+            continue;
+        }
+        ASSERT_FALSE(err) << err.toString().c_str();
+        ASSERT_EQ(doc.count(), 1);
+        std::string attributes;
+        for (int a = 0; a < doc[0].attributes->count(); ++a) {
+            attributes += std::string((*doc[0].attributes)[a].name) + "=" + (*doc[0].attributes)[a].value + ";";
+        }
+        EXPECT_EQ(attributes, c.attributes);
+        ASSERT_NE(doc[0].text, nullptr);
+        EXPECT_STREQ(doc[0].text, c.leafText);
+        EXPECT_EQ(doc[0].textLength, c.textLength);
+    }
+}
+
+// A parsed attribute list lives in the document's arena and owns nothing
+// until it changes; a changed one is freed exactly once, with the document,
+// also when its node has since been given another list. (The sanitizer build
+// reports a leak or a double free.)
+TEST(XmlParser, ChangedParsedAttributeListsAreFreedOnce) {
+    PXML doc;
+    ErrorChain err;
+    ASSERT_FALSE(doc.ParseTags(err, "<r><a/><b x='1' y='2'/><c z='3'/></r>", -1, xmlcheck::All));
+    const std::string longValue(300, 'v');  // past the pool's block size
+    EXPECT_EQ(doc.SetAttribute(1, "k", "v"), 0);  // a list that had no entries
+    EXPECT_EQ(doc.SetAttribute(2, "x", longValue.c_str()), 0);
+    ASSERT_TRUE(doc[3].attributes->append("w", 1, "4", 1));
+    ASSERT_TRUE(doc[3].setAttributes(doc[2].attributes));  // the changed list is left to the arena
+    ASSERT_TRUE(doc[0].setAttributes(nullptr));            // an unchanged one too
+    for (int i = 0; i < 300; ++i) doc.AddNode(0, "more", "x");  // the node records move
+    EXPECT_STREQ(doc.GetAttribute(1, "k"), "v");
+    EXPECT_EQ(doc.GetAttribute(2, "x"), longValue);
+    EXPECT_STREQ(doc.GetAttribute(2, "y"), "2");
+    EXPECT_EQ(doc.GetAttribute(3, "z"), nullptr);
+    EXPECT_EQ(doc.GetAttribute(3, "x"), longValue);
+    EXPECT_EQ(doc[0].attributes->count(), 0);
+}
+
+}  // namespace
