@@ -14,9 +14,10 @@ constexpr unsigned kMostHelpers = 8;
 constexpr uint8_t kTagTail[3] = {uint8_t(package::kFileRecordTag >> 8), uint8_t(package::kFileRecordTag >> 16),
                                  uint8_t(package::kFileRecordTag >> 24)};
 static_assert((package::kFileRecordTag >> 8) == (package::kEndRecordTag >> 8), "the tags share their last bytes");
-// Texts of the heads of one stripe at most: beyond that (content made of
-// record heads) the walk reads the stripe itself.
-constexpr size_t kMostTexts = size_t(16) << 20;
+// Memory the heads of all stripes not yet walked may take: beyond that
+// (content made of record heads, or a blob of millions of files) a stripe
+// keeps none and the walk reads its records from the stream.
+constexpr int64_t kHeadRoom = int64_t(64) << 20;
 
 }  // namespace
 
@@ -27,6 +28,7 @@ SolidPrewalk::SolidPrewalk(SolidStream& stream, const PackageFileReader& file) :
     scans_.resize(size_t(count));
     for (int32_t n = 1; n < count; ++n) queue_.push_back(stream.inPlainOrder(n));
     marksLeft_ = int64_t(SolidStream::kMaxKeptMarks);
+    headRoom_ = kHeadRoom;
     const size_t helpers = std::min<size_t>({queue_.size(), size_t(cores - 1), size_t(kMostHelpers)});
     for (size_t i = 0; i < helpers; ++i) {
         try {
@@ -58,6 +60,7 @@ void SolidPrewalk::help(PackageFileReader& file) {
         try {
             scan(stripe, file, inflater, found);
         } catch (const std::bad_alloc&) {
+            dropHeads(found);
             found = Scan();  // nothing known: the walk reads the stripe
         }
         found.done = true;
@@ -67,6 +70,14 @@ void SolidPrewalk::help(PackageFileReader& file) {
         }
         scanned_.notify_all();
     }
+}
+
+void SolidPrewalk::dropHeads(Scan& scan) {
+    headRoom_ += scan.roomTaken;
+    scan.roomTaken = 0;
+    scan.headsComplete = false;
+    scan.heads = std::vector<Head>();
+    scan.texts = std::string();
 }
 
 void SolidPrewalk::noteHeads(const uint8_t* data, size_t size, int64_t at, int64_t limit, Scan& out) {
@@ -82,12 +93,24 @@ void SolidPrewalk::noteHeads(const uint8_t* data, size_t size, int64_t at, int64
         FileRecord record;
         std::memcpy(&record, head, sizeof record);
         if (record.tag != package::kFileRecordTag && record.tag != package::kEndRecordTag) continue;
-        if (int64_t(out.heads.size()) >= limit || out.texts.size() > kMostTexts) {
-            out.headsComplete = false;
-            out.heads = std::vector<Head>();
-            out.texts = std::string();
+        const void* aliasEnd = std::memchr(record.alias, 0, sizeof record.alias);
+        const void* targetEnd = std::memchr(record.targetAlias, 0, sizeof record.targetAlias);
+        const int32_t aliasLength = aliasEnd ? int32_t(static_cast<const char*>(aliasEnd) - record.alias) : -1;
+        const int32_t targetLength =
+            targetEnd ? int32_t(static_cast<const char*>(targetEnd) - record.targetAlias) : -1;
+        // Twice the head: the table grows by doubling.
+        const int64_t need = 2 * int64_t(sizeof(Head)) + (aliasLength > 0 ? aliasLength : 0) +
+                             (targetLength > 0 ? targetLength : 0);
+        if (int64_t(out.heads.size()) >= limit) {
+            dropHeads(out);
             return;
         }
+        if (headRoom_.fetch_sub(need) < need) {
+            headRoom_ += need;
+            dropHeads(out);
+            return;
+        }
+        out.roomTaken += need;
         Head noted;
         noted.at = at + (head - data);
         noted.contentSize = record.contentSize;
@@ -95,15 +118,15 @@ void SolidPrewalk::noteHeads(const uint8_t* data, size_t size, int64_t at, int64
         noted.tag = record.tag;
         noted.flags = record.flags;
         std::memcpy(noted.digest, record.digest, sizeof noted.digest);
-        if (const void* end = std::memchr(record.alias, 0, sizeof record.alias)) {
+        noted.aliasLength = aliasLength;
+        noted.targetLength = targetLength;
+        if (aliasLength >= 0) {
             noted.alias = uint32_t(out.texts.size());
-            noted.aliasLength = int32_t(static_cast<const char*>(end) - record.alias);
-            out.texts.append(record.alias, size_t(noted.aliasLength));
+            out.texts.append(record.alias, size_t(aliasLength));
         }
-        if (const void* end = std::memchr(record.targetAlias, 0, sizeof record.targetAlias)) {
+        if (targetLength >= 0) {
             noted.target = uint32_t(out.texts.size());
-            noted.targetLength = int32_t(static_cast<const char*>(end) - record.targetAlias);
-            out.texts.append(record.targetAlias, size_t(noted.targetLength));
+            out.texts.append(record.targetAlias, size_t(targetLength));
         }
         out.heads.push_back(noted);
     }
@@ -125,6 +148,7 @@ void SolidPrewalk::scan(int32_t stripe, PackageFileReader& file, BoundedInflater
     int64_t windowAt = 0;
     for (;;) {
         if (stop_) {
+            dropHeads(out);
             out = Scan();
             return;
         }
@@ -133,10 +157,12 @@ void SolidPrewalk::scan(int32_t stripe, PackageFileReader& file, BoundedInflater
         size_t size = 0;
         const int result = inflater.next(cause, &data, &size);
         if (result == BoundedInflater::kReadFailed) {
+            dropHeads(out);
             out = Scan();  // not the stripe's fault: the walk meets it itself
             return;
         }
         if (result != Z_OK && result != Z_STREAM_END) {
+            dropHeads(out);
             out = Scan();
             out.checked = -1;
             out.failure = result;
@@ -161,6 +187,7 @@ void SolidPrewalk::scan(int32_t stripe, PackageFileReader& file, BoundedInflater
         }
         if (result == Z_STREAM_END) {
             if (inflater.produced() != s.uncompressedSize) {
+                dropHeads(out);
                 out = Scan();
                 out.checked = -1;
                 out.failure = Z_OK;  // ended short of its stated size
@@ -241,6 +268,11 @@ bool SolidPrewalk::record(int64_t at, FileRecord* out) {
     const StripeRecord& s = stream_.stripe(stream_.inPlainOrder(n));
     const int64_t relative = at - s.uncompressedOffset;
     if (s.uncompressedSize - relative < kRecordSize) return across(at, n, out);
+    // The walk has passed the stripes before: their heads make room.
+    for (; walkedBelow_ < n; ++walkedBelow_) {
+        Scan* passed = scanned(walkedBelow_);
+        if (passed) dropHeads(*passed);
+    }
     const Scan* found = scanned(n);
     if (!found || !found->headsComplete) return false;
     const auto it = std::lower_bound(found->heads.begin(), found->heads.end(), relative,

@@ -70,6 +70,7 @@ private:
         int8_t checked = 0;  // 1 right, -1 broken, 0 not known (not read)
         int failure = 0;
         bool headsComplete = false;
+        int64_t roomTaken = 0;  // of headRoom_
         std::vector<Head> heads;  // by offset
         std::string texts;
         // The stripe's first and last bytes, a record's length of each (all
@@ -80,7 +81,8 @@ private:
 
     void help(PackageFileReader& file);
     void scan(int32_t stripe, PackageFileReader& file, BoundedInflater& inflater, Scan& out);
-    static void noteHeads(const uint8_t* data, size_t size, int64_t at, int64_t limit, Scan& out);
+    void noteHeads(const uint8_t* data, size_t size, int64_t at, int64_t limit, Scan& out);
+    void dropHeads(Scan& scan);
     void adopt(int32_t stripe);
     // The n-th stripe in plain order (not the first) once its helper is
     // done, adopted; null when its helper could not tell.
@@ -95,6 +97,8 @@ private:
     size_t nextInQueue_ = 0;        // under mutex_
     int64_t marksLeft_ = 0;         // points the helpers may still keep, under mutex_
     std::atomic<bool> stop_{false};
+    std::atomic<int64_t> headRoom_{0};
+    int32_t walkedBelow_ = 1;  // stripes (plain order) whose heads were dropped
     // The helpers' readers of the open package, one each.
     std::vector<std::unique_ptr<PackageFileReader>> readers_;
     std::mutex mutex_;

@@ -153,6 +153,33 @@ TEST(SolidPrewalk, TheLoadingThreadInflatesLessWhenHelpersCheckTheLaterStripes) 
     EXPECT_LT(withHelpers.inflated, own.inflated / 2) << "of " << own.inflated;
 }
 
+// A file made of nothing but record tags gives a stripe more heads than
+// records fit in it: that stripe's records come from the stream, the same.
+TEST(SolidPrewalk, ContentMadeOfRecordTagsIsWalkedFromTheStream) {
+    TempDir dir;
+    PackageLayout pkg;
+    pkg.blob2.solid = true;
+    pkg.blob2.stripes = 4;
+    Bytes tags;
+    for (int i = 0; i < (1 << 18); ++i) {
+        const uint32_t tag = i % 2 ? package::kFileRecordTag : package::kEndRecordTag;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&tag);
+        tags.insert(tags.end(), bytes, bytes + 4);
+    }
+    for (int i = 0; i < 60; ++i) {
+        pkg.blob2.files.push_back(file(std::string("f").append(std::to_string(i)),
+                                       i == 30 ? tags : makeContent(size_t(2000 + i * 97), uint32_t(i), i % 2 == 0)));
+    }
+    const std::string path = writePackage(dir, "tags.bin", pkg);
+    std::vector<Bytes> alone, helped;
+    const Loaded own = load(path, false, &alone);
+    const Loaded withHelpers = load(path, true, &helped);
+    ASSERT_EQ(own.error, "ok");
+    EXPECT_EQ(withHelpers.error, "ok");
+    EXPECT_EQ(withHelpers.records, own.records);
+    EXPECT_TRUE(helped == alone);
+}
+
 // A broken later stripe, or one that ends short: the same error as the
 // walk that inflates it itself gives (the first broken stripe in table
 // order).
