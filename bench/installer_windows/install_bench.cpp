@@ -13,9 +13,11 @@
 //    file at 50,000 within 1.5x of that at 5,000: the install run reads
 //    each stripe last file first, and that must stay linear; peak memory
 //    under 64 MiB). Its ratio to tar -xzf is shown for information: the
-//    load inflates a solid blob whole once, on the run's thread, to check
-//    every stripe before the first dialog, so the form costs one more
-//    inflation of the blob than tar's single stream;
+//    load inflates a solid blob whole once to check every stripe before
+//    the first dialog (its first stripe on the run's thread, the others on
+//    helper threads), so the form costs one more inflation of the blob
+//    than tar's single stream, and how much of it overlaps depends on the
+//    processors free;
 //  - "large": one file of 1 GiB (goal: peak memory under 128 MiB).
 // Each side runs in a child process so that its peak memory (maximum
 // resident set) is its own. Each side runs several times: the minimum and
