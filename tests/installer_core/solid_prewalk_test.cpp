@@ -93,6 +93,19 @@ Loaded load(const std::string& path, bool helpers, std::vector<Bytes>* contents 
     return loaded;
 }
 
+// Loads the package both ways: the same records, the same bytes read
+// afterwards. Returns the load with helpers.
+Loaded loadBothWays(const std::string& path) {
+    std::vector<Bytes> alone, helped;
+    const Loaded own = load(path, false, &alone);
+    const Loaded withHelpers = load(path, true, &helped);
+    EXPECT_EQ(own.error, "ok");
+    EXPECT_EQ(withHelpers.error, "ok");
+    EXPECT_EQ(withHelpers.records, own.records);
+    EXPECT_TRUE(helped == alone) << "the points the helpers kept serve the reads";
+    return withHelpers;
+}
+
 bool haveHelpers() { return std::thread::hardware_concurrency() >= 2; }
 
 // Files of many sizes, some made of record heads (a package inside a
@@ -129,15 +142,9 @@ TEST(SolidPrewalk, TheWalkFindsTheSameRecordsAndTheHelpersWorkIsNotDoneTwice) {
     for (const int stripes : {2, 5, 9}) {
         SCOPED_TRACE(stripes);
         const PackageLayout pkg = manyFiles(stripes);
-        const std::string path = writePackage(dir, "p" + std::to_string(stripes) + ".bin", pkg);
-        std::vector<Bytes> alone, helped;
-        const Loaded own = load(path, false, &alone);
-        const Loaded withHelpers = load(path, true, &helped);
-        ASSERT_EQ(own.error, "ok");
-        EXPECT_EQ(withHelpers.error, "ok");
-        EXPECT_EQ(withHelpers.records, own.records);
-        EXPECT_TRUE(helped == alone) << "the points the helpers kept serve the reads";
-        ASSERT_EQ(own.records.size(), pkg.blob2.files.size());
+        const std::string path = writePackage(dir, std::string("p").append(std::to_string(stripes)).append(".bin"), pkg);
+        const Loaded withHelpers = loadBothWays(path);
+        ASSERT_EQ(withHelpers.records.size(), pkg.blob2.files.size());
         if (!haveHelpers()) continue;
         EXPECT_GT(withHelpers.handedOver, int64_t(pkg.blob2.files.size()) / 3);
     }
@@ -170,14 +177,7 @@ TEST(SolidPrewalk, ContentMadeOfRecordTagsIsWalkedFromTheStream) {
         pkg.blob2.files.push_back(file(std::string("f").append(std::to_string(i)),
                                        i == 30 ? tags : makeContent(size_t(2000 + i * 97), uint32_t(i), i % 2 == 0)));
     }
-    const std::string path = writePackage(dir, "tags.bin", pkg);
-    std::vector<Bytes> alone, helped;
-    const Loaded own = load(path, false, &alone);
-    const Loaded withHelpers = load(path, true, &helped);
-    ASSERT_EQ(own.error, "ok");
-    EXPECT_EQ(withHelpers.error, "ok");
-    EXPECT_EQ(withHelpers.records, own.records);
-    EXPECT_TRUE(helped == alone);
+    loadBothWays(writePackage(dir, "tags.bin", pkg));
 }
 
 // A broken later stripe, or one that ends short: the same error as the
@@ -195,7 +195,7 @@ TEST(SolidPrewalk, ABrokenLaterStripeGivesTheSameError) {
         std::memcpy(&stripe, package.data() + blob + sizeof(SolidHeader) + size_t(broken) * sizeof stripe,
                     sizeof stripe);
         package[blob + size_t(stripe.compressedOffset + stripe.compressedSize / 2)] ^= 0x5a;
-        const std::string path = dir.file("broken" + std::to_string(broken) + ".bin");
+        const std::string path = dir.file(std::string("broken").append(std::to_string(broken)).append(".bin"));
         ASSERT_TRUE(pkgwriter::writeFile(path, package));
         const Loaded own = load(path, false);
         EXPECT_NE(own.error, "ok");
