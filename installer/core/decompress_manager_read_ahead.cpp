@@ -1,12 +1,13 @@
 // The install run's read-ahead of the package's files (package_read_ahead.h):
 // which records the run will read, in its order, and the thread that reads
 // them through the manager's own streamed read.
+#include <new>
 #include <thread>
 #include <utility>
 
 #include "installer/core/decompress_manager.h"
 
-void DecompressManager::readAhead(const std::vector<const char*>& aliases) {
+void DecompressManager::readAhead(const std::vector<const char*>& aliases) try {
     stopReadAhead();
     std::vector<PackageReadAhead::Item> order(aliases.size());
     bool any = false;
@@ -35,7 +36,12 @@ void DecompressManager::readAhead(const std::vector<const char*>& aliases) {
                 explicit Append(std::vector<uint8_t>& bytes) : out(bytes) {}
                 ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
                     ErrorChain::release(err);
-                    out.insert(out.end(), data, data + size);
+                    // A failed sink ends the read the way the reader expects.
+                    try {
+                        out.insert(out.end(), data, data + size);
+                    } catch (const std::bad_alloc&) {
+                        return newError(err, "DecompressManager::readAhead", -5, "Out of memory reading ahead");
+                    }
                     return err;
                 }
             } sink(out);
@@ -45,6 +51,9 @@ void DecompressManager::readAhead(const std::vector<const char*>& aliases) {
         },
         kBudget, kLargest);
     readAheadOwner_.store(std::this_thread::get_id(), std::memory_order_release);
+} catch (const std::bad_alloc&) {
+    // Without memory for the plan the run reads every file itself.
+    readAhead_.reset();
 }
 
 PackageReadAhead* DecompressManager::ownReadAhead() const {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -25,8 +26,12 @@ SolidPrewalk::SolidPrewalk(SolidStream& stream, const PackageFileReader& file) :
     const int32_t count = stream.stripeCount();
     const unsigned cores = std::thread::hardware_concurrency();
     if (count < 2 || cores < 2) return;
-    scans_.resize(size_t(count));
-    for (int32_t n = 1; n < count; ++n) queue_.push_back(stream.inPlainOrder(n));
+    try {
+        scans_.resize(size_t(count));
+        for (int32_t n = 1; n < count; ++n) queue_.push_back(stream.inPlainOrder(n));
+    } catch (const std::bad_alloc&) {
+        return;  // no helpers: the walk reads everything
+    }
     marksLeft_ = int64_t(SolidStream::kMaxKeptMarks);
     headRoom_ = kHeadRoom;
     const size_t helpers = std::min<size_t>({queue_.size(), size_t(cores - 1), size_t(kMostHelpers)});
@@ -36,8 +41,10 @@ SolidPrewalk::SolidPrewalk(SolidStream& stream, const PackageFileReader& file) :
             readers_.back()->share(file_);
             PackageFileReader& reader = *readers_.back();
             helpers_.emplace_back([this, &reader] { help(reader); });
-        } catch (const std::system_error&) {
-            break;  // fewer helpers; with none the walk reads everything
+        } catch (const std::exception&) {
+            // No thread or no memory for it: fewer helpers; with none the
+            // walk reads everything.
+            break;
         }
     }
 }
@@ -59,9 +66,11 @@ void SolidPrewalk::help(PackageFileReader& file) {
         Scan found;
         try {
             scan(stripe, file, inflater, found);
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
+            // Out of memory, most likely: nothing known, the walk reads the
+            // stripe itself.
             dropHeads(found);
-            found = Scan();  // nothing known: the walk reads the stripe
+            found = Scan();
         }
         found.done = true;
         {

@@ -11,6 +11,7 @@
 // are in wini_install_file.cpp.
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -253,11 +254,15 @@ int Wini::install(InstallerUI* ui) {
     {
         // The packaged files are read and inflated ahead of the loop on a
         // thread of their own, in entry order; the loop writes them.
-        std::vector<const char*> reads(size_t(entryCount > 0 ? entryCount : 0));
-        for (int index = 0; index < entryCount; ++index) {
-            if (files[index].dest[0]) reads[size_t(index)] = files[index].alias;
+        try {
+            std::vector<const char*> reads(size_t(entryCount > 0 ? entryCount : 0));
+            for (int index = 0; index < entryCount; ++index) {
+                if (files[index].dest[0]) reads[size_t(index)] = files[index].alias;
+            }
+            decompressManager.readAhead(reads);
+        } catch (const std::bad_alloc&) {
+            // Without memory for the plan every file is read in the loop.
         }
-        decompressManager.readAhead(reads);
         struct StopReadingAhead {
             DecompressManager& manager;
             ~StopReadingAhead() { manager.stopReadAhead(); }
