@@ -27,7 +27,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
 targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions fuzz_markdown
   fuzz_rtf_reader fuzz_description_sections fuzz_images fuzz_installer_init fuzz_uninstall_input
-  fuzz_console_text fuzz_answer_file fuzz_modify_source)
+  fuzz_console_text fuzz_answer_file fuzz_modify_source fuzz_recovery)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 # Programs the seed functions use.
 seed_tools=(norda-package-writer)

@@ -15,4 +15,12 @@ start_virtual_display
 export NORDA_REQUIRE_DISPLAY=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
+# The tests keep to their sandbox: the machine's own state directory and
+# common program files folder stay as they were, and nothing of theirs is
+# left in the temporary folder.
+source tools/machine-folders.sh
+machine_folders_before
+status=0
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 || status=$?
+machine_folders_after || status=1
+exit $status

@@ -184,6 +184,50 @@ protected:
         return outcome;
     }
 
+    // With NORDA_KILL_JOURNALS=<folder> set (by hand, to make the seeds of
+    // the recovery's fuzz target), what a killed run left for the next
+    // run's recovery is written there as one input of that target: flags,
+    // then the protected log, the installed log, the unfinished backup and
+    // the noted folders, split by a marker line. This run's temporary
+    // folder becomes "/tmp/norda-test-000000" (of the same length, so the
+    // backup's length-prefixed paths stay whole).
+    void harvestJournal(const std::string& name) const {
+        const char* folder = std::getenv("NORDA_KILL_JOURNALS");
+        if (!folder || !*folder) return;
+        const auto read = [](const std::string& path) {
+            std::string text = readText(path);
+            return text == "<missing>" ? std::string() : text;
+        };
+        const std::string protectedLog = read(state.root() + "/state/protected/Demo/install.log");
+        const std::string installedLog = read(at("app/uninstall/install.log"));
+        if (protectedLog.find("JOURNAL\t") == std::string::npos &&
+            installedLog.find("JOURNAL\t") == std::string::npos)
+            return;
+        std::string backup;
+        for (const std::string& log : {protectedLog, installedLog}) {
+            const size_t mark = log.find("JOURNAL\t");
+            if (mark == std::string::npos || !backup.empty()) continue;
+            const size_t path = log.find('\t', mark + 8);
+            const size_t end = log.find_first_of("\r\n", path);
+            if (path != std::string::npos && end != std::string::npos)
+                backup = read(log.substr(path + 1, end - path - 1));
+        }
+        std::string folders;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(state.root() + "/state/locks", ec))
+            if (entry.path().extension() == ".folders") folders = read(entry.path().string());
+        const char flags = char((protectedLog.empty() ? 0 : 1) | (installedLog.empty() ? 0 : 2) |
+                                (backup.empty() ? 0 : 4) | (folders.empty() ? 0 : 8));
+        static constexpr char kPart[] = "\n--part--\n";
+        std::string input = std::string(1, flags) + protectedLog + kPart + installedLog + kPart + backup + kPart +
+                            folders;
+        const std::string fixed = "/tmp/norda-test-000000";
+        if (state.root().size() == fixed.size())
+            for (size_t at = input.find(state.root()); at != std::string::npos; at = input.find(state.root(), at))
+                input.replace(at, fixed.size(), fixed);
+        writeText(std::string(folder) + "/" + name, input);
+    }
+
     // Nothing of the product: the sandbox and the stores as before, no
     // registration, no journal, no temporary file beside anything.
     void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
@@ -221,6 +265,7 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNe
         prepare();
         const Outcome killed = forked(n, [&] { return installWhole("1"); });
         ASSERT_TRUE(killed.killed) << context;
+        harvestJournal("install-killed-" + std::to_string(n));
         const bool marked = fs::exists(at("app/uninstall/install.log"));
         ASSERT_EQ(installWhole("1"), 0);
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1");
@@ -251,6 +296,7 @@ TEST_F(InstallRunKillTest, AnUninstallationKilledAtAnyOperationIsFinished) {
         ASSERT_EQ(installWhole("1"), 0);
         const Outcome killed = forked(n, [&] { return uninstall(); });
         ASSERT_TRUE(killed.killed) << context;
+        harvestJournal("uninstall-killed-" + std::to_string(n));
         if (registered()) {
             // The registered command finds what it needs.
             EXPECT_TRUE(fs::exists(at("app/uninstall/install.log"))) << context;

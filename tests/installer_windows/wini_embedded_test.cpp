@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/installer_core/package_test_support.h"
+#include "tests/platform/temp_state.h"
 #include "wini_support.h"
 
 namespace {
@@ -19,6 +20,9 @@ pkgwriter::PackageLayout packageOf(const std::string& xml, std::vector<pkgwriter
 // Children of a Wini are Wini objects with the host's option values and
 // their own elevated flag; a child whose initialisation fails is not kept.
 TEST(WiniEmbedded, ChildrenCarryTheOptionsAndTheirOwnElevation) {
+    // Initialising a child looks for its previous installations and takes
+    // the product's lock: both in the test's own state directory.
+    TempState state;
     package_test::TempDir dir;
     const std::string path = dir.file("setup.bin");
     const pkgwriter::PackageLayout good = packageOf(

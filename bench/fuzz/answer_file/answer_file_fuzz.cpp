@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "bench/support/fuzz_scratch.h"
 #include "bench/support/quiet_installer.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
@@ -26,17 +26,11 @@ public:
 
 // Registry reads of the sources go to a private, empty store, removed at
 // the end of the run.
-static std::string stateFolder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/norda-fuzz-answers-XXXXXX";
-    if (!mkdtemp(folder)) return 0;
-    stateFolder = folder;
-    setenv("NORDA_INSTALLER_PLATFORM_DIR", folder, 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(stateFolder, ignored);
-    });
+    const fuzz_scratch::Confinement folder = fuzz_scratch::makeFolder("norda-fuzz-answers", {}, false);
+    if (folder.folder.empty()) return 0;
+    setenv("NORDA_INSTALLER_PLATFORM_DIR", folder.folder.c_str(), 1);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/fuzz_scratch.h"
 #include "bench/support/quiet_installer.h"
 #include "installer/core/installer.h"
 
@@ -32,10 +33,6 @@ public:
     int countMakerInstallations() override { return 1; }
 };
 
-std::string inputPath() {
-    const char* base = std::getenv("TMPDIR");
-    return std::string(base && *base ? base : "/tmp") + "/fuzz_installer_init_" + std::to_string(getpid()) + ".bin";
-}
 
 // Reports every watched and condition variable changed, then asks for the
 // rows of every watched one.
@@ -83,7 +80,7 @@ void exerciseAccessors(Installer& installer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = inputPath();
+    static const std::string& path = fuzz_scratch::inputFile("fuzz_installer_init");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;

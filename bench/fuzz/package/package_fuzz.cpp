@@ -8,15 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/support/fuzz_scratch.h"
 #include "installer/core/decompress_manager.h"
 #include "installer/core/installer_checksum.h"
 
 namespace {
 
-std::string inputPath() {
-    const char* base = std::getenv("TMPDIR");
-    return std::string(base && *base ? base : "/tmp") + "/fuzz_package_" + std::to_string(getpid()) + ".bin";
-}
 
 // Takes streamed content; with `stopAfter` at 0 or more it refuses the
 // piece that passes that many bytes, as a full disk would.
@@ -93,7 +90,7 @@ void readPackage(const std::string& path, int64_t offset, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = inputPath();
+    static const std::string& path = fuzz_scratch::inputFile("fuzz_package");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);

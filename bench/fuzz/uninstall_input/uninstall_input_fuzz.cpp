@@ -5,14 +5,11 @@
 // a backup file; the rest is the file.
 //
 // The undo deletes and restores the files the input names, so the target
-// first shuts itself into a fresh folder (chroot, which needs root): every
-// absolute path then lands in that folder. The working folder stays
-// outside, so libFuzzer's corpus and artifacts still work when they are
-// named by relative paths (as tools/fuzz.sh names them; an absolute one
-// would be looked for inside the folder); the uninstaller itself never acts on a relative path. The
-// registry store is pointed into the folder as well, and the system's
-// /proc is bound in read-only for the sanitizers. Without root (or without
-// a mount namespace) only the readers run, never the undo.
+// first shuts itself into a fresh folder (fuzz_scratch.h; corpus and
+// artifacts named by relative paths, as tools/fuzz.sh names them, stay
+// outside; the uninstaller itself never acts on a relative path). The
+// registry store is pointed into the folder as well. Without root (or
+// without a mount namespace) only the readers run, never the undo.
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -25,6 +22,7 @@
 
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
+#include "bench/support/fuzz_scratch.h"
 #include "bench/support/quiet_installer.h"
 #include "installer/core/installer.h"
 
@@ -56,23 +54,10 @@ bool writeInput(const char* path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// The folder sees the system's /proc (read-only, in a mount namespace of
-// this process only): the sanitizers read their own process there.
-static bool bindProc(const std::string& folder) {
-    if (::unshare(CLONE_NEWNS) != 0) return false;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    const std::string proc = folder + "/proc";
-    ::mkdir(proc.c_str(), 0555);
-    if (::mount("/proc", proc.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
-    return ::mount(nullptr, proc.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/norda-fuzz-uninstall-XXXXXX";
-    if (!::mkdtemp(folder)) return 0;
-    ::mkdir((std::string(folder) + "/state").c_str(), 0700);
-    ::mkdir((std::string(folder) + "/tmp").c_str(), 0700);
-    if (::geteuid() == 0 && bindProc(folder) && ::chroot(folder) == 0) {
+    const fuzz_scratch::Confinement folder =
+        fuzz_scratch::makeFolder("norda-fuzz-uninstall", {"state", "tmp"}, true);
+    if (folder.confined) {
         confined = true;
         ::setenv("NORDA_INSTALLER_PLATFORM_DIR", "/state", 1);
         ::setenv("TMPDIR", "/tmp", 1);
@@ -84,7 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const bool backupFile = data[0] & 1;
-    const char* path = confined ? "/input" : "/tmp/norda-fuzz-uninstall-input";
+    static const std::string outside = fuzz_scratch::inputFile("fuzz_uninstall_input");
+    const char* path = confined ? "/input" : outside.c_str();
     if (!writeInput(path, data + 1, size - 1)) return 0;
     if (backupFile) {
         BackupFile backup;
