@@ -20,13 +20,18 @@ function(norda_folder_library target)
   endif()
 endfunction()
 
-# norda_test_suite(<name> LIBS ...): one GoogleTest executable made of every
+# norda_test_suite(<name> [SANDBOXED] LIBS ...): one GoogleTest executable made of every
 # .cpp in the calling folder, each test registered with CTest.
 function(norda_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SANDBOXED" "" "LIBS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _srcs)
     return()
+  endif()
+  # Suites that run installer code start every test process in a state
+  # directory and well-known folders of its own (process_sandbox.cpp).
+  if(ARG_SANDBOXED)
+    list(APPEND _srcs ${PROJECT_SOURCE_DIR}/tests/support/process_sandbox.cpp)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)

@@ -384,10 +384,12 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
             (!keptDescription.empty() && pathExists(keptDescription.c_str())) ||
             (read && platform::readTrustedFile(first.c_str(), ActionLogFormat::kMaxDescriptionBytes, &described,
                                                &why) == platform::err::Success);
+        // The description read from the package is held from here on,
+        // whatever fails after it.
+        std::unique_ptr<char[]> held;
         if (read && !first.empty() && !describedUsable && readTrustedLog(guide, content, mode) &&
-            !decompressFile(err, "install.xml", own, nullptr) && getTempFileName(descriptionCopy, kPathSize) == 0 &&
-            getTempFileName(logCopy, kPathSize) == 0) {
-            std::unique_ptr<char[]> held(own.data);
+            !decompressFile(err, "install.xml", own, nullptr) && (held.reset(own.data), true) &&
+            getTempFileName(descriptionCopy, kPathSize) == 0 && getTempFileName(logCopy, kPathSize) == 0) {
             std::vector<std::string> lines = splitLogLines(content);
             lines[0] = std::string(descriptionCopy) + "\r\n";
             std::string text;
