@@ -227,6 +227,9 @@ wxWindow* MainFrame::createText(const ElementDescriptor& descriptor, int id, con
     if (label.empty() && !printable.empty()) label = wxString(printable.c_str(), wxConvISO8859_1);
 
     auto* panel = new wxPanel(panel_, id, position, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    // A panel with nothing that takes the focus would take it itself: a
+    // Tab stop that shows no focus. A text is no stop.
+    panel->SetCanFocus(false);
     panel->Hide();
     // Where a label has no window of its own, the press lands on its panel.
     bindChildEvents(*this, panel);
@@ -330,6 +333,7 @@ PageElement& MainFrame::createElement(const ElementDescriptor& descriptor, PageE
         wxFont font = list->GetFont();
         font.SetPointSize(std::max(1, font.GetPointSize() - 1));
         list->SetFont(font);
+        padDetailList(list, s);
         window = list;
         break;
     }
