@@ -448,8 +448,13 @@ void WxGUI::updateButtonConditions() {
     // stays there.
     wxWindow* focused = wxWindow::FindFocus();
     if (enabledDefault && enabledDefault->IsShown() && focused != enabledDefault &&
-        (!focused || frame->isButtonWindow(focused)))
-        enabledDefault->SetFocus();
+        (!focused || frame->isButtonWindow(focused))) {
+        // After the toolkit has made the button usable: a focus given in
+        // the same turn as the enabling is lost.
+        frame->CallAfter([button = wxWeakRef<wxWindow>(enabledDefault)] {
+            if (button && button->IsEnabled() && button->IsShown()) button->SetFocus();
+        });
+    }
 }
 
 void WxGUI::showElements(int, int subDialog, bool visible) {
