@@ -6,9 +6,11 @@
 #include <climits>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include "platform/environment.h"
@@ -172,8 +174,48 @@ FileLock::FileLock(const std::string& lockPath, bool exclusive, bool wait) {
     }
 }
 
+ErrorCode FileLock::noteHolder() {
+    if (fd_ < 0) return err::InvalidHandle;
+    char program[PATH_MAX + 1];
+    const ssize_t length = ::readlink("/proc/self/exe", program, PATH_MAX);
+    std::string note = std::to_string(::getpid()) + "\t" + (length > 0 ? std::string(program, size_t(length)) : "") + "\n";
+    if (::ftruncate(fd_, 0) != 0) return fromErrno(errno);
+    noted_ = true;
+    const ssize_t written = ::pwrite(fd_, note.data(), note.size(), 0);
+    if (written < 0) return fromErrno(errno);
+    return size_t(written) == note.size() ? err::Success : err::DiskFull;
+}
+
+bool lockHolder(const std::string& lockPath, int* pid, std::string* program) {
+    // The lock file may be replaced by anything in between: it is read
+    // without following a link, never blocking on a FIFO, and only when it
+    // is a regular file.
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    char text[4096];
+    ssize_t got = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) got = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    if (got <= 0) return false;
+    const std::string note(text, size_t(got));
+    const size_t tab = note.find('\t');
+    const size_t end = note.find('\n');
+    if (tab == std::string::npos || end == std::string::npos || tab > end) return false;
+    char* stop = nullptr;
+    const long id = std::strtol(note.c_str(), &stop, 10);
+    if (stop != note.c_str() + tab || id <= 0 || id > INT_MAX) return false;
+    // A note left by a process that has ended names no holder.
+    if (::kill(pid_t(id), 0) != 0 && errno != EPERM) return false;
+    if (pid) *pid = int(id);
+    if (program) *program = note.substr(tab + 1, end - tab - 1);
+    return true;
+}
+
 FileLock::~FileLock() {
     if (fd_ >= 0) {
+        // Emptied while still held: the next holder finds no stale note.
+        if (noted_ && ::ftruncate(fd_, 0) != 0) noted_ = false;
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
     }

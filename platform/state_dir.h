@@ -75,11 +75,22 @@ public:
     FileLock& operator=(const FileLock&) = delete;
     bool locked() const { return fd_ >= 0; }
     ErrorCode error() const { return error_; }
+    // Writes who holds the lock (this process's id and executable) into
+    // the held lock file, for a process that waits for it to name; the
+    // note is emptied again before the lock goes.
+    ErrorCode noteHolder();
 
 private:
     int fd_ = -1;
     ErrorCode error_ = err::Success;
+    bool noted_ = false;
 };
+
+// Who holds a lock file, as its holder noted (FileLock::noteHolder): false
+// when nothing is noted, the note cannot be read (a link or anything but a
+// regular file is not read; at most 4 KiB are), or the process it names
+// has ended.
+bool lockHolder(const std::string& lockPath, int* pid, std::string* program);
 
 // Settings of the platform layer: names and values in the store
 // "settings.db" of the state directory (names compared exactly; neither

@@ -12,7 +12,10 @@
 # folder page with the folder emptied (wizard-3-options-empty.png,
 # wizard-3-options-invalid.png), the Cancel question on the progress
 # page (wizard-cancel-question.png) and the failure page of an installation
-# into a folder that cannot be made (wizard-6-failed.png); needs root. A manual check, never part
+# into a folder that cannot be made (wizard-6-failed.png), and the windows
+# before the first page: a second run waiting for the first
+# (wizard-0-waiting.png) and the undoing of a killed installation
+# (wizard-0-recovery.png); needs root. A manual check, never part
 # of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)
@@ -25,7 +28,7 @@ if ! command -v import >/dev/null; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends imagemagick
 fi
-cmake --build "$build" --target norda-gui-demo norda-controls-gallery installer_ui_gui_input_tests
+cmake --build "$build" --target norda-gui-demo norda-controls-gallery installer_ui_gui_input_tests norda-killed-installer
 demo=$(find "$build" -type f -name norda-gui-demo -perm -u+x | head -n 1)
 gallery=$(find "$build" -type f -name norda-controls-gallery -perm -u+x | head -n 1)
 wizard=$(find "$build" -type f -name installer_ui_gui_input_tests -perm -u+x | head -n 1)
@@ -54,6 +57,6 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 echo "$out/controls.png"
 # The wizard: the end-to-end test saves each page as it reaches it.
-NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*:DemoWizard.*" >/dev/null 2>&1
+NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*:DemoWizard.*:WizardStartup.*" >/dev/null 2>&1
 ls "$out"/wizard-*.png "$out"/uninstall-*.png
 rm -rf "$TMPDIR"

@@ -518,7 +518,9 @@ public:
     // before the previous installations are looked for and held until the
     // post-installation step (the registration marks the log complete, the
     // step still rewrites it) or the end of the object. While another run holds it
-    // this run waits, saying so, up to productLockWaitMs; then it refuses.
+    // this run waits, saying so and naming the holder; an attended run as
+    // long as the person lets it (false when they cancel: nothing was
+    // changed), an unattended one up to productLockWaitMs; then it refuses.
     bool lockProduct(InstallerUI* ui);
     void releaseProductLock();
     // A run of this product that was killed leaves its action log marked in
@@ -529,8 +531,9 @@ public:
     // folders go too. The log gone by is the protected copy where the
     // product has one (the installed log differing from it is said), else
     // the installed log under the trust rules. Called with the product
-    // lock held.
-    void recoverInterruptedRun(InstallerUI* ui);
+    // lock held. False when the person, told of the undone run, chose to
+    // end this one.
+    bool recoverInterruptedRun(InstallerUI* ui);
     // Drops the in-progress mark from the action log at `logPath` (this
     // installation's when null): the run is complete. False when the log
     // could not be rewritten.

@@ -136,13 +136,30 @@ bool Installer::lockProduct(InstallerUI* ui) {
         formatBounded(text, sizeof text,
                       "Another installation or uninstallation of %s is running; waiting for it to finish", name);
         log("%s", text);
-        if (ui) {
-            ui->setStatus(text);
-            ui->addDetail(text, true);
-        }
+        if (ui) ui->startupNotice(StartupNotice::Waiting, text);
+        // A person can end the wait; a run nobody watches gives up.
+        const bool unlimited = ui && ui->attended();
+        const uint32_t limit = uint32_t(productLockWaitMs < 0 ? 0 : productLockWaitMs);
+        int namedHolder = 0;
         uint32_t waited = 0;
-        while (!lock->locked() && lock->error() == platform::err::SharingViolation &&
-               waited < uint32_t(productLockWaitMs < 0 ? 0 : productLockWaitMs)) {
+        while (!lock->locked() && lock->error() == platform::err::SharingViolation) {
+            int holder = 0;
+            std::string program;
+            if (platform::lockHolder(path, &holder, &program) && holder != namedHolder) {
+                formatBounded(text, sizeof text, "The other run is process %d (%s)", holder,
+                              program.empty() ? "program unknown" : program.c_str());
+                log("%s", text);
+                if (ui) ui->startupNotice(StartupNotice::Line, text);
+                namedHolder = holder;
+            }
+            if (ui && ui->startupNoticeCancelled()) {
+                formatBounded(text, sizeof text, "The wait for the other run of %s was cancelled; nothing was changed",
+                              name);
+                log("%s", text);
+                ui->endStartupNotice(false);
+                return false;
+            }
+            if (!unlimited && waited >= limit) break;
             if (ui) ui->processEvents();
             platform::sleepMs(kLockPollMs);
             waited += kLockPollMs;
@@ -156,11 +173,12 @@ bool Installer::lockProduct(InstallerUI* ui) {
             log("%s", text);
             if (errorList) errorList->add(text);
             if (ui) {
-                ui->setStatus(text);
-                ui->addDetail(text, true);
+                ui->startupNotice(StartupNotice::Line, text);
+                ui->endStartupNotice(false);
             }
             return false;
         }
+        if (ui) ui->endStartupNotice(false);
     }
     if (!lock->locked()) {
         // No state directory to lock in: the stores cannot be used either,
@@ -168,6 +186,8 @@ bool Installer::lockProduct(InstallerUI* ui) {
         log("WARNING: Could not take the lock of %s (%s, error %d)", name, path.c_str(), int(lock->error()));
         return true;
     }
+    // A run that has to wait for this one names it.
+    lock->noteHolder();
     productLock = std::move(lock);
     return true;
 }
@@ -255,10 +275,10 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     return writeText(logPath, content, mode) && protectedMarked;
 }
 
-void Installer::recoverInterruptedRun(InstallerUI* ui) {
+bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     platform::removeDeadRunFolders();
     char logPath[kPathSize] = {};
-    if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) return;
+    if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) return true;
     setSeparatorsTrimmed(logPath);
 
     // Folders made for a journal that a kill kept from being written.
@@ -306,7 +326,7 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
             log("ERROR: The protected copy %s of the action log of %s cannot be read; no interrupted run is undone%s%s",
                 kept.c_str(), name, refused ? ": " : "", refused ? refused.newest()->text : "");
             if (keptCopy[0]) platform::deleteFile(keptCopy);
-            return;
+            return true;
         }
     }
     const char* guide = kept.empty() ? logPath : keptCopy;
@@ -320,7 +340,7 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
             finishJournal(logPath);
         }
         if (keptCopy[0]) platform::deleteFile(keptCopy);
-        return;
+        return true;
     }
     char text[1024];
     formatBounded(text, sizeof text,
@@ -328,10 +348,7 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
                                       : "An interrupted installation of %s was found; rolling it back first",
                   name);
     log("%s", text);
-    if (ui) {
-        ui->setStatus(text);
-        ui->addDetail(text, true);
-    }
+    if (ui) ui->startupNotice(StartupNotice::Recovering, text);
     if (!kept.empty() && pathExists(logPath)) {
         std::string content;
         ErrorChain ignored;
@@ -429,5 +446,11 @@ void Installer::recoverInterruptedRun(InstallerUI* ui) {
                               : "WARNING: The interrupted run of %s could not be undone completely; see the log",
                   name);
     log("%s", text);
-    if (ui) ui->addDetail(text, true);
+    if (!ui) return true;
+    ui->startupNotice(StartupNotice::Line, text);
+    // The person reads what was undone before the run goes on (or ends it
+    // here: the undoing stays, nothing else is changed).
+    if (ui->endStartupNotice(true)) return true;
+    log("The run was ended after the interrupted run of %s was undone; nothing else was changed", name);
+    return false;
 }

@@ -29,6 +29,14 @@ struct ImageData {
     const uint8_t* bytes = nullptr;
 };
 
+// What a run says before its first page when it must wait for another run
+// of its product or undo an interrupted one (startupNotice).
+enum class StartupNotice : int {
+    Waiting = 1,     // another run holds the product's lock; the person may cancel
+    Recovering = 2,  // an interrupted run is undone first; its progress follows
+    Line = 3,        // a further line of the same notice (the lock's holder, the result)
+};
+
 // Severities of showMessage.
 enum MessageKind : int {
     MessageInformation = 0,
@@ -138,6 +146,27 @@ public:
         (void)width;
         (void)height;
     }
+
+    // The start-up notice (any thread): a run that must wait or recover
+    // before its first page says so where the person looks. A front end
+    // without a window of its own shows each line once, as a detail line.
+    virtual void startupNotice(StartupNotice kind, const char* text) {
+        (void)kind;
+        addDetail(text, true);
+    }
+    // The notice is over. With `confirm` a front end with a window lets the
+    // person read its result and choose; false when the person chose to
+    // end the run (also when they cancelled the wait before).
+    virtual bool endStartupNotice(bool confirm) {
+        (void)confirm;
+        return !startupNoticeCancelled();
+    }
+    // True once the person has asked to end the run from the notice.
+    virtual bool startupNoticeCancelled() { return false; }
+    // True when a person runs this front end and can end a wait: such a
+    // run waits for another run of its product as long as they let it; an
+    // unattended one gives up after its limit.
+    virtual bool attended() { return false; }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

@@ -219,7 +219,11 @@ int installerMainProc(StartupContext* context) {
         installationMain(err, context);
     }
 
-    if (err.code() < 0) {
+    if (err.code() < 0 && ui.startupNoticeCancelled()) {
+        // Ended by the person before the first page (the wait for another
+        // run, or after an interrupted one was undone): no error to show.
+        ui.setExitCode(-1);
+    } else if (err.code() < 0) {
         RefString text = err.toString();
         context->console->Printf("ERROR: %s", text.c_str());
         RefString shown = formatErrorChain(err, arguments.debugLevel > 1);

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/process_info.h"
 #include "platform/registry.h"
 #include "platform/state_dir.h"
 #include "platform/store_database.h"
@@ -482,4 +483,45 @@ TEST(RegistryStore, AnEnumerationWalksTheListReadAtIndexZero) {
     ASSERT_EQ(deleteKey(list.k, "a"), err::Success);
     ASSERT_EQ(enumKey(list.k, 1, &name), err::Success);
     EXPECT_EQ(name, "c");
+}
+
+// A lock's holder notes who it is for a waiter to name: its process id and
+// program while it holds the lock; nothing once the lock has gone, nor when
+// the process noted has ended (a killed holder), nor through a link.
+TEST(StateDirectory, ALockNamesItsHolderOnlyWhileTheHolderHoldsIt) {
+    TempState st;
+    const std::string path = st.state() + "/locks/product.lock";
+    std::string self;
+    ASSERT_EQ(executablePath(&self), err::Success);
+    int pid = 0;
+    std::string program;
+    {
+        FileLock held(path, true, false);
+        ASSERT_TRUE(held.locked());
+        EXPECT_FALSE(lockHolder(path, &pid, &program)) << "named before it noted itself";
+        ASSERT_EQ(held.noteHolder(), err::Success);
+        ASSERT_TRUE(lockHolder(path, &pid, &program));
+        EXPECT_EQ(pid, int(::getpid()));
+        EXPECT_EQ(program, self);
+    }
+    EXPECT_FALSE(lockHolder(path, &pid, &program)) << "a released lock still names its holder";
+    EXPECT_EQ(readFile(path), "");
+
+    // A holder killed while it held the lock left its note behind.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FileLock held(path, true, false);
+        held.noteHolder();
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_NE(readFile(path), "");
+    EXPECT_FALSE(lockHolder(path, &pid, &program)) << "a process that has ended is named";
+
+    const std::string planted = st.state() + "/locks/planted.lock";
+    fs::create_symlink(path, planted);
+    FileLock held(path, true, false);
+    ASSERT_EQ(held.noteHolder(), err::Success);
+    EXPECT_FALSE(lockHolder(planted, &pid, &program)) << "read through a link";
 }

@@ -316,9 +316,12 @@ int ConsoleUI::setStatus(const char* text) {
     return 0;
 }
 
-int ConsoleUI::addDetail(const char* text, bool) {
+int ConsoleUI::addDetail(const char* text, bool flush) {
     if (quiet_ || !text) return 0;
     io().printf("%s\n", sanitizedConsoleText(text).c_str());
+    // A line the run waits after (another run holds the product) is seen
+    // at once, also when the output goes to a file or a pipe.
+    if (flush) io().flush();
     return 0;
 }
 

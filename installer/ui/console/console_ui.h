@@ -69,6 +69,8 @@ public:
     int setTaskState(const char*, const char*, int) override { return 0; }
     void windowAction(int) override {}
     const char* getName() override { return "ConsoleUI"; }
+    // Answered from the keyboard: a person is there (Ctrl+C ends a wait).
+    bool attended() override { return dynamic_cast<User*>(getInputProvider()) != nullptr; }
     void showMessage(const char* text, const char* caption, int kind, int flags) override;
     // The callback's result, or the forced exit code when one was set; an
     // unattended run whose operation failed ends with that failure even

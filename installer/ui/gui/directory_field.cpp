@@ -100,6 +100,9 @@ void DirectoryField::createControls(int x, int* y, int* nextId, bool visible) {
     if (const char* tip = tooltipText(); tip && *tip) label->SetToolTip(wxString::FromUTF8(tip));
     label->Show(visible);
     label_ = label;
+    // Centred on the box from the start: the first relayout (the first
+    // edit) moves it nowhere.
+    label->Move(x, *y + labelOffset());
 
     const int buttonId = (*nextId)++;
     const wxPoint buttonPosition(x + w - b, *y);
@@ -138,7 +141,10 @@ void DirectoryField::applyValidityColours() { colourByValidity(textBox()); }
 int DirectoryField::labelOffset() const {
     const wxTextCtrl* text = textBox();
     const int boxHeight = text ? text->GetSize().GetHeight() : 0;
-    return std::max(boxHeight - (frame ? frame->lineHeight : 0), 0) / 2;
+    // The label's own height: its text's middle on the box's middle.
+    const wxWindow* label = label_.get();
+    const int labelHeight = label ? label->GetSize().GetHeight() : (frame ? frame->lineHeight : 0);
+    return std::max(boxHeight - labelHeight, 0) / 2;
 }
 
 void DirectoryField::onChange(int) {

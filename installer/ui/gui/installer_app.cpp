@@ -56,7 +56,8 @@ void InstallerApp::onRunUI(wxCommandEvent&) {
         FullInstallerInitializationProcedure* init = manager->initProcedure();
         const RefString text = formatErrorChain(init && init->error ? init->error : err, false);
         WxGUI* ui = WxGUI::running();
-        ui->showMessage(text.c_str(), nullptr, MessageError, 0);
+        // The person ended the run in the start-up notice: they know why.
+        if (!ui->startupNoticeCancelled()) ui->showMessage(text.c_str(), nullptr, MessageError, 0);
         if (!ui->exitCodeSet()) ui->setExitCode(-1);
         ui->exitUI();
     }

@@ -86,7 +86,8 @@ MainFrame::MainFrame(WxGUI& ui, const wxString& title, const wxSize& clientSize,
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style, "frame"),
       ui_(&ui),
       installer_(ui.installer()),
-      timer_(this, kCommandTimer) {
+      timer_(this, kCommandTimer),
+      altTimer_(this, kCommandAltTimer) {
     SetClientSize(clientSize);
     Centre(wxBOTH);
     const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -112,6 +113,7 @@ MainFrame::MainFrame(WxGUI& ui, const wxString& title, const wxSize& clientSize,
 
     Bind(wxEVT_MENU, &MainFrame::onShow, this, kEventShowWindow);
     Bind(wxEVT_TIMER, &MainFrame::onTimer, this, kCommandTimer);
+    Bind(wxEVT_TIMER, &MainFrame::onAltTimer, this, kCommandAltTimer);
     Bind(wxEVT_BUTTON, &MainFrame::onButton, this, kCommandEnter);
     Bind(wxEVT_MENU, &MainFrame::onButton, this, kCommandEnter);
     Bind(wxEVT_MENU, &MainFrame::onToggleKey, this, kCommandAlt);
@@ -136,6 +138,7 @@ MainFrame::MainFrame(WxGUI& ui, const wxString& title, const wxSize& clientSize,
 
 MainFrame::~MainFrame() {
     timer_.Stop();
+    altTimer_.Stop();
     // Fields are the front end's to delete, and may go after the window:
     // they forget it so that they never reach back into it.
     Table<DialogField*>* lists[4] = {&dialogFields, &subDialogFields, &exitConfirmation.saved.dialogFields,
@@ -293,6 +296,7 @@ void MainFrame::endWindow() {
     }
     ending_ = true;
     timer_.Stop();
+    altTimer_.Stop();
     DialogManager* manager = ui_ ? ui_->getDialogManager() : nullptr;
     if (manager && manager->hasOperationFailed() && !ui_->exitCodeSet()) ui_->setExitCode(-1);
     if (ui_) ui_->releasePageFields();

@@ -36,6 +36,7 @@ enum MainFrameCommand : int {
     kCommandEnter = 400,   // the Enter accelerator: press the default button
     kCommandAlt = 401,     // the Alt accelerator: show or hide mnemonics
     kCommandTimer = 403,   // the one-second timer
+    kCommandAltTimer = 404,  // watches the Alt key while mnemonics show
 };
 // Ids handed out to page items.
 inline constexpr int kFirstButtonId = 100;
@@ -170,6 +171,8 @@ public:
     // Event handlers that the buttons, accelerators and fields reach.
     void onButton(wxCommandEvent& event);
     void onToggleKey(wxCommandEvent& event);
+    // Whether `window` is one of the page's dialog buttons.
+    bool isButtonWindow(const wxWindow* window) const;
     void onFieldEvent(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
     // Escape presses the page's Cancel button (the one whose action list is
@@ -239,6 +242,10 @@ private:
     void endWindow();
     void loadIcon();
     void onTimer(wxTimerEvent& event);
+    // Shows or hides the drawn controls' mnemonics; hides them once Alt is
+    // up again, as the toolkit's own check boxes do.
+    void showMnemonics(bool shown);
+    void onAltTimer(wxTimerEvent& event);
     void onShow(wxCommandEvent& event);
     void onNavigationKey(wxNavigationKeyEvent& event);
 
@@ -248,6 +255,7 @@ private:
     wxPanel* panel_ = nullptr;
     std::unique_ptr<wxImage[]> taskImages_;
     wxTimer timer_;
+    wxTimer altTimer_;
     int pressDepth_ = 0;
     bool endPending_ = false;
     bool ending_ = false;

@@ -7,6 +7,7 @@
 
 #include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/utils.h>
 
 #include "installer/core/colour_theme.h"
 #include "installer/core/dialog_manager.h"
@@ -18,6 +19,9 @@
 #include "installer/ui/gui/wx_gui.h"
 
 namespace {
+
+// How often the Alt key is looked at while the mnemonics show.
+constexpr int kAltWatchMs = 50;
 
 // One extent of a button: from the page's far edge when negative, scaled
 // when positive, the label's extent plus the margin when 0.
@@ -221,8 +225,35 @@ void MainFrame::onButton(wxCommandEvent& event) {
     if (endPending_ || manager->isCancelled() || manager->isFinished()) endWindow();
 }
 
+bool MainFrame::isButtonWindow(const wxWindow* window) const {
+    if (!window) return false;
+    const Table<ButtonEntry>* tables[2] = {&dialogButtons, &subDialogButtons};
+    for (const Table<ButtonEntry>* table : tables)
+        for (const ButtonEntry& entry : *table)
+            if (entry.window.get() == window) return true;
+    return false;
+}
+
 void MainFrame::onToggleKey(wxCommandEvent&) {
-    altPressed = !altPressed;
+    // Alt shows the underlines and Alt again hides them; and as on the
+    // toolkit's own check boxes, they go when Alt is let go, so that every
+    // control of the page shows them alike.
+    showMnemonics(!altPressed);
+    if (altPressed)
+        altTimer_.Start(kAltWatchMs);
+    else
+        altTimer_.Stop();
+}
+
+void MainFrame::onAltTimer(wxTimerEvent&) {
+    if (wxGetKeyState(WXK_ALT)) return;
+    altTimer_.Stop();
+    showMnemonics(false);
+}
+
+void MainFrame::showMnemonics(bool shown) {
+    if (altPressed == shown) return;
+    altPressed = shown;
     ButtonEntry* entry = findButton(defaultButtonId);
     wxWindow* window = entry ? entry->window.get() : nullptr;
     if (!window) return;

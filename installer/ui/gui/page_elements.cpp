@@ -31,6 +31,17 @@ namespace {
 
 constexpr long kDetailListStyle = wxVSCROLL | wxBORDER_STATIC | wxTE_MULTILINE | wxTE_READONLY;
 
+// The panel of a Text element. A panel with nothing in it that takes the
+// focus takes it itself, and a Tab stop would show no focus: a text is no
+// stop.
+class TextPanel final : public wxPanel {
+public:
+    TextPanel(wxWindow* parent, int id, const wxPoint& position, const wxSize& size)
+        : wxPanel(parent, id, position, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel") {}
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
 bool colourSet(Colour colour) { return colour != kColourUnset; }
 
 wxColour toColour(Colour colour) {
@@ -226,7 +237,7 @@ wxWindow* MainFrame::createText(const ElementDescriptor& descriptor, int id, con
     wxString label = wxString::FromUTF8(printable.c_str());
     if (label.empty() && !printable.empty()) label = wxString(printable.c_str(), wxConvISO8859_1);
 
-    auto* panel = new wxPanel(panel_, id, position, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    auto* panel = new TextPanel(panel_, id, position, size);
     panel->Hide();
     // Where a label has no window of its own, the press lands on its panel.
     bindChildEvents(*this, panel);
@@ -330,6 +341,7 @@ PageElement& MainFrame::createElement(const ElementDescriptor& descriptor, PageE
         wxFont font = list->GetFont();
         font.SetPointSize(std::max(1, font.GetPointSize() - 1));
         list->SetFont(font);
+        padDetailList(list, s);
         window = list;
         break;
     }

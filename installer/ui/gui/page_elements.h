@@ -14,6 +14,8 @@
 // "Overall" bar only through the front end's queued events.
 #pragma once
 
+class wxTextCtrl;
+
 #include <string>
 
 #include <wx/gauge.h>
@@ -60,6 +62,10 @@ void bindChildEvents(MainFrame& frame, wxWindow* window);
 // dialog's tasks that takes no part in user interaction.
 wxWindow* createTaskList(MainFrame& frame, const ElementDescriptor& descriptor, int id, const wxPoint& position,
                          const wxSize& size);
+
+// Room between a detail list's border and its text (a few pixels at the
+// scale given), so that the lines do not touch the frame.
+void padDetailList(wxTextCtrl* list, double scale);
 
 // What a Text element shows of its expanded text: printable bytes
 // (32-126, 128-255) and line feeds; other control characters are dropped.

@@ -90,7 +90,12 @@ int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManag
 
 int WxGUI::startUI() {
     wxFrame* window = createMainFrame();
-    if (window && wxTheApp) wxTheApp->SetTopWindow(window);
+    if (window && wxTheApp) {
+        wxTheApp->SetTopWindow(window);
+        // The window's end ends the run (a start-up notice that closed
+        // before it held this off).
+        wxTheApp->SetExitOnFrameDelete(true);
+    }
     deleteSplashScreen();
     if (window) {
         window->Show();

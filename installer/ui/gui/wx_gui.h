@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <wx/event.h>
@@ -40,6 +41,7 @@ class DialogField;
 class MainFrame;
 class ProgressBarInterface;
 class SplashScreen;
+class StartupNoticeWindow;
 struct ButtonEntry;
 struct PageElement;
 class wxStaticText;
@@ -111,6 +113,15 @@ public:
     void showMessage(const char* text, const char* caption, int kind, int flags) override;
     void showSplashScreen(const ImageData* image, int width, int height) override;
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
+    // The start-up notice (wx_gui_notice.cpp): a window of its own before
+    // the main window, whose list, status line and bar take the detail
+    // lines and progress meanwhile.
+    void startupNotice(StartupNotice kind, const char* text) override;
+    bool endStartupNotice(bool confirm) override;
+    bool startupNoticeCancelled() override;
+    bool attended() override { return true; }
+    // The notice's window while it is open (main thread; null otherwise).
+    StartupNoticeWindow* noticeWindow() const { return notice_; }
 
     // Creates the main window (null without an installer) and shows the
     // first dialog.
@@ -181,6 +192,12 @@ private:
     void onWindowDestroy(wxWindowDestroyEvent& event);
     void onSplashDestroy(wxWindowDestroyEvent& event);
     void deleteSplashScreen();
+    // Runs `work` on the main thread: at once there, else queued to it.
+    void onMainThread(std::function<void()> work);
+    // Main thread: shows the notice's window with its first line; asks
+    // for Continue; closes it unless a new notice has begun meanwhile.
+    void openNotice(bool waiting, const wxString& text);
+    void closeNotice();
 
     InstallExchangeInfo* installer_ = nullptr;
     CompletionSink completionSink_;
@@ -205,6 +222,13 @@ private:
     // queues to and whether a detail list exists.
     platform::CriticalSection windowLock_{criticalSectionInit()};
     bool hasDetailList_ = false;
+    // Whether a start-up notice is going on (under windowLock_: a notice
+    // that begins as the last one's window closes keeps the window).
+    bool noticeShown_ = false;
+    StartupNoticeWindow* notice_ = nullptr;
+    // The person's answer in the notice's window: 0 none yet, else a
+    // StartupNoticeWindow::Answer.
+    std::atomic<int> noticeAnswer_{0};
 };
 
 // Queued by the dialog manager's worker (through the sink WxGUI binds) when

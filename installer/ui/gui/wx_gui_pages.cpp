@@ -434,10 +434,27 @@ void WxGUI::updateElementVisibility() {
 void WxGUI::updateButtonConditions() {
     MainFrame* frame = page();
     if (!frame) return;
+    wxWindow* enabledDefault = nullptr;
     forEachButtonWindow(*frame, [&](const ButtonEntry& entry, wxWindow& window) {
         if (entry.condition[0]) window.Show(conditionHolds(installer_, entry.condition));
-        if (entry.enableCondition[0]) window.Enable(conditionHolds(installer_, entry.enableCondition));
+        if (!entry.enableCondition[0]) return;
+        const bool was = window.IsEnabled();
+        window.Enable(conditionHolds(installer_, entry.enableCondition));
+        if (!was && window.IsEnabled() && entry.id == frame->defaultButtonId) enabledDefault = &window;
     });
+    // A page built with its default button disabled gave the focus to
+    // another button; once the default can be pressed it takes the focus,
+    // so that the frame shows the button Enter presses. A focus in a field
+    // stays there.
+    wxWindow* focused = wxWindow::FindFocus();
+    if (enabledDefault && enabledDefault->IsShown() && focused != enabledDefault &&
+        (!focused || frame->isButtonWindow(focused))) {
+        // After the toolkit has made the button usable: a focus given in
+        // the same turn as the enabling is lost.
+        frame->CallAfter([button = wxWeakRef<wxWindow>(enabledDefault)] {
+            if (button && button->IsEnabled() && button->IsShown()) button->SetFocus();
+        });
+    }
 }
 
 void WxGUI::showElements(int, int subDialog, bool visible) {

@@ -3,7 +3,10 @@
 #include "screen_pixels.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+
+#include <functional>
 
 std::vector<uint32_t> screenPixels(int x, int y, int width, int height) {
     std::vector<uint32_t> pixels;
@@ -27,4 +30,64 @@ std::vector<uint32_t> screenPixels(int x, int y, int width, int height) {
     }
     XCloseDisplay(display);
     return pixels;
+}
+
+namespace {
+
+std::string windowTitle(Display* display, Window window) {
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, netName, 0, 4096, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (type == utf8 && format == 8) title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+}  // namespace
+
+ScreenWindow findWindowByTitle(const std::string& title) {
+    ScreenWindow result;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return result;
+    const Window root = DefaultRootWindow(display);
+    // The top-level windows are the root's children, or their children
+    // under a window manager's frames.
+    std::function<void(Window, int)> visit = [&](Window window, int depth) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return;
+        for (unsigned int i = 0; i < count && !result.found; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (windowTitle(display, children[i]) == title) {
+                Window ignored = 0;
+                XTranslateCoordinates(display, children[i], root, 0, 0, &result.x, &result.y, &ignored);
+                result.width = attributes.width;
+                result.height = attributes.height;
+                result.found = true;
+            } else if (depth < 2) {
+                visit(children[i], depth + 1);
+            }
+        }
+        if (children) XFree(children);
+    };
+    visit(root, 0);
+    XCloseDisplay(display);
+    return result;
 }

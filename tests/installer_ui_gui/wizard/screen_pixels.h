@@ -4,7 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Row by row, each 0xRRGGBB; empty when the display cannot be read.
 std::vector<uint32_t> screenPixels(int x, int y, int width, int height);
+
+// A window shown on the display, found by its title as the window list
+// reads it (the EWMH name, else the plain X name): where it is on the
+// screen and how large. `found` is false when no shown window has the
+// title.
+struct ScreenWindow {
+    bool found = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+ScreenWindow findWindowByTitle(const std::string& title);

@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "../gui_fakes.h"
 #include "page_test_support.h"
 #include "installer/core/installer.h"
+#include "installer/ui/gui/custom_control.h"
 
 namespace {
 
@@ -318,4 +321,93 @@ TEST_F(WindowEvents, APageWithoutMnemonicsKeepsNoneOfTheLastPages) {
     settleInput();
     key(WXK_RETURN);
     EXPECT_EQ(dialog(), 2);
+}
+
+namespace {
+
+// A folder page as the demo's: a heading, a folder field, and an Install
+// button that its condition enables only once the folder is filled.
+const char* kFolderPage = R"xml(<NordaGroupInstallation><ProductDesc><Fullname>Folder</Fullname></ProductDesc>
+<ColourTheme><DialogBackground>F0F0F0</DialogBackground></ColourTheme>
+<DefValues>
+  <Value Name="TARGET" DataType="value"></Value>
+</DefValues>
+<Dialogs>
+  <Options w="600" h="400">
+    <Text Name="Heading" x="20" y="20" w="-20" h="30">Folder and options</Text>
+    <Field Type="Directory" x="20" y="70" w="-20" Label="Install into:">TARGET</Field>
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom" Disableable="1" EnableCondition="'[TARGET]' != ''">&amp;Install</Button>
+    <Button Name="Back" x="200" y="40" HAlign="right" VAlign="bottom">&amp;Back</Button>
+    <Button Name="Cancel" x="20" y="40" VAlign="bottom">&amp;Cancel</Button>
+  </Options>
+  <Finish Special="Finish" w="600" h="400">
+    <Button Name="Next" x="100" y="40" HAlign="right" VAlign="bottom">&amp;Finish</Button>
+  </Finish>
+</Dialogs></NordaGroupInstallation>)xml";
+
+}  // namespace
+
+// Every Tab stop shows the focus: a text of the page takes none (its panel
+// had nothing to give the focus to and took it itself, showing nothing).
+// And the focus frame sits on the button Enter presses: a page built with
+// its default button disabled gives the focus to another button, and the
+// default takes it once it is enabled.
+TEST_F(WindowEvents, TheFocusIsNeverOnATextAndGoesToTheDefaultButtonOnceItIsEnabled) {
+    open(kFolderPage);
+    frame->Raise();
+    pointAtPage();
+    input.MouseClick();
+    settleInput();
+    wxWindow* heading = element(frame->dialogElements, "Heading")->window.get();
+    ASSERT_NE(heading, nullptr);
+    EXPECT_FALSE(heading->CanAcceptFocusFromKeyboard());
+    wxWindow* install = buttonLabelled("&Install")->window.get();
+    ASSERT_FALSE(install->IsEnabled());
+    frame->updateFocus(true);
+    settleInput();
+    ASSERT_EQ(wxWindow::FindFocus(), buttonLabelled("&Back")->window.get());
+    set("TARGET", "/opt/folder");
+    ui.refreshDialog(0, -1, 8, false);
+    settleInput();
+    ASSERT_TRUE(install->IsEnabled());
+    EXPECT_EQ(wxWindow::FindFocus(), install) << "the frame stayed on Back while Enter presses Install";
+}
+
+// The folder field's label sits centred on its box from the start, and the
+// first relayout (what the first edit brings) moves it nowhere.
+TEST_F(WindowEvents, TheFolderLabelIsCentredOnItsBoxAndStaysWhereItIs) {
+    open(kFolderPage);
+    wxWindow* box = frame->dialogFields[0]->mainControl.get();
+    ASSERT_NE(box, nullptr);
+    wxWindow* label = nullptr;
+    for (wxWindow* child : frame->panel()->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel() == "Install into:") label = text;
+    ASSERT_NE(label, nullptr);
+    const wxRect boxArea = box->GetRect(), labelArea = label->GetRect();
+    const int boxMiddle = boxArea.GetTop() + boxArea.GetHeight() / 2;
+    const int labelMiddle = labelArea.GetTop() + labelArea.GetHeight() / 2;
+    EXPECT_LE(std::abs(boxMiddle - labelMiddle), 1) << "box " << boxArea.GetTop() << "+" << boxArea.GetHeight()
+                                                    << ", label " << labelArea.GetTop() << "+" << labelArea.GetHeight();
+    ui.refreshDialog(0, -1, 2, true);
+    settle();
+    EXPECT_EQ(label->GetPosition(), labelArea.GetPosition());
+}
+
+// Alt shows the underlines of the drawn buttons as long as it is held, as
+// the toolkit's own check boxes do: once Alt is up they go by themselves.
+TEST_F(WindowEvents, TheMnemonicsGoWhenAltIsLetGo) {
+    open(kPages);
+    frame->Raise();
+    pointAtPage();
+    input.KeyDown(WXK_ALT);
+    settleInput();
+    wxCommandEvent alt(wxEVT_MENU, kCommandAlt);
+    if (!frame->altPressed) frame->GetEventHandler()->ProcessEvent(alt);
+    ASSERT_TRUE(frame->altPressed);
+    for (int i = 0; i < 5; ++i) settleInput();
+    EXPECT_TRUE(frame->altPressed) << "the underlines went while Alt was held";
+    input.KeyUp(WXK_ALT);
+    for (int i = 0; i < 10 && frame->altPressed; ++i) settleInput();
+    EXPECT_FALSE(frame->altPressed) << "the underlines stayed after Alt was let go";
+    EXPECT_FALSE(mnemonicsShown());
 }

@@ -1,0 +1,250 @@
+// The first seconds of the demo package's wizard when it must wait or
+// recover: the installer executable of this build runs as a process of its
+// own, and the test reads what a person reads (the window's title in the
+// window list, the text copied out of its list with the mouse and keys)
+// and answers with X input from outside the program.
+//   - A run of the product that another run holds shows a window that
+//     says it waits and names the holder (its process id and program); its
+//     Cancel ends the run at once, having changed nothing, and the holder
+//     goes on as if nothing had happened.
+//   - The console dialogue prints the waiting line and the holder's line
+//     once each, and goes on when the other run has ended.
+//   - A run after a killed installation (the fault-injection seam kills
+//     the installer's own start-up midway) shows the undoing of the killed
+//     run in a window of its own, says when it is done, and goes on to the
+//     first page with Continue; nothing of the killed run is left.
+#include "common/md5.h"
+#include "demo_wizard.h"
+#include "platform/process_info.h"
+#include "platform/state_dir.h"
+
+using namespace demo_wizard;
+
+namespace {
+
+constexpr const char* kWaitingTitle =
+    "Another installation or uninstallation of Norda Demo Tools is running; waiting for it to finish";
+constexpr const char* kRecoveryTitle = "An interrupted installation of Norda Demo Tools was found; rolling it back first";
+
+// Waits for a shown window with the title.
+ScreenWindow waitForWindow(const std::string& title, std::chrono::milliseconds limit) {
+    ScreenWindow window;
+    waitUntil(
+        [&] {
+            window = findWindowByTitle(title);
+            return window.found;
+        },
+        limit);
+    return window;
+}
+
+// The text of the notice window's list as a person takes it: a click into
+// the list (below the middle of the window), select all, copy.
+std::string copyNoticeList(const ScreenWindow& window) {
+    wxUIActionSimulator input;
+    input.MouseMove(wxPoint(window.x + window.width / 2, window.y + window.height * 3 / 5));
+    std::this_thread::sleep_for(150ms);
+    input.MouseClick();
+    std::this_thread::sleep_for(300ms);
+    input.Char('a', wxMOD_CONTROL);
+    std::this_thread::sleep_for(200ms);
+    input.Char('c', wxMOD_CONTROL);
+    std::this_thread::sleep_for(300ms);
+    std::string text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText().utf8_string();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+// The product's lock file in a state directory: named by the MD5 of the
+// product's name in lower case.
+fs::path productLockFile(const fs::path& state, const std::string& lowerName) {
+    uint8_t digest[16];
+    Md5(lowerName.data(), int(lowerName.size()), digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (uint8_t b : digest) key += {kHex[b >> 4], kHex[b & 15]};
+    return state / "locks" / (key + ".lock");
+}
+
+int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// Whether a file below the product root holds an action log marked in
+// progress (a run killed between its start and its registration).
+bool journalLeftInProgress(const fs::path& root) {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(root, ignored))
+        if (entry.is_regular_file() && entry.path().filename() == "install.log" &&
+            readFile(entry.path()).find("\nJOURNAL\tINSTALL\t") != std::string::npos)
+            return true;
+    return false;
+}
+
+class WizardStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
+        ASSERT_FALSE(folder_.path.empty());
+        wxApp::SetInstance(new wxApp());
+        toolkit_ = std::make_unique<wxInitializer>();
+        ASSERT_TRUE(toolkit_->IsOk());
+        package_ = folder_.path / "demo.bin";
+        ASSERT_EQ(writeDemoPackage(folder_.path, package_), "");
+    }
+    void TearDown() override { toolkit_.reset(); }
+
+    TempFolder folder_;
+    fs::path package_;
+    std::unique_ptr<wxInitializer> toolkit_;
+};
+
+// Ends a process of the test when it goes out of scope.
+struct Started {
+    pid_t pid = 0;
+    ~Started() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // Its exit code (128 + the signal that ended it); -1 while it runs
+    // after `limit`.
+    int waitForExit(std::chrono::milliseconds limit) {
+        int status = -1;
+        waitUntil(
+            [&] {
+                int raw = 0;
+                if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                pid = 0;
+                return true;
+            },
+            limit);
+        return status;
+    }
+};
+
+}  // namespace
+
+TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChangesNothing) {
+    WizardRun holder(folder_.path / "machine", package_);
+    ASSERT_TRUE(holder.page("Welcome"));
+    const std::string before = holder.machine.snapshot();
+    const std::string program = (holder.machine.base / "setup/installer").string();
+
+    // The second run shares the machine's state directory (and so the
+    // product's lock) but writes its debug log to a temporary folder of
+    // its own: the holder's log is how the test follows the holder.
+    const std::vector<std::string> environment = holder.machine.environment;
+    fs::create_directories(holder.machine.base / "tmp2");
+    for (std::string& variable : holder.machine.environment)
+        if (variable.rfind("TMPDIR=", 0) == 0) variable = "TMPDIR=" + (holder.machine.base / "tmp2").string();
+    Started second{holder.machine.start({program, "-bin=" + package_.string(), "-debug=1"}, "second.txt")};
+    holder.machine.environment = environment;
+    const ScreenWindow window = waitForWindow(kWaitingTitle, 60s);
+    ASSERT_TRUE(window.found) << "the second run showed no waiting window\n"
+                              << readFile(holder.machine.base / "second.txt");
+    std::this_thread::sleep_for(500ms);
+    holder.robot.screenshot("wizard-0-waiting");
+    const std::string listed = copyNoticeList(window);
+    EXPECT_NE(listed.find(kWaitingTitle), std::string::npos) << listed;
+    EXPECT_NE(listed.find("The other run is process " + std::to_string(holder.pid) + " (" + program + ")"),
+              std::string::npos)
+        << listed;
+
+    // Cancel by its key: the run ends at once, without a question.
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    const int status = second.waitForExit(20s);
+    ASSERT_NE(status, -1) << "Cancel did not end the waiting run";
+    EXPECT_EQ(status, 255) << readFile(holder.machine.base / "second.txt");
+    EXPECT_FALSE(findWindowByTitle(kWaitingTitle).found);
+    EXPECT_EQ(holder.machine.snapshot(), before) << "the cancelled run changed the machine";
+
+    // The holder is untouched: it runs and goes on to its next page (a
+    // click on its page first gives it the keys back).
+    EXPECT_EQ(holder.waitForExit(0ms), -1) << "the holder ended";
+    EXPECT_TRUE(holder.advance(
+        [&](int) {
+            holder.robot.click(320, 300);
+            holder.robot.key(WXK_RETURN);
+        },
+        "License"));
+}
+
+TEST_F(WizardStartup, TheRunAfterAKilledInstallationShowsItsUndoingAndGoesOnWithContinue) {
+    Machine machine(folder_.path / "machine");
+    // The unattended installation killed at its Nth operation, N growing
+    // until the kill leaves a journal in progress.
+    bool killedMidway = false;
+    for (int n = 30; n <= 200 && !killedMidway; n += 5) {
+        const int status = machine.run(
+            {KILLED_INSTALLER_TOOL, std::to_string(n), "-bin=" + package_.string(), "-auto", "-VARIABLE_ACCEPT=1"},
+            "killed.txt");
+        if (status != 128 + SIGKILL) break;
+        killedMidway = journalLeftInProgress(machine.base / "root");
+    }
+    ASSERT_TRUE(killedMidway) << "no kill left an installation in progress\n" << readFile(machine.base / "killed.txt");
+
+    DebugLog log{machine.base / "tmp"};
+    Started wizard{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-debug=1"},
+                                 "install.txt")};
+    const ScreenWindow window = waitForWindow(kRecoveryTitle, 60s);
+    ASSERT_TRUE(window.found) << "the run showed no window for the undoing\n" << log.text();
+    // The window stays once the undoing is done and says so.
+    std::string listed;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            listed = copyNoticeList(window);
+            return listed.find("The interrupted run of Norda Demo Tools was undone") != std::string::npos;
+        },
+        30s))
+        << listed << "\n"
+        << log.text();
+    EXPECT_EQ(listed.find(kRecoveryTitle), 0u) << listed;
+    EXPECT_EQ(log.count("Setting dialog \"Welcome\""), 0) << "the first page came before Continue";
+    Robot robot;
+    robot.screenshot("wizard-0-recovery");
+    EXPECT_FALSE(journalLeftInProgress(machine.base / "root"));
+    EXPECT_TRUE(productGone(machine));
+
+    // Continue (Enter: its default) leads to the first page.
+    wxUIActionSimulator().Char(WXK_RETURN);
+    EXPECT_TRUE(log.waitFor("Setting dialog \"Welcome\"")) << log.text();
+    EXPECT_TRUE(waitUntil([&] { return !findWindowByTitle(kRecoveryTitle).found; }, 10s));
+    EXPECT_EQ(wizard.waitForExit(0ms), -1) << readFile(machine.base / "install.txt");
+}
+
+TEST_F(WizardStartup, TheConsoleSaysEachLineOfTheWaitOnceAndGoesOnWhenTheOtherRunEnds) {
+    Machine machine(folder_.path / "machine");
+    const fs::path lockFile = productLockFile(machine.base / "state", "norda demo tools");
+    auto held = std::make_unique<platform::FileLock>(lockFile.string(), true, false);
+    ASSERT_TRUE(held->locked());
+    ASSERT_EQ(held->noteHolder(), platform::err::Success);
+    std::string self;
+    ASSERT_EQ(platform::executablePath(&self), platform::err::Success);
+
+    Started console{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-gui=0"},
+                                  "console.txt")};
+    const fs::path output = machine.base / "console.txt";
+    const std::string holderLine = "The other run is process " + std::to_string(::getpid()) + " (" + self + ")";
+    ASSERT_TRUE(waitUntil([&] { return readFile(output).find(holderLine) != std::string::npos; }, 60s))
+        << readFile(output);
+    // It waits as long as the other run holds the product (an attended
+    // run has no limit), saying nothing more.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(console.waitForExit(0ms), -1) << readFile(output);
+    held.reset();
+    // Its first question then reads the end of its input, and it ends.
+    EXPECT_NE(console.waitForExit(60s), -1) << readFile(output);
+    const std::string said = readFile(output);
+    EXPECT_EQ(occurrences(said, kWaitingTitle), 1) << said;
+    EXPECT_EQ(occurrences(said, holderLine), 1) << said;
+}
