@@ -119,6 +119,24 @@ ErrorChain& PFileConsole::Open(ErrorChain& err, const char* name, int openFlags,
     return err;
 }
 
+ErrorChain& PFileConsole::Adopt(ErrorChain& err, platform::FileHandle handle, const char* name) {
+    flushEachWrite = 0;
+    holdWrites = false;
+    Close(err);
+    writeFailed = false;
+    stream = new (std::nothrow) PFileStream();
+    if (!stream) {
+        if (handle != platform::kInvalidFile) platform::closeFile(handle);
+        return newError(err, "PFileConsole::Adopt", 8, "Out of memory");
+    }
+    if (stream->Adopt(err, handle, name)) {
+        if (handle != platform::kInvalidFile) platform::closeFile(handle);
+        delete stream;
+        stream = nullptr;
+    }
+    return err;
+}
+
 ErrorChain& PFileConsole::Close(ErrorChain& err) {
     ErrorChain::release(err);
     if (stream) {

@@ -73,6 +73,10 @@ public:
     // PFileStream::CreateNew | PFileStream::NoFollow the file is made
     // exclusively and a planted link is refused.
     ErrorChain& Open(ErrorChain& err, const char* name, int openFlags, unsigned mode);
+    // Closes any previous file and writes through `handle` from now on
+    // (taken over, also on failure): a file the caller opened and checked
+    // itself, that is never opened by its name again.
+    ErrorChain& Adopt(ErrorChain& err, platform::FileHandle handle, const char* name);
     ErrorChain& Close(ErrorChain& err) override;
     void Write(const char* data, unsigned length) override;
 

@@ -18,6 +18,7 @@ void fill(const struct stat& st, FileOwnership* out) {
     out->regular = S_ISREG(st.st_mode);
     out->link = S_ISLNK(st.st_mode);
     out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+    out->names = std::uint64_t(st.st_nlink);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ struct FileOwnership {
     bool regular = false;  // a plain file (not a folder, link, device or FIFO)
     bool link = false;     // the name itself is a symbolic link (by name only)
     std::uint64_t size = 0;  // bytes, for a plain file (what a reader may make room for)
+    std::uint64_t names = 1;  // its hard links: more than one, and another name reaches the same file
 };
 
 // The entry itself (a link is not followed). FileNotFound / PathNotFound

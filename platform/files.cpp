@@ -70,7 +70,9 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     SafePath at;
     if (ErrorCode code = at.open(path, (flags & file::FlagNoFollow) ? LeafLinks::Keep : LeafLinks::FollowTrusted))
         return code == err::InvalidName ? err::AccessDenied : code;
-    oflags |= O_NOFOLLOW;
+    // Never waiting on what is at the name: a FIFO without a writer would
+    // hold the run (and the product's lock) for good.
+    oflags |= O_NOFOLLOW | O_NONBLOCK;
     int fd;
     do {
         fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), oflags,
@@ -79,17 +81,48 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     if (fd < 0) {
         int e = errno;
         if (e == EISDIR || e == ELOOP) return err::AccessDenied;
+        // A FIFO opened for writing that nobody reads.
+        if (e == ENXIO) return err::BadFileType;
         return fromErrno(e);
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fromErrno(e);
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return err::AccessDenied;
+    }
+    if (!S_ISREG(st.st_mode) && !(flags & file::FlagAnyType)) {
+        ::close(fd);
+        return err::BadFileType;
+    }
+    // A plain file is read and written blocking, as callers expect.
+    if (S_ISREG(st.st_mode)) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     }
 #ifdef POSIX_FADV_SEQUENTIAL
     if (flags & file::FlagSequentialScan) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     *out = fd;
+    return err::Success;
+}
+
+ErrorCode duplicateForAppend(FileHandle handle, FileHandle* out) {
+    *out = kInvalidFile;
+    if (handle < 0) return err::InvalidHandle;
+    const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return fromErrno(errno);
+    const int status = ::fcntl(copy, F_GETFL);
+    if (status < 0 || ::fcntl(copy, F_SETFL, status | O_APPEND) != 0) {
+        const int e = errno;
+        ::close(copy);
+        return fromErrno(e);
+    }
+    *out = copy;
     return err::Success;
 }
 

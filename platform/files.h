@@ -41,12 +41,17 @@ inline constexpr std::uint32_t FlagNoFollow = 0x00200000u;
 // Every write lands at the current end of the file, also when another
 // writer appended meanwhile (records added to a finished log).
 inline constexpr std::uint32_t FlagAppend = 0x00100000u;
+// Also a FIFO, device or socket at the name is opened (still without
+// waiting): only for a stream a described program is started with.
+inline constexpr std::uint32_t FlagAnyType = 0x00080000u;
 }  // namespace file
 
 enum class SeekOrigin { Begin, Current, End };
 
 // Opens or creates `path` (UTF-8; a backslash is read as a separator). A folder is refused with AccessDenied, as
-// Windows does. New files get mode 0644 (less the umask).
+// Windows does. New files get mode 0644 (less the umask). The open never waits: it is made non-blocking, and
+// what was opened is checked with fstat before it is handed out; a FIFO, device or socket at the name is
+// BadFileType (unless FlagAnyType), a plain file is then read and written blocking as usual.
 ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, int disposition,
                    std::uint32_t flags, FileHandle* out);
 // The same with the permission bits a new file gets (less the umask).
@@ -58,6 +63,10 @@ ErrorCode setFileMode(const char* path, unsigned mode);
 // Renames `from` to `to`, replacing a file (or link) of that name in one
 // step; the old file is never written through.
 ErrorCode replaceFileByRename(const char* from, const char* to);
+// A second handle of the same open file, every write of either landing at
+// the file's end from now on: for appending to a file the caller holds
+// open, without naming it again.
+ErrorCode duplicateForAppend(FileHandle handle, FileHandle* out);
 // Closes the handle (also when the system reports an error).
 ErrorCode closeFile(FileHandle handle);
 // Reads up to n bytes; fewer only at the end of the file. *got is the count

@@ -599,8 +599,23 @@ std::FILE* openCFile(const char* path, const char* mode) {
         errno = code == err::StoppedOnLink ? ELOOP : code == err::InvalidName ? EISDIR : ENOENT;
         return nullptr;
     }
-    int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
+    // Never waiting on what is at the name, and only a plain file handed
+    // out (checked on what was opened): a FIFO without a writer would hold
+    // the run for good, a device would feed it without end.
+    int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO) errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return nullptr;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     std::string streamMode = m;
     streamMode.erase(std::remove(streamMode.begin(), streamMode.end(), 'x'), streamMode.end());
     std::FILE* file = ::fdopen(fd, streamMode.c_str());

@@ -175,8 +175,10 @@ ErrorCode mountPointOf(const char* path, std::string* mountPoint);
 ErrorCode readRegularFile(const char* path, std::string* out);
 
 // Opens a C stream with a C runtime mode ("r", "wt", "a+b", ...), following
-// links like any open; the descriptor is closed on exec. Null on failure
-// (errno set).
+// links like any open; the descriptor is closed on exec. The open never
+// waits (non-blocking, then checked with fstat): only a plain file is
+// handed out, anything else is null with errno EINVAL (EISDIR for a
+// folder). Null on failure (errno set).
 std::FILE* openCFile(const char* path, const char* mode);
 
 }  // namespace platform

@@ -382,6 +382,20 @@ ErrorCode SafePath::status(EntryStatus* out) const {
     return err::Success;
 }
 
+ErrorCode SafePath::folderStatus(EntryStatus* out) const {
+    *out = EntryStatus{};
+    if (!isOpen()) return err::InvalidHandle;
+    struct stat st{};
+    if (::fstat(DirectoryAccess::descriptor(folder_), &st) != 0) return fromErrno(errno);
+    out->type = typeOf(st.st_mode);
+    out->owner = st.st_uid;
+    out->group = st.st_gid;
+    out->mode = unsigned(st.st_mode & 07777);
+    out->identity.device = std::uint64_t(st.st_dev);
+    out->identity.inode = std::uint64_t(st.st_ino);
+    return err::Success;
+}
+
 ErrorCode SafePath::createExclusive(unsigned mode, FileHandle* out) const {
     *out = kInvalidFile;
     if (!isOpen()) return err::InvalidHandle;

@@ -109,6 +109,8 @@ public:
     // (`fstatat` without following a link). Missing (and Success) when
     // nothing is there.
     ErrorCode status(EntryStatus* out) const;
+    // The same for the folder the walk reached (the one holding the leaf).
+    ErrorCode folderStatus(EntryStatus* out) const;
 
     // Creates the leaf as a new file, read-write, with `mode` exactly; a
     // name already taken (also by a link, dangling or not) is FileExists.

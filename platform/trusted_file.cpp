@@ -68,11 +68,48 @@ ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* 
         say(reason, "it can be changed by users other than its owner (mode " + modeText(st.st_mode) + ")");
         return err::AccessDenied;
     }
+    if (st.st_nlink > 1) {
+        say(reason, "it has " + std::to_string(st.st_nlink) + " names (hard links), not one");
+        return err::AccessDenied;
+    }
     if (std::uint64_t(st.st_size) > maxBytes) {
         say(reason, "it is larger than " + sizeText(maxBytes) + " (" + std::to_string(st.st_size) + " bytes)");
         return err::FileTooLarge;
     }
     return err::Success;
+}
+
+// Why the walk to a file's folder failed, in one sentence.
+void sayWalk(ErrorCode code, std::string* reason) {
+    if (code == err::StoppedOnLink)
+        say(reason, "a folder on its path is a symbolic link that is not trusted");
+    else if (code == err::PathNotFound)
+        say(reason, "its folder does not exist");
+    else if (code == err::InvalidName)
+        say(reason, "it names no file");
+    else
+        say(reason, "its folder cannot be opened (" + std::to_string(code) + ")");
+}
+
+// Why openForRead refused the leaf, from what is at the name now.
+ErrorCode sayLeaf(const SafePath& place, ErrorCode code, std::string* reason) {
+    EntryStatus seen;
+    place.status(&seen);
+    switch (seen.type) {
+    case EntryType::Missing: say(reason, "it does not exist"); return err::FileNotFound;
+    case EntryType::Link: say(reason, "it is a symbolic link"); return err::StoppedOnLink;
+    case EntryType::Fifo: say(reason, "it is a FIFO, not a plain file"); return err::BadFileType;
+    case EntryType::Device: say(reason, "it is a device, not a plain file"); return err::BadFileType;
+    case EntryType::Directory: say(reason, "it is a folder, not a plain file"); return err::BadFileType;
+    case EntryType::Socket: say(reason, "it is a socket, not a plain file"); return err::BadFileType;
+    case EntryType::Regular: break;
+    }
+    if (code == err::BadFileType) {
+        say(reason, "it is no plain file");
+        return code;
+    }
+    say(reason, "it cannot be opened (" + std::to_string(code) + ")");
+    return code;
 }
 
 // Checks `folder` (held open as `fd`, named `name` in messages) and every
@@ -139,33 +176,12 @@ ErrorCode openTrustedFile(const char* path, std::uint64_t maxBytes, FileHandle* 
     SafePath place;
     ErrorCode code = place.open(path, LeafLinks::Keep);
     if (code != err::Success) {
-        if (code == err::StoppedOnLink)
-            say(reason, "a folder on its path is a symbolic link that is not trusted");
-        else if (code == err::PathNotFound)
-            say(reason, "its folder does not exist");
-        else if (code == err::InvalidName)
-            say(reason, "it names no file");
-        else
-            say(reason, "its folder cannot be opened (" + std::to_string(code) + ")");
+        sayWalk(code, reason);
         return code;
     }
     int fd = kInvalidFile;
     code = place.openForRead(&fd);
-    if (code != err::Success) {
-        EntryStatus seen;
-        place.status(&seen);
-        switch (seen.type) {
-        case EntryType::Missing: say(reason, "it does not exist"); return err::FileNotFound;
-        case EntryType::Link: say(reason, "it is a symbolic link"); return err::StoppedOnLink;
-        case EntryType::Fifo: say(reason, "it is a FIFO, not a plain file"); return err::BadFileType;
-        case EntryType::Device: say(reason, "it is a device, not a plain file"); return err::BadFileType;
-        case EntryType::Directory: say(reason, "it is a folder, not a plain file"); return err::BadFileType;
-        case EntryType::Socket: say(reason, "it is a socket, not a plain file"); return err::BadFileType;
-        case EntryType::Regular: break;
-        }
-        say(reason, "it cannot be opened (" + std::to_string(code) + ")");
-        return code;
-    }
+    if (code != err::Success) return sayLeaf(place, code, reason);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         code = fromErrno(errno);
@@ -192,6 +208,94 @@ ErrorCode openTrustedFile(const char* path, std::uint64_t maxBytes, FileHandle* 
 std::FILE* openTrustedStream(const char* path, std::uint64_t maxBytes, std::string* reason) {
     FileHandle fd = kInvalidFile;
     if (openTrustedFile(path, maxBytes, &fd, nullptr, reason) != err::Success) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        say(reason, "it cannot be read");
+        ::close(fd);
+    }
+    return file;
+}
+
+ErrorCode openTrustedForAppend(const char* path, FileHandle* out, std::string* reason) {
+    if (out) *out = kInvalidFile;
+    if (reason) reason->clear();
+    if (!out || !path || !*path) {
+        say(reason, "no file was named");
+        return err::InvalidParameter;
+    }
+    SafePath place;
+    ErrorCode code = place.open(path, LeafLinks::Keep);
+    if (code != err::Success) {
+        sayWalk(code, reason);
+        return code;
+    }
+    int fd;
+    do {
+        fd = ::openat(DirectoryAccess::descriptor(place.folder()), place.leaf().c_str(),
+                      O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int e = errno;
+        return sayLeaf(place, e == ELOOP ? err::StoppedOnLink : e == ENXIO ? err::BadFileType : fromErrno(e),
+                       reason);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        code = fromErrno(errno);
+        say(reason, "it cannot be examined");
+    } else {
+        code = checkStat(st, ~std::uint64_t(0), reason);
+    }
+    const int status = code == err::Success ? ::fcntl(fd, F_GETFL) : -1;
+    if (code == err::Success && (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)) {
+        code = fromErrno(errno);
+        say(reason, "it cannot be opened");
+    }
+    if (code != err::Success) {
+        ::close(fd);
+        return code;
+    }
+    *out = fd;
+    return err::Success;
+}
+
+ErrorCode openPlainFile(const char* path, std::uint64_t maxBytes, FileHandle* out, std::uint64_t* size,
+                        std::string* reason) {
+    if (out) *out = kInvalidFile;
+    if (size) *size = 0;
+    if (reason) reason->clear();
+    if (!out || !path || !*path) {
+        say(reason, "no file was named");
+        return err::InvalidParameter;
+    }
+    SafePath place;
+    ErrorCode code = place.open(path, LeafLinks::Keep);
+    if (code != err::Success) {
+        sayWalk(code, reason);
+        return code;
+    }
+    int fd = kInvalidFile;
+    code = place.openForRead(&fd);
+    if (code != err::Success) return sayLeaf(place, code, reason);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        say(reason, "it cannot be examined");
+        return err::BadFileType;
+    }
+    if (std::uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        say(reason, "it is larger than " + sizeText(maxBytes) + " (" + std::to_string(st.st_size) + " bytes)");
+        return err::FileTooLarge;
+    }
+    *out = fd;
+    if (size) *size = std::uint64_t(st.st_size);
+    return err::Success;
+}
+
+std::FILE* openPlainStream(const char* path, std::uint64_t maxBytes, std::string* reason) {
+    FileHandle fd = kInvalidFile;
+    if (openPlainFile(path, maxBytes, &fd, nullptr, reason) != err::Success) return nullptr;
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         say(reason, "it cannot be read");

@@ -8,7 +8,9 @@
 // - opened without following a link at its name and without waiting (a
 //   FIFO planted there must not block the reader);
 // - a plain file, owned by root or by the effective user, that nobody but
-//   its owner can write;
+//   its owner can write, with one name only (a second name, a hard link
+//   another user made to a file of root's, would have root act on that
+//   file);
 // - no larger than the caller's cap (a log replaced by a huge file must not
 //   fill the temporary folder with its copy);
 // - every folder above it, up to the root, owned by root or the effective
@@ -61,8 +63,30 @@ ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string*
 ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason,
                           FileAttributes* attributes = nullptr);
 
-// The same rules for an already open handle (owner, mode, type and size,
-// not the folders): for a stream opened earlier from a trusted file.
+// The same rules for an already open handle (owner, mode, type, names and
+// size, not the folders): for a stream opened earlier from a trusted file.
 ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::string* reason);
+
+// The installed action log, opened once by a run for appending its records
+// (never through a link at its name, never waiting): only a plain file of
+// root or of the effective user that nobody else can write, with one name.
+// Its folders are not judged: the log may lie in a folder another user can
+// change, which is why the run keeps appending through this descriptor and
+// never opens the name again. Codes and reasons as openTrustedFile's.
+ErrorCode openTrustedForAppend(const char* path, FileHandle* out, std::string* reason);
+
+// Files inside an installation or a temporary folder that are read for
+// their content only (a previous version's file an upgrade saves, the
+// folder list of a saved installation, the checksum of a file to be
+// restored): whoever wrote them, each is opened without following a link
+// at its name and without waiting, checked with fstat on what was opened
+// (a plain file only: a FIFO, device or socket is BadFileType with a
+// reason such as "it is a FIFO, not a plain file"), and read no further
+// than maxBytes (FileTooLarge when larger). *size (may be null) is its size.
+ErrorCode openPlainFile(const char* path, std::uint64_t maxBytes, FileHandle* out, std::uint64_t* size,
+                        std::string* reason);
+
+// A C stream ("rb") over such a file; null with *reason set when refused.
+std::FILE* openPlainStream(const char* path, std::uint64_t maxBytes, std::string* reason);
 
 }  // namespace platform

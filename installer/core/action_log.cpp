@@ -1,5 +1,7 @@
 #include "installer/core/action_log.h"
 
+#include "installer/core/held_log.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -347,22 +349,21 @@ ErrorChain& checkActionLogTrust(ErrorChain& err, std::FILE* log, const char* pat
     return checkOwnershipTrust(err, owner, "action log", path);
 }
 
-ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path) {
+ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path, HeldLog* held) {
     ErrorChain::release(err);
     if (!path || !*path) return newError(err, "openActionLogForAppending", -1, "ERROR: No action log");
-    if (console.Open(err, path, PFileStream::AppendOrOpenExisting | PFileStream::NoFollow | PFileStream::Append, 0644))
-        return err;
-    platform::FileOwnership owner;
-    if (platform::fileOwnership(path, &owner) != platform::err::Success) {
-        newError(err, "checkActionLogTrust", -1, "ERROR: Cannot tell who owns the action log (%s)", path);
-    } else {
-        checkOwnershipTrust(err, owner, "action log", path);
+    // Checked on what was opened, and then written through that alone.
+    std::string reason;
+    platform::FileHandle handle = platform::kInvalidFile;
+    if (held) {
+        handle = held->forAppending(path, &reason);
+    } else if (platform::openTrustedForAppend(path, &handle, &reason) != platform::err::Success) {
+        handle = platform::kInvalidFile;
     }
-    if (err) {
-        ErrorChain ignored;
-        console.Close(ignored);
-        return err;
-    }
+    if (handle == platform::kInvalidFile)
+        return newError(err, "checkActionLogTrust", -1, "ERROR: The action log %s is refused: %s", path,
+                        reason.c_str());
+    if (console.Adopt(err, handle, path)) return err;
     console.flags = 0;
     return err;
 }
@@ -372,8 +373,9 @@ ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* sh
     constexpr size_t kLongestPath = 1559;
     ErrorChain::release(err);
     if (!path) return newError(err, kOrigin, -1, "No action log given");
-    std::FILE* file = platform::openCFile(path, "rb");
-    if (!file) return newError(err, kOrigin, -1, "The action log %s cannot be opened", path);
+    std::string reason;
+    std::FILE* file = platform::openPlainStream(path, ActionLogFormat::kMaxLogBytes, &reason);
+    if (!file) return newError(err, kOrigin, -1, "The action log %s cannot be opened: %s", path, reason.c_str());
     std::string lines[2];
     bool overlong[2] = {false, false};
     bool present[2] = {false, false};

@@ -178,12 +178,17 @@ ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& 
 ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs = nullptr);
 
 class PFileConsole;
+class HeldLog;
 
 // Opens the final action log for records written after the installation
 // run (registry actions run later): in append mode, never through a link,
-// and only when the log can be trusted (checkActionLogTrust's rules). The
+// never waiting, and only when what was opened is a plain file of root (or
+// the effective user) that nobody else can write, with one name
+// (platform::openTrustedForAppend). With `held`, through the log the run
+// holds (held_log.h), opened by name only when the run holds none. The
 // console's line prefixes are cleared, so lines are text and CR LF.
-ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path);
+ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, const char* path,
+                                      HeldLog* held = nullptr);
 
 // Opens an action log (or another file of the uninstallation, named by
 // `what` in messages) for reading when the original passes the

@@ -12,6 +12,8 @@
 #include "platform/safe_path.h"
 
 const char BackupFile::kHeader[BackupFile::kHeaderSize] = "Norda Software installer backup file.\n";
+const char BackupFile::kAttributesHeader[BackupFile::kAttributesHeaderSize] =
+    "Norda Software installer backup attributes.\n";
 
 namespace {
 
@@ -111,7 +113,8 @@ int BackupFile::checkTrusted(const char* path, std::string* message) {
 
 bool BackupFile::isBackupFile(const char* path) {
     if (!path) return false;
-    std::FILE* file = platform::openCFile(path, "rb");
+    std::string reason;
+    std::FILE* file = platform::openPlainStream(path, ~uint64_t(0), &reason);
     if (!file) return false;
     // The whole header with its NUL: a user's file that merely begins with
     // the header's words is no backup file, and is backed up like any other.
@@ -138,9 +141,8 @@ uint32_t BackupFile::dataChecksum(const void* data, uint64_t size) {
 uint32_t BackupFile::fileChecksum(const char* path) {
     if (!path) return 0;
     platform::FileHandle in = platform::kInvalidFile;
-    if (platform::openFile(path, platform::file::GenericRead, platform::file::ShareRead, platform::file::OpenExisting,
-                           platform::file::FlagSequentialScan, &in) != platform::err::Success)
-        return 0;
+    std::string reason;
+    if (platform::openPlainFile(path, ~uint64_t(0), &in, nullptr, &reason) != platform::err::Success) return 0;
     int64_t size = 0;
     platform::fileSize(in, &size);
     uint32_t sum = uint32_t(uint64_t(size));
@@ -171,11 +173,15 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     // descriptor opened without following a link at its name and without
     // waiting on a FIFO: a link there means nothing to back up (the write
     // replaces the link), so a file it points to never reaches the backup.
+    passedOver.clear();
     platform::SafePath at;
     platform::FileHandle in = platform::kInvalidFile;
     platform::ErrorCode opened = at.open(path);
     if (opened == platform::err::Success) opened = at.openForRead(&in);
-    if (opened == platform::err::StoppedOnLink) return err;
+    if (opened == platform::err::StoppedOnLink) {
+        passedOver = "it is a symbolic link";
+        return err;
+    }
     if (opened != platform::err::Success) {
         failed = true;
         return newError(err, kAddOrigin, int32_t(opened), "Error opening file");
@@ -184,6 +190,30 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         platform::FileHandle fd;
         ~Closer() { platform::closeFile(fd); }
     } closer{in};
+    // Where another user can add names, a second name of a file (a hard
+    // link to a file of root's the user cannot read) or a file of a third
+    // user is no file of this installation: saving it would let the
+    // restore hand its bytes to whatever the user puts at the name later.
+    {
+        platform::EntryStatus folder;
+        platform::FileOwnership file;
+        if (at.folderStatus(&folder) != platform::err::Success ||
+            platform::handleOwnership(in, &file) != platform::err::Success) {
+            failed = true;
+            return newError(err, kAddOrigin, -1, "Error opening file %s", path);
+        }
+        const uint32_t self = platform::effectiveUserId();
+        const bool othersChange = (folder.owner != 0 && folder.owner != self) || (folder.mode & 022) != 0;
+        if (othersChange && file.names > 1) {
+            passedOver = "it has " + std::to_string(file.names) + " names (hard links) in a folder another user can change";
+            return err;
+        }
+        if (othersChange && file.owner != 0 && file.owner != self && file.owner != folder.owner) {
+            passedOver = "it belongs to user " + std::to_string(file.owner) +
+                         ", neither root nor the owner of its folder, which another user can change";
+            return err;
+        }
+    }
     int64_t size = 0;
     if (platform::fileSize(in, &size) != platform::err::Success || size < 0)
         return newError(err, kAddOrigin, -1, "Error opening file %s", path);
@@ -270,6 +300,8 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     recordedPaths.clear();
     restoreFailures = 0;
     if (ui) ui->setProgress(0);
+    std::map<std::string, platform::FileAttributes> stored;
+    readStoredAttributes(&stored);
     ErrorChain err;
     Seek(err, kHeaderSize);
     if (err) return -1;
@@ -321,18 +353,19 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 if (err) return -1;
                 detail = std::string("Left ") + path;
             } else {
-                // Beside the path and renamed over it: a failed write leaves
-                // what is there, and a link there is replaced, not followed.
-                platform::FileOwnership before;
+                // A new file beside the path, renamed over it: a failed write
+                // leaves what is there, a link or a second name there is
+                // replaced, not written through, and the file gets what was
+                // saved with it, never the owner or mode of what another
+                // user may have put at the name.
                 const platform::FileAttributes* keep = nullptr;
-                platform::FileAttributes replaced;
                 if (knownAttributes) {
                     auto known = knownAttributes->find(path);
                     if (known != knownAttributes->end()) keep = &known->second;
                 }
-                if (!keep && platform::fileOwnership(path, &before) == platform::err::Success && before.regular) {
-                    replaced.ownership = before;
-                    keep = &replaced;
+                if (!keep) {
+                    auto saved = stored.find(path);
+                    if (saved != stored.end()) keep = &saved->second;
                 }
                 PlacedFile out;
                 bool ok = absolute && out.create(path) == platform::err::Success;
@@ -344,7 +377,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                     if (ok && out.write(chunk, size_t(n)) != platform::err::Success) ok = false;
                     left -= uint64_t(n);
                 }
-                if (ok && (keep ? out.commit(*keep) : out.commit(0644u)) != platform::err::Success) ok = false;
+                if (ok && (keep ? out.commit(*keep) : out.commit(0600u)) != platform::err::Success) ok = false;
                 if (!ok) out.abandon();
                 if (ok) {
                     if (log) {
@@ -369,6 +402,82 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     }
 }
 
+void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttributes>* out) {
+    out->clear();
+    ErrorChain err;
+    Seek(err, kHeaderSize);
+    if (err) return;
+    const int64_t total = Size();
+    char path[kMaxPathBytes + 2];
+    // Past the records (their data skipped) to the terminator.
+    for (;;) {
+        uint16_t length = 0;
+        int got = 0;
+        ReadWord(err, &length, &got);
+        if (err || length == 0 || length > kMaxPathBytes + 1) return;
+        ReadBuffer(err, path, length);
+        if (err) return;
+        if (length == 1) break;
+        uint8_t numbers[12];
+        ReadBuffer(err, numbers, 12);
+        if (err) return;
+        uint64_t size = 0;
+        for (int i = 0; i < 8; ++i) size |= uint64_t(numbers[i]) << (8 * i);
+        const int64_t here = Tell();
+        if (here < 0 || total < here || size > uint64_t(total - here)) return;
+        SeekOff(err, int64_t(size));
+        if (err) return;
+    }
+    char header[kAttributesHeaderSize];
+    ReadBuffer(err, header, kAttributesHeaderSize);
+    if (err || std::memcmp(header, kAttributesHeader, kAttributesHeaderSize) != 0) return;
+    std::map<std::string, platform::FileAttributes> read;
+    for (;;) {
+        uint16_t length = 0;
+        int got = 0;
+        ReadWord(err, &length, &got);
+        if (err || length == 0 || length > kMaxPathBytes + 1) return;
+        ReadBuffer(err, path, length);
+        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return;
+        if (length == 1) break;
+        uint8_t numbers[12];
+        ReadBuffer(err, numbers, 12);
+        if (err) return;
+        uint32_t values[3] = {0, 0, 0};
+        for (int v = 0; v < 3; ++v)
+            for (int i = 0; i < 4; ++i) values[v] |= uint32_t(numbers[4 * v + i]) << (8 * i);
+        platform::FileAttributes attributes;
+        attributes.ownership.owner = values[0];
+        attributes.ownership.group = values[1];
+        attributes.ownership.mode = values[2] & 07777;
+        attributes.ownership.regular = true;
+        read[path] = attributes;
+    }
+    // Only a whole list counts.
+    *out = std::move(read);
+}
+
+bool BackupFile::writeStoredAttributes() {
+    ErrorChain err;
+    int written = 0;
+    Write(err, kAttributesHeader, kAttributesHeaderSize, &written);
+    if (err || written != kAttributesHeaderSize) return false;
+    for (const auto& [path, attributes] : savedAttributes) {
+        if (path.size() > size_t(kMaxPathBytes)) continue;
+        WritePascalStr(err, path.c_str(), uint16_t(path.size() + 1), &written);
+        if (err) return false;
+        const uint32_t values[3] = {attributes.ownership.owner, attributes.ownership.group,
+                                    attributes.ownership.mode & 07777};
+        uint8_t numbers[12];
+        for (int v = 0; v < 3; ++v)
+            for (int i = 0; i < 4; ++i) numbers[4 * v + i] = uint8_t(values[v] >> (8 * i));
+        Write(err, numbers, 12, &written);
+        if (err || written != 12) return false;
+    }
+    WritePascalStr(err, "", 1, &written);
+    return !err;
+}
+
 int BackupFile::close() {
     ErrorChain ignored;
     bool whole = true;
@@ -376,6 +485,8 @@ int BackupFile::close() {
         int written = 0;
         if (WritePascalStr(ignored, "", 1, &written)) whole = false;
         ErrorChain::release(ignored);
+        // Where older readers stop: the saved files' owners and modes.
+        if (whole && !savedAttributes.empty() && !writeStoredAttributes()) whole = false;
         // On disk before the file is put at its final name.
         Flush(ignored);
         ErrorChain::release(ignored);

@@ -7,7 +7,13 @@
 // saved data, a 32-bit checksum and the data; a terminator, the
 // length-prefixed string of length 1 (bytes 01 00 00). The checksum is that
 // of the content expected at the path when restoring: a file the user
-// changed since is left alone.
+// changed since is left alone. After the terminator, where older readers
+// stop, a finished file holds the saved files' owners, groups and modes:
+// the 45-byte header "Norda Software installer backup attributes.\n" with
+// its NUL, then per file its length-prefixed path, 32-bit owner, group and
+// permission bits, and the terminator again. A restore gives a file back
+// as a new file with these (root's, 0600, where a file has none: a killed
+// run's backup or an older one), never with what it finds at the name.
 //
 // The file is written where nobody else can steer it: create makes a new
 // file exclusively, without following links, readable by its owner only
@@ -33,6 +39,8 @@ class InstallerUI;
 class BackupFile : public PFileStream {
 public:
     static constexpr int kHeaderSize = 39;
+    static constexpr int kAttributesHeaderSize = 45;
+    static const char kAttributesHeader[kAttributesHeaderSize];
     static constexpr int kMaxPathBytes = 1559;
     // The largest backup file read: the old content of the files one
     // installation replaced. A larger one is refused like an untrusted one.
@@ -58,7 +66,11 @@ public:
     static bool isBackupFile(const char* path);
     // Appends a record with the file's current content. Errors have origin
     // "BackupFile::addFile" and code -1; after one, the file takes no more
-    // records and ends after the last complete one.
+    // records and ends after the last complete one. In a folder a user
+    // other than root can change (its owner, or writable by its group or
+    // others), a file with a second name (a hard link) or that belongs to
+    // neither root nor that folder's owner is not saved, nor is a link at
+    // the name: no error, and passedOver says why (empty when saved).
     ErrorChain& addFile(ErrorChain& err, const char* path, int pathBufferLength, uint32_t checksum, bool checksumGiven);
     // The checksum of a file (0 for a missing or empty one).
     static uint32_t fileChecksum(const char* path);
@@ -75,6 +87,9 @@ public:
     int close();
 
     int mode = 0;  // 0 closed, 1 reading, 2 writing
+    // Why the last addFile saved nothing (empty when it saved the file or
+    // failed).
+    std::string passedOver;
     bool failed = false;
     std::unordered_set<std::string> recordedPaths;
     int restoreFailures = 0;
@@ -86,7 +101,16 @@ public:
     std::map<std::string, platform::FileAttributes> savedAttributes;
     // What restore gives each file back: its entry here when it has one (a
     // revert, from the savedAttributes of the same run), else the owner,
-    // group and mode of the regular file it replaces, else 0644 and the
-    // restoring user; times only from an entry here.
+    // group and mode the file holds after its terminator, else 0600 and the
+    // restoring user; times only from an entry here. Never those of what is
+    // at the name when restoring: another user may have put it there.
     const std::map<std::string, platform::FileAttributes>* knownAttributes = nullptr;
+
+private:
+    // The owners, groups and modes stored after the terminator, by path
+    // (none in an older or unfinished file). The read position is left
+    // after the header.
+    void readStoredAttributes(std::map<std::string, platform::FileAttributes>* out);
+    // Writes them after the terminator.
+    bool writeStoredAttributes();
 };

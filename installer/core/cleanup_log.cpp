@@ -14,6 +14,7 @@
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ RefString InstallsCleanupLog::getPath() {
 int InstallsCleanupLog::read() {
     RefString path = filePath();
     if (path.empty()) return -1;
-    std::FILE* file = platform::openCFile(path.c_str(), "rb");
+    std::string reason;
+    std::FILE* file = platform::openPlainStream(path.c_str(), ActionLogFormat::kMaxLogBytes, &reason);
     if (!file) return -1;
     platform::FileOwnership owner;
     ErrorChain trust;

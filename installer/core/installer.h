@@ -51,6 +51,7 @@
 #include "installer/core/dialog_records.h"
 #include "installer/core/disk_space_evaluator.h"
 #include "installer/core/error_list.h"
+#include "installer/core/held_log.h"
 #include "installer/core/install_exchange_info.h"
 #include "installer/core/installer_records.h"
 #include "installer/core/predefined_variables.h"
@@ -654,6 +655,9 @@ public:
     uint8_t hasExitConfirmationDialog = 0;
     DialogDescriptor exitConfirmationDialog;
     PFileConsole actionLogWriter;
+    // The installed log this run put in place (or opened once and
+    // checked): every append goes through it, never through its name.
+    HeldLog installedLog;
     FILE* actionLogFile = nullptr;
     char backupFilePath[kPathSize] = {};
     InstallsCleanupLog cleanupLog;

@@ -152,8 +152,11 @@ void Installer::rewriteLogVariables() {
     if (out.create(path) != platform::err::Success)
         throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
     out.write(updated);
-    if (out.commit(mode) != platform::err::Success)
+    platform::FileHandle placed = platform::kInvalidFile;
+    if (out.commit(mode, &placed) != platform::err::Success)
         throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
+    // Later records of the run go to this file, never to the name.
+    installedLog.hold(path, placed);
 }
 
 bool Installer::readLogVariables(std::FILE* file) {

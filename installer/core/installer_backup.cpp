@@ -12,12 +12,19 @@
 #include "installer/core/placed_file.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
+#include "platform/trusted_file.h"
 
 bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath,
                                const char* actionLogPath, std::map<std::string, platform::FileAttributes>* attributes) {
     if (!backupPath || !dirListPath || !actionLogPath) return false;
-    std::FILE* logFile = platform::openCFile(actionLogPath, "rt");
-    if (!logFile) return false;
+    // The private copy of the old installation's log, checked as it was
+    // taken and again as it is opened here.
+    std::string refusal;
+    std::FILE* logFile = platform::openTrustedStream(actionLogPath, ActionLogFormat::kMaxLogBytes, &refusal);
+    if (!logFile) {
+        log("ERROR: The action log %s cannot be read for the backup: %s", actionLogPath, refusal.c_str());
+        return false;
+    }
     // The backup is made under a name nobody has made yet (the caller's
     // path may be a reserved temporary name, which exists already) and
     // renamed over the caller's path once it is whole.
@@ -76,9 +83,17 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                     ++k;
                     std::string text;
                     bool stop = false;
+                    // A file of the old installation, in a folder another user
+                    // may change: never waited on, and only a plain file is
+                    // saved (a FIFO, device or socket there is passed over).
                     platform::FileHandle probe = platform::kInvalidFile;
-                    if (platform::openFile(path.c_str(), platform::file::GenericRead, platform::file::ShareRead,
-                                           platform::file::OpenExisting, 0, &probe) != platform::err::Success) {
+                    std::string why;
+                    const platform::ErrorCode opened =
+                        platform::openPlainFile(path.c_str(), ~uint64_t(0), &probe, nullptr, &why);
+                    if (opened == platform::err::BadFileType || opened == platform::err::StoppedOnLink) {
+                        text = "Nothing to back up at " + path + ": " + why;
+                        log("%s", text.c_str());
+                    } else if (opened != platform::err::Success) {
                         text = "FAILED to back up " + path + ": File does not exist";
                         if (errorList) errorList->add(text.c_str());
                     } else {
@@ -103,6 +118,9 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                             text = "FAILED to back up " + path + ": " + ErrorChain::toString(err).c_str();
                             if (errorList) errorList->add(text.c_str());
                             stop = true;
+                        } else if (!backup.passedOver.empty()) {
+                            text = "Nothing to back up at " + path + ": " + backup.passedOver;
+                            log("%s", text.c_str());
                         } else {
                             text = "Back up " + path;
                         }

@@ -74,7 +74,8 @@ std::string productKey(const char* name) {
 // trusted.
 bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
     content.clear();
-    std::FILE* file = platform::openCFile(path, "rb");
+    std::string reason;
+    std::FILE* file = platform::openPlainStream(path, kMaxJournalBytes, &reason);
     if (!file) return false;
     ErrorChain trust;
     if (checkActionLogTrust(trust, file, path)) {
@@ -109,12 +110,16 @@ void parseMark(std::string line, std::string* kind, std::string* backup) {
 }
 
 // The log's whole text written in one piece beside it and renamed over it
-// (the lines of a large installation are not a call each).
-bool writeText(const char* path, const std::string& text, unsigned mode) {
+// (the lines of a large installation are not a call each); the run holds
+// the new file from then on (held_log.h).
+bool writeText(const char* path, const std::string& text, unsigned mode, HeldLog& held) {
     PlacedFile out;
     if (out.create(path) != platform::err::Success) return false;
     out.write(text);
-    return out.commit(mode) == platform::err::Success;
+    platform::FileHandle placed = platform::kInvalidFile;
+    if (out.commit(mode, &placed) != platform::err::Success) return false;
+    held.hold(path, placed);
+    return true;
 }
 
 }  // namespace
@@ -196,7 +201,8 @@ void Installer::releaseProductLock() { productLock.reset(); }
 
 bool Installer::readJournalMark(const char* path, std::string* kind, std::string* backupTemporary) {
     if (!path || !*path) return false;
-    std::FILE* file = platform::openCFile(path, "rb");
+    std::string reason;
+    std::FILE* file = platform::openPlainStream(path, kMaxJournalBytes, &reason);
     if (!file) return false;
     std::string line;
     bool found = false;
@@ -222,21 +228,28 @@ bool Installer::finishJournal(const char* logPath) {
     // only in the installed log, which the next run drops (the protected
     // copy says the installation is complete).
     markProtectedLogComplete();
-    if (!readJournalMark(logPath, nullptr, nullptr)) return true;
+    // The log this run put in place is read through its own descriptor;
+    // another's only by name under the trust rules.
     std::string content;
     unsigned mode = 0600;
-    if (!readTrustedLog(logPath, content, mode)) return false;
+    if (!installedLog.read(logPath, &content)) {
+        if (!readJournalMark(logPath, nullptr, nullptr)) return true;
+        if (!readTrustedLog(logPath, content, mode)) return false;
+    }
     // The mark's lines go; every other byte stays (edited in place: a log
     // of many records is not copied line by line).
+    bool marked = false;
     for (size_t start = 0; start < content.size();) {
         const size_t end = logLineEnd(content, start);
         if (isJournalMarkLine(std::string_view(content).substr(start, end - start))) {
             content.erase(start, end - start);
+            marked = true;
             continue;
         }
         start = end;
     }
-    if (!writeText(logPath, content, mode)) {
+    if (!marked) return true;
+    if (!writeText(logPath, content, mode, installedLog)) {
         log("ERROR: Could not mark the action log %s complete", logPath);
         return false;
     }
@@ -272,7 +285,7 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     } else {
         content.insert(journalMarkPosition(content), mark);
     }
-    return writeText(logPath, content, mode) && protectedMarked;
+    return writeText(logPath, content, mode, installedLog) && protectedMarked;
 }
 
 bool Installer::recoverInterruptedRun(InstallerUI* ui) {
@@ -360,7 +373,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     std::vector<std::string> written;
     char backupPath[kPathSize] = {};
     {
-        std::FILE* file = platform::openCFile(guide, "rb");
+        std::string reason;
+        std::FILE* file = platform::openPlainStream(guide, kMaxJournalBytes, &reason);
         std::string line;
         for (int index = 0; file && readLogLine(file, line); ++index) {
             trimLineEnd(line);
@@ -384,7 +398,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     char descriptionCopy[kPathSize] = {};
     char logCopy[kPathSize] = {};
     {
-        std::FILE* file = platform::openCFile(guide, "rb");
+        std::string reason;
+        std::FILE* file = platform::openPlainStream(guide, kMaxJournalBytes, &reason);
         std::string first;
         bool overlong = false;
         const bool read = file && readLogLine(file, first, &overlong) && !overlong;

@@ -32,6 +32,7 @@
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 #include "platform/safe_path.h"
+#include "platform/trusted_file.h"
 
 namespace reg = platform::registry;
 
@@ -60,7 +61,8 @@ bool ownAttributes(const std::string& path, platform::FileAttributes* out) {
 void logHeader(const char* logPath, std::string& description, std::string& backup) {
     description.clear();
     backup.clear();
-    std::FILE* file = platform::openCFile(logPath, "rb");
+    std::string reason;
+    std::FILE* file = platform::openPlainStream(logPath, ActionLogFormat::kMaxLogBytes, &reason);
     if (!file) return;
     bool overlong = false;
     if (readLogLine(file, description, &overlong) && !overlong) trimLineEnd(description);
@@ -344,9 +346,12 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
                                         const std::map<std::string, platform::FileAttributes>* attributes) {
     if (entry.applicationName.empty() || entry.backupFile.empty() || entry.directoryListFile.empty()) return false;
     log("Unpacking backup for application: \"%s\"", entry.applicationName.c_str());
-    std::FILE* list = platform::openCFile(entry.directoryListFile.c_str(), "rb");
+    // The run's own list in its private folder, read only as such.
+    std::string reason;
+    std::FILE* list =
+        platform::openTrustedStream(entry.directoryListFile.c_str(), ActionLogFormat::kMaxLogBytes, &reason);
     if (!list) {
-        log("ERROR: Could not open backup dirs file (%s)!", entry.directoryListFile.c_str());
+        log("ERROR: Could not open backup dirs file (%s)! %s", entry.directoryListFile.c_str(), reason.c_str());
         return false;
     }
     std::string line;
@@ -459,7 +464,9 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 return 1;
             }
         } else {
-            actionLogFile = platform::openCFile(copy, "rb");
+            std::string reason;
+            actionLogFile = platform::openTrustedStream(copy, ActionLogFormat::kMaxLogBytes, &reason);
+            if (!actionLogFile) log("ERROR: The copy %s of the action log cannot be read: %s", copy, reason.c_str());
             if (actionLogFile) {
                 log("Uninstalling current installation (Revert)");
                 if (usedProtected) protectedRegistration = registration;

@@ -78,8 +78,8 @@ platform::ErrorCode PlacedFile::create(const char* finalPath) {
     for (int attempt = 0; attempt < 16 && code == platform::err::FileExists; ++attempt) {
         temporary_ = nameBeside(finalPath);
         if (temporary_.empty()) return platform::err::InvalidName;
-        code = platform::openFile(temporary_.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
-                                  platform::file::FlagNoFollow, 0600, &handle_);
+        code = platform::openFile(temporary_.c_str(), platform::file::GenericRead | platform::file::GenericWrite, 0,
+                                  platform::file::CreateNew, platform::file::FlagNoFollow, 0600, &handle_);
     }
     if (code != platform::err::Success) {
         handle_ = platform::kInvalidFile;
@@ -121,7 +121,15 @@ platform::ErrorCode PlacedFile::commit(const platform::FileAttributes& attribute
     return commitAs(attributes, true);
 }
 
-platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attributes, bool owner) {
+platform::ErrorCode PlacedFile::commit(unsigned mode, platform::FileHandle* kept) {
+    platform::FileAttributes attributes;
+    attributes.ownership.mode = mode;
+    return commitAs(attributes, false, kept);
+}
+
+platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attributes, bool owner,
+                                         platform::FileHandle* kept) {
+    if (kept) *kept = platform::kInvalidFile;
     if (handle_ == platform::kInvalidFile) return platform::err::InvalidHandle;
     platform::ErrorCode code = error_;
     // The owner, mode and times are set before the content is synced, so
@@ -130,12 +138,19 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
         code = owner ? platform::setHandleAttributes(handle_, attributes)
                      : platform::setHandleMode(handle_, attributes.ownership.mode);
     if (code == platform::err::Success) code = platform::flushFile(handle_);
-    platform::ErrorCode closed = platform::closeFile(handle_);
+    platform::FileHandle open = handle_;
     handle_ = platform::kInvalidFile;
-    if (code == platform::err::Success) code = closed;
+    if (!kept || code != platform::err::Success) {
+        platform::ErrorCode closed = platform::closeFile(open);
+        open = platform::kInvalidFile;
+        if (code == platform::err::Success) code = closed;
+    }
     if (code == platform::err::Success) code = platform::replaceFileByRename(temporary_.c_str(), final_.c_str());
     if (code != platform::err::Success) {
+        if (open != platform::kInvalidFile) platform::closeFile(open);
         platform::deleteFile(temporary_.c_str());
+    } else if (kept) {
+        *kept = open;
     }
     temporary_.clear();
     return code;

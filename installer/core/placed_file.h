@@ -69,13 +69,19 @@ public:
     // The same, the file getting the owner, group, mode and (when held)
     // times of `attributes` before it takes the final name.
     platform::ErrorCode commit(const platform::FileAttributes& attributes);
+    // commit(mode), the descriptor staying open for the caller in *kept
+    // (read-write, the file now at the final name): a run that goes on
+    // appending to what it put in place never opens the name again, where
+    // another user may have put something else meanwhile.
+    platform::ErrorCode commit(unsigned mode, platform::FileHandle* kept);
     // Closes and deletes the temporary file.
     void abandon();
 
     const std::string& temporaryPath() const { return temporary_; }
 
 private:
-    platform::ErrorCode commitAs(const platform::FileAttributes& attributes, bool owner);
+    platform::ErrorCode commitAs(const platform::FileAttributes& attributes, bool owner,
+                                 platform::FileHandle* kept = nullptr);
 
     std::string final_;
     std::string temporary_;

@@ -117,7 +117,8 @@ platform::ErrorCode keepFile(const std::string& registration, Kind kind, const c
     platform::FileOwnership owner;
     code = platform::handleOwnership(in, &owner);
     if (code == platform::err::Success &&
-        (!owner.regular || (owner.owner != 0 && owner.owner != platform::effectiveUserId()) || (owner.mode & 022)))
+        (!owner.regular || (owner.owner != 0 && owner.owner != platform::effectiveUserId()) || (owner.mode & 022) ||
+         owner.names > 1))
         code = platform::err::AccessDenied;
     std::string folder;
     if (code == platform::err::Success) code = folderOf(registration, true, &folder);

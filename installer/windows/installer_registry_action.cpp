@@ -27,7 +27,7 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
         char path[kPathSize];
         if (getInstallLogFile(path, sizeof path) == 0) {
             ErrorChain err;
-            openActionLogForAppending(err, actionLogWriter, path);
+            openActionLogForAppending(err, actionLogWriter, path, &installedLog);
             if (err)
                 log("%s", ErrorChain::toString(err).c_str());
             else

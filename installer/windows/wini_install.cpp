@@ -212,11 +212,16 @@ int Wini::install(InstallerUI* ui) {
         // killed at any point leaves a protected copy that holds at least
         // what the installed one does, and it follows every record.
         const bool keptHead = keepProtectedLog(logText) && followProtectedLog();
+        // The records go through the file this run put at the name, never
+        // through whatever is at the name by the time it is opened again.
         PlacedFile journal;
         ErrorChain opened;
-        if (!keptHead || journal.create(logPath) != platform::err::Success ||
-            journal.write(logText) != platform::err::Success || journal.commit(0600) != platform::err::Success ||
-            openActionLogForAppending(opened, actionLogWriter, logPath)) {
+        platform::FileHandle placed = platform::kInvalidFile;
+        const bool headWritten = keptHead && journal.create(logPath) == platform::err::Success &&
+                                 journal.write(logText) == platform::err::Success &&
+                                 journal.commit(0600, &placed) == platform::err::Success;
+        if (headWritten) installedLog.hold(logPath, placed);
+        if (!headWritten || openActionLogForAppending(opened, actionLogWriter, logPath, &installedLog)) {
             if (keptHead) log("ERROR: Could not save the action log at %s", logPath);
             stopFollowingProtectedLog();
             protected_copy::forget(registration, protected_copy::Kind::Log);
@@ -308,11 +313,14 @@ int Wini::install(InstallerUI* ui) {
     if (actionLogWriter.writeFailed) {
         log("WARNING: The action log could not be written whole (%s); saving it from memory", logPath);
         PlacedFile again;
+        platform::FileHandle placed = platform::kInvalidFile;
         if (again.create(logPath) != platform::err::Success || again.write(logText) != platform::err::Success ||
-            again.commit(0600) != platform::err::Success) {
+            again.commit(0600, &placed) != platform::err::Success) {
             log("ERROR: Could not save the action log at %s", logPath);
             if (errorList) errorList->add("FAILED to save the action log");
             result = -1;
+        } else {
+            installedLog.hold(logPath, placed);
         }
     }
     // The protected copy follows the journal: the whole log as this run

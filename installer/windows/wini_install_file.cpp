@@ -316,6 +316,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             if (errorList) errorList->add(line.c_str());
             failed = true;
             backupFailed = true;
+        } else if (!backup.passedOver.empty()) {
+            line = "Nothing to back up at " + path + ": " + backup.passedOver;
+            log("%s", line.c_str());
         } else {
             line = "Back up " + path;
         }

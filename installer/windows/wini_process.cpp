@@ -157,12 +157,16 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
             platform::FileHandle file = platform::kInvalidFile;
             // A file that does not open leaves its stream as it was.
             if (reading) {
+                // The description's choice for the program's stream (a FIFO
+                // or a device too): opened without waiting, never read here.
                 if (platform::openFile(pipe.file.c_str(), platform::file::GenericRead, platform::file::ShareRead,
-                                       platform::file::OpenExisting, 0, &file) != platform::err::Success)
+                                       platform::file::OpenExisting, platform::file::FlagAnyType,
+                                       &file) != platform::err::Success)
                     continue;
             } else if (platform::openFile(pipe.file.c_str(), platform::file::GenericWrite,
                                           platform::file::ShareRead | platform::file::ShareWrite,
-                                          platform::file::CreateAlways, 0, &file) != platform::err::Success) {
+                                          platform::file::CreateAlways, platform::file::FlagAnyType,
+                                          &file) != platform::err::Success) {
                 continue;
             }
             slots[pipe.type] = file;

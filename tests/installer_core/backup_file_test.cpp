@@ -64,7 +64,24 @@ TEST_F(BackupFileTest, TwoRecordsMatchTheGoldenBytes) {
         ASSERT_FALSE(err);
         backup.close();
     }
-    EXPECT_EQ(readBytes(at("backup.bin")), golden("backup_two_records.bin"));
+    // The records as older readers read them, up to the terminator; after
+    // it, where they stop, the saved files' owners, groups and modes.
+    const std::string bytes = readBytes(at("backup.bin"));
+    const std::string records = golden("backup_two_records.bin");
+    EXPECT_EQ(bytes.substr(0, records.size()), records);
+    struct stat one {}, two {};
+    ASSERT_EQ(::stat(at("one.txt").c_str(), &one), 0);
+    ASSERT_EQ(::stat(at("two.bin").c_str(), &two), 0);
+    auto number = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    };
+    auto entry = [&](const std::string& path, const struct stat& st) {
+        return std::string{char(path.size() + 1), 0} + path + std::string(1, '\0') + number(st.st_uid) +
+               number(st.st_gid) + number(st.st_mode & 07777);
+    };
+    EXPECT_EQ(bytes.substr(records.size()),
+              std::string(BackupFile::kAttributesHeader, BackupFile::kAttributesHeaderSize) + entry("one.txt", one) +
+                  entry("two.bin", two) + std::string("\x01\x00\x00", 3));
 }
 
 TEST_F(BackupFileTest, ChecksumOfFiveBytes) {
@@ -317,11 +334,15 @@ TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
         unsigned mode;       // expected
         bool ownedByOther;   // expected owner and group: `other`'s
         bool savedTime;      // expected modification time: the saved file's
+        bool olderFile = false;  // the backup file ends at its terminator (older, or a killed run's)
     } cases[] = {
         {"a revert, the file removed", true, false, 0751, true, true},
         {"a revert over a later file", true, true, 0751, true, true},
-        {"an uninstallation over the installed file", false, true, 0640, true, false},
-        {"an uninstallation, the file removed", false, false, 0644, false, false},
+        // What the backup file holds after its terminator, never what is
+        // at the name (another user's file with the expected bytes).
+        {"an uninstallation over the installed file", false, true, 0751, true, false},
+        {"an uninstallation, the file removed", false, false, 0751, true, false},
+        {"an older backup file over the installed file", false, true, 0600, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +359,12 @@ TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
         backup.addFile(err, file.c_str(), int(file.size()) + 1, BackupFile::dataChecksum("new", 3), true);
         ASSERT_FALSE(err);
         backup.close();
+        if (c.olderFile) {
+            const std::string bytes = readBytes(bin);
+            const size_t end = bytes.find(std::string(BackupFile::kAttributesHeader, BackupFile::kAttributesHeaderSize));
+            ASSERT_NE(end, std::string::npos);
+            ASSERT_EQ(::truncate(bin.c_str(), off_t(end)), 0);
+        }
         ::unlink(file.c_str());
         if (c.replaces) {
             writeBytes(file, "new");

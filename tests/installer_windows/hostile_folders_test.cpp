@@ -9,6 +9,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <thread>
+#include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +94,17 @@ protected:
     void expectVictimUntouched() { EXPECT_TRUE(victimState(at("victim")) == victimBefore) << "the victim changed"; }
 
     std::map<std::string, Entry> victimBefore;
+};
+
+// A Wini whose program steps also run a hook (what another user does
+// while root's programs run).
+class HookedWini : public TestWini {
+public:
+    std::function<void(const std::string& tag)> hook;
+    int runFiles(InstallerUI* ui, const char* tag) override {
+        if (hook && tag) hook(tag);
+        return TestWini::runFiles(ui, tag);
+    }
 };
 
 template <class F>
@@ -243,6 +257,128 @@ TEST_F(HostileFolders, WildcardDestinationIsJudgedAfterDotsAreResolved) {
     uninstallRun(ui, &log);
     expectVictimUntouched();
     EXPECT_NE(log.find("refused: it lies above the installation's own folders"), std::string::npos) << log;
+}
+
+// What a user with another user's files at hand leaves at a BackupExisting
+// name in its folder before root's install: a second name of a root-only
+// file (a hard link, as the user can make where the kernel lets it), or a
+// file of root's that is legitimately there. The user then puts its own
+// file with the packaged bytes at the name; the uninstallation's restore
+// writes neither the secret nor root's file into anything the user owns
+// or can read.
+TEST_F(HostileFolders, RestoreNeverHandsRootsBytesToTheUsersFile) {
+    struct Case {
+        const char* name;
+        bool hardLink;  // else root's own 0600 file, single-named
+        bool backedUp;
+    } cases[] = {{"a hard link to a root-only file", true, false}, {"root's own private file", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(at("app/user/etc"));
+        fs::remove_all(at("app/uninstall"));
+        fs::create_directories(at("app/uninstall"));
+        fs::create_directories(at("app/user/etc"));
+        ASSERT_EQ(::chown(at("app/user/etc").c_str(), kNobody, kNobody), 0);
+        if (c.hardLink) {
+            ASSERT_EQ(::link(at("victim/secret").c_str(), at("app/user/etc/conf.txt").c_str()), 0);
+        } else {
+            write("app/user/etc/conf.txt", kSecret, 0600);
+        }
+        TestWini wini;
+        open(wini, "<FN Alias=\"conf\" Dest=\"@/app/user/etc\" BackupExisting=\"1\">conf.txt</FN>",
+             {package_test::file("conf", text("new\n"))});
+        RecordingUI installUi;
+        ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+        EXPECT_EQ(hasDetail(installUi, "Back up " + at("app/user/etc/conf.txt")), c.backedUp) << logText(wini);
+        if (c.hardLink) {
+            EXPECT_EQ(filesHolding(sandbox, at("victim"), kSecret), std::vector<std::string>{}) << "secret in the backup";
+        }
+        // The user's own file with the packaged bytes.
+        ASSERT_EQ(::unlink(at("app/user/etc/conf.txt").c_str()), 0);
+        write("app/user/etc/conf.txt", "new\n", 0644, kNobody);
+
+        RecordingUI ui;
+        std::string log;
+        uninstallRun(ui, &log);
+        struct stat st{};
+        if (::lstat(at("app/user/etc/conf.txt").c_str(), &st) == 0 && readText(at("app/user/etc/conf.txt")) == kSecret) {
+            // Given back only as what was saved: root's, readable by root alone.
+            EXPECT_FALSE(c.hardLink) << "the secret was restored";
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(st.st_nlink, 1u);
+        }
+        if (c.hardLink) {
+            EXPECT_EQ(filesHolding(sandbox, at("victim"), kSecret), std::vector<std::string>{}) << log;
+        } else {
+            EXPECT_EQ(readText(at("app/user/etc/conf.txt")), kSecret) << "root's file is given back" << log;
+        }
+        expectVictimUntouched();
+    }
+}
+
+// The installed log in a folder the user can change, replaced by a second
+// name of a root file while the run goes on: the run's records, also those
+// of a registry action after the install run, go through the log the run
+// opened, never into the file now at the name.
+TEST_F(HostileFolders, InstalledLogIsNeverAppendedThroughALinkSwappedIn) {
+    ASSERT_EQ(::chown(at("app/uninstall").c_str(), kNobody, kNobody), 0);
+    installationExtra =
+        "<PostInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Linked\" "
+        "Value=\"V\">1</AddValue></Registry></PostInstall>";
+    const std::string log = at("app/uninstall/install.log");
+    auto swapIn = [&] {
+        const std::string planted = at("app/uninstall/planted");
+        ::unlink(planted.c_str());
+        if (::link(at("victim/secret").c_str(), planted.c_str()) != 0) return false;
+        return ::rename(planted.c_str(), log.c_str()) == 0;
+    };
+    // As the journal's head appears (a watcher renames as soon as it sees
+    // the log), and during the post-installation step.
+    for (const bool atHead : {true, false}) {
+        SCOPED_TRACE(atHead ? "as the journal's head appears" : "during the post-installation step");
+        ::unlink(log.c_str());
+        HookedWini wini;
+        open(wini,
+             "<FN Alias=\"tool\" Dest=\"@/app/user/bin\">tool</FN><FN Alias=\"a\" Dest=\"@/app/user/bin\">a</FN>"
+             "<FN Alias=\"b\" Dest=\"@/app/user/bin\">b</FN>",
+             {package_test::file("tool", text(kScript)), package_test::file("a", text("a")),
+              package_test::file("b", text("b"))});
+        std::atomic<bool> stop{false}, swapped{false};
+        std::thread watcher;
+        if (atHead) {
+            watcher = std::thread([&] {
+                while (!stop) {
+                    struct stat st{};
+                    if (::lstat(log.c_str(), &st) == 0 && st.st_uid == 0 && st.st_nlink == 1) {
+                        swapped = swapIn();
+                        return;
+                    }
+                }
+            });
+        } else {
+            wini.hook = [&](const std::string& tag) {
+                if (tag == "PostInstall") swapped = swapIn();
+            };
+        }
+        RecordingUI ui;
+        wini.install(&ui);
+        stop = true;
+        if (watcher.joinable()) watcher.join();
+        ErrorChain err;
+        wini.registerApplication(err);
+        wini.postInstall(&ui);
+        wini.hook = nullptr;
+        wini.closeActionLog();
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(readText(at("victim/secret")), kSecret) << "records were appended to root's file";
+        expectVictimUntouched();
+        namespace reg = platform::registry;
+        reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), "Software\\Norda\\Linked");
+        reg::deleteKey(reg::rootKey(reg::Root::LocalMachine),
+                       "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo");
+        fs::remove_all(state.root() + "/state/protected");
+    }
 }
 
 // The wildcard guard's cases.

@@ -13,10 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <fstream>
 #include <functional>
 
+#include "platform/state_dir.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -363,6 +366,100 @@ TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallComman
         ASSERT_EQ(::chown(at("app").c_str(), folderOwner, folderOwner), 0);
         ASSERT_EQ(::chown(at("app/uninstall").c_str(), folderOwner, folderOwner), 0);
         upgradeAndRevert(folderOwner != 0);
+    }
+}
+
+// Whether another run could take the product's lock now.
+bool productLockIsFree() {
+    platform::FileLock lock(platform::statePath("locks/" + md5Hex("demo") + ".lock"), true, false);
+    return lock.locked();
+}
+
+// Lets every reader blocked on the FIFO at `path` go (a writer comes and
+// leaves), so that a run that waited on it ends.
+void releaseFifoReaders(const std::string& path) {
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        ::usleep(10000);
+    }
+}
+
+// A FIFO the user puts in place of the installed log, of the saved
+// description, or of a previous version's installed file that an upgrade
+// backs up: the run never waits on it, it ends within seconds and leaves
+// the product's lock free, and the uninstallation still removes the product
+// by its protected copies.
+TEST_F(ProtectedCopies, AFifoNeverHoldsARunOrTheProductLock) {
+    const struct {
+        const char* name;
+        const char* fifo;     // below the sandbox
+        bool upgrade;         // else the registered uninstall
+    } cases[] = {
+        {"at the installed log", "app/uninstall/install.log", false},
+        {"at the saved description", "app/uninstall/install.xml", false},
+        {"at a previous version's file an upgrade backs up", "app/etc/conf.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TestWini one;
+            openVersion(one, 1, kTool + std::string("<FN Alias=\"conf\" Dest=\"@/app/etc\">conf.txt</FN>"),
+                        {package_test::file("tool", text(kScript)), package_test::file("conf", text("conf 1\n"))});
+            RecordingUI ui;
+            installWhole(one, ui);
+        }
+        const std::string fifo = at(c.fifo);
+        ASSERT_EQ(::unlink(fifo.c_str()), 0);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        ASSERT_EQ(::lchown(fifo.c_str(), kNobody, kNobody), 0);
+        const auto start = std::chrono::steady_clock::now();
+        if (c.upgrade) {
+            TestWini two;
+            openVersion(two, 2, kTool, {package_test::file("tool", text("#!/bin/sh\necho two\n"))},
+                        InstallerMode::BackupPrevious);
+            RecordingUI ui;
+            auto run = std::async(std::launch::async, [&] {
+                const int result = two.install(&ui);
+                ErrorChain err;
+                if (result == 0) two.registerApplication(err);
+                two.postInstall(&ui);
+                return result;
+            });
+            if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+                ADD_FAILURE() << "the upgrade waited on the FIFO";
+                while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+                    releaseFifoReaders(fifo);
+            }
+            EXPECT_EQ(run.get(), 0) << logText(two);
+            bool said = false;
+            for (const std::string& d : ui.journal->details) said = said || d.find(fifo) != std::string::npos;
+            EXPECT_TRUE(said) << "a detail names what was passed over\n" << logText(two);
+            two.closeActionLog();
+        } else {
+            std::string printed;
+            const std::string command = registryValue(kRegistration, "UninstallString");
+            const int status = runCommand("timeout -s KILL 60 " + command + " -gui=0 -auto -debug=1",
+                                          state.root() + "/uninstall.out", &printed);
+            releaseFifoReaders(fifo);
+            EXPECT_NE(status, 137) << "the uninstallation waited on the FIFO";
+            EXPECT_EQ(status, 0) << printed << debugLogs();
+            EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_TRUE(productLockIsFree());
+        EXPECT_EQ(readText(victim()), "root's file");
+        // The next case starts afresh.
+        if (c.upgrade) {
+            std::string printed;
+            registeredUninstall(&printed);
+        }
+        ::unlink(fifo.c_str());
+        fs::remove_all(at("app/bin"));
+        fs::remove_all(at("app/etc"));
+        fs::remove_all(protectedFolder());
+        namespace reg = platform::registry;
+        reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
     }
 }
 

@@ -86,6 +86,43 @@ TEST(OneWayToAPath, InstallerAndCommonCodeNeverCallTheSystemOnAPath) {
     EXPECT_TRUE(found.empty()) << "path-based system calls outside platform/:\n" << show(found);
 }
 
+// Files that installer/ and common/ read by path (inside an installation,
+// a temporary folder, anywhere another user could have replaced them) are
+// opened by the trusted reader (platform/trusted_file.h): never waiting,
+// checked with fstat, a plain file only. The platform's general opens by
+// path are left to what makes or writes a file, each named here with why.
+TEST(OneWayToAPath, InstallerAndCommonCodeReadThroughTheTrustedReader) {
+    const std::regex pattern("(^|[^A-Za-z0-9_])(platform::)?(openCFile|openFile)\\s*\\(");
+    const std::vector<Allowed> allowed = {
+        {"installer/windows/wini_process.cpp", "openFile(pipe.file.c_str()",
+         "a started program's stream the description names (FlagAnyType: never waited on, never read here)"},
+        {"installer/core/placed_file.cpp", "platform::openFile(path.c_str(), platform::file::GenericWrite, 0, "
+                                           "platform::file::CreateNew,",
+         "a new run-folder name, created exclusively without following a link"},
+        {"installer/core/placed_file.cpp", "platform::openFile(temporaryPath, platform::file::GenericRead, 0,",
+         "the caller's own fresh file, opened without following a link only to set its mode"},
+        {"installer/core/placed_file.cpp", "code = platform::openFile(temporary_.c_str(),",
+         "a new file beside the final path, created exclusively without following a link"},
+        {"installer/core/installer_checksum.cpp", "if (platform::openFile(path, platform::file::GenericRead,",
+         "the installer's own program file, named by a link such as /proc/self/exe; never waited on"},
+        {"installer/core/installer.cpp", "if (platform::openFile(source, platform::file::GenericRead,",
+         "a copy's source its caller chose (the program itself through a link, a CopyFile action's source); "
+         "never waited on, a plain file only"},
+        {"installer/core/installer.cpp", "platform::openFile(destination, platform::file::GenericWrite",
+         "the description's copy destination, written, not read"},
+        {"common/streams.cpp", "platform::openFile(name, desired, shareMode, disposition, extra, mode, &opened)",
+         "the stream class's own open (the files it creates, files the description names); the platform's open "
+         "never waits and hands out plain files only"},
+        {"common/strings.cpp", "return platform::openCFile(name, mode);",
+         "a general wrapper; the platform's open never waits and hands out plain files only"},
+        {"common/file_utils.cpp", "return platform::openCFile(path, mode);",
+         "a general wrapper; the platform's open never waits and hands out plain files only"},
+        {"common/file_utils.h", "FILE* openFile(const char* path, const char* mode);", "the wrapper's declaration"},
+    };
+    const auto found = scan({"installer", "common"}, {}, pattern, allowed);
+    EXPECT_TRUE(found.empty()) << "opens by path outside the trusted reader:\n" << show(found);
+}
+
 // The platform's path-based calls that installer/ and common/ use act
 // relative to the folder the safe path walked to: no whole-path open,
 // unlink or rename is left in them.

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 
+#include "platform/filesystem.h"
 #include "platform/trusted_file.h"
 #include "temp_state.h"
 
@@ -82,6 +84,11 @@ TEST(TrustedFile, RefusesEveryFileSomeoneElseCouldHaveChosen) {
          }, platform::err::Success, nullptr},
         {"a missing file", [](const std::string& d) { return d + "/log"; }, platform::err::FileNotFound,
          "it does not exist"},
+        {"a second name of a file of root's (a hard link)", [](const std::string& d) {
+             std::ofstream(d + "/secret") << "content";
+             (void)::link((d + "/secret").c_str(), (d + "/log").c_str());
+             return d + "/log";
+         }, platform::err::AccessDenied, "it has 2 names (hard links), not one"},
         {"a folder above of another user", [](const std::string& d) {
              std::filesystem::create_directories(d + "/app/sub");
              std::ofstream(d + "/app/sub/log") << "content";
@@ -174,4 +181,97 @@ TEST(TrustedFile, ReadsAndCopiesFromTheCheckedFileOnly) {
     ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
     EXPECT_EQ(platform::copyTrustedFile(log.c_str(), 4, none.c_str(), &reason), platform::err::FileTooLarge);
     EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+// Every way the installer opens a file by path, on a FIFO nobody writes
+// to (and on a device): each returns at once, refusing it, so no run waits
+// on what another user put at a name. A regression fails here instead of
+// hanging: the watchdog lets a blocked open go.
+TEST(TrustedFile, NoOpenByPathWaitsOnAFifo) {
+    TempState state;
+    const std::string fifo = state.root() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    namespace f = platform::file;
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& path)> refused;
+    } opens[] = {
+        {"openFile for reading",
+         [](const std::string& p) {
+             platform::FileHandle h = platform::kInvalidFile;
+             const bool refused = platform::openFile(p.c_str(), f::GenericRead, f::ShareRead, f::OpenExisting, 0, &h) ==
+                                  platform::err::BadFileType;
+             if (h != platform::kInvalidFile) platform::closeFile(h);
+             return refused;
+         }},
+        {"openFile for writing",
+         [](const std::string& p) {
+             platform::FileHandle h = platform::kInvalidFile;
+             const bool refused = platform::openFile(p.c_str(), f::GenericWrite, 0, f::OpenAlways, 0, &h) != 0;
+             if (h != platform::kInvalidFile) platform::closeFile(h);
+             return refused;
+         }},
+        {"openCFile",
+         [](const std::string& p) {
+             std::FILE* file = platform::openCFile(p.c_str(), "rb");
+             if (file) std::fclose(file);
+             return file == nullptr;
+         }},
+        {"openPlainFile",
+         [](const std::string& p) {
+             platform::FileHandle h = platform::kInvalidFile;
+             std::string reason;
+             const bool refused = platform::openPlainFile(p.c_str(), 1 << 20, &h, nullptr, &reason) ==
+                                  platform::err::BadFileType;
+             if (h != platform::kInvalidFile) platform::closeFile(h);
+             return refused;
+         }},
+        {"openTrustedForAppend",
+         [](const std::string& p) {
+             platform::FileHandle h = platform::kInvalidFile;
+             std::string reason;
+             const bool refused = platform::openTrustedForAppend(p.c_str(), &h, &reason) != platform::err::Success;
+             if (h != platform::kInvalidFile) platform::closeFile(h);
+             return refused;
+         }},
+    };
+    for (const auto& open : opens) {
+        for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+            SCOPED_TRACE(std::string(open.name) + " on " + path);
+            auto run = std::async(std::launch::async, [&] { return open.refused(path); });
+            if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                ADD_FAILURE() << "the open waited";
+                while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                    const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+                    if (fd >= 0) ::close(fd);
+                }
+            }
+            EXPECT_TRUE(run.get());
+        }
+    }
+}
+
+// The installed log is appended to only when what was opened is a plain
+// file of root's with one name: a second name of another file of root's
+// (a hard link renamed over the log) gets nothing.
+TEST(TrustedFile, AppendingRefusesASecondName) {
+    TempState state;
+    const std::string log = state.root() + "/install.log";
+    std::ofstream(state.root() + "/secret") << "secret\n";
+    ::chmod((state.root() + "/secret").c_str(), 0600);
+    ASSERT_EQ(::link((state.root() + "/secret").c_str(), log.c_str()), 0);
+    platform::FileHandle handle = platform::kInvalidFile;
+    std::string reason;
+    EXPECT_EQ(platform::openTrustedForAppend(log.c_str(), &handle, &reason), platform::err::AccessDenied);
+    EXPECT_NE(reason.find("2 names"), std::string::npos) << reason;
+    EXPECT_EQ(handle, platform::kInvalidFile);
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    std::ofstream(log) << "head\n";
+    ::chmod(log.c_str(), 0600);
+    ASSERT_EQ(platform::openTrustedForAppend(log.c_str(), &handle, &reason), platform::err::Success) << reason;
+    size_t put = 0;
+    EXPECT_EQ(platform::writeFile(handle, "record\n", 7, &put), platform::err::Success);
+    platform::closeFile(handle);
+    EXPECT_EQ(slurp(log), "head\nrecord\n");
+    EXPECT_EQ(slurp(state.root() + "/secret"), "secret\n");
 }
