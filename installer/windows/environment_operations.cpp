@@ -246,10 +246,11 @@ ErrorCode undoEnvironmentAdd(const EnvKey& place, const std::string& variable, s
     const bool inserted = !item.empty() && item.back() == ';';
     if (inserted) item.pop_back();
     // A variable already gone holds nothing to erase (an interrupted run
-    // records the change before making it).
+    // records the change before making it; someone may have deleted it
+    // since): the undo is done.
     std::string current;
     ValueType type{};
-    if (!readEnvironmentValue(place, variable, &current, &type)) return true;
+    if (!readEnvironmentValue(place, variable, &current, &type)) return err::Success;
     return eraseFromEnvironmentValue(place, variable, item, !inserted);
 }
 
