@@ -2,13 +2,36 @@
 // system error codes, because callers pass them on as the codes of their
 // error records and branch on them; a Windows backend returns the system's
 // own codes unchanged.
+//
+// ErrorCode is a number a bool does not turn into: `return true;` or
+// `return ok;` from a function that returns one does not compile, where a
+// plain integer would read as error 1 ("the function is not valid here")
+// or, worse, turn a failure into success. It converts back to its number
+// on its own, so comparisons, switches, arithmetic and formatting with
+// "%u" through an explicit `unsigned(code)` stay as they are.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace platform {
 
-using ErrorCode = std::uint32_t;
+class ErrorCode {
+public:
+    constexpr ErrorCode() noexcept = default;
+    // Any integer (the numbers below, errno-derived codes, codes read
+    // back from files); never a bool.
+    template <typename Integer,
+              std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int> = 0>
+    constexpr ErrorCode(Integer code) noexcept : code_(static_cast<std::uint32_t>(code)) {}
+    ErrorCode(bool) = delete;
+
+    constexpr operator std::uint32_t() const noexcept { return code_; }
+    constexpr std::uint32_t value() const noexcept { return code_; }
+
+private:
+    std::uint32_t code_ = 0;
+};
 
 namespace err {
 inline constexpr ErrorCode Success = 0;

@@ -110,6 +110,16 @@ bool recordIs(const std::string& line, const char* key) {
     return line.size() >= n && line.compare(0, n, key) == 0;
 }
 
+const char* logFieldFault(std::string_view text) {
+    for (char c : text) {
+        if (c == '\t') return "it holds a TAB";
+        if (c == '\r' || c == '\n') return "it holds a line break";
+        if (c > '\t' && c < '\r') return "it holds a control character";
+    }
+    if (!text.empty() && text.back() == ' ') return "it ends with a blank";
+    return nullptr;
+}
+
 std::string recordFields(const std::string& line) {
     return std::string(recordFieldsView(line));
 }

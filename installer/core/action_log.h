@@ -99,6 +99,15 @@ bool recordIs(const std::string& line, const char* key);
 // Anything else (a damaged or unknown line) is counted as unreadable.
 bool isReadableRecord(const std::string& line);
 
+// Why a text cannot be a field of a record and be read back as written, or
+// null when it can: a TAB would end the field, a line break the record (and
+// what follows would be read as a record of its own), and the readers trim
+// a line's end (blanks and the characters TAB to CR), so neither such a
+// control character nor a blank at the end survives. The same holds for
+// the lines of the cleanup log. Checked before the change a record
+// describes is made.
+const char* logFieldFault(std::string_view text);
+
 // The record's fields: the text after the first run of TABs (empty when
 // the line has no TAB).
 std::string recordFields(const std::string& line);

@@ -155,6 +155,11 @@ ErrorChain& DialogManager::initInstaller(ErrorChain& err) {
         if (installer_->initEmbeddedInstallations(err)) return err;
     }
     const int result = installer_->initialize(ui_);
+    if (result != 0 && !installer_->loadRefusal.empty()) {
+        newError(err, "Installer::readFileSets", result, "%s", installer_->loadRefusal.c_str());
+        return wrapError(err, err, "DialogManager::initInstaller", result,
+                         "Exctacting information for installation failed.");
+    }
     if (result != 0)
         return newError(err, "DialogManager::initInstaller", result, "Exctacting information for installation failed.");
     return err;

@@ -99,7 +99,12 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
     } else if (std::strcmp(name, "UnregisterApplication") == 0) {
         if (installer_->hasActionLog()) {
             char fullName[1024] = {};
-            if (installer_->getFullname(fullName, sizeof fullName) != 0)
+            if (installer_->removalKeptForAnotherTry) {
+                // The removal failed: the registered command is what
+                // another try runs.
+                log("The registration is kept: the uninstallation failed");
+                r = 1;
+            } else if (installer_->getFullname(fullName, sizeof fullName) != 0)
                 r = 1;
             else
                 r = installer_->unregisterApplication(fullName) ? 0 : 1;

@@ -327,6 +327,9 @@ public:
     static int parseFontWeight(const char* text);
     // Appends every named file set and its files to the tables; always 0.
     int readFileSets();
+    // Why the description was refused at load (a packaged file whose name
+    // the logs cannot record), for the message of the failed start.
+    std::string loadRefusal;
     // "Uninstall" (1) and "Cleanup" (2) of a Log attribute; 1 without one.
     static int parseUninstallFlags(const char* text);
     // "alias/file" reads from the embedded installation with that alias.
@@ -513,6 +516,10 @@ public:
     bool removeFirewallEntry(const char* entry, InstallerUI* ui);
     // The counts of the last uninstall run.
     UninstallCounts uninstallCounts;
+    // Set for the rest of the run once an uninstall failed: what another
+    // try needs (the registration among it) is kept, whatever dialog
+    // comes later.
+    bool removalKeptForAnotherTry = false;
 
     // ---- the run's journal and the product's lock (installer_journal.cpp) ----
     // One run per product: an exclusive lock in the state directory, taken

@@ -11,6 +11,7 @@
 #include "installer/core/file_modification.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "platform/filesystem.h"
 #include "platform/trusted_file.h"
 
 namespace {
@@ -95,8 +96,16 @@ bool Installer::undoFileModification(const char* entry, InstallerUI* ui) {
         outcome = Failed;
         if (target.empty() || target[0] != '/') {
             log("ERROR: Refusing to undo a modification of a relative or empty path \"%s\"", target.c_str());
+        } else if (!platform::pathExists(target.c_str())) {
+            // The file is gone, and the lines with it: done.
+            outcome = Done;
         } else if (std::string refused; !loadTrustedSource(sourcePath.c_str(), source, refused)) {
-            if (!refused.empty()) {
+            // A source that is gone (a retry after an uninstallation that
+            // deleted it) cannot say which lines to take out: what is
+            // left is reported, and the uninstallation goes on.
+            if (!sourcePath.empty() && !platform::pathExists(sourcePath.c_str())) {
+                outcome = Missing;
+            } else if (!refused.empty()) {
                 const std::string refusal =
                     "ERROR: The modification source " + sourcePath + " is refused: " + refused;
                 log("%s", refusal.c_str());

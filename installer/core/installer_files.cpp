@@ -8,6 +8,7 @@
 
 #include "common/paths.h"
 #include "common/text_utils.h"
+#include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 
 namespace {
@@ -99,6 +100,19 @@ int Installer::readFileSets() {
                     if (*p != '/' && *p != ':' && *p != '\\') derived[length++] = *p;
                 derived[length] = 0;
                 alias = derived;
+            }
+            // A file the logs record must have a name (and, when it needs no
+            // expansion, a destination) that their lines can carry: refused
+            // here, before anything is installed. An expanded destination
+            // is checked by the run before its file is written.
+            const int logFlags = parseUninstallFlags(document.GetAttribute(node, "Log"));
+            const char* destText = document.GetAttribute(node, "Dest");
+            const char* fault = logFlags && lookUpSizes ? logFieldFault(afterLastSeparator(fn.text)) : nullptr;
+            if (!fault && logFlags && lookUpSizes && destText && !std::strchr(destText, '[')) fault = logFieldFault(destText);
+            if (fault) {
+                loadRefusal = std::string("The packaged file \"") + fn.text + "\" cannot be recorded in the logs: " + fault;
+                log("ERROR: %s", loadRefusal.c_str());
+                return -1;
             }
             file.name = fileTexts.keep(afterLastSeparator(fn.text), FileDescriptor::kNameLimit);
             file.dest = fileTexts.keep(document.GetAttribute(node, "Dest"), FileDescriptor::kDestLimit);

@@ -191,8 +191,10 @@ int Installer::uninstallPreviousInstallation(InstallerUI* ui) {
         char bounded[512];
         copyBounded(bounded, name, sizeof bounded);
         if (!isApplicationInstalled(bounded, 0)) continue;
-        result |= runIntegratedUninstall(ui, bounded, nullptr, false);
-        if (unregisterApplication(bounded)) protected_copy::removeAll(bounded);
+        const int removed = runIntegratedUninstall(ui, bounded, nullptr, false);
+        result |= removed;
+        // A removal that failed keeps its registration for another try.
+        if (removed == 0 && unregisterApplication(bounded)) protected_copy::removeAll(bounded);
     }
     char fullName[512] = {};
     if (getFullname(fullName, sizeof fullName) != 0) throw InstallerError("ERROR: Could not obtain Application name");

@@ -458,8 +458,11 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         const RegistryKeyEntry& entry = registryKeys[i];
         if (entry.number == 0) continue;
         WinRegistryOperations::deleteKey(entry.text, entry.path, entry.number);
-        // What the installation created and is still there (a key holding
-        // sub-keys added since) is not undone.
+        // What the installation created and is still there is looked at
+        // from its deepest level up: a key that now holds keys someone
+        // else added stays with them (and so do the created keys above
+        // it), which is no failure; a created key still there for any
+        // other reason is one.
         std::vector<std::string> parts;
         std::string current;
         for (const char* p = entry.path; *p; ++p) {
@@ -471,19 +474,30 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             }
         }
         if (!current.empty()) parts.push_back(current);
-        if (parts.size() >= entry.number) {
-            std::string top;
-            for (size_t k = 0; k + entry.number < parts.size() + 1; ++k) top += (k ? "\\" : "") + parts[k];
-            int64_t root = getRegistryRootKey(entry.text);
-            platform::registry::KeyHandle* key = nullptr;
-            if (root != kInvalidRegistryRoot &&
-                platform::registry::openKey(platform::registry::rootKey(platform::registry::Root(uint32_t(root))), top,
-                                            platform::registry::access::Read, &key) == platform::err::Success) {
-                platform::registry::closeKey(key);
+        const int64_t root = getRegistryRootKey(entry.text);
+        if (parts.size() < entry.number || root == kInvalidRegistryRoot) continue;
+        namespace reg = platform::registry;
+        for (size_t depth = parts.size(); depth + entry.number > parts.size(); --depth) {
+            std::string created;
+            for (size_t k = 0; k < depth; ++k) created += (k ? "\\" : "") + parts[k];
+            reg::KeyHandle* key = nullptr;
+            if (reg::openKey(reg::rootKey(reg::Root(uint32_t(root))), created, reg::access::Read, &key) !=
+                platform::err::Success)
+                continue;
+            std::uint32_t subKeys = 0, values = 0;
+            const bool holdsKeys = reg::queryInfoKey(key, &subKeys, &values) == platform::err::Success && subKeys > 0;
+            reg::closeKey(key);
+            const std::string name = std::string(entry.text) + "\\" + created;
+            if (holdsKeys) {
+                const std::string text = "Kept registry key " + name + ": it holds keys the installation did not create";
+                log("%s", text.c_str());
+                if (ui) ui->addDetail(text.c_str(), false);
+            } else {
                 ++counts.registry;
                 failed = true;
-                report(std::string("FAILED to remove registry key ") + entry.text + "\\" + top, false);
+                report("FAILED to remove registry key " + name, false);
             }
+            break;
         }
     }
 
@@ -493,6 +507,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // registered command again.
     const bool keptForAnotherTry = failed;
     if (keptForAnotherTry) {
+        removalKeptForAnotherTry = true;
         const char* text = "The registration, the uninstaller and its log are kept for another try";
         log("%s", text);
         if (ui) ui->addDetail(text, true);

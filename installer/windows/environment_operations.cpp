@@ -9,6 +9,7 @@
 
 #include "common/log_console.h"
 #include "common/secret_values.h"
+#include "installer/core/action_log.h"
 #include "installer/core/error_list.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -57,12 +58,13 @@ ErrorCode writeEnvironmentValue(const EnvKey& place, const std::string& variable
     return e;
 }
 
-// Success (also when there was no such value), or why the store refused.
+// Success (also when there was no such value, or no environment key to
+// hold one), or why the store refused.
 ErrorCode deleteEnvironmentValue(const EnvKey& place, const std::string& variable) {
     KeyHandle* key = nullptr;
     if (const ErrorCode e =
             openKey(rootKey(place.root), place.path, access::Read | access::SetValue | access::CreateSubKey, &key))
-        return e;
+        return e == err::FileNotFound || e == err::PathNotFound ? err::Success : e;
     ErrorCode e = deleteValue(key, variable);
     closeKey(key);
     return e == err::FileNotFound ? err::Success : e;
@@ -162,13 +164,27 @@ std::string undoLine(ErrorCode result, const char* verb, const char* failedVerb,
     return result == err::Success ? verb + variable : withReason(failedVerb + variable, result);
 }
 
+// A change whose entry the action log could not carry (a name or value
+// with a TAB or a line break) is refused before it is made.
+bool refusedForLog(const std::string& name, const std::vector<const std::string*>& texts, EnvOutcome* outcome) {
+    const char* fault = logFieldFault(name);
+    for (const std::string* text : texts)
+        if (!fault) fault = logFieldFault(*text);
+    if (!fault) return false;
+    *outcome = {false, withReason("FAILED to change " + cut(name, 511), err::InvalidParameter) +
+                           " (the change cannot be recorded in the action log: " + fault + ")"};
+    return true;
+}
+
 // Replace: the previous value goes into the entry ("REPLACE"), or the
 // variable is created ("CREATE").
 EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, const std::string& text, bool expandable,
                                const EntryOut& entry) {
     std::string current;
     ValueType currentType{};
-    if (readEnvironmentValue(place, name, &current, &currentType)) {
+    const bool present = readEnvironmentValue(place, name, &current, &currentType);
+    if (EnvOutcome refused; refusedForLog(name, {&text, &current}, &refused)) return refused;
+    if (present) {
         setEntry(entry, "REPLACE\t" + name + "\t" + current);
         const ErrorCode e =
             writeEnvironmentValue(place, name, text, expandable ? ValueType::ExpandString : currentType);
@@ -185,7 +201,9 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
                                  bool expandable, const EntryOut& entry, bool insert) {
     std::string current;
     ValueType currentType{};
-    if (!readEnvironmentValue(place, name, &current, &currentType)) {
+    const bool present = readEnvironmentValue(place, name, &current, &currentType);
+    if (EnvOutcome refused; refusedForLog(name, {&text}, &refused)) return refused;
+    if (!present) {
         // A new variable that holds a secret is undone as a whole: its
         // record cannot name the item it would take out.
         setEntry(entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text);
@@ -228,13 +246,14 @@ ErrorCode restoreEnvironmentValue(const EnvKey& place, const std::string& variab
 }
 
 // Takes the item out of the variable's list (the last occurrence for an
-// append, the first for an insert); a variable left empty is removed.
-// FileNotFound when the variable is missing.
+// append, the first for an insert); a variable left empty is removed. A
+// variable that is missing, or no longer lists the item, holds nothing to
+// take out: done.
 ErrorCode eraseFromEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& item,
                                     bool last) {
     std::string current;
     ValueType type{};
-    if (!readEnvironmentValue(place, variable, &current, &type)) return err::FileNotFound;
+    if (!readEnvironmentValue(place, variable, &current, &type)) return err::Success;
     if (!eraseListItem(&current, item, last)) return err::Success;
     return current.empty() ? deleteEnvironmentValue(place, variable)
                            : writeEnvironmentValue(place, variable, current, type);
@@ -246,10 +265,8 @@ ErrorCode undoEnvironmentAdd(const EnvKey& place, const std::string& variable, s
     const bool inserted = !item.empty() && item.back() == ';';
     if (inserted) item.pop_back();
     // A variable already gone holds nothing to erase (an interrupted run
-    // records the change before making it).
-    std::string current;
-    ValueType type{};
-    if (!readEnvironmentValue(place, variable, &current, &type)) return true;
+    // records the change before making it; someone may have deleted it
+    // since): the undo is done.
     return eraseFromEnvironmentValue(place, variable, item, !inserted);
 }
 

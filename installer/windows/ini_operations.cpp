@@ -10,6 +10,7 @@
 #include "common/ini_files.h"
 #include "common/log_console.h"
 #include "common/secret_values.h"
+#include "installer/core/action_log.h"
 #include "platform/filesystem.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -114,6 +115,14 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
     char present[512] = {};
     readIniValue(file, section, key, "", present, sizeof present);
     const bool replaced = present[0] != 0;
+    // An entry the action log could not carry is refused before the change.
+    const char* fault = nullptr;
+    for (const char* text : {file, section, key, value, static_cast<const char*>(present)})
+        if (!fault) fault = logFieldFault(text);
+    if (fault)
+        return {false, cut(withReason(iniLine("FAILED to change ", section, key, file), err::InvalidParameter) +
+                               " (the change cannot be recorded in the action log: " + fault + ")",
+                           1559)};
     const std::string sectionId = std::string(file) + "\n" + lowerAscii(section);
     const std::string keyId = sectionId + "\n" + key;
     if (replaced && creations && creations->keys.count(keyId)) {
@@ -144,9 +153,11 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
                          : changeLine(ok, "Create ", "FAILED to create ", section, key, file, reason)};
 }
 
-// The undo of a replacement: the previous value, where the key stands.
+// The undo of a replacement: the previous value, where the key stands. A
+// file someone has deleted since is not made again for it: done.
 bool restoreIniValue(const std::string& file, const std::string& section, const std::string& key,
                      const std::string& previous, ErrorCode* reason) {
+    if (!platform::pathExists(file.c_str())) return true;
     return ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), previous.c_str(), nullptr, reason) == 1;
 }
 

@@ -107,7 +107,8 @@ bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
     while (*p == '\t') ++p;
     std::string path = cut(p, 1559);
     ErrorCode e = platform::shortcuts::removeShortcut(path);
-    bool ok = e == err::Success || e == err::FileNotFound;
+    // Gone already, or its folder with it: done.
+    bool ok = e == err::Success || e == err::FileNotFound || e == err::PathNotFound;
     if (ui) {
         ui->keepAlive();
         detail(ui, ok,

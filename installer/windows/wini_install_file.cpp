@@ -183,6 +183,17 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     std::string name = entry.name;
     std::string path = folder + name;
     normaliseSeparators(path);
+    // A path the logs that record it cannot carry is refused before
+    // anything is made for it: its record would split or be cut.
+    if (entry.logFlags) {
+        if (const char* fault = logFieldFault(path)) {
+            log("ERROR: Refusing to install %s: its path cannot be recorded in the logs: %s", entry.alias, fault);
+            std::string line = "FAILED to create " + path + ": the path cannot be recorded in the logs (" + fault + ")";
+            if (errorList) errorList->add(line.c_str());
+            if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
+            return true;
+        }
+    }
     if (int(path.size()) >= kPathSize || !isChangeablePath(folder) || name.empty() ||
         name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
         log("ERROR: Refusing to install %s at \"%s\"", entry.alias, path.c_str());

@@ -310,7 +310,8 @@ TEST(InstallerObject, DefaultsOfTheSystemOperations) {
     // reported as done.
     EXPECT_FALSE(installer.applyFileModification("/t", "/s", 1, buffer, sizeof buffer, nullptr));
     EXPECT_STREQ(buffer, "");
-    EXPECT_FALSE(installer.undoFileModification("ADDAFTER\t/t\t/s", nullptr));
+    // A target that is not there holds no added lines: its undo is done.
+    EXPECT_TRUE(installer.undoFileModification("ADDAFTER\t/t\t/s", nullptr));
     EXPECT_TRUE(installer.calls.empty());
 
     // Abstract operations reach the stand-in.

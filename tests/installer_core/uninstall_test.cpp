@@ -220,8 +220,6 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
         {"modification", "MODIFYFILE\tADDAFTER\t/t\t/s\r\n", "undoFileModification", 0,
          &UninstallCounts::modifications},
         {"registry value of an unknown place", "REGVAL\tHKLM\tSOFTWARE\\X\tV\r\n", "", 0, &UninstallCounts::registry},
-        {"registry key holding a new sub-key", "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Grown\r\n", "", 0,
-         &UninstallCounts::registry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +247,21 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
         EXPECT_STREQ(flag, "1");
     }
     EXPECT_TRUE(exists(at("kept/user-file")));
+}
+
+// A key the installation created that someone has since given a sub-key
+// stays with it: a detail line names it, and the uninstallation succeeds.
+TEST_F(UninstallTest, ACreatedKeyHoldingAForeignSubKeyIsKeptAndNoFailure) {
+    value("SOFTWARE\\Grown\\Mine\\AddedLater", "v", "1");
+    useLog("a\r\nb\r\nNUMVARS\t0\r\nREGKEY\t2\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Grown\\Mine\r\n"
+           "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Gone\r\n");
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    EXPECT_EQ(installer.uninstallCounts.total(), 0);
+    EXPECT_TRUE(hasDetail("Kept registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Grown\\Mine: it holds keys the "
+                          "installation did not create"));
+    EXPECT_EQ(readValue("SOFTWARE\\Grown\\Mine\\AddedLater", "v"), "1");
+    EXPECT_TRUE(statusIs("The uninstall was successful."));
+    EXPECT_FALSE(installer.removalKeptForAnotherTry);
 }
 
 TEST_F(UninstallTest, FirewallServiceOffIsNoFailure) {

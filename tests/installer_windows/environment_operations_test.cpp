@@ -250,3 +250,40 @@ TEST_F(OperationsTest, FailedEnvironmentChangesSayWhy) {
         EXPECT_EQ(std::string(errors.at(listed)), shown);
     }
 }
+
+namespace {
+
+// Undo entries whose object is gone by the time the undo runs: deleted by
+// someone else, never made by a run killed after its record, or removed by
+// an earlier try of the uninstallation. Each counts as done, with no error.
+TEST_F(OperationsTest, AnUndoThatFindsItsObjectGoneIsDone) {
+    ops.elevated = true;
+    writeEnv("NORDA_LISTED", "/usr/bin;/opt/other", ValueType::String);
+    const std::string gone = state.root() + "/gone";  // never made
+    struct Case {
+        const char* label;
+        std::string entry;
+        bool (SystemOperations::*undo)(const char*, InstallerUI*);
+    } cases[] = {
+        {"appended to a deleted variable", "ADD\tNORDA_GONE\t/opt/app/bin", &SystemOperations::undoEnvironmentChange},
+        {"inserted into a deleted variable", "ADD\tNORDA_GONE\t/opt/app/bin;", &SystemOperations::undoEnvironmentChange},
+        {"appended item taken out since", "ADD\tNORDA_LISTED\t/opt/app/bin", &SystemOperations::undoEnvironmentChange},
+        {"created variable deleted", "CREATE\tNORDA_GONE", &SystemOperations::undoEnvironmentChange},
+        {"replaced INI value, file and folder deleted", "REPLACE\t" + gone + "/app.ini\tS\tk\told",
+         &SystemOperations::undoIniChange},
+        {"created INI value, file and folder deleted", "CREATE_NEWFILE\t" + gone + "/app.ini\tS\tk\tnew",
+         &SystemOperations::undoIniChange},
+        {"shortcut whose folder was deleted", "CREATE\t" + gone + "/menu/app.desktop", &SystemOperations::removeShortcut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int errorsBefore = errors.count();
+        EXPECT_TRUE((ops.*c.undo)(c.entry.c_str(), &ui)) << (ui.journal->details.empty() ? "" : ui.journal->details.back());
+        EXPECT_EQ(errors.count(), errorsBefore);
+    }
+    EXPECT_EQ(readEnv("NORDA_LISTED").text, "/usr/bin;/opt/other");
+    EXPECT_FALSE(readEnv("NORDA_GONE").present);
+    EXPECT_FALSE(std::filesystem::exists(gone)) << "no undo makes what is gone again";
+}
+
+}  // namespace

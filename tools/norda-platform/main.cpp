@@ -137,7 +137,7 @@ std::string formatData(ValueType t, const std::vector<std::uint8_t>& d) {
 }
 
 int fail(const char* what, ErrorCode e) {
-    std::fprintf(stderr, "norda-platform: %s (error %u)\n", what, e);
+    std::fprintf(stderr, "norda-platform: %s (error %u)\n", what, e.value());
     return 1;
 }
 
