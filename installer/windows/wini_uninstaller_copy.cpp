@@ -9,7 +9,9 @@
 // right after the file loop and kept only when its bytes are the packaged
 // ones, and the registration (and the uninstall shortcut) start that copy.
 // Otherwise the command names the installed uninstaller, as the description
-// says.
+// says. A copy that cannot be made fails the run, and the command is then
+// refused rather than pointed at the replaceable program; an uninstaller
+// the package does not hold cannot be copied, and the run warns about it.
 #include <cstring>
 #include <string>
 
