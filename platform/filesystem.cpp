@@ -310,6 +310,32 @@ ErrorCode openFolderAt(int dirFd, const char* name, int* out) {
     return fromErrno(e);
 }
 
+// A folder made by mkdirat gets exactly `mode`, whatever the umask took
+// away: made root-only, then given its mode through a descriptor of the
+// folder itself, once it is known to be a folder of ours (not a link or
+// another's folder put at the name meanwhile). The descriptor is kept in
+// *out when asked for.
+ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out) {
+    if (::mkdirat(dirFd, name, 0700) != 0) return fromErrno(errno, ObjectKind::Directory);
+    int fd = -1;
+    if (ErrorCode code = openFolderAt(dirFd, name, &fd)) return code;
+    struct stat st{};
+    ErrorCode code = err::Success;
+    if (::fstat(fd, &st) != 0) {
+        code = fromErrno(errno);
+    } else if (st.st_uid != ::geteuid()) {
+        code = err::AccessDenied;
+    } else if (::fchmod(fd, mode_t(mode & 07777)) != 0) {
+        code = fromErrno(errno);
+    }
+    if (code != err::Success || !out) {
+        ::close(fd);
+        return code;
+    }
+    *out = fd;
+    return err::Success;
+}
+
 }  // namespace
 
 ErrorCode DirectoryHandle::open(const char* path) {
@@ -335,7 +361,9 @@ ErrorCode DirectoryHandle::openOrCreateChild(const DirectoryHandle& parent, cons
     close();
     if (!parent.isOpen()) return err::InvalidHandle;
     if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
-    if (::mkdirat(parent.fd_, name, 0777) != 0 && errno != EEXIST) return fromErrno(errno, ObjectKind::Directory);
+    const ErrorCode made = makeFolderAt(parent.fd_, name, 0755, &fd_);
+    if (made == err::Success) return made;
+    if (made != err::AlreadyExists) return made;
     // Whatever holds the name now, a link or file is refused by the open.
     return openFolderAt(parent.fd_, name, &fd_);
 }
@@ -402,14 +430,12 @@ ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
     return err::Success;
 }
 
-ErrorCode createDirectory(const char* path) {
+ErrorCode createDirectory(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::DirectoryCreate, &injected)) return injected;
     SafePath at;
     if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AlreadyExists : code;
-    if (::mkdirat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), 0777) != 0)
-        return fromErrno(errno, ObjectKind::Directory);
-    return err::Success;
+    return makeFolderAt(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), mode, nullptr);
 }
 
 ErrorCode removeDirectory(const char* path) {

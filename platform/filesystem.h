@@ -95,8 +95,8 @@ public:
     ErrorCode openFollowingLinks(const char* path);
     // Opens the sub-folder `name` of `parent` under the same rules.
     ErrorCode openChild(const DirectoryHandle& parent, const char* name);
-    // Opens the sub-folder `name` of `parent`, creating it first (mode 0777
-    // less the umask) when it is missing; a link or file of that name is
+    // Opens the sub-folder `name` of `parent`, creating it first (mode 0755,
+    // whatever the umask) when it is missing; a link or file of that name is
     // refused (Directory error 267), never followed.
     ErrorCode openOrCreateChild(const DirectoryHandle& parent, const char* name);
     // Opens the folder that holds `child` (its ".."). The caller compares
@@ -131,9 +131,11 @@ bool matchesMask(const char* name, const char* mask);
 // cannot write (StoppedOnLink otherwise). Where a call follows a link at the
 // name itself, it does so under the same rule.
 
-// Creates one folder (mode 0777 less the umask). AlreadyExists when
-// something of that name is there already.
-ErrorCode createDirectory(const char* path);
+// Creates one folder with exactly `mode`, whatever the umask (a folder the
+// installer makes must not become writable by others because the caller's
+// umask allowed it). AlreadyExists when something of that name is there
+// already.
+ErrorCode createDirectory(const char* path, unsigned mode = 0755);
 
 // Removes an empty folder. DirNotEmpty when it holds anything; a link to a
 // folder is not a folder here (Directory error 267).

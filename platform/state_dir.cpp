@@ -125,9 +125,12 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode) {
     if (parent != path && parent != "." && parent != "/") {
         if (ErrorCode e = makeDirectories(parent, mode)) return e;
     }
-    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    if (::mkdir(path.c_str(), mode) != 0) {
+        if (errno == EEXIST) return err::Success;
         return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
-    return err::Success;
+    }
+    // The folder made gets exactly `mode`, whatever the umask took away.
+    return setFolderMode(path, mode);
 }
 
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {

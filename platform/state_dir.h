@@ -48,7 +48,8 @@ ErrorCode setFolderMode(const std::string& path, unsigned mode);
 // A path inside the state directory; `relative` uses '/'.
 std::string statePath(std::string_view relative);
 
-// Creates a folder and its missing parents. Success when it exists already.
+// Creates a folder and its missing parents, each made given exactly `mode`
+// (whatever the umask). Success when it exists already.
 ErrorCode makeDirectories(const std::string& path, unsigned mode = 0755);
 
 // Writes `data` to `path` through a temporary file in the same folder that is

@@ -48,9 +48,12 @@ struct Thread {
     std::atomic<int> pendingPriority{INT_MIN};
     std::atomic<bool> hasPendingAffinity{false};
     cpu_set_t pendingAffinity{};
-    std::mutex startLock;               // guards the pending settings against the thread's start
+    // Guards the pending settings and `tid` against the thread's start and
+    // end: while it is held, a non-zero `tid` names this thread, alive.
+    std::mutex startLock;
     ThreadFunction fn = nullptr;
     void* arg = nullptr;
+    bool ended = false;                 // the function has returned (under startLock)
     std::atomic<int> refs{2};           // the caller's handle and the running thread
 };
 
@@ -82,10 +85,15 @@ void* threadMain(void* p) {
         if (pr != INT_MIN) applyPriority(t->tid, pr);
         if (t->hasPendingAffinity) ::sched_setaffinity(0, sizeof(cpu_set_t), &t->pendingAffinity);
     }
-    ThreadFunction fn = t->fn;
-    void* arg = t->arg;
+    t->fn(t->arg);
+    {
+        // From here on the kernel id may soon name another thread: a later
+        // setting is not applied by it.
+        std::lock_guard<std::mutex> g(t->startLock);
+        t->tid = 0;
+        t->ended = true;
+    }
     dropThreadRef(t);
-    fn(arg);
     return nullptr;
 }
 
@@ -124,7 +132,10 @@ void releaseThread(Thread* thread) {
 bool setThreadPriority(Thread* t, int winPriority) {
     if (!t) return false;
     std::lock_guard<std::mutex> g(t->startLock);
+    if (t->ended) return false;
     t->pendingPriority = winPriority;
+    // Applied by kernel id only under the lock the thread takes before it
+    // ends: the id cannot belong to another thread meanwhile.
     pid_t tid = t->tid.load();
     return tid == 0 || applyPriority(tid, winPriority);
 }
@@ -143,6 +154,7 @@ bool setThreadGroupAffinity(Thread* t, std::uint16_t group, std::uint64_t mask) 
     }
     if (CPU_COUNT(&set) == 0) return false;
     std::lock_guard<std::mutex> g(t->startLock);
+    if (t->ended) return false;
     t->pendingAffinity = set;
     t->hasPendingAffinity = true;
     pid_t tid = t->tid.load();

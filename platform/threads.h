@@ -49,7 +49,9 @@ inline constexpr int Highest = 2;
 
 // Applies the priority once the thread runs (a thread that has not started
 // yet takes it as its first step). Raising above normal may be refused for
-// an unprivileged process; the result says whether it was applied.
+// an unprivileged process; the result says whether it was applied. A thread
+// whose function has returned is left alone (false): its kernel id may
+// already name another thread.
 bool setThreadPriority(Thread* thread, int winPriority);
 // Dynamic priority boost has no Linux counterpart; kept for the interface.
 bool setThreadPriorityBoost(Thread* thread, bool disable);

@@ -378,7 +378,7 @@ ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, co
     return err;
 }
 
-ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs) {
+ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs, const char* keptDescription) {
     constexpr const char* kOrigin = "checkActionLogHead";
     constexpr size_t kLongestPath = 1559;
     ErrorChain::release(err);
@@ -404,7 +404,9 @@ ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* sh
     if (!present[0] || lines[0].empty()) return damaged("it names no saved installation description");
     if (lines[0][0] != '/' && lines[0][0] != '\\')
         return damaged("its first line is no full path of a saved installation description");
-    if (!platform::pathExists(lines[0].c_str()) || platform::isDirectory(lines[0].c_str()))
+    const bool kept = keptDescription && *keptDescription && platform::pathExists(keptDescription) &&
+                      !platform::isDirectory(keptDescription);
+    if (!kept && (!platform::pathExists(lines[0].c_str()) || platform::isDirectory(lines[0].c_str())))
         return damaged("the saved installation description it names does not exist");
     if (!present[1]) return damaged("it ends after its first line");
     if (!lines[1].empty() && lines[1][0] != '/' && lines[1][0] != '\\')

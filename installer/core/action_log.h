@@ -183,8 +183,11 @@ ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& 
 // file (empty or an absolute path); neither may hold a control character
 // other than its line end. Errors (origin "checkActionLogHead", code -1)
 // read "The action log <path> is damaged: <why>", naming `shownAs` when
-// given (the original of a private copy that was read).
-ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs = nullptr);
+// given (the original of a private copy that was read). With `keptDescription`
+// (the protected copy of the description, which the uninstallation goes
+// by), that file existing is enough for the first line.
+ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs = nullptr,
+                               const char* keptDescription = nullptr);
 
 class PFileConsole;
 class HeldLog;

@@ -31,6 +31,7 @@
 // lock themselves).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -670,7 +671,8 @@ public:
     InstallsCleanupLog cleanupLog;
     ErrorList* errorList = nullptr;
     uint8_t ownsErrorList = 1;
-    int installerState = InstallerState::Idle;
+    // Written by the window thread, read by the install thread.
+    std::atomic<int> installerState{InstallerState::Idle};
     uint8_t installErrors = 0;
     int previousInstallationType = 0;
     int legacyApplicationCount = 0;

@@ -142,8 +142,8 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     // saved installation had none).
     if (!registration.empty()) {
         saved.protectedRegistration = registration;
-        for (protected_copy::Kind kind :
-             {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description}) {
+        for (protected_copy::Kind kind : {protected_copy::Kind::Log, protected_copy::Kind::Backup,
+                                          protected_copy::Kind::Description, protected_copy::Kind::Uninstaller}) {
             const std::string kept = protected_copy::pathOf(registration, kind);
             if (!kept.empty() && !keep(kept, std::string(), "protected copy", BackupFile::kMaxBackupBytes))
                 return false;
@@ -476,7 +476,8 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 // copies, if any, are put back below.
                 if (usedProtected && result == 0)
                     for (protected_copy::Kind kind :
-                         {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description})
+                         {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description,
+                          protected_copy::Kind::Uninstaller})
                         protected_copy::forget(registration, kind);
                 std::fclose(actionLogFile);
                 actionLogFile = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "common/error.h"
 #include "common/md5.h"
@@ -10,6 +11,7 @@
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
 #include "platform/file_replace.h"
+#include "platform/files.h"
 #include "platform/safe_path.h"
 #include "platform/state_dir.h"
 
@@ -24,6 +26,7 @@ const char* fileName(Kind kind) {
         case Kind::Log: return "install.log";
         case Kind::Backup: return "backup.bin";
         case Kind::Description: return "install.xml";
+        case Kind::Uninstaller: return "uninstaller";
     }
     return "install.log";
 }
@@ -63,7 +66,7 @@ std::string folderName(const std::string& registration) {
 // alone: made when missing, given mode 0700, and refused when someone
 // else could change it.
 platform::ErrorCode privateFolder(const std::string& path) {
-    platform::ErrorCode code = platform::createDirectory(path.c_str());
+    platform::ErrorCode code = platform::createDirectory(path.c_str(), 0700);
     if (code != platform::err::Success && code != platform::err::AlreadyExists) return code;
     code = platform::setFolderMode(path, 0700);
     if (code != platform::err::Success) return code;
@@ -130,6 +133,44 @@ platform::ErrorCode keepFile(const std::string& registration, Kind kind, const c
     return code;
 }
 
+platform::ErrorCode keepUninstaller(const std::string& registration, const char* source, const uint8_t digest[16]) {
+    if (!source || !*source || !digest) return platform::err::InvalidParameter;
+    platform::SafePath from;
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::ErrorCode code = from.open(source);
+    if (code == platform::err::Success) code = from.openForRead(&in);
+    if (code != platform::err::Success) return code;
+    struct Closer {
+        platform::FileHandle fd;
+        ~Closer() { platform::closeFile(fd); }
+    } closer{in};
+    platform::FileOwnership owner;
+    code = platform::handleOwnership(in, &owner);
+    if (code == platform::err::Success &&
+        (!owner.regular || (owner.owner != 0 && owner.owner != platform::effectiveUserId()) || (owner.mode & 022)))
+        code = platform::err::AccessDenied;
+    std::string folder;
+    if (code == platform::err::Success) code = folderOf(registration, true, &folder);
+    PlacedFile out;
+    if (code == platform::err::Success) code = out.create((folder + "/" + fileName(Kind::Uninstaller)).c_str());
+    if (code != platform::err::Success) return code;
+    // Hashed as it is copied: what is kept is exactly what was compared.
+    Md5Context context;
+    context.init();
+    static thread_local uint8_t chunk[size_t(1) << 16];
+    for (;;) {
+        size_t got = 0;
+        if ((code = platform::readFile(in, chunk, sizeof chunk, &got)) != platform::err::Success) return code;
+        if (got == 0) break;
+        context.update(chunk, got);
+        if ((code = out.write(chunk, got)) != platform::err::Success) return code;
+    }
+    uint8_t actual[16];
+    context.finish(actual);
+    if (std::memcmp(actual, digest, 16) != 0) return platform::err::AccessDenied;
+    return out.commit(0700u);
+}
+
 platform::ErrorCode makeFolder(const std::string& registration) {
     std::string folder;
     return folderOf(registration, true, &folder);
@@ -161,7 +202,7 @@ void removeAll(const std::string& registration) {
     std::string folder;
     if (folderOf(registration, false, &folder) != platform::err::Success) return;
     // The log last: while it is there, the others are what it goes by.
-    for (Kind kind : {Kind::Backup, Kind::Description, Kind::Log}) {
+    for (Kind kind : {Kind::Backup, Kind::Description, Kind::Uninstaller, Kind::Log}) {
         forget(registration, kind);
         // What a killed run left beside it (an unfinished backup file).
         platform::removeStaleSiblings(folder + "/" + fileName(kind));

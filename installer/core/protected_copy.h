@@ -15,8 +15,15 @@
 // run writes its backup file there until it ends. The uninstallation, the
 // integrated uninstallation, the revert and the recovery of a killed run
 // go by them, and the product's uninstallation removes them.
+//
+// Where the uninstaller itself lies in a folder that a user other than root
+// could change (or below one), that user could put a program of its own at
+// its name, and the registered uninstall command would run it as root. Such
+// an installation also keeps a copy of its uninstaller here, and the
+// registered command starts that copy instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,7 +33,7 @@ class PConsole;
 
 namespace protected_copy {
 
-enum class Kind { Log, Backup, Description };
+enum class Kind { Log, Backup, Description, Uninstaller };
 
 // The file of `kind` for a registration: its path, whether it exists or
 // not; empty when the name is empty or no state directory can be used.
@@ -47,6 +54,16 @@ platform::ErrorCode keepLog(const std::string& registration, std::string_view co
 // that nobody else can write is copied (AccessDenied otherwise): one that
 // another user put in its place during the run is not taken for ours.
 platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source);
+
+// The protected copy of the uninstaller made from the installed program at
+// `source`: read through one descriptor opened without following a link at
+// its name and never waited on, only when it is a regular file that root
+// (or the effective user) owns and nobody else can write, and kept only
+// when its bytes have the MD5 `digest` (what the package holds), so that
+// another file put at the name is never taken for the uninstaller. Written
+// as a new file in the registration's folder, synced and renamed over the
+// copy's name, mode 0700.
+platform::ErrorCode keepUninstaller(const std::string& registration, const char* source, const uint8_t digest[16]);
 
 // Where an install run writes its backup file until the run ends: a new
 // name beside the protected backup file (its folder made when missing),

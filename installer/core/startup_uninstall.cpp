@@ -81,6 +81,13 @@ void adoptParentFolder(const char* logCopy) {
     platform::adoptRunFolder(folder.c_str());
 }
 
+// The protected copy of the description, which the uninstallation goes by
+// when the installation kept its copies; empty otherwise.
+std::string keptDescription(const CommandLineArguments& arguments) {
+    if (!protected_copy::hasLog(arguments.uninstallApp)) return {};
+    return protected_copy::pathOf(arguments.uninstallApp, protected_copy::Kind::Description);
+}
+
 }  // namespace
 
 std::vector<std::string> uninstallChildArguments(const CommandLineArguments& arguments, const ParamList& params,
@@ -137,7 +144,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         // told, and the run ends as failed, before a child is started (the
         // child checks its copy again). The head is read from the checked
         // copy, never from the original, which could be a FIFO by now.
-        if (checkActionLogHead(err, logCopy.c_str(), arguments.uninstallLog)) {
+        if (checkActionLogHead(err, logCopy.c_str(), arguments.uninstallLog, keptDescription(arguments).c_str())) {
             platform::deleteFile(logCopy.c_str());
             signalUninstallerEnd();
             return err;
@@ -197,7 +204,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
         if (started) started->set();
     }
-    if (checkActionLogHead(err, arguments.uninstallLog)) return err;
+    if (checkActionLogHead(err, arguments.uninstallLog, nullptr, keptDescription(arguments).c_str())) return err;
     StartupInstaller::InitFlags flags;
     flags.uninstall = true;
     if (protected_copy::hasLog(arguments.uninstallApp)) flags.protectedRegistration = arguments.uninstallApp;

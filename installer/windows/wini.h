@@ -210,6 +210,23 @@ public:
     // the file busy, then deletes it; destructive paths are refused.
     bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
 
+    // ---- the uninstaller's protected copy (wini_uninstaller_copy.cpp) ----
+    // At the start of an install run: the uninstaller's path (the expanded
+    // UninstallCmd), which the file loop looks out for; the copy of an
+    // earlier installation is forgotten.
+    void planUninstallerCopy();
+    // During the file loop: the uninstaller at `path` was installed (or was
+    // there already) with content of MD5 `digest`.
+    void noteInstalledFile(const std::string& path, const uint8_t digest[16]);
+    // After the file loop: where the uninstaller's folder, or one above it,
+    // can be changed by a user other than root, its protected copy is made
+    // (and the details say so); false when it was needed and not made.
+    bool keepUninstallerCopy(InstallerUI* ui);
+    // The program the registration and the uninstall shortcut start: the
+    // protected copy when the installation keeps one, else the UninstallCmd;
+    // -1 when a copy was needed and could not be made.
+    int registeredUninstallCmd(char* buffer, int size);
+
     // ---- after the install run (wini_post_install.cpp) ----
     // The PostInstall actions, the final log's variables, the answer file
     // of a console installation; once per object; always 0.
@@ -268,4 +285,11 @@ public:
     std::string savedDescriptionPath;
     std::set<std::string> checkedDestinations;
     std::set<std::string> changeableDestinations;
+    // The uninstaller of this run (normalised; empty when none is named),
+    // the MD5 of the content the file loop gave it, and whether the run
+    // needed a protected copy of it.
+    std::string uninstallerPath;
+    uint8_t uninstallerDigest[16] = {};
+    bool uninstallerInstalled = false;
+    bool uninstallerCopyNeeded = false;
 };

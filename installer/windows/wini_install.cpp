@@ -133,6 +133,7 @@ int Wini::install(InstallerUI* ui) {
     iniCreations = IniCreations{};
     checkedDestinations.clear();
     changeableDestinations.clear();
+    planUninstallerCopy();
 
     // The folders the log and the backup need are noted in the state
     // directory before they are made, until the journal records them.
@@ -282,6 +283,8 @@ int Wini::install(InstallerUI* ui) {
     if (laterNamesFailed) fileError = 1;
     laterNames.reset();
     fileTargets.forget();
+    // Before the shortcuts and the registration, which name the copy.
+    if (!keepUninstallerCopy(ui)) fileError = 1;
 
     if (ui) ui->addDetail(nullptr, true);
     log("Main installation complete, error=%i", fileError);

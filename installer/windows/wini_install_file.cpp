@@ -418,6 +418,14 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
     if (entryFailed) failed = true;
     if (!entryFailed) afterFileWritten(path.c_str(), entry);
+    if (!entryFailed && !uninstallerPath.empty() &&
+        (target ? target->path() : platform::normalizePath(path)) == uninstallerPath) {
+        // The content the uninstaller got: the packaged bytes, or the
+        // expanded ones.
+        uint8_t written[16];
+        if (wholeInMemory) Md5(data, int(size), written);
+        noteInstalledFile(path, wholeInMemory ? written : digest);
+    }
 
     if (ui) {
         float percent = float(index) / float(entryCount) * 100.0f;

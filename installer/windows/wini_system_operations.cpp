@@ -17,7 +17,7 @@ SystemOperations Wini::systemOperations() {
     ops.version = [this](char* buffer, int size) { return getVersion(buffer, size); };
     ops.website = [this](char* buffer, int size) { return getWebsite(buffer, size); };
     ops.installLogFile = [this](char* buffer, int size) { return getInstallLogFile(buffer, size); };
-    ops.uninstallCmd = [this](char* buffer, int size) { return getUninstallCmd(buffer, size); };
+    ops.uninstallCmd = [this](char* buffer, int size) { return registeredUninstallCmd(buffer, size); };
     ops.recordBefore = writeAheadRecord;
     return ops;
 }

@@ -2,7 +2,9 @@
 // rules as the installation's variables shape them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "installer/core/param_list.h"
@@ -44,6 +46,28 @@ TEST(InstallerVariables, ExpandedGetters) {
     char small[8];
     EXPECT_EQ(installer.getInstallLogFile(small, sizeof small), 0);
     EXPECT_LT(std::strlen(small), sizeof small);
+}
+
+// The window thread sets the installer's state once a second while the
+// install thread expands [INSTALLER_STATE] for every file: the value is
+// always one that was set (a torn or racing read is what the thread
+// sanitizer build reports here).
+TEST(InstallerVariables, TheStateIsSetOnOneThreadWhileAnotherReadsIt) {
+    RecordingInstaller installer;
+    std::atomic<bool> stop{false};
+    std::thread window([&] {
+        for (int i = 0; !stop.load(); ++i)
+            installer.setInstallerState(i % 2 ? InstallerState::Busy : InstallerState::Idle);
+    });
+    char buffer[64];
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(installer.variables.getValue("INSTALLER_STATE", buffer, sizeof buffer), kVariablePredefined);
+        const std::string value = buffer;
+        EXPECT_TRUE(value == std::to_string(InstallerState::Busy) || value == std::to_string(InstallerState::Idle))
+            << value;
+    }
+    stop = true;
+    window.join();
 }
 
 TEST(InstallerVariables, PredefinedNamesComeFromTheInstaller) {

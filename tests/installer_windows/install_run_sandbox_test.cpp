@@ -77,3 +77,33 @@ TEST_F(InstallRunTest, ADestinationAnotherUserCanChangeIsReported) {
     ASSERT_EQ(again.install(&quiet), 0) << logText(again);
     EXPECT_EQ(logText(again).find("WARNING: " + at("app")), std::string::npos);
 }
+
+// Under a umask that takes nothing away, the folders a run makes still get
+// 0755 (no one else may put a program into them, nor replace the
+// uninstaller root runs later), and the state directory's folders of the
+// protected copies stay root's alone.
+TEST_F(InstallRunTest, FoldersARunMakesGetFixedModesWhateverTheUmask) {
+    const mode_t before = ::umask(0);
+    {
+        TestWini wini;
+        open(wini, "<FN Alias=\"tool\" Dest=\"@/app/bin/deep\">tool</FN>", {package_test::file("tool", text(kScript))});
+        RecordingUI ui;
+        EXPECT_EQ(wini.install(&ui), 0) << logText(wini);
+    }
+    ::umask(before);
+    auto modeOf = [](const std::string& path) {
+        struct stat st{};
+        return ::lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 01000000u;
+    };
+    for (const char* folder : {"app", "app/uninstall", "app/bin", "app/bin/deep"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(modeOf(at(folder)), 0755u);
+    }
+    const std::string stateDir = state.root() + "/state";
+    EXPECT_EQ(modeOf(stateDir) & 022, 0u) << std::oct << modeOf(stateDir);
+    for (const std::string& folder : {stateDir + "/protected", stateDir + "/protected/Demo"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(modeOf(folder), 0700u);
+    }
+    EXPECT_EQ(uninstall(), 0);
+}

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -33,7 +34,8 @@ constexpr const char* kRegistration = "Software\\Microsoft\\Windows\\CurrentVers
 // The product's description: its files under the sandbox ("@"), an
 // uninstall program in its uninstall folder, uninstall dialogs the console
 // front end runs unattended, and the control variables of an upgrade.
-std::string productXml(const std::string& sandbox, int version, const std::string& files) {
+std::string productXml(const std::string& sandbox, int version, const std::string& files,
+                       const std::string& extra = "") {
     std::string xml =
         "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname><Title>Demo</Title><MajorVersion>" +
         std::to_string(version) +
@@ -49,8 +51,8 @@ std::string productXml(const std::string& sandbox, int version, const std::strin
         files +
         "</FileSet><UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
         "<Dialogs/><UninstallDialogs><CopyProgress/>"
-        "<UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/></UninstallDialogs>"
-        "</NordaGroupInstallation>";
+        "<UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/></UninstallDialogs>" +
+        extra + "</NordaGroupInstallation>";
     for (size_t at = xml.find('@'); at != std::string::npos; at = xml.find('@', at + sandbox.size()))
         xml.replace(at, 1, sandbox);
     return xml;
@@ -133,7 +135,7 @@ protected:
     // Writes the package of `version` and initialises `wini` on it.
     void openVersion(TestWini& wini, int version, const std::string& fileSets,
                      std::vector<pkgwriter::PackageFile> packaged, uint8_t extraFlags = 0) {
-        const std::string xml = productXml(sandbox, version, fileSets);
+        const std::string xml = productXml(sandbox, version, fileSets, extraXml);
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         // The registered uninstall command runs the installer executable.
@@ -154,10 +156,21 @@ protected:
         ASSERT_FALSE(wini.registerApplication(err)) << err.toString().c_str();
         wini.postInstall(&ui);
     }
+    // Top-level sections the description also holds.
+    std::string extraXml;
+    // Where the installation keeps root's copy of its uninstaller.
+    std::string protectedUninstaller() const { return protectedFolder() + "/uninstaller"; }
+    // The program the registration must start: root's copy where another
+    // user can change the installation folder, else the installed one.
+    std::string registeredProgram() const {
+        struct stat st{};
+        const bool foreign = ::stat(at("app").c_str(), &st) == 0 && st.st_uid != 0;
+        return foreign ? protectedUninstaller() : at("app/uninstall/installer");
+    }
     // The registered uninstall command, unattended in the console.
     int registeredUninstall(std::string* printed) {
         const std::string command = registryValue(kRegistration, "UninstallString");
-        EXPECT_EQ(command.rfind("\"" + at("app/uninstall/installer") + "\"", 0), 0u) << command;
+        EXPECT_EQ(command.rfind("\"" + registeredProgram() + "\" ", 0), 0u) << command;
         return runCommand(command + " -gui=0 -auto -debug=1", state.root() + "/uninstall.out", printed);
     }
     // What the debug logs of the uninstallation's processes say.
@@ -355,6 +368,86 @@ void ProtectedCopies::upgradeAndRevert(bool userFolder) {
     EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
     EXPECT_FALSE(fs::exists(at("app/etc/conf.txt")));
     EXPECT_FALSE(fs::exists(protectedFolder()));
+}
+
+// How often the details of a run say that the uninstall command starts
+// root's copy of the uninstaller.
+long copySaid(const RecordingUI& ui, const std::string& copy) {
+    const std::string said = "The uninstall command starts the copy of the uninstaller kept at " + copy + ": ";
+    const auto& d = ui.journal->details;
+    return std::count_if(d.begin(), d.end(), [&](const std::string& line) { return line.rfind(said, 0) == 0; });
+}
+
+// The user who owns the installation folder renames the uninstaller's
+// folder away and puts a program of its own at the uninstaller's name:
+// the registered uninstall command starts root's copy of the uninstaller,
+// never the user's program, and still removes the product.
+TEST_F(ProtectedCopies, TheRegisteredUninstallNeverRunsAProgramPutAtTheUninstallersName) {
+    {
+        TestWini wini;
+        openVersion(wini, 1, kTool, {package_test::file("tool", text(kScript))});
+        RecordingUI ui;
+        installWhole(wini, ui);
+        EXPECT_EQ(copySaid(ui, protectedUninstaller()), 1);
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat(protectedUninstaller().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(readText(protectedUninstaller()), readText(at("app/uninstall/installer")));
+
+    const std::string marker = state.root() + "/ran-as-root";
+    fs::rename(at("app/uninstall"), at("app/uninstall.away"));
+    fs::create_directories(at("app/uninstall"));
+    const std::string planted = at("app/uninstall/installer");
+    std::ofstream(planted) << "#!/bin/sh\ntouch '" << marker << "'\nexec '" << INSTALLER_EXE << "' \"$@\"\n";
+    ASSERT_EQ(::chmod(planted.c_str(), 0755), 0);
+    for (const std::string& path : {at("app/uninstall"), planted})
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+
+    std::string printed;
+    EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
+    EXPECT_FALSE(fs::exists(marker)) << "the user's program ran as root";
+    EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
+    EXPECT_EQ(registryValue(kRegistration, "UninstallString"), "<no key>");
+    EXPECT_FALSE(fs::exists(protectedFolder())) << "root's copy of the uninstaller goes with the product";
+}
+
+// Which program the registration and the uninstall shortcut start: the
+// installed uninstaller where only root can change the installation
+// folder, root's protected copy of it where another user can; either way
+// the command removes the product and the copy with it.
+TEST_F(ProtectedCopies, TheUninstallCommandStartsTheInstalledUninstallerOnlyInFoldersOfRoot) {
+    extraXml = "<Shortcuts><Add Type='Uninstall' Dest='" + at("menu") + "'>Uninstall.lnk</Add></Shortcuts>";
+    for (const uid_t folderOwner : {uid_t(0), kNobody}) {
+        SCOPED_TRACE(folderOwner == 0 ? "root's folder" : "another user's folder");
+        fs::remove_all(at("app"));
+        fs::create_directories(at("app/uninstall"));
+        ASSERT_EQ(::chown(at("app").c_str(), folderOwner, folderOwner), 0);
+        ASSERT_EQ(::chown(at("app/uninstall").c_str(), folderOwner, folderOwner), 0);
+        const std::string program = folderOwner == 0 ? at("app/uninstall/installer") : protectedUninstaller();
+        {
+            TestWini wini;
+            openVersion(wini, 1, kTool, {package_test::file("tool", text(kScript))});
+            RecordingUI ui;
+            installWhole(wini, ui);
+            EXPECT_EQ(copySaid(ui, protectedUninstaller()), folderOwner == 0 ? 0 : 1);
+        }
+        EXPECT_EQ(registryValue(kRegistration, "UninstallString").rfind("\"" + program + "\" -uninstall=", 0), 0u)
+            << registryValue(kRegistration, "UninstallString");
+        EXPECT_EQ(registryValue(kRegistration, "DisplayIcon"), "\"" + program + "\"");
+        EXPECT_EQ(fs::exists(protectedUninstaller()), folderOwner != 0);
+        const std::string shortcut = readText(at("menu/Uninstall.desktop"));
+        EXPECT_NE(shortcut.find(program), std::string::npos) << shortcut;
+        if (folderOwner == 0) EXPECT_EQ(shortcut.find(protectedFolder()), std::string::npos) << shortcut;
+
+        std::string printed;
+        EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
+        EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
+        EXPECT_FALSE(fs::exists(at("menu/Uninstall.desktop")));
+        EXPECT_FALSE(fs::exists(protectedFolder()));
+    }
 }
 
 TEST_F(ProtectedCopies, AFailedUpgradeGivesBackTheOldVersionWhoseUninstallCommandWorks) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "full_fs.h"
 #include "platform/filesystem.h"
+#include "platform/state_dir.h"
 #include "temp_state.h"
 
 using namespace platform;
@@ -125,6 +127,48 @@ TEST_F(FileSystem, FoldersAreMadeAndRemovedOneAtATime) {
     ASSERT_EQ(::unlink(at("d/f").c_str()), 0);
     EXPECT_EQ(removeDirectory((at("d") + "/").c_str()), err::Success);
     EXPECT_FALSE(exists(at("d")));
+}
+
+// The folders the installer makes get their modes whatever the umask of
+// whoever started it: a wide umask must not let others write them, nor a
+// narrow one keep others from reading a program's folder.
+TEST_F(FileSystem, FoldersGetTheirModeWhateverTheUmask) {
+    struct Case {
+        const char* name;
+        std::function<ErrorCode(const std::string&)> make;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"createDirectory", [](const std::string& path) { return createDirectory(path.c_str()); }, 0755},
+        {"createDirectory, root-only", [](const std::string& path) { return createDirectory(path.c_str(), 0700); },
+         0700},
+        {"openOrCreateChild",
+         [this](const std::string& path) {
+             DirectoryHandle parent, child;
+             if (ErrorCode code = parent.open(root.c_str())) return code;
+             return child.openOrCreateChild(parent, path.substr(path.rfind('/') + 1).c_str());
+         },
+         0755},
+        {"makeDirectories", [](const std::string& path) { return makeDirectories(path + "/below", 0755); }, 0755},
+    };
+    int made = 0;
+    for (const mode_t mask : {mode_t(0), mode_t(077), mode_t(022)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", umask " + std::to_string(mask));
+            const std::string path = at("made" + std::to_string(made++));
+            const mode_t before = ::umask(mask);
+            const ErrorCode code = c.make(path);
+            ::umask(before);
+            ASSERT_EQ(code, err::Success);
+            struct stat st{};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            if (std::string(c.name) == "makeDirectories") {
+                ASSERT_EQ(::lstat((path + "/below").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, c.mode);
+            }
+        }
+    }
 }
 
 TEST_F(FileSystem, DeleteFileRemovesFilesAndLinksOnly) {
