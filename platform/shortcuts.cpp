@@ -118,6 +118,11 @@ ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written) {
     if (!folder.empty() && !isDirectory(folder.c_str())) return err::PathNotFound;
     if (ErrorCode e = writeFileAtomic(s.path, desktopEntryText(s), 0755)) return e;
     if (written) *written = s.path;
+    return recordShortcut(s);
+}
+
+ErrorCode recordShortcut(const Shortcut& s) {
+    if (s.path.empty() || s.target.empty()) return err::InvalidParameter;
     return shortcutStore().run(store::Access::Write, [&](store::Transaction& tx) {
         auto st = tx.statement(
             "INSERT OR REPLACE INTO shortcuts(path, kind, target, description, arguments, folder, icon, runas)"

@@ -50,6 +50,11 @@ ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written);
 // file (its record, if any, is dropped all the same).
 ErrorCode removeShortcut(std::string_view path);
 
+// Lists a shortcut whose file is already in place (a restore put it back)
+// without writing the file: the record as writeShortcut makes it, for
+// `shortcut.path` as given.
+ErrorCode recordShortcut(const Shortcut& shortcut);
+
 // The recorded shortcuts, by path.
 ErrorCode listShortcuts(std::vector<Shortcut>* out);
 

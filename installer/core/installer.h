@@ -440,6 +440,12 @@ public:
     bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                const char* logCopy, const platform::FileAttributes* logAttributes = nullptr);
     bool restoreInstallationState(const SavedInstallation& saved);
+    // What the log (the copy at `logCopy`) says the installation set
+    // outside its files, as it is now, saved to a file of the run
+    // (installer_saved_state.cpp); false when it could not be saved.
+    bool saveSystemState(SavedInstallation& saved, const char* logCopy);
+    // Puts that back; false when something could not be.
+    bool restoreSystemState(const SavedInstallation& saved);
     int restoreSavedInstallations(InstallerUI* ui);
     bool nothingToRestore() const;
     // Deletes the copies of the saved installations (closeActionLog).
@@ -449,6 +455,10 @@ public:
     // The backup of the product's previous installation could not be made:
     // it was left in place and this run's installation must not go on.
     bool uninstallBackupFailed = false;
+    // Set while the revert undoes a failed installation: nothing of it is
+    // kept for another try (the saved previous installation, or nothing,
+    // takes its place), so its empty folders go even when an undo failed.
+    bool revertingInstallation = false;
     // True (logged) when uninstallBackupFailed: a revert has nothing to undo.
     bool previousLeftInPlace();
     // True when uninstallBackupFailed; then reports the stop to the user

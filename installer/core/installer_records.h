@@ -108,10 +108,10 @@ struct UninstallCounts {
     }
 };
 
-// What a saved previous installation needs beyond its files to be
-// uninstallable again after a revert: copies of its action log, saved
-// description and backup file (or that there was none), and the values of
-// its uninstall registration.
+// What a saved previous installation needs beyond its files to be whole
+// and uninstallable again after a revert: copies of its action log, saved
+// description and backup file (or that there was none), the values of its
+// uninstall registration, and what it set outside its files.
 struct SavedInstallation {
     struct File {
         std::string original;
@@ -136,6 +136,10 @@ struct SavedInstallation {
     std::vector<Value> values;
     // The owner, group, mode and times of each file of its backup file.
     std::map<std::string, platform::FileAttributes> fileAttributes;
+    // The file of the run that holds what it set outside its files
+    // (registry, environment, INI values, firewall, shortcut entries) as it
+    // was before its removal; empty when none was saved.
+    std::string stateFile;
 };
 
 

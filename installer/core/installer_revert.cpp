@@ -149,6 +149,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
                 return false;
         }
     }
+    if (!saveSystemState(saved, logCopy)) return false;
 
     saved.registryKey = std::string(kUninstallKey) + applicationName;
     saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
@@ -192,6 +193,7 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
         if (reg::createKey(reg::rootKey(saved.root), saved.registryKey, reg::access::Read | reg::access::Write, &key) !=
             platform::err::Success) {
             log("ERROR: Could not restore the registration %s", saved.registryKey.c_str());
+            restoreSystemState(saved);
             return false;
         }
         // Values the later installation added go first.
@@ -216,13 +218,17 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
         reg::closeKey(key);
         if (!ok) log("ERROR: Could not restore the registration %s", saved.registryKey.c_str());
     }
-    return ok;
+    // After the files: a shortcut's entry names its file, an INI value may
+    // lie in a file of the installation.
+    return restoreSystemState(saved) && ok;
 }
 
 void Installer::deleteSavedInstallations() {
-    for (SavedInstallation& saved : savedInstallations)
+    for (SavedInstallation& saved : savedInstallations) {
         for (SavedInstallation::File& file : saved.files)
             if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
+        if (!saved.stateFile.empty()) platform::deleteFile(saved.stateFile.c_str());
+    }
     savedInstallations.clear();
 }
 
@@ -317,6 +323,7 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 platform::deleteFile(dirsBackup);
                 for (SavedInstallation::File& file : saved.files)
                     if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
+                if (!saved.stateFile.empty()) platform::deleteFile(saved.stateFile.c_str());
                 // What this uninstallation would remove could not be given
                 // back: it is not removed, and the installation stops.
                 uninstallBackupFailed = true;
@@ -470,7 +477,9 @@ int Installer::revertInstallation(InstallerUI* ui) {
             if (actionLogFile) {
                 log("Uninstalling current installation (Revert)");
                 if (usedProtected) protectedRegistration = registration;
+                revertingInstallation = true;
                 result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
+                revertingInstallation = false;
                 protectedRegistration.clear();
                 // What they described is undone: the saved installation's
                 // copies, if any, are put back below.

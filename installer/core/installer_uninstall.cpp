@@ -599,10 +599,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (ui) ui->addDetail(nullptr, true);
     }
 
-    // Folders, deepest records first.
+    // Folders, deepest records first (only empty ones go). A revert keeps
+    // nothing of the failed installation for another try: the folders it
+    // made go with it.
     const int allLines = index;
     const int totalWithDirs = allLines + dirRecords.count;
-    for (int32_t i = keptForAnotherTry ? -1 : dirRecords.count - 1, k = 0; i >= 0; --i, ++k) {
+    const bool removeFolders = !keptForAnotherTry || revertingInstallation;
+    for (int32_t i = removeFolders ? dirRecords.count - 1 : -1, k = 0; i >= 0; --i, ++k) {
         if (removeDirectories(dirRecords[i], &detail, ui, errorList) == 1) {
             ++counts.directories;
             failed = true;

@@ -135,6 +135,7 @@ protected:
         TestWini wini;
         open(wini, fileSets(version), packaged(version));
         if (::testing::Test::HasFatalFailure()) return -97;
+        if (backupPrevious) wini.modeFlags |= InstallerMode::BackupPrevious;
         if (wini.install(nullptr) != 0) {
             wini.revertInstallation(nullptr);
             return -1;
@@ -144,6 +145,10 @@ protected:
         wini.postInstall(nullptr);
         return 0;
     }
+
+    // With the backup option: the previous version is saved (its files and
+    // what it set outside them) before its removal.
+    bool backupPrevious = false;
 
     // The next run of the product without installing: its start undoes or
     // finishes a killed run.
@@ -328,6 +333,37 @@ TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNex
 
     for (std::int64_t n = 1; n <= whole.counted; ++n) {
         const std::string context = "upgrade killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted);
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepare();
+        ASSERT_EQ(installWhole("1"), 0);
+        const Outcome killed = forked(n, [&] { return installWhole("2"); });
+        ASSERT_TRUE(killed.killed) << context;
+        ASSERT_EQ(installWhole("2"), 0);
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 2");
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, context);
+    }
+}
+
+// The same with the backup option: the saving of the previous version
+// (files, folders, what it set outside its files) before its removal is
+// killed at every operation too. Every second operation, to keep the test
+// short.
+TEST_F(InstallRunKillTest, AnUpgradeWithItsBackupKilledAtAnyOperationLeavesNothingAfterTheNextRun) {
+    backupPrevious = true;
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    const Outcome whole = forked(0, [&] { return installWhole("2"); });
+    ASSERT_EQ(whole.code, 0);
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole upgrade");
+
+    for (std::int64_t n = 1; n <= whole.counted; n += 2) {
+        const std::string context = "upgrade with backup killed before operation " + std::to_string(n) + " of " +
                                     std::to_string(whole.counted);
         if (skipped(n)) continue;
         SCOPED_TRACE(context);

@@ -1,0 +1,408 @@
+// What a saved previous installation holds of the system outside its
+// files: the registry keys and values it made or set, its environment
+// variables, INI values, firewall exceptions and the shortcut store's
+// entries for its shortcuts.
+//
+// Its action log names each of them, but cannot give them back: a
+// registry value's record holds no data, an environment or INI record
+// holds what was there before the installation (or "********" for a
+// secret), and none holds what the product or its user changed since. So
+// before the integrated uninstallation removes them, each one the log
+// names is read from the system as it is then, and written to a file of
+// the run beside the backup of the files (in the run's private folder,
+// 0600, synced before the uninstallation starts). A revert, once the
+// failed installation is undone, reads that file and puts each one back
+// as it was; the restored action log then undoes them again at the
+// product's next uninstallation.
+//
+// The file's lines: a kind, then TAB-separated fields, texts written as
+// lower-case hex ("-" for an empty one), so that any byte fits:
+//   KEY root path                       a registry key (made again)
+//   VALUE root path name type data      a registry value (also an
+//                                       environment variable)
+//   INI file section key value next     an INI value; next: the key after
+//                                       it in its section, "-" for none
+//   FWAPP path name enabled             a program's firewall exception
+//   FWPORT port protocol name enabled   a port's firewall exception
+//   SHORTCUT kind path target description arguments folder icon runas
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ini_files.h"
+#include "installer/core/action_log.h"
+#include "installer/core/installer.h"
+#include "installer/core/placed_file.h"
+#include "installer/core/registry_value_source.h"
+#include "platform/filesystem.h"
+#include "platform/firewall.h"
+#include "platform/registry.h"
+#include "platform/shortcuts.h"
+
+namespace reg = platform::registry;
+namespace fw = platform::firewall;
+
+namespace {
+
+// More than any product's own keys and settings: a record that would make
+// the saved state larger (a key that grew a vast tree of others) fails the
+// saving, and the previous installation is then left in place.
+constexpr size_t kMaxSavedStateBytes = size_t(64) << 20;
+
+// Where the persistent environment lives (the machine's for an
+// administrator, else the user's): the keys the environment operations
+// change.
+constexpr const char* kMachineEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kUserEnvironmentKey = "Environment";
+
+std::string hex(const std::string& text) { return hexField(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+
+bool unhex(std::string_view field, std::string& out) {
+    std::vector<uint8_t> bytes;
+    if (!parseHexField(field, bytes)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// A key path's components, '/' read as '\' and empty ones dropped (as the
+// uninstallation reads the records' paths).
+std::vector<std::string> keyComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
+
+std::string joinKey(const std::vector<std::string>& parts, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n && i < parts.size(); ++i) {
+        if (i) out += '\\';
+        out += parts[i];
+    }
+    return out;
+}
+
+// The fields of an entry split at each single TAB (an INI record's
+// section may be empty).
+std::vector<std::string> tabFields(const std::string& entry) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = entry.find('\t', start);
+        out.push_back(entry.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return out;
+}
+
+// The saved state as it is written: lines, and whether it stayed within
+// its bound.
+class StateText {
+public:
+    void line(const std::vector<std::string>& fields) {
+        std::string text;
+        for (const std::string& field : fields) {
+            if (!text.empty()) text += '\t';
+            text += field;
+        }
+        text += '\n';
+        if (text_.size() + text.size() > kMaxSavedStateBytes) {
+            overflow_ = true;
+            return;
+        }
+        text_ += text;
+    }
+    const std::string& text() const { return text_; }
+    bool overflow() const { return overflow_; }
+
+private:
+    std::string text_;
+    bool overflow_ = false;
+};
+
+void saveValue(StateText& out, reg::Root root, const std::string& path, const std::string& name, reg::ValueType type,
+               const std::vector<uint8_t>& data) {
+    out.line({"VALUE", std::to_string(uint32_t(root)), hex(path), hex(name), std::to_string(uint32_t(type)),
+              hexField(data.data(), data.size())});
+}
+
+// A key and everything below it, as it is now (nothing when it is gone).
+void saveKeyTree(StateText& out, reg::Root root, const std::string& path) {
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(root), path, reg::access::Read, &key) != platform::err::Success) return;
+    std::vector<reg::TreeKey> tree;
+    const bool read = reg::readTree(key, &tree) == platform::err::Success;
+    reg::closeKey(key);
+    if (!read) return;
+    for (const reg::TreeKey& below : tree) {
+        const std::string full = below.path.empty() ? path : path + "\\" + below.path;
+        out.line({"KEY", std::to_string(uint32_t(root)), hex(full)});
+        for (const reg::TreeValue& value : below.values) saveValue(out, root, full, value.name, value.type, value.data);
+    }
+}
+
+// One value as it is now (nothing when it is not there).
+void saveOneValue(StateText& out, reg::Root root, const std::string& path, const std::string& name) {
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(root), path, reg::access::Read, &key) != platform::err::Success) return;
+    reg::ValueType type{};
+    std::vector<uint8_t> data;
+    const bool present = reg::queryValue(key, name, &type, &data) == platform::err::Success;
+    reg::closeKey(key);
+    if (present) saveValue(out, root, path, name, type, data);
+}
+
+// The INI value as it is now, with the key that follows it in its section
+// (so that it goes back where it stood).
+void saveIniValue(StateText& out, const std::string& file, const std::string& section, const std::string& key) {
+    if (file.empty() || key.empty()) return;
+    IniLines lines;
+    if (!lines.load(file.c_str()) || lines.count() == 0) return;
+    size_t longest = 0;
+    for (int i = 0; i < lines.count(); ++i) longest = std::max(longest, lines.length(i));
+    std::vector<char> value(longest + 2);
+    if (readIniLines(lines, section.c_str(), key.c_str(), nullptr, value.data(), int(value.size())) <= 0) return;
+    std::vector<char> names(size_t(lines.count()) * (longest + 1) + 2);
+    const int size = readIniLines(lines, section.c_str(), nullptr, nullptr, names.data(), int(names.size()));
+    std::string next;
+    bool found = false;
+    for (int at = 0; at < size && names[size_t(at)];) {
+        const std::string name(names.data() + at);
+        if (found) {
+            next = name;
+            break;
+        }
+        found = name == key;
+        at += int(name.size()) + 1;
+    }
+    out.line({"INI", hex(file), hex(section), hex(key), hex(value.data()), hex(next)});
+}
+
+int protocolOf(const std::string& name) {
+    if (name == "TCP") return fw::kProtocolTcp;
+    if (name == "UDP") return fw::kProtocolUdp;
+    return 0;
+}
+
+void saveFirewall(StateText& out, const std::vector<std::string>& fields) {
+    if (fields.size() >= 2 && fields[0] == "APP") {
+        fw::ApplicationRule rule;
+        if (fw::findApplication(fields[1], &rule) == platform::err::Success)
+            out.line({"FWAPP", hex(rule.imagePath), hex(rule.name), rule.enabled ? "1" : "0"});
+    } else if (fields.size() >= 3 && fields[0] == "PORT") {
+        const int port = std::atoi(fields[1].c_str());
+        size_t start = 0;
+        const std::string& protocols = fields[2];
+        while (start <= protocols.size()) {
+            size_t end = protocols.find(';', start);
+            if (end == std::string::npos) end = protocols.size();
+            const int protocol = protocolOf(protocols.substr(start, end - start));
+            fw::PortRule rule;
+            if (protocol && fw::findPort(port, protocol, &rule) == platform::err::Success)
+                out.line({"FWPORT", std::to_string(rule.port), std::to_string(rule.protocol), hex(rule.name),
+                          rule.enabled ? "1" : "0"});
+            start = end + 1;
+        }
+    }
+}
+
+void saveShortcut(StateText& out, const std::string& path, const std::vector<platform::shortcuts::Shortcut>& listed) {
+    for (const platform::shortcuts::Shortcut& s : listed) {
+        if (s.path != path) continue;
+        out.line({"SHORTCUT", std::to_string(int(s.kind)), hex(s.path), hex(s.target), hex(s.description),
+                  hex(s.arguments), hex(s.workingFolder), hex(s.icon), s.runAsAdministrator ? "1" : "0"});
+        return;
+    }
+}
+
+bool validRoot(uint32_t root) {
+    return root == uint32_t(reg::Root::ClassesRoot) || root == uint32_t(reg::Root::CurrentUser) ||
+           root == uint32_t(reg::Root::LocalMachine) || root == uint32_t(reg::Root::Users);
+}
+
+}  // namespace
+
+bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
+    std::FILE* file = logCopy ? platform::openCFile(logCopy, "rb") : nullptr;
+    if (!file) return false;
+    StateText out;
+    std::vector<platform::shortcuts::Shortcut> shortcuts;
+    bool shortcutsListed = false;
+    const reg::Root environmentRoot = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
+    const char* environmentKey = isElevated() ? kMachineEnvironmentKey : kUserEnvironmentKey;
+    std::string line;
+    bool overlong = false;
+    while (readLogLine(file, line, &overlong)) {
+        if (overlong) continue;
+        trimLineEnd(line);
+        const std::string entry = recordFields(line);
+        const std::vector<std::string> parts = splitFields(entry);
+        if (recordIs(line, "REGKEY")) {
+            // The topmost key the installation made, with all below it.
+            if (parts.size() != 3) continue;
+            const int64_t root = getRegistryRootKey(parts[1].c_str());
+            const std::vector<std::string> path = keyComponents(parts[2]);
+            const long levels = std::strtol(parts[0].c_str(), nullptr, 10);
+            if (root == kInvalidRegistryRoot || levels <= 0 || size_t(levels) > path.size()) continue;
+            saveKeyTree(out, reg::Root(uint32_t(root)), joinKey(path, path.size() - size_t(levels) + 1));
+        } else if (recordIs(line, "REGVAL")) {
+            if (parts.size() != 2 && parts.size() != 3) continue;
+            const int64_t root = getRegistryRootKey(parts[0].c_str());
+            if (root == kInvalidRegistryRoot) continue;
+            const std::vector<std::string> path = keyComponents(parts[1]);
+            saveOneValue(out, reg::Root(uint32_t(root)), joinKey(path, path.size()),
+                         parts.size() == 3 ? parts[2] : std::string());
+        } else if (recordIs(line, "ENV")) {
+            // CREATE, REPLACE or ADD, each with the variable's name.
+            const std::vector<std::string> fields = tabFields(entry);
+            if (fields.size() < 2 || fields[1].empty()) continue;
+            if (fields[0].rfind("CREATE", 0) != 0 && fields[0].rfind("REPLACE", 0) != 0 &&
+                fields[0].rfind("ADD", 0) != 0)
+                continue;
+            saveOneValue(out, environmentRoot, environmentKey, fields[1]);
+        } else if (recordIs(line, "INI")) {
+            const std::vector<std::string> fields = tabFields(entry);
+            if (fields.size() < 4) continue;
+            if (fields[0].rfind("CREATE", 0) != 0 && fields[0].rfind("REPLACE", 0) != 0) continue;
+            saveIniValue(out, fields[1], fields[2], fields[3]);
+        } else if (recordIs(line, "FIREWALL")) {
+            saveFirewall(out, parts);
+        } else if (recordIs(line, "SHORTCUT")) {
+            if (parts.size() < 2 || parts[0] != "CREATE") continue;
+            if (!shortcutsListed) {
+                shortcutsListed = true;
+                if (platform::shortcuts::listShortcuts(&shortcuts) != platform::err::Success) {
+                    std::fclose(file);
+                    log("ERROR: Could not read the shortcut store to save the previous installation's shortcuts");
+                    return false;
+                }
+            }
+            saveShortcut(out, parts[1], shortcuts);
+        }
+    }
+    const bool readWhole = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!readWhole || out.overflow()) {
+        log("ERROR: Could not save what the previous installation set outside its files%s",
+            out.overflow() ? " (too much)" : "");
+        return false;
+    }
+    char path[kPathSize] = {};
+    if (getTempFileName(path, kPathSize) != 0 || !path[0]) return false;
+    // Synced before the uninstallation changes anything: what it removes is
+    // on disk first, as the backup of its files is.
+    PlacedFile state;
+    if (state.create(path) != platform::err::Success || state.write(out.text()) != platform::err::Success ||
+        state.commit(0600) != platform::err::Success) {
+        log("ERROR: Could not save what the previous installation set outside its files (%s)", path);
+        platform::deleteFile(path);
+        return false;
+    }
+    saved.stateFile = path;
+    return true;
+}
+
+bool Installer::restoreSystemState(const SavedInstallation& saved) {
+    if (saved.stateFile.empty()) return true;
+    std::string text;
+    if (platform::readRegularFile(saved.stateFile.c_str(), &text) != platform::err::Success ||
+        text.size() > kMaxSavedStateBytes) {
+        log("ERROR: Could not read the saved state of the previous installation (%s)", saved.stateFile.c_str());
+        return false;
+    }
+    bool ok = true;
+    bool environment = false;
+    // INI values go back last first: each is put before the key that
+    // followed it, which is then back already.
+    std::vector<std::vector<std::string>> ini;
+    auto failed = [&](const std::string& what) {
+        log("ERROR: Could not restore %s", what.c_str());
+        ok = false;
+    };
+    for (const std::string& line : splitLogLines(text)) {
+        std::string trimmed = line;
+        while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
+        const std::vector<std::string> f = tabFields(trimmed);
+        if (f.empty() || f[0].empty()) continue;
+        if (f[0] == "KEY" && f.size() == 3) {
+            std::string path;
+            const uint32_t root = uint32_t(std::strtoul(f[1].c_str(), nullptr, 10));
+            if (!validRoot(root) || !unhex(f[2], path) || path.empty()) continue;
+            reg::KeyHandle* key = nullptr;
+            if (reg::createKey(reg::rootKey(reg::Root(root)), path, reg::access::Write, &key) != platform::err::Success) {
+                failed("the registry key " + path);
+                continue;
+            }
+            reg::closeKey(key);
+        } else if (f[0] == "VALUE" && f.size() == 6) {
+            std::string path, name;
+            std::vector<uint8_t> data;
+            const uint32_t root = uint32_t(std::strtoul(f[1].c_str(), nullptr, 10));
+            if (!validRoot(root) || !unhex(f[2], path) || !unhex(f[3], name) || !parseHexField(f[5], data)) continue;
+            reg::KeyHandle* key = nullptr;
+            platform::ErrorCode code =
+                reg::createKey(reg::rootKey(reg::Root(root)), path, reg::access::Write, &key);
+            if (code == platform::err::Success) {
+                code = reg::setValue(key, name, reg::ValueType(uint32_t(std::strtoul(f[4].c_str(), nullptr, 10))),
+                                     data.data(), data.size());
+                reg::closeKey(key);
+            }
+            if (code != platform::err::Success) failed("the registry value " + path + "\\" + name);
+            environment = environment || path == kMachineEnvironmentKey || path == kUserEnvironmentKey;
+        } else if (f[0] == "INI" && f.size() == 6) {
+            ini.push_back(f);
+        } else if (f[0] == "FWAPP" && f.size() == 4) {
+            fw::ApplicationRule rule;
+            if (!unhex(f[1], rule.imagePath) || !unhex(f[2], rule.name)) continue;
+            rule.enabled = f[3] == "1";
+            const platform::ErrorCode code = fw::addApplication(rule);
+            // With the service stopped the uninstallation could not take
+            // the exception away either.
+            if (code != platform::err::Success && code != fw::ServiceNotActive)
+                failed("the firewall exception of " + rule.imagePath);
+        } else if (f[0] == "FWPORT" && f.size() == 5) {
+            fw::PortRule rule;
+            if (!unhex(f[3], rule.name)) continue;
+            rule.port = std::atoi(f[1].c_str());
+            rule.protocol = std::atoi(f[2].c_str());
+            rule.enabled = f[4] == "1";
+            const platform::ErrorCode code = fw::addPort(rule);
+            if (code != platform::err::Success && code != fw::ServiceNotActive)
+                failed("the firewall exception of port " + f[1]);
+        } else if (f[0] == "SHORTCUT" && f.size() == 9) {
+            platform::shortcuts::Shortcut s;
+            s.kind = f[1] == "3" ? platform::shortcuts::Kind::Internet : platform::shortcuts::Kind::Link;
+            if (!unhex(f[2], s.path) || !unhex(f[3], s.target) || !unhex(f[4], s.description) ||
+                !unhex(f[5], s.arguments) || !unhex(f[6], s.workingFolder) || !unhex(f[7], s.icon))
+                continue;
+            s.runAsAdministrator = f[8] == "1";
+            if (platform::shortcuts::recordShortcut(s) != platform::err::Success) failed("the shortcut entry " + s.path);
+        }
+    }
+    for (auto it = ini.rbegin(); it != ini.rend(); ++it) {
+        std::string file, section, key, value, next;
+        if (!unhex((*it)[1], file) || !unhex((*it)[2], section) || !unhex((*it)[3], key) || !unhex((*it)[4], value) ||
+            !unhex((*it)[5], next))
+            continue;
+        // The key after it stands where it stood only when it is there.
+        char probe[2] = {};
+        const bool nextThere =
+            !next.empty() && readIniValue(file.c_str(), section.c_str(), next.c_str(), nullptr, probe, sizeof probe) > 0;
+        if (::writeIniValue(file.c_str(), section.c_str(), key.c_str(), value.c_str(), nextThere ? next.c_str() : nullptr) !=
+            1)
+            failed("[" + section + "]/" + key + " in " + file);
+    }
+    if (environment) broadcastEnvironmentChange();
+    return ok;
+}
