@@ -197,6 +197,15 @@ ErrorChain& PFileConsole::Flush(ErrorChain& err) {
     return err;
 }
 
+bool PFileConsole::WriteHeld() {
+    if (!stream || stream->OpenCount() == 0 || held_.empty()) return !writeFailed;
+    const bool whole = writeOut(held_.data(), held_.size());
+    held_.clear();
+    ErrorChain ignored;
+    if (whole && flushEachWrite && stream->Flush(ignored)) writeFailed = true;
+    return whole;
+}
+
 bool PFileConsole::IsOpen() {
     return stream && stream->OpenCount() != 0;
 }

@@ -84,6 +84,10 @@ public:
     // Puts what was written on the disk (a console that syncs each write
     // needs none); a failure also sets writeFailed.
     ErrorChain& Flush(ErrorChain& err);
+    // Writes the lines held so far (holdWrites) without syncing them (a
+    // console that syncs each write still does); false when the file did
+    // not take them whole.
+    bool WriteHeld();
 
     int flushEachWrite = 0;
     // While set, lines are kept in memory instead of written (beforeWrite

@@ -15,6 +15,7 @@ std::atomic<bool> hasFired{false};
 std::atomic<bool> killing{false};
 std::atomic<ErrorCode> faultCode{err::DiskFull};
 std::atomic<bool> syncsOff{false};
+std::atomic<std::int64_t> syncs{0};
 }  // namespace
 
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
@@ -41,6 +42,13 @@ bool fired() { return hasFired.load(); }
 void skipSyncs(bool skip) { syncsOff.store(skip, std::memory_order_relaxed); }
 
 bool syncsSkipped() { return syncsOff.load(std::memory_order_relaxed); }
+
+bool countSync() {
+    syncs.fetch_add(1, std::memory_order_relaxed);
+    return !syncsSkipped();
+}
+
+std::int64_t syncsCounted() { return syncs.load(std::memory_order_relaxed); }
 
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;

@@ -8,8 +8,9 @@
 // (createKey, setValue), process starts (startProcess), write
 // transactions of the other stores (firewall, shortcuts, settings) and
 // file and folder deletions and folder creations (deleteFile,
-// removeDirectory, createDirectory). Unarmed (the default, and in the
-// product) a check is one relaxed atomic load.
+// removeDirectory, createDirectory) and syncs of a file's content to the
+// disk (flushFile: the journal's records, the backup's). Unarmed (the
+// default, and in the product) a check is one relaxed atomic load.
 //
 // Besides failing a call, the seam can end the whole process with SIGKILL
 // just before the Nth counted call runs (armKill): a forked run killed at
@@ -31,7 +32,8 @@ enum Kind : unsigned {
     StoreWrite = 16,
     FileDelete = 32,
     DirectoryCreate = 64,
-    AllKinds = 127,
+    FileSync = 128,
+    AllKinds = 255,
 };
 
 // From now on counts the calls of the kinds in `kinds`; the `failAt`-th of
@@ -54,6 +56,13 @@ bool fired();
 // test's time. Never set in the product.
 void skipSyncs(bool skip);
 bool syncsSkipped();
+
+// Called by the platform just before it syncs a file to the disk: counts
+// the sync and says whether to make it (false while syncs are skipped).
+// The count is what the benchmarks hold a run's syncs to.
+bool countSync();
+// The syncs counted in this process (made or skipped).
+std::int64_t syncsCounted();
 
 // Called by the operations above: true (with the code) when this call is
 // the one to fail.

@@ -113,7 +113,7 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
             if (wanted != mode && ::fchmod(fd.get(), wanted) != 0) code = fromErrno(errno);
         }
     }
-    if (code == err::Success && options.flushToDisk && !faults::syncsSkipped() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (code == err::Success && options.flushToDisk && faults::countSync() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
     if (unnamed >= 0) {
         // Nothing to take away on failure: the file has no name and
         // vanishes when closed.

@@ -186,7 +186,8 @@ ErrorCode writeFile(FileHandle handle, const void* data, std::size_t n, std::siz
 
 ErrorCode flushFile(FileHandle handle) {
     if (handle < 0) return err::InvalidHandle;
-    if (faults::syncsSkipped()) return err::Success;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileSync, &injected)) return injected;
+    if (!faults::countSync()) return err::Success;
     if (::fsync(handle) != 0) {
         // Pipes and terminals cannot be synced; there is nothing to push.
         if (errno == EINVAL || errno == EROFS) return err::Success;

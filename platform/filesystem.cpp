@@ -196,7 +196,7 @@ ErrorCode copyFileNoReplace(int fromFd, const char* fromName, int toFd, const ch
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out, times) != 0) failure = errno;
     }
-    if (!failure && !faults::syncsSkipped() && ::fsync(out) != 0) failure = errno;
+    if (!failure && faults::countSync() && ::fsync(out) != 0) failure = errno;
     if (::close(out) != 0 && !failure) failure = errno;
     ::close(in);
     if (failure) {

@@ -399,7 +399,7 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         return err::Success;
     });
     ::close(in);
-    if (code == err::Success && !faults::syncsSkipped() && ::fsync(out) != 0) {
+    if (code == err::Success && faults::countSync() && ::fsync(out) != 0) {
         code = fromErrno(errno);
         say(reason, "its copy " + target + " cannot be written");
     }

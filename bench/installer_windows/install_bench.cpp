@@ -18,13 +18,20 @@
 //    helper threads), so the form costs one more inflation of the blob
 //    than tar's single stream, and how much of it overlaps depends on the
 //    processors free;
-//  - "large": one file of 1 GiB (goal: peak memory under 128 MiB).
+//  - "large": one file of 1 GiB (goal: peak memory under 128 MiB);
+//  - "disk" (only when named): on the file system of the build tree, never
+//    a tmpfs (its mount is printed), each install run followed by tar -xzf
+//    and sync -f of the same files, round by round: 50,000 files of 1-4 KiB
+//    in 500 folders (goal: at most 1.2x), 5,000 files each in a folder of
+//    its own (goal: at most 2.0x), and the syncs of the latter's run (goal:
+//    at most one per 100 operations, a folder or a file made, plus 40).
+//    The load before and after is printed.
 // Each side runs in a child process so that its peak memory (maximum
 // resident set) is its own. Each side runs several times: the minimum and
 // the median are shown, the ratio is of the minimums.
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
-// (cases: mixed, small, solid, large; all when none is named)
+// (cases: mixed, small, solid, large, disk; all but disk when none is named)
 // With BENCH_SKIP_SYNCS=1 the small and solid cases also show the ratio of
 // installs that skip the syncs to disk (the journal's, one per up to 1,024
 // new files and one per replaced file), which tar does not do: the share of the
@@ -32,7 +39,9 @@
 //
 // The uninstallation goal is for a tmpfs (/dev/shm); the large case needs
 // about 4 GiB of room in the work folder.
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,11 +212,11 @@ bool timeWithoutSyncs() {
     return value && *value && *value != '0';
 }
 
-// Writes the case's files as a package and as a tar.gz of the same tree,
-// then installs and uninstalls `runs` times and extracts and removes with
-// the tools as often.
-Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
-    Outcome outcome;
+// Writes the case's files as a package and as a tar.gz of the same tree
+// in `base` (its state directory and well-known folders there too); the
+// paths of the package, the archive and the action log the run writes.
+bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePathOut, std::string* archiveOut,
+              std::string* logPathOut) {
     fs::remove_all(base);
     const fs::path source = base / "source";
     const fs::path out = base / "out";
@@ -217,11 +226,14 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
     setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
     // Every well-known folder (the machine-wide cleanup log's among them)
     // lies in the work folder too: a run writes nothing outside it.
-    if (platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string())) != 0) return outcome;
+    if (platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string())) != 0) return false;
 
     const std::string packagePath = (base / "package.bin").string();
     const std::string archive = (base / "files.tgz").string();
     const std::string logPath = (out / "uninstall" / "install.log").string();
+    *packagePathOut = packagePath;
+    *archiveOut = archive;
+    *logPathOut = logPath;
     const Measure made = inChild([&] {
         std::string xml = "<NordaGroupInstallation><ProductDesc><Fullname>Bench</Fullname></ProductDesc>"
                           "<DefValues/><Installation><Uninstall><InstallLogFile>" +
@@ -254,11 +266,20 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
         }
         return pkgwriter::writeFile(packagePath, package) ? 0 : 1;
     });
-    if (made.status != 0 || shell("tar -czf " + archive + " -C " + source.string() + " .").status != 0) return outcome;
+    if (made.status != 0 || shell("tar -czf " + archive + " -C " + source.string() + " .").status != 0) return false;
     fs::remove_all(source);
     std::printf("%d files, package %.1f MiB, tar.gz %.1f MiB\n", shape.files,
                 double(fs::file_size(packagePath)) / (1 << 20), double(fs::file_size(archive)) / (1 << 20));
+    return true;
+}
 
+// Installs and uninstalls `runs` times, then extracts and removes with the
+// tools as often.
+Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
+    Outcome outcome;
+    std::string packagePath, archive, logPath;
+    if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return outcome;
+    const fs::path out = base / "out";
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(out);
         sync();
@@ -305,6 +326,74 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
     return outcome;
 }
 
+// The disk case: on the file system of `base` (a real disk), `runs`
+// rounds, each an install run and then tar -xzf followed by sync -f of
+// the same files (the files on the disk, as the run's journal is), so that
+// both sides see the same load. The syncs of each install run (the
+// platform's count, passed back by the child) go to `syncs`.
+Outcome runDiskCase(const fs::path& base, const Shape& shape, int runs, std::vector<std::int64_t>* syncs) {
+    Outcome outcome;
+    std::string packagePath, archive, logPath;
+    if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return outcome;
+    const fs::path out = base / "out";
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(out);
+        sync();
+        int channel[2];
+        if (pipe(channel) != 0) return outcome;
+        const Measure in = inChild([&] {
+            close(channel[0]);
+            const int code = installOnce(packagePath);
+            const std::int64_t made = platform::faults::syncsCounted();
+            const bool told = write(channel[1], &made, sizeof made) == ssize_t(sizeof made);
+            return code == 0 && told ? 0 : 1;
+        });
+        close(channel[1]);
+        std::int64_t made = -1;
+        const bool heard = read(channel[0], &made, sizeof made) == ssize_t(sizeof made);
+        close(channel[0]);
+        if (in.status != 0 || !heard) {
+            std::fprintf(stderr, "the install run failed\n");
+            return outcome;
+        }
+        outcome.install.add(in);
+        syncs->push_back(made);
+        sync();
+        if (inChild([&] { return uninstallOnce(logPath); }).status != 0 || fs::exists(out / "d0")) {
+            std::fprintf(stderr, "the uninstallation failed\n");
+            return outcome;
+        }
+        fs::remove_all(out);
+        fs::create_directories(out);
+        sync();
+        const Measure tar = shell("tar -xzf " + archive + " -C " + out.string() + " && sync -f " + out.string());
+        if (tar.status != 0) return outcome;
+        outcome.tar.add(tar);
+        fs::remove_all(out);
+        sync();
+    }
+    fs::remove_all(base);
+    outcome.ok = true;
+    return outcome;
+}
+
+// The disk case's work folder: in the build tree, whose file system must
+// not be a tmpfs. Its mount is printed.
+bool diskFolder(fs::path* base) {
+    *base = fs::path(NORDA_BENCH_BUILD_TREE) / "bench-disk" / "bench_install";
+    fs::create_directories(*base);
+    struct statfs info{};
+    if (statfs(base->c_str(), &info) != 0) return false;
+    std::printf("disk case in %s, on the mount (target, source, type, options):\n", base->c_str());
+    std::fflush(stdout);
+    shell("findmnt -n -o TARGET,SOURCE,FSTYPE,OPTIONS -T " + base->string());
+    if (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC) {
+        std::fprintf(stderr, "the build tree is on a memory file system: the disk case needs a disk\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,6 +403,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> cases;
     for (int i = 3; i < argc; ++i) cases.push_back(argv[i]);
     if (cases.empty()) cases = {"mixed", "small", "solid", "large"};
+    // Not among the defaults: it writes to the build tree's disk.
     const auto wanted = [&](const char* name) { return std::find(cases.begin(), cases.end(), name) != cases.end(); };
     bool allMet = true;
 
@@ -361,6 +451,37 @@ int main(int argc, char** argv) {
         std::printf("per file%s: %.1f us at 5,000, %.1f us at 50,000: ratio %.2f (goal <= 1.50) %s\n", form,
                     perFile[0] * 1e6, perFile[1] * 1e6, growth, growth <= 1.5 ? "met" : "MISSED");
         allMet &= growth <= 1.5;
+    }
+    if (wanted("disk")) {
+        fs::path disk;
+        if (!diskFolder(&disk)) return 1;
+        std::fflush(stdout);
+        shell("uptime | sed 's/^/load before the disk case:/'");
+        const auto smallSize = [](int i) { return size_t(1024 + (uint64_t(i) * 2654435761u) % 3073); };
+        const auto mixedKinds = [](int i) { return i % 2 == 0; };
+        std::vector<std::int64_t> syncs;
+        const Outcome many = runDiskCase(disk, Shape{50000, smallSize, mixedKinds, 100}, runs, &syncs);
+        if (!many.ok) return 1;
+        allMet &= report("disk: install 50000 files of 1-4 KiB in 500 folders", many.install, "tar -xzf + sync -f",
+                         many.tar, 1.2);
+        std::printf("disk: syncs of the 50000-file install run: %lld\n", static_cast<long long>(syncs.front()));
+        syncs.clear();
+        const Outcome own = runDiskCase(disk, Shape{5000, smallSize, mixedKinds, 1}, runs, &syncs);
+        if (!own.ok) return 1;
+        allMet &= report("disk: install 5000 files each in its own folder", own.install, "tar -xzf + sync -f", own.tar,
+                         2.0);
+        // A folder and a file each, and the saved description and its folder.
+        constexpr long long kOperations = 5000 * 2 + 2;
+        constexpr long long kConstant = 40;
+        const long long most = *std::max_element(syncs.begin(), syncs.end());
+        const bool fewSyncs = most <= kOperations / 100 + kConstant;
+        std::printf("disk: syncs of the 5000-folder install run: %lld for %lld operations (goal <= %lld: one per 100 "
+                    "operations plus %lld) %s\n",
+                    most, kOperations, kOperations / 100 + kConstant, kConstant, fewSyncs ? "met" : "MISSED");
+        allMet &= fewSyncs;
+        std::fflush(stdout);
+        shell("uptime | sed 's/^/load after the disk case:/'");
+        fs::remove_all(disk.parent_path());
     }
     if (wanted("large")) {
         const Shape shape{1, [](int) { return size_t(1) << 30; }, [](int) { return true; }, 1};

@@ -32,7 +32,6 @@
 #include "installer/core/installer.h"
 #include "installer/windows/run_program.h"
 #include "installer/windows/system_operations.h"
-#include "platform/deferred_names.h"
 #include "platform/process_list.h"
 #include "platform/safe_path.h"
 
@@ -192,16 +191,43 @@ public:
     void noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
     void noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
-    // ---- one file of the install run (wini_install_file.cpp) ----
-    // One entry of the file table; true when it failed.
-    bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
-    // Names the new files waiting in laterNames (their records synced first
-    // by one sync); a file that cannot be named fails as its write would
-    // have, and sets laterNamesFailed.
-    void nameWaitingFiles(InstallerUI* ui);
+    // ---- the batches of the install run (wini_install_batch.cpp) ----
+    // The file table is installed in batches: the records of a batch's new
+    // folders and new files are appended together and synced once, then
+    // its folders are made and its files written. A batch ends at
+    // batchOperations operations (a folder level made or a file written)
+    // or kBatchBytes of content, whichever comes first.
+    static constexpr int kBatchOperations = 1024;
+    static constexpr int64_t kBatchBytes = int64_t(64) << 20;
+    // One entry of the file table as its batch planned it.
+    struct PlannedFile {
+        bool install = false;       // its conditions hold and it names a destination
+        bool expandFailed = false;  // its destination could not be expanded
+        bool refused = false;       // its path is refused
+        // Why the logs that record it cannot carry its path (null: they
+        // can); such a file is refused before anything is made for it.
+        const char* logFault = nullptr;
+        // The batch's records cover its folder (made after their sync), or
+        // its FILE record (a new file, written at its name after it).
+        bool folderRecorded = false;
+        bool recorded = false;
+        std::string folder;  // ends with '/'
+        std::string path;
+    };
+    // The destination of the entry and whether it is installed at all.
+    PlannedFile planFileEntry(int index);
+    // Plans the batch that starts at entry `first`, appends its records and
+    // syncs them; the index after its last entry.
+    int planBatch(int first, int entryCount);
     // Puts the journal's records on the disk: the protected copy's while it
-    // follows the journal, else the installed log's.
+    // follows the journal (the installed log's appended too, unsynced),
+    // else the installed log's.
     platform::ErrorCode syncJournal();
+
+    // ---- one file of the install run (wini_install_file.cpp) ----
+    // One entry of the file table (of the batch planned last); true when
+    // it failed.
+    bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
@@ -276,10 +302,14 @@ public:
     // The folder of the file installed last, held for the next file of
     // the same folder (the install run's files come folder by folder).
     platform::HeldFolderWalk fileTargets;
-    // During the file loop: the new files written unnamed, waiting for one
-    // sync of their records before they get their names.
-    std::unique_ptr<platform::DeferredNames> laterNames;
-    bool laterNamesFailed = false;
+    // During the file loop: the batch planned last (its entries from
+    // batchFirst on), and why its records could not be synced (Success
+    // when they were: none of its planned changes is then made).
+    std::vector<PlannedFile> batch;
+    int batchFirst = 0;
+    platform::ErrorCode batchUnsynced = platform::err::Success;
+    // How many operations a batch may plan (fewer in tests, to see several).
+    int batchOperations = kBatchOperations;
     // The saved description's path (normalised) for the run: the one file
     // of the file sets that is never written in place.
     std::string savedDescriptionPath;

@@ -2,8 +2,9 @@
 // destination (what it replaces saved in the backup file first), then the
 // action steps run. The action log is a journal at its final path, marked
 // in progress until the registration, each record synced before the change
-// it records (installer_journal.cpp): a run killed at any point leaves a
-// log that the next run rolls back. A program of the
+// it records (installer_journal.cpp; the files' and their folders' records
+// a batch at a time, wini_install_batch.cpp): a run killed at any point
+// leaves a log that the next run rolls back. A program of the
 // additional installations that cannot be started, or a registry value of
 // theirs that cannot be written, fails the run (unless the action is marked
 // IgnoreErrors): reported as a success, the product would silently lack it.
@@ -255,8 +256,6 @@ int Wini::install(InstallerUI* ui) {
     int fileError = 0;
     const int entryCount = files.count;
     fileTargets.forget();
-    laterNames = std::make_unique<platform::DeferredNames>([this] { return syncJournal(); });
-    laterNamesFailed = false;
     {
         // The packaged files are read and inflated ahead of the loop on a
         // thread of their own, in entry order; the loop writes them.
@@ -273,15 +272,17 @@ int Wini::install(InstallerUI* ui) {
             DecompressManager& manager;
             ~StopReadingAhead() { manager.stopReadAhead(); }
         } stopReadingAhead{decompressManager};
-        for (int index = 0; index < entryCount; ++index) {
-            decompressManager.readAheadAt(size_t(index));
-            if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
+        // A batch at a time: its records synced once, then its changes.
+        for (int index = 0; index < entryCount;) {
+            const int end = planBatch(index, entryCount);
+            for (; index < end; ++index) {
+                decompressManager.readAheadAt(size_t(index));
+                if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
+            }
         }
     }
-    // A file that could not get its name (in any round) fails the run.
-    nameWaitingFiles(ui);
-    if (laterNamesFailed) fileError = 1;
-    laterNames.reset();
+    batch.clear();
+    batchUnsynced = platform::err::Success;
     fileTargets.forget();
     // Before the shortcuts and the registration, which name the copy.
     if (!keepUninstallerCopy(ui)) fileError = 1;

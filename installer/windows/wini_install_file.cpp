@@ -1,5 +1,6 @@
-// One entry of the install run's file table: its destination expanded and
-// vetted, its folder walked once (made when missing, recorded first), what
+// One entry of the install run's file table, as its batch planned it
+// (wini_install_batch.cpp): its folder walked once (made when missing,
+// recorded first), what
 // is at the name compared with the packaged content and backed up before it
 // is replaced, and the content streamed from the package (or expanded, for
 // a small file whose variables are expanded) into place. Also the deletion
@@ -49,19 +50,6 @@ std::string failureReason(const ErrorChain& chain) {
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
 constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
-
-// Backslashes become the native separator and of each run of separators
-// one stays.
-void normaliseSeparators(std::string& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (char c : path) {
-        if (c == '\\') c = '/';
-        if (c == '/' && !out.empty() && out.back() == '/') continue;
-        out += c;
-    }
-    path.swap(out);
-}
 
 // The content length XOR every little-endian 32-bit word XOR every byte
 // that does not fill a word: the checksum a backup record carries.
@@ -162,61 +150,60 @@ void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& fo
 
 bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup) {
     const FileDescriptor& entry = files[index];
-    if (!entry.dest[0]) return false;
-    if (entry.condition[0] && evaluateCondition(entry.condition) == 0) return false;
-    if (entry.fileSetIndex >= 0 && entry.fileSetIndex < fileSets.count) {
-        const char* setCondition = fileSets[entry.fileSetIndex].condition;
-        if (setCondition[0] && evaluateCondition(setCondition) == 0) return false;
-    }
+    const size_t planned = size_t(index - batchFirst);
+    PlannedFile unplanned;
+    const PlannedFile& plan =
+        index >= batchFirst && planned < batch.size() ? batch[planned] : (unplanned = planFileEntry(index));
+    if (!plan.install) return false;
     bool failed = false;
 
-    RefString expanded = expandToString(entry.dest);
-    if (expanded.empty()) {
+    if (plan.expandFailed) {
         log("ERROR: Expanding full destination of a file: %s (alias: %s)", entry.dest, entry.alias);
         failed = true;
     }
-    std::string folder = expanded.empty() ? std::string(entry.dest) : std::string(expanded.c_str());
-    folder += '/';
-    normaliseSeparators(folder);
-    // A file is installed under its packaged name (StripExeExt of a file
-    // entry is read but changes no name).
-    std::string name = entry.name;
-    std::string path = folder + name;
-    normaliseSeparators(path);
-    // A path the logs that record it cannot carry is refused before
-    // anything is made for it: its record would split or be cut.
-    if (entry.logFlags) {
-        if (const char* fault = logFieldFault(path)) {
-            log("ERROR: Refusing to install %s: its path cannot be recorded in the logs: %s", entry.alias, fault);
-            std::string line = "FAILED to create " + path + ": the path cannot be recorded in the logs (" + fault + ")";
-            if (errorList) errorList->add(line.c_str());
-            if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
-            return true;
-        }
+    const std::string& folder = plan.folder;
+    const std::string& path = plan.path;
+    if (plan.logFault) {
+        log("ERROR: Refusing to install %s: its path cannot be recorded in the logs: %s", entry.alias, plan.logFault);
+        std::string line =
+            "FAILED to create " + path + ": the path cannot be recorded in the logs (" + plan.logFault + ")";
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
+        return true;
     }
-    if (int(path.size()) >= kPathSize || !isChangeablePath(folder) || name.empty() ||
-        name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+    if (plan.refused) {
         log("ERROR: Refusing to install %s at \"%s\"", entry.alias, path.c_str());
         std::string line = "FAILED to create " + path;
         if (errorList) errorList->add(line.c_str());
         if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
         return true;
     }
+    // The batch's records could not be put on the disk: nothing they
+    // describe may be made.
+    if (batchUnsynced != platform::err::Success && (plan.recorded || plan.folderRecorded)) {
+        const RefString reason = win32ErrorText(batchUnsynced);
+        const std::string why = reason.isNull() ? "unknown error" : reason.c_str();
+        log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), why.c_str());
+        std::string line = "FAILED to create " + path + ": " + why;
+        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), true);
+        return true;
+    }
 
     // The folder is walked once and held: the look at the name and the
     // write below both act in it. A folder that is there needs no more;
     // one that the walk does not reach is made (its missing levels recorded
-    // before they are made: a run killed in between leaves a record of
+    // before they are made, with the batch's records or, for a folder the
+    // plan found, on their own: a run killed in between leaves a record of
     // folders that the undo passes over) and walked again.
-    // A second file for a path still waiting for its name looks at it once
-    // it has the name.
-    if (laterNames && laterNames->holds(path)) nameWaitingFiles(ui);
-
     platform::SafePath* target = nullptr;
     std::string folderReason;
     if (fileTargets.open(path.c_str(), &target) != platform::err::Success) {
-        const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
-        if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
+        if (!plan.folderRecorded) {
+            const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
+            if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
+        }
         // Why the folder could not be made is what a failed write reports:
         // the write itself would only find no folder.
         if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
@@ -281,11 +268,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // waited on.
     bool existed = false;
     bool differs = true;
-    bool nothingThere = false;  // not even a link
     {
         platform::EntryStatus there;
         if (target && target->status(&there) == platform::err::Success) {
-            nothingThere = there.type == platform::EntryType::Missing;
             if (there.type == platform::EntryType::Regular) {
                 existed = true;
                 differs = !sameAsPackaged(*target, digest);
@@ -345,17 +330,12 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         return true;
     }
 
-    // A new file written in place: when it can be written unnamed, its
-    // record is kept with those of the files after it and written and
-    // synced with them, before any of them gets its name (a killed run
-    // loses the records and the unnamed files together).
+    // A new file is written in place once its record is on the disk: with
+    // the batch's records, or (a file the plan found there, saved in the
+    // backup above first) on its own, now.
     const bool journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
-    const bool nameLater = journalled && laterNames && size <= kLargestWrite;
-    if (entry.logFlags & 1) {
-        actionLogWriter.holdWrites = protectedLogWriter.holdWrites = nameLater;
+    if ((entry.logFlags & 1) && !plan.recorded)
         actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());
-        actionLogWriter.holdWrites = protectedLogWriter.holdWrites = false;
-    }
     if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
     if (ui) ui->keepAlive();
 
@@ -381,19 +361,17 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             // undo deletes. Not the saved description: the undo of a
             // killed run reads it when it is there, so it appears whole
             // or not at all.
-            platform::DeferredNames* later = nameLater ? laterNames.get() : nullptr;
             const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
                 if (wholeInMemory) {
                     const bool executable = entry.executable || looksExecutable(data, size_t(size));
                     if (target)
                         return writeInstalledFileIn(writeError, target->folder(), folderPath, leaf.c_str(), data,
-                                                    size_t(size), executable, journalled, later, nothingThere);
+                                                    size_t(size), executable, journalled);
                     return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
                 }
                 if (target)
                     return writePackagedFileIn(writeError, decompressManager, entry.alias, target->folder(), folderPath,
-                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed, later,
-                                               nothingThere);
+                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed);
                 return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
                                          entry.executable != 0, &readFailed);
             };
@@ -438,39 +416,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);
-    // The files written unnamed get their names many at a time.
-    if (laterNames && laterNames->waiting() >= laterNames->capacity()) nameWaitingFiles(ui);
     return failed;
-}
-
-platform::ErrorCode Wini::syncJournal() {
-    ErrorChain synced;
-    if (protectedLogWriter.IsOpen()) {
-        if (!protectedLogWriter.Flush(synced)) return platform::err::Success;
-        // The copy that lacks a durable record cannot stand for the run's
-        // log: the installed journal, synced, does from here on (as when
-        // an append to the copy fails).
-        log("ERROR: Could not sync the protected copy of the action log: %s", ErrorChain::toString(synced).c_str());
-        stopFollowingProtectedLog();
-        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
-        actionLogWriter.flushEachWrite = 1;
-    }
-    if (!actionLogWriter.IsOpen() || actionLogWriter.Flush(synced)) return platform::err::WriteProtect;
-    return platform::err::Success;
-}
-
-void Wini::nameWaitingFiles(InstallerUI* ui) {
-    if (!laterNames) return;
-    const bool named = laterNames->nameAll([&](const std::string& path, platform::ErrorCode code) {
-        const RefString reason = win32ErrorText(code);
-        const std::string why = reason.isNull() ? "unknown error" : reason.c_str();
-        log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), why.c_str());
-        std::string line = "FAILED to create " + path + ": " + why;
-        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
-        if (errorList) errorList->add(line.c_str());
-        if (ui) ui->addDetail(line.c_str(), true);
-    });
-    if (!named) laterNamesFailed = true;
 }
 
 bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {

@@ -121,13 +121,21 @@ protected:
         (void)version;
         return "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
                "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
-               "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>";
+               "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>" +
+               moreFileSets;
     }
     std::vector<pkgwriter::PackageFile> packaged(const char* version) const {
-        return {package_test::file("conf", text(std::string("configuration of version ") + version)),
-                package_test::file("tool", text(kScript)),
-                package_test::file("doc", text(std::string("read me ") + version))};
+        std::vector<pkgwriter::PackageFile> files = {
+            package_test::file("conf", text(std::string("configuration of version ") + version)),
+            package_test::file("tool", text(kScript)), package_test::file("doc", text(std::string("read me ") + version))};
+        for (const std::string& alias : moreAliases) files.push_back(package_test::file(alias, text(alias)));
+        return files;
     }
+    // More files (each packaged with its alias as its content) and the
+    // size of the install run's batches, for the tests that need them.
+    std::string moreFileSets;
+    std::vector<std::string> moreAliases;
+    int batchOperations = Wini::kBatchOperations;
 
     // A whole installation as the dialogs run it: install (a failed one
     // reverted), registration, post-installation step. 0 on success.
@@ -136,6 +144,7 @@ protected:
         open(wini, fileSets(version), packaged(version));
         if (::testing::Test::HasFatalFailure()) return -97;
         if (backupPrevious) wini.modeFlags |= InstallerMode::BackupPrevious;
+        wini.batchOperations = batchOperations;
         if (wini.install(nullptr) != 0) {
             wini.revertInstallation(nullptr);
             return -1;
@@ -159,8 +168,8 @@ protected:
     }
 
     // Runs `body` in a forked child; with `killAt` > 0 the child is killed
-    // just before that counted operation.
-    Outcome forked(std::int64_t killAt, const std::function<int()>& body) {
+    // just before that counted operation (of `kinds`).
+    Outcome forked(std::int64_t killAt, const std::function<int()>& body, unsigned kinds = kKillKinds) {
         int channel[2];
         if (::pipe(channel) != 0) return {};
         std::fflush(nullptr);
@@ -168,9 +177,9 @@ protected:
         if (pid == 0) {
             ::close(channel[0]);
             if (killAt > 0)
-                platform::faults::armKill(kKillKinds, killAt);
+                platform::faults::armKill(kinds, killAt);
             else
-                platform::faults::arm(kKillKinds, 0);
+                platform::faults::arm(kinds, 0);
             const int code = body();
             const std::int64_t counted = platform::faults::counted();
             platform::faults::disarm();
@@ -276,6 +285,51 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNe
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1");
         EXPECT_EQ(uninstall(), 0);
         expectNothingLeft(before, storesBefore, context + (marked ? " (journal found)" : ""));
+    }
+}
+
+// The install run's files go in batches: the records of a batch's new
+// folders and files are synced together, then the folders are made and the
+// files written. Kills with the syncs counted too, over batches of three
+// operations in nested new folders: before a batch's sync (its records
+// written, not synced), after it (before its first folder is made), and
+// at every folder and file it makes. The next run passes over the records
+// of what was never made, as undone, and finishes the rollback.
+TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatchesIsRolledBack) {
+    moreFileSets = "<FN Alias=\"deep\" Dest=\"@/app/share/a/b\">deep.txt</FN>"
+                   "<FN Alias=\"near\" Dest=\"@/app/share/a\">near.txt</FN>"
+                   "<FN Alias=\"side\" Dest=\"@/app/share/c\">side.txt</FN>";
+    moreAliases = {"deep", "near", "side"};
+    batchOperations = 3;
+    constexpr unsigned kinds = kKillKinds | platform::faults::FileSync;
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    ASSERT_EQ(uninstall(), 0);
+    const Outcome changesOnly = forked(0, [&] { return installWhole("1"); });
+    ASSERT_EQ(changesOnly.code, 0);
+    ASSERT_EQ(uninstall(), 0);
+    const Outcome whole = forked(0, [&] { return installWhole("1"); }, kinds);
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_GT(whole.counted, changesOnly.counted + 4) << "the batches' syncs are counted";
+    ASSERT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole run");
+
+    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+        const std::string context = "killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted) + " (syncs counted)";
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepare();
+        const Outcome killed = forked(n, [&] { return installWhole("1"); }, kinds);
+        ASSERT_TRUE(killed.killed) << context;
+        const std::string said = startOnly();
+        EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
+        ASSERT_EQ(installWhole("1"), 0);
+        EXPECT_EQ(readText(at("app/share/a/b/deep.txt")), "deep");
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, context);
     }
 }
 

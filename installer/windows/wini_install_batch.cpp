@@ -1,0 +1,178 @@
+// The install run's batches: a record is on the disk before the change it
+// describes, and a run of many small files in many new folders must not
+// wait on the disk once per folder or file. So the file table is taken a
+// batch at a time: the batch's entries are planned first (destination,
+// conditions, whether the folder and the file are new), the records of
+// its new folders ("DIR") and new files ("FILE") are appended to the
+// protected copy of the journal and to the installed one together, one
+// sync puts them on the disk, and only then are the folders made and the
+// files written, each new file at its name.
+//
+// A run killed after the sync and before (or amid) the changes leaves
+// records of folders never made and of files never written: the rollback
+// passes over what is not there (the undo of a DIR record removes only
+// folders that exist, that of a FILE record finds the file missing), so
+// they count as undone.
+//
+// What the plan cannot cover keeps its own record, synced on its own just
+// before its change: a file that is there already (its old content is
+// saved in the backup first, and its record must not come before that), a
+// folder removed after the plan, a destination the plan could not walk.
+// A batch ends at batchOperations operations or kBatchBytes of content,
+// whichever comes first, before a second file for the same path (the
+// second finds the first there), and after a file that keeps its own
+// record (the journal's records stay in the order of the entries).
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/file_utils.h"
+#include "installer/core/action_log.h"
+#include "common/paths.h"
+#include "installer/windows/wini.h"
+#include "platform/safe_path.h"
+
+namespace {
+
+// Backslashes become the native separator and of each run of separators
+// one stays.
+std::string normalised(std::string path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\') c = '/';
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    return out;
+}
+
+// The levels of `folder` (ending with '/') that neither exist nor are made
+// by the batch already (`planned`), shallowest first.
+std::vector<std::string> newLevels(const std::string& folder, const std::set<std::string>& planned) {
+    std::vector<std::string> levels;
+    size_t i = 0;
+    while (i < folder.size() && folder[i] == '/') ++i;  // the root
+    for (; i < folder.size(); ++i) {
+        if (folder[i] != '/') continue;
+        std::string prefix = folder.substr(0, i + 1);
+        if (planned.count(prefix) || pathExists(prefix.c_str())) continue;
+        levels.push_back(std::move(prefix));
+    }
+    return levels;
+}
+
+}  // namespace
+
+Wini::PlannedFile Wini::planFileEntry(int index) {
+    PlannedFile plan;
+    const FileDescriptor& entry = files[index];
+    if (!entry.dest[0]) return plan;
+    if (entry.condition[0] && evaluateCondition(entry.condition) == 0) return plan;
+    if (entry.fileSetIndex >= 0 && entry.fileSetIndex < fileSets.count) {
+        const char* setCondition = fileSets[entry.fileSetIndex].condition;
+        if (setCondition[0] && evaluateCondition(setCondition) == 0) return plan;
+    }
+    plan.install = true;
+    const RefString expanded = expandToString(entry.dest);
+    plan.expandFailed = expanded.empty();
+    plan.folder = normalised((plan.expandFailed ? std::string(entry.dest) : std::string(expanded.c_str())) + '/');
+    // A file is installed under its packaged name (StripExeExt of a file
+    // entry is read but changes no name).
+    const std::string name = entry.name;
+    plan.path = normalised(plan.folder + name);
+    plan.refused = int(plan.path.size()) >= kPathSize || !isChangeablePath(plan.folder) || name.empty() ||
+                   name.find_first_of("/\\") != std::string::npos || name == "." || name == "..";
+    // A path the logs that record it cannot carry: its record would split
+    // or be cut.
+    if (!plan.refused && entry.logFlags) plan.logFault = logFieldFault(plan.path);
+    if (plan.logFault) plan.refused = true;
+    return plan;
+}
+
+int Wini::planBatch(int first, int entryCount) {
+    batch.clear();
+    batchFirst = first;
+    batchUnsynced = platform::err::Success;
+    std::set<std::string> plannedFolders;
+    std::set<std::string> plannedPaths;
+    int operations = 0;
+    int64_t bytes = 0;
+    int records = 0;
+    // The records are held in memory until the batch is planned, then
+    // written to both copies at once and synced once.
+    actionLogWriter.holdWrites = protectedLogWriter.holdWrites = true;
+    int index = first;
+    for (bool last = false; index < entryCount && !last; ++index) {
+        PlannedFile plan = planFileEntry(index);
+        if (plan.install && !plan.refused) {
+            const FileDescriptor& entry = files[index];
+            if (index > first && plannedPaths.count(plan.path)) break;
+            // Is the folder there, and the name free? A folder the batch
+            // makes holds nothing yet.
+            bool fileIsNew = false;
+            std::vector<std::string> levels;
+            if (plannedFolders.count(plan.folder)) {
+                plan.folderRecorded = true;
+                fileIsNew = true;
+            } else {
+                platform::SafePath* target = nullptr;
+                if (fileTargets.open(plan.path.c_str(), &target) == platform::err::Success) {
+                    platform::EntryStatus there;
+                    fileIsNew = target->status(&there) == platform::err::Success &&
+                                there.type == platform::EntryType::Missing;
+                } else {
+                    levels = newLevels(plan.folder, plannedFolders);
+                    plan.folderRecorded = fileIsNew = !levels.empty();
+                }
+            }
+            const int64_t size = entry.size > 0 ? entry.size : 0;
+            const int cost = int(levels.size()) + 1;
+            if (index > first && (operations + cost > batchOperations || bytes + size > kBatchBytes)) break;
+            operations += cost;
+            bytes += size;
+            plannedPaths.insert(plan.path);
+            if (!levels.empty()) {
+                actionLogWriter.Printf("DIR\t%d\t%s", int(levels.size()), plan.folder.c_str());
+                ++records;
+                for (std::string& level : levels) plannedFolders.insert(std::move(level));
+            }
+            plan.recorded = fileIsNew && (entry.logFlags & 1) != 0;
+            if (plan.recorded) {
+                actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", plan.path.c_str());
+                ++records;
+            }
+            // A file that gets its record when it is written ends the
+            // batch: the records stay in the order of the entries.
+            last = !plan.recorded && (entry.logFlags & 1) != 0;
+        }
+        batch.push_back(std::move(plan));
+    }
+    actionLogWriter.holdWrites = protectedLogWriter.holdWrites = false;
+    if (records > 0) batchUnsynced = syncJournal();
+    if (batchUnsynced != platform::err::Success)
+        log("ERROR: Could not sync the action log's records of %d files; they are not installed", index - first);
+    return index;
+}
+
+platform::ErrorCode Wini::syncJournal() {
+    ErrorChain synced;
+    if (protectedLogWriter.IsOpen()) {
+        if (!protectedLogWriter.Flush(synced)) {
+            // The installed journal gets the records too (it is synced at
+            // the end): never before the protected copy has them.
+            actionLogWriter.WriteHeld();
+            return platform::err::Success;
+        }
+        // The copy that lacks a durable record cannot stand for the run's
+        // log: the installed journal, synced, does from here on (as when
+        // an append to the copy fails).
+        log("ERROR: Could not sync the protected copy of the action log: %s", ErrorChain::toString(synced).c_str());
+        stopFollowingProtectedLog();
+        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
+        actionLogWriter.flushEachWrite = 1;
+    }
+    if (!actionLogWriter.IsOpen() || actionLogWriter.Flush(synced)) return platform::err::WriteProtect;
+    return platform::err::Success;
+}
