@@ -41,8 +41,7 @@ std::string normalisedFolderAnswer(const char* text, std::size_t limit) {
         folder += parts[i];
     }
     // "." alone, or "a/..", leaves nothing: the working folder, written so.
-    if (folder.empty()) folder = ".";
-    return folder;
+    return folder.empty() ? std::string(".") : folder;
 }
 
 std::string fileInTheWay(const std::string& folder) {
