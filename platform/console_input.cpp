@@ -31,11 +31,57 @@ int wakeReadEnd() {
     return wakePipe[0];
 }
 
+// Set by the SIGINT handler of a waiting read.
+std::atomic<bool> cancelKeyPending{false};
+
+void onCancelKey(int) {
+    cancelKeyPending.store(true);
+    if (wakePipe[1] >= 0) {
+        const char byte = 2;
+        ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+        (void)ignored;
+    }
+}
+
+// Empties the wake-up pipe after a Ctrl+C, so that the next read waits
+// again (an interruption stays: its flag is checked first).
+void drainWakePipe() {
+    char bytes[16];
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+// For as long as a read waits, Ctrl+C ends the read instead of the process.
+class CancelKeyCaught {
+public:
+    CancelKeyCaught() {
+        struct sigaction action {};
+        action.sa_handler = onCancelKey;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // no restart: the waiting poll returns
+        installed_ = sigaction(SIGINT, &action, &previous_) == 0;
+    }
+    ~CancelKeyCaught() {
+        if (installed_) sigaction(SIGINT, &previous_, nullptr);
+    }
+    CancelKeyCaught(const CancelKeyCaught&) = delete;
+    CancelKeyCaught& operator=(const CancelKeyCaught&) = delete;
+
+private:
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
 // One byte from standard input, waiting also on the wake-up pipe.
 ConsoleRead readByte(unsigned char& byte) {
     const int wake = wakeReadEnd();
+    CancelKeyCaught caught;
     for (;;) {
         if (interrupted.load()) return ConsoleRead::Interrupted;
+        if (cancelKeyPending.exchange(false)) {
+            drainWakePipe();
+            return ConsoleRead::CancelKey;
+        }
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = poll(fds, wake >= 0 ? 2 : 1, -1);
         if (ready < 0) {
@@ -43,6 +89,10 @@ ConsoleRead readByte(unsigned char& byte) {
             return ConsoleRead::EndOfInput;
         }
         if (interrupted.load()) return ConsoleRead::Interrupted;
+        if (cancelKeyPending.exchange(false)) {
+            drainWakePipe();
+            return ConsoleRead::CancelKey;
+        }
         if (fds[0].revents & POLLNVAL) return ConsoleRead::EndOfInput;
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
@@ -79,7 +129,7 @@ ConsoleRead readConsoleLine(std::string& line, size_t maxBytes) {
     for (;;) {
         unsigned char byte = 0;
         const ConsoleRead result = readByte(byte);
-        if (result == ConsoleRead::Interrupted) return result;
+        if (result == ConsoleRead::Interrupted || result == ConsoleRead::CancelKey) return result;
         if (result == ConsoleRead::EndOfInput) return any ? ConsoleRead::Ok : ConsoleRead::EndOfInput;
         any = true;
         if (byte == '\n') break;
@@ -142,6 +192,24 @@ void interruptConsoleInput() {
 }
 
 bool consoleInputInterrupted() { return interrupted.load(); }
+
+static_assert(sizeof(struct sigaction) <= 256, "a signal action fits the saved buffer");
+
+CancelKeyIgnored::CancelKeyIgnored() {
+    struct sigaction action {}, previous {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGINT, &action, &previous) != 0) return;
+    std::memcpy(saved_, &previous, sizeof previous);
+    restore_ = true;
+}
+
+CancelKeyIgnored::~CancelKeyIgnored() {
+    if (!restore_) return;
+    struct sigaction previous {};
+    std::memcpy(&previous, saved_, sizeof previous);
+    sigaction(SIGINT, &previous, nullptr);
+}
 
 void closeStandardInput() {
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -10,6 +10,12 @@
 // Enter as a line feed. When standard input is not a terminal the same
 // reads take bytes as they come.
 //
+// Ctrl+C at a question is the person's way to cancel: while a read waits,
+// SIGINT does not end the process but ends the read with CancelKey, and the
+// dialogue cancels the run as its Cancel does (a process killed by the
+// signal would leave its temporary copies behind). Outside reads the signal
+// keeps its usual effect.
+//
 // Every read waits on standard input and on a private wake-up pipe, so
 // interruptConsoleInput, called from another thread, makes a waiting read
 // return at once; it also replaces descriptor 0 with the null device, so
@@ -26,6 +32,7 @@ enum class ConsoleRead {
     Ok,           // a line (or a key) was read
     EndOfInput,   // standard input is at its end (or closed)
     Interrupted,  // interruptConsoleInput was called
+    CancelKey,    // Ctrl+C was pressed while the read waited
 };
 
 // Reads one line from standard input into `line` (without its line feed;
@@ -61,6 +68,21 @@ private:
 void interruptConsoleInput();
 // True once interruptConsoleInput was called in this process.
 bool consoleInputInterrupted();
+
+// While it lives, Ctrl+C (SIGINT) does not end this process: for a parent
+// that waits for the child answering the console, and cleans up after it
+// however that child ends. The previous handling comes back at its end.
+class CancelKeyIgnored {
+public:
+    CancelKeyIgnored();
+    ~CancelKeyIgnored();
+    CancelKeyIgnored(const CancelKeyIgnored&) = delete;
+    CancelKeyIgnored& operator=(const CancelKeyIgnored&) = delete;
+
+private:
+    unsigned char saved_[256] = {};  // the previous action
+    bool restore_ = false;
+};
 
 // Replaces descriptor 0 with the null device (opened read-only).
 void closeStandardInput();

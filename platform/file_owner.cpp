@@ -116,7 +116,17 @@ std::string changeableFolder(const std::string& folder, int links) {
         end = folder.find('/', end + 1);
         std::string prefix = folder.substr(0, end == std::string::npos ? folder.size() : end);
         while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+        // GCC 12 warns here of an overlapping copy (-Wrestrict) when it
+        // inlines the assignment of a literal at -O2: a known false alarm
+        // of that version (a literal never overlaps the string's buffer).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         if (prefix.empty()) prefix = "/";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         struct stat st{};
         if (::lstat(prefix.c_str(), &st) != 0) return {};
         if (S_ISLNK(st.st_mode)) {

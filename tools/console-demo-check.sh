@@ -12,7 +12,13 @@
 #      without chattr, a file where a folder should be): the run ends on the
 #      failure page, which names each failed file with the system's reason,
 #      with exit code 255, and leaves nothing installed or registered;
+#   2b. the folder rule: "/", "/.", "//", "/tmp/..", "rel dir" and a path
+#      through a file are each refused with the reason and asked again;
+#      Ctrl+C at the question then cancels, nothing installed, no run
+#      folder left;
 #   3. an installation ("y" accepts the licence): installed;
+#   4a. Ctrl+C at the registered uninstall command's question: nothing
+#      removed, the prompt back, no copy of the uninstaller left in TMPDIR;
 #   4. the registered uninstall command typed at the prompt: it asks before
 #      removing, and the shell prompt comes back only after its last line,
 #      with everything removed and its exit code 0;
@@ -88,8 +94,13 @@ await() {
 # comes back: Enter at every pause and text question, and the given answers
 # to the licence ($accept) and removal ($remove) questions and the folder
 # ($folder, empty for the default). Sets `status` to the command's exit code.
+# A folder answer may be several, separated by "|": one for each time the
+# question is put; when they are used up, Ctrl+C answers it.
 converse() {
     local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} marker before line answered
+    local -a folders=()
+    [[ $folder == *"|"* ]] && IFS='|' read -r -a folders <<<"$folder"
+    local asked=0
     runs=$((runs + 1))
     marker="[run $runs]"
     type_line "clear"
@@ -110,7 +121,18 @@ converse() {
         case "$line" in
             *"I accept the licence"*"):") reply=$accept ;;
             *"Remove Norda Demo Tools now?"*"):") reply=$remove ;;
-            *"Install into:"*"]:") reply=$folder ;;
+            *"Install into:"*"]:")
+                reply=$folder
+                if [[ ${#folders[@]} -gt 0 ]]; then
+                    if [[ $asked -ge ${#folders[@]} ]]; then
+                        before=$(screen)
+                        tmuxc send-keys -t 0 C-c
+                        for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
+                        continue
+                    fi
+                    reply=${folders[$asked]}
+                    asked=$((asked + 1))
+                fi ;;
             *"Please, answer with no or yes:")
                 fail "a yes/no question refused a one-letter answer"
                 reply=no
@@ -145,23 +167,39 @@ keep
 shows "Licence not accepted" || fail "the refusal page was not shown"
 nothing_installed "licence refused"
 
-# 2. A folder nobody may write.
+# 2. A folder nobody may write (a file on the way is refused at the
+# question, below).
 mkdir -p "$work/locked"
 if chattr +i "$work/locked" 2>/dev/null; then
     locked+=("$work/locked")
     target=$work/locked/demo
+    converse "$setup" "yes" "" "$target"
+    keep
+    [[ $status -eq 255 ]] || fail "the failed installation ended with $status, not 255"
+    shows "The installation failed" || fail "the failure page was not shown"
+    grep -q "^FAILED to create $target/bin/norda-demo: [A-Za-z].* ([0-9]*)$" <<<"$(screen)" ||
+        fail "no failure line with the system's reason for $target/bin/norda-demo"
+    if shows "Norda Demo Tools is installed"; then fail "the failed run showed the installed page"; fi
+    nothing_installed "failed installation"
 else
-    touch "$work/locked/file"
-    target=$work/locked/file/demo
+    echo "chattr is not available: the failing installation is not checked"
 fi
-converse "$setup" "yes" "" "$target"
+
+# 2b. The folder rule: the root however written, a relative path and a
+# path through a file are refused with the reason and asked again; Ctrl+C
+# at the question then ends the run as Cancel does, with nothing installed
+# and no run folder left in the temporary folder.
+touch "$work/plain"
+converse "$setup" "yes" "" "/|/.|//|/tmp/..|rel dir|$work/plain/demo"
 keep
-[[ $status -eq 255 ]] || fail "the failed installation ended with $status, not 255"
-shows "The installation failed" || fail "the failure page was not shown"
-grep -q "^FAILED to create $target/bin/norda-demo: [A-Za-z].* ([0-9]*)$" <<<"$(screen)" ||
-    fail "no failure line with the system's reason for $target/bin/norda-demo"
-if shows "Norda Demo Tools is installed"; then fail "the failed run showed the installed page"; fi
-nothing_installed "failed installation"
+refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root folder" || true)
+[[ $refusals -eq 4 ]] || fail "the root folder was refused $refusals times, not 4 (/, /., //, /tmp/..)"
+shows '"rel dir" is not a full path' || fail "the relative folder was not refused with its reason"
+shows "\"$work/plain\" is a file, not a folder." || fail "the path through a file was not refused with its reason"
+shows "[CTRL-C] Aborting installation..." || fail "Ctrl+C at the folder question did not cancel"
+nothing_installed "folder rule"
+[[ -z $(find "$TMPDIR" -maxdepth 1 -name 'norda-run-*' -print -quit) ]] ||
+    fail "the cancelled run left its run folder in $TMPDIR"
 
 # 3. The installation.
 converse "$setup" "y"
@@ -173,6 +211,22 @@ keep
 command=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString |
           sed -n 's/^ *UninstallString *REG_SZ *//p')
 [[ -n $command ]] || fail "no uninstall command registered"
+# 4a. Ctrl+C at its question: nothing removed, no copy of the uninstaller
+# left in the temporary folder, the prompt back.
+type_line "clear"
+await "$prompt"
+tmuxc clear-history
+type_line "$command -gui=0; echo \"[ctrl-c] exit \$?\""
+await "Remove Norda Demo Tools now? (no or [yes]):"
+tmuxc send-keys -t 0 C-c
+await "$prompt"
+keep
+shows "[ctrl-c] exit " || fail "Ctrl+C at the uninstaller's question ended the shell's command line"
+[[ -x $NORDA_DEMO_ROOT/opt/norda-demo/bin/norda-demo ]] || fail "Ctrl+C at the uninstaller's question removed the program"
+"$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1 ||
+    fail "Ctrl+C at the uninstaller's question removed the registration"
+left=$(find "$TMPDIR" -maxdepth 2 -name 'norda-run-*' -o -maxdepth 2 -name 'tindrauninst_*' | head -n 3)
+[[ -z $left ]] || fail "Ctrl+C at the uninstaller's question left behind: $left"
 converse "$command -gui=0" "" "Y"
 keep
 # Checked as the prompt came back, without waiting for anything.

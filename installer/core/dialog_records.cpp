@@ -47,6 +47,8 @@ void DialogFieldDescriptor::copyFrom(const DialogFieldDescriptor& other) {
     if (this == &other) return;
     assign(other.label, other.name, other.content, other.condition, other.description, other.enable,
            other.validationVariable, other.tooltip.c_str(), other.style.c_str());
+    validCondition = RefString::fromCString(other.validCondition.c_str());
+    invalidText = RefString::fromCString(other.invalidText.c_str());
     type = other.type;
     layout = other.layout;
 }

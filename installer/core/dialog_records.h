@@ -168,6 +168,11 @@ struct DialogFieldDescriptor {
     char validationVariable[512] = {};
     RefString tooltip;  // null when absent
     RefString style;    // null when absent
+    // A Directory field's own rule on its answer (see folder_rule.h): a
+    // condition that must hold once the answer is stored, and the line
+    // shown when it does not. Null when absent.
+    RefString validCondition;
+    RefString invalidText;
     ElementLayout layout;
 
     // Fills every text; tooltip and style become fresh copies, or null.

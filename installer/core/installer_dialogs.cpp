@@ -415,6 +415,8 @@ void Installer::readFields(DialogDescriptor& record) {
                      document.GetAttribute(node, "Condition"), document.GetAttribute(node, "Description"),
                      document.GetAttribute(node, "Enable"), document.GetAttribute(node, "ValidationVariable"),
                      document.GetAttribute(node, "Tooltip"), document.GetAttribute(node, "Style"));
+        field.validCondition = RefString::fromCString(document.GetAttribute(node, "ValidCondition"));
+        field.invalidText = RefString::fromCString(document.GetAttribute(node, "InvalidText"));
         const char* type = document.GetAttribute(node, "Type");
         for (const auto& known : kFieldTypes) {
             if (sameWord(type, known[0])) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 static_assert(std::endian::native == std::endian::little,
@@ -25,6 +26,10 @@ inline constexpr uint32_t kFileRecordTag = 0x63280020u;
 inline constexpr uint32_t kEndRecordTag = 0x63280013u;
 // Record flag: the file shares the data of the record named by targetAlias.
 inline constexpr uint32_t kDuplicateFlag = 2u;
+// The longest alias an installation description can name a packaged file
+// by (a file entry's alias, also one derived from its path): the record's
+// field holds more, but a longer alias could never be installed.
+inline constexpr size_t kLongestAlias = 258;
 
 inline constexpr uint32_t kSolidVersion = 100u;
 inline constexpr uint32_t kSolidFormatTag = 0x20121111u;

@@ -227,6 +227,12 @@ int installerMainProc(StartupContext* context) {
         RefString text = err.toString();
         context->console->Printf("ERROR: %s", text.c_str());
         RefString shown = formatErrorChain(err, arguments.debugLevel > 1);
+        // An unattended run that was refused before its dialogue keeps the
+        // fixed ending line its callers look for; the refusal follows it.
+        if (arguments.autoMode || arguments.configFileGiven)
+            ui.showMessage(arguments.uninstallLogGiven ? "The automatic uninstaller has encountered an ERROR!"
+                                                       : "The automatic installer has encountered an ERROR!",
+                           nullptr, MessageInformation, kMessageUntitled);
         ui.showMessage(shown.c_str(), nullptr, MessageError, 0);
     }
     return err.code();

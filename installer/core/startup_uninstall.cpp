@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/process_info.h"
+#include "platform/console_input.h"
 #include "platform/run_folder.h"
 #include "platform/threads.h"
 
@@ -190,11 +191,20 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
             return newError(err, kOrigin, -5, "Unable to create uninstall process! (%s)",
                             reason.isNull() ? "<unknown>" : reason.c_str());
         }
-        // The copies now belong to the child, which removes them.
+        // The copies now belong to the child, which removes them. A parent
+        // that waits takes the folder back when the child has ended, however
+        // it ended (a child killed at a question cannot clean up), and Ctrl+C
+        // meant for the child's question does not end the parent first.
+        std::string handedFolder;
+        if (started != platform::kNoProcess) platform::runFolder(&handedFolder);
         platform::handOverRunFolder();
         std::uint32_t childCode = 0;
-        if (started != platform::kNoProcess && platform::waitProcess(started, &childCode) != platform::err::Success)
-            childCode = 0;
+        if (started != platform::kNoProcess) {
+            platform::CancelKeyIgnored keepWaiting;
+            if (platform::waitProcess(started, &childCode) != platform::err::Success) childCode = 0;
+            if (!handedFolder.empty() && platform::adoptRunFolder(handedFolder.c_str()) == platform::err::Success)
+                platform::removeRunFolder();
+        }
         ui.setExitCode(int(childCode));
         return newError(err, nullptr, 1, "All fine");
     }

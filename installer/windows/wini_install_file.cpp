@@ -19,6 +19,7 @@
 #include "installer/core/backup_file.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/package_extract.h"
+#include "installer/core/folder_rule.h"
 #include "installer/windows/wini.h"
 #include "platform/file_owner.h"
 #include "platform/diagnostics.h"
@@ -173,7 +174,13 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
     if (plan.refused) {
         log("ERROR: Refusing to install %s at \"%s\"", entry.alias, path.c_str());
-        std::string line = "FAILED to create " + path;
+        const char* why = int(path.size()) >= kPathSize ? "the path is too long"
+                          : folder.empty() || folder[0] != '/'
+                              ? "the folder is not a full path (it must start with \"/\")"
+                          : !isChangeablePath(folder) ? "the folder holds an unexpanded variable or is the root"
+                                                      : "the packaged name is not a file name";
+        std::string line = "FAILED to create " + path + ": " + why;
+        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
         if (errorList) errorList->add(line.c_str());
         if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
         return true;
@@ -210,7 +217,12 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             failed = true;
             ErrorChain why;
             createPath(why, folder.c_str());
-            folderReason = why ? failureReason(why) : std::string();
+            // A file standing where a folder is needed is named as such: the
+            // system's own word for it ("already exists") says nothing.
+            const std::string file = fileInTheWay(folder);
+            folderReason = !file.empty() ? "\"" + file + "\" is a file, not a folder"
+                           : why         ? failureReason(why)
+                                         : std::string();
         }
         fileTargets.open(path.c_str(), &target);
     }
@@ -323,7 +335,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // A file whose old content could not be saved is not replaced: an
     // uninstallation or revert could not give it back.
     if (backupFailed) {
-        std::string line = "FAILED to overwrite " + path;
+        std::string line = "FAILED to overwrite " + path + ": its old content could not be backed up";
         if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
         if (errorList) errorList->add(line.c_str());
         if (ui) ui->addDetail(line.c_str(), flush);

@@ -20,11 +20,15 @@ struct FieldRig {
     User user{false, &console};
 
     const char* label = "Question";
+    const char* validCondition = nullptr;
+    const char* invalidText = nullptr;
     int run(int type, const char* variable, const char* content = "", const char* condition = "",
             const char* description = "", const char* enable = "") {
         DialogFieldDescriptor field;
         field.assign(label, variable, content, condition, description, enable, "", nullptr, nullptr);
         field.type = type;
+        field.validCondition = RefString::fromCString(validCondition);
+        field.invalidText = RefString::fromCString(invalidText);
         std::unique_ptr<ConsoleInterface::ConsoleField> console(ConsoleInterface::makeConsoleField(type));
         if (!console) return -100;
         return console->run(field, user, installer);
@@ -47,7 +51,7 @@ struct TextCase {
 
 TEST(ConsoleFieldsTest, TextKindsStoreTheirAnswer) {
     const TextCase cases[] = {
-        {FieldType::Directory, "  /opt//norda\\tools/ \n", "/opt/norda/tools/"},
+        {FieldType::Directory, "  /opt//norda\\tools/./x/.. \n", "/opt/norda/tools"},
         {FieldType::EditBox, " \t name with blanks \n", "name with blanks"},
         {FieldType::Password, "  pass word  \n", "  pass word  "},
     };
@@ -117,6 +121,41 @@ TEST(ConsoleFieldsTest, RadioItemsJoinLabelsAndDescriptions) {
 
 // A label is written for a window, where "&" marks the mnemonic; the
 // console shows it as the window shows it, without the marker.
+// A refused folder is answered with the reason and asked for again, the
+// default still the value before; when the input ends meanwhile, the field
+// reports it (-1) with the value it had.
+TEST(ConsoleFieldsTest, RefusedFoldersAreAskedAgainWithTheReason) {
+    FieldRig rig;
+    rig.label = "Install into:";
+    rig.validCondition = "'[V]' != '/'";
+    rig.invalidText = "Not into [V].";
+    rig.console.input = "/tmp/..\nrel dir\n/srv/demo/\n";
+    rig.installer.define("V", "/opt/demo", "/opt/demo");
+    EXPECT_EQ(rig.run(FieldType::Directory, "V"), 1);
+    EXPECT_EQ(rig.installer.value("V"), "/srv/demo");
+    EXPECT_EQ(rig.console.output,
+              "Install into: [/opt/demo]:Not into /.\n"
+              "Install into: [/opt/demo]:\"rel dir\" is not a full path: a folder is given from the root, starting with "
+              "\"/\".\n"
+              "Install into: [/opt/demo]:");
+
+    // The end of the input answers with the default: taken when it is good.
+    FieldRig ended;
+    ended.validCondition = "'[V]' != '/'";
+    ended.console.input = "//\n";
+    ended.installer.define("V", "/opt/demo", "/opt/demo");
+    EXPECT_EQ(ended.run(FieldType::Directory, "V"), 1);
+    EXPECT_EQ(ended.installer.value("V"), "/opt/demo");
+
+    // A default the rule refuses cannot be the answer either.
+    FieldRig refusedDefault;
+    refusedDefault.validCondition = "'[V]' != '/'";
+    refusedDefault.console.input = "";
+    refusedDefault.installer.define("V", "/.", "/.");
+    EXPECT_EQ(refusedDefault.run(FieldType::Directory, "V"), -1);
+    EXPECT_NE(refusedDefault.console.output.find("\"/\" cannot be used for this installation."), std::string::npos) << refusedDefault.console.output;
+}
+
 TEST(ConsoleFieldsTest, QuestionsAndItemsShowNoMnemonicMarkers) {
     const struct {
         int type;
@@ -126,7 +165,7 @@ TEST(ConsoleFieldsTest, QuestionsAndItemsShowNoMnemonicMarkers) {
         const char* shown;
     } cases[] = {
         {FieldType::CheckBox, "I &accept the licence", "", "y\n", "I accept the licence (no or yes): "},
-        {FieldType::Directory, "Save && E&xit into", "", "\n", "Save & Exit into [v]:"},
+        {FieldType::Directory, "Save && E&xit into", "", "/srv\n", "Save & Exit into [v]:"},
         {FieldType::EditBox, "Trailing&", "", "\n", "Trailing [v]:"},
         {FieldType::RadioButtons, "&Size", "&Full;&&Custom", "1\n", "Size\n  1) Full\n  2) &Custom\n"},
     };

@@ -46,7 +46,7 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     EXPECT_EQ(rig.installer.value("NAME"), "Jo Smith");
     EXPECT_EQ(rig.installer.value("ACCEPT"), "1");
     EXPECT_EQ(rig.installer.value("KIND"), "1");
-    EXPECT_EQ(rig.installer.value("INSTALLDIR"), "/srv/tools/");
+    EXPECT_EQ(rig.installer.value("INSTALLDIR"), "/srv/tools");
     EXPECT_EQ(rig.installer.value("PW"), "s3cret");
     EXPECT_EQ(rig.console.keySessions, 1);
 
@@ -70,7 +70,7 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     EXPECT_NE(out.find("Create /opt/norda/bin\n"), std::string::npos);
     EXPECT_EQ(out.find("Copying files"), std::string::npos);
     EXPECT_NE(out.find("\r" + std::string(78, ' ') + "\r\nInstallation finished\n"), std::string::npos);
-    EXPECT_NE(out.find("Installed in /srv/tools/ for Jo Smith.\n"), std::string::npos);
+    EXPECT_NE(out.find("Installed in /srv/tools for Jo Smith.\n"), std::string::npos);
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
     EXPECT_EQ(out.find('\x07'), std::string::npos);
     EXPECT_STREQ(rig.ui.statusLine(), "Installation finished");

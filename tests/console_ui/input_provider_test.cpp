@@ -152,8 +152,20 @@ TEST(UserTest, PasswordReadsKeysWithoutEchoAndNeverShowsTheStoredValue) {
     EXPECT_EQ(console.output.find("stored"), std::string::npos);
 }
 
+// Ctrl+C arrives as key 3 while a password is read: a cancel, as at every
+// other question, never an answer.
+TEST(UserTest, CtrlCAtAPasswordIsACancel) {
+    ScriptedConsole console;
+    console.input = std::string("ab\x03") + "cd\r";
+    User user(false, &console);
+    char answer[16];
+    EXPECT_FALSE(user.askText("P", answer, sizeof answer, "", "", false));
+    EXPECT_TRUE(user.cancelKeyPressed());
+    EXPECT_FALSE(user.canAskAgain());
+}
+
 TEST(UserTest, PasswordEndsOnEnterKeysAndAFullBuffer) {
-    for (const char* end : {"\r", "\x03", "\x1a", "\x1b"}) {
+    for (const char* end : {"\r", "\x1a", "\x1b"}) {
         ScriptedConsole console;
         console.input = std::string("ab") + end + "cd";
         User user(false, &console);

@@ -22,7 +22,8 @@ struct Layout {
 class RoundTrip : public ::testing::TestWithParam<Layout> {};
 
 // Every file comes back byte for byte with its digest, from either blob, in
-// plain and solid form; duplicates lead to their target's content.
+// plain and solid form (an empty file too); duplicates lead to their
+// target's content.
 TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
     const Layout layout = GetParam();
     TempDir dir;
@@ -30,7 +31,7 @@ TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
     pkg.blob1.files = {file("install.xml", text("<NordaGroupInstallation/>")), file("splash.png", makeContent(3000, 1, false))};
     pkg.blob2.files = {file("bin/app", makeContent(70000, 2, false)), file("doc.txt", makeContent(50000, 3, true)),
                         duplicate("bin/app-copy", "bin/app"), duplicate("copy-of-copy", "bin/app-copy"),
-                        file("one-byte", text("x"))};
+                        file("one-byte", text("x")), file("empty", Bytes{})};
     for (auto* blob : {&pkg.blob1, &pkg.blob2}) {
         blob->solid = layout.solid;
         blob->stripes = layout.stripes;
@@ -61,7 +62,9 @@ TEST_P(RoundTrip, FilesComeBackWithTheirDigests) {
         ASSERT_FALSE(manager.decompressFileWithDigest(err, alias.c_str(), size, buffer, digest))
             << err.toString().c_str();
         ASSERT_EQ(size, int64_t(content.size()));
-        EXPECT_EQ(0, std::memcmp(buffer, content.data(), content.size()));
+        if (!content.empty()) {
+            EXPECT_EQ(0, std::memcmp(buffer, content.data(), content.size()));
+        }
         EXPECT_EQ(buffer[size], 0);
         uint8_t real[16];
         Md5(content.data(), int(content.size()), real);
@@ -177,6 +180,7 @@ TEST(PackageReader, TextsAtTheirFieldsEdgeAndAcrossTextBlocks) {
     const std::string longestTarget(sizeof(FileRecord::targetAlias) - 1, 't');
     PackageLayout pkg;
     pkg.blob2.files = {file(longest, text("edge")), duplicate("to-edge", longest), duplicate("far", longestTarget)};
+    pkg.blob2.fieldWideAliases = true;
     // 700 aliases of 200 bytes: more than two blocks of 64 KiB.
     std::vector<std::string> aliases;
     for (int i = 0; i < 700; ++i) {

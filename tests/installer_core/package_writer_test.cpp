@@ -100,15 +100,17 @@ TEST(PackageWriter, AliasesLongerThanTheirFieldAreRefused) {
         std::vector<pkgwriter::EmbeddedPackage> installations;
         const char* error;  // null: written, and every alias reads back whole
     } cases[] = {
-        {"alias of 275 bytes", {file(repeated('a', 275), text("x"))}, {}, nullptr},
-        {"alias of 276 bytes", {file(repeated('a', 276), text("x"))}, {}, "is 276 bytes long; the format holds at most 275"},
-        {"two aliases alike in their first 275 bytes",
-         {file(repeated('a', 275) + "1", text("1")), file(repeated('a', 275) + "2", text("2"))},
+        // Longer aliases fit the record but no description could name them.
+        {"alias of 258 bytes", {file(repeated('a', 258), text("x"))}, {}, nullptr},
+        {"alias of 259 bytes", {file(repeated('a', 259), text("x"))}, {}, "is 259 bytes long; the format holds at most 258"},
+        {"alias of 275 bytes", {file(repeated('a', 275), text("x"))}, {}, "the format holds at most 258"},
+        {"two aliases alike in their first 258 bytes",
+         {file(repeated('a', 258) + "1", text("1")), file(repeated('a', 258) + "2", text("2"))},
          {},
-         "the format holds at most 275"},
+         "the format holds at most 258"},
         {"alias with a NUL byte", {file(std::string("ab\0cd", 5), text("x"))}, {}, "holds a NUL byte"},
-        {"target of 299 bytes", {file("t", text("x")), duplicate("d", repeated('t', 299))}, {}, nullptr},
-        {"target of 300 bytes", {file("t", text("x")), duplicate("d", repeated('t', 300))}, {}, "the format holds at most 299"},
+        {"target of 258 bytes", {file(repeated('t', 258), text("x")), duplicate("d", repeated('t', 258))}, {}, nullptr},
+        {"target of 259 bytes", {file("t", text("x")), duplicate("d", repeated('t', 259))}, {}, "the format holds at most 258"},
         {"installation alias of 259 bytes", {file("f", text("x"))}, {{repeated('i', 259), text("payload")}}, nullptr},
         {"installation alias of 260 bytes", {file("f", text("x"))}, {{repeated('i', 260), text("payload")}},
          "the format holds at most 259"},

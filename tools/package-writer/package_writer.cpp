@@ -133,8 +133,11 @@ std::vector<size_t> findAll(const Bytes& haystack, const std::string& needle) {
 bool plainBlob(const BlobLayout& blob, int level, Fault recordFault, Bytes* out, bool* applied, std::string* error) {
     out->clear();
     for (const PackageFile& file : blob.files) {
-        if (!checkAlias(file.alias, sizeof FileRecord::alias, "the alias", error) ||
-            !checkAlias(file.duplicateOf, sizeof FileRecord::targetAlias, "the duplicate's target", error)) {
+        // What the installer can name, not what the record could hold.
+        const size_t aliasRoom = blob.fieldWideAliases ? sizeof FileRecord::alias : package::kLongestAlias + 1;
+        const size_t targetRoom = blob.fieldWideAliases ? sizeof FileRecord::targetAlias : package::kLongestAlias + 1;
+        if (!checkAlias(file.alias, aliasRoom, "the alias", error) ||
+            !checkAlias(file.duplicateOf, targetRoom, "the duplicate's target", error)) {
             return false;
         }
     }
@@ -168,6 +171,10 @@ bool plainBlob(const BlobLayout& blob, int level, Fault recordFault, Bytes* out,
             if (!content) content = &file.content;
         } else if (blob.solid) {
             payload = file.content;
+            // A record of stored size 0 is skipped by the reader (nothing
+            // was packed): an empty file gets one byte of padding, of
+            // which the reader takes none (it reads the content size).
+            if (payload.empty()) payload.push_back(0);
         } else if (!deflate(file.content, level, &payload)) {
             *error = "zlib failed on " + file.alias;
             return false;

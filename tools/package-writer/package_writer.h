@@ -85,6 +85,9 @@ struct BlobLayout {
     bool solid = false;
     int stripes = 1;               // solid: number of stripes, 1 to 256
     bool reverseStripeTable = false;  // solid: list the stripes last to first
+    // Aliases may fill the records' fields (275 and 299 bytes), longer than
+    // any description can name (258): for tests of the reader's records.
+    bool fieldWideAliases = false;
 };
 
 struct EmbeddedPackage {
@@ -104,8 +107,8 @@ struct PackageLayout {
 };
 
 // The package bytes, starting with the 72-byte header. False with a
-// message on a bad package description: an alias longer than its field
-// (aliases are never cut), a zlib level outside -1 to 9, a stripe count
+// message on a bad package description: an alias longer than a description
+// can name (aliases are never cut), a zlib level outside -1 to 9, a stripe count
 // outside 1 to 256, or a fault that finds nothing to change in this package.
 bool buildPackage(const PackageLayout& pkg, Bytes* out, std::string* error);
 

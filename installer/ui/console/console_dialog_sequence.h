@@ -32,4 +32,8 @@ public:
     virtual void evaluateTriggers(int bit, ConsoleDialogPosition position) = 0;
     virtual bool isCancelled() = 0;
     virtual bool isFinished() = 0;
+    // Cancels as the Cancel button does (the front end is asked to
+    // confirm); `failed` first marks the run as failed, for an answer that
+    // was refused where nobody can give another.
+    virtual void cancel(bool failed) { (void)failed; }
 };

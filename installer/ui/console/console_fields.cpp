@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/string_builder.h"
 #include "common/text_utils.h"
+#include "installer/core/folder_rule.h"
 #include "installer/ui/frontend/console_io.h"
 
 namespace ConsoleInterface {
@@ -56,7 +57,33 @@ int runText(const DialogFieldDescriptor& field, InputProvider& provider, Install
 }  // namespace
 
 int DirectoryField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {
-    return runText(field, provider, installer, TextKind::Directory);
+    if (!conditionHolds(field, installer)) return 0;
+    VariableManager& variables = *installer.getVariableManager();
+    char before[kTextSize] = {};
+    char fallback[kTextSize] = {};
+    variables.getValue(field.name, before, sizeof before);
+    variables.getDefaultValue(field.name, fallback, sizeof fallback);
+    for (;;) {
+        char answer[kTextSize] = {};
+        if (!provider.askText(question(field).c_str(), answer, sizeof answer, before, fallback, true)) {
+            // Interrupted (Ctrl+C, a cancel): the run ends; the folder stays
+            // what it was.
+            variables.setValue(field.name, before);
+            return 1;
+        }
+        const std::string folder = normalisedFolderAnswer(answer, sizeof answer - 1);
+        variables.setValue(field.name, folder.c_str());
+        const std::string refusal = refusedFolderAnswer(field, variables, folder);
+        if (refusal.empty()) return 1;
+        // A refused answer is never the one the run goes on with: the
+        // variable gets its value back (the question's default again), and
+        // the question is put again after the line that says why. Where no
+        // other answer can come (an answer file, the end of the input) the
+        // run ends as failed.
+        variables.setValue(field.name, before);
+        provider.refuseAnswer(refusal.c_str());
+        if (!provider.canAskAgain()) return -1;
+    }
 }
 
 int PlainTextField::run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) {

@@ -21,11 +21,13 @@ class ConsoleField {
 public:
     virtual ~ConsoleField() = default;
     // 1 when the field's condition held and the question was put, 0 when
-    // the field was skipped.
+    // the field was skipped, -1 when its answer was refused where no other
+    // can be had (the run is to end as failed).
     virtual int run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) = 0;
 };
 
-// Directory (30): a path, echoed; stored normalised.
+// Directory (30): a path, echoed; stored normalised (folder_rule.h). A
+// refused answer is answered with the reason and the question put again.
 class DirectoryField final : public ConsoleField {
 public:
     int run(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer) override;

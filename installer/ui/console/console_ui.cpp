@@ -5,6 +5,7 @@
 
 #include "common/text_utils.h"
 #include "installer/core/dialog_manager.h"
+#include "installer/core/error_list.h"
 #include "installer/core/installer_records.h"
 #include "installer/ui/console/console_fields.h"
 #include "installer/ui/markup/markdown_document.h"
@@ -20,6 +21,40 @@ constexpr int kDynamicTriggers = 2;
 constexpr int kFieldsUseVariable = 2;
 
 bool hasKey(const StringMap<RefString>& map, const char* key) { return map.contains(key); }
+
+}  // namespace
+
+// Lines longer than `width` broken at the last blank that fits (the blank
+// goes); a word longer than the whole line stands on a line of its own.
+std::string wrappedAtWords(const char* text, int width) {
+    std::string out;
+    if (!text) return out;
+    if (width < 10) width = 10;
+    const char* p = text;
+    while (*p) {
+        const char* end = std::strchr(p, '\n');
+        const size_t length = end ? size_t(end - p) : std::strlen(p);
+        std::string line(p, length);
+        while (line.size() > size_t(width)) {
+            size_t cut = line.rfind(' ', size_t(width));
+            if (cut == std::string::npos || cut == 0) {
+                cut = line.find(' ', size_t(width));
+                if (cut == std::string::npos) break;
+            }
+            out.append(line, 0, cut);
+            out.push_back('\n');
+            const size_t next = line.find_first_not_of(' ', cut);
+            line.erase(0, next == std::string::npos ? line.size() : next);
+        }
+        out += line;
+        if (!end) break;
+        out.push_back('\n');
+        p = end + 1;
+    }
+    return out;
+}
+
+namespace {
 
 // The dialog manager seen as the console's dialog sequence.
 class DialogManagerSequence final : public ConsoleDialogSequence {
@@ -46,6 +81,10 @@ public:
     }
     bool isCancelled() override { return manager_.isCancelled() != 0; }
     bool isFinished() override { return manager_.isFinished() != 0; }
+    void cancel(bool failed) override {
+        if (failed) manager_.recordOperationResult(1);
+        manager_.requestCancel();
+    }
 
 private:
     DialogManager& manager_;
@@ -101,8 +140,23 @@ int ConsoleUI::startUI() {
 int ConsoleUI::finishUI() {
     clearProgressLine();
     operationResult_ = sequence_ ? sequence_->operationResult() : 0;
-    if (InputProvider* provider = getInputProvider()) provider->finish(operationResult_ != 0);
+    InputProvider* provider = getInputProvider();
+    if (provider) provider->finish(operationResult_ != 0);
+    // Nobody watched an unattended run's detail lines: its fixed ending line
+    // is followed by what failed and why, on the stream the details use.
+    if (provider && operationResult_ != 0 && dynamic_cast<Automated*>(provider)) printErrorSummary();
     return 0;
+}
+
+void ConsoleUI::printErrorSummary() {
+    Installer* installer = getInstaller();
+    const ErrorList* errors = installer ? installer->getErrorList() : nullptr;
+    if (!errors || errors->count() == 0) return;
+    for (int i = 0; i < errors->count(); ++i) {
+        const char* text = errors->at(i);
+        if (text && *text) io().printf("%s\n", sanitizedConsoleText(text).c_str());
+    }
+    io().flush();
 }
 
 int ConsoleUI::showDialog(int dialog) {
@@ -136,6 +190,7 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
         if (suppressed) clearProgressLine();
         printElement(*element, conditioned_);
         if (suppressed) statusSuppressed_ = true;
+        if (endedByAnswer()) break;
     }
     if (!cancelled()) runDialogFields(dialog, subDialog);
     return 0;
@@ -157,6 +212,9 @@ int ConsoleUI::printElement(const ElementDescriptor& element, bool conditioned) 
                     variables.expandToString(element.text, expanded, false);
                     text_.clear();
                     sanitizeConsoleText(text_, expanded.c_str());
+                    const std::string wrapped = wrappedToWindow(text_.c_str());
+                    text_.clear();
+                    text_.append(wrapped.c_str());
                     text_.append("\n");
                     io().print(text_.c_str());
                     io().flush();
@@ -196,6 +254,15 @@ void ConsoleUI::printPackagedText(const ElementDescriptor& element, bool markdow
     else
         printRtf(data.data, ignoreQuiet);
     delete[] data.data;
+}
+
+std::string ConsoleUI::wrappedToWindow(const char* text) {
+    int columns = 0, rows = 0;
+    // Without a window the text goes as it is: a file or a pipe wraps
+    // nothing. The last column is left free: a line that fills it would
+    // make some terminals start an empty line.
+    if (!io().windowSize(columns, rows) || columns < 2) return text ? text : "";
+    return wrappedAtWords(text, columns - 1);
 }
 
 void ConsoleUI::printRtf(const char* text, bool ignoreQuiet) {
@@ -295,6 +362,14 @@ int ConsoleUI::runDialogFields(int dialog, int subDialog) {
         std::unique_ptr<ConsoleInterface::ConsoleField> console(ConsoleInterface::makeConsoleField(field->type));
         if (!console) continue;
         const int asked = console->run(*field, *provider, *installer);
+        if (endedByAnswer()) break;
+        if (asked < 0 && sequence_) {
+            // Refused where no other answer can be had: the run ends as
+            // failed, having done nothing with the refused value.
+            endingItself_ = true;
+            sequence_->cancel(true);
+            break;
+        }
         if (asked && sequence_ && (installer->getVariableUsage(field->name, dialog, subDialog) & kFieldsUseVariable))
             sequence_->evaluateTriggers(kDynamicTriggers, {dialog, subDialog});
     }
@@ -375,10 +450,23 @@ void ConsoleUI::showMessage(const char* text, const char* caption, int kind, int
     io().flush();
 }
 
+bool ConsoleUI::endedByAnswer() {
+    InputProvider* provider = getInputProvider();
+    if (!provider || !provider->cancelKeyPressed() || cancelKeyHandled_) return false;
+    // Ctrl+C at a question: the run ends as Cancel ends it.
+    cancelKeyHandled_ = true;
+    if (sequence_) sequence_->cancel(false);
+    return true;
+}
+
 bool ConsoleUI::confirmCancel() {
     Installer* installer = getInstaller();
     InputProvider* provider = getInputProvider();
     if (!installer || !provider) return false;
+    if (endingItself_) {
+        provider->interrupt();
+        return true;
+    }
     const int state = installer->getInstallerState();
     const bool busy = state == InstallerState::Running || state == InstallerState::Busy;
     RefString text;

@@ -22,6 +22,10 @@
 #include "installer/ui/frontend/console_io.h"
 #include "installer/ui/frontend/generic_ui.h"
 
+// `text` with every line longer than `width` columns broken at its last
+// blank that fits; a longer word keeps its own line whole.
+std::string wrappedAtWords(const char* text, int width);
+
 class ConsoleUI final : public GenericUI {
 public:
     ConsoleUI(bool uninstall, int ignoreErrors, int quiet);
@@ -98,6 +102,13 @@ private:
     void printRtf(const char* text, bool ignoreQuiet);
     void clearProgressLine();
     bool cancelled();
+    // After a question: when Ctrl+C was pressed at it, cancels the run (once)
+    // and says so.
+    bool endedByAnswer();
+    // The installer's error list, one line each, unfiltered by quiet.
+    void printErrorSummary();
+    // The text broken at blanks to fit the console window's width.
+    std::string wrappedToWindow(const char* text);
     // The alias data of a packaged text, printed as RTF or NordaMarkdown.
     void printPackagedText(const ElementDescriptor& element, bool markdown, bool ignoreQuiet);
     int printElement(const ElementDescriptor& element, bool conditioned);
@@ -118,4 +129,8 @@ private:
     bool conditioned_ = false;
     // The dialogue's operation result, taken when it finished.
     int operationResult_ = 0;
+    bool cancelKeyHandled_ = false;
+    // The front end ends the run itself (a refused answer): Cancel needs no
+    // confirmation then.
+    bool endingItself_ = false;
 };

@@ -40,12 +40,12 @@ bool User::askText(const char* prompt, char* answer, int length, const char* fir
     }
     io_.flush();
 
-    bool interrupted = isInterrupted();
+    bool interrupted = stopped();
     if (!interrupted) {
         if (echo) {
             std::string line;
-            const platform::ConsoleRead read = io_.readLine(line, size_t(length - 1));
-            if (read == platform::ConsoleRead::Interrupted)
+            const platform::ConsoleRead read = readLine(line, size_t(length - 1));
+            if (read == platform::ConsoleRead::Interrupted || read == platform::ConsoleRead::CancelKey)
                 interrupted = true;
             else if (read == platform::ConsoleRead::Ok)
                 copyBounded(answer, line.c_str(), length);
@@ -54,7 +54,7 @@ bool User::askText(const char* prompt, char* answer, int length, const char* fir
             io_.print("\n");
             io_.flush();
         }
-        interrupted = interrupted || isInterrupted();
+        interrupted = interrupted || stopped();
     }
     if (interrupted) return false;
     if (answer[0]) return true;
@@ -71,12 +71,20 @@ void User::readKeys(char* answer, int length) {
     while (used < length - 1) {
         int key = 0;
         const platform::ConsoleRead read = io_.readKey(key);
+        if (read == platform::ConsoleRead::CancelKey) cancelKey_ = true;
+        if (read == platform::ConsoleRead::EndOfInput) inputEnded_ = true;
         if (read != platform::ConsoleRead::Ok) break;  // end of input ends the answer as Enter would
+        // Ctrl+C arrives as a key while keys are read one by one: a cancel
+        // as at every other question.
+        if (key == 3) {
+            cancelKey_ = true;
+            break;
+        }
         if (key == 8 || key == 127) {
             if (used > 0) --used;
             continue;
         }
-        if (key == 3 || key == 10 || key == 13 || key == 26 || key == 27) break;
+        if (key == 10 || key == 13 || key == 26 || key == 27) break;
         answer[used++] = char(key);
     }
     answer[used] = 0;
@@ -109,9 +117,9 @@ int User::askYesNo(const char* prompt, int defaultIndex, const char* first, cons
     io_.print("): ");
     io_.flush();
     for (;;) {
-        if (isInterrupted()) return -1;
+        if (stopped()) return -1;
         std::string line;
-        if (io_.readLine(line, 127) != platform::ConsoleRead::Ok || isInterrupted()) return -1;
+        if (readLine(line, 127) != platform::ConsoleRead::Ok || stopped()) return -1;
         if (line.empty()) {
             if (defaultIndex == 0 || defaultIndex == 1) return defaultIndex;
         } else {
@@ -138,9 +146,9 @@ int User::askChoice(const char* prompt, int defaultIndex, const Table<RefString>
         if (defaultIndex >= 0) io_.printf(", default is %d", defaultIndex + 1);
         io_.print("]: ");
         io_.flush();
-        if (isInterrupted()) return -1;
+        if (stopped()) return -1;
         std::string line;
-        if (io_.readLine(line, 15) != platform::ConsoleRead::Ok || isInterrupted()) return -1;
+        if (readLine(line, 15) != platform::ConsoleRead::Ok || stopped()) return -1;
         if (line.empty()) {
             if (defaultIndex >= 0) return defaultIndex;
             continue;
@@ -161,17 +169,17 @@ int User::askChoice(const char* prompt, int defaultIndex, const Table<RefString>
 void User::showMessage(const char* text) {
     io_.printf("%s\nPress Enter to continue...", sanitizedConsoleText(text).c_str());
     io_.flush();
-    if (isInterrupted()) return;
+    if (stopped()) return;
     std::string line;
-    io_.readLine(line, 4);
+    readLine(line, 4);
 }
 
 void User::waitForEnter(const char* prompt) {
     io_.print(sanitizedConsoleText(prompt).c_str());
     io_.flush();
-    if (isInterrupted()) return;
+    if (stopped()) return;
     std::string line;
-    io_.readLine(line, 4);
+    readLine(line, 4);
 }
 
 bool User::finish(bool) {
@@ -180,6 +188,18 @@ bool User::finish(bool) {
         finished_ = true;
     }
     return true;
+}
+
+platform::ConsoleRead User::readLine(std::string& line, size_t maxBytes) {
+    const platform::ConsoleRead read = io_.readLine(line, maxBytes);
+    if (read == platform::ConsoleRead::CancelKey) cancelKey_ = true;
+    if (read == platform::ConsoleRead::EndOfInput) inputEnded_ = true;
+    return read;
+}
+
+void User::refuseAnswer(const char* reason) {
+    io_.printf("%s\n", sanitizedConsoleText(reason).c_str());
+    io_.flush();
 }
 
 void User::interrupt() {
@@ -239,6 +259,11 @@ void Automated::showMessage(const char* text) {
     io_.print(shown.c_str());
     // The next line of an unattended log starts on its own line.
     if (!shown.empty() && shown.back() != '\n') io_.print("\n");
+    io_.flush();
+}
+
+void Automated::refuseAnswer(const char* reason) {
+    io_.printf("%s\n", sanitizedConsoleText(reason).c_str());
     io_.flush();
 }
 

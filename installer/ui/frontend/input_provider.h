@@ -15,10 +15,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "common/containers.h"
 #include "common/strings.h"
 #include "installer/core/installer.h"
+#include "platform/console_input.h"
 
 class ConsoleIO;
 
@@ -54,6 +56,15 @@ public:
     virtual bool finish(bool error) = 0;
     // 8
     virtual void interrupt() {}
+
+    // An answer was refused: `reason` is the line that says why.
+    virtual void refuseAnswer(const char* reason) { (void)reason; }
+    // Whether a refused answer can be asked for again: a person at the
+    // console can give another; an answer file or an ended input cannot.
+    virtual bool canAskAgain() const { return false; }
+    // True once the person pressed Ctrl+C at a question: the run is to end
+    // as Cancel ends it.
+    virtual bool cancelKeyPressed() const { return false; }
 };
 
 class User final : public InputProvider {
@@ -71,17 +82,26 @@ public:
     void waitForEnter(const char* prompt) override;
     bool finish(bool error) override;
     void interrupt() override;
+    void refuseAnswer(const char* reason) override;
+    bool canAskAgain() const override { return !inputEnded_ && !isInterrupted() && !cancelKey_; }
+    bool cancelKeyPressed() const override { return cancelKey_; }
 
     bool isInterrupted() const { return interrupted_.load() != 0; }
+    // No more questions are answered: interrupted, or Ctrl+C was pressed.
+    bool stopped() const { return isInterrupted() || cancelKey_; }
 
 private:
     // The answer matches `word` under the question's rule; a one-letter
     // "y" or "n" (either case) matches "yes" or "no" whatever the rule.
     static bool matches(const char* answer, const char* word, int caseSensitive, int prefix);
     void readKeys(char* answer, int length);
+    // A line from the console; notes Ctrl+C and the end of the input.
+    platform::ConsoleRead readLine(std::string& line, size_t maxBytes);
 
     bool uninstall_;
     bool finished_ = false;
+    bool inputEnded_ = false;
+    bool cancelKey_ = false;
     std::atomic<int32_t> interrupted_{0};
     ConsoleIO& io_;
 };
@@ -103,6 +123,7 @@ public:
     }
     void showMessage(const char* text) override;
     bool finish(bool error) override;
+    void refuseAnswer(const char* reason) override;
 
     const char* answerFile() const { return answerFile_; }
 

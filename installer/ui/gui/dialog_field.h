@@ -73,9 +73,10 @@ public:
     void propagateChange(const char* value, int oldLength, wxWindow* focus);
     // A keystroke changed the text: always stores it, refreshing what uses
     // the variable, and the fields too when the value switched between empty
-    // and non-empty. `inChange` is set meanwhile, so that the refresh does
-    // not reload the text being typed.
-    void propagateText(const char* text, bool& inChange);
+    // and non-empty (on any change with `anyChangeRevalidates`). `inChange`
+    // is set meanwhile, so that the refresh does not reload the text being
+    // typed.
+    void propagateText(const char* text, bool& inChange, bool anyChangeRevalidates = false);
     // A layout colour as a toolkit colour; false when it is not set.
     static bool layoutColour(uint32_t value, wxColour& out);
     // Colours a text box by the field's validity: the layout's input colours

@@ -8,6 +8,7 @@
 #include <wx/dirdlg.h>
 
 #include "common/paths.h"
+#include "installer/core/folder_rule.h"
 #include "installer/core/install_exchange_info.h"
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/drawn_buttons.h"
@@ -52,14 +53,7 @@ std::string utf8Of(const wxString& text) {
 
 void setDirectoryChooser(DirectoryChooser chooser) { chooserSlot() = std::move(chooser); }
 
-std::string cleanDirectoryText(const char* text, size_t limit) {
-    std::string value(text ? text : "");
-    if (value.size() > limit) value.resize(limit);
-    value.push_back('\0');
-    setSeparatorsTrimmed(value.data());
-    value.resize(std::strlen(value.c_str()));
-    return value;
-}
+std::string cleanDirectoryText(const char* text, size_t limit) { return normalisedFolderAnswer(text, limit); }
 
 std::string DirectoryField::initialValue() const {
     VariableManager* variables = variablesOf(frame);
@@ -172,7 +166,9 @@ void DirectoryField::onTextChanged(wxCommandEvent& event) {
     wxTextCtrl* text = textBox();
     if (!text || !frame) return;
     const std::string value = cleanDirectoryText(utf8Of(text->GetValue()).c_str(), 511);
-    propagateText(value.c_str(), inChange);
+    // Any change may make the folder usable or refuse it (a file on the
+    // way, the description's rule): the fields are checked again each time.
+    propagateText(value.c_str(), inChange, true);
     event.Skip();
 }
 
@@ -209,8 +205,17 @@ void DirectoryField::storeValue() {
 bool DirectoryField::validate() {
     if (!isShown() || !isEnabled()) return true;
     wxTextCtrl* text = textBox();
-    if (!text) return true;
-    return !cleanDirectoryText(utf8Of(text->GetValue()).c_str(), 511).empty();
+    VariableManager* variables = variablesOf(frame);
+    if (!text || !variables) return true;
+    const std::string refusal =
+        refusedFolderAnswer(descriptor, *variables, cleanDirectoryText(utf8Of(text->GetValue()).c_str(), 511));
+    // The reason is named on the box itself; the page may show a line of
+    // its own through the field's ValidationVariable.
+    if (refusal.empty())
+        text->UnsetToolTip();
+    else
+        text->SetToolTip(wxString::FromUTF8(refusal.c_str()));
+    return refusal.empty();
 }
 
 void DirectoryField::updateLayout(int* y) {

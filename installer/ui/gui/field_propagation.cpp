@@ -60,7 +60,7 @@ void DialogField::propagateChange(const char* value, int oldLength, wxWindow* fo
     if (frame->ui()) frame->ui()->refreshDialog(position.dialog, position.subDialog, usage, true);
 }
 
-void DialogField::propagateText(const char* text, bool& inChange) {
+void DialogField::propagateText(const char* text, bool& inChange, bool anyChangeRevalidates) {
     InstallExchangeInfo* installer = frame ? frame->installer() : nullptr;
     VariableManager* variables = installer ? installer->getVariableManager() : nullptr;
     if (!variables || !isShown() || !text) return;
@@ -68,14 +68,15 @@ void DialogField::propagateText(const char* text, bool& inChange) {
     char old[1560] = {};
     const int code = variables->getValue(descriptor.name, old, int(sizeof old));
     const bool switched = VariableManager::isStoredResult(code) && std::strcmp(old, text) != 0 &&
-                          ((old[0] == '\0') != (text[0] == '\0'));
+                          (anyChangeRevalidates || (old[0] == '\0') != (text[0] == '\0'));
     variables->setValue(descriptor.name, text);
     const DialogPosition position = currentPosition(*frame);
     int usage = installer->getVariableUsage(descriptor.name, position.dialog, position.subDialog);
     // An emptied or refilled field changes its validity: the fields are
     // laid out again, which recolours them and rewrites the validation
     // variables.
-    if (switched) usage |= UpdateParts::Fields;
+    // The elements follow too: a line shown by the field's ValidationVariable.
+    if (switched) usage |= UpdateParts::Fields | (anyChangeRevalidates ? UpdateParts::Elements : 0);
     if (usage != 0 && frame->ui()) frame->ui()->refreshDialog(position.dialog, position.subDialog, usage, false);
     inChange = false;
 }

@@ -6,6 +6,7 @@
 // hangs, an Install button that refuses an empty folder, and the invalid
 // colours of the folder field following what is typed.
 #include "demo_wizard.h"
+#include <cstdlib>
 
 using namespace demo_wizard;
 
@@ -170,9 +171,17 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('N', wxMOD_ALT); }, "Options"));
     ASSERT_TRUE(folderBoxShows(kInvalidBackground)) << "the page built with the field empty shows it valid";
     run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+    // The root is refused by the package's folder rule, however written.
     run_->robot.type("/");
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the root folder is not shown invalid";
+    run_->robot.type("tmp");
     EXPECT_TRUE(folderBoxShows(kInputBackground)) << "typing left the invalid colours";
     EXPECT_EQ(countColour(folderBox(), kInvalidBackground), 0);
+    run_->robot.type("/..");
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "\"/tmp/..\" is not shown invalid";
+    run_->robot.key('I', wxMOD_ALT);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/tmp/..\"";
 }
 
 // An installation into a folder that cannot be made (a file stands where
@@ -181,9 +190,27 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
 // Nothing stays installed and nothing is registered.
 TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     ASSERT_TRUE(run_->toOptions());
+    // A file standing on the way is refused by the field itself: Install
+    // does nothing.
     const fs::path blocked = folder_.path / "blocked";
     std::ofstream(blocked) << "a file, not a folder\n";
-    const std::string target = (blocked / "demo").string();
+    emptyTheFolder();
+    run_->robot.type((blocked / "demo").string());
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "a path through a file is not shown invalid";
+    run_->robot.key('I', wxMOD_ALT);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked through a file";
+    // A folder nobody may write into (immutable) passes the question and
+    // fails at the installation.
+    const fs::path locked = folder_.path / "locked";
+    fs::create_directory(locked);
+    if (std::system(("chattr +i '" + locked.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr is not available";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { (void)std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
+    } unlock{locked.string()};
+    const std::string target = (locked / "demo").string();
     emptyTheFolder();
     run_->robot.type(target);
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
