@@ -107,7 +107,9 @@ bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
     while (*p == '\t') ++p;
     std::string path = cut(p, 1559);
     ErrorCode e = platform::shortcuts::removeShortcut(path);
-    bool ok = e == err::Success || e == err::FileNotFound;
+    // Gone with its folder (a removal that was stopped and runs again) is
+    // removed as well.
+    bool ok = e == err::Success || e == err::FileNotFound || e == err::PathNotFound;
     if (ui) {
         ui->keepAlive();
         detail(ui, ok,
