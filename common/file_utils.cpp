@@ -1,5 +1,6 @@
 #include "common/file_utils.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <map>
@@ -60,14 +61,17 @@ bool listFolder(const platform::DirectoryHandle& folder, const char* mask, std::
     return code == platform::err::Success || code == platform::err::FileNotFound;
 }
 
-// Deletes the matches in one folder and counts them; false when the folder
-// could not be read.
-bool removeMatchesIn(const platform::DirectoryHandle& folder, const char* mask, int* matches) {
+// Deletes the matches in one folder (`path`), but those named in `keep`,
+// and counts them; false when the folder could not be read.
+bool removeMatchesIn(const platform::DirectoryHandle& folder, const std::string& path, const char* mask,
+                     const std::vector<std::string>* keep, int* matches) {
     std::vector<platform::DirEntry> entries;
     if (!listFolder(folder, mask, &entries)) return false;
     for (const platform::DirEntry& e : entries) {
         ++*matches;
-        if (!isRealDirectory(e.attributes)) folder.deleteFile(e.name.c_str());
+        if (isRealDirectory(e.attributes)) continue;
+        if (keep && std::find(keep->begin(), keep->end(), path + kPathSeparator + e.name) != keep->end()) continue;
+        folder.deleteFile(e.name.c_str());
     }
     return true;
 }
@@ -87,7 +91,8 @@ struct WalkLevel {
 // entered, every deletion names an entry of the folder that was examined,
 // and the way back up is checked to lead to the folder the walk came from.
 // False when a part of the tree could not be walked.
-bool removeMatchingTree(platform::DirectoryHandle& top, const char* mask, bool removeEmptyDirs, int* matches) {
+bool removeMatchingTree(platform::DirectoryHandle& top, const std::string& topPath, const char* mask,
+                        bool removeEmptyDirs, const std::vector<std::string>* keep, int* matches) {
     platform::DirectoryHandle current = std::move(top);
     std::vector<WalkLevel> levels(1);
     if (current.identity(&levels[0].identity) != platform::err::Success ||
@@ -114,7 +119,9 @@ bool removeMatchingTree(platform::DirectoryHandle& top, const char* mask, bool r
             current = std::move(child);
             continue;
         }
-        if (!removeMatchesIn(current, mask, matches)) return false;
+        std::string path = topPath;
+        for (size_t i = 1; i < levels.size(); ++i) path += kPathSeparator + levels[i].name;
+        if (!removeMatchesIn(current, path, mask, keep, matches)) return false;
         if (levels.size() == 1) {
             top = std::move(current);
             return true;
@@ -179,7 +186,7 @@ int removeDirectoryTree(const char* dir) {
     return removed;
 }
 
-int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs) {
+int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs, const std::vector<std::string>* keep) {
     if (!dir || !mask) return -1;
     if (std::strpbrk(mask, "/\\") || std::strstr(mask, "..")) return -1;
     std::string path;
@@ -188,7 +195,8 @@ int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs)
     if (folder.open(path.c_str()) != platform::err::Success) return -1;
     int matches = 0;
     // A count over a partial walk would pass for the whole tree.
-    if (!removeMatchingTree(folder, mask, removeEmptyDirs, &matches)) return -1;
+    while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
+    if (!removeMatchingTree(folder, path, mask, removeEmptyDirs, keep, &matches)) return -1;
     if (removeEmptyDirs && holdsNothing(folder)) platform::removeDirectory(path.c_str());
     return matches;
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "common/strings.h"
@@ -46,8 +48,11 @@ int removeDirectoryTree(const char* dir);
 // and when a part of the tree could not be walked (a sub-folder that cannot
 // be opened, or a folder moved away during the walk): the removal may then
 // be partial, and is never reported as a count. The walk holds only the
-// folder it is in open, so tree depth is not limited by open files.
-int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs);
+// folder it is in open, so tree depth is not limited by open files. The
+// files whose paths (`dir` and the names below it joined by '/') `keep`
+// lists stay, and so do the folders holding them.
+int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs,
+                        const std::vector<std::string>* keep = nullptr);
 
 // Creates the missing folders in front of the path's last component, from
 // its fourth character on (never the file name itself). *made (may be null)

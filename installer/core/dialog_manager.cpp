@@ -388,8 +388,77 @@ bool DialogManager::requestCancel() {
         if (confirmed) log("WARNING: Cancel refused while the installer is busy (state %d)", installer_->getInstallerState());
         return false;
     }
-    if (confirmed) cancelled_ = 1;
-    return confirmed;
+    if (!confirmed) return false;
+    if (installed_.load() && !reverted_.load() && !installer_->hasActionLog()) {
+        rollBackCancelledInstallation();
+        return true;
+    }
+    cancelled_ = 1;
+    return true;
+}
+
+void DialogManager::rollBackCancelledInstallation() {
+    char name[512] = {};
+    installer_->getFullname(name, sizeof name);
+    char text[1024];
+    formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back", name);
+    log("%s", text);
+    ui_->setStatus(text);
+    ui_->addDetail(text, true);
+    if (!ui_->isThreaded()) {
+        reverted_.store(true);
+        const int result = installer_->revertInstallation(ui_);
+        if (result != 0) recordOperationResult(result);
+        sayRolledBack(result);
+        cancelled_ = 1;
+        return;
+    }
+    // On the worker, as an operation: navigation and Cancel wait for it,
+    // and the window shows its progress; its end cancels the run.
+    cancelAfterRevert_ = true;
+    beginOperation(position_, 2);
+}
+
+void DialogManager::sayRolledBack(int result) {
+    char name[512] = {};
+    installer_->getFullname(name, sizeof name);
+    char text[1024];
+    formatBounded(text, sizeof text,
+                  result == 0 ? "The installation of %s was cancelled and rolled back; nothing of it is left"
+                              : "ERROR: The installation of %s was cancelled, but could not be rolled back completely",
+                  name);
+    log("%s", text);
+    ui_->setStatus(text);
+    ui_->addDetail(text, true);
+    if (!ui_->isGraphical()) ui_->showMessage(text, nullptr, result == 0 ? MessageInformation : MessageError, 0);
+    ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
+}
+
+int DialogManager::endRun(int exitCode) {
+    if (!installer_ || installer_->hasActionLog() || !installed_.load() || reverted_.load()) return exitCode;
+    if (cancelled_ || hasOperationFailed()) {
+        // Cancelled (or failed) after the installation step by a way that
+        // did not roll it back: nothing of it may stay half done.
+        if (!installer_->installationInProgress() && !cancelled_) return exitCode;
+        reverted_.store(true);
+        char name[512] = {};
+        installer_->getFullname(name, sizeof name);
+        char text[1024];
+        formatBounded(text, sizeof text, "The installation of %s did not finish; it is rolled back", name);
+        log("%s", text);
+        ui_->addDetail(text, true);
+        const int result = installer_->revertInstallation(ui_);
+        if (result != 0) recordOperationResult(result);
+        if (cancelled_) {
+            sayRolledBack(result);
+            return result == 0 ? kCancelledExitCode : -1;
+        }
+        return exitCode;
+    }
+    // Finished without a registration step: the installation is complete.
+    if (installer_->installationInProgress() && !installer_->finishJournal())
+        log("ERROR: The action log stays marked as in progress");
+    return exitCode;
 }
 
 int DialogManager::nextDialog(int n) {
@@ -592,6 +661,12 @@ void DialogManager::updateTaskStates() {
 void DialogManager::operationFinished() {
     installer_->setInstallerState(InstallerState::Idle);
     ui_->updateNavigation(-1, -1);
+    if (cancelAfterRevert_) {
+        cancelAfterRevert_ = false;
+        sayRolledBack(operationResult_);
+        cancelled_ = 1;
+        return;
+    }
     DialogDescriptor* current = record(position_);
     if (current && (current->flags & DialogFlags::AutoNext) && ui_->isGraphical()) nextDialog(1);
 }

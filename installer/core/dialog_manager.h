@@ -40,6 +40,10 @@ class InstallerUI;
 class VariableManager;
 class DialogManager;
 
+// The exit code of a run cancelled after its installation step (the
+// installation rolled back).
+inline constexpr int kCancelledExitCode = -6;
+
 // A place in the dialog sequence; subDialog -1 is the dialog's own page.
 struct DialogPosition {
     int dialog = -1;
@@ -108,6 +112,11 @@ public:
     // initialises and runs the front end here.
     ErrorChain& start(ErrorChain& err) override;
     bool operationFailed() override { return hasOperationFailed(); }
+    // An installation this run made and did not finish: cancelled (or
+    // failed and not reverted), it is rolled back now; otherwise it is
+    // complete (a description without a registration step) and its log's
+    // in-progress mark goes.
+    int endRun(int exitCode) override;
     ErrorChain& initInstaller(ErrorChain& err);
     ErrorChain& runUI(ErrorChain& err);
 
@@ -125,7 +134,10 @@ public:
     void shiftDialog(int n);
     // The Cancel request of a button or the window's close box: asks the
     // front end, and cancels only when it confirms and no operation runs
-    // and no Busy dialog is being entered. True when cancelled.
+    // and no Busy dialog is being entered. True when confirmed. After the
+    // installation step the installation is rolled back first (on the
+    // worker with a threaded front end: the run is cancelled when that has
+    // ended), and the run ends with kCancelledExitCode.
     bool requestCancel();
 
     void evaluateTriggers(int bit, DialogPosition position);
@@ -216,8 +228,17 @@ protected:
     TUtils::WinThreadManager* threadManager_ = nullptr;
 
 private:
+    // Rolls back what this run installed, saying so; with a threaded front
+    // end on the worker, the run being cancelled when it has ended.
+    void rollBackCancelledInstallation();
+    void sayRolledBack(int result);
+
     std::atomic<bool> operationFailed_{false};
     bool workBegun_ = false;  // an operation of type 1 or 5 was begun
+    // The installation step of this run has run; a revert has run since.
+    std::atomic<bool> installed_{false};
+    std::atomic<bool> reverted_{false};
+    bool cancelAfterRevert_ = false;
     DialogEventQueue queue_;
     // Read by the worker when it posts.
     std::atomic<DialogEventSink*> sink_{&queue_};

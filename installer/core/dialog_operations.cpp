@@ -43,8 +43,10 @@ int DialogManager::runOperation(int type) {
     case 0: return installer_->uninstallLegacyApplications(ui_);
     case 1:
         installer_->initFieldVariables();
-        return installer_->hasActionLog() ? installer_->uninstall(ui_, nullptr) : installer_->install(ui_);
-    case 2: return installer_->revertInstallation(ui_);
+        if (installer_->hasActionLog()) return installer_->uninstall(ui_, nullptr);
+        installed_.store(true);
+        return installer_->install(ui_);
+    case 2: reverted_.store(true); return installer_->revertInstallation(ui_);
     case 3: return installer_->revertUninstallation(ui_);
     case 4: return installer_->processCleanupLog(ui_);
     case 5: {
@@ -231,7 +233,10 @@ void DialogManager::performButtonActions(const char* actionList) {
                 ErrorChain::release(err);
             }
         } else if (beginsWith(part, "ExitConfirmed")) {
-            cancelled_ = 1;
+            if (installed_.load() && !reverted_.load() && !installer_->hasActionLog() && !busy())
+                rollBackCancelledInstallation();
+            else
+                cancelled_ = 1;
         } else {
             variables_->assign(part);
         }

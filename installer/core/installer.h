@@ -541,6 +541,11 @@ public:
     // long as the person lets it (false when they cancel: nothing was
     // changed), an unattended one up to productLockWaitMs; then it refuses.
     bool lockProduct(InstallerUI* ui);
+    // The same for the product registered as `name` (before its
+    // description is read).
+    bool lockProductNamed(const char* name, InstallerUI* ui);
+    // The uninstallation's turn (StartupInstaller::takeTurnToUninstall).
+    int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui);
     void releaseProductLock();
     // A run of this product that was killed leaves its action log marked in
     // progress (a "JOURNAL" record): it is rolled back (an interrupted
@@ -557,6 +562,9 @@ public:
     // installation's when null): the run is complete. False when the log
     // could not be rewritten.
     bool finishJournal(const char* logPath = nullptr);
+    // True while this installation's log carries its installation's
+    // in-progress mark.
+    bool installationInProgress();
     // Marks the log at `logPath` as being uninstalled, keeping the name of
     // an unfinished backup it names. False when it could not be rewritten.
     bool markJournalUninstalling(const char* logPath);
@@ -567,8 +575,38 @@ public:
     // The file where the folders about to be made for a new journal are
     // noted until the journal records them.
     std::string pendingFoldersPath();
+    // The last part of an uninstallation, noted in the state directory
+    // before the registration goes: the uninstaller's own files, the
+    // wildcards over their folder (run again whole), the log whose
+    // in-progress mark goes when it is left, and the folder levels that
+    // hold them. The protected copies go after them.
+    struct RemovalNote {
+        struct Wildcard {
+            std::string folder, mask;
+            bool deleteDirs = false, deleteParentDirs = false;
+        };
+        std::vector<std::string> files;
+        std::vector<Wildcard> wildcards;
+        std::string log;
+        std::vector<std::pair<int, std::string>> folders;  // levels, folder
+        std::string registration;  // whose protected copies go last
+    };
+    struct RemovalFailures {
+        int files = 0, directories = 0;
+    };
+    std::string removalNotePath();
+    bool writeRemovalNote(const std::string& path, const RemovalNote& note);
+    static bool readRemovalNote(const std::string& path, RemovalNote* note);
+    // Carries the note out (the protected copies of this product last);
+    // what could not be removed is counted, reported to `ui` when given.
+    RemovalFailures finishRemoval(const RemovalNote& note, InstallerUI* ui);
+    // What a removal killed after its registration went left: finished
+    // when the product is not registered (again). False when there is none.
+    bool finishInterruptedRemoval(const char* name);
     std::unique_ptr<platform::FileLock> productLock;
     int productLockWaitMs = 300000;
+    // Set once the lock was held by another run and waited for.
+    bool productLockWaited = false;
     // Set around a store change whose log record must be written before
     // the change is made: the operation calls it with the record's entry
     // once it knows it, just before it changes anything.

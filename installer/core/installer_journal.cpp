@@ -46,6 +46,7 @@
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/run_folder.h"
+#include "platform/safe_path.h"
 #include "platform/threads.h"
 #include "platform/trusted_file.h"
 
@@ -130,10 +131,164 @@ std::string Installer::pendingFoldersPath() {
     return platform::statePath("locks/" + productKey(name) + ".folders");
 }
 
+std::string Installer::removalNotePath() {
+    char name[512] = {};
+    if (getFullname(name, sizeof name) != 0 || !name[0]) return {};
+    return platform::statePath("locks/" + productKey(name) + ".removal");
+}
+
+namespace {
+
+std::string removalNotePathOf(const char* name) {
+    if (!name || !*name) return {};
+    return platform::statePath("locks/" + productKey(name) + ".removal");
+}
+
+// A field the note can carry: no TAB and no line break.
+bool noteField(const std::string& text) { return text.find_first_of("\t\r\n") == std::string::npos; }
+
+}  // namespace
+
+bool Installer::writeRemovalNote(const std::string& path, const RemovalNote& note) {
+    std::string text = "PROTECTED\t" + note.registration + "\n";
+    bool whole = noteField(note.registration);
+    auto line = [&](std::initializer_list<std::string> fields) {
+        std::string joined;
+        for (const std::string& field : fields) {
+            if (!noteField(field)) {
+                whole = false;
+                return;
+            }
+            joined += (joined.empty() ? "" : "\t") + field;
+        }
+        text += joined + "\n";
+    };
+    for (const std::string& file : note.files) line({"FILE", file});
+    for (const RemovalNote::Wildcard& w : note.wildcards)
+        line({"WILDCARD", w.deleteDirs ? "1" : "0", w.deleteParentDirs ? "1" : "0", w.folder, w.mask});
+    if (!note.log.empty()) line({"LOG", note.log});
+    for (const auto& [levels, folder] : note.folders) line({"DIR", std::to_string(levels), folder});
+    if (!whole) log("WARNING: Some of what is left to remove cannot be noted (a TAB or line break in a name)");
+    return platform::writeFileAtomic(path, text, 0600) == platform::err::Success;
+}
+
+bool Installer::readRemovalNote(const std::string& path, RemovalNote* note) {
+    std::string text;
+    if (path.empty() || platform::readWholeFile(path, &text) != platform::err::Success) return false;
+    *note = RemovalNote{};
+    for (const std::string& raw : splitLogLines(text)) {
+        std::string line = raw;
+        trimLineEnd(line);
+        std::vector<std::string> parts;
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        if (parts[0] == "PROTECTED" && parts.size() == 2) {
+            note->registration = parts[1];
+        } else if (parts[0] == "FILE" && parts.size() == 2) {
+            note->files.push_back(parts[1]);
+        } else if (parts[0] == "WILDCARD" && parts.size() == 5) {
+            note->wildcards.push_back({parts[3], parts[4], parts[1] == "1", parts[2] == "1"});
+        } else if (parts[0] == "LOG" && parts.size() == 2) {
+            note->log = parts[1];
+        } else if (parts[0] == "DIR" && parts.size() == 3) {
+            const long levels = std::strtol(parts[1].c_str(), nullptr, 10);
+            if (levels > 0 && levels < 4096) note->folders.emplace_back(int(levels), parts[2]);
+        }
+    }
+    return true;
+}
+
+Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, InstallerUI* ui) {
+    RemovalFailures failures;
+    // Only full paths below the root, as every deletion of the uninstaller.
+    auto deletable = [](const std::string& path) {
+        return !path.empty() && path[0] == '/' && platform::normalizePath(path) != "/";
+    };
+    for (const std::string& path : note.files) {
+        if (!deletable(path)) continue;
+        const platform::ErrorCode code = platform::deleteFile(path.c_str());
+        if (code == platform::err::Success || code == platform::err::FileNotFound ||
+            code == platform::err::PathNotFound) {
+            if (ui) ui->addDetail(("Delete " + path).c_str(), false);
+        } else {
+            ++failures.files;
+            const std::string text = "FAILED to delete " + path;
+            if (ui && errorList) errorList->add(text.c_str());
+            if (ui) ui->addDetail(text.c_str(), false);
+        }
+    }
+    for (const RemovalNote::Wildcard& w : note.wildcards) {
+        if (!deletable(w.folder) || w.mask.empty()) continue;
+        InstallerFileUtils::removeMatchingFiles(w.folder.c_str(), w.mask.c_str(), w.deleteDirs);
+        if (w.deleteParentDirs) {
+            RefString parent = InstallerFileUtils::nearestExistingParent(w.folder.c_str());
+            if (!parent.empty() && deletable(parent.c_str())) InstallerFileUtils::removeDirectoryTree(parent.c_str());
+        }
+    }
+    // A log the wildcards left stays, complete: nothing is in progress.
+    if (!note.log.empty() && pathExists(note.log.c_str()) && readJournalMark(note.log.c_str(), nullptr, nullptr) &&
+        !finishJournal(note.log.c_str()))
+        log("WARNING: Could not remove the in-progress mark of the action log %s", note.log.c_str());
+    PFileConsole none;
+    none.enabled = false;
+    for (const auto& [levels, folder] : note.folders) {
+        DirRecord record;
+        record.levels = levels;
+        record.path.assign(folder.c_str());
+        if (removeDirectories(record, &none, ui, ui ? errorList : nullptr) == 1) ++failures.directories;
+    }
+    if (!note.registration.empty()) protected_copy::removeAll(note.registration);
+    return failures;
+}
+
+bool Installer::finishInterruptedRemoval(const char* name) {
+    const std::string path = removalNotePathOf(name);
+    if (path.empty() || !pathExists(path.c_str()) || isApplicationInstalled(name, 0)) return false;
+    RemovalNote note;
+    if (readRemovalNote(path, &note)) {
+        log("The removal of %s was interrupted after its registration went; removing what it left", name);
+        finishRemoval(note, nullptr);
+    }
+    platform::deleteFile(path.c_str());
+    return true;
+}
+
+int Installer::takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
+    if (!name || !*name) return 0;
+    if (!lockProductNamed(name, ui)) return -1;
+    finishInterruptedRemoval(name);
+    if (isApplicationInstalled(name, 0) || protected_copy::hasLog(name)) return 0;
+    // Not registered and no protected copy: a log that is gone (its
+    // removal's wildcards took it) describes nothing; one left by the run
+    // just waited for, nothing once the saved description it names is gone
+    // (without that run, such a log is a damaged one, and said to be).
+    bool gone = !logPath || !*logPath || !pathExists(logPath);
+    if (!gone && productLockWaited) {
+        std::string content, why;
+        if (platform::readTrustedFile(logPath, ActionLogFormat::kMaxLogBytes, &content, &why) ==
+            platform::err::Success) {
+            std::string first = content.substr(0, content.find_first_of("\r\n"));
+            trimLineEnd(first);
+            gone = first.empty() || !pathExists(first.c_str());
+        }
+    }
+    if (gone) log("%s is not installed (any more): there is nothing to uninstall", name);
+    return gone ? 1 : 0;
+}
+
 bool Installer::lockProduct(InstallerUI* ui) {
-    if (productLock && productLock->locked()) return true;
     char name[512] = {};
     if (getFullname(name, sizeof name) != 0 || !name[0]) return true;
+    return lockProductNamed(name, ui);
+}
+
+bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
+    if (productLock && productLock->locked()) return true;
+    if (!name || !*name) return true;
     const std::string path = platform::statePath("locks/" + productKey(name) + ".lock");
     auto lock = std::make_unique<platform::FileLock>(path, true, false);
     if (!lock->locked() && lock->error() == platform::err::SharingViolation) {
@@ -147,6 +302,7 @@ bool Installer::lockProduct(InstallerUI* ui) {
         const uint32_t limit = uint32_t(productLockWaitMs < 0 ? 0 : productLockWaitMs);
         int namedHolder = 0;
         uint32_t waited = 0;
+        productLockWaited = true;
         while (!lock->locked() && lock->error() == platform::err::SharingViolation) {
             int holder = 0;
             std::string program;
@@ -256,6 +412,13 @@ bool Installer::finishJournal(const char* logPath) {
     return true;
 }
 
+bool Installer::installationInProgress() {
+    char own[kPathSize] = {};
+    if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) return false;
+    std::string kind;
+    return readJournalMark(own, &kind, nullptr) && kind == "INSTALL";
+}
+
 bool Installer::markJournalUninstalling(const char* logPath) {
     // The protected copy first: it is what a recovery goes by.
     const bool protectedMarked = markProtectedLogUninstalling();
@@ -290,6 +453,13 @@ bool Installer::markJournalUninstalling(const char* logPath) {
 
 bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     platform::removeDeadRunFolders();
+    {
+        // A removal killed after its registration went: what it left goes
+        // first (a product registered again meanwhile keeps the note for
+        // its own removal).
+        char product[512] = {};
+        if (getFullname(product, sizeof product) == 0 && product[0]) finishInterruptedRemoval(product);
+    }
     char logPath[kPathSize] = {};
     if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) return true;
     setSeparatorsTrimmed(logPath);

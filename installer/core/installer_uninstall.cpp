@@ -505,53 +505,40 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // registration, the uninstaller's own files with the log, and the
     // folders that hold them. The user mends the cause and runs the
     // registered command again.
-    const bool keptForAnotherTry = failed;
-    if (keptForAnotherTry) {
-        removalKeptForAnotherTry = true;
-        const char* text = "The registration, the uninstaller and its log are kept for another try";
-        log("%s", text);
-        if (ui) ui->addDetail(text, true);
-    }
+    bool keptForAnotherTry = failed;
 
-    // The registration goes before the uninstaller's own files (the
-    // wildcards): a run killed in between leaves either a registered
-    // command that still works or no registration; the marked log then
-    // lets the next run of the product finish.
-    if (!keptForAnotherTry) {
-        char fullName[512] = {};
-        if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
-            !unregisterApplication(fullName)) {
-            ++counts.registry;
-            failed = true;
-            report(std::string("FAILED to remove the registration of ") + fullName, true);
-        } else {
-            reduceProtectedLogToCleanup();
+    // What the registered command needs to work again - the saved
+    // description, the uninstall program, the log and the backup file -
+    // stays until the registration is gone; everything else of the product
+    // goes before it. A run killed before the registration went leaves a
+    // registered command that works; one killed after it, only those files,
+    // their folders and the protected copies, which the note below lets any
+    // later run remove.
+    std::vector<std::string> ownFiles(keptForLast.begin(), keptForLast.end());
+    if (ownLog[0]) ownFiles.push_back(cleanedPath(ownLog));
+    {
+        std::fseek(actionLogFile, 0, SEEK_SET);
+        std::string header;
+        bool overlong = false;
+        if (readLogLine(actionLogFile, header) && readLogLine(actionLogFile, header, &overlong) && !overlong) {
+            trimLineEnd(header);
+            if (!header.empty()) ownFiles.push_back(cleanedPath(header));
         }
     }
-    // The folders to remove are noted in the state directory before the
-    // uninstaller's own files (the log among them) go: a run killed after
-    // the log is gone leaves the note, and the next run removes them.
-    const std::string pendingNote = keptForAnotherTry ? std::string() : pendingFoldersPath();
-    if (!pendingNote.empty() && dirRecords.count > 0) {
-        std::string note;
-        for (const DirRecord& record : dirRecords)
-            note += std::to_string(record.levels) + "\t" + (record.path.c_str() ? record.path.c_str() : "") + "\n";
-        if (platform::writeFileAtomic(pendingNote, note, 0600) != platform::err::Success)
-            log("WARNING: Could not note the folders to remove (%s)", pendingNote.c_str());
-    }
-    if (keptForAnotherTry) deferred.clear();
-    for (const std::string& path : deferred) {
-        const platform::ErrorCode code = platform::deleteFile(path.c_str());
-        if (code == platform::err::Success || code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
-            if (ui) ui->addDetail(("Delete " + path).c_str(), false);
-        } else {
-            ++counts.files;
-            failed = true;
-            report("FAILED to delete " + path, false);
-        }
-    }
+    auto holdsOwnFile = [&](const std::string& folder) {
+        for (const std::string& own : ownFiles)
+            if (own.size() > folder.size() && own.compare(0, folder.size(), folder) == 0 &&
+                (folder == "/" || own[folder.size()] == '/'))
+                return true;
+        return false;
+    };
+    RemovalNote note;
+    note.files = deferred;
+    if (ownLog[0]) note.log = cleanedPath(ownLog);
+    note.registration = registrationName();
 
-    // Wildcards.
+    // Wildcards. One whose folder holds the uninstaller's own files leaves
+    // them now and runs again, whole, after the registration.
     const int wildcards = keptForAnotherTry ? -1 : document.FindNode("UninstallWildcards", -1);
     if (wildcards >= 0) {
         Table<int> children;
@@ -583,8 +570,11 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 const char* text = document.GetAttribute(child, name);
                 return text && *text && evaluateCondition(text) == 1;
             };
-            InstallerFileUtils::removeMatchingFiles(dest, mask, holds("DeleteDirs"));
-            if (holds("DeleteParentDirs")) {
+            RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
+            const bool holdsOwn = holdsOwnFile(entry.folder);
+            if (holdsOwn) note.wildcards.push_back(entry);
+            InstallerFileUtils::removeMatchingFiles(dest, mask, entry.deleteDirs, holdsOwn ? &ownFiles : nullptr);
+            if (entry.deleteParentDirs) {
                 RefString parent = InstallerFileUtils::nearestExistingParent(dest);
                 if (!parent.empty() && isDeletablePath(parent.c_str()))
                     InstallerFileUtils::removeDirectoryTree(parent.c_str());
@@ -599,14 +589,30 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (ui) ui->addDetail(nullptr, true);
     }
 
-    // Folders, deepest records first (only empty ones go). A revert keeps
+    // Folders, deepest records first; the levels that hold the
+    // uninstaller's own files go after the registration. A revert keeps
     // nothing of the failed installation for another try: the folders it
     // made go with it.
     const int allLines = index;
     const int totalWithDirs = allLines + dirRecords.count;
     const bool removeFolders = !keptForAnotherTry || revertingInstallation;
     for (int32_t i = removeFolders ? dirRecords.count - 1 : -1, k = 0; i >= 0; --i, ++k) {
-        if (removeDirectories(dirRecords[i], &detail, ui, errorList) == 1) {
+        DirRecord& record = dirRecords[i];
+        std::string path = record.path.c_str() ? record.path.c_str() : "";
+        if (!path.empty() && !isPathSeparator(path.back())) path += '/';
+        // The deepest levels that hold none of them.
+        int now = 0;
+        std::string folder = path;
+        while (now < record.levels) {
+            while (folder.size() > 1 && isPathSeparator(folder.back())) folder.pop_back();
+            if (folder.empty() || holdsOwnFile(platform::normalizePath(folder))) break;
+            ++now;
+            const size_t slash = folder.rfind('/');
+            folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+        }
+        if (now < record.levels && !folder.empty()) note.folders.push_back({record.levels - now, folder});
+        record.levels = now;
+        if (now > 0 && removeDirectories(record, &detail, ui, errorList) == 1) {
             ++counts.directories;
             failed = true;
         }
@@ -615,13 +621,42 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             if (flushAt(k)) ui->addDetail(nullptr, true);
         }
     }
-    if (!pendingNote.empty() && dirRecords.count > 0) platform::deleteFile(pendingNote.c_str());
-    // The product is gone: so are its protected copies (a run killed
-    // before this finishes by them). A saved installation that a revert
-    // gives back brings its own.
+    if (failed && !keptForAnotherTry) {
+        // A folder of the product that stays (a file someone put there):
+        // the product is not removed, and its command can try again.
+        keptForAnotherTry = true;
+    }
+    if (keptForAnotherTry) {
+        // For the whole run: no later dialog removes the registration.
+        removalKeptForAnotherTry = true;
+        const char* text = "The registration, the uninstaller and its log are kept for another try";
+        log("%s", text);
+        if (ui) ui->addDetail(text, true);
+    }
+
     if (!keptForAnotherTry) {
-        const std::string registration = registrationName();
-        if (!registration.empty()) protected_copy::removeAll(registration);
+        // Noted before the registration goes: a run killed after it leaves
+        // the note, and the next run of the installer finishes by it.
+        const std::string notePath = removalNotePath();
+        if (notePath.empty() || !writeRemovalNote(notePath, note))
+            log("WARNING: Could not note what is left to remove (%s)", notePath.c_str());
+        char fullName[512] = {};
+        if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
+            !unregisterApplication(fullName)) {
+            ++counts.registry;
+            failed = true;
+            report(std::string("FAILED to remove the registration of ") + fullName, true);
+            if (!notePath.empty()) platform::deleteFile(notePath.c_str());
+        } else {
+            reduceProtectedLogToCleanup();
+            const RemovalFailures left = finishRemoval(note, ui);
+            if (left.files > 0 || left.directories > 0) {
+                counts.files += left.files;
+                counts.directories += left.directories;
+                failed = true;
+            }
+            if (!notePath.empty()) platform::deleteFile(notePath.c_str());
+        }
     }
     if (ui) {
         // The lines after the last full batch of 32 go out too.

@@ -169,6 +169,7 @@ int commonMain(ParamList& params, const StartupServices& services) {
     context.dialogManager = dialogManager.get();
     context.services = &services;
     int exitCode = ui->run(installerMainProc, &context, dialogManager->dialogManager());
+    exitCode = dialogManager->endRun(exitCode);
     // A failed installation or uninstallation stays failed, whatever the
     // dialogs that followed it reported.
     if (dialogManager->operationFailed()) exitCode = -1;

@@ -43,3 +43,9 @@ void StartupInstallerBridge::readSplashScreen(InstallerUI* ui) { installer_->rea
 bool StartupInstallerBridge::copyFile(const char* from, const char* to) { return installer_->copyFile(from, to); }
 
 void StartupInstallerBridge::closeActionLog() { installer_->closeActionLog(); }
+
+int StartupInstallerBridge::takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
+    return installer_->takeTurnToUninstall(name, logPath, ui);
+}
+
+void StartupInstallerBridge::releaseProductLock() { installer_->releaseProductLock(); }

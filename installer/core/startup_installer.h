@@ -32,6 +32,8 @@ public:
     void readSplashScreen(InstallerUI* ui) override;
     bool copyFile(const char* from, const char* to) override;
     void closeActionLog() override;
+    int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) override;
+    void releaseProductLock() override;
 
     // The installer's mode bits for the seam's flags.
     static uint8_t modeFlags(const InitFlags& flags);

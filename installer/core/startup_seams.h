@@ -55,6 +55,17 @@ public:
     virtual void readSplashScreen(InstallerUI* ui) = 0;
     virtual bool copyFile(const char* from, const char* to) = 0;
     virtual void closeActionLog() = 0;
+    // An uninstallation of the product registered as `name` waits for a
+    // run of the same product to end (saying so through `ui`), then holds
+    // the product's lock: 0 go on; 1 the product is gone (not registered,
+    // and neither a protected copy nor the description the log `logPath`
+    // names is left): nothing to uninstall; -1 the other run did not end
+    // in time.
+    virtual int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
+        (void)name, (void)logPath, (void)ui;
+        return 0;
+    }
+    virtual void releaseProductLock() {}
 };
 
 // The dialog manager as start-up drives it. The dialog manager fills this;
@@ -69,6 +80,10 @@ public:
     // True when an installation or uninstallation of this run failed: the
     // run then ends with -1 whatever the front end reports.
     virtual bool operationFailed() { return false; }
+    // The front end has ended: what the run began and did not finish is
+    // finished or undone now (no run that ends leaves an installation in
+    // progress). Returns the exit code to end with.
+    virtual int endRun(int exitCode) { return exitCode; }
 };
 
 // The run callback a front end calls once it is up.

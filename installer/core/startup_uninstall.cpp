@@ -122,7 +122,33 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         return newError(err, kOrigin, -1, "Action log and uninstall app name are required, but were not specified.");
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
+    // One run per product: a removal or installation of it that runs now
+    // is waited for; a product gone by then leaves nothing to uninstall,
+    // which for its registered command is success. 0: go on.
+    auto takeTurn = [&]() -> int {
+        const int turn = installer.takeTurnToUninstall(arguments.uninstallApp, arguments.uninstallLog, &ui);
+        if (turn == 0) return 0;
+        signalUninstallerEnd();
+        if (turn < 0) {
+            newError(err, kOrigin, -1,
+                     "Another installation or uninstallation of %s is still running; nothing was changed. Try again "
+                     "when it has finished.",
+                     arguments.uninstallApp);
+            return -1;
+        }
+        char text[1024];
+        formatBounded(text, sizeof text, "%s is not installed (any more): there is nothing to uninstall.",
+                      arguments.uninstallApp);
+        ui.showMessage(text, nullptr, MessageInformation, 0);
+        ui.setExitCode(0);
+        newError(err, nullptr, 1, "Nothing to uninstall");
+        return 1;
+    };
+
     if (!arguments.child) {
+        if (takeTurn() != 0) return err;
+        // The child takes the turn again: the parent may wait for it.
+        installer.releaseProductLock();
         // The child reads only this copy, so the original is checked here
         // and the copy taken from the descriptor that passed.
         std::string logCopy = privateCopyName(".log");
@@ -214,6 +240,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
         if (started) started->set();
     }
+    if (takeTurn() != 0) return err;
     if (checkActionLogHead(err, arguments.uninstallLog, nullptr, keptDescription(arguments).c_str())) return err;
     StartupInstaller::InitFlags flags;
     flags.uninstall = true;

@@ -370,6 +370,40 @@ TEST_F(InstallRunKillTest, AnUninstallationKilledAtAnyOperationIsFinished) {
     }
 }
 
+// The uninstallation's last part: a kill once the registration is gone
+// leaves nothing of the product but the uninstaller's own files and the
+// folder holding them (and the protected copies), which the next run
+// removes.
+TEST_F(InstallRunKillTest, AnUninstallationKilledAfterItsRegistrationWentLeavesOnlyTheUninstallersOwnFolder) {
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    const Outcome whole = forked(0, [&] { return uninstall(); });
+    ASSERT_EQ(whole.code, 0);
+    int unregistered = 0;
+    for (std::int64_t n = whole.counted; n >= 1; --n) {
+        const std::string context = "uninstallation killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted);
+        if (skipped(n)) continue;
+        SCOPED_TRACE(context);
+        prepare();
+        ASSERT_EQ(installWhole("1"), 0);
+        const Outcome killed = forked(n, [&] { return uninstall(); });
+        ASSERT_TRUE(killed.killed) << context;
+        if (registered()) break;  // the part before the registration went
+        ++unregistered;
+        EXPECT_EQ(storesText(), storesBefore) << context;
+        for (const auto& [path, content] : snapshot(sandbox)) {
+            if (before.count(path) || path == at("app") || path.rfind(at("app/uninstall"), 0) == 0) continue;
+            ADD_FAILURE() << context << ": " << path << " is left after the registration went";
+        }
+        startOnly();
+        expectNothingLeft(before, storesBefore, context);
+    }
+    EXPECT_GT(unregistered, 0) << "the last part was killed at least once";
+}
+
 // Kills an upgrade (the previous version uninstalled with its backup for a
 // revert, then the new one installed) at every operation in turn; the next
 // run and the uninstallation leave nothing, and the user's file that the

@@ -277,7 +277,9 @@ void MainFrame::onClose(wxCloseEvent& event) {
     // runs or the installer is busy, so the run is never torn down under
     // the worker.
     const bool agreed = manager ? manager->requestCancel() : (ui_ ? ui_->confirmCancel() : true);
-    if (!agreed) {
+    // A cancel after the installation step first rolls the installation
+    // back on the worker: the window ends when that has ended.
+    if (!agreed || (manager && !manager->isCancelled())) {
         event.Veto();
         return;
     }

@@ -1,0 +1,240 @@
+// The product over its life, through the installer executable as an
+// administrator runs it (console, unattended) in a sandbox: no run that
+// ends leaves its action log marked in progress, so a later run never
+// takes it for an interrupted one; two removals of one product take turns,
+// and the second finds nothing to uninstall, which is success.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "installer/core/dialog_manager.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+constexpr const char* kRegistration = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Life";
+constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+constexpr const char* kInstallDialogs =
+    "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/>"
+    "<Finish Special=\"Finish\"/></Dialogs>";
+constexpr const char* kUninstallDialogs =
+    "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/>"
+    "</UninstallDialogs>";
+
+// Runs a command line without a display; its exit status and output.
+int runCommand(const std::string& command, const std::string& outputFile, std::string* printed) {
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + command +
+                             " </dev/null >'" + outputFile + "' 2>&1";
+    const int status = std::system(line.c_str());
+    if (printed) *printed = readText(outputFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+void setMachineEnvironment(const char* name, const char* value) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), kEnvironmentKey,
+                             reg::access::Read | reg::access::Write, &key),
+              0);
+    reg::setStringValue(key, name, value);
+    reg::closeKey(key);
+}
+
+class ProductLife : public InstallRunTest {
+protected:
+    // The product "Life": its description and program in @/app/uninstall,
+    // a tool in @/app/bin that replaces (and saves) one that is there, an
+    // environment value; `installation` holds the Uninstall paths and more.
+    std::string productXml(const std::string& installation, const std::string& dialogs,
+                           const std::string& wildcards) const {
+        std::string xml =
+            "<NordaGroupInstallation><ProductDesc><Fullname>Life</Fullname><Title>Life</Title><MajorVersion>1"
+            "</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>"
+            "<InstallerControlVariables><ShouldUninstall>SHOULD</ShouldUninstall></InstallerControlVariables>"
+            "<DefValues/><Installation>" +
+            installation +
+            "</Installation><Environment><Replace VarName=\"LIFE_HOME\">/opt/life</Replace></Environment>"
+            "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"@/app/uninstall\">install.xml</FN>"
+            "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>"
+            "<FN Alias=\"tool\" Dest=\"@/app/bin\" BackupExisting=\"1\">tool</FN>"
+            "<FN Alias=\"slow\" Dest=\"@/app/bin\">slow</FN></FileSet>" +
+            wildcards + dialogs + kUninstallDialogs + "</NordaGroupInstallation>";
+        for (size_t at = xml.find('@'); at != std::string::npos; at = xml.find('@', at + sandbox.size()))
+            xml.replace(at, 1, sandbox);
+        return xml;
+    }
+    // The usual layout: log, backup, description and program in the
+    // uninstall folder, which the wildcards empty.
+    static std::string usualPaths() {
+        return "<Uninstall><InstallLogFile>@/app/uninstall/install.log</InstallLogFile>"
+               "<InstallBackupFile>@/app/uninstall/backup.bin</InstallBackupFile>"
+               "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
+               "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall>";
+    }
+    std::string writePackage(const std::string& xml) {
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        // The registered uninstall command runs the installer executable.
+        layout.blob1.files.push_back(
+            package_test::file("installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
+        layout.blob1.files.push_back(package_test::file("tool", text("the product's tool\n")));
+        layout.blob1.files.push_back(package_test::file("slow", text("#!/bin/sh\nsleep 2\n")));
+        const std::string path = state.root() + "/setup.bin";
+        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        return path;
+    }
+    int install(const std::string& package, std::string* printed = nullptr) {
+        return runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
+                          state.root() + "/install.out", printed);
+    }
+    std::string registeredCommand() const { return registryValue(kRegistration, "UninstallString"); }
+    int uninstall(const std::string& command, std::string* printed = nullptr, const char* output = "uninstall.out") {
+        return runCommand(command + " -gui=0 -auto", state.root() + "/" + output, printed);
+    }
+    std::string debugLogs() const {
+        std::string said;
+        for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
+            if (entry.path().filename().string().rfind("installer_debug", 0) == 0) said += readText(entry.path());
+        return said;
+    }
+};
+
+// A complete removal whose log is left in place (no wildcard deletes it)
+// leaves it without a mark: the next installation finds no interrupted
+// run, so the file the user made since at a path the old log names, and
+// the environment value the user set since, are the user's; the new
+// installation saves them and its removal gives them back.
+TEST_F(ProductLife, AReinstallAfterACompleteRemovalLeavesWhatTheUserMadeSinceAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    fs::create_directories(at("logs"));
+    const std::string package = writePackage(productXml(
+        "<Uninstall><InstallLogFile>@/logs/life.log</InstallLogFile>"
+        "<InstallBackupFile>@/logs/life.bak</InstallBackupFile>"
+        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
+        "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall>",
+        kInstallDialogs, ""));
+    std::string said;
+    ASSERT_EQ(install(package, &said), 0) << said;
+    const std::string command = registeredCommand();
+    ASSERT_NE(command, "<no key>");
+    ASSERT_EQ(uninstall(command, &said), 0) << said << debugLogs();
+    ASSERT_TRUE(fs::exists(at("logs/life.log"))) << "the log stays where no wildcard deletes it";
+    EXPECT_EQ(readText(at("logs/life.log")).find("JOURNAL"), std::string::npos) << readText(at("logs/life.log"));
+    EXPECT_FALSE(fs::exists(at("app"))) << "nothing else of the product is left";
+
+    // The user's own tool at the old path, and a value of the variable.
+    fs::create_directories(at("app/bin"));
+    std::ofstream(at("app/bin/tool")) << "the user's tool\n";
+    setMachineEnvironment("LIFE_HOME", "the user's home");
+
+    ASSERT_EQ(install(package, &said), 0) << said;
+    EXPECT_EQ(debugLogs().find("interrupted"), std::string::npos) << debugLogs();
+    EXPECT_EQ(readText(at("app/bin/tool")), "the product's tool\n");
+    EXPECT_EQ(machineEnvironment("LIFE_HOME"), "/opt/life");
+    ASSERT_EQ(uninstall(registeredCommand(), &said), 0) << said;
+    EXPECT_EQ(readText(at("app/bin/tool")), "the user's tool\n");
+    EXPECT_EQ(machineEnvironment("LIFE_HOME"), "the user's home");
+}
+
+// A description without a registration and a post-installation step: the
+// installation is complete when the run ends, its log carries no mark, and
+// the next run rolls nothing back.
+TEST_F(ProductLife, AnInstallationWithoutRegistrationLeavesNoMark) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package =
+        writePackage(productXml(usualPaths(), "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>", ""));
+    std::string said;
+    ASSERT_EQ(install(package, &said), 0) << said;
+    const std::string log = readText(at("app/uninstall/install.log"));
+    EXPECT_EQ(log.find("JOURNAL"), std::string::npos) << log;
+    const std::string kept = readText(state.root() + "/state/protected/Life/install.log");
+    EXPECT_EQ(kept.find("JOURNAL"), std::string::npos) << kept;
+
+    // The user changes the value since; a rerun must not roll it back.
+    setMachineEnvironment("LIFE_HOME", "the user's home");
+    ASSERT_EQ(install(package, &said), 0) << said;
+    EXPECT_EQ(debugLogs().find("interrupted"), std::string::npos) << debugLogs();
+    EXPECT_TRUE(fs::exists(at("app/bin/tool")));
+    EXPECT_EQ(readText(at("app/uninstall/install.log")).find("JOURNAL"), std::string::npos);
+}
+
+// Two registered removals of one product at once: the second waits for
+// the first (which takes a while before it changes anything), says so,
+// then finds the product gone and ends with 0. Nothing of it is left.
+TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstall) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writePackage(
+        productXml(usualPaths(), kInstallDialogs,
+                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
+                   "<PreUninstall><RunProgram Wait=\"1\">@/app/bin/slow</RunProgram></PreUninstall>"));
+    std::string said;
+    ASSERT_EQ(install(package, &said), 0) << said;
+    const std::string command = registeredCommand();
+    ASSERT_NE(command, "<no key>");
+    int codes[2] = {-1, -1};
+    std::string printed[2];
+    std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
+    first.join();
+    second.join();
+    EXPECT_EQ(codes[0], 0) << printed[0];
+    EXPECT_EQ(codes[1], 0) << printed[1];
+    EXPECT_NE(printed[1].find("Life is not installed (any more): there is nothing to uninstall."), std::string::npos)
+        << printed[1];
+    EXPECT_NE(debugLogs().find("Another installation or uninstallation of Life is running; waiting for it to finish"),
+              std::string::npos)
+        << debugLogs();
+    EXPECT_FALSE(fs::exists(at("app")));
+    EXPECT_EQ(registeredCommand(), "<no key>");
+    EXPECT_EQ(machineEnvironment("LIFE_HOME"), "<none>");
+}
+
+
+// A cancel confirmed after the installation step (the wizard's Cancel and
+// Yes on the progress page, the console's) rolls the installation back at
+// once, says so and ends the run with the cancel exit code; so does a
+// confirmed exit. Nothing of the product is left, and the user's file is back.
+TEST_F(InstallRunTest, ACancelAfterTheInstallationStepRollsItBack) {
+    installationExtra = "<Environment><Replace VarName=\"LIFE_HOME\">/opt/life</Replace></Environment>";
+    const std::string files = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+                              "<FN Alias=\"conf\" Dest=\"@/etc\" BackupExisting=\"1\">conf</FN>";
+    for (bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "ended by a confirmed exit" : "Cancel, Yes");
+        fs::create_directories(at("etc"));
+        std::ofstream(at("etc/conf")) << "the user's conf\n";
+        const auto before = snapshot(sandbox);
+        TestWini wini;
+        open(wini, files, {package_test::file("tool", text(kScript)), package_test::file("conf", text("new\n"))});
+        RecordingUI ui;
+        DialogManager manager(&wini, &ui, &wini.console);
+        ASSERT_EQ(manager.runOperation(1), 0) << logText(wini);
+        ASSERT_EQ(readText(at("etc/conf")), "new\n");
+        int code = 0;
+        if (byExit) {
+            manager.performButtonActions("ExitConfirmed");
+            code = manager.endRun(ui.journal->exitCode);
+        } else {
+            EXPECT_TRUE(manager.requestCancel());
+            code = manager.endRun(ui.journal->exitCode);
+        }
+        EXPECT_TRUE(manager.isCancelled());
+        EXPECT_EQ(code, kCancelledExitCode);
+        EXPECT_EQ(ui.journal->exitCode, kCancelledExitCode);
+        EXPECT_TRUE(hasDetailStarting(ui, "The installation of Demo was cancelled and rolled back")) << logText(wini);
+        EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
+        EXPECT_EQ(readText(at("etc/conf")), "the user's conf\n");
+        EXPECT_EQ(machineEnvironment("LIFE_HOME"), "<none>");
+        EXPECT_FALSE(fs::exists(state.root() + "/state/protected/Demo"));
+    }
+}
+
+}  // namespace
