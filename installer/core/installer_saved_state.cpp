@@ -40,6 +40,7 @@
 #include "platform/firewall.h"
 #include "platform/registry.h"
 #include "platform/shortcuts.h"
+#include "platform/trusted_file.h"
 
 namespace reg = platform::registry;
 namespace fw = platform::firewall;
@@ -234,8 +235,14 @@ bool validRoot(uint32_t root) {
 }  // namespace
 
 bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
-    std::FILE* file = logCopy ? platform::openCFile(logCopy, "rb") : nullptr;
-    if (!file) return false;
+    // The run's own copy of the previous log, read as every file that lies
+    // where someone else might have put something: never waited on.
+    std::string refused;
+    std::FILE* file = logCopy ? platform::openPlainStream(logCopy, ActionLogFormat::kMaxLogBytes, &refused) : nullptr;
+    if (!file) {
+        if (logCopy) log("ERROR: The saved action log %s cannot be read: %s", logCopy, refused.c_str());
+        return false;
+    }
     StateText out;
     std::vector<platform::shortcuts::Shortcut> shortcuts;
     bool shortcutsListed = false;

@@ -51,7 +51,8 @@ TEST(InstallerUISlots, EveryOperationKeepsItsPlace) {
         SLOT(addDetail, 29), SLOT(clearDetails, 30), SLOT(askQuestion, 31), SLOT(beginProgress, 32),
         SLOT(endProgress, 33), SLOT(isGraphical, 34), SLOT(ignoreErrors, 35), SLOT(setTaskState, 36),
         SLOT(windowAction, 37), SLOT(showHelp, 38), SLOT(getName, 39), SLOT(setExitCode, 40),
-        SLOT(showMessage, 41), SLOT(showSplashScreen, 42), SLOT(selectInputProvider, 43), SLOT(run, 44),
+        SLOT(showMessage, 41), SLOT(showSplashScreen, 42), SLOT(startupNotice, 43), SLOT(endStartupNotice, 44),
+        SLOT(startupNoticeCancelled, 45), SLOT(attended, 46), SLOT(selectInputProvider, 47), SLOT(run, 48),
     };
     for (const Slot& s : slots) EXPECT_EQ(s.entry, s.place) << s.name;
 }

@@ -26,7 +26,7 @@ TEST(DirectoryText, CleanedAsTheVariablesCleanPaths) {
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"/opt//demo/ ", "/opt/demo/"},
+        {"/opt//demo/ ", "/opt/demo"},
         {"  /usr\\local\\demo", "/usr/local/demo"},
         {"\t", ""},
         {"", ""},

@@ -139,8 +139,13 @@ TEST_F(DemoWizard, CancelYesTwiceOnTheProgressPageEndsTheRunWithoutACrash) {
     const int status = run_->waitForExit(20s);
     ASSERT_NE(status, -1) << "the run did not end after Cancel, Yes\n" << run_->log.text();
     EXPECT_FALSE(crashed()) << run_->output();
-    EXPECT_LT(status, 128) << "ended by a signal\n" << run_->output();
+    // A cancel confirmed after the copy rolls the installation back and ends
+    // with the cancel exit code (-6), not by a signal; nothing of the
+    // product stays installed or registered.
+    EXPECT_EQ(status, 250) << run_->output();
     EXPECT_GE(run_->log.count("Cancelled by a button"), 1) << run_->log.text();
+    EXPECT_TRUE(fs::is_empty(run_->machine.base / "root")) << "the cancelled installation left files behind";
+    EXPECT_EQ(registeredUninstallCommand(run_->machine), "") << "the cancelled installation was registered";
 }
 
 // With the folder emptied, Install does nothing (no key, no click); with a
