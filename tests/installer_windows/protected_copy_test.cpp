@@ -440,7 +440,9 @@ TEST_F(ProtectedCopies, TheUninstallCommandStartsTheInstalledUninstallerOnlyInFo
         EXPECT_EQ(fs::exists(protectedUninstaller()), folderOwner != 0);
         const std::string shortcut = readText(at("menu/Uninstall.desktop"));
         EXPECT_NE(shortcut.find(program), std::string::npos) << shortcut;
-        if (folderOwner == 0) EXPECT_EQ(shortcut.find(protectedFolder()), std::string::npos) << shortcut;
+        if (folderOwner == 0) {
+            EXPECT_EQ(shortcut.find(protectedFolder()), std::string::npos) << shortcut;
+        }
 
         std::string printed;
         EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
