@@ -160,10 +160,13 @@ ErrorCode checkFolders(int fd, std::string name, std::string* reason) {
     return result;
 }
 
-}  // namespace
-
-ErrorCode openTrustedFile(const char* path, std::uint64_t maxBytes, FileHandle* out, std::uint64_t* size,
-                          std::string* reason) {
+// What both openers below do first: the arguments checked, the folder
+// reached by the no-follow walk, the name opened for reading without
+// following it and without waiting (never opened when it is no plain
+// file), and what was opened examined with fstat (*examined false, errno
+// kept, when that failed; *fd is open either way on success).
+ErrorCode openLeaf(const char* path, FileHandle* out, std::uint64_t* size, std::string* reason, SafePath& place,
+                   int* fd, struct stat* st, bool* examined) {
     if (out) *out = kInvalidFile;
     if (size) *size = 0;
     if (reason) reason->clear();
@@ -171,19 +174,28 @@ ErrorCode openTrustedFile(const char* path, std::uint64_t maxBytes, FileHandle* 
         say(reason, "no file was named");
         return err::InvalidParameter;
     }
-    // The folder is reached by the no-follow walk; the name itself is never
-    // followed, and never opened when it is no plain file.
-    SafePath place;
     ErrorCode code = place.open(path, LeafLinks::Keep);
     if (code != err::Success) {
         sayWalk(code, reason);
         return code;
     }
-    int fd = kInvalidFile;
-    code = place.openForRead(&fd);
+    code = place.openForRead(fd);
     if (code != err::Success) return sayLeaf(place, code, reason);
+    *examined = ::fstat(*fd, st) == 0;
+    return err::Success;
+}
+
+}  // namespace
+
+ErrorCode openTrustedFile(const char* path, std::uint64_t maxBytes, FileHandle* out, std::uint64_t* size,
+                          std::string* reason) {
+    SafePath place;
+    int fd = kInvalidFile;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    bool examined = false;
+    ErrorCode code = openLeaf(path, out, size, reason, place, &fd, &st, &examined);
+    if (code != err::Success) return code;
+    if (!examined) {
         code = fromErrno(errno);
         say(reason, "it cannot be examined");
     } else {
@@ -261,24 +273,13 @@ ErrorCode openTrustedForAppend(const char* path, FileHandle* out, std::string* r
 
 ErrorCode openPlainFile(const char* path, std::uint64_t maxBytes, FileHandle* out, std::uint64_t* size,
                         std::string* reason) {
-    if (out) *out = kInvalidFile;
-    if (size) *size = 0;
-    if (reason) reason->clear();
-    if (!out || !path || !*path) {
-        say(reason, "no file was named");
-        return err::InvalidParameter;
-    }
     SafePath place;
-    ErrorCode code = place.open(path, LeafLinks::Keep);
-    if (code != err::Success) {
-        sayWalk(code, reason);
-        return code;
-    }
     int fd = kInvalidFile;
-    code = place.openForRead(&fd);
-    if (code != err::Success) return sayLeaf(place, code, reason);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool examined = false;
+    const ErrorCode code = openLeaf(path, out, size, reason, place, &fd, &st, &examined);
+    if (code != err::Success) return code;
+    if (!examined || !S_ISREG(st.st_mode)) {
         ::close(fd);
         say(reason, "it cannot be examined");
         return err::BadFileType;
