@@ -35,6 +35,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/placed_file.h"
+#include "installer/core/registry_key_path.h"
 #include "installer/core/registry_value_source.h"
 #include "platform/filesystem.h"
 #include "platform/firewall.h"
@@ -67,31 +68,9 @@ bool unhex(std::string_view field, std::string& out) {
     return true;
 }
 
-// A key path's components, '/' read as '\' and empty ones dropped (as the
-// uninstallation reads the records' paths).
-std::vector<std::string> keyComponents(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : path) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
-    return parts;
-}
-
-std::string joinKey(const std::vector<std::string>& parts, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n && i < parts.size(); ++i) {
-        if (i) out += '\\';
-        out += parts[i];
-    }
-    return out;
-}
+// Key paths are split as the uninstallation splits them.
+std::vector<std::string> keyComponents(const std::string& path) { return registry_key_path::components(path); }
+std::string joinKey(const std::vector<std::string>& parts, size_t n) { return registry_key_path::join(parts, n); }
 
 // The fields of an entry split at each single TAB (an INI record's
 // section may be empty).

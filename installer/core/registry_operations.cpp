@@ -3,20 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "installer/core/registry_key_path.h"
 #include "installer/core/registry_value_source.h"
 
-namespace {
+namespace registry_key_path {
 
-namespace reg = platform::registry;
-
-// The key path with '/' turned into '\' and runs of separators reduced
-// (the first character may stay a pair), split into its components.
-std::vector<std::string> keyComponents(const char* path) {
+std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> parts;
     std::string current;
-    for (const char* p = path; *p; ++p) {
-        char c = *p == '/' ? '\\' : *p;
-        if (c == '\\') {
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
             if (!current.empty()) parts.push_back(current);
             current.clear();
         } else {
@@ -27,14 +23,24 @@ std::vector<std::string> keyComponents(const char* path) {
     return parts;
 }
 
-std::string joinKey(const std::vector<std::string>& parts, size_t n) {
+std::string join(const std::vector<std::string>& parts, size_t n) {
     std::string out;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < parts.size(); ++i) {
         if (i) out += '\\';
         out += parts[i];
     }
     return out;
 }
+
+}  // namespace registry_key_path
+
+namespace {
+
+namespace reg = platform::registry;
+
+std::vector<std::string> keyComponents(const char* path) { return registry_key_path::components(path); }
+
+std::string joinKey(const std::vector<std::string>& parts, size_t n) { return registry_key_path::join(parts, n); }
 
 reg::KeyHandle* rootOf(const char* place) {
     int64_t root = getRegistryRootKey(place);
