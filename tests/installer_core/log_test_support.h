@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../platform/temp_state.h"
+#include "common/secret_values.h"
 
 namespace installer_test {
 
@@ -43,6 +44,9 @@ protected:
         sandbox = state.root() + "/sandbox";
         std::filesystem::create_directories(sandbox);
     }
+    // The list of secrets is process-wide: what one test's temporary
+    // variables made secret would mask another test's log lines.
+    void TearDown() override { secret_values::clearForTesting(); }
     std::string at(const std::string& relative) const { return sandbox + "/" + relative; }
 
     TempState state;
