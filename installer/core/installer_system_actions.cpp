@@ -99,7 +99,7 @@ int Installer::refuseUnrecordableTexts() {
         auto attribute = [&](const char* key) { return document.GetAttribute(node, key); };
         const char* text = document[node].text;
         bool refused = false;
-        if (std::strcmp(parentName, "Registry") == 0 &&
+        if (strcasecmp(parentName, "Registry") == 0 &&
             (strcasecmp(name, "AddValue") == 0 || strcasecmp(name, "AddKey") == 0) && !attribute("ActionLog")) {
             const bool expanded = attribute("Expand") != nullptr;
             refused = refuse(node, "Place", attribute("Place"), false) ||
