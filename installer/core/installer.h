@@ -328,8 +328,13 @@ public:
     static int parseFontWeight(const char* text);
     // Appends every named file set and its files to the tables; always 0.
     int readFileSets();
-    // Why the description was refused at load (a packaged file whose name
-    // the logs cannot record), for the message of the failed start.
+    // -1 (with `loadRefusal`) when a text of the description that reaches
+    // a record as written (a registry key or value name, a shortcut, a
+    // firewall rule, a modified file, a variable name, an INI entry) is one
+    // the logs cannot carry; 0 otherwise and for an uninstallation.
+    int refuseUnrecordableTexts();
+    // Why the description was refused at load (a packaged file or another
+    // text the logs cannot record), for the message of the failed start.
     std::string loadRefusal;
     // "Uninstall" (1) and "Cleanup" (2) of a Log attribute; 1 without one.
     static int parseUninstallFlags(const char* text);

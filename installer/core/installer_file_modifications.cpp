@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/paths.h"
+#include "installer/core/action_log.h"
 #include "installer/core/file_modification.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
@@ -39,6 +40,13 @@ bool loadTrustedSource(const char* path, ModifyFileSource& source, std::string& 
     return source.load(text);
 }
 
+// Why a modification's record (target and source) could not be read back
+// as written, or null.
+const char* recordFault(const char* target, const char* source) {
+    const char* fault = logFieldFault(target);
+    return fault ? fault : logFieldFault(source ? source : "");
+}
+
 }  // namespace
 
 void Installer::reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target) {
@@ -62,6 +70,11 @@ bool Installer::applyFileModification(const char* target, const char* sourceFile
     ModifyFileSource source;
     if (!target || !*target) {
         log("ERROR: File modification without a target file");
+    } else if (const char* fault = recordFault(target, sourceFile)) {
+        // The record names the target and the source: a path the log could
+        // not carry would split it, and the uninstallation would take the
+        // lines out of another file or of none.
+        log("ERROR: The modification of \"%s\" cannot be recorded in the action log: %s", target, fault);
     } else if (!entry || entrySize <= 0 || record.size() >= size_t(entrySize)) {
         // A record that does not fit could not be undone: change nothing.
         log("ERROR: The file modification's record does not fit its buffer: %s", target);

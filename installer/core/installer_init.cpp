@@ -196,6 +196,7 @@ int Installer::initialize(InstallerUI* ui) {
 
     log("Getting file sets");
     if (readFileSets() != 0) return -1;
+    if (refuseUnrecordableTexts() != 0) return -1;
 
     const bool graphicalUi = ui ? ui->isGraphical() != 0 : graphical != 0;
     if (graphicalUi) {

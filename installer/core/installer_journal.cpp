@@ -72,17 +72,14 @@ std::string productKey(const char* name) {
 }
 
 // A trusted log's whole text and its mode; false when it cannot be read or
-// trusted.
+// trusted (platform/trusted_file.h: a second name, a folder others can
+// change or a link on the way refuse it, as for every log the uninstaller
+// reads).
 bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
     content.clear();
     std::string reason;
-    std::FILE* file = platform::openPlainStream(path, kMaxJournalBytes, &reason);
+    std::FILE* file = platform::openTrustedStream(path, kMaxJournalBytes, &reason);
     if (!file) return false;
-    ErrorChain trust;
-    if (checkActionLogTrust(trust, file, path)) {
-        std::fclose(file);
-        return false;
-    }
     platform::FileOwnership owner;
     mode = 0600;
     if (platform::streamOwnership(file, &owner) == platform::err::Success) {

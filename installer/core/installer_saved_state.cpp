@@ -25,9 +25,12 @@
 //   FWAPP path name enabled             a program's firewall exception
 //   FWPORT port protocol name enabled   a port's firewall exception
 //   SHORTCUT kind path target description arguments folder icon runas
+//   MODIFIED path content               a file the installation modified
+//                                       (lines inserted): its whole text
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,9 +40,11 @@
 #include "installer/core/placed_file.h"
 #include "installer/core/registry_key_path.h"
 #include "installer/core/registry_value_source.h"
+#include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/firewall.h"
 #include "platform/registry.h"
+#include "platform/safe_path.h"
 #include "platform/shortcuts.h"
 #include "platform/trusted_file.h"
 
@@ -105,6 +110,8 @@ public:
     }
     const std::string& text() const { return text_; }
     bool overflow() const { return overflow_; }
+    // Something to save would not fit.
+    void refuse() { overflow_ = true; }
 
 private:
     std::string text_;
@@ -206,6 +213,23 @@ void saveShortcut(StateText& out, const std::string& path, const std::vector<pla
     }
 }
 
+// The whole text of a file the installation modified, as it is now: the
+// lines it inserted, and whatever its user changed since (nothing when it
+// is gone or is no plain file: a FIFO is never waited on). A text that
+// would pass the saved state's bound makes the saving fail.
+void saveModifiedFile(StateText& out, const std::string& path, std::set<std::string>& saved) {
+    if (path.empty() || path[0] != '/' || !saved.insert(path).second) return;
+    // Reached as the modification reached it (a link at the name followed
+    // only when the link rule trusts it); written as hex, so at most half
+    // the bound.
+    platform::SafePath at;
+    std::string text;
+    platform::ErrorCode code = at.open(path.c_str(), platform::LeafLinks::FollowTrusted);
+    if (code == platform::err::Success) code = at.readAll(&text, kMaxSavedStateBytes / 2);
+    if (code == platform::err::FileTooLarge) out.refuse();
+    if (code == platform::err::Success) out.line({"MODIFIED", hex(path), hex(text)});
+}
+
 bool validRoot(uint32_t root) {
     return root == uint32_t(reg::Root::ClassesRoot) || root == uint32_t(reg::Root::CurrentUser) ||
            root == uint32_t(reg::Root::LocalMachine) || root == uint32_t(reg::Root::Users);
@@ -227,6 +251,7 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
     bool shortcutsListed = false;
     const reg::Root environmentRoot = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
     const char* environmentKey = isElevated() ? kMachineEnvironmentKey : kUserEnvironmentKey;
+    std::set<std::string> modified;
     std::string line;
     bool overlong = false;
     while (readLogLine(file, line, &overlong)) {
@@ -275,6 +300,10 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
                 }
             }
             saveShortcut(out, parts[1], shortcuts);
+        } else if (recordIs(line, "MODIFYFILE")) {
+            // ADDAFTER, the target, the source.
+            if (parts.size() < 2) continue;
+            saveModifiedFile(out, parts[1], modified);
         }
     }
     const bool readWhole = std::ferror(file) == 0;
@@ -374,6 +403,15 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
                 continue;
             s.runAsAdministrator = f[8] == "1";
             if (platform::shortcuts::recordShortcut(s) != platform::err::Success) failed("the shortcut entry " + s.path);
+        } else if (f[0] == "MODIFIED" && f.size() == 3) {
+            std::string path, content;
+            if (!unhex(f[1], path) || path.empty() || path[0] != '/' || !unhex(f[2], content)) continue;
+            // Written as the modification writes it: under the file's lock,
+            // a new file renamed over the old, owner and mode kept.
+            platform::RewriteLock lock(path);
+            if (!lock.locked() || platform::replaceFileAtPath(path, content, platform::ReplaceOptions{}) !=
+                                      platform::err::Success)
+                failed("the modified file " + path);
         }
     }
     for (auto it = ini.rbegin(); it != ini.rend(); ++it) {

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "common/file_utils.h"
@@ -75,6 +76,56 @@ bool Installer::expandFitting(const char* text, char* buffer, int size, const ch
     return false;
 }
 
+int Installer::refuseUnrecordableTexts() {
+    if (isUninstallation()) return 0;
+    // Texts of the description that reach a record as written (never
+    // expanded, or holding no variable) and that the logs could not carry:
+    // the package is refused before anything is installed, as for packaged
+    // file names. Expanded texts are checked by each step before its change.
+    auto refuse = [&](int node, const char* what, const char* text, bool expanded) {
+        if (!text || (expanded && std::strchr(text, '['))) return false;
+        const char* fault = logFieldFault(text);
+        if (!fault) return false;
+        loadRefusal = std::string("The ") + (document[node].name ? document[node].name : "") + " element's " + what +
+                      " \"" + text + "\" cannot be recorded in the logs: " + fault;
+        log("ERROR: %s", loadRefusal.c_str());
+        return true;
+    };
+    for (int node = 0; node < document.count(); ++node) {
+        const char* name = document[node].name;
+        const int parent = document[node].parent;
+        const char* parentName = parent >= 0 && parent < document.count() ? document[parent].name : nullptr;
+        if (!name || !parentName) continue;
+        auto attribute = [&](const char* key) { return document.GetAttribute(node, key); };
+        const char* text = document[node].text;
+        bool refused = false;
+        if (strcasecmp(parentName, "Registry") == 0 &&
+            (strcasecmp(name, "AddValue") == 0 || strcasecmp(name, "AddKey") == 0) && !attribute("ActionLog")) {
+            const bool expanded = attribute("Expand") != nullptr;
+            refused = refuse(node, "Place", attribute("Place"), false) ||
+                      refuse(node, "Path", attribute("Path"), expanded) ||
+                      (strcasecmp(name, "AddValue") == 0 && refuse(node, "Value", attribute("Value"), expanded));
+        } else if (std::strcmp(parentName, "Shortcuts") == 0 && strcasecmp(name, "Add") == 0) {
+            refused = refuse(node, "Dest", attribute("Dest"), true) || refuse(node, "name", text, true);
+        } else if (std::strcmp(parentName, "Firewall") == 0 && parent == document.FindNode("Firewall", -1)) {
+            if (std::strcmp(name, "Port") == 0)
+                refused = refuse(node, "rule name", text, false) || refuse(node, "Protocol", attribute("Protocol"), false);
+            else if (std::strcmp(name, "Application") == 0)
+                refused = refuse(node, "Target", attribute("Target"), true);
+        } else if (std::strcmp(parentName, "ModifyFiles") == 0 && strcasecmp(name, "File") == 0) {
+            refused = refuse(node, "Path", attribute("Path"), true) || refuse(node, "source", text, true);
+        } else if (std::strcmp(parentName, "Environment") == 0 && logFlags(attribute("Log")) != 0) {
+            refused = refuse(node, "VarName", attribute("VarName"), false);
+        } else if (std::strcmp(parentName, "IniFiles") == 0 && strcasecmp(name, "Add") == 0) {
+            refused = refuse(node, "FileName", attribute("FileName"), true) ||
+                      refuse(node, "Section", attribute("Section"), true) ||
+                      refuse(node, "Key", attribute("Key"), true);
+        }
+        if (refused) return -1;
+    }
+    return 0;
+}
+
 int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
     bool error = false;
     bool changed = false;
@@ -101,6 +152,17 @@ int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
             if (expandable && evaluateCondition(expandable) != 0) flags |= 2;
             RefString entry;
             const int logs = logFlags(document.GetAttribute(child, "Log"));
+            // The cleanup log holds the name on a line of its own: a name
+            // it could not carry would add a line for another entry.
+            if (const char* fault = (logs & 2) ? logFieldFault(variable) : nullptr) {
+                const std::string line = std::string("FAILED to change ") + variable +
+                                         " (the variable cannot be recorded in the cleanup log: " + fault + ")";
+                log("ERROR: %s", line.c_str());
+                if (ui) ui->addDetail(line.c_str(), false);
+                if (errorList) errorList->add(line.c_str());
+                error = true;
+                continue;
+            }
             const bool logged = (logs & 1) && type != 4 && writer;
             bool recorded = false;
             if (logged) writeAheadRecord = [&](const std::string& text) {
@@ -219,6 +281,24 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                 result = 1;
                 continue;
             }
+            // The folder and the name go into the records ("DIR",
+            // "SHORTCUT"): one the log could not carry would split them,
+            // and the uninstallation would remove something else or
+            // nothing. Refused before the folders are made.
+            const char* fault = writer ? logFieldFault(dest) : nullptr;
+            if (!fault && writer) fault = logFieldFault(fileName);
+            if (fault) {
+                const std::string refused = std::string(dest) + fileName;
+                log("ERROR: Refusing to create the shortcut \"%s\": it cannot be recorded in the action log (%s)",
+                    refused.c_str(), fault);
+                const std::string line = ("FAILED to create shortcut " + refused +
+                                          " (the change cannot be recorded in the action log: " + fault + ")")
+                                             .substr(0, kValueSize - 1);
+                if (errorList) errorList->add(line.c_str());
+                if (ui) ui->addDetail(line.c_str(), false);
+                result = 1;
+                continue;
+            }
             // Recorded before they are made, as the files' folders are.
             const int missing = InstallerFileUtils::countMissingDirectories(dest);
             if (missing > 0 && writer) writer->Printf("DIR\t%d\t%s", missing, dest);
@@ -273,6 +353,23 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
         if (writer && !existedBefore.empty()) writer->Printf("%s", oldFirewallRecord(existedBefore).c_str());
         if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
     };
+    // Each field of a record (the rule name, the protocols, the program's
+    // path) must be one the log can carry, or the record would split and
+    // the uninstallation would remove another exception or none: such an
+    // exception is refused before it is added. Returns the fault, if any.
+    auto recordRefusal = [&](std::initializer_list<const std::string*> fields, const std::string& what) -> bool {
+        if (!writer) return false;
+        const char* fault = nullptr;
+        for (const std::string* field : fields)
+            if (!fault) fault = logFieldFault(*field);
+        if (!fault) return false;
+        const std::string line =
+            "Firewall: FAILED to add " + what + " (the change cannot be recorded in the action log: " + fault + ")";
+        log("ERROR: %s", line.c_str());
+        if (ui) ui->addDetail(line.c_str(), false);
+        if (errorList) errorList->add(line.c_str());
+        return true;
+    };
     Table<int> children;
     document.GetChildren(node, children);
     for (int child : children) {
@@ -307,6 +404,10 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             const std::string ruleName = std::string(text).substr(0, 511);
             const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + ruleName;
             record = "PORT\t" + rule;
+            if (recordRefusal({&protocols, &ruleName}, "port " + std::to_string(port))) {
+                result = -1;
+                continue;
+            }
             existedBefore = existingPortProtocols(port, parts, ruleName);
             // A rule with an unknown protocol is never added: nothing to record.
             if (recognized) recordFirewall(record, existedBefore);
@@ -326,6 +427,11 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             }
             setSeparatorsTrimmed(path);
             record = std::string("APP\t") + path;
+            const std::string program = path;
+            if (recordRefusal({&program}, std::string("exception for application: ") + path)) {
+                result = -1;
+                continue;
+            }
             if (firewallExceptionExists(record.c_str())) existedBefore = record;
             recordFirewall(record, existedBefore);
             outcome = addFirewallApplication(path, text);

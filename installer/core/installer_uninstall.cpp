@@ -41,6 +41,13 @@
 
 namespace {
 
+// True when the path names a folder itself (not a link to one).
+bool folderItselfAt(const std::string& path) {
+    std::uint32_t attributes = platform::attr::Invalid;
+    if (platform::fileAttributes(path.c_str(), &attributes) != platform::err::Success) return false;
+    return (attributes & platform::attr::Directory) && !(attributes & platform::attr::ReparsePoint);
+}
+
 int percent(double done, double total) {
     if (total <= 0) return 100;
     int p = int(std::ceil(float(100.0 * done / total)));
@@ -356,6 +363,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                         if (ui) text = "Delete " + path;
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
                         if (ui) text = "Missing " + path;
+                    } else if (revertingInstallation && folderItselfAt(path)) {
+                        // The run being reverted never made a file here (its
+                        // record goes first, and the write then met this
+                        // folder), or the folder came back since: not the
+                        // run's to remove, and never removed.
+                        if (ui) text = "Kept " + path + ": a folder, not a file of the installation";
+                        log("Kept %s: a folder, not a file of the installation", path.c_str());
                     } else if (platform::pathExists(path.c_str()) &&
                                (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
                         RefString reason = win32ErrorText(code);

@@ -58,7 +58,25 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         const std::string value = rawValue ? expandIf(expand, rawValue, 1024) : std::string();
         bool failed = false;
 
-        if (nameIs(n.name, "AddValue")) {
+        // A key path or value name the action log could not carry would
+        // split its record, and the uninstallation would act on another
+        // key or none: refused before anything is written for it.
+        const bool addsValue = nameIs(n.name, "AddValue");
+        const char* fault = nullptr;
+        if (recordIt && (addsValue || nameIs(n.name, "AddKey"))) {
+            fault = logFieldFault(place);
+            if (!fault) fault = logFieldFault(path);
+            if (!fault && addsValue) fault = logFieldFault(value);
+        }
+        if (fault) {
+            const std::string what = std::string(place) + "\\" + path + (addsValue ? "\\" + value : "");
+            if (context.log)
+                context.log->Printf("ERROR: Refusing to write the registry %s \"%s\": it cannot be recorded in the "
+                                    "action log (%s)",
+                                    addsValue ? "value" : "key", what.c_str(), fault);
+            context.failedWrites.push_back(what + " (the change cannot be recorded in the action log: " + fault + ")");
+            failed = true;
+        } else if (addsValue) {
             if (!n.text || !*n.text) {
                 if (context.log) context.log->Printf("ERROR: No registry value supplied!");
                 failed = true;

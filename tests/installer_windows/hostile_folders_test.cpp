@@ -397,3 +397,38 @@ TEST(WildcardGuard, RefusesTheRootFoldersAboveTheInstallationAndSystemFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace install_run_test;
+
+// The uninstallation's mark is written into the installed log by reading
+// it whole and renaming the new text over it. A second name planted at the
+// log's name (a hard link to another file) is refused like every log the
+// uninstaller reads: that file's lines never become the log's records, and
+// neither file is rewritten.
+TEST_F(InstallRunTest, TheUninstallationsMarkNeverTakesALogWithASecondName) {
+    TestWini wini;
+    open(wini, "", {});
+    ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+    wini.closeActionLog();
+    const std::string log = at("app/uninstall/install.log");
+    const std::string other = at("other.txt");
+    const std::string text = "not this product's log\r\nFILE\tCREATE\t" + at("precious") + "\r\n";
+    {
+        std::FILE* f = std::fopen(other.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
+    ASSERT_TRUE(fs::remove(log));
+    ASSERT_EQ(::link(other.c_str(), log.c_str()), 0);
+
+    EXPECT_FALSE(wini.markJournalUninstalling(log.c_str()));
+    EXPECT_EQ(readText(log), text) << "the linked file's lines became a log";
+    EXPECT_EQ(readText(other), text);
+    EXPECT_EQ(fs::hard_link_count(other), 2u);
+}
+
+}  // namespace

@@ -141,3 +141,124 @@ TEST_F(InstallRunTest, AShortcutWithAnUnexpandedVariableIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace install_run_test;
+
+bool registryKeyExists(const char* path) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), path, reg::access::Read, &key) != 0) return false;
+    reg::closeKey(key);
+    return true;
+}
+
+void writeText(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(content.c_str(), f);
+    std::fclose(f);
+}
+
+// A change whose record would hold a TAB or a line break once its
+// variables are expanded (a registry value or key name, a shortcut name, a
+// firewall program, a modified file) fails before anything is changed for
+// it: a split record would make the uninstallation act on something else
+// or on nothing, and leave the change behind for good. The rest of the
+// installation comes and goes as usual.
+TEST_F(InstallRunTest, AChangeWhoseRecordTheLogCannotCarryFailsBeforeItIsMade) {
+    const std::string conf = at("etc/a\nb.conf");
+    struct Case {
+        const char* label;
+        const char* odd;          // the value of [ODD]
+        const char* elements;     // more elements of <Installation>
+        std::function<bool()> made;  // whether the change is there
+    } cases[] = {
+        {"registry value name with a TAB", "a\tb",
+         "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Odd\" "
+         "Value=\"[ODD]\" Expand=\"1\">1</AddValue></Registry></AdditionalInstall>",
+         [] { return registryKeyExists("Software\\Norda\\Odd"); }},
+        {"registry key name with a line break", "a\nb",
+         "<AdditionalInstall><Registry><AddKey Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Odd\\[ODD]\" "
+         "Expand=\"1\"/></Registry></AdditionalInstall>",
+         [] { return registryKeyExists("Software\\Norda\\Odd"); }},
+        {"shortcut name with a line break", "a\nb",
+         "<Shortcuts><Add Type=\"File\" Dest=\"@/menu\" Target=\"/opt/x\">[ODD].lnk</Add></Shortcuts>",
+         [this] { return !shortcutList().empty() || fs::exists(at("menu")); }},
+        {"firewall program with a TAB", "a\tb",
+         "<Firewall><Application Target=\"/opt/[ODD]\">Odd</Application></Firewall>",
+         [] { return platform::firewall::findApplication("/opt/a\tb", nullptr) == 0; }},
+        {"modified file with a line break", "a\nb",
+         "<ModifyFiles><File Path=\"@/etc/[ODD].conf\" Command=\"AddAfter\">@/mod.txt</File></ModifyFiles>",
+         [&conf] { return readText(conf) != "[x]\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        writeText(conf, "[x]\n");
+        writeText(at("mod.txt"), "1\n[x]\n1\nadded=1\n");
+        const auto before = snapshot(sandbox);
+        installationExtra = c.elements;
+        TestWini wini;
+        open(wini, "", {});
+        wini.variables.setValue("ODD", c.odd);
+        RecordingUI ui;
+        EXPECT_NE(wini.install(&ui), 0) << logText(wini);
+        EXPECT_NE(logText(wini).find("cannot be recorded in the action log"), std::string::npos) << logText(wini);
+        EXPECT_FALSE(c.made()) << "changed although its record could not be written";
+        EXPECT_EQ(uninstall(), 0);
+        EXPECT_FALSE(c.made()) << "left behind by the uninstallation";
+        EXPECT_EQ(snapshot(sandbox), before);
+        EXPECT_EQ(shortcutList(), "");
+        EXPECT_EQ(firewallPorts(), "");
+    }
+}
+
+// The same texts written into the description without a variable are
+// known before anything is installed: the description is refused at load.
+TEST_F(InstallRunTest, ADescriptionTextTheLogsCannotCarryIsRefusedAtLoad) {
+    struct Case {
+        const char* label;
+        const char* elements;
+        const char* refusal;  // the start of the refusal
+    } cases[] = {
+        {"registry value name with a TAB",
+         "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Odd\" "
+         "Value=\"a\tb\">1</AddValue></Registry></AdditionalInstall>",
+         "The AddValue element's Value \"a\tb\" cannot be recorded in the logs: it holds a TAB"},
+        {"firewall rule name with a TAB", "<Firewall><Port Port=\"8766\" Protocol=\"TCP\">Odd\trule</Port></Firewall>",
+         "The Port element's rule name \"Odd\trule\" cannot be recorded in the logs: it holds a TAB"},
+        {"shortcut name with a line break",
+         "<Shortcuts><Add Type=\"File\" Dest=\"@/menu\" Target=\"/opt/x\">a\nb.lnk</Add></Shortcuts>",
+         "The Add element's name \"a\nb.lnk\" cannot be recorded in the logs: it holds a line break"},
+        {"modification source with a line break",
+         "<ModifyFiles><File Path=\"@/etc/a.conf\" Command=\"AddAfter\">@/mod\n.txt</File></ModifyFiles>",
+         "The File element's source \"@/mod\n.txt\" cannot be recorded in the logs: it holds a line break"},
+        {"variable name for the cleanup log with a TAB",
+         "<Environment><Replace VarName=\"ODD\tNAME\" Log=\"Cleanup\">1</Replace></Environment>",
+         "The Replace element's VarName \"ODD\tNAME\" cannot be recorded in the logs: it holds a TAB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        installationExtra = c.elements;
+        const std::string xml = description(sandbox, "", installationExtra);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        const std::string path = state.root() + "/setup.bin";
+        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        TestWini wini;
+        ErrorChain err;
+        ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
+        ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+        EXPECT_EQ(wini.initialize(nullptr), -1);
+        std::string wanted = c.refusal;
+        if (const size_t at = wanted.find('@'); at != std::string::npos) wanted.replace(at, 1, sandbox);
+        EXPECT_EQ(wini.loadRefusal, wanted) << logText(wini);
+        EXPECT_TRUE(fs::is_empty(sandbox)) << "nothing installed";
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // A failed upgrade reverted: version 1 (files and folders, environment
-// variables, INI values, a shortcut, firewall exceptions, registry keys and
-// values, some of them changed since by the product or its user) is removed
+// variables, INI values, a modified file, a shortcut, firewall exceptions,
+// registry keys and values, some of them changed since by the product or
+// its user) is removed
 // by version 2 with its backup; version 2 fails and its revert gives
 // version 1 back whole (its tree, its protected copies and every store as
 // they were before the upgrade); version 1's uninstallation then leaves
@@ -91,6 +92,11 @@ protected:
         fs::remove_all(sandbox, ec);
         fs::create_directories(at("user"));
         writeText(at("user/settings.ini"), "; the user's settings\n[Other]\nx=1\n[Demo]\nkept=1\n");
+        // A file of the user's that each version modifies, and the
+        // modification sources.
+        writeText(at("user/profile.txt"), "[Demo]\nname=x\n");
+        writeText(at("user/mod1.txt"), "1\n[Demo]\n1\nfrom=1\n");
+        writeText(at("user/mod2.txt"), "1\n[Demo]\n1\nfrom=2\n");
         setMachineValue(kEnvironment, "NORDA_UP_LIST", "/usr/bin");
         ASSERT_EQ(platform::firewall::addPort({9000, platform::firewall::kProtocolTcp, "Other", true}), 0u);
     }
@@ -106,6 +112,8 @@ protected:
             "<Add FileName=\"@/app/etc/up.ini\" Section=\"Paths\" Key=\"docs\">@/app/doc</Add>"
             "<Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\" BeforeKey=\"kept\">/opt/up" + v +
             "</Add></IniFiles>"
+            "<ModifyFiles><File Path=\"@/user/profile.txt\" Command=\"AddAfter\">@/user/mod" + v + ".txt</File>"
+            "</ModifyFiles>"
             "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool " + v +
             "\">Tool.lnk</Add></Shortcuts>"
             "<Firewall><Port Port=\"8770\" Protocol=\"TCP;UDP\">Norda Up</Port>"
@@ -203,10 +211,10 @@ TEST_F(UpgradeRevertTest, AFailedUpgradeGivesThePreviousVersionBackWholeAndItsUn
     } cases[] = {
         {"a program that cannot be started", "<RunProgram Wait=\"1\">" + sandbox + "/app/bin/missing</RunProgram>", "",
          false, -1},
-        // The revert cannot delete the file record's path (the user's
-        // folder): it says so, and still gives back the whole version 1.
+        // The file record's path holds the user's folder, not a file of
+        // version 2: the revert leaves it alone and counts nothing failed.
         {"a file that cannot be written", "", "<FN Alias=\"notes\" Dest=\"" + sandbox + "/app/doc\">notes.txt</FN>",
-         true, -3},
+         true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -221,6 +229,8 @@ TEST_F(UpgradeRevertTest, AFailedUpgradeGivesThePreviousVersionBackWholeAndItsUn
         setMachineValue("Software\\Norda\\Up\\Settings", "Theme", "dark");
         setMachineValue("Software\\Norda\\Up", "Edition", "pro");
         ASSERT_EQ(::writeIniValue(at("app/etc/up.ini").c_str(), "Paths", "home", "/custom/up", nullptr), 1);
+        ASSERT_EQ(readText(at("user/profile.txt")), "[Demo]\nfrom=1\nname=x\n");
+        writeText(at("user/profile.txt"), "[Demo]\nfrom=1\nname=x\nmine=1\n");
         if (c.userFolder) {
             fs::create_directories(at("app/doc/notes.txt"));
             writeText(at("app/doc/notes.txt/mine"), "the user's note");
@@ -236,7 +246,10 @@ TEST_F(UpgradeRevertTest, AFailedUpgradeGivesThePreviousVersionBackWholeAndItsUn
 
         if (c.userFolder) fs::remove_all(at("app/doc/notes.txt"));
         EXPECT_EQ(uninstallWhole(), 0);
-        EXPECT_EQ(files(), nothing);
+        // Version 1's line goes; the line its user added stays.
+        auto left = nothing;
+        left[at("user/profile.txt")] = "[Demo]\nname=x\nmine=1\n";
+        EXPECT_EQ(files(), left);
         EXPECT_EQ(allStores(), storesBefore);
     }
 }

@@ -11,6 +11,8 @@
 #   tab-name, lf-name a packaged file whose name holds a TAB or a line
 #                     break: the package is refused before anything is
 #                     installed, and nothing of it is left;
+#   tab-rule, lf-value the same for a firewall rule name with a TAB and a
+#                     registry value name with a line break;
 #   failed-uninstall  an uninstall that fails (an installed file replaced by
 #                     a folder with the user's file in it), followed by an
 #                     UnregisterApplication dialog: the registration stays,
@@ -42,7 +44,9 @@ left_under_root() { find "$NORDA_DEMO_ROOT" -mindepth 1 -print; }
 # The stores' entries, without the tool's headings.
 firewall_rules() { "$platform" firewall | grep -v '^service:' || true; }
 machine_environment() { "$platform" env machine | grep -v '^\[' || true; }
-has_value() { "$platform" reg query "$1" /v "$2" 2>/dev/null | grep -qF "$2"; }
+# (grep reads all its input: an early exit could end the writer with
+# SIGPIPE, which pipefail would count as no match.)
+has_value() { "$platform" reg query "$1" /v "$2" 2>/dev/null | grep -F "$2" >/dev/null; }
 
 cp -r tools/demo/package "$work/package"
 xml=$work/package/install.xml
@@ -65,6 +69,12 @@ tab-name | lf-name)
     printf 'x\n' > "$work/odd.txt"
     add_before '<FN Alias="share/doc/readme.txt"' "    <FN Alias=\"odd\" Dest=\"[INSTALLDIR]/share/doc\">$odd</FN>"
     ;;
+tab-rule)
+    add_before '</Firewall>' $'    <Port Port="8766" Protocol="TCP">Odd\trule</Port>'
+    ;;
+lf-value)
+    add_before '</Registry>' $'      <AddValue Place="HKEY_LOCAL_MACHINE" Path="Software\\Norda\\Demo" Value="odd\nname">1</AddValue>'
+    ;;
 failed-uninstall)
     # No page ends the run on the failure: the registration dialog comes
     # right after the removal.
@@ -85,9 +95,9 @@ status=0
     status=$?
 echo "installer exit code: $status"
 
-if [[ $scenario == tab-name || $scenario == lf-name ]]; then
+if [[ $scenario == tab-name || $scenario == lf-name || $scenario == tab-rule || $scenario == lf-value ]]; then
     cat "$work/install.txt"
-    [[ $status -ne 0 ]] || fail "a file name the action log cannot hold was installed"
+    [[ $status -ne 0 ]] || fail "a name the action log cannot hold was installed"
     grep -qF 'cannot be recorded' "$work/install.txt" || fail "the refusal does not say why"
     [[ -z $(left_under_root) ]] || { left_under_root; fail "the refused installation left files"; }
     registered && fail "the refused installation is registered"
@@ -141,7 +151,7 @@ deleted-variable)
     cat "$out"
     [[ $status -eq 0 ]] || fail "the uninstallation failed on a variable someone deleted"
     nothing_left
-    machine_environment | grep -q NORDA_DEMO_PATH && fail "the deleted variable came back"
+    machine_environment | grep NORDA_DEMO_PATH >/dev/null && fail "the deleted variable came back"
     ;;
 foreign-subkey)
     grep -q $'^REGKEY\t' "$log" || fail "the created key was not recorded"

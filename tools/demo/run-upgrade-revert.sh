@@ -86,9 +86,13 @@ status=0
     > "$work/v2-output.txt" 2>&1 || status=$?
 echo "version 2's installer exit code: $status"
 [[ $status -ne 0 ]] || { cat "$work/v2-output.txt"; fail "version 2's failed installation was reported a success"; }
-debug_log=$(sed -n 's/^\t//p' "$work/v2-output.txt" | head -n 1)
+debug_log=$(sed -n '/^\t/{s/^\t//p;q}' "$work/v2-output.txt")
 said() { cat "$work/v2-output.txt"; [[ -f $debug_log ]] && tr -d '\r' < "$debug_log"; }
-said | grep -q 'Reverting installation!' || { said; fail "version 2 was not reverted"; }
+# Searched in a file: `said | grep -q` lets grep leave at the first match,
+# and the writer still writing then ends with SIGPIPE, which pipefail
+# reports as a failed search (under load, now and then).
+said > "$work/v2-said.txt" || true
+grep -q 'Reverting installation!' "$work/v2-said.txt" || { cat "$work/v2-said.txt"; fail "version 2 was not reverted"; }
 
 after_tree=$(tree_dump)
 after_stores=$(stores_dump)
