@@ -36,7 +36,7 @@ if [[ $status -eq 0 ]]; then
     exit 1
 fi
 # The debug log names the program and the step that failed.
-log=$(sed -n 's/^\t//p' "$work/output.txt" | head -n 1)
+log=$(sed -n 's/^\t//p;T;q' "$work/output.txt")
 for line in 'ERROR: RunProgram was NOT started' 'ERROR: Encountered an error during Running additional installations'; do
     if ! grep -qF "$line" "$log" 2>/dev/null; then
         cat "$work/output.txt"

@@ -60,12 +60,13 @@ check() {
     found=$(leaks)
     if [[ -n $found ]]; then
         echo "run-secrets: secrets written to ($1):" >&2
-        for file in $found; do echo "  $file" >&2; grep -aF -e "$password" -e "$token" "$file" | head -3 >&2; done
+        for file in $found; do echo "  $file" >&2; grep -aF -m 3 -e "$password" -e "$token" "$file" >&2 || true; done
         exit 1
     fi
 }
 check "after the installation"
-debug_log=$(ls "$TMPDIR"/installer_debug*.log | head -1)
+debug_logs=("$TMPDIR"/installer_debug*.log)
+debug_log=${debug_logs[0]}
 grep -q 'RunProgram was started' "$debug_log" || { echo "run-secrets: no program start in the debug log" >&2; exit 1; }
 
 command=$("$platform" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Norda Demo Tools' \
