@@ -219,6 +219,11 @@ public:
     virtual int removeFirewallApplication(const char* applicationPath) = 0;
     virtual int addFirewallPort(const char* portRule) = 0;
     virtual int removeFirewallPort(const char* entry) = 0;
+    // Why the last of the firewall operations, unregisterApplication or an
+    // environment variable's removal that failed did (the system's reason,
+    // set by the installer of the platform): the end of the caller's
+    // "FAILED to ..." line. The caller empties it before the call.
+    std::string systemFailure;
 
     // ---- file modifications (installer_file_modifications.cpp) ----
     // The ModifyFiles step: every applied modification is written to
@@ -617,7 +622,8 @@ public:
     // open action log, or to the final one opened for appending.
     void processRegistryAction(InstallerUI* ui, int node);
     // The registry values the Registry actions failed to write (place, key
-    // path and value name joined by '\\'), for the caller to report; the
+    // path and value name joined by '\\', then ": " and why), for the
+    // caller to report; the
     // caller empties it.
     std::vector<std::string> failedRegistryWrites;
 
@@ -626,8 +632,9 @@ public:
     std::string registrationName();
     // The one door by which every write of the final action log reaches
     // its protected copy: `content` is the whole log as written. False
-    // (said in the debug log) when the copy could not be kept.
-    bool keepProtectedLog(const std::string& content);
+    // (said in the debug log, and why in *failure when given) when the
+    // copy could not be kept.
+    bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
     // Copies the action log an uninstallation or revert of `registration`
     // goes by to `copy`: the protected copy when there is one, the
     // installed copy at `installedLog` (where it differs) being named in
@@ -662,9 +669,10 @@ public:
     void reduceProtectedLogToCleanup();
     // From now on every line the action log writer writes reaches the
     // protected copy first, appended and synced (the copy must already
-    // hold what the writer's file holds). False (said in the debug log)
-    // when the copy cannot be opened for appending.
-    bool followProtectedLog();
+    // hold what the writer's file holds). False (said in the debug log,
+    // and why in *failure when given) when the copy cannot be opened for
+    // appending.
+    bool followProtectedLog(std::string* failure = nullptr);
     // Ends that; the copy is closed.
     void stopFollowingProtectedLog();
     // The same for the registered uninstallation's child, whose open log
