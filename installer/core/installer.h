@@ -230,8 +230,10 @@ public:
     // `writer` (may be null) as a "MODIFYFILE" record; 1 when one failed.
     int modifyFiles(PConsole* writer, InstallerUI* ui);
     // The detail line of an outcome (0 done, 1 failed, 2 an anchor
-    // missing) with the target; failures also go to the error list.
-    void reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target);
+    // missing) with the target, a failure's with ": " and `reason`;
+    // failures also go to the error list.
+    void reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target,
+                            const std::string& reason = {});
 
     // ---- environment, INI, shortcut and firewall steps
     // (installer_system_actions.cpp); records go to `writer` (may be null) ----
