@@ -742,17 +742,20 @@ bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
         size_t start = text.find_first_not_of('\t', tab);
         if (start != std::string::npos) rest = text.substr(start);
     }
+    // Shown as words ("8765 TCP Norda Demo"), not as the record's fields.
+    std::string shown = rest;
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
     int result;
     char message[2700];
     systemFailure.clear();
     if (kind == "APP") {
         result = removeFirewallApplication(rest.c_str());
         formatBounded(message, sizeof message, "%s application from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
     } else if (kind == "PORT") {
         result = removeFirewallPort(rest.c_str());
         formatBounded(message, sizeof message, "%s port from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
     } else {
         return false;
     }
