@@ -372,8 +372,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                     if (saved != stored.end()) keep = &saved->second;
                 }
                 PlacedFile out;
-                platform::ErrorCode failed =
-                    absolute ? out.create(path) : platform::err::InvalidParameter;
+                platform::ErrorCode failed = absolute ? out.create(path) : platform::err::InvalidParameter;
                 uint64_t left = size;
                 while (left > 0) {
                     int n = int(left < uint64_t(kChunk) ? left : uint64_t(kChunk));

@@ -217,7 +217,8 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                 const char* why = std::strchr(dest, '[') || std::strchr(fileName, '[')
                                       ? "the path holds an unexpanded variable"
                                       : "the folder is not a full path (it must start with \"/\")";
-                const std::string line = ("FAILED to create shortcut " + refused + ": " + why).substr(0, kValueSize - 1);
+                const std::string line =
+                    ("FAILED to create shortcut " + refused + ": " + why).substr(0, kValueSize - 1);
                 if (errorList) errorList->add(line.c_str());
                 if (ui) ui->addDetail(line.c_str(), false);
                 result = 1;

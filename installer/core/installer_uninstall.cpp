@@ -186,7 +186,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 counts.restores += backup.restoreFailures;
                 failed = true;
                 if (errorList)
-                    errorList->add(withReasonText("FAILED to restore files from the backup", backup.firstFailure).c_str());
+                    errorList->add(
+                        withReasonText("FAILED to restore files from the backup", backup.firstFailure).c_str());
             }
         }
         backup.close();
@@ -721,8 +722,8 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
     if (detail) detail->Printf("Dir: %s (%s)", path, ok ? "ok" : "failed");
     if (ui) {
         ui->keepAlive();
-        std::string text = ok ? std::string("Remove ") + path
-                              : withReason(std::string("FAILED to remove ") + path, uint32_t(code));
+        std::string text =
+            ok ? std::string("Remove ") + path : withReason(std::string("FAILED to remove ") + path, uint32_t(code));
         if (text.size() > 1559) text.resize(1559);
         if (!ok && errors) errors->add(text.c_str());
         ui->addDetail(text.c_str(), false);

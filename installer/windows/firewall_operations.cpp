@@ -45,7 +45,8 @@ public:
         fw::ApplicationRule rule;
         ErrorCode e = fw::findApplication(path, &rule);
         if (e == err::FileNotFound) return false;
-        if (e) throw StoreFailure(e, "Getting Authorized Applications failed! Error(" + std::to_string(e.value()) + ")");
+        if (e)
+            throw StoreFailure(e, "Getting Authorized Applications failed! Error(" + std::to_string(e.value()) + ")");
         return rule.enabled;
     }
 
@@ -71,14 +72,15 @@ public:
         if (e && e != err::FileNotFound)
             throw StoreFailure(e, "Getting Globally opened ports failed! Error(" + std::to_string(e.value()) + ")");
         if ((e = fw::addPort({port, protocol, name, true})))
-            throw StoreFailure(e, "Adding the port " + std::to_string(port) + " failed! Error(" +
-                                      std::to_string(e.value()) + ")");
+            throw StoreFailure(
+                e, "Adding the port " + std::to_string(port) + " failed! Error(" + std::to_string(e.value()) + ")");
     }
 
     void removePort(int port, int bits) {
         const ErrorCode e = fw::removePort(port, toNetFwProtocol(bits));
         if (e && e != err::FileNotFound)
-            throw StoreFailure(e, "Removing port " + std::to_string(port) + "! Error (" + std::to_string(e.value()) + ")");
+            throw StoreFailure(e,
+                               "Removing port " + std::to_string(port) + "! Error (" + std::to_string(e.value()) + ")");
     }
 
     static int toNetFwProtocol(int bits) {

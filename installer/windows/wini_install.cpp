@@ -365,11 +365,13 @@ int Wini::install(InstallerUI* ui) {
         platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), kept.c_str());
         if (code != platform::err::Success) {
             log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
-            if (errorList) errorList->add(withReason("FAILED to keep the protected copy of the backup file", code).c_str());
+            if (errorList)
+                errorList->add(withReason("FAILED to keep the protected copy of the backup file", code).c_str());
             result = -1;
         } else if ((code = copyIntoPlace(kept.c_str(), backupPath, 0600)) != platform::err::Success) {
             log("ERROR: Could not save the backup file at %s", backupPath);
-            if (errorList) errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
+            if (errorList)
+                errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
             result = -1;
         }
     } else if (backupPath[0] && !backupTemporary.empty()) {
@@ -378,7 +380,8 @@ int Wini::install(InstallerUI* ui) {
             // The log's mark still names the unfinished name: a rollback or
             // an uninstallation reads the backup there.
             log("ERROR: Could not save the backup file at %s", backupPath);
-            if (errorList) errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
+            if (errorList)
+                errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
             result = -1;
         }
     } else if (!backupTemporary.empty()) {
@@ -421,7 +424,8 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
         RefString reason = win32ErrorText(uint32_t(code));
         log("ERROR: Could not keep the protected copy of the %s of \"%s\": %s", what, registration.c_str(),
             reason.c_str() ? reason.c_str() : "unknown error");
-        if (errorList) errorList->add(withReason(std::string("FAILED to keep the protected copy of the ") + what, code).c_str());
+        if (errorList)
+            errorList->add(withReason(std::string("FAILED to keep the protected copy of the ") + what, code).c_str());
         result = -1;
     };
     // The backup as this run wrote it beside its final path (a file of

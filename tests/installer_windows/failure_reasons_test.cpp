@@ -38,14 +38,28 @@ bool lacksReason(const std::string& line) {
 // The failure line's kind: its text up to the first path or name, so that
 // the lines of one kind count once whatever they name.
 std::string kindOf(const std::string& line) {
-    for (const char* kind :
-         {"FAILED to delete", "FAILED to remove registry key", "FAILED to remove registry value",
-          "FAILED to restore registry value", "FAILED to remove the registration", "FAILED to remove port from firewall",
-          "FAILED to remove application from firewall", "FAILED to add port", "FAILED to add exception",
-          "FAILED to remove  shortcut", "FAILED to restore files from the backup", "FAILED to restore",
-          "FAILED to remove", "FAILED to save the action log", "FAILED to keep the protected copy of the action log",
-          "FAILED to save the backup file", "FAILED to keep the protected copy", "FAILED to keep the backups",
-          "FAILED to write registry value", "FAILED to create", "FAILED to overwrite", "FAILED to back up"})
+    for (const char* kind : {"FAILED to delete",
+                             "FAILED to remove registry key",
+                             "FAILED to remove registry value",
+                             "FAILED to restore registry value",
+                             "FAILED to remove the registration",
+                             "FAILED to remove port from firewall",
+                             "FAILED to remove application from firewall",
+                             "FAILED to add port",
+                             "FAILED to add exception",
+                             "FAILED to remove  shortcut",
+                             "FAILED to restore files from the backup",
+                             "FAILED to restore",
+                             "FAILED to remove",
+                             "FAILED to save the action log",
+                             "FAILED to keep the protected copy of the action log",
+                             "FAILED to save the backup file",
+                             "FAILED to keep the protected copy",
+                             "FAILED to keep the backups",
+                             "FAILED to write registry value",
+                             "FAILED to create",
+                             "FAILED to overwrite",
+                             "FAILED to back up"})
         if (line.find(kind) != std::string::npos) return kind;
     return line.substr(line.find("FAILED to"), 24);
 }
@@ -85,7 +99,7 @@ protected:
         "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
         "<FN Alias=\"tool\" Dest=\"@/app/bin/deep\">tool</FN>";
     const std::vector<pkgwriter::PackageFile> files = {package_test::file("conf", text("new configuration")),
-                                                    package_test::file("tool", text(kScript))};
+                                                       package_test::file("tool", text(kScript))};
 };
 
 struct SweptKind {

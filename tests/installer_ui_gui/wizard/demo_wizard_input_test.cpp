@@ -334,7 +334,8 @@ TEST_F(DemoWizard, AltUnderlinesTheCheckBoxAsItDoesTheButtons) {
     // Once Alt is up both go again.
     EXPECT_TRUE(waitUntil(
         [&] {
-            return robot.grab(boxX, boxY, boxW, boxH) == boxBefore && robot.grab(backX, backY, backW, backH) == backBefore;
+            return robot.grab(boxX, boxY, boxW, boxH) == boxBefore &&
+                   robot.grab(backX, backY, backW, backH) == backBefore;
         },
         3s))
         << "the underlines stayed after Alt was let go";
