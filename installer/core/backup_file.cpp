@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/failure_reason.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/placed_file.h"
@@ -43,11 +44,13 @@ BackupFile::~BackupFile() { close(); }
 int BackupFile::create(const char* path) {
     if (mode != 0) return -1;
     mode = 2;
+    failure.clear();
     ErrorChain err;
     // New and exclusive, never through a link, private until put in place.
     Create(err, path, PFileStream::CreateAlways | PFileStream::CreateNew | PFileStream::NoFollow, 0600);
     if (err) {
         failed = true;
+        failure = failureReason(err);
         return -1;
     }
     platform::setHandleMode(Handle(), 0600);
@@ -56,6 +59,7 @@ int BackupFile::create(const char* path) {
     // A file without its whole header is no backup file: report it now, so
     // that nothing is replaced on the strength of it.
     if (Write(ignored, kHeader, kHeaderSize, &written) || written != kHeaderSize) {
+        failure = ignored ? failureReason(ignored) : "its header could not be written whole";
         // The file is this call's own (made exclusively): it goes again.
         Close(ignored);
         platform::deleteFile(path);
@@ -368,16 +372,17 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                     if (saved != stored.end()) keep = &saved->second;
                 }
                 PlacedFile out;
-                bool ok = absolute && out.create(path) == platform::err::Success;
+                platform::ErrorCode failed = absolute ? out.create(path) : platform::err::InvalidParameter;
                 uint64_t left = size;
                 while (left > 0) {
                     int n = int(left < uint64_t(kChunk) ? left : uint64_t(kChunk));
                     ReadBuffer(err, chunk, n);
                     if (err) return -1;
-                    if (ok && out.write(chunk, size_t(n)) != platform::err::Success) ok = false;
+                    if (failed == platform::err::Success) failed = out.write(chunk, size_t(n));
                     left -= uint64_t(n);
                 }
-                if (ok && (keep ? out.commit(*keep) : out.commit(0600u)) != platform::err::Success) ok = false;
+                if (failed == platform::err::Success) failed = keep ? out.commit(*keep) : out.commit(0600u);
+                const bool ok = failed == platform::err::Success;
                 if (!ok) out.abandon();
                 if (ok) {
                     if (log) {
@@ -389,8 +394,11 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                     detail = std::string("Restore ") + path;
                 } else {
                     ++restoreFailures;
+                    // A path that is not a full one is never written to.
+                    detail = absolute ? withReason(std::string("FAILED to restore ") + path, uint32_t(failed))
+                                      : std::string("FAILED to restore ") + path + ": it is not a full path";
                     if (log) log->Printf("ERROR: Could not restore %s", path);
-                    detail = std::string("FAILED to restore ") + path;
+                    if (firstFailure.empty()) firstFailure = detail.substr(detail.find(": ") + 2);
                 }
             }
         }
@@ -483,16 +491,25 @@ int BackupFile::close() {
     bool whole = true;
     if (mode == 2 && Handle() != platform::kInvalidFile) {
         int written = 0;
-        if (WritePascalStr(ignored, "", 1, &written)) whole = false;
+        if (WritePascalStr(ignored, "", 1, &written)) {
+            whole = false;
+            if (failure.empty()) failure = failureReason(ignored);
+        }
         ErrorChain::release(ignored);
         // Where older readers stop: the saved files' owners and modes.
-        if (whole && !savedAttributes.empty() && !writeStoredAttributes()) whole = false;
+        if (whole && !savedAttributes.empty() && !writeStoredAttributes()) {
+            whole = false;
+            if (failure.empty()) failure = "the owners and modes of the saved files could not be written";
+        }
         // On disk before the file is put at its final name.
         Flush(ignored);
         ErrorChain::release(ignored);
     }
     if (mode == 1 || mode == 2) {
-        if (Close(ignored)) whole = false;
+        if (Close(ignored)) {
+            if (mode == 2 && failure.empty()) failure = failureReason(ignored);
+            whole = false;
+        }
         ErrorChain::release(ignored);
     }
     const bool writing = mode == 2;

@@ -91,8 +91,13 @@ public:
     // failed).
     std::string passedOver;
     bool failed = false;
+    // Why the file being written could not be made or ended whole (the
+    // system's reason); empty while nothing failed. Kept by close.
+    std::string failure;
     std::unordered_set<std::string> recordedPaths;
     int restoreFailures = 0;
+    // Why the first of them failed (the system's reason).
+    std::string firstFailure;
     // Restore also over a plain file that changed since it was saved (a
     // revert: the saved installation's removal changed it).
     bool replaceChanged = false;

@@ -219,14 +219,21 @@ public:
     virtual int removeFirewallApplication(const char* applicationPath) = 0;
     virtual int addFirewallPort(const char* portRule) = 0;
     virtual int removeFirewallPort(const char* entry) = 0;
+    // Why the last of the firewall operations, unregisterApplication or an
+    // environment variable's removal that failed did (the system's reason,
+    // set by the installer of the platform): the end of the caller's
+    // "FAILED to ..." line. The caller empties it before the call.
+    std::string systemFailure;
 
     // ---- file modifications (installer_file_modifications.cpp) ----
     // The ModifyFiles step: every applied modification is written to
     // `writer` (may be null) as a "MODIFYFILE" record; 1 when one failed.
     int modifyFiles(PConsole* writer, InstallerUI* ui);
     // The detail line of an outcome (0 done, 1 failed, 2 an anchor
-    // missing) with the target; failures also go to the error list.
-    void reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target);
+    // missing) with the target, a failure's with ": " and `reason`;
+    // failures also go to the error list.
+    void reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target,
+                            const std::string& reason = {});
 
     // ---- environment, INI, shortcut and firewall steps
     // (installer_system_actions.cpp); records go to `writer` (may be null) ----
@@ -622,7 +629,8 @@ public:
     // open action log, or to the final one opened for appending.
     void processRegistryAction(InstallerUI* ui, int node);
     // The registry values the Registry actions failed to write (place, key
-    // path and value name joined by '\\'), for the caller to report; the
+    // path and value name joined by '\\', then ": " and why), for the
+    // caller to report; the
     // caller empties it.
     std::vector<std::string> failedRegistryWrites;
 
@@ -631,8 +639,9 @@ public:
     std::string registrationName();
     // The one door by which every write of the final action log reaches
     // its protected copy: `content` is the whole log as written. False
-    // (said in the debug log) when the copy could not be kept.
-    bool keepProtectedLog(const std::string& content);
+    // (said in the debug log, and why in *failure when given) when the
+    // copy could not be kept.
+    bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
     // Copies the action log an uninstallation or revert of `registration`
     // goes by to `copy`: the protected copy when there is one, the
     // installed copy at `installedLog` (where it differs) being named in
@@ -667,9 +676,10 @@ public:
     void reduceProtectedLogToCleanup();
     // From now on every line the action log writer writes reaches the
     // protected copy first, appended and synced (the copy must already
-    // hold what the writer's file holds). False (said in the debug log)
-    // when the copy cannot be opened for appending.
-    bool followProtectedLog();
+    // hold what the writer's file holds). False (said in the debug log,
+    // and why in *failure when given) when the copy cannot be opened for
+    // appending.
+    bool followProtectedLog(std::string* failure = nullptr);
     // Ends that; the copy is closed.
     void stopFollowingProtectedLog();
     // The same for the registered uninstallation's child, whose open log

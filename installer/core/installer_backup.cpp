@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/installer.h"
@@ -37,7 +38,8 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
         fresh.clear();
     }
     if (fresh.empty()) {
-        const std::string text = std::string("FAILED to create the backup file ") + backupPath;
+        const std::string text = withReasonText(std::string("FAILED to create the backup file ") + backupPath,
+                                                backup.failure.empty() ? "no free name beside it" : backup.failure);
         log("ERROR: %s", text.c_str());
         if (errorList) errorList->add(text.c_str());
         if (ui) ui->addDetail(text.c_str(), true);
@@ -142,10 +144,14 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
         }
     }
     const bool whole = !backup.failed && backup.close() == 0;
+    std::string why = backup.failure;
     backup.close();
     std::fclose(logFile);
-    if (ok && (!whole || platform::replaceFileByRename(fresh.c_str(), backupPath) != platform::err::Success)) {
-        const std::string text = std::string("FAILED to save the backup file ") + backupPath;
+    const platform::ErrorCode renamed =
+        ok && whole ? platform::replaceFileByRename(fresh.c_str(), backupPath) : platform::err::Success;
+    if (renamed != platform::err::Success) why = systemReason(renamed);
+    if (ok && (!whole || renamed != platform::err::Success)) {
+        const std::string text = withReasonText(std::string("FAILED to save the backup file ") + backupPath, why);
         log("ERROR: %s", text.c_str());
         if (errorList) errorList->add(text.c_str());
         ok = false;

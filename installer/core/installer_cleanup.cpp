@@ -4,6 +4,7 @@
 #include <string>
 #include <strings.h>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "installer/core/installer.h"
@@ -49,9 +50,10 @@ int Installer::processCleanupLog(InstallerUI* ui) {
     bool anyFailed = false;
 
     if (cleanupLog.unknown.count == 0) {
-        if (platform::deleteFile(path.c_str()) != platform::err::Success && platform::pathExists(path.c_str())) {
+        const platform::ErrorCode code = platform::deleteFile(path.c_str());
+        if (code != platform::err::Success && platform::pathExists(path.c_str())) {
             anyFailed = true;
-            std::string text = std::string("FAILED to remove cleanup log ") + path.c_str();
+            const std::string text = withReason(std::string("FAILED to remove cleanup log ") + path.c_str(), code);
             if (errorList) errorList->add(text.c_str());
             if (ui) ui->addDetail(text.c_str(), true);
         }
@@ -79,7 +81,7 @@ int Installer::processCleanupLog(InstallerUI* ui) {
         } else if (code == platform::err::Success) {
             text = std::string("Delete ") + file;
         } else if (platform::pathExists(file)) {
-            text = std::string("FAILED to delete ") + file;
+            text = withReason(std::string("FAILED to delete ") + file, code);
             if (errorList) errorList->add(text.c_str());
             remaining.addFile(file);
             rewrite = anyFailed = true;
@@ -103,10 +105,10 @@ int Installer::processCleanupLog(InstallerUI* ui) {
             if (errorList) errorList->add(text.c_str());
             remaining.addDirectory(dir);
             rewrite = anyFailed = true;
-        } else if (InstallerFileUtils::removeDirectory(dir) == 0) {
+        } else if (const platform::ErrorCode code = platform::removeDirectory(dir); code == platform::err::Success) {
             text = std::string("Removed directory ") + dir;
         } else if (platform::pathExists(dir)) {
-            text = std::string("FAILED to remove ") + dir;
+            text = withReason(std::string("FAILED to remove ") + dir, code);
             if (errorList) errorList->add(text.c_str());
             remaining.addDirectory(dir);
             rewrite = anyFailed = true;
@@ -124,8 +126,9 @@ int Installer::processCleanupLog(InstallerUI* ui) {
         const char* name = cleanupLog.environment[i].c_str();
         if (ui) ui->keepAlive();
         std::string text;
+        systemFailure.clear();
         if (!applyEnvironmentChange(name, nullptr, 4, nullptr, ui, 0)) {
-            text = std::string("FAILED to remove ") + name;
+            text = withReasonText(std::string("FAILED to remove ") + name, systemFailure);
             if (errorList) errorList->add(text.c_str());
             remaining.addEnvironmentVariable(name);
             rewrite = anyFailed = true;

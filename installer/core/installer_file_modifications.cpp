@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/paths.h"
 #include "installer/core/action_log.h"
 #include "installer/core/file_modification.h"
@@ -22,6 +23,8 @@ constexpr int kEntrySize = 4096;
 constexpr size_t kMaxSourceBytes = kMaxModificationSourceBytes;
 
 enum Outcome { Done = 0, Failed = 1, Missing = 2 };
+
+constexpr const char* kUnreadableSource = "the modification source cannot be read or is malformed";
 
 bool loadSource(const char* path, ModifyFileSource& source) {
     std::string text;
@@ -49,8 +52,10 @@ const char* recordFault(const char* target, const char* source) {
 
 }  // namespace
 
-void Installer::reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target) {
+void Installer::reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target,
+                                   const std::string& reason) {
     std::string detail = std::string(words[outcome]) + (target ? target : "");
+    if (outcome == Failed) detail = withReasonText(detail, reason);
     if (outcome == Failed) log("ERROR: %s", detail.c_str());
     if (!ui) {
         if (outcome == Failed && errorList) errorList->add(detail.c_str());
@@ -68,31 +73,38 @@ bool Installer::applyFileModification(const char* target, const char* sourceFile
     int outcome = Failed;
     const std::string record = std::string("ADDAFTER\t") + (target ? target : "") + "\t" + (sourceFile ? sourceFile : "");
     ModifyFileSource source;
+    std::string why;
     if (!target || !*target) {
         log("ERROR: File modification without a target file");
+        why = "no target file is named";
     } else if (const char* fault = recordFault(target, sourceFile)) {
         // The record names the target and the source: a path the log could
         // not carry would split it, and the uninstallation would take the
         // lines out of another file or of none.
         log("ERROR: The modification of \"%s\" cannot be recorded in the action log: %s", target, fault);
+        why = std::string("its record cannot be carried by the action log: ") + fault;
     } else if (!entry || entrySize <= 0 || record.size() >= size_t(entrySize)) {
         // A record that does not fit could not be undone: change nothing.
         log("ERROR: The file modification's record does not fit its buffer: %s", target);
+        why = "its record does not fit the action log";
     } else if (!loadSource(sourceFile, source)) {
         log("ERROR: The modification source \"%s\" cannot be read or is malformed", sourceFile ? sourceFile : "");
+        why = kUnreadableSource;
     } else {
         ModifyFileSession session(target);
         outcome = session.applyAddAfter(source);
-        std::string why;
         if (outcome != Failed && !session.commit(why)) {
             log("ERROR: Modifying \"%s\": %s", target, why.c_str());
             outcome = Failed;
         }
-        if (outcome == Failed && !session.readable()) log("ERROR: Modifying \"%s\": the file cannot be read", target);
+        if (outcome == Failed && !session.readable()) {
+            log("ERROR: Modifying \"%s\": the file cannot be read", target);
+            why = "the file cannot be read";
+        }
         if (outcome != Failed) std::memcpy(entry, record.c_str(), record.size() + 1);
     }
     static const char* const kWords[3] = {"Modifying ", "ERROR modifying ", "Missing modification source "};
-    reportModification(ui, outcome, kWords, target);
+    reportModification(ui, outcome, kWords, target, why);
     return outcome != Failed;
 }
 
@@ -104,11 +116,13 @@ bool Installer::undoFileModification(const char* entry, InstallerUI* ui) {
     const std::string target = tab1 == std::string::npos ? "" : text.substr(tab1 + 1, tab2 - tab1 - 1);
     const std::string sourcePath = modificationSourceOf(text);
     int outcome = Missing;
+    std::string why;
     if (strcasecmp(verb.c_str(), "ADDAFTER") == 0) {
         ModifyFileSource source;
         outcome = Failed;
         if (target.empty() || target[0] != '/') {
             log("ERROR: Refusing to undo a modification of a relative or empty path \"%s\"", target.c_str());
+            why = "it is not a full path";
         } else if (!platform::pathExists(target.c_str())) {
             // The file is gone, and the lines with it: done.
             outcome = Done;
@@ -123,22 +137,24 @@ bool Installer::undoFileModification(const char* entry, InstallerUI* ui) {
                     "ERROR: The modification source " + sourcePath + " is refused: " + refused;
                 log("%s", refusal.c_str());
                 if (errorList) errorList->add(refusal.c_str());
+                why = "the modification source is refused: " + refused;
             } else {
                 log("ERROR: The modification source \"%s\" cannot be read or is malformed", sourcePath.c_str());
+                why = kUnreadableSource;
             }
         } else {
             ModifyFileSession session(target);
             outcome = session.undoAddAfter(source);
-            std::string why;
             if (outcome != Failed && !session.commit(why)) {
                 log("ERROR: Undoing modifications to \"%s\": %s", target.c_str(), why.c_str());
                 outcome = Failed;
             }
+            if (outcome == Failed && why.empty() && !session.readable()) why = "the file cannot be read";
         }
     }
     static const char* const kWords[3] = {"Undoing modifications to ", "ERROR undoing modifications to ",
                                           "Missing modification source in "};
-    reportModification(ui, outcome, kWords, target.c_str());
+    reportModification(ui, outcome, kWords, target.c_str(), why);
     return outcome != Failed;
 }
 

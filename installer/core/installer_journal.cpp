@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/md5.h"
 #include "common/paths.h"
@@ -213,7 +214,7 @@ Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, Ins
             if (ui) ui->addDetail(("Delete " + path).c_str(), false);
         } else {
             ++failures.files;
-            const std::string text = "FAILED to delete " + path;
+            const std::string text = withReason("FAILED to delete " + path, code);
             if (ui && errorList) errorList->add(text.c_str());
             if (ui) ui->addDetail(text.c_str(), false);
         }

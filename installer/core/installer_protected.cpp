@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
@@ -19,15 +20,19 @@ std::string Installer::registrationName() {
     return name;
 }
 
-bool Installer::keepProtectedLog(const std::string& content) {
+bool Installer::keepProtectedLog(const std::string& content, std::string* failure) {
     const std::string registration = registrationName();
-    if (registration.empty()) return false;
+    if (registration.empty()) {
+        if (failure) *failure = "the product has no full name to keep it under";
+        return false;
+    }
     protectedLogText = content;
     const platform::ErrorCode code = protected_copy::keepLog(registration, content);
     if (code == platform::err::Success) return true;
     RefString reason = win32ErrorText(uint32_t(code));
     log("ERROR: Could not keep the protected copy of the action log of \"%s\": %s", registration.c_str(),
         reason.c_str() ? reason.c_str() : "unknown error");
+    if (failure) *failure = systemReason(code);
     return false;
 }
 
@@ -104,7 +109,7 @@ bool readProtectedLog(const std::string& registration, std::string* content, std
 
 }  // namespace
 
-bool Installer::followProtectedLog() {
+bool Installer::followProtectedLog(std::string* failure) {
     stopFollowingProtectedLog();
     const std::string registration = registrationName();
     const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
@@ -115,6 +120,7 @@ bool Installer::followProtectedLog() {
         const RefString why = err ? ErrorChain::toString(err) : RefString();
         log("ERROR: Could not open the protected copy of the action log of \"%s\" for appending: %s",
             registration.c_str(), why.c_str() ? why.c_str() : "no state directory");
+        if (failure) *failure = err ? failureReason(err) : "there is no state directory to keep it in";
         return false;
     }
     protectedLogWriter.flags = 0;

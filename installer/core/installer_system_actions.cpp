@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
@@ -275,7 +276,11 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
             if (dest[0] != '/' || std::strchr(dest, '[') || std::strchr(fileName, '[')) {
                 const std::string refused = std::string(dest) + fileName;
                 log("ERROR: Refusing to create the shortcut \"%s\"", refused.c_str());
-                const std::string line = ("FAILED to create shortcut " + refused).substr(0, kValueSize - 1);
+                const char* why = std::strchr(dest, '[') || std::strchr(fileName, '[')
+                                      ? "the path holds an unexpanded variable"
+                                      : "the folder is not a full path (it must start with \"/\")";
+                const std::string line =
+                    ("FAILED to create shortcut " + refused + ": " + why).substr(0, kValueSize - 1);
                 if (errorList) errorList->add(line.c_str());
                 if (ui) ui->addDetail(line.c_str(), false);
                 result = 1;
@@ -411,6 +416,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             existedBefore = existingPortProtocols(port, parts, ruleName);
             // A rule with an unknown protocol is never added: nothing to record.
             if (recognized) recordFirewall(record, existedBefore);
+            systemFailure.clear();
             outcome = addFirewallPort(rule.c_str());
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") + " port " +
                      std::to_string(port);
@@ -434,6 +440,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             }
             if (firewallExceptionExists(record.c_str())) existedBefore = record;
             recordFirewall(record, existedBefore);
+            systemFailure.clear();
             outcome = addFirewallApplication(path, text);
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") +
                      " exception for application: " + path;
@@ -442,6 +449,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             continue;
         }
         if (outcome == 1) detail = "Firewall: Service is NOT switched on and no exceptions can be added!";
+        if (outcome == 2) detail = withReasonText(detail, systemFailure);
         if (ui) {
             ui->addDetail(detail.c_str(), false);
             if (outcome != 0 && errorList) errorList->add(detail.c_str());

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
@@ -191,7 +192,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             if (backup.restoreFailures > 0) {
                 counts.restores += backup.restoreFailures;
                 failed = true;
-                if (errorList) errorList->add("FAILED to restore files from the backup");
+                if (errorList)
+                    errorList->add(
+                        withReasonText("FAILED to restore files from the backup", backup.firstFailure).c_str());
             }
         }
         backup.close();
@@ -372,12 +375,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                         log("Kept %s: a folder, not a file of the installation", path.c_str());
                     } else if (platform::pathExists(path.c_str()) &&
                                (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
-                        RefString reason = win32ErrorText(code);
-                        text = "FAILED to delete " + path;
-                        char tail[600];
-                        formatBounded(tail, sizeof tail, " (%d - %s)", int(code),
-                                      reason.isNull() ? "" : reason.c_str());
-                        text += tail;
+                        text = withReason("FAILED to delete " + path, code);
                         ++counts.files;
                         failed = true;
                         if (errorList) errorList->add(text.c_str());
@@ -450,7 +448,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 if (code != 0) {
                     ++counts.registry;
                     failed = true;
-                    report("FAILED to " + what + parts[0] + "\\" + parts[1] + " [" + name + "]", flush);
+                    // -1: the record names no registry root this system knows.
+                    report(withReasonText("FAILED to " + what + parts[0] + "\\" + parts[1] + " [" + name + "]",
+                                          code > 0 ? systemReason(uint32_t(code)) : "the registry root is unknown"),
+                           flush);
                 }
             } else {
                 log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGVAL");
@@ -463,7 +464,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // What those records did cannot be undone: the run must not read as
         // successful.
         log("ERROR: Uninstall: %d records of the action log could not be read", counts.unreadable);
-        report("FAILED to read " + std::to_string(counts.unreadable) + " records of the action log", true);
+        report("FAILED to read " + std::to_string(counts.unreadable) +
+                   " records of the action log: they are damaged or of an unknown kind",
+               true);
         failed = true;
     }
     if (ui) ui->addDetail(nullptr, true);
@@ -471,7 +474,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     for (int32_t i = registryKeys.count - 1; i >= 0; --i) {
         const RegistryKeyEntry& entry = registryKeys[i];
         if (entry.number == 0) continue;
-        WinRegistryOperations::deleteKey(entry.text, entry.path, entry.number);
+        std::uint32_t deleteFailure = 0;
+        WinRegistryOperations::deleteKey(entry.text, entry.path, entry.number, &deleteFailure);
         // What the installation created and is still there is looked at
         // from its deepest level up: a key that now holds keys someone
         // else added stays with them (and so do the created keys above
@@ -509,7 +513,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             } else {
                 ++counts.registry;
                 failed = true;
-                report("FAILED to remove registry key " + name, false);
+                report(withReasonText("FAILED to remove registry key " + name, systemReason(deleteFailure)), false);
             }
             break;
         }
@@ -655,11 +659,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (notePath.empty() || !writeRemovalNote(notePath, note))
             log("WARNING: Could not note what is left to remove (%s)", notePath.c_str());
         char fullName[512] = {};
+        systemFailure.clear();
         if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
             !unregisterApplication(fullName)) {
             ++counts.registry;
             failed = true;
-            report(std::string("FAILED to remove the registration of ") + fullName, true);
+            report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, systemFailure),
+                   true);
             if (!notePath.empty()) platform::deleteFile(notePath.c_str());
         } else {
             reduceProtectedLogToCleanup();
@@ -718,22 +724,25 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
         log("WARNING: Uninstall: not removing a folder that is not a full path: %s", path);
         return 0;
     }
+    platform::ErrorCode code = platform::err::Success;
     if (platform::pathExists(path)) {
         // Only this folder, only when empty: what the user put there, and
         // the folders above the recorded levels, stay.
-        if (platform::removeDirectory(path) != platform::err::Success && platform::pathExists(path)) ok = false;
+        code = platform::removeDirectory(path);
+        if (code != platform::err::Success && platform::pathExists(path)) ok = false;
     } else {
         return 0;
     }
     if (detail) detail->Printf("Dir: %s (%s)", path, ok ? "ok" : "failed");
     if (ui) {
         ui->keepAlive();
-        std::string text = std::string(ok ? "Remove " : "FAILED to remove ") + path;
+        std::string text =
+            ok ? std::string("Remove ") + path : withReason(std::string("FAILED to remove ") + path, uint32_t(code));
         if (text.size() > 1559) text.resize(1559);
         if (!ok && errors) errors->add(text.c_str());
         ui->addDetail(text.c_str(), false);
     } else if (!ok && errors) {
-        errors->add((std::string("FAILED to remove ") + path).c_str());
+        errors->add(withReason(std::string("FAILED to remove ") + path, uint32_t(code)).c_str());
     }
     return ok ? 0 : 1;
 }
@@ -748,19 +757,24 @@ bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
         size_t start = text.find_first_not_of('\t', tab);
         if (start != std::string::npos) rest = text.substr(start);
     }
+    // Shown as words ("8765 TCP Norda Demo"), not as the record's fields.
+    std::string shown = rest;
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
     int result;
     char message[2700];
+    systemFailure.clear();
     if (kind == "APP") {
         result = removeFirewallApplication(rest.c_str());
         formatBounded(message, sizeof message, "%s application from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
     } else if (kind == "PORT") {
         result = removeFirewallPort(rest.c_str());
         formatBounded(message, sizeof message, "%s port from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
     } else {
         return false;
     }
+    if (result == 2) copyBounded(message, withReasonText(message, systemFailure).c_str(), sizeof message);
     if (result == 1)
         copyBounded(message, "Firewall: Service is NOT switched on and no exceptions can be removed!", sizeof message);
     if (ui) ui->addDetail(message, false);

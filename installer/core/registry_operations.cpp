@@ -50,7 +50,8 @@ reg::KeyHandle* rootOf(const char* place) {
 
 }  // namespace
 
-int WinRegistryOperations::deleteKey(const char* place, const char* path, int levels) {
+int WinRegistryOperations::deleteKey(const char* place, const char* path, int levels, std::uint32_t* failure) {
+    if (failure) *failure = 0;
     if (!place || !path || levels <= 0) return -1;
     std::vector<std::string> parts = keyComponents(path);
     if (parts.size() < size_t(levels)) return 0;
@@ -61,9 +62,15 @@ int WinRegistryOperations::deleteKey(const char* place, const char* path, int le
         const size_t n = parts.size() - size_t(k);
         std::string parent = joinKey(parts, n - 1);
         reg::KeyHandle* key = nullptr;
-        if (reg::openKey(root, parent, reg::access::Write, &key) != platform::err::Success) continue;
-        if (reg::deleteKey(key, parts[n - 1]) == platform::err::Success) ++deleted;
-        reg::closeKey(key);
+        platform::ErrorCode code = reg::openKey(root, parent, reg::access::Write, &key);
+        if (code == platform::err::Success) {
+            code = reg::deleteKey(key, parts[n - 1]);
+            reg::closeKey(key);
+        }
+        if (code == platform::err::Success)
+            ++deleted;
+        else if (failure && code != platform::err::FileNotFound)
+            *failure = code;
     }
     return deleted;
 }

@@ -102,7 +102,9 @@ struct WinRegistryOperations {
 
     // The number of key levels created; 0 when the key existed, the place is
     // unknown or creation failed (the levels this call made are removed).
-    static int createKey(const char* place, const char* path);
+    // *failure (may be null) receives the system's code when the key could
+    // not be made.
+    static int createKey(const char* place, const char* path, std::uint32_t* failure = nullptr);
     // The value a write replaced; `existed` false when there was none.
     struct OldValue {
         bool existed = false;
@@ -127,8 +129,10 @@ struct WinRegistryOperations {
     // The deletions the uninstallation runs (registry_operations.cpp).
     // Deletes the last `levels` components of the key path, deepest first,
     // each only when it has no sub-keys; returns how many were deleted; -1
-    // for a missing argument or levels 0 or less.
-    static int deleteKey(const char* place, const char* path, int levels);
+    // for a missing argument or levels 0 or less. *failure (may be null)
+    // receives the system's code of the last deletion that failed, 0 when
+    // none did.
+    static int deleteKey(const char* place, const char* path, int levels, std::uint32_t* failure = nullptr);
     // Deletes a value (an empty name: the key's default value): 0, the
     // system's code, or -1 for a missing argument or an unknown place.
     static int deleteValue(const char* place, const char* path, const char* name);

@@ -70,7 +70,7 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 
 }  // namespace
 
-int WinRegistryOperations::createKey(const char* place, const char* path) {
+int WinRegistryOperations::createKey(const char* place, const char* path, std::uint32_t* failure) {
     Root root{};
     std::string clean;
     if (!place || !path || !rootOf(place, &root) || !normalisedPath(path, &clean)) return 0;
@@ -80,7 +80,10 @@ int WinRegistryOperations::createKey(const char* place, const char* path) {
         closeKey(key);
         return 0;
     }
-    if (e != err::FileNotFound) return 0;
+    if (e != err::FileNotFound) {
+        if (failure) *failure = e;
+        return 0;
+    }
     std::vector<std::string> parts = components(clean);
     KeyHandle* parent = rootKey(root);
     int created = 0;
@@ -88,7 +91,10 @@ int WinRegistryOperations::createKey(const char* place, const char* path) {
     for (; level < parts.size(); ++level) {
         KeyHandle* child = nullptr;
         bool isNew = false;
-        if (platform::registry::createKey(parent, parts[level], access::Write, &child, &isNew)) break;
+        if (const ErrorCode made = platform::registry::createKey(parent, parts[level], access::Write, &child, &isNew)) {
+            if (failure) *failure = made;
+            break;
+        }
         if (isNew) ++created;
         closeKey(parent);
         parent = child;
@@ -137,9 +143,11 @@ int WinRegistryOperations::setValue(const char* place, const char* path, const c
     }
     ErrorCode e = openKey(rootKey(root), clean, access::Write | access::QueryValue, &key);
     if (e == err::FileNotFound) {
-        int made = createKey(place, clean.c_str());
+        std::uint32_t refused = 0;
+        int made = createKey(place, clean.c_str(), &refused);
         if (keysCreated) *keysCreated = made;
-        e = openKey(rootKey(root), clean, access::Write | access::QueryValue, &key);
+        // A key that could not be made is why the value is not written.
+        e = refused ? ErrorCode(refused) : openKey(rootKey(root), clean, access::Write | access::QueryValue, &key);
     }
     if (e) return static_cast<int>(e);
 

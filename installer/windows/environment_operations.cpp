@@ -272,20 +272,6 @@ ErrorCode undoEnvironmentAdd(const EnvKey& place, const std::string& variable, s
 
 }  // namespace
 
-std::string systemReason(std::uint32_t code) {
-    if (code == err::Success) return "";
-    std::string message = platform::win32ErrorMessage(code);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' '))
-        message.pop_back();
-    return message + " (" + std::to_string(code) + ")";
-}
-
-std::string withReason(const std::string& line, std::uint32_t code) {
-    const std::string reason = systemReason(code);
-    return reason.empty() ? line : line + ": " + reason;
-}
-
 void SystemOperations::detail(InstallerUI* ui, bool ok, const std::string& line) {
     if (!ui) return;
     if (!ok && errors) errors->add(line.c_str());
@@ -305,6 +291,7 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
         const std::string line =
             e == err::Success ? "Removed " + cut(name, 511) : withReason("FAILED to remove " + cut(name, 511), e);
         if (ui) ui->addDetail(line.c_str(), false);
+        if (e != err::Success && failure) *failure = systemReason(e);
         return e == err::Success;
     }
     if (type < 1 || type > 3) {

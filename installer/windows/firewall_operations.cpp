@@ -22,6 +22,14 @@ namespace err = platform::err;
 
 namespace {
 
+// A failure of the rule store itself: the system's code goes with it, so
+// that the failure line can say why.
+class StoreFailure : public GenericError {
+public:
+    StoreFailure(ErrorCode failed, const std::string& text) : GenericError("%s", text.c_str()), code(failed) {}
+    ErrorCode code;
+};
+
 // One call's access to the firewall: made with the service checked, so a
 // stopped service is found before anything changes.
 class FirewallOperations {
@@ -37,20 +45,22 @@ public:
         fw::ApplicationRule rule;
         ErrorCode e = fw::findApplication(path, &rule);
         if (e == err::FileNotFound) return false;
-        if (e) throw GenericError("Getting Authorized Applications failed! Error(%d)", static_cast<int>(e));
+        if (e)
+            throw StoreFailure(e, "Getting Authorized Applications failed! Error(" + std::to_string(e.value()) + ")");
         return rule.enabled;
     }
 
     void addApplication(const char* path, const char* name) {
         if (!path || !name) throw GenericError("Invalid input arguments - FirewallOperations::addApplication()");
         if (appIsEnabled(path)) return;
-        if (fw::addApplication({path, name, true})) throw GenericError("Adding the application %s failed!", name);
+        const ErrorCode e = fw::addApplication({path, name, true});
+        if (e) throw StoreFailure(e, std::string("Adding the application ") + name + " failed!");
     }
 
     void removeApplication(const char* path) {
         if (!path) throw GenericError("Invalid input arguments - FirewallOperations::removeApplication()");
         const ErrorCode e = fw::removeApplication(path);
-        if (e && e != err::FileNotFound) throw GenericError("Removing application %s", path);
+        if (e && e != err::FileNotFound) throw StoreFailure(e, std::string("Removing application ") + path);
     }
 
     void addPort(int port, int bits, const char* name) {
@@ -60,14 +70,17 @@ public:
         ErrorCode e = fw::findPort(port, protocol, &existing);
         if (e == err::Success && existing.enabled) return;
         if (e && e != err::FileNotFound)
-            throw GenericError("Getting Globally opened ports failed! Error(%d)", static_cast<int>(e));
+            throw StoreFailure(e, "Getting Globally opened ports failed! Error(" + std::to_string(e.value()) + ")");
         if ((e = fw::addPort({port, protocol, name, true})))
-            throw GenericError("Adding the port %d failed! Error(%d)", port, static_cast<int>(e));
+            throw StoreFailure(
+                e, "Adding the port " + std::to_string(port) + " failed! Error(" + std::to_string(e.value()) + ")");
     }
 
     void removePort(int port, int bits) {
         const ErrorCode e = fw::removePort(port, toNetFwProtocol(bits));
-        if (e && e != err::FileNotFound) throw GenericError("Removing port %d! Error (%d)", port, static_cast<int>(e));
+        if (e && e != err::FileNotFound)
+            throw StoreFailure(e,
+                               "Removing port " + std::to_string(port) + "! Error (" + std::to_string(e.value()) + ")");
     }
 
     static int toNetFwProtocol(int bits) {
@@ -82,16 +95,24 @@ public:
 
 namespace {
 
+// Runs one operation: 0 done, 1 a warning (the service is off), 2 an
+// error, whose reason goes to *failure (may be null): the system's for a
+// failure of the store, else the text of the refusal.
 template <typename Body>
-int guarded(PConsole* log, const char* what, Body body) {
+int guarded(PConsole* log, std::string* failure, const char* what, Body body) {
     try {
         body();
         return 0;
     } catch (const NonFatalError& e) {
         if (log) log->Printf("WARNING: (Firewall %s) %s", what, e.message());
         return 1;
+    } catch (const StoreFailure& e) {
+        if (log) log->Printf("ERROR: (Firewall %s) %s", what, e.message());
+        if (failure) *failure = systemReason(uint32_t(e.code));
+        return 2;
     } catch (const GenericError& e) {
         if (log) log->Printf("ERROR: (Firewall %s) %s", what, e.message());
+        if (failure) *failure = e.message();
         return 2;
     }
 }
@@ -101,7 +122,7 @@ int guarded(PConsole* log, const char* what, Body body) {
 int SystemOperations::addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed) {
     if (!imagePath || !ruleName) return 2;
     if (existed) *existed = false;
-    return guarded(log, "App", [&] {
+    return guarded(log, failure, "App", [&] {
         FirewallOperations ops;
         if (existed) *existed = fw::findApplication(imagePath, nullptr) == err::Success;
         ops.addApplication(imagePath, ruleName);
@@ -110,7 +131,7 @@ int SystemOperations::addFirewallApplication(const char* imagePath, const char* 
 
 int SystemOperations::removeFirewallApplication(const char* imagePath) {
     if (!imagePath) return 2;
-    return guarded(log, "App", [&] {
+    return guarded(log, failure, "App", [&] {
         FirewallOperations ops;
         ops.removeApplication(imagePath);
     });
@@ -121,7 +142,7 @@ int SystemOperations::addFirewallPort(const FirewallPortRule& rule, bool* existe
     char name[sizeof rule.name + 1];
     std::memcpy(name, rule.name, sizeof rule.name);
     name[sizeof rule.name] = 0;
-    return guarded(log, "Port", [&] {
+    return guarded(log, failure, "Port", [&] {
         FirewallOperations ops;
         if (!(rule.protocols & 3)) FirewallOperations::toNetFwProtocol(0);  // throws: no protocol
         const bool both = (rule.protocols & 3) == 3;
@@ -138,7 +159,7 @@ int SystemOperations::addFirewallPort(const FirewallPortRule& rule, bool* existe
 int SystemOperations::removeFirewallPort(const char* entry) {
     if (!entry) return 2;
     int selected = 0;
-    int result = guarded(log, "Port", [&] {
+    int result = guarded(log, failure, "Port", [&] {
         const char* tab = std::strchr(entry, '\t');
         const char* tab2 = tab ? std::strchr(tab + 1, '\t') : nullptr;
         if (!tab || !tab2 || tab2 == tab + 1 || !tab2[1])
@@ -166,6 +187,9 @@ int SystemOperations::removeFirewallPort(const char* entry) {
         if (tcp) ops.removePort(port, 1);
         if (udp) ops.removePort(port, 2);
     });
-    if (result == 0 && !selected) return 2;
+    if (result == 0 && !selected) {
+        if (failure) *failure = "the record names no protocol";
+        return 2;
+    }
     return result;
 }

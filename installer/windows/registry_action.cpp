@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/log_console.h"
 #include "common/paths.h"
 #include "common/xml_document.h"
@@ -108,7 +109,10 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                     // The keys made for a value that was then not written
                     // are recorded nowhere: they go again at once.
                     if (keysCreated > 0) WinRegistryOperations::deleteKey(place, path.c_str(), keysCreated);
-                    context.failedWrites.push_back(std::string(place) + "\\" + path + "\\" + value);
+                    context.failedWrites.push_back(
+                        withReasonText(std::string(place) + "\\" + path + "\\" + value,
+                                       rc > 0 ? systemReason(uint32_t(rc))
+                                              : "the root key is unknown or the change was not recorded"));
                 }
                 if (!failed && recordIt && !recorded) {
                     if (keysCreated > 0)

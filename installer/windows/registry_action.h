@@ -31,7 +31,7 @@ struct RegistryActionContext {
     PConsole* log = nullptr;
     int debugLevel = 0;
     // Out: the values (place, key path and value name joined by '\\') that
-    // an AddValue child failed to write.
+    // an AddValue child failed to write, each followed by ": " and why.
     std::vector<std::string> failedWrites;
 };
 

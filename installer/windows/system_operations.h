@@ -21,6 +21,7 @@
 
 #include "common/containers.h"
 #include "common/error.h"
+#include "common/failure_reason.h"
 #include "common/strings.h"
 
 class ErrorList;
@@ -45,13 +46,6 @@ struct IniCreations {
     std::set<std::string> keys;
 };
 
-// Why a change failed, as the person reading the detail list needs it: the
-// system's message and code ("Access was denied (5)"); empty for Success.
-std::string systemReason(std::uint32_t code);
-// The detail line of a failed change with that reason after ": ", or the
-// line alone when the system gave none.
-std::string withReason(const std::string& line, std::uint32_t code);
-
 // The registration key below the machine's or the user's root.
 inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr const char* kMakerPublisher = "Norda Software Ltd";
@@ -69,6 +63,10 @@ public:
     int graphical = 1;     // 0: a console run
     ErrorList* errors = nullptr;
     PConsole* log = nullptr;
+    // Receives why the firewall operations, the removal of a registration
+    // or of an environment variable failed (may be null): what the caller's
+    // "FAILED to ..." line ends with.
+    std::string* failure = nullptr;
     TextGetter fullname, version, website, installLogFile, uninstallCmd;
     // Told the undo entry of an environment, INI or shortcut change once it
     // is known and before anything is changed (optional): the action log

@@ -171,8 +171,10 @@ int SystemOperations::countMakerInstallations() {
 bool SystemOperations::unregisterApplication(const char* name) {
     if (!name) return false;
     OpenKey uninstall;
-    if (openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::Write, &uninstall.key)) return false;
-    return deleteKey(uninstall.key, name) == err::Success;
+    ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::Write, &uninstall.key);
+    if (e == err::Success) e = deleteKey(uninstall.key, name);
+    if (e != err::Success && failure) *failure = systemReason(e);
+    return e == err::Success;
 }
 
 bool SystemOperations::getApplicationActionLog(const char* name, char* buffer, int size) {

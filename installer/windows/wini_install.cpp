@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
@@ -44,6 +45,9 @@ constexpr ActionStep kActionSteps[] = {
     {16, "Updating firewall rules", "Updating Firewall"},
     {32, "Performing additional installations", "Running additional installations"},
 };
+
+// Why isChangeablePath refused a path the run would write.
+constexpr const char* kRefusedPath = "it is not a full path, holds an unexpanded variable or is the root";
 
 }  // namespace
 
@@ -105,8 +109,8 @@ int Wini::install(InstallerUI* ui) {
     // Nothing is changed unless every change can be journalled: without the
     // action log the installation could neither be rolled back after a
     // crash nor uninstalled.
-    auto refuse = [&](const char* listed) {
-        if (errorList) errorList->add(listed);
+    auto refuse = [&](const std::string& listed) {
+        if (errorList) errorList->add(listed.c_str());
         setControlVariable(InstallErrorRole, "1");
         if (ui) ui->setStatus("There were errors during the installation.");
         if (errorList) errorList->show(ui, "Encountered errors during installation:");
@@ -114,15 +118,15 @@ int Wini::install(InstallerUI* ui) {
     };
     if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) {
         log("ERROR: The description names no action log; the installation cannot be uninstalled");
-        return refuse("FAILED to save the action log");
+        return refuse("FAILED to save the action log: the description names no action log file");
     }
     if (!isChangeablePath(logPath)) {
         log("ERROR: Refusing to write the action log at \"%s\"", logPath);
-        return refuse("FAILED to save the action log");
+        return refuse(std::string("FAILED to save the action log ") + logPath + ": " + kRefusedPath);
     }
     if (backupPath[0] && !isChangeablePath(backupPath)) {
         log("ERROR: Refusing to write the backup file at \"%s\"", backupPath);
-        return refuse("FAILED to save the backup file");
+        return refuse(std::string("FAILED to save the backup file ") + backupPath + ": " + kRefusedPath);
     }
 
     // Before the journal is made: the previous installation's removal
@@ -213,17 +217,21 @@ int Wini::install(InstallerUI* ui) {
         // The protected copy first, then the installed journal: a run
         // killed at any point leaves a protected copy that holds at least
         // what the installed one does, and it follows every record.
-        const bool keptHead = keepProtectedLog(logText) && followProtectedLog();
+        std::string why;
+        const bool keptHead = keepProtectedLog(logText, &why) && followProtectedLog(&why);
         // The records go through the file this run put at the name, never
         // through whatever is at the name by the time it is opened again.
         PlacedFile journal;
         ErrorChain opened;
         platform::FileHandle placed = platform::kInvalidFile;
-        const bool headWritten = keptHead && journal.create(logPath) == platform::err::Success &&
-                                 journal.write(logText) == platform::err::Success &&
-                                 journal.commit(0600, &placed) == platform::err::Success;
+        platform::ErrorCode head = platform::err::Success;
+        if (keptHead && (head = journal.create(logPath)) == platform::err::Success &&
+            (head = journal.write(logText)) == platform::err::Success)
+            head = journal.commit(0600, &placed);
+        const bool headWritten = keptHead && head == platform::err::Success;
         if (headWritten) installedLog.hold(logPath, placed);
         if (!headWritten || openActionLogForAppending(opened, actionLogWriter, logPath, &installedLog)) {
+            if (keptHead) why = headWritten ? failureReason(opened) : systemReason(head);
             if (keptHead) log("ERROR: Could not save the action log at %s", logPath);
             stopFollowingProtectedLog();
             protected_copy::forget(registration, protected_copy::Kind::Log);
@@ -239,8 +247,9 @@ int Wini::install(InstallerUI* ui) {
                 removeDirectories(record, &none, nullptr, nullptr);
             }
             if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
-            return refuse(keptHead ? "FAILED to save the action log"
-                                   : "FAILED to keep the protected copy of the action log");
+            return refuse(withReasonText(keptHead ? std::string("FAILED to save the action log ") + logPath
+                                                  : std::string("FAILED to keep the protected copy of the action log"),
+                                         why));
         }
     }
     if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
@@ -312,16 +321,20 @@ int Wini::install(InstallerUI* ui) {
     stopFollowingProtectedLog();
     const bool backupFailed = backup.failed;
     backup.close();
+    const std::string backupFailure = backup.failure;
     // A log the file did not take whole is written again from memory (still
     // marked in progress): a failure to save it fails the run.
     if (actionLogWriter.writeFailed) {
         log("WARNING: The action log could not be written whole (%s); saving it from memory", logPath);
         PlacedFile again;
         platform::FileHandle placed = platform::kInvalidFile;
-        if (again.create(logPath) != platform::err::Success || again.write(logText) != platform::err::Success ||
-            again.commit(0600, &placed) != platform::err::Success) {
+        platform::ErrorCode saved = again.create(logPath);
+        if (saved == platform::err::Success) saved = again.write(logText);
+        if (saved == platform::err::Success) saved = again.commit(0600, &placed);
+        if (saved != platform::err::Success) {
             log("ERROR: Could not save the action log at %s", logPath);
-            if (errorList) errorList->add("FAILED to save the action log");
+            if (errorList)
+                errorList->add(withReason(std::string("FAILED to save the action log ") + logPath, saved).c_str());
             result = -1;
         } else {
             installedLog.hold(logPath, placed);
@@ -331,13 +344,16 @@ int Wini::install(InstallerUI* ui) {
     // wrote it. Without it, an installation in a folder others can write
     // could not be undone by what root wrote: the run fails, and no older
     // copy is left to stand for this run's log.
-    if (!keepProtectedLog(logText)) {
+    std::string why;
+    if (!keepProtectedLog(logText, &why)) {
         protected_copy::forget(registrationName(), protected_copy::Kind::Log);
         result = -1;
-        if (errorList) errorList->add("FAILED to keep the protected copy of the action log");
+        if (errorList)
+            errorList->add(withReasonText("FAILED to keep the protected copy of the action log", why).c_str());
     }
     if (backupFailed) {
-        if (errorList) errorList->add("FAILED to keep the backups of replaced files");
+        if (errorList)
+            errorList->add(withReasonText("FAILED to keep the backups of replaced files", backupFailure).c_str());
         result = -1;
     }
     keepProtectedFiles(backupProtected ? nullptr : backupTemporary.c_str(), backupPath, savedDescription, result);
@@ -346,21 +362,26 @@ int Wini::install(InstallerUI* ui) {
         // is copied from it (the log's mark names the unfinished name until
         // the rename, and a recovery reads the protected copy after it).
         const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Backup);
-        if (platform::replaceFileByRename(backupTemporary.c_str(), kept.c_str()) != platform::err::Success) {
+        platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), kept.c_str());
+        if (code != platform::err::Success) {
             log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
-            if (errorList) errorList->add("FAILED to keep the protected copy of the backup file");
+            if (errorList)
+                errorList->add(withReason("FAILED to keep the protected copy of the backup file", code).c_str());
             result = -1;
-        } else if (copyIntoPlace(kept.c_str(), backupPath, 0600) != platform::err::Success) {
+        } else if ((code = copyIntoPlace(kept.c_str(), backupPath, 0600)) != platform::err::Success) {
             log("ERROR: Could not save the backup file at %s", backupPath);
-            if (errorList) errorList->add("FAILED to save the backup file");
+            if (errorList)
+                errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
             result = -1;
         }
     } else if (backupPath[0] && !backupTemporary.empty()) {
-        if (platform::replaceFileByRename(backupTemporary.c_str(), backupPath) != platform::err::Success) {
+        const platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), backupPath);
+        if (code != platform::err::Success) {
             // The log's mark still names the unfinished name: a rollback or
             // an uninstallation reads the backup there.
             log("ERROR: Could not save the backup file at %s", backupPath);
-            if (errorList) errorList->add("FAILED to save the backup file");
+            if (errorList)
+                errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
             result = -1;
         }
     } else if (!backupTemporary.empty()) {
@@ -403,7 +424,8 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
         RefString reason = win32ErrorText(uint32_t(code));
         log("ERROR: Could not keep the protected copy of the %s of \"%s\": %s", what, registration.c_str(),
             reason.c_str() ? reason.c_str() : "unknown error");
-        if (errorList) errorList->add((std::string("FAILED to keep the protected copy of the ") + what).c_str());
+        if (errorList)
+            errorList->add(withReason(std::string("FAILED to keep the protected copy of the ") + what, code).c_str());
         result = -1;
     };
     // The backup as this run wrote it beside its final path (a file of

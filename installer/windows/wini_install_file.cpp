@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/md5.h"
 #include "common/paths.h"
@@ -29,24 +30,6 @@
 #include "platform/safe_path.h"
 
 namespace {
-
-// Why a step failed, as the person reading the detail list needs it: the
-// system's message and code for the first record of the chain that carries
-// a system error code ("Access was denied (5)"), else the newest record's
-// own text.
-std::string failureReason(const ErrorChain& chain) {
-    for (const ErrorRecord* record = chain.newest(); record; record = record->cause) {
-        if (record->code <= 0) continue;
-        std::string message = platform::win32ErrorMessage(uint32_t(record->code));
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
-                                    message.back() == ' '))
-            message.pop_back();
-        return message + " (" + std::to_string(record->code) + ")";
-    }
-    std::string text = chain.newest() ? chain.newest()->text : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
 
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
@@ -307,19 +290,24 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         ErrorChain backupError;
         std::string line;
         if (backup.failed || backup.mode != 2) {
-            newError(backupError, "BackupFile::addFile", -1, "There is a previous error");
+            // Why the backup file failed before: the reason of this file's line.
+            newError(backupError, "BackupFile::addFile", -1, "%s",
+                     backup.failure.empty() ? "There is a previous error"
+                                            : ("the backup file could not be written: " + backup.failure).c_str());
         } else if (!backup.addFile(backupError, path.c_str(), kPathSize, checksum, true)) {
             // On disk before the file is replaced.
             ErrorChain synced;
             if (backup.Flush(synced)) {
-                newError(backupError, "BackupFile::addFile", -1, "The backup could not be synced");
+                newError(backupError, "BackupFile::addFile", -1, "The backup could not be synced: %s",
+                         failureReason(synced).c_str());
                 backup.failed = true;
             }
         }
         if (backupError) {
-            const RefString text = backupError.toString();
             char buffer[kPathSize + 600];
-            formatBounded(buffer, sizeof buffer, "FAILED to back up %s: %s", path.c_str(), text.c_str());
+            if (backup.failure.empty()) backup.failure = failureReason(backupError);
+            formatBounded(buffer, sizeof buffer, "FAILED to back up %s: %s", path.c_str(),
+                          failureReason(backupError).c_str());
             line = buffer;
             if (errorList) errorList->add(line.c_str());
             failed = true;

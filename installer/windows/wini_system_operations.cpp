@@ -12,6 +12,7 @@ SystemOperations Wini::systemOperations() {
     ops.graphical = graphicalOption;
     ops.errors = errorList;
     ops.log = logConsole;
+    ops.failure = &systemFailure;
     ops.iniCreations = &iniCreations;
     ops.fullname = [this](char* buffer, int size) { return getFullname(buffer, size); };
     ops.version = [this](char* buffer, int size) { return getVersion(buffer, size); };
@@ -106,6 +107,7 @@ int Wini::addFirewallPort(const char* portRule) {
     const char* tab2 = tab ? std::strchr(tab + 1, '\t') : nullptr;
     if (!tab || !tab2 || !tab2[1]) {
         log("ERROR: (Firewall Port) Invalid firewall port rule: \"%s\"", portRule);
+        systemFailure = "the rule names no port, protocol or name";
         return 2;
     }
     FirewallPortRule rule;

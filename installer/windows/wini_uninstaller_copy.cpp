@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/md5.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/protected_copy.h"
@@ -71,7 +72,11 @@ bool Wini::keepUninstallerCopy(InstallerUI* ui) {
             "than root",
             uninstallerPath.c_str(), reason.c_str() ? reason.c_str() : "unknown error", changeable.c_str());
         protected_copy::forget(registration, protected_copy::Kind::Uninstaller);
-        if (errorList) errorList->add("FAILED to keep the protected copy of the uninstaller");
+        if (errorList)
+            errorList->add(withReasonText("FAILED to keep the protected copy of the uninstaller",
+                                          registration.empty() ? "the product has no full name to keep it under"
+                                                               : systemReason(code))
+                               .c_str());
         return false;
     }
     const std::string text = "The uninstall command starts the copy of the uninstaller kept at " +

@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "installer/core/backup_file.h"
 #include "log_test_support.h"
 #include "recording_ui.h"
@@ -289,7 +290,9 @@ TEST_F(BackupFileTest, RestoreThatCannotWriteIsAFailure) {
     EXPECT_EQ(reader.restore(nullptr, &ui), 0);
     EXPECT_EQ(reader.restoreFailures, 1);
     ASSERT_EQ(ui.journal->details.size(), 1u);
-    EXPECT_EQ(ui.journal->details[0], "FAILED to restore " + at("dir/file"));
+    EXPECT_EQ(ui.journal->details[0],
+              "FAILED to restore " + at("dir/file") + ": " + systemReason(platform::err::PathNotFound));
+    EXPECT_EQ(reader.firstFailure, systemReason(platform::err::PathNotFound));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "common/failure_reason.h"
 #include "installer/core/cleanup_log.h"
+#include "platform/fault_injection.h"
 #include "log_test_support.h"
 #include "recording_installer.h"
 #include "recording_ui.h"
@@ -79,9 +81,52 @@ public:
     bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
                                 int flags) override {
         RecordingInstaller::applyEnvironmentChange(variable, value, type, entry, ui, flags);
-        return std::string(variable) != "STUBBORN";
+        if (std::string(variable) != "STUBBORN") return true;
+        // What the platform's installer says of a removal the store refused.
+        systemFailure = systemReason(platform::err::AccessDenied);
+        return false;
     }
 };
+
+// Each failure of the cleanup says why, in the system's words: a file or
+// folder that could not go (the Nth deletion failed, or the folder holds a
+// file), the cleanup log itself, a variable the store kept.
+TEST_F(CleanupLogTest, EachFailureLineSaysWhy) {
+    const std::string denied = ": " + systemReason(platform::err::AccessDenied);
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::int64_t failDeletion;  // 0: none
+        std::string line;
+    } cases[] = {
+        {"a file", "FILE\t" + at("f1") + "\n", 2, "FAILED to delete " + at("f1") + denied},
+        {"the cleanup log", "FILE\t" + at("gone") + "\n", 1, "FAILED to remove cleanup log " + logPath() + denied},
+        {"a folder holding a file", "DIR\t" + at("full") + "\n", 0,
+         "FAILED to remove " + at("full") + ": " + systemReason(platform::err::DirNotEmpty)},
+        {"a folder", "DIR\t" + at("d") + "\n", 2, "FAILED to remove " + at("d") + denied},
+        {"a variable", "ENV\tSTUBBORN\n", 0, "FAILED to remove STUBBORN" + denied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(at("f1"), "1");
+        std::filesystem::create_directories(at("d"));
+        std::filesystem::create_directories(at("full"));
+        writeBytes(at("full/user"), "u");
+        CleanupInstaller installer;
+        installer.cleanupLog.setPath(logPath().c_str());
+        writeBytes(logPath(), c.entries);
+        RecordingUI ui;
+        {
+            platform::faults::ScopedFault fault(platform::faults::FileDelete, c.failDeletion,
+                                                platform::err::AccessDenied);
+            EXPECT_NE(installer.processCleanupLog(&ui), 0);
+        }
+        ASSERT_EQ(installer.errorList->count(), 1);
+        EXPECT_EQ(std::string(installer.errorList->at(0)), c.line);
+        const auto& d = ui.journal->details;
+        EXPECT_NE(std::find(d.begin(), d.end(), c.line), d.end()) << "the detail line is the same";
+    }
+}
 
 TEST_F(CleanupLogTest, CleanupRemovesWhatItCanAndKeepsTheRest) {
     writeBytes(at("f1"), "1");

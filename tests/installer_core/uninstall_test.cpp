@@ -362,7 +362,7 @@ TEST_F(UninstallTest, LogWithoutVariableSectionAndMalformedRecords) {
     EXPECT_EQ(installer.uninstall(&ui, nullptr), -1);
     EXPECT_EQ(installer.uninstallCounts.unreadable, 4);
     EXPECT_EQ(installer.uninstallCounts.total(), 4);
-    EXPECT_TRUE(hasDetail("FAILED to read 4 records of the action log"));
+    EXPECT_TRUE(hasDetail("FAILED to read 4 records of the action log: they are damaged or of an unknown kind"));
     EXPECT_TRUE(statusIs("There were errors during the uninstall."));
     EXPECT_FALSE(exists(at("gone")));
     EXPECT_TRUE(installer.console.contains("WARNING: (Dev) Wrong number of tokens in the install.log for REGKEY"));
@@ -404,7 +404,7 @@ TEST_F(UninstallTest, DamagedRecordsAreCountedAndTheRunFails) {
     EXPECT_EQ(installer.uninstallCounts.unreadable, 3);
     EXPECT_FALSE(exists(at("gone")));
     EXPECT_TRUE(exists(at("kept")));
-    EXPECT_TRUE(hasDetail("FAILED to read 3 records of the action log"));
+    EXPECT_TRUE(hasDetail("FAILED to read 3 records of the action log: they are damaged or of an unknown kind"));
     EXPECT_TRUE(installer.console.contains("ERROR: Uninstall: 3 records of the action log could not be read"));
     EXPECT_FALSE(statusIs("The uninstall was successful."));
 }

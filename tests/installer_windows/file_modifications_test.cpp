@@ -55,7 +55,9 @@ TEST(FileModifications, ApplyAndUndoTable) {
         EXPECT_EQ(wini.applyFileModification(target.c_str(), source.c_str(), 1, entry, sizeof entry, &ui), c.ok);
         EXPECT_EQ(readText(target), applied);
         ASSERT_FALSE(ui.journal->details.empty());
-        EXPECT_EQ(ui.journal->details.back(), c.detail + target);
+        // A failure says why: each failing case here has a bad source.
+        EXPECT_EQ(ui.journal->details.back(),
+                  c.detail + target + (c.ok ? "" : ": the modification source cannot be read or is malformed"));
         EXPECT_EQ(wini.getErrorList()->count(), c.ok ? 0 : 1);
         if (!c.ok) {
             EXPECT_STREQ(entry, "");

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/failure_reason.h"
 #include "installer/core/destructive_paths.h"
 #include "tests/installer_windows/install_run_support.h"
 
@@ -156,7 +157,9 @@ TEST_F(HostileFolders, UninstallAndBackupRestoreNeverActThroughALinkedFolder) {
     expectVictimUntouched();
     std::string details;
     for (const std::string& d : ui.journal->details) details += d + "\n";
-    EXPECT_TRUE(hasDetail(ui, "FAILED to restore " + at("app/user/etc/conf.txt"))) << details << log;
+    EXPECT_TRUE(hasDetail(ui, "FAILED to restore " + at("app/user/etc/conf.txt") + ": " +
+                                  systemReason(platform::err::StoppedOnLink)))
+        << details << log;
 }
 
 // A link at the name of a BackupExisting file: nothing is backed up (the

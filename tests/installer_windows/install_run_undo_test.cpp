@@ -135,7 +135,8 @@ TEST_F(InstallRunTest, AShortcutWithAnUnexpandedVariableIsRefused) {
     EXPECT_TRUE(fs::is_empty(at("work"))) << "nothing relative to the working folder";
     EXPECT_TRUE(wini.console.contains("ERROR: Refusing to create the shortcut \"[NEVER_SET]/menu/App.lnk\""))
         << logText(wini);
-    EXPECT_TRUE(hasDetail(ui, "FAILED to create shortcut [NEVER_SET]/menu/App.lnk"));
+    EXPECT_TRUE(
+        hasDetail(ui, "FAILED to create shortcut [NEVER_SET]/menu/App.lnk: the path holds an unexpanded variable"));
     EXPECT_FALSE(fs::exists(at("menu/[NEVER_SET].desktop")));
     EXPECT_TRUE(fs::exists(at("menu/Good.desktop")));
 }

@@ -23,6 +23,7 @@
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/page_elements.h"
+#include "installer/ui/gui/toolkit_mnemonics.h"
 #include "installer/ui/gui/wx_gui.h"
 
 namespace {
@@ -103,6 +104,7 @@ MainFrame::MainFrame(WxGUI& ui, const wxString& title, const wxSize& clientSize,
     }
     loadIcon();
     loadTaskIcons();
+    keepToolkitMnemonicsHidden(this);
     const bool themed = installer_ && installer_->isColourThemeEnabled();
     if (themed) {
         const Colour background = installer_->getThemeColour(0);

@@ -15,6 +15,7 @@
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/drawn_buttons.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/toolkit_mnemonics.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
 
@@ -254,6 +255,9 @@ void MainFrame::onAltTimer(wxTimerEvent&) {
 void MainFrame::showMnemonics(bool shown) {
     if (altPressed == shown) return;
     altPressed = shown;
+    // The toolkit's own check boxes and radio buttons underline theirs
+    // with the drawn buttons, in the same kind of line.
+    for (wxWindow* child : panel_->GetChildren()) underlineToolkitMnemonic(child, shown);
     ButtonEntry* entry = findButton(defaultButtonId);
     wxWindow* window = entry ? entry->window.get() : nullptr;
     if (!window) return;

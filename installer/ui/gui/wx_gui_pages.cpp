@@ -27,6 +27,7 @@
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/progress_bar_interface.h"
+#include "installer/ui/gui/toolkit_mnemonics.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/window_caption.h"
 #include "installer/ui/gui/wx_gui.h"
@@ -490,6 +491,10 @@ void leavePage(MainFrame& frame, const Fields& fields, const Table<DialogField*>
     dropFieldBindingsExcept(frame, staying);
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
     frame.focusWindow = nullptr;
+    // The toolkit's labels that stay (a sub-dialog's dialog) go back to
+    // no underline with the Alt state.
+    if (frame.altPressed && frame.panel())
+        for (wxWindow* child : frame.panel()->GetChildren()) underlineToolkitMnemonic(child, false);
     frame.altPressed = false;
     frame.textInputFocused = false;
     frame.defaultButtonId = kFirstButtonId;

@@ -225,6 +225,14 @@ public:
         input_.Char(code, modifiers);
         std::this_thread::sleep_for(300ms);
     }
+    // Presses or lets go of a key, as a person holds one down.
+    void hold(int code, bool down) {
+        if (down)
+            input_.KeyDown(code);
+        else
+            input_.KeyUp(code);
+        std::this_thread::sleep_for(300ms);
+    }
     // Clicks at a point of the page given in the description's units.
     void click(int x, int y) {
         input_.MouseMove(origin_ + wxPoint(int(x * scale_), int(y * scale_)));

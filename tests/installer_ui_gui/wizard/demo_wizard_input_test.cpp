@@ -254,3 +254,96 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     EXPECT_EQ(registeredUninstallCommand(run_->machine), "") << "the failed installation was registered";
     EXPECT_TRUE(fs::is_regular_file(blocked));
 }
+
+namespace {
+
+// What Alt adds to a control: the pixels that change, the rows they take
+// and how much of each pixel the line covers (0 none, 1 all: the share of
+// the text's colour over the background it had).
+struct Underline {
+    int pixels = 0;
+    std::vector<int> rows;
+    std::vector<double> cover;
+};
+
+Underline underlineOf(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int width,
+                      uint32_t text) {
+    Underline line;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        ++line.pixels;
+        const int row = int(i) / width;
+        if (std::find(line.rows.begin(), line.rows.end(), row) == line.rows.end()) line.rows.push_back(row);
+        double share = 0;
+        for (int shift : {0, 8, 16}) {
+            const int was = int((before[i] >> shift) & 0xFF), now = int((after[i] >> shift) & 0xFF),
+                      ink = int((text >> shift) & 0xFF);
+            share += was == ink ? 1.0 : double(was - now) / double(was - ink);
+        }
+        line.cover.push_back(share / 3);
+    }
+    return line;
+}
+
+std::string describe(const Underline& line) {
+    std::ostringstream out;
+    out << line.pixels << " pixels in rows";
+    for (int row : line.rows) out << " " << row;
+    out << "; covered";
+    for (double share : line.cover) out << " " << int(share * 100) << "%";
+    return out.str();
+}
+
+}  // namespace
+
+// Held Alt underlines the check box's mnemonic as it does the drawn
+// buttons': one line, one pixel row, each pixel covered alike (the
+// toolkit's own underline falls between two rows and shows as a faint
+// grey smear over both).
+TEST_F(DemoWizard, AltUnderlinesTheCheckBoxAsItDoesTheButtons) {
+    WizardRun& run = *run_;
+    Robot& robot = run.robot;
+    ASSERT_TRUE(run.page("Welcome"));
+    ASSERT_TRUE(run.advance([&](int) { robot.key(WXK_RETURN); }, "License"));
+    // The check box with its label, and the Back button, both in the
+    // demo's text colour.
+    constexpr uint32_t kText = 0x1E2A38;
+    const int boxX = 25, boxY = 300, boxW = 300, boxH = 36;
+    const int backX = 640 - 210, backY = 440 - 45, backW = 90, backH = 30;
+    const auto boxBefore = robot.grab(boxX, boxY, boxW, boxH);
+    const auto backBefore = robot.grab(backX, backY, backW, backH);
+    const int boxRow = int(robot.grab(boxX, boxY, boxW, 1).size());
+    const int backRow = int(robot.grab(backX, backY, backW, 1).size());
+    robot.hold(WXK_ALT, true);
+    Underline box, back;
+    waitUntil(
+        [&] {
+            box = underlineOf(boxBefore, robot.grab(boxX, boxY, boxW, boxH), boxRow, kText);
+            back = underlineOf(backBefore, robot.grab(backX, backY, backW, backH), backRow, kText);
+            return box.pixels > 0 && back.pixels > 0;
+        },
+        3s);
+    robot.screenshot("wizard-2-licence-alt");
+    robot.hold(WXK_ALT, false);
+    const std::string both = "check box: " + describe(box) + "\nBack: " + describe(back);
+    ASSERT_GT(back.pixels, 0) << "Alt showed no underline on Back";
+    ASSERT_GT(box.pixels, 0) << "Alt showed no underline on the check box";
+    EXPECT_EQ(back.rows.size(), 1u) << both;
+    EXPECT_EQ(box.rows.size(), back.rows.size()) << both;
+    for (double share : box.cover) EXPECT_NEAR(share, back.cover[0], 0.1) << both;
+    // Once Alt is up both go again.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return robot.grab(boxX, boxY, boxW, boxH) == boxBefore &&
+                   robot.grab(backX, backY, backW, backH) == backBefore;
+        },
+        3s))
+        << "the underlines stayed after Alt was let go";
+    // The letter still ticks the box: Next is enabled by it.
+    EXPECT_TRUE(run.advance(
+        [&](int attempt) {
+            if (attempt == 0) robot.key('A', wxMOD_ALT);
+            robot.key('N', wxMOD_ALT);
+        },
+        "Options"));
+}

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -30,10 +32,15 @@ public:
     int refreshDialog(int dialog, int subDialog, int flags, bool relayout) override {
         ++refreshes;
         lastRefreshFlags = flags;
+        // The window's once-a-second refresh (the element show conditions,
+        // no relayout) may come at any moment: kept apart from the rest.
+        if (flags != 1 || relayout) askedFor.emplace_back(flags, relayout);
         return WxGUI::refreshDialog(dialog, subDialog, flags, relayout);
     }
     int refreshes = 0;
     int lastRefreshFlags = 0;
+    // Every refresh but the once-a-second one: flags and relayout.
+    std::vector<std::pair<int, bool>> askedFor;
 };
 
 class PageWindow : public ::testing::Test {

@@ -123,11 +123,15 @@ TEST_F(WindowEvents, AnActionOnlyButtonRefreshesThePageAndKeepsTheFocus) {
     ASSERT_NE(show, nullptr);
     wxWindow* window = show->window.get();
     EXPECT_FALSE(shown(element(frame->dialogElements, "Extra")->window.get()));
-    ui.refreshes = 0;
+    ui.askedFor.clear();
     clickOn(window);
+    // A busy display delivers the click late: waited for, not assumed.
+    for (int i = 0; i < 100 && value("SHOW") != "1"; ++i) settleInput();
     EXPECT_EQ(value("SHOW"), "1");
-    EXPECT_EQ(ui.refreshes, 1);
-    EXPECT_EQ(ui.lastRefreshFlags, 31);
+    // One refresh of everything, with the relayout; the window's
+    // once-a-second refresh of the element conditions may come besides.
+    const std::vector<std::pair<int, bool>> once = {{31, true}};
+    EXPECT_EQ(ui.askedFor, once);
     EXPECT_TRUE(shown(element(frame->dialogElements, "Extra")->window.get()));
     EXPECT_EQ(dialog(), 0);
     EXPECT_EQ(frame->focusWindow.get(), window);
@@ -135,11 +139,11 @@ TEST_F(WindowEvents, AnActionOnlyButtonRefreshesThePageAndKeepsTheFocus) {
 
 TEST_F(WindowEvents, ABothActionAndShiftButtonRunsItsActionThenMovesOnWithoutARefresh) {
     open(kPages);
-    ui.refreshes = 0;
+    ui.askedFor.clear();
     press(buttonLabelled("C&ustomize")->id);
     EXPECT_EQ(value("CUSTOMIZE"), "1");
     EXPECT_EQ(dialog(), 1);
-    EXPECT_EQ(ui.refreshes, 0);
+    EXPECT_TRUE(ui.askedFor.empty()) << ui.askedFor.size() << " refreshes besides the once-a-second one";
 }
 
 TEST_F(WindowEvents, AltTwiceShowsAndHidesTheMnemonicsOfTheDefaultButton) {
