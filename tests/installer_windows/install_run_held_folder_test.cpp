@@ -121,6 +121,7 @@ TEST_F(HeldFolder, AFolderAboveTheHeldOneSwappedForALinkIsNotWrittenThrough) {
     wini.install(&ui);
     ASSERT_TRUE(swapping.done);
     EXPECT_TRUE(fs::is_empty(at("outside"))) << logText(wini);
+    // The files after the swap went below the folder that was walked to.
     EXPECT_EQ(readText(at("app/d.moved/x/a.txt")), "first");
 }
 
