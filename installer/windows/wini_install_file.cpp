@@ -251,7 +251,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         }
         fileTargets.open(path.c_str(), &target);
     }
-    warnAboutChangeableDestination(ui, folder, made);
+    // Folders made before a making failed are not the deepest levels.
+    warnAboutChangeableDestination(ui, folder, makingFailed ? 0 : made);
     if (ui) ui->setStatus(path.c_str());
 
     // A file whose variables are expanded is small and read whole (the
