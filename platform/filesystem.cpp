@@ -310,6 +310,10 @@ ErrorCode openFolderAt(int dirFd, const char* name, int* out) {
     return fromErrno(e);
 }
 
+}  // namespace
+
+namespace detail {
+
 // A folder made by mkdirat gets exactly `mode`, whatever the umask took
 // away: made root-only, then given its mode through a descriptor of the
 // folder itself, once it is known to be a folder of ours (not a link or
@@ -336,7 +340,9 @@ ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out) {
     return err::Success;
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::makeFolderAt;
 
 ErrorCode DirectoryHandle::open(const char* path) {
     close();

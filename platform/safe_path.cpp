@@ -1,5 +1,6 @@
 #include "platform/safe_path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -311,8 +312,20 @@ ErrorCode SafePath::retarget(std::string_view leaf, std::string_view normalPath)
 }
 
 ErrorCode HeldFolderWalk::open(const char* path, SafePath** out, bool* reused) {
+    return walkTo(path, false, out, reused, nullptr, nullptr);
+}
+
+ErrorCode HeldFolderWalk::openMaking(const char* path, SafePath** out, int* made, bool* makingFailed) {
+    return walkTo(path, true, out, nullptr, made, makingFailed);
+}
+
+ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, SafePath** out, bool* reused, int* made,
+                                 bool* makingFailed) {
     *out = nullptr;
     if (reused) *reused = false;
+    if (made) *made = 0;
+    if (makingFailed) *makingFailed = false;
+    missingBelow_.clear();
     if (!path || !*path) {
         forget();
         return err::InvalidName;
@@ -334,15 +347,89 @@ ErrorCode HeldFolderWalk::open(const char* path, SafePath** out, bool* reused) {
         if (reused) *reused = true;
         return err::Success;
     }
-    // A fresh walk (once per folder): the names are copied first, as the
-    // path given may be the held one's own text, which forget() frees.
+    // The names are copied first, as the path given may be the held one's
+    // own text, which the walk below replaces.
     const std::string walked(normal);
     const std::string walkedFolder(folder);
-    forget();
-    if (ErrorCode e = held_.open(walked.c_str())) return e;
-    if (!walkedFolder.empty() && walkedFolder[0] == '/') folder_ = walkedFolder;
-    *out = &held_;
-    return err::Success;
+    const std::string walkedLeaf(leaf);
+    const auto depth = std::count(walkedFolder.begin(), walkedFolder.end(), '/');
+    if (walkedFolder.size() < 2 || walkedFolder[0] != '/' || depth > kMaxHeldDepth || walkedLeaf.empty() ||
+        walkedLeaf == "." || walkedLeaf == "..") {
+        // Walked whole, as a single name is.
+        forget();
+        if (ErrorCode e = held_.open(walked.c_str())) return e;
+        if (!walkedFolder.empty() && walkedFolder[0] == '/') folder_ = walkedFolder;
+        *out = &held_;
+        return err::Success;
+    }
+
+    // The held folder joins the folders above it; of those, the ones on
+    // the way to the new folder stay.
+    if (held_.isOpen() && heldBelowAncestors_) ancestors_.push_back(Ancestor{folder_, std::move(held_.folder_)});
+    held_ = SafePath();
+    folder_.clear();
+    heldBelowAncestors_ = false;
+    while (!ancestors_.empty()) {
+        const std::string& above = ancestors_.back().path;
+        const bool onTheWay = above == "/" || (walkedFolder.size() > above.size() &&
+                                               walkedFolder.compare(0, above.size(), above) == 0 &&
+                                               walkedFolder[above.size()] == '/');
+        if (onTheWay) break;
+        ancestors_.pop_back();
+    }
+    // Only "/" is as good as a fresh walk.
+    if (reused) *reused = ancestors_.size() > 1;
+    if (ancestors_.empty()) {
+        Descriptor root(::open("/", kFolderFlags));
+        if (root.get() < 0) return fromErrno(errno);
+        ancestors_.push_back(Ancestor{"/", DirectoryHandle()});
+        DirectoryAccess::adopt(ancestors_.back().folder, root.release());
+    }
+    // Down from the deepest held folder one component at a time, each
+    // opened without following a link (a link is entered only under the
+    // rule, as by the walk of a single name).
+    int links = 0;
+    size_t start = ancestors_.back().path == "/" ? 1 : ancestors_.back().path.size() + 1;
+    for (;;) {
+        size_t end = walkedFolder.find('/', start);
+        if (end == std::string::npos) end = walkedFolder.size();
+        const std::string part = walkedFolder.substr(start, end - start);
+        const int parentFd = DirectoryAccess::descriptor(ancestors_.back().folder);
+        int next = ::openat(parentFd, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (next < 0) {
+            const int e = errno;
+            if (e == ENOENT && !make) {
+                missingBelow_ = ancestors_.back().path;
+                return err::PathNotFound;
+            }
+            if (e == ENOENT) {
+                ErrorCode code = err::Success;
+                if (!faults::shouldFail(faults::DirectoryCreate, &code)) code = detail::makeFolderAt(parentFd, part.c_str(), 0755, &next);
+                if (code != err::Success) {
+                    if (makingFailed) *makingFailed = true;
+                    return code;
+                }
+                if (made) ++*made;
+            } else if (e == ELOOP || e == ENOTDIR) {
+                if (ErrorCode code = followFolderLink(parentFd, part.c_str(), &links, &next)) return code;
+            } else {
+                return fromErrno(e);
+            }
+        }
+        Descriptor reached(next);
+        if (end == walkedFolder.size()) {
+            DirectoryAccess::adopt(held_.folder_, reached.release());
+            held_.leaf_ = walkedLeaf;
+            held_.path_ = walked;
+            folder_ = walkedFolder;
+            heldBelowAncestors_ = true;
+            *out = &held_;
+            return err::Success;
+        }
+        ancestors_.push_back(Ancestor{walkedFolder.substr(0, end), DirectoryHandle()});
+        DirectoryAccess::adopt(ancestors_.back().folder, reached.release());
+        start = end + 1;
+    }
 }
 
 ErrorCode HeldFolderWalk::deleteFile(const char* path) {
@@ -351,8 +438,9 @@ ErrorCode HeldFolderWalk::deleteFile(const char* path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SafePath* at = nullptr;
         bool reused = false;
-        if (ErrorCode code = open(path, &at, &reused)) return code == err::InvalidName ? err::AccessDenied : code;
-        const ErrorCode code = at->unlink();
+        ErrorCode code = open(path, &at, &reused);
+        if (code == err::Success) code = at->unlink();
+        else if (code == err::InvalidName) return err::AccessDenied;
         if (!(reused && (code == err::FileNotFound || code == err::PathNotFound))) return code;
         forget();
     }
@@ -362,6 +450,9 @@ ErrorCode HeldFolderWalk::deleteFile(const char* path) {
 void HeldFolderWalk::forget() noexcept {
     held_ = SafePath();
     folder_.clear();
+    ancestors_.clear();
+    heldBelowAncestors_ = false;
+    missingBelow_.clear();
 }
 
 ErrorCode SafePath::status(EntryStatus* out) const {

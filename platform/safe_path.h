@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error_codes.h"
 #include "platform/file_replace.h"
@@ -146,6 +147,7 @@ public:
     ErrorCode renameTo(const SafePath& to, bool replaceExisting) const;
 
 private:
+    friend class HeldFolderWalk;  // holds the folders of one walk after another
     DirectoryHandle folder_;
     std::string leaf_;
     std::string path_;
@@ -155,23 +157,60 @@ private:
 // names: a name in the folder of the one before (by its absolute,
 // normalised path) reuses the folder held for that one instead of walking
 // to it again, the way one SafePath acts on its name in the folder it
-// holds. A relative path is always walked (the current folder may change).
+// holds. The folders above the held one stay held too, each vetted once on
+// its way down: a name in another folder is walked to from the deepest of
+// them that lies on its path, so a run through many sibling folders opens
+// one folder per folder rather than every folder from "/" each time. Like
+// the held folder, they stay the folders that were vetted when their paths
+// change meanwhile; forget() lets go of them all (a run does between its
+// batches). A relative path, "/" itself and a folder deeper than
+// kMaxHeldDepth are always walked whole (the current folder may change;
+// the descriptors held stay few).
 class HeldFolderWalk {
 public:
+    static constexpr int kMaxHeldDepth = 40;
+
     // The SafePath of `path` (leaf links kept), or the walk's error.
-    // `reused` (when given) tells whether the held folder served.
+    // `reused` (when given) tells whether a held folder served (the held
+    // folder of the name or one above it).
     ErrorCode open(const char* path, SafePath** out, bool* reused = nullptr);
+    // As open, but a folder missing on the way is made (as createDirectory
+    // makes one: 0755 whatever the umask, a link or another's folder put at
+    // its name meanwhile refused) and held; each consults the fault seam as
+    // createDirectory does. `made` counts the folders made; when it is not
+    // 0 they are the deepest levels of the name's folder, all the caller's.
+    // A failure leaves the folders made so far; `makingFailed` tells that
+    // the making of a folder failed (the error is its), not the walk: a
+    // relative path, "/" or a folder deeper than kMaxHeldDepth is only
+    // walked, never made.
+    ErrorCode openMaking(const char* path, SafePath** out, int* made, bool* makingFailed);
+    // After an open that failed at a name on the way that is not there
+    // (nothing at all, not even a link): the normalised path of the
+    // deepest folder of the path the walk reached, the folders below it
+    // all missing. Empty after a success or any other failure.
+    const std::string& missingBelow() const noexcept { return missingBelow_; }
     // deleteFile (platform/filesystem.h) by this walk: a name the held
-    // folder no longer has is looked for again by a fresh walk, so a
+    // folders no longer lead to is looked for again by a fresh walk, so a
     // folder removed and made again meanwhile is found.
     ErrorCode deleteFile(const char* path);
-    // The next open walks afresh (after a failure that may mean the held
-    // folder is gone).
+    // The next open walks afresh from "/" (after a failure that may mean a
+    // held folder is gone, or to see changes made meanwhile).
     void forget() noexcept;
 
 private:
+    ErrorCode walkTo(const char* path, bool make, SafePath** out, bool* reused, int* made, bool* makingFailed);
+
     SafePath held_;
     std::string folder_;  // the held folder's normalised path; "" for none
+    // "/" and then one folder per level down, each the parent of the next,
+    // the last the parent of the held folder when heldBelowAncestors_.
+    struct Ancestor {
+        std::string path;
+        DirectoryHandle folder;
+    };
+    std::vector<Ancestor> ancestors_;
+    bool heldBelowAncestors_ = false;
+    std::string missingBelow_;
 };
 
 }  // namespace platform

@@ -231,7 +231,9 @@ public:
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
-    void warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder);
+    // `madeLevels`: the deepest levels of the folder that the run has just
+    // made itself.
+    void warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder, int madeLevels = 0);
     // Stops the program (a ".exe" name or an executable file) that may keep
     // the file busy, then deletes it; destructive paths are refused.
     bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;

@@ -63,6 +63,25 @@ std::vector<std::string> newLevels(const std::string& folder, const std::set<std
     return levels;
 }
 
+// The same when the walk to `folder` (ending with '/') stopped at a name
+// that is not there below the folder `reached`: every level below it is
+// missing, with no look at each from the root. Empty when `reached` is not
+// a folder above `folder` in the same spelling (the caller then looks).
+std::vector<std::string> levelsBelow(const std::string& folder, const std::string& reached,
+                                     const std::set<std::string>& planned) {
+    std::vector<std::string> levels;
+    const std::string above = reached == "/" ? reached : reached + '/';
+    if (folder.size() <= above.size() || folder.compare(0, above.size(), above) != 0 ||
+        !platform::isNormalAbsolutePath(std::string_view(folder).substr(0, folder.size() - 1)))
+        return levels;
+    for (size_t i = above.size(); i < folder.size(); ++i) {
+        if (folder[i] != '/') continue;
+        std::string prefix = folder.substr(0, i + 1);
+        if (!planned.count(prefix)) levels.push_back(std::move(prefix));
+    }
+    return levels;
+}
+
 }  // namespace
 
 Wini::PlannedFile Wini::planFileEntry(int index) {
@@ -93,6 +112,9 @@ Wini::PlannedFile Wini::planFileEntry(int index) {
 
 int Wini::planBatch(int first, int entryCount) {
     batch.clear();
+    // The folders held on the way to the destinations are walked afresh
+    // once per batch: what changed meanwhile is seen.
+    fileTargets.forget();
     batchFirst = first;
     batchUnsynced = platform::err::Success;
     std::set<std::string> plannedFolders;
@@ -123,7 +145,9 @@ int Wini::planBatch(int first, int entryCount) {
                     fileIsNew = target->status(&there) == platform::err::Success &&
                                 there.type == platform::EntryType::Missing;
                 } else {
-                    levels = newLevels(plan.folder, plannedFolders);
+                    const std::string& reached = fileTargets.missingBelow();
+                    if (!reached.empty()) levels = levelsBelow(plan.folder, reached, plannedFolders);
+                    if (levels.empty()) levels = newLevels(plan.folder, plannedFolders);
                     plan.folderRecorded = fileIsNew = !levels.empty();
                 }
             }

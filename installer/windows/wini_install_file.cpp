@@ -31,6 +31,14 @@
 
 namespace {
 
+// Why the folder of a file could not be made. A file standing where a
+// folder is needed is named as such: the system's own word for it
+// ("already exists") says nothing.
+std::string notMadeReason(const std::string& folder, const ErrorChain& why) {
+    const std::string file = fileInTheWay(folder);
+    return !file.empty() ? "\"" + file + "\" is a file, not a folder" : why ? failureReason(why) : std::string();
+}
+
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
 constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
@@ -120,11 +128,21 @@ bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
 
 }  // namespace
 
-void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder) {
+void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder, int madeLevels) {
     std::string key = folder;
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     if (!checkedDestinations.insert(key).second) return;
-    const std::string changeable = platform::folderOthersCanChange(key);
+    // The levels this run just made are its own and no one else's to
+    // change: the folder is as changeable as the one they were made in,
+    // which need be looked at only once for all the folders made in it.
+    std::string looked = key;
+    if (!platform::isNormalAbsolutePath(key)) madeLevels = 0;
+    for (int level = 0; level < madeLevels && looked.size() > 1; ++level) {
+        const size_t slash = looked.rfind('/');
+        looked.resize(slash == 0 ? 1 : slash);
+    }
+    if (looked != key && !checkedDestinations.insert(looked).second) return;
+    const std::string changeable = platform::folderOthersCanChange(looked);
     if (changeable.empty() || !changeableDestinations.insert(changeable).second) return;
     const std::string text = "WARNING: " + changeable +
                              " can be changed by a user other than root, who can replace what is installed in " + key;
@@ -187,9 +205,21 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // before they are made, with the batch's records or, for a folder the
     // plan found, on their own: a run killed in between leaves a record of
     // folders that the undo passes over) and walked again.
+    // A folder whose levels the batch recorded is made on the way down from
+    // the folders the walk holds, each by a descriptor of its parent.
     platform::SafePath* target = nullptr;
     std::string folderReason;
-    if (fileTargets.open(path.c_str(), &target) != platform::err::Success) {
+    int made = 0;
+    bool makingFailed = false;
+    const platform::ErrorCode walked = plan.folderRecorded
+                                           ? fileTargets.openMaking(path.c_str(), &target, &made, &makingFailed)
+                                           : fileTargets.open(path.c_str(), &target);
+    if (makingFailed) {
+        failed = true;
+        ErrorChain why;
+        newError(why, "createPathImpl", int32_t(walked), "%s", folder.c_str());
+        folderReason = notMadeReason(folder, why);
+    } else if (walked != platform::err::Success) {
         if (!plan.folderRecorded) {
             const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
             if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
@@ -200,16 +230,12 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             failed = true;
             ErrorChain why;
             createPath(why, folder.c_str());
-            // A file standing where a folder is needed is named as such: the
-            // system's own word for it ("already exists") says nothing.
-            const std::string file = fileInTheWay(folder);
-            folderReason = !file.empty() ? "\"" + file + "\" is a file, not a folder"
-                           : why         ? failureReason(why)
-                                         : std::string();
+            folderReason = notMadeReason(folder, why);
         }
         fileTargets.open(path.c_str(), &target);
     }
-    warnAboutChangeableDestination(ui, folder);
+    // Folders made before a making failed are not the deepest levels.
+    warnAboutChangeableDestination(ui, folder, makingFailed ? 0 : made);
     if (ui) ui->setStatus(path.c_str());
 
     // A file whose variables are expanded is small and read whole (the

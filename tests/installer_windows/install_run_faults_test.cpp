@@ -272,6 +272,69 @@ TEST_F(InstallRunTest, EveryFailedOperationOfAFullRunIsReportedAndReverted) {
 }
 
 
+// Every folder a run makes failed in turn: the files of a folder that could
+// not be made are not written and each says why, the run fails, and its
+// revert leaves the sandbox as it was.
+TEST_F(InstallRunTest, EveryFolderThatCannotBeMadeFailsItsFilesWithTheReason) {
+    const std::string fileSets = "<FN Alias=\"tool\" Dest=\"@/app/bin/deep\">tool</FN>"
+                                 "<FN Alias=\"doc\" Dest=\"@/app/doc\">readme.txt</FN>";
+    const std::vector<pkgwriter::PackageFile> files = {package_test::file("tool", text(kScript)),
+                                                    package_test::file("doc", text("read me"))};
+    const std::vector<std::string> installed = {at("app/bin/deep/tool"), at("app/doc/readme.txt")};
+    const auto before = snapshot(sandbox);
+    std::int64_t total = 0;
+    // Counted on the second run: the first also makes the state's folders
+    // that outlive a revert.
+    for (int run = 0; run < 2; ++run) {
+        TestWini wini;
+        open(wini, fileSets, files);
+        platform::faults::ScopedFault counting(platform::faults::DirectoryCreate, 0);
+        ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+        total = platform::faults::counted();
+        platform::faults::disarm();
+        EXPECT_EQ(wini.revertInstallation(nullptr), 0);
+        EXPECT_EQ(snapshot(sandbox), before);
+    }
+    int ofFiles = 0;
+    for (std::int64_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE("failing folder " + std::to_string(n) + " of " + std::to_string(total));
+        TestWini wini;
+        open(wini, fileSets, files);
+        RecordingUI ui;
+        int result = 0;
+        {
+            platform::faults::ScopedFault fault(platform::faults::DirectoryCreate, n, platform::err::DiskFull);
+            result = wini.install(&ui);
+            EXPECT_TRUE(platform::faults::fired());
+        }
+        // A folder of the run's own (the state's, a store's) refuses the
+        // run before its files, or is done without; one of the files'
+        // fails them.
+        if (logText(wini).find("Main installation complete") == std::string::npos) {
+            EXPECT_NE(result, 0);
+        } else {
+            int missing = 0;
+            for (const std::string& path : installed) {
+                if (fs::exists(path)) continue;
+                ++missing;
+                const auto& d = ui.journal->details;
+                const bool reasoned = std::any_of(d.begin(), d.end(), [&](const std::string& line) {
+                    return line.rfind("FAILED to create " + path + ": ", 0) == 0 &&
+                           line.find("(112)") != std::string::npos;
+                });
+                EXPECT_TRUE(reasoned) << path << "\n" << logText(wini);
+            }
+            if (missing > 0) {
+                ++ofFiles;
+                EXPECT_EQ(result, -1) << logText(wini);
+            }
+        }
+        wini.revertInstallation(nullptr);
+        EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
+    }
+    EXPECT_GE(ofFiles, 3) << "app/bin, app/bin/deep and app/doc";
+}
+
 // What of the additional installations fails the install run: a program
 // that cannot be started (also one whose FileName cannot be expanded) and a
 // registry value that cannot be written, each with its line in the error

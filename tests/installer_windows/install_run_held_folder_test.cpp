@@ -106,4 +106,23 @@ TEST_F(HeldFolder, AFolderSwappedForALinkBetweenTwoDeletionsIsNotDeletedThrough)
         EXPECT_EQ(readText(at("outside/") + name), "not the installation's") << name << "\n" << logText(u);
 }
 
+// The folders above the held one are held too: app/d swapped for a link
+// after the first file, the next files (in new folders below app/d) are
+// neither written nor given folders through the link.
+TEST_F(HeldFolder, AFolderAboveTheHeldOneSwappedForALinkIsNotWrittenThrough) {
+    SwappingWini wini;
+    open(wini,
+         "<FN Alias=\"a\" Dest=\"@/app/d/x\">a.txt</FN><FN Alias=\"b\" Dest=\"@/app/d/y\">b.txt</FN>"
+         "<FN Alias=\"c\" Dest=\"@/app/d/y/z\">c.txt</FN>",
+         files());
+    FolderSwap swapping = swap();
+    wini.afterFirstFile = [&] { swapping(); };
+    RecordingUI ui;
+    wini.install(&ui);
+    ASSERT_TRUE(swapping.done);
+    EXPECT_TRUE(fs::is_empty(at("outside"))) << logText(wini);
+    // The files after the swap went below the folder that was walked to.
+    EXPECT_EQ(readText(at("app/d.moved/x/a.txt")), "first");
+}
+
 }  // namespace

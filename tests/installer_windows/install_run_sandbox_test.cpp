@@ -78,6 +78,31 @@ TEST_F(InstallRunTest, ADestinationAnotherUserCanChangeIsReported) {
     EXPECT_EQ(logText(again).find("WARNING: " + at("app")), std::string::npos);
 }
 
+// The folders a run makes below a folder another user can change are its
+// own, but that folder can replace them: a destination several levels
+// below it is reported by its name.
+TEST_F(InstallRunTest, ADestinationMadeLevelsBelowAFolderAnotherUserCanChangeIsReported) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    fs::create_directories(at("app/shared"));
+    ASSERT_EQ(::chmod(at("app/shared").c_str(), 0777), 0);
+    TestWini wini;
+    open(wini,
+         "<FN Alias=\"tool\" Dest=\"@/app/shared/new/bin\">tool</FN>"
+         "<FN Alias=\"doc\" Dest=\"@/app/shared/new/doc/en\">doc</FN>",
+         {package_test::file("tool", text(kScript)), package_test::file("doc", text("d"))});
+    RecordingUI ui;
+    ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+    const std::string warning = "WARNING: " + at("app/shared") +
+                                " can be changed by a user other than root, who can replace what is installed in ";
+    const auto& d = ui.journal->details;
+    std::vector<std::string> warned;
+    std::copy_if(d.begin(), d.end(), std::back_inserter(warned),
+                 [&](const std::string& line) { return line.rfind("WARNING: ", 0) == 0; });
+    ASSERT_EQ(warned.size(), 1u) << logText(wini);
+    // The run takes the entries last first.
+    EXPECT_EQ(warned[0], warning + at("app/shared/new/doc/en"));
+}
+
 // Under a umask that takes nothing away, the folders a run makes still get
 // 0755 (no one else may put a program into them, nor replace the
 // uninstaller root runs later), and the state directory's folders of the

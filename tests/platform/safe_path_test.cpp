@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/fault_injection.h"
 #include "platform/safe_path.h"
 #include "temp_state.h"
 
@@ -302,6 +303,123 @@ TEST_F(SafePathTest, OpenFolderSafelyAppliesTheRuleToTheLastComponent) {
         EXPECT_EQ(openFolderSafely(at(c.path).c_str(), &folder), c.expected) << c.path;
         EXPECT_EQ(folder.isOpen(), c.expected == err::Success) << c.path;
     }
+}
+
+// A walk through one name after another holds the folders above the held
+// one: a folder on the way swapped for a link after it was walked is not
+// followed by the next name below it, until the walk lets go of them.
+TEST_F(SafePathTest, AHeldWalkKeepsTheFoldersAboveTheHeldOneAsVetted) {
+    ASSERT_EQ(::mkdir(at("work/sub2").c_str(), 0755), 0);
+    HeldFolderWalk walk;
+    SafePath* target = nullptr;
+    ASSERT_EQ(walk.open(at("work/sub/file").c_str(), &target), err::Success);
+    ASSERT_EQ(::rename(at("work").c_str(), at("moved").c_str()), 0);
+    link(at("victim"), "work", kUser);
+    ASSERT_EQ(::mkdir(at("victim/sub2").c_str(), 0755), 0);
+
+    bool reused = false;
+    ASSERT_EQ(walk.open(at("work/sub2/new").c_str(), &target, &reused), err::Success);
+    EXPECT_TRUE(reused);
+    FileIdentity reached;
+    ASSERT_EQ(target->folder().identity(&reached), err::Success);
+    EXPECT_EQ(reached, identityOf(at("moved/sub2")));
+
+    walk.forget();
+    EXPECT_EQ(walk.open(at("work/sub2/new").c_str(), &target), err::StoppedOnLink);
+}
+
+// Where a walk stops at a name that is not there, the folders below the
+// last one it reached are all missing; anything else there (a file, a
+// link) is not told as missing.
+TEST_F(SafePathTest, AHeldWalkTellsBelowWhichFolderTheMissingLevelsBegin) {
+    link(at("missing"), "dangling");
+    struct Case {
+        const char* path;
+        ErrorCode expected;
+        const char* below;  // relative to the tree; nullptr: nothing told
+    } cases[] = {
+        {"work/a/b/c/file", err::PathNotFound, "work"},
+        {"work/sub/file", err::Success, nullptr},
+        {"work/sub/gone/file", err::PathNotFound, "work/sub"},
+        {"real/nothing/file", err::PathNotFound, "real"},
+        {"work/sub/file/x", err::PathNotFound, nullptr},  // a file where a folder is expected
+        {"dangling/x", err::PathNotFound, nullptr},
+        {"nothing/x", err::PathNotFound, ""},
+    };
+    // One walk for all, so that each starts from the folders the one
+    // before left held.
+    HeldFolderWalk walk;
+    for (const Case& c : cases) {
+        SafePath* target = nullptr;
+        EXPECT_EQ(walk.open(at(c.path).c_str(), &target), c.expected) << c.path;
+        const std::string expected = !c.below ? "" : *c.below ? normalizePath(at(c.below)) : normalizePath(root);
+        EXPECT_EQ(walk.missingBelow(), expected) << c.path;
+    }
+}
+
+// The missing folders of a name are made on the way, with their fixed mode
+// whatever the umask; nothing is made through a link the rule refuses, and
+// a folder whose making fails is told from a walk that fails.
+TEST_F(SafePathTest, AHeldWalkMakesTheMissingFoldersOfANameAndNothingElse) {
+    link(at("victim"), "work/planted", kUser);
+    const mode_t before = ::umask(077);
+    struct Case {
+        const char* path;
+        std::int64_t failingMake;  // the making that fails (0: none)
+        ErrorCode expected;
+        int made;
+        bool makingFailed;
+    } cases[] = {
+        {"work/n1/n2/file", 0, err::Success, 2, false},
+        {"work/n1/n3/file", 0, err::Success, 1, false},
+        {"work/sub/file", 0, err::Success, 0, false},
+        {"work/sub/file/x/y", 0, err::PathNotFound, 0, false},
+        {"work/planted/new/file", 0, err::StoppedOnLink, 0, false},
+        {"work/m1/m2/file", 2, err::DiskFull, 1, true},
+    };
+    HeldFolderWalk walk;
+    for (const Case& c : cases) {
+        SafePath* target = nullptr;
+        int made = -1;
+        bool makingFailed = !c.makingFailed;
+        ErrorCode code;
+        {
+            faults::ScopedFault fault(faults::DirectoryCreate, c.failingMake);
+            code = walk.openMaking(at(c.path).c_str(), &target, &made, &makingFailed);
+        }
+        EXPECT_EQ(code, c.expected) << c.path;
+        EXPECT_EQ(made, c.made) << c.path;
+        EXPECT_EQ(makingFailed, c.makingFailed) << c.path;
+        EXPECT_EQ(target != nullptr, c.expected == err::Success) << c.path;
+        if (!target) continue;
+        const std::string path = at(c.path);
+        FileIdentity reached;
+        ASSERT_EQ(target->folder().identity(&reached), err::Success);
+        EXPECT_EQ(reached, identityOf(path.substr(0, path.rfind('/')))) << c.path;
+        EXPECT_EQ(target->leaf(), "file");
+    }
+    ::umask(before);
+    for (const char* folder : {"work/n1", "work/n1/n2", "work/n1/n3", "work/m1"}) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(at(folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+    }
+    EXPECT_FALSE(std::ifstream(at("work/m1/m2")).good());
+    EXPECT_FALSE(std::ifstream(at("victim/new")).good());
+}
+
+// A held folder removed with its parent and made again meanwhile: the
+// deletion of a name below it is looked for again by a fresh walk.
+TEST_F(SafePathTest, AHeldWalkDeletesInAFolderMadeAgainAfterItsParentWentAway) {
+    HeldFolderWalk walk;
+    ASSERT_EQ(walk.deleteFile(at("work/sub/file").c_str()), err::Success);
+    ASSERT_EQ(::rmdir(at("work/sub").c_str()), 0);
+    ASSERT_EQ(::rmdir(at("work").c_str()), 0);
+    ASSERT_EQ(::mkdir(at("work").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("work/other").c_str(), 0755), 0);
+    write("work/other/file", "again");
+    EXPECT_EQ(walk.deleteFile(at("work/other/file").c_str()), err::Success);
+    EXPECT_FALSE(std::ifstream(at("work/other/file")).good());
 }
 
 }  // namespace
