@@ -501,8 +501,12 @@ int BackupFile::close() {
             whole = false;
             if (failure.empty()) failure = "the owners and modes of the saved files could not be written";
         }
-        // On disk before the file is put at its final name.
-        Flush(ignored);
+        // On disk before the file is put at its final name: a backup whose
+        // end may be lost is not whole.
+        if (Flush(ignored) && whole) {
+            whole = false;
+            if (failure.empty()) failure = failureReason(ignored);
+        }
         ErrorChain::release(ignored);
     }
     if (mode == 1 || mode == 2) {

@@ -319,8 +319,10 @@ int Wini::install(InstallerUI* ui) {
     actionLogWriter.Close(closing);
     actionLogWriter.mirror = nullptr;
     stopFollowingProtectedLog();
+    // A backup whose end could not be written or synced is as much a
+    // failure as one that could not take a file.
     const bool backupFailed = backup.failed;
-    backup.close();
+    const bool backupEnded = backup.close() == 0;
     const std::string backupFailure = backup.failure;
     // A log the file did not take whole is written again from memory (still
     // marked in progress): a failure to save it fails the run.
@@ -351,7 +353,7 @@ int Wini::install(InstallerUI* ui) {
         if (errorList)
             errorList->add(withReasonText("FAILED to keep the protected copy of the action log", why).c_str());
     }
-    if (backupFailed) {
+    if (backupFailed || !backupEnded) {
         if (errorList)
             errorList->add(withReasonText("FAILED to keep the backups of replaced files", backupFailure).c_str());
         result = -1;

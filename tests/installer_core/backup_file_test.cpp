@@ -8,6 +8,7 @@
 
 #include "common/failure_reason.h"
 #include "installer/core/backup_file.h"
+#include "platform/fault_injection.h"
 #include "log_test_support.h"
 #include "recording_ui.h"
 
@@ -230,6 +231,26 @@ TEST_F(BackupFileTest, FailedAddKeepsTheFileWhole) {
     ASSERT_EQ(reader.openForReading(at("bk.bin").c_str()), 0);
     EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
     EXPECT_EQ(reader.recordedPaths.size(), 1u);
+}
+
+// A backup whose end is not on disk is not whole: the run that replaced
+// the files must hear of it, or it reports a success whose uninstallation
+// could not give the files back as they were.
+TEST_F(BackupFileTest, AnEndThatCannotBeWrittenOrSyncedIsAFailure) {
+    writeBytes(at("a"), "aaa");
+    for (unsigned kind : {unsigned(platform::faults::FileWrite), unsigned(platform::faults::FileSync)}) {
+        SCOPED_TRACE(kind == platform::faults::FileSync ? "sync" : "write");
+        ::unlink(at("bk.bin").c_str());
+        BackupFile backup;
+        ASSERT_EQ(backup.create(at("bk.bin").c_str()), 0);
+        ErrorChain err;
+        backup.addFile(err, at("a").c_str(), 1560, 0, false);
+        ASSERT_FALSE(err);
+        platform::faults::ScopedFault fault(kind, 1);
+        EXPECT_EQ(backup.close(), -1);
+        EXPECT_TRUE(platform::faults::fired());
+        EXPECT_FALSE(backup.failure.empty());
+    }
 }
 
 TEST_F(BackupFileTest, DamagedFilesAreRefusedOrStopped) {
