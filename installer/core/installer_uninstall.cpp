@@ -409,8 +409,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         } else if (recordIs(line, "FIREWALL")) {
             std::string entry = recordFields(line);
             const std::string added = firewallFieldsToRemove(entry, oldFirewall);
-            if (added != entry && ui)
-                ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
+            if (added != entry && ui) {
+                // Shown as words, not as the record's fields.
+                std::string shown = entry;
+                std::replace(shown.begin(), shown.end(), '\t', ' ');
+                ui->addDetail(("Kept firewall exception that existed before: " + shown).c_str(), false);
+            }
             if (!added.empty() && !removeFirewallEntry(added.c_str(), ui)) {
                 log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
                 ++counts.firewall;

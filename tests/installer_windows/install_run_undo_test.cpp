@@ -108,7 +108,15 @@ TEST_F(InstallRunTest, AFirewallPortKeepsOnlyTheProtocolsThatWereThereBefore) {
     EXPECT_EQ(fw::findPort(9090, fw::kProtocolTcp, nullptr), 0u);
     const std::string log = readText(at("app/uninstall/install.log"));
     EXPECT_NE(log.find("OLDSTATE\tFIREWALL\tPORT\t8080\tTCP\tRender\r\n"), std::string::npos) << log;
-    EXPECT_EQ(uninstall(), 0);
+    RecordingUI ui;
+    std::string said;
+    EXPECT_EQ(uninstallRun(ui, &said), 0) << said;
+    // The person reads words, not the record's fields.
+    const auto& details = ui.journal->details;
+    EXPECT_NE(std::find(details.begin(), details.end(),
+                        "Kept firewall exception that existed before: PORT 8080 TCP;UDP Render"),
+              details.end())
+        << said;
     EXPECT_EQ(fw::findPort(8080, fw::kProtocolTcp, nullptr), 0u) << "the rule that was there stays";
     EXPECT_NE(fw::findPort(8080, fw::kProtocolUdp, nullptr), 0u) << "the installation's own rule goes";
     EXPECT_NE(fw::findPort(9090, fw::kProtocolTcp, nullptr), 0u);
