@@ -56,7 +56,8 @@ bool readLogLine(std::FILE* file, std::string& line, bool* overlong) {
     if (!file) return false;
     char chunk[4096];
     bool any = false;
-    while (std::fgets(chunk, sizeof chunk, file)) {
+    // One reader per log file: the stream's lock would be taken for each line.
+    while (::fgets_unlocked(chunk, sizeof chunk, file)) {
         any = true;
         size_t n = std::strlen(chunk);
         // A NUL inside the line ends what fgets reports; the rest of that

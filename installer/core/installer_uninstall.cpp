@@ -156,6 +156,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // the next run of the product, finishes.
     char ownLog[kPathSize] = {};
     bool interrupted = false;
+    // The log's first mark, looked for once: the backup it names is wanted
+    // again after the restore, and a log without one was read to its end.
+    bool markSought = false;
+    std::string markBackup;
     if (getInstallLogFile(ownLog, kPathSize) == 0 && ownLog[0]) {
         setSeparatorsTrimmed(ownLog);
         // Whether a run was interrupted is what the log gone by says (the
@@ -170,8 +174,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 trimLineEnd(mark);
                 std::vector<std::string> parts = splitFields(recordFields(mark));
                 kind = parts.empty() ? std::string() : parts[0];
+                if (parts.size() == 2) markBackup = parts[1];
                 interrupted = true;
             }
+            markSought = true;
         }
         if (interrupted && kind == "INSTALL") {
             const char* text = "Removing an installation that was interrupted";
@@ -201,11 +207,11 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // The unfinished backup of an interrupted run has served once its
         // files are back; left, it would keep its folder.
         if (backup.restoreFailures == 0 && backupFilePath[0] && actionLogFile) {
-            std::string kept;
+            std::string kept = markBackup;
             std::fseek(actionLogFile, 0, SEEK_SET);
             std::string mark;
             bool overlong = false;
-            while (readLogLine(actionLogFile, mark, &overlong)) {
+            while (!markSought && readLogLine(actionLogFile, mark, &overlong)) {
                 if (overlong || !recordIs(mark, ActionLogFormat::kJournalKey)) continue;
                 trimLineEnd(mark);
                 std::vector<std::string> parts = splitFields(recordFields(mark));
