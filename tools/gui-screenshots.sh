@@ -40,6 +40,9 @@ export ASAN_OPTIONS=detect_leaks=0
 # The demo writes its package here; removed at the end.
 export TMPDIR
 TMPDIR=$(mktemp -d)
+# The demo's runs take the product's lock in the state directory: it is
+# kept in the same folder, never the machine's own.
+export NORDA_INSTALLER_PLATFORM_DIR=$TMPDIR/state
 for stage in splash message progress page fields elements; do
   "$demo" --stage "$stage" &
   pid=$!
