@@ -152,6 +152,19 @@ EntryType typeOf(mode_t mode) {
     return EntryType::Device;
 }
 
+// What a status call says of an entry (a size only for a plain file).
+EntryStatus statusOf(const struct stat& st) {
+    EntryStatus status;
+    status.type = typeOf(st.st_mode);
+    status.size = S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
+    status.owner = st.st_uid;
+    status.group = st.st_gid;
+    status.mode = unsigned(st.st_mode & 07777);
+    status.identity.device = std::uint64_t(st.st_dev);
+    status.identity.inode = std::uint64_t(st.st_ino);
+    return status;
+}
+
 }  // namespace
 
 namespace {
@@ -463,13 +476,7 @@ ErrorCode SafePath::status(EntryStatus* out) const {
         if (errno == ENOENT) return err::Success;
         return fromErrno(errno);
     }
-    out->type = typeOf(st.st_mode);
-    out->size = S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
-    out->owner = st.st_uid;
-    out->group = st.st_gid;
-    out->mode = unsigned(st.st_mode & 07777);
-    out->identity.device = std::uint64_t(st.st_dev);
-    out->identity.inode = std::uint64_t(st.st_ino);
+    *out = statusOf(st);
     return err::Success;
 }
 
@@ -478,12 +485,7 @@ ErrorCode SafePath::folderStatus(EntryStatus* out) const {
     if (!isOpen()) return err::InvalidHandle;
     struct stat st{};
     if (::fstat(DirectoryAccess::descriptor(folder_), &st) != 0) return fromErrno(errno);
-    out->type = typeOf(st.st_mode);
-    out->owner = st.st_uid;
-    out->group = st.st_gid;
-    out->mode = unsigned(st.st_mode & 07777);
-    out->identity.device = std::uint64_t(st.st_dev);
-    out->identity.inode = std::uint64_t(st.st_ino);
+    *out = statusOf(st);
     return err::Success;
 }
 
