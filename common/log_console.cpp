@@ -126,11 +126,12 @@ ErrorChain& PFileConsole::Adopt(ErrorChain& err, platform::FileHandle handle, co
     writeFailed = false;
     stream = new (std::nothrow) PFileStream();
     if (!stream) {
-        if (handle != platform::kInvalidFile) platform::closeFile(handle);
+        // The handle was never written through: a failed close loses nothing.
+        if (handle != platform::kInvalidFile) (void)platform::closeFile(handle);
         return newError(err, "PFileConsole::Adopt", 8, "Out of memory");
     }
     if (stream->Adopt(err, handle, name)) {
-        if (handle != platform::kInvalidFile) platform::closeFile(handle);
+        if (handle != platform::kInvalidFile) (void)platform::closeFile(handle);
         delete stream;
         stream = nullptr;
     }

@@ -42,7 +42,7 @@ ErrorCode writeAll(int fd, const char* p, size_t left) {
 ErrorCode createTemporary(int dirFd, const char* name, unsigned mode, std::string* tempName, int* fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate;
-        if (ErrorCode e = temporarySiblingName(name, &candidate)) return e;
+        if (ErrorCode e = temporarySiblingName(name, &candidate); e.failed()) return e;
         int made = ::openat(dirFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (made >= 0) {
             *tempName = candidate;
@@ -79,7 +79,8 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
     std::string tempName;
     int raw = inPlace;
     if (raw < 0) {
-        if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
+        if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw);
+            e.failed()) return e;
     }
     Descriptor fd(raw);
     ErrorCode code = err::Success;
@@ -147,7 +148,7 @@ bool validName(const char* name) { return name && *name && !std::strchr(name, '/
 
 ErrorCode temporarySiblingName(const char* name, std::string* out) {
     char random[12];
-    if (ErrorCode e = randomName(random, sizeof random)) return e;
+    if (ErrorCode e = randomName(random, sizeof random); e.failed()) return e;
     out->assign(1, '.');
     out->append(name, strnlen(name, 32));
     *out += ".tmp-";
@@ -178,7 +179,7 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
             if (unnamed >= 0) return replaceAt(dirFd, name, data, nullptr, options, -1, unnamed);
         }
         // Named at once: the record that names it goes to the disk first.
-        if (ErrorCode e = options.nameLater->makeRecordsDurable()) return e;
+        if (ErrorCode e = options.nameLater->makeRecordsDurable(); e.failed()) return e;
     }
     if (options.newFileInPlace) {
         // Exclusive and without following links: anything at the name
@@ -205,7 +206,7 @@ ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, cons
     // The folders on the way and links at the name are followed only under
     // the safe path's rule (platform/safe_path.h).
     SafePath at;
-    if (ErrorCode e = at.open(path.c_str(), LeafLinks::FollowTrusted)) return e;
+    if (ErrorCode e = at.open(path.c_str(), LeafLinks::FollowTrusted); e.failed()) return e;
     return replaceFileIn(at.folder(), at.leaf().c_str(), data, options);
 }
 
@@ -214,7 +215,7 @@ RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_
     // held, so the lock is taken, checked and removed in that one folder.
     {
         SafePath at;
-        if ((error_ = at.open(lockPath_.c_str()))) return;
+        if ((error_ = at.open(lockPath_.c_str())).failed()) return;
         dirFd_ = ::fcntl(DirectoryAccess::descriptor(at.folder()), F_DUPFD_CLOEXEC, 0);
         if (dirFd_ < 0) {
             error_ = fromErrno(errno);

@@ -322,7 +322,7 @@ namespace detail {
 ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out) {
     if (::mkdirat(dirFd, name, 0700) != 0) return fromErrno(errno, ObjectKind::Directory);
     int fd = -1;
-    if (ErrorCode code = openFolderAt(dirFd, name, &fd)) return code;
+    if (ErrorCode code = openFolderAt(dirFd, name, &fd); code.failed()) return code;
     struct stat st{};
     ErrorCode code = err::Success;
     if (::fstat(fd, &st) != 0) {
@@ -352,7 +352,7 @@ ErrorCode DirectoryHandle::open(const char* path) {
     // The folders on the way are walked by the safe path's rule; the last
     // component is never a link.
     SafePath walked;
-    if (ErrorCode code = walked.open(p.c_str())) return code;
+    if (ErrorCode code = walked.open(p.c_str()); code.failed()) return code;
     ErrorCode code = openFolderAt(DirectoryAccess::descriptor(walked.folder()), walked.leaf().c_str(), &fd_);
     if (code == err::FileNotFound) return fromErrnoForPath(ENOENT, p.c_str());
     return code;
@@ -440,7 +440,7 @@ ErrorCode createDirectory(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::DirectoryCreate, &injected)) return injected;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AlreadyExists : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::AlreadyExists : code;
     return makeFolderAt(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), mode, nullptr);
 }
 
@@ -448,7 +448,7 @@ ErrorCode removeDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
     return at.removeDirectory();
 }
 
@@ -456,7 +456,7 @@ ErrorCode deleteFile(const char* path) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
     return at.unlink();
 }
 
@@ -464,8 +464,8 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     SafePath source, target;
-    if (ErrorCode code = source.open(from)) return code;
-    if (ErrorCode code = target.open(to)) return code;
+    if (ErrorCode code = source.open(from); code.failed()) return code;
+    if (ErrorCode code = target.open(to); code.failed()) return code;
     const int fromFd = DirectoryAccess::descriptor(source.folder());
     const int toFd = DirectoryAccess::descriptor(target.folder());
     const char* fromName = source.leaf().c_str();
@@ -506,7 +506,7 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
 ErrorCode createNewFile(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::FileExists : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::FileExists : code;
     int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return fromErrno(errno);
@@ -580,7 +580,7 @@ ErrorCode readRegularFile(const char* path, std::string* out) {
     out->clear();
     if (!path || !*path) return err::PathNotFound;
     SafePath at;
-    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) return code;
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted); code.failed()) return code;
     // Non-blocking, so that opening a FIFO returns at once; the type is
     // checked on what was opened, not on the name.
     int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(),
@@ -627,7 +627,7 @@ std::FILE* openCFile(const char* path, const char* mode) {
     }
     if (m.find('x') != std::string::npos) flags |= O_EXCL;
     SafePath at;
-    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) {
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted); code.failed()) {
         errno = code == err::StoppedOnLink ? ELOOP : code == err::InvalidName ? EISDIR : ENOENT;
         return nullptr;
     }

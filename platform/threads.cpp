@@ -405,7 +405,8 @@ std::vector<int> nodeNumbers() {
 
 bool nodeCpus(int node, std::vector<int>* cpus) {
     std::string text;
-    if (readWholeFile(std::string(kNodeRoot) + "/node" + std::to_string(node) + "/cpulist", &text)) return false;
+    if (readWholeFile(std::string(kNodeRoot) + "/node" + std::to_string(node) + "/cpulist", &text).failed())
+        return false;
     *cpus = parseCpuList(text);
     return true;
 }

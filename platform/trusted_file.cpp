@@ -88,13 +88,14 @@ void sayWalk(ErrorCode code, std::string* reason) {
     else if (code == err::InvalidName)
         say(reason, "it names no file");
     else
-        say(reason, "its folder cannot be opened (" + std::to_string(code) + ")");
+        say(reason, "its folder cannot be opened (" + std::to_string(code.value()) + ")");
 }
 
 // Why openForRead refused the leaf, from what is at the name now.
 ErrorCode sayLeaf(const SafePath& place, ErrorCode code, std::string* reason) {
     EntryStatus seen;
-    place.status(&seen);
+    // A status that cannot be read leaves the entry "missing", the reason given then.
+    (void)place.status(&seen);
     switch (seen.type) {
     case EntryType::Missing: say(reason, "it does not exist"); return err::FileNotFound;
     case EntryType::Link: say(reason, "it is a symbolic link"); return err::StoppedOnLink;
@@ -108,7 +109,7 @@ ErrorCode sayLeaf(const SafePath& place, ErrorCode code, std::string* reason) {
         say(reason, "it is no plain file");
         return code;
     }
-    say(reason, "it cannot be opened (" + std::to_string(code) + ")");
+    say(reason, "it cannot be opened (" + std::to_string(code.value()) + ")");
     return code;
 }
 
@@ -366,7 +367,8 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
     std::uint64_t size = 0;
     ErrorCode code = openTrustedFile(path, maxBytes, &in, &size, reason);
     if (code != err::Success) return code;
-    if (attributes) handleAttributes(in, attributes);
+    // Attributes that cannot be read are left as they were (the caller's defaults).
+    if (attributes) (void)handleAttributes(in, attributes);
     const std::string target = nativePath(destination);
     // A new file, or an empty one of ours reserved for the copy (a unique
     // temporary name); never through a link, never anything else.

@@ -114,7 +114,8 @@ void parseMark(std::string line, std::string* kind, std::string* backup) {
 bool writeText(const char* path, const std::string& text, unsigned mode, HeldLog& held) {
     PlacedFile out;
     if (out.create(path) != platform::err::Success) return false;
-    out.write(text);
+    // A failed write is kept by the file and reported by commit().
+    (void)out.write(text);
     platform::FileHandle placed = platform::kInvalidFile;
     if (out.commit(mode, &placed) != platform::err::Success) return false;
     held.hold(path, placed);
@@ -251,7 +252,8 @@ bool Installer::finishInterruptedRemoval(const char* name) {
         log("The removal of %s was interrupted after its registration went; removing what it left", name);
         finishRemoval(note, nullptr);
     }
-    platform::deleteFile(path.c_str());
+    // A note left is read again by the next run, which finds nothing more to remove.
+    (void)platform::deleteFile(path.c_str());
     return true;
 }
 
@@ -346,7 +348,8 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         return true;
     }
     // A run that has to wait for this one names it.
-    lock->noteHolder();
+    // Naming the holder only helps a waiting run say whom it waits for.
+    (void)lock->noteHolder();
     productLock = std::move(lock);
     return true;
 }
@@ -484,7 +487,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
                 if (record.levels > 0 && record.levels < 4096) removeDirectories(record, &none, nullptr, nullptr);
             }
         }
-        platform::deleteFile(pending.c_str());
+        // A note left names only folders, which the next run removes only when empty.
+        (void)platform::deleteFile(pending.c_str());
     }
 
     char name[512] = {};
@@ -506,7 +510,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
             copyTrustedLog(refused, kept.c_str(), keptCopy, "action log", ActionLogFormat::kMaxLogBytes)) {
             log("ERROR: The protected copy %s of the action log of %s cannot be read; no interrupted run is undone%s%s",
                 kept.c_str(), name, refused ? ": " : "", refused ? refused.newest()->text : "");
-            if (keptCopy[0]) platform::deleteFile(keptCopy);
+            // A private copy in the run's folder, which goes with the run.
+            if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
             return true;
         }
     }
@@ -520,7 +525,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
                 logPath, kept.c_str());
             finishJournal(logPath);
         }
-        if (keptCopy[0]) platform::deleteFile(keptCopy);
+        // A private copy in the run's folder, which goes with the run.
+        if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
         return true;
     }
     char text[1024];
@@ -609,18 +615,21 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         result = -1;
     }
     customLogIsProtected = false;
-    if (keptCopy[0]) platform::deleteFile(keptCopy);
-    if (logCopy[0]) platform::deleteFile(logCopy);
-    if (descriptionCopy[0]) platform::deleteFile(descriptionCopy);
+    // Private copies in the run's folder, which goes with the run.
+    if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
+    if (logCopy[0]) (void)platform::deleteFile(logCopy);
+    if (descriptionCopy[0]) (void)platform::deleteFile(descriptionCopy);
     if (name[0]) unregisterApplication(name);
     if (backupPath[0] && result == 0) platform::removeStaleSiblings(backupPath);
     if (result == 0) {
         // The log's records are undone; left, it would only be rolled back
         // again by every later run. After a failure the log and the backup
         // stay: what they hold may still be needed.
-        if (pathExists(logPath) && readJournalMark(logPath, nullptr, nullptr)) platform::deleteFile(logPath);
+        // A log left keeps its mark: the next run undoes it again and finds it undone.
+        if (pathExists(logPath) && readJournalMark(logPath, nullptr, nullptr)) (void)platform::deleteFile(logPath);
         if (!backupTemporary.empty() && pathExists(backupTemporary.c_str()))
-            platform::deleteFile(backupTemporary.c_str());
+            // An unfinished backup whose run is undone: nothing restores from it any more.
+            (void)platform::deleteFile(backupTemporary.c_str());
         // Nothing of the product is left registered: its protected copies go.
         if (!kept.empty()) protected_copy::removeAll(name);
     }

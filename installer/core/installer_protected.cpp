@@ -140,7 +140,8 @@ bool Installer::followProtectedLog(std::string* failure) {
         // the disk before the copy does, and each record after it.
         actionLogWriter.flushEachWrite = 1;
         if (actionLogWriter.IsOpen()) actionLogWriter.Flush(ignored);
-        protected_copy::forget(registration, protected_copy::Kind::Log);
+        // Whether the copy went decides what the append reports (appendRecord).
+        (void)protected_copy::forget(registration, protected_copy::Kind::Log);
         log("ERROR: Could not append to the protected copy of the action log of \"%s\"; it is removed until the "
             "run writes it whole",
             registration.c_str());

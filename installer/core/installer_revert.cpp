@@ -51,7 +51,8 @@ bool ownAttributes(const std::string& path, platform::FileAttributes* out) {
     if (at.open(path.c_str()) != platform::err::Success || at.openForRead(&handle) != platform::err::Success)
         return false;
     const bool read = platform::handleAttributes(handle, out) == platform::err::Success;
-    platform::closeFile(handle);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(handle);
     return read && out->ownership.regular &&
            (out->ownership.owner == 0 || out->ownership.owner == platform::effectiveUserId());
 }
@@ -113,7 +114,8 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
             }
             if (!copied) {
                 if (refused) log("%s", refused.newest()->text);
-                platform::deleteFile(temporary);
+                // A private copy in the run's folder, which goes with the run.
+                (void)platform::deleteFile(temporary);
                 return false;
             }
             file.copy = temporary;
@@ -172,7 +174,8 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
     bool ok = true;
     // The uninstallation that the revert undoes took the protected copies'
     // folder with it.
-    if (!saved.protectedRegistration.empty()) protected_copy::makeFolder(saved.protectedRegistration);
+    // A folder that cannot be made fails the copies kept in it, which report it.
+    if (!saved.protectedRegistration.empty()) (void)protected_copy::makeFolder(saved.protectedRegistration);
     for (const SavedInstallation::File& file : saved.files) {
         if (file.existed) {
             // Written beside the saved path and renamed over it: a link
@@ -185,7 +188,7 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
         } else if (fileExists(file.original)) {
             // The later installation's file in a place the saved one did not
             // have: the saved installation had none there.
-            platform::deleteFile(file.original.c_str());
+            if (platform::deleteFile(file.original.c_str()).failed()) ok = false;
         }
     }
     if (saved.registered) {
@@ -208,7 +211,7 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
         for (const std::string& name : present) {
             bool kept = false;
             for (const SavedInstallation::Value& value : saved.values) kept = kept || value.name == name;
-            if (!kept) reg::deleteValue(key, name);
+            if (!kept && reg::deleteValue(key, name).failed()) ok = false;
         }
         for (const SavedInstallation::Value& value : saved.values) {
             if (reg::setValue(key, value.name, reg::ValueType(value.type), value.data.data(), value.data.size()) !=
@@ -226,8 +229,9 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
 void Installer::deleteSavedInstallations() {
     for (SavedInstallation& saved : savedInstallations) {
         for (SavedInstallation::File& file : saved.files)
-            if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
-        if (!saved.stateFile.empty()) platform::deleteFile(saved.stateFile.c_str());
+            // Copies in the run's folder, which goes with the run.
+            if (!file.copy.empty()) (void)platform::deleteFile(file.copy.c_str());
+        if (!saved.stateFile.empty()) (void)platform::deleteFile(saved.stateFile.c_str());
     }
     savedInstallations.clear();
 }
@@ -299,8 +303,9 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
             // The names were made to reserve them in the private run folder;
             // the backup files are created exclusively under them.
-            platform::deleteFile(filesBackup);
-            platform::deleteFile(dirsBackup);
+            // The names only reserve the run's temporary names; the files are made exclusively below.
+            (void)platform::deleteFile(filesBackup);
+            (void)platform::deleteFile(dirsBackup);
             char fullName[512] = {};
             uninstaller->getFullname(fullName, sizeof fullName);
             SavedInstallation saved;
@@ -319,11 +324,12 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 uninstaller->backupTempFiles.clear();
             } else {
                 log("ERROR: Failed to create uninstall backup of files");
-                platform::deleteFile(filesBackup);
-                platform::deleteFile(dirsBackup);
+                // Copies in the run's folder, which goes with the run.
+                (void)platform::deleteFile(filesBackup);
+                (void)platform::deleteFile(dirsBackup);
                 for (SavedInstallation::File& file : saved.files)
-                    if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
-                if (!saved.stateFile.empty()) platform::deleteFile(saved.stateFile.c_str());
+                    if (!file.copy.empty()) (void)platform::deleteFile(file.copy.c_str());
+                if (!saved.stateFile.empty()) (void)platform::deleteFile(saved.stateFile.c_str());
                 // What this uninstallation would remove could not be given
                 // back: it is not removed, and the installation stops.
                 uninstallBackupFailed = true;
@@ -337,11 +343,13 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
 
         const int result = uninstaller->uninstall(ui, nullptr);
         uninstaller->closeActionLog();
-        platform::deleteFile(logCopy);
+        // A private copy in the run's folder, which goes with the run.
+        (void)platform::deleteFile(logCopy);
         return result;
     } catch (const GenericError&) {
         uninstaller->closeActionLog();
-        platform::deleteFile(logCopy);
+        // A private copy in the run's folder, which goes with the run.
+        (void)platform::deleteFile(logCopy);
         throw;
     }
 }
@@ -399,7 +407,8 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
         if (size_t(i) < savedInstallations.size() && !restoreInstallationState(savedInstallations[size_t(i)]))
             result = 1;
     }
-    for (BackupTempFile& entry : backupTempFiles) copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600);
+    for (BackupTempFile& entry : backupTempFiles)
+        if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600).failed()) result = 1;
     return result;
 }
 
@@ -467,7 +476,8 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 if (errorList) errorList->add(refused.newest()->text);
                 if (ui) ui->addDetail(refused.newest()->text, true);
                 // Nothing is undone or put back on a log that is not ours.
-                if (copy[0]) platform::deleteFile(copy);
+                // A private copy in the run's folder, which goes with the run.
+                if (copy[0]) (void)platform::deleteFile(copy);
                 return 1;
             }
         } else {
@@ -487,14 +497,15 @@ int Installer::revertInstallation(InstallerUI* ui) {
                     for (protected_copy::Kind kind :
                          {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description,
                           protected_copy::Kind::Uninstaller})
-                        protected_copy::forget(registration, kind);
+                        if (protected_copy::forget(registration, kind).failed()) result = 1;
                 std::fclose(actionLogFile);
                 actionLogFile = nullptr;
                 // The next revert runs the uninstallation afresh.
                 uninstallInitialised = 0;
             }
         }
-        if (copy[0]) platform::deleteFile(copy);
+        // A private copy in the run's folder, which goes with the run.
+        if (copy[0]) (void)platform::deleteFile(copy);
     }
     if (nothingToRestore()) {
         if (!registration.empty() && !protected_copy::hasLog(registration)) protected_copy::removeAll(registration);

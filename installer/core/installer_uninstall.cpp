@@ -134,7 +134,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 std::string why;
                 const platform::ErrorCode code = platform::openTrustedFile(
                     source.c_str(), kMaxModificationSourceBytes, &handle, nullptr, &why);
-                if (code == platform::err::Success) platform::closeFile(handle);
+                // Only read through here: a failed close loses nothing.
+                if (code == platform::err::Success) (void)platform::closeFile(handle);
                 else if (!source.empty() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)
                     refusal = "ERROR: The modification source " + source + " is refused: " + why;
             }
@@ -218,7 +219,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 if (parts.size() == 2) kept = parts[1];
                 break;
             }
-            if (!kept.empty() && kept == backupFilePath) platform::deleteFile(backupFilePath);
+            // A backup left beside its final path is only disk space: no log names it any more.
+            if (!kept.empty() && kept == backupFilePath) (void)platform::deleteFile(backupFilePath);
         }
     }
 
@@ -676,7 +678,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             failed = true;
             report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, systemFailure),
                    true);
-            if (!notePath.empty()) platform::deleteFile(notePath.c_str());
+            // The product is still registered: a note left is kept for its removal, as the next run reads it.
+            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
         } else {
             reduceProtectedLogToCleanup();
             const RemovalFailures left = finishRemoval(note, ui);
@@ -685,7 +688,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 counts.directories += left.directories;
                 failed = true;
             }
-            if (!notePath.empty()) platform::deleteFile(notePath.c_str());
+            // A note left is read again by the next run, which finds nothing more to remove.
+            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
         }
     }
     if (ui) {

@@ -38,11 +38,11 @@ EnvKey environmentKey(bool elevated) {
 // The value when it is text with data; false for anything else.
 bool readEnvironmentValue(const EnvKey& place, const std::string& variable, std::string* text, ValueType* type) {
     KeyHandle* key = nullptr;
-    if (openKey(rootKey(place.root), place.path, access::Read, &key)) return false;
+    if (openKey(rootKey(place.root), place.path, access::Read, &key).failed()) return false;
     std::vector<std::uint8_t> data;
     ErrorCode e = queryValue(key, variable, type, &data);
     closeKey(key);
-    if (e || data.empty() || (*type != ValueType::String && *type != ValueType::ExpandString)) return false;
+    if (e.failed() || data.empty() || (*type != ValueType::String && *type != ValueType::ExpandString)) return false;
     *text = fromUtf16Value(data);
     return true;
 }
@@ -51,7 +51,7 @@ bool readEnvironmentValue(const EnvKey& place, const std::string& variable, std:
 ErrorCode writeEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& text,
                                 ValueType type) {
     KeyHandle* key = nullptr;
-    if (const ErrorCode e = openKey(rootKey(place.root), place.path, access::Write, &key)) return e;
+    if (const ErrorCode e = openKey(rootKey(place.root), place.path, access::Write, &key); e.failed()) return e;
     std::vector<std::uint8_t> data = toUtf16Value(text);
     ErrorCode e = setValue(key, variable, type, data.data(), data.size());
     closeKey(key);
@@ -63,7 +63,8 @@ ErrorCode writeEnvironmentValue(const EnvKey& place, const std::string& variable
 ErrorCode deleteEnvironmentValue(const EnvKey& place, const std::string& variable) {
     KeyHandle* key = nullptr;
     if (const ErrorCode e =
-            openKey(rootKey(place.root), place.path, access::Read | access::SetValue | access::CreateSubKey, &key))
+            openKey(rootKey(place.root), place.path, access::Read | access::SetValue | access::CreateSubKey, &key);
+        e.failed())
         return e == err::FileNotFound || e == err::PathNotFound ? err::Success : e;
     ErrorCode e = deleteValue(key, variable);
     closeKey(key);
@@ -335,6 +336,7 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
 }
 
 bool SystemOperations::broadcastEnvironmentChange() {
-    platform::broadcastSettingChange("Environment");
+    // Other programs read the stores afresh in any case; the broadcast only hurries them.
+    (void)platform::broadcastSettingChange("Environment");
     return true;
 }

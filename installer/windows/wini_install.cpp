@@ -173,7 +173,8 @@ int Wini::install(InstallerUI* ui) {
     // end. Until then a recovery must not take the earlier ones for them.
     const std::string registration = registrationName();
     for (protected_copy::Kind kind : {protected_copy::Kind::Backup, protected_copy::Kind::Description})
-        protected_copy::forget(registration, kind);
+        // A copy that cannot go stays beside the new log, which the recovery goes by.
+        (void)protected_copy::forget(registration, kind);
 
     // The backup of replaced files is written beside its protected copy
     // (where only root can write; beside its final path when the product
@@ -190,7 +191,8 @@ int Wini::install(InstallerUI* ui) {
         // No backup file to keep: the copies only serve this run's revert.
         char temporary[kPathSize] = {};
         if (getTempFileName(temporary, kPathSize) == 0) {
-            platform::deleteFile(temporary);
+            // The name only reserves a fresh one; the backup is made exclusively under it.
+            (void)platform::deleteFile(temporary);
             backupTemporary = temporary;
         }
     }
@@ -234,10 +236,11 @@ int Wini::install(InstallerUI* ui) {
             if (keptHead) why = headWritten ? failureReason(opened) : systemReason(head);
             if (keptHead) log("ERROR: Could not save the action log at %s", logPath);
             stopFollowingProtectedLog();
-            protected_copy::forget(registration, protected_copy::Kind::Log);
+            // Whether the copy went decides nothing more: the run is refused below.
+            (void)protected_copy::forget(registration, protected_copy::Kind::Log);
             journal.abandon();
             backup.close();
-            if (!backupTemporary.empty()) platform::deleteFile(backupTemporary.c_str());
+            if (!backupTemporary.empty()) (void)platform::deleteFile(backupTemporary.c_str());
             // The folders made for it go again (only when empty).
             PFileConsole none;
             for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
@@ -246,13 +249,15 @@ int Wini::install(InstallerUI* ui) {
                 record.path.assign(it->second.c_str());
                 removeDirectories(record, &none, nullptr, nullptr);
             }
-            if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
+            // A note left names only folders, which the next run removes only when empty.
+            if (!pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
             return refuse(withReasonText(keptHead ? std::string("FAILED to save the action log ") + logPath
                                                   : std::string("FAILED to keep the protected copy of the action log"),
                                          why));
         }
     }
-    if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
+    // A note left names only folders, which the next run removes only when empty.
+    if (!pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
     // Each record is synced to the protected copy, which a recovery goes by,
     // before the change it describes; the installed log is synced at the
     // end (and after each record again if the protected copy fails).
@@ -348,7 +353,8 @@ int Wini::install(InstallerUI* ui) {
     // copy is left to stand for this run's log.
     std::string why;
     if (!keepProtectedLog(logText, &why)) {
-        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
+        // The run fails here: its error is what is reported.
+        (void)protected_copy::forget(registrationName(), protected_copy::Kind::Log);
         result = -1;
         if (errorList)
             errorList->add(withReasonText("FAILED to keep the protected copy of the action log", why).c_str());
@@ -387,7 +393,8 @@ int Wini::install(InstallerUI* ui) {
             result = -1;
         }
     } else if (!backupTemporary.empty()) {
-        platform::deleteFile(backupTemporary.c_str());
+        // It served only this run's revert; one left is in the run's folder, which goes with the run.
+        (void)platform::deleteFile(backupTemporary.c_str());
     }
 
     if (ui) {
@@ -422,7 +429,8 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
     if (registration.empty()) return;
     // A copy that could not be kept is removed: no older one stands for it.
     auto fail = [&](const char* what, platform::ErrorCode code, protected_copy::Kind kind) {
-        protected_copy::forget(registration, kind);
+        // The keeping failed and is reported below; a copy left is older than this run's log.
+        (void)protected_copy::forget(registration, kind);
         RefString reason = win32ErrorText(uint32_t(code));
         log("ERROR: Could not keep the protected copy of the %s of \"%s\": %s", what, registration.c_str(),
             reason.c_str() ? reason.c_str() : "unknown error");
@@ -446,7 +454,8 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
                : protected_copy::forget(registration, protected_copy::Kind::Description);
     if (code == platform::err::AccessDenied) {
         log("WARNING: The saved description %s is not root's alone; no protected copy of it is kept", savedDescription);
-        protected_copy::forget(registration, protected_copy::Kind::Description);
+        // A saved description another user can change is not kept; the installed one is read under the trust rules.
+        (void)protected_copy::forget(registration, protected_copy::Kind::Description);
     } else if (code != platform::err::Success) {
         fail("saved description", code, protected_copy::Kind::Description);
     }

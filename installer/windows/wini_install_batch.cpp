@@ -194,7 +194,8 @@ platform::ErrorCode Wini::syncJournal() {
         // an append to the copy fails).
         log("ERROR: Could not sync the protected copy of the action log: %s", ErrorChain::toString(synced).c_str());
         stopFollowingProtectedLog();
-        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
+        // Whether the copy went decides what the append reports (appendRecord).
+        (void)protected_copy::forget(registrationName(), protected_copy::Kind::Log);
         actionLogWriter.flushEachWrite = 1;
     }
     if (!actionLogWriter.IsOpen() || actionLogWriter.Flush(synced)) return platform::err::WriteProtect;

@@ -104,7 +104,8 @@ bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
     if (path.openForRead(&in) != platform::err::Success) return false;
     struct Closer {
         platform::FileHandle fd;
-        ~Closer() { platform::closeFile(fd); }
+        // Only read through here: a failed close loses nothing.
+        ~Closer() { (void)platform::closeFile(fd); }
     } closer{in};
     int64_t size = 0;
     if (platform::fileSize(in, &size) != platform::err::Success || size < 0 || size >= kCompareLimit) return false;
@@ -232,7 +233,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             createPath(why, folder.c_str());
             folderReason = notMadeReason(folder, why);
         }
-        fileTargets.open(path.c_str(), &target);
+        // A walk that fails leaves no target, which the write below reports.
+        (void)fileTargets.open(path.c_str(), &target);
     }
     // Folders made before a making failed are not the deepest levels.
     warnAboutChangeableDestination(ui, folder, makingFailed ? 0 : made);

@@ -44,7 +44,8 @@ void setMachineEnvironment(const char* name, const char* value) {
     ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), kEnvironmentKey,
                              reg::access::Read | reg::access::Write, &key),
               0);
-    reg::setStringValue(key, name, value);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setStringValue(key, name, value);
     reg::closeKey(key);
 }
 

@@ -152,8 +152,8 @@ TEST(RegistryStore, AChangeSurvivesTheWriterDyingRightAfterItsCall) {
     TempState st;
     int rc = inChild([] {
         KeyHandle* k = nullptr;
-        if (createKey(rootKey(Root::CurrentUser), "Software\\Norda\\Crash", access::AllAccess, &k)) return 1;
-        if (setStringValue(k, "Committed", "yes")) return 2;
+        if (createKey(rootKey(Root::CurrentUser), "Software\\Norda\\Crash", access::AllAccess, &k).failed()) return 1;
+        if (setStringValue(k, "Committed", "yes").failed()) return 2;
         ::raise(SIGKILL);  // no close, no exit handlers
         return 3;
     });
@@ -250,8 +250,9 @@ TEST(RegistryStore, KilledWritersLeaveTheOldOrTheNewStateAndNoLeftovers) {
                 std::string path =
                     "Software\\Norda\\Kill\\R" + std::to_string(round) + "_" + std::to_string(i) + "\\Inner";
                 KeyHandle* k = nullptr;
-                if (createKey(rootKey(Root::CurrentUser), path, access::AllAccess, &k)) ::_exit(2);
-                setStringValue(k, "Big", big);
+                if (createKey(rootKey(Root::CurrentUser), path, access::AllAccess, &k).failed()) ::_exit(2);
+                // Test set-up: a failure shows in what the test checks next.
+                (void)setStringValue(k, "Big", big);
                 closeKey(k);
                 // The kill comes after the first write, however slow the
                 // machine: a round that wrote nothing would show nothing.
@@ -511,7 +512,8 @@ TEST(StateDirectory, ALockNamesItsHolderOnlyWhileTheHolderHoldsIt) {
     const pid_t child = ::fork();
     if (child == 0) {
         FileLock held(path, true, false);
-        held.noteHolder();
+        // Test set-up: a failure shows in what the test checks next.
+        (void)held.noteHolder();
         ::raise(SIGKILL);
     }
     int status = 0;
