@@ -15,6 +15,7 @@
 #include "platform/deferred_names.h"
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/files.h"
 #include "platform/random.h"
 #include "platform/safe_path.h"
 #include "platform/unique_descriptor.h"
@@ -114,7 +115,9 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
             if (wanted != mode && ::fchmod(fd.get(), wanted) != 0) code = fromErrno(errno);
         }
     }
-    if (code == err::Success && options.flushToDisk && faults::countSync() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (code == err::Success && options.flushToDisk && !faults::shouldFail(faults::FileSync, &code) &&
+        faults::countSync() && ::fsync(fd.get()) != 0)
+        code = fromErrno(errno);
     if (unnamed >= 0) {
         // Nothing to take away on failure: the file has no name and
         // vanishes when closed.
@@ -137,6 +140,10 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
         // The injected failure stands for the rename's.
     } else if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) {
         code = fromErrno(errno);
+    } else if (code == err::Success && options.syncFolder) {
+        // In place; its name may not be on the disk yet, which the caller
+        // hears (the file itself stays: it is whole).
+        return syncFolderAt(dirFd);
     }
     if (code != err::Success) ::unlinkat(dirFd, tempName.c_str(), 0);
     return code;

@@ -27,6 +27,28 @@ ErrorCode setFileMode(const char* path, unsigned mode) {
     return err::Success;
 }
 
+ErrorCode syncFolderAt(int folderDescriptor) {
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileSync, &injected)) return injected;
+    if (!faults::countSync()) return err::Success;
+    // The descriptor may be a path handle, which cannot be synced: the
+    // folder itself is opened through it.
+    const int fd = ::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno, ObjectKind::Directory);
+    const int synced = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    // A file system that cannot sync a folder has nothing to push.
+    if (synced != 0 && e != EINVAL && e != EROFS) return fromErrno(e, ObjectKind::Directory);
+    return err::Success;
+}
+
+ErrorCode syncFolderOf(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    SafePath at;
+    if (ErrorCode code = at.open(path); code.failed()) return code;
+    return syncFolderAt(DirectoryAccess::descriptor(at.folder()));
+}
+
 ErrorCode replaceFileByRename(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;

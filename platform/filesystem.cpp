@@ -160,8 +160,10 @@ ErrorCode copyFileNoReplace(int fromFd, const char* fromName, int toFd, const ch
         return fromErrno(e);
     }
     char buffer[65536];
-    int failure = 0;
-    for (;;) {
+    // One file write as the fault injection counts them, however long the
+    // copy; it fails as a full disk does.
+    int failure = faults::shouldFail(faults::FileWrite, nullptr) ? ENOSPC : 0;
+    for (; !failure;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -196,6 +198,7 @@ ErrorCode copyFileNoReplace(int fromFd, const char* fromName, int toFd, const ch
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out, times) != 0) failure = errno;
     }
+    if (!failure && faults::shouldFail(faults::FileSync, nullptr)) failure = ENOSPC;
     if (!failure && faults::countSync() && ::fsync(out) != 0) failure = errno;
     if (::close(out) != 0 && !failure) failure = errno;
     ::close(in);

@@ -137,6 +137,7 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode) {
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
     ReplaceOptions options;
     options.newMode = mode;
+    options.syncFolder = true;
     return replaceFileAtPath(path, data, options);
 }
 

@@ -387,6 +387,15 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         say(reason, "its copy " + target + " cannot be made (the name is taken)");
         return err::FileExists;
     }
+    // One file write as the fault injection counts them, however long the
+    // copy.
+    if (faults::shouldFail(faults::FileWrite, &code)) {
+        ::close(out);
+        ::close(in);
+        ::unlink(target.c_str());
+        say(reason, "its copy " + target + " cannot be written");
+        return code;
+    }
     code = readCapped(in, maxBytes, reason, [out, &target, reason](const char* data, size_t n) {
         while (n > 0) {
             ssize_t put = ::write(out, data, n);
@@ -402,7 +411,9 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         return err::Success;
     });
     ::close(in);
-    if (code == err::Success && faults::countSync() && ::fsync(out) != 0) {
+    if (code == err::Success && faults::shouldFail(faults::FileSync, &code)) {
+        say(reason, "its copy " + target + " cannot be written");
+    } else if (code == err::Success && faults::countSync() && ::fsync(out) != 0) {
         code = fromErrno(errno);
         say(reason, "its copy " + target + " cannot be written");
     }

@@ -48,6 +48,7 @@
 #include "platform/filesystem.h"
 #include "platform/run_folder.h"
 #include "platform/safe_path.h"
+#include "platform/state_dir.h"
 #include "platform/threads.h"
 #include "platform/trusted_file.h"
 
@@ -110,16 +111,16 @@ void parseMark(std::string line, std::string* kind, std::string* backup) {
 
 // The log's whole text written in one piece beside it and renamed over it
 // (the lines of a large installation are not a call each); the run holds
-// the new file from then on (held_log.h).
-bool writeText(const char* path, const std::string& text, unsigned mode, HeldLog& held) {
+// the new file from then on (held_log.h). The system's reason on failure.
+platform::ErrorCode writeText(const char* path, const std::string& text, unsigned mode, HeldLog& held) {
     PlacedFile out;
-    if (out.create(path) != platform::err::Success) return false;
+    if (const platform::ErrorCode made = out.create(path); made.failed()) return made;
     // A failed write is kept by the file and reported by commit().
     (void)out.write(text);
     platform::FileHandle placed = platform::kInvalidFile;
-    if (out.commit(mode, &placed) != platform::err::Success) return false;
+    if (const platform::ErrorCode put = out.commit(mode, &placed); put.failed()) return put;
     held.hold(path, placed);
-    return true;
+    return platform::err::Success;
 }
 
 }  // namespace
@@ -168,7 +169,15 @@ bool Installer::writeRemovalNote(const std::string& path, const RemovalNote& not
     if (!note.log.empty()) line({"LOG", note.log});
     for (const auto& [levels, folder] : note.folders) line({"DIR", std::to_string(levels), folder});
     if (!whole) log("WARNING: Some of what is left to remove cannot be noted (a TAB or line break in a name)");
-    return platform::writeFileAtomic(path, text, 0600) == platform::err::Success;
+    // Its folder is the locks' (made with the first lock of the product).
+    if (const platform::ErrorCode made = platform::makeDirectories(path.substr(0, path.rfind('/')));
+        made.failed()) {
+        removalNoteFailure = systemReason(made);
+        return false;
+    }
+    const platform::ErrorCode written = platform::writeFileAtomic(path, text, 0600);
+    removalNoteFailure = written.failed() ? systemReason(written) : std::string();
+    return !written.failed();
 }
 
 bool Installer::readRemovalNote(const std::string& path, RemovalNote* note) {
@@ -381,17 +390,29 @@ bool Installer::finishJournal(const char* logPath) {
         if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) return false;
         logPath = own;
     }
+    const bool ownLog = logPath == own;
+    auto unfinished = [&](const std::string& why) {
+        log("ERROR: The action log %s stays marked as in progress: %s", logPath, why.c_str());
+        if (ownLog) journalUnfinished = why;
+        return false;
+    };
     // The protected copy first: a run killed in between leaves the mark
     // only in the installed log, which the next run drops (the protected
-    // copy says the installation is complete).
-    markProtectedLogComplete();
+    // copy says the installation is complete). A copy that cannot be
+    // rewritten leaves both marked: the installation is not complete.
+    std::string why;
+    if (!markProtectedLogComplete(&why))
+        return unfinished(why.empty() ? "its protected copy could not be rewritten" : why);
     // The log this run put in place is read through its own descriptor;
     // another's only by name under the trust rules.
     std::string content;
     unsigned mode = 0600;
     if (!installedLog.read(logPath, &content)) {
-        if (!readJournalMark(logPath, nullptr, nullptr)) return true;
-        if (!readTrustedLog(logPath, content, mode)) return false;
+        if (!readJournalMark(logPath, nullptr, nullptr)) {
+            if (ownLog) journalUnfinished.clear();
+            return true;
+        }
+        if (!readTrustedLog(logPath, content, mode)) return unfinished("it cannot be read");
     }
     // The mark's lines go; every other byte stays (edited in place: a log
     // of many records is not copied line by line).
@@ -405,11 +426,11 @@ bool Installer::finishJournal(const char* logPath) {
         }
         start = end;
     }
-    if (!marked) return true;
-    if (!writeText(logPath, content, mode, installedLog)) {
-        log("ERROR: Could not mark the action log %s complete", logPath);
-        return false;
+    if (marked) {
+        const platform::ErrorCode written = writeText(logPath, content, mode, installedLog);
+        if (written.failed()) return unfinished(systemReason(written));
     }
+    if (ownLog) journalUnfinished.clear();
     return true;
 }
 
@@ -449,7 +470,7 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     } else {
         content.insert(journalMarkPosition(content), mark);
     }
-    return writeText(logPath, content, mode, installedLog) && protectedMarked;
+    return !writeText(logPath, content, mode, installedLog).failed() && protectedMarked;
 }
 
 bool Installer::recoverInterruptedRun(InstallerUI* ui) {
@@ -523,7 +544,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         if (!kept.empty() && readJournalMark(logPath, nullptr, nullptr)) {
             log("The action log %s is marked in progress but its protected copy %s is not; the mark is dropped",
                 logPath, kept.c_str());
-            finishJournal(logPath);
+            if (!finishJournal(logPath)) log("WARNING: The mark stays; the next run drops it again");
         }
         // A private copy in the run's folder, which goes with the run.
         if (keptCopy[0]) (void)platform::deleteFile(keptCopy);

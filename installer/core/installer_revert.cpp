@@ -456,7 +456,6 @@ int Installer::revertInstallation(InstallerUI* ui) {
     // The log at the installation's path is still the previous version's:
     // uninstalling it would remove what the stopped run left alone.
     if (previousLeftInPlace()) return 0;
-    int result = 1;
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};
     getInstallBackupFile(backupPath, kPathSize);
@@ -464,6 +463,10 @@ int Installer::revertInstallation(InstallerUI* ui) {
     // The run's own protected copy, when it kept one, is what is undone.
     const std::string registration = registrationName();
     const bool kept = protected_copy::hasLog(registration);
+    // A run that refused before it wrote its journal changed nothing:
+    // nothing to undo is success. A log that is there and cannot be read
+    // or undone is not.
+    int result = !actionLogFile && !(logPath[0] && (kept || pathExists(logPath))) ? 0 : 1;
     if (!actionLogFile && logPath[0] && (kept || pathExists(logPath))) {
         char copy[kPathSize] = {};
         ErrorChain refused;

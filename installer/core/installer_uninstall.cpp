@@ -668,12 +668,27 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // Noted before the registration goes: a run killed after it leaves
         // the note, and the next run of the installer finishes by it.
         const std::string notePath = removalNotePath();
-        if (notePath.empty() || !writeRemovalNote(notePath, note))
-            log("WARNING: Could not note what is left to remove (%s)", notePath.c_str());
+        // A product without a name has no registration to lose.
+        const bool noted = notePath.empty() || writeRemovalNote(notePath, note);
         char fullName[512] = {};
         systemFailure.clear();
-        if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
-            !unregisterApplication(fullName)) {
+        if (!noted) {
+            // Without the note a run killed after the registration went
+            // would leave the uninstaller's files and the protected copies
+            // with nothing that names them: the registration stays, and
+            // its command finishes the removal another time.
+            ++counts.registry;
+            failed = true;
+            keptForAnotherTry = true;
+            removalKeptForAnotherTry = true;
+            report(withReasonText(std::string("FAILED to note what is left to remove in ") + notePath,
+                                  removalNoteFailure.empty() ? "no state directory" : removalNoteFailure),
+                   true);
+            const char* text = "The registration, the uninstaller and its log are kept for another try";
+            log("%s", text);
+            if (ui) ui->addDetail(text, true);
+        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
+                   !unregisterApplication(fullName)) {
             ++counts.registry;
             failed = true;
             report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, systemFailure),

@@ -150,6 +150,9 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
         if (code == platform::err::Success) code = closed;
     }
     if (code == platform::err::Success) code = platform::replaceFileByRename(temporary_.c_str(), final_.c_str());
+    // The name too: a later run goes by such a file. (Should this fail, the
+    // whole file is in place all the same, and the caller hears it.)
+    if (code == platform::err::Success) code = platform::syncFolderOf(final_.c_str());
     if (code != platform::err::Success) {
         // The failure reported is the write's or the rename's; the temporary file is named by nothing.
         if (open != platform::kInvalidFile) (void)platform::closeFile(open);

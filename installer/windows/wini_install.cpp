@@ -100,6 +100,12 @@ int Wini::install(InstallerUI* ui) {
             log("Installer UI implementation is %s", name ? name : "<unspecified>");
         }
     }
+    // What the journal's writers have to say reaches this run's front end.
+    struct JournalUi {
+        InstallerUI*& held;
+        ~JournalUi() { held = nullptr; }
+    } journalUiHeld{journalUi};
+    journalUi = ui;
     char savedDescription[kPathSize] = {};
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};
@@ -311,7 +317,11 @@ int Wini::install(InstallerUI* ui) {
     }
     log("error=%i, additionalErrors=%i", fileError, stepErrors);
     int result = (fileError || stepErrors) ? -1 : 0;
-    if (updateCleanupLog() != 0) log("ERROR: Could not update the installation cleanup log.");
+    if (updateCleanupLog() != 0) {
+        log("ERROR: Could not update the installation cleanup log.");
+        if (errorList) errorList->add("FAILED to update the installation cleanup log");
+        result = -1;
+    }
 
     if (ui) {
         ui->setProgress(100);
@@ -371,6 +381,7 @@ int Wini::install(InstallerUI* ui) {
         // the rename, and a recovery reads the protected copy after it).
         const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Backup);
         platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), kept.c_str());
+        if (code == platform::err::Success) code = platform::syncFolderOf(kept.c_str());
         if (code != platform::err::Success) {
             log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
             if (errorList)
@@ -383,7 +394,8 @@ int Wini::install(InstallerUI* ui) {
             result = -1;
         }
     } else if (backupPath[0] && !backupTemporary.empty()) {
-        const platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), backupPath);
+        platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), backupPath);
+        if (code == platform::err::Success) code = platform::syncFolderOf(backupPath);
         if (code != platform::err::Success) {
             // The log's mark still names the unfinished name: a rollback or
             // an uninstallation reads the backup there.

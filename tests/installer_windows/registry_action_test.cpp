@@ -54,7 +54,10 @@ protected:
             return s;
         };
         context.condition = [](const char* c) { return std::string(c) != "0"; };
-        if (logOpen) context.record = [&records](const std::string& r) { records.push_back(r); };
+        if (logOpen) context.record = [&records](const std::string& r) {
+            records.push_back(r);
+            return platform::err::Success;
+        };
         processRegistryAction(doc, 0, context, &ui);
         return records;
     }
