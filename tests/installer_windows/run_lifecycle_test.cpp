@@ -86,7 +86,9 @@ protected:
         layout.blob1.files.push_back(
             package_test::file("installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
         layout.blob1.files.push_back(package_test::file("tool", text("the product's tool\n")));
-        layout.blob1.files.push_back(package_test::file("slow", text("#!/bin/sh\nsleep 2\n")));
+        // "slow" leaves a mark as it starts, so a test knows its run is under way.
+        layout.blob1.files.push_back(
+            package_test::file("slow", text("#!/bin/sh\n: > '" + state.root() + "/slow-started'\nsleep 2\n")));
         const std::string path = state.root() + "/setup.bin";
         EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
         return path;
@@ -182,7 +184,14 @@ TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstal
     int codes[2] = {-1, -1};
     std::string printed[2];
     std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The second starts once the first holds the product (its pre-uninstall
+    // program runs), however slowly the machine brings it there.
+    const std::string started = state.root() + "/slow-started";
+    for (int i = 0; i < 6000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!fs::exists(started)) {
+        first.join();
+        FAIL() << "the first removal never reached its pre-uninstall program: " << printed[0];
+    }
     std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
     first.join();
     second.join();
