@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,6 +84,17 @@ protected:
     }
     void settle() {
         for (int i = 0; i < 10; ++i) wxYield();
+    }
+    // Lets the toolkit work until `done` holds or about ten seconds pass:
+    // what the window manager answers (a new size, a caption) comes when
+    // the server gets to it, later on a loaded machine.
+    template <typename Done>
+    bool settleUntil(Done done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
     }
     // Presses a button of the page as its click does.
     void press(int id) {
