@@ -285,8 +285,8 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         size_t want = size_t(left < int64_t(kChunk) ? left : int64_t(kChunk));
         size_t got = 0;
         if (platform::readFile(in, chunk, want, &got) != platform::err::Success || got == 0)
-            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i",
-                                 int(size), int(size - left)));
+            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i, written %i",
+                                 int(size), int(size - left), int(size - left)));
         Write(err, chunk, int(got), &written);
         if (err || written != int(got)) {
             if (!err) newError(err, kAddOrigin, -1, "Error copying stream");

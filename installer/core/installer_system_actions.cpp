@@ -402,7 +402,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             for (RefString& part : parts) {
                 const char* word = part.c_str() ? part.c_str() : "";
                 if (*word && std::strcmp(word, "TCP") != 0 && std::strcmp(word, "UDP") != 0) {
-                    log("WARNING: (Firewall): Unrecognized attribute token in the protocol list");
+                    log("WARNING: (Firewall): Unrecognized attribute token for protocol specification");
                     recognized = false;
                 }
             }

@@ -415,12 +415,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         } else if (recordIs(line, "FIREWALL")) {
             std::string entry = recordFields(line);
             const std::string added = firewallFieldsToRemove(entry, oldFirewall);
-            if (added != entry && ui) {
-                // Shown as words, not as the record's fields.
-                std::string shown = entry;
-                std::replace(shown.begin(), shown.end(), '\t', ' ');
-                ui->addDetail(("Kept firewall exception that existed before: " + shown).c_str(), false);
-            }
+            if (added != entry && ui)
+                ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
             if (!added.empty() && !removeFirewallEntry(added.c_str(), ui)) {
                 log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
                 ++counts.firewall;
@@ -767,20 +763,17 @@ bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
         size_t start = text.find_first_not_of('\t', tab);
         if (start != std::string::npos) rest = text.substr(start);
     }
-    // Shown as words ("8765 TCP Norda Demo"), not as the record's fields.
-    std::string shown = rest;
-    std::replace(shown.begin(), shown.end(), '\t', ' ');
     int result;
     char message[2700];
     systemFailure.clear();
     if (kind == "APP") {
         result = removeFirewallApplication(rest.c_str());
         formatBounded(message, sizeof message, "%s application from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
     } else if (kind == "PORT") {
         result = removeFirewallPort(rest.c_str());
         formatBounded(message, sizeof message, "%s port from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
     } else {
         return false;
     }

@@ -111,10 +111,10 @@ TEST_F(InstallRunTest, AFirewallPortKeepsOnlyTheProtocolsThatWereThereBefore) {
     RecordingUI ui;
     std::string said;
     EXPECT_EQ(uninstallRun(ui, &said), 0) << said;
-    // The person reads words, not the record's fields.
+    // The line shows the exception as the action log records it.
     const auto& details = ui.journal->details;
     EXPECT_NE(std::find(details.begin(), details.end(),
-                        "Kept firewall exception that existed before: PORT 8080 TCP;UDP Render"),
+                        "Kept firewall exception that existed before: PORT\t8080\tTCP;UDP\tRender"),
               details.end())
         << said;
     EXPECT_EQ(fw::findPort(8080, fw::kProtocolTcp, nullptr), 0u) << "the rule that was there stays";
