@@ -16,6 +16,9 @@
 #      through a file are each refused with the reason and asked again;
 #      Ctrl+C at the question then cancels, nothing installed, no run
 #      folder left;
+#   2c. Ctrl+C at a question after the copy (a package with one more page):
+#      the installation is rolled back, each line saying so printed once,
+#      exit code 250, nothing installed;
 #   3. an installation ("y" accepts the licence): installed;
 #   4a. Ctrl+C at the registered uninstall command's question: nothing
 #      removed, the prompt back, no copy of the uninstaller left in TMPDIR;
@@ -95,9 +98,10 @@ await() {
 # to the licence ($accept) and removal ($remove) questions and the folder
 # ($folder, empty for the default). Sets `status` to the command's exit code.
 # A folder answer may be several, separated by "|": one for each time the
-# question is put; when they are used up, Ctrl+C answers it.
+# question is put; when they are used up, Ctrl+C answers it. Ctrl+C also
+# answers a question whose line holds $stop.
 converse() {
-    local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} marker before line answered
+    local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} stop=${5:-} marker before line answered
     local -a folders=()
     [[ $folder == *"|"* ]] && IFS='|' read -r -a folders <<<"$folder"
     local asked=0
@@ -118,6 +122,12 @@ converse() {
             fi
         fi
         answered=1
+        if [[ -n $stop && $line == *"$stop"* ]]; then
+            before=$(screen)
+            tmuxc send-keys -t 0 C-c
+            for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
+            continue
+        fi
         case "$line" in
             *"I accept the licence"*"):") reply=$accept ;;
             *"Remove Norda Demo Tools now?"*"):") reply=$remove ;;
@@ -137,7 +147,7 @@ converse() {
                 fail "a yes/no question refused a one-letter answer"
                 reply=no
                 [[ $accept$remove == [Yy]* ]] && reply=yes ;;
-            *"):" | *"]:" | *"continue..." | *"next page...") reply="" ;;
+            *"):" | *"]:" | *"continue..." | *"next page..." | *"go on...") reply="" ;;
             *) answered=0 ;;
         esac
         if [[ $answered -eq 1 ]]; then
@@ -200,6 +210,24 @@ shows "[CTRL-C] Aborting installation..." || fail "Ctrl+C at the folder question
 nothing_installed "folder rule"
 [[ -z $(find "$TMPDIR" -maxdepth 1 -name 'norda-run-*' -print -quit) ]] ||
     fail "the cancelled run left its run folder in $TMPDIR"
+
+# 2c. Ctrl+C at a question after the copy (a page with one more question
+# after the progress page): the installation is rolled back, and each line
+# that says so is printed once; exit code -6 (250), nothing installed.
+cp -r tools/demo/package "$work/after-copy"
+sed -i 's|    <RevertInstallation |    <AfterCopy w="640" h="440">\n      <Field Type="CheckBox" x="25" y="70" Label="Open the read-me now?">READ</Field>\n    </AfterCopy>\n    <RevertInstallation |' \
+    "$work/after-copy/install.xml"
+grep -q "<AfterCopy " "$work/after-copy/install.xml" || fail "the package with a question after the copy was not made"
+"$writer" --dir1 "$work/after-copy" --file1 "uninstaller=$installer" -o "$work/after-copy.bin" >/dev/null
+converse "$work/setup/installer -gui=0 -bin=$work/after-copy.bin" "y" "" "" "Open the read-me now?"
+keep
+[[ $status -eq 250 ]] || fail "the run cancelled after the copy ended with $status, not 250"
+for line in "Cancelled: the installation of Norda Demo Tools is rolled back" \
+            "The installation of Norda Demo Tools was cancelled and rolled back; nothing of it is left"; do
+    count=$(screen | grep -cxF "$line" || true)
+    [[ $count -eq 1 ]] || fail "\"$line\" was printed $count times, not once"
+done
+nothing_installed "cancelled after the copy"
 
 # 3. The installation.
 converse "$setup" "y"

@@ -140,6 +140,11 @@ public:
     // empty text; an empty caption becomes the kind's default caption
     // unless flags has kMessageUntitled.
     virtual void showMessage(const char* text, const char* caption, int kind, int flags) = 0;
+    // A line of a cancel that rolls the installation back (its start, and
+    // whether anything is left), said once where the person reads the run:
+    // a front end without a window of its own shows it as a detail line; a
+    // graphical one in its window and on standard output as well.
+    virtual void sayCancelLine(const char* text) { addDetail(text, true); }
     // 42
     virtual void showSplashScreen(const ImageData* image, int width, int height) {
         (void)image;

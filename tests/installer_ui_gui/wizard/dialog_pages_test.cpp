@@ -16,7 +16,7 @@
 #include "../gui_fakes.h"
 #include "installer/core/installer.h"
 #include "installer/ui/gui/check_radio_fields.h"
-#include "installer/ui/gui/window_caption.h"
+#include "installer/ui/gui/native_toolkit.h"
 #include "page_test_support.h"
 
 namespace {

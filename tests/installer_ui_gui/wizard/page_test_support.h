@@ -51,12 +51,12 @@ protected:
         REQUIRE_DISPLAY();
         setUIScale(1.0);
         resetRememberedPageSize();
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
     }
     void TearDown() override {
-        if (toolkit_) {
+        // A toolkit that could not start on the display made no window and
+        // left no application to clean up after.
+        if (toolkitStarted(toolkit_)) {
             ui.releasePageFields();
             if (wxFrame* window = ui.mainWindow()) window->Destroy();
             wxTheApp->ProcessIdle();

@@ -122,7 +122,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     if (ok) {
         // The operation runs on the worker; its end enables Next.
         EXPECT_TRUE(log.waitFor("Main installation complete"));
-        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
         robot.settle();
         robot.screenshot("wizard-4-progress");
         ok = advance([&](int) { robot.key(WXK_RETURN); }, "Finish");
@@ -160,7 +160,8 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     }
     if (ok) {
         EXPECT_TRUE(waitUntil([&] { return !fs::exists(gui.base / "root/opt"); }, 60s));
-        std::this_thread::sleep_for(1500ms);
+        // The removal's end enables Next, after its last line reached the list.
+        EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
         robot.settle();
         robot.screenshot("uninstall-2-progress");
         // The page's list shows every line the console run printed, in the
@@ -170,7 +171,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         EXPECT_GE(consoleLines.size(), 20u) << readFile(console.base / "uninstall.txt");
         EXPECT_EQ(detailLines(robot.copyText(320, 235), gui.base), consoleLines);
         // The click put the focus into the list: Finish by the mouse.
-        ok = advance([&](int) { robot.click(640 - 110 + 45, 440 - 45 + 15); }, "Finish");
+        ok = advance([&](int) { robot.click(kNextColumn, kButtonRow); }, "Finish");
     }
     if (ok) {
         robot.screenshot("uninstall-3-finish");
