@@ -15,13 +15,14 @@
 
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/link_rule.h"
 #include "platform/unique_descriptor.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kMaxLinks = 32;
+using detail::kMaxLinks;
 
 using detail::Descriptor;
 
@@ -61,10 +62,12 @@ int openWithoutLinks(const std::string& path) {
 
 ErrorCode walk(int startFd, const std::vector<std::string>& parts, int* links, int* outFd);
 
+}  // namespace
+
 // A link that the rule allows: it sits in a folder neither its group nor
 // others can write. Reads the link's owner and text through a handle of its
 // own, so owner and text belong to one link even when the name is swapped.
-ErrorCode readTrustedLink(int dirFd, const char* name, uid_t* owner, std::string* target) {
+ErrorCode detail::readTrustedLink(int dirFd, const char* name, uid_t* owner, std::string* target) {
     Descriptor link(::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (link.get() < 0) return errno == ENOENT ? err::PathNotFound : fromErrno(errno);
     struct stat linkStat{}, folderStat{};
@@ -79,6 +82,10 @@ ErrorCode readTrustedLink(int dirFd, const char* name, uid_t* owner, std::string
     target->assign(text, size_t(n));
     return err::Success;
 }
+
+namespace {
+
+using detail::readTrustedLink;
 
 // Follows the link `name` in `dirFd` to the folder it names, under the rule.
 ErrorCode followFolderLink(int dirFd, const char* name, int* links, int* outFd) {

@@ -12,10 +12,13 @@
 #      without chattr, a file where a folder should be): the run ends on the
 #      failure page, which names each failed file with the system's reason,
 #      with exit code 255, and leaves nothing installed or registered;
-#   2b. the folder rule: "/", "/.", "//", "/tmp/..", "rel dir" and a path
-#      through a file are each refused with the reason and asked again;
+#   2b. the folder rule: "/", "/.", "//", "/tmp/..", a root-owned link to
+#      "/", "/usr", "rel dir", a path through a file and one through a
+#      dangling link are each refused with the reason and asked again;
 #      Ctrl+C at the question then cancels, nothing installed, no run
-#      folder left;
+#      folder left (the run sees the root folder through an overlay,
+#      tools/overlay-root.sh, so that a regression writes nothing into the
+#      machine's folders, and nothing may land there);
 #   2c. Ctrl+C at a question after the copy (a package with one more page):
 #      the installation is rolled back, each line saying so printed once,
 #      exit code 250, nothing installed;
@@ -200,12 +203,30 @@ fi
 # at the question then ends the run as Cancel does, with nothing installed
 # and no run folder left in the temporary folder.
 touch "$work/plain"
-converse "$setup" "yes" "" "/|/.|//|/tmp/..|rel dir|$work/plain/demo"
+ln -s / "$work/rootlink"
+ln -s "$work/gone" "$work/dangling"
+if bash tools/overlay-root.sh "$work/overlay-probe" "$work" -- true 2>/dev/null; then
+    converse "bash $PWD/tools/overlay-root.sh $work/overlay $work -- $setup" "yes" "" \
+        "/|/.|//|/tmp/..|$work/rootlink|/usr|rel dir|$work/plain/demo|$work/dangling/demo"
+    written=$(cd "$work/overlay/upper" && find . -mindepth 1 -not -type d -print | head -n 5)
+    [[ -z $written ]] || fail "the folder rule's run wrote into the machine's folders: $written"
+    roots=5
+else
+    echo "no overlay of the root folder can be mounted here: the link to \"/\" and \"/usr\" are not checked"
+    converse "$setup" "yes" "" "/|/.|//|/tmp/..|rel dir|$work/plain/demo|$work/dangling/demo"
+    roots=4
+fi
 keep
-refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root folder" || true)
-[[ $refusals -eq 4 ]] || fail "the root folder was refused $refusals times, not 4 (/, /., //, /tmp/..)"
+refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root folder or a folder of the system (/):" || true)
+[[ $refusals -eq $roots ]] || fail "the root folder was refused $refusals times, not $roots (/, /., //, /tmp/.., the link)"
+if [[ $roots -eq 5 ]]; then
+    shows "Norda Demo Tools is not installed into the root folder or a folder of the system (/usr):" ||
+        fail "/usr was not refused with the rule's reason"
+fi
 shows '"rel dir" is not a full path' || fail "the relative folder was not refused with its reason"
 shows "\"$work/plain\" is a file, not a folder." || fail "the path through a file was not refused with its reason"
+shows "\"$work/dangling\" is a link to \"$work/gone\", which is not there." ||
+    fail "the path through a dangling link was not refused with its reason"
 shows "[CTRL-C] Aborting installation..." || fail "Ctrl+C at the folder question did not cancel"
 nothing_installed "folder rule"
 [[ -z $(find "$TMPDIR" -maxdepth 1 -name 'norda-run-*' -print -quit) ]] ||

@@ -180,7 +180,11 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             markSought = true;
         }
         if (interrupted && kind == "INSTALL") {
-            const char* text = "Removing an installation that was interrupted";
+            // The revert of this run's own installation finds the mark this
+            // run set: that installation failed or was cancelled, nothing
+            // interrupted it.
+            const char* text = revertingInstallation ? "Undoing the changes of this installation"
+                                                     : "Removing an installation that was interrupted";
             log("%s", text);
             if (ui) ui->addDetail(text, true);
         }

@@ -122,7 +122,9 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
             if (parts.size() == 2 &&
                 (besideFinal || protected_copy::isUnfinishedBackupPath(registrationName(), parts[1])) &&
                 pathExists(parts[1].c_str())) {
-                log("Using the backup file of an interrupted run: %s", parts[1].c_str());
+                log(revertingInstallation ? "Using the backup file of this run: %s"
+                                          : "Using the backup file of an interrupted run: %s",
+                    parts[1].c_str());
                 copyBounded(backupFilePath, parts[1].c_str(), kPathSize);
             }
             break;

@@ -11,6 +11,7 @@
 #include "common/log_console.h"
 #include "common/secret_values.h"
 #include "installer/core/action_log.h"
+#include "installer/core/folder_rule.h"
 #include "platform/filesystem.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -92,7 +93,15 @@ struct IniOutcome {
 std::string changeLine(bool ok, const char* verb, const char* failedVerb, const std::string& section,
                        const std::string& key, const std::string& file, ErrorCode reason) {
     if (ok) return iniLine(verb, section, key, file);
-    return cut(withReason(iniLine(failedVerb, section, key, file), reason), 1559);
+    // What stands in the way of the file's folder (a file, a dangling
+    // link) is named before the system's reason, which says only that no
+    // folder is there.
+    const size_t slash = file.rfind('/');
+    const std::string inTheWay =
+        slash == std::string::npos ? std::string() : whatIsInTheWay(file.substr(0, slash == 0 ? 1 : slash));
+    std::string line = iniLine(failedVerb, section, key, file);
+    if (!inTheWay.empty()) line += ": " + inTheWay;
+    return cut(withReason(line, reason), 1559);
 }
 
 // Sets the key; the entry keeps the value it replaced ("REPLACE") or says

@@ -388,9 +388,14 @@ inline std::string writeDemoPackage(const fs::path& base, const fs::path& packag
 // the end is killed.
 class WizardRun {
 public:
-    WizardRun(const fs::path& base, const fs::path& package) : machine(base), log{base / "tmp"} {
-        pid = machine.start({(machine.base / "setup/installer").string(), "-bin=" + package.string(), "-debug=1"},
-                            "install.txt");
+    // `wrapper` (may be empty) is put before the installer's command line:
+    // a program that runs it (tools/overlay-root.sh) with the same process.
+    WizardRun(const fs::path& base, const fs::path& package, std::vector<std::string> wrapper = {})
+        : machine(base), log{base / "tmp"} {
+        for (std::string word : {(machine.base / "setup/installer").string(), "-bin=" + package.string(),
+                                 std::string("-debug=1")})
+            wrapper.push_back(std::move(word));
+        pid = machine.start(std::move(wrapper), "install.txt");
     }
     ~WizardRun() {
         if (pid <= 0) return;

@@ -254,6 +254,47 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     EXPECT_TRUE(fs::is_regular_file(blocked));
 }
 
+// The folder rule holds for the folder written into: a root-owned link to
+// "/" is refused by the demo's rule like "/" itself, with the reason in the
+// field's tooltip, and Install does nothing. The installer sees the root
+// folder through an overlay, so that a regression writes nothing into the
+// machine's folders; nothing may land there.
+TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
+    const fs::path overlay = fs::path(DEMO_PACKAGE_DIR).parent_path().parent_path() / "overlay-root.sh";
+    const fs::path upper = folder_.path / "overlay";
+    const std::string probe = "bash '" + overlay.string() + "' '" + (folder_.path / "probe").string() + "' '" +
+                              folder_.path.string() + "' -- true >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no overlay of the root folder can be mounted here";
+    run_.reset();
+    run_ = std::make_unique<WizardRun>(folder_.path / "gui-overlaid", package_,
+                                       std::vector<std::string>{"/bin/bash", overlay.string(), upper.string(),
+                                                                folder_.path.string(), "--"});
+    const fs::path link = folder_.path / "rootlink";
+    fs::create_directory_symlink("/", link);
+    ASSERT_TRUE(run_->toOptions());
+    ASSERT_TRUE(folderBoxShows(kInputBackground));
+    emptyTheFolder();
+    run_->robot.type(link.string());
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the link to \"/\" is not shown invalid";
+    // The pointer at rest on the box brings up its tooltip, the reason.
+    run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+    std::this_thread::sleep_for(1500ms);
+    run_->robot.screenshot("wizard-3-options-rootlink");
+    run_->robot.key('I', wxMOD_ALT);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into a link to \"/\"";
+    // The same keys install once the field holds a folder of the product's.
+    emptyTheFolder();
+    run_->robot.type((run_->machine.base / "root/opt/norda-demo").string());
+    EXPECT_TRUE(folderBoxShows(kInputBackground));
+    EXPECT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
+    EXPECT_TRUE(run_->log.waitFor("Main installation complete")) << run_->log.text();
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(upper / "upper"))
+        if (!entry.is_directory()) written.push_back(entry.path().string());
+    EXPECT_TRUE(written.empty()) << "written into the machine's folders: " << written.front();
+}
+
 namespace {
 
 // What Alt adds to a control: the pixels that change, the rows they take
