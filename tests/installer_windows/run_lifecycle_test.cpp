@@ -151,13 +151,20 @@ TEST_F(ProductLife, AReinstallAfterACompleteRemovalLeavesWhatTheUserMadeSinceAlo
 TEST_F(ProductLife, AnUninstallFromTheLogOfARolledBackRunSucceeds) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
     fs::create_directories(at("logs"));
-    const std::string package = writePackage(productXml(
+    std::string xml = productXml(
         "<Uninstall><InstallLogFile>@/logs/life.log</InstallLogFile>"
         "<InstallBackupFile>@/logs/life.bak</InstallBackupFile>"
         "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
         "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall>"
         "<AdditionalInstall><RunProgram Wait=\"1\">@/app/bin/missing</RunProgram></AdditionalInstall>",
-        kInstallDialogs, ""));
+        "<Dialogs><CopyProgress/><RevertInstallation Condition=\"[INSTALL_ERROR] == 1\"/>"
+        "<BadFinish Special=\"Finish\" Condition=\"[INSTALL_ERROR] == 1\"/>"
+        "<RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/>"
+        "</Dialogs>",
+        "");
+    const std::string should = "<ShouldUninstall>SHOULD</ShouldUninstall>";
+    xml.replace(xml.find(should), should.size(), should + "<InstallError>INSTALL_ERROR</InstallError>");
+    const std::string package = writePackage(xml);
     std::string said;
     ASSERT_NE(install(package, &said), 0) << said;
     ASSERT_TRUE(fs::exists(at("logs/life.log"))) << said;
