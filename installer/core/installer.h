@@ -451,7 +451,11 @@ public:
     void findElements(const char* path, Table<int>& out);
     bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                const char* logCopy, const platform::FileAttributes* logAttributes = nullptr);
+    // Puts the saved installation's files and what it set outside them
+    // back; its registration comes last (restoreRegistration).
     bool restoreInstallationState(const SavedInstallation& saved);
+    // The saved registration written whole, in one store transaction.
+    bool restoreRegistration(const SavedInstallation& saved);
     // What the log (the copy at `logCopy`) says the installation set
     // outside its files, as it is now, saved to a file of the run
     // (installer_saved_state.cpp); false when it could not be saved.
@@ -460,8 +464,38 @@ public:
     bool restoreSystemState(const SavedInstallation& saved);
     int restoreSavedInstallations(InstallerUI* ui);
     bool nothingToRestore() const;
-    // Deletes the copies of the saved installations (closeActionLog).
+    // Deletes the copies of the saved installations (closeActionLog), and
+    // the state directory's folder that held them.
     void deleteSavedInstallations();
+    // The saved previous installation kept in the state directory
+    // (installer_saved_previous.cpp): its folder for this run's upgrade
+    // (empty before one is made), a fresh file name in it (the run's
+    // temporary folder when there is none), the list of what it holds
+    // written as its commit point, the revert's mark written before the
+    // revert's first change, and a folder left by a killed run read back.
+    std::string savedPreviousFolder;
+    bool beginSavedPrevious(const char* registration);
+    int savedFileName(char* buffer, int size);
+    bool writeSavedPreviousList();
+    bool markRevertStarted();
+    bool loadSavedPrevious(const std::string& folder);
+    static void removeSavedPreviousFolder(const std::string& folder);
+    static void dropSavedPreviousList(const std::string& folder);
+    // The saving an earlier run of the product left (recoverInterruptedRun):
+    // true when it is read back for this run to put back (the killed run's
+    // journal was marked, `journalMarked`, or its revert had begun); any
+    // other goes.
+    bool takeSavedPrevious(const char* name, bool journalMarked);
+    // Lets go of a saving read back without removing it (a recovery that
+    // stops keeps it for the next run).
+    void keepSavedPreviousForNextRun();
+    // The saved previous installation left by a killed run whose revert
+    // had begun: put back (the undone run's log already undone), and
+    // registered last. False (said) when it could not be put back whole.
+    bool finishInterruptedRevert(InstallerUI* ui, const char* name);
+    // A failed revert keeps the product removable: it is registered, so
+    // that its registered uninstall finishes what the revert could not.
+    void keepRemovable(InstallerUI* ui);
     // One per uninstallTempFiles entry, in the same order.
     std::vector<SavedInstallation> savedInstallations;
     // The backup of the product's previous installation could not be made:
@@ -699,6 +733,10 @@ public:
     // uninstallation it runs on a copy of the protected log: the
     // uninstaller goes by the protected copies of that registration.
     bool customLogIsProtected = false;
+    // Set by the recovery of a killed run around its integrated
+    // uninstallation: that uninstaller keeps a folder found at a logged
+    // file's path, as a revert does.
+    bool undoingInterruptedRun = false;
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;

@@ -262,16 +262,29 @@ int Installer::takeTurnToUninstall(const char* name, const char* logPath, Instal
     if (isApplicationInstalled(name, 0) || protected_copy::hasLog(name)) return 0;
     // Not registered and no protected copy: a log that is gone (its
     // removal's wildcards took it) describes nothing; one left by the run
-    // just waited for, nothing once the saved description it names is gone
-    // (without that run, such a log is a damaged one, and said to be).
+    // just waited for, nothing once the saved description it names is gone;
+    // so does the whole log of a run, unmarked, whose saved description is
+    // gone (what a complete removal or a rolled-back run leaves where no
+    // wildcard deletes it: everything it names is undone). A log with no
+    // record of a run, whose description is gone, is a damaged one, and
+    // said to be.
     bool gone = !logPath || !*logPath || !pathExists(logPath);
-    if (!gone && productLockWaited) {
+    if (!gone) {
         std::string content, why;
         if (platform::readTrustedFile(logPath, ActionLogFormat::kMaxLogBytes, &content, &why) ==
             platform::err::Success) {
             std::string first = content.substr(0, content.find_first_of("\r\n"));
             trimLineEnd(first);
-            gone = first.empty() || !pathExists(first.c_str());
+            const bool described = !first.empty() && first[0] == '/' && pathExists(first.c_str());
+            bool variables = false, records = false, marked = false;
+            for (const std::string& raw : splitLogLines(content)) {
+                std::string line = raw;
+                trimLineEnd(line);
+                if (recordIs(line, "NUMVARS")) variables = true;
+                else if (isJournalMarkLine(line)) marked = true;
+                else if (variables && (recordIs(line, "FILE") || recordIs(line, "DIR"))) records = true;
+            }
+            gone = !described && (productLockWaited || (first[0] == '/' && variables && records && !marked));
         }
     }
     if (gone) log("%s is not installed (any more): there is nothing to uninstall", name);
@@ -489,6 +502,21 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
 
     char name[512] = {};
     getFullname(name, sizeof name);
+    // An upgrade killed before it ended (its journal marked, or its revert
+    // begun): the previous installation it saved is put back once the
+    // killed run's journal is undone or finished.
+    bool putBack = false;
+    char text[1024];
+    // The previous installation back, said; false (said) when it could not
+    // be put back whole: the run stops there.
+    auto finishRevert = [&](bool announce) {
+        if (announce) {
+            formatBounded(text, sizeof text, "An interrupted installation of %s was found; rolling it back first", name);
+            log("%s", text);
+            if (ui) ui->startupNotice(StartupNotice::Recovering, text);
+        }
+        return finishInterruptedRevert(ui, name);
+    };
     // Without its log, what a removal killed midway left of the protected
     // copies stands for nothing.
     if (name[0] && !protected_copy::hasLog(name)) protected_copy::removeAll(name);
@@ -521,9 +549,17 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
             finishJournal(logPath);
         }
         if (keptCopy[0]) platform::deleteFile(keptCopy);
-        return true;
+        // Only a revert that had begun puts the saving back here; any other
+        // is what an upgrade that ended left (or one killed between its
+        // removal of the previous installation and its own journal).
+        if (!name[0] || !takeSavedPrevious(name, false)) return true;
+        // The failed run's journal is undone already: the revert was
+        // putting the previous installation back.
+        const bool back = finishRevert(true);
+        if (ui && !ui->endStartupNotice(back)) return false;
+        return back;
     }
-    char text[1024];
+    putBack = name[0] && takeSavedPrevious(name, true);
     formatBounded(text, sizeof text,
                   kind == "UNINSTALL" ? "An interrupted uninstallation of %s was found; finishing it first"
                                       : "An interrupted installation of %s was found; rolling it back first",
@@ -602,17 +638,21 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     }
     int result = 0;
     customLogIsProtected = !kept.empty();
+    undoingInterruptedRun = true;
     try {
         result = runIntegratedUninstall(ui, name, undoLog.c_str(), false);
     } catch (const GenericError& error) {
         log("%s", error.message());
         result = -1;
     }
+    undoingInterruptedRun = false;
     customLogIsProtected = false;
     if (keptCopy[0]) platform::deleteFile(keptCopy);
     if (logCopy[0]) platform::deleteFile(logCopy);
     if (descriptionCopy[0]) platform::deleteFile(descriptionCopy);
-    if (name[0]) unregisterApplication(name);
+    // A run that could not be undone keeps its registration (if it has
+    // one): its registered uninstall can finish it.
+    if (name[0] && result == 0) unregisterApplication(name);
     if (backupPath[0] && result == 0) platform::removeStaleSiblings(backupPath);
     if (result == 0) {
         // The log's records are undone; left, it would only be rolled back
@@ -624,16 +664,24 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         // Nothing of the product is left registered: its protected copies go.
         if (!kept.empty()) protected_copy::removeAll(name);
     }
+    // A recovery that could not finish stops the run here, before anything
+    // is installed over what it left: the next run (or the registered
+    // uninstall) tries again from the log and backup it keeps.
     formatBounded(text, sizeof text,
                   result == 0 ? "The interrupted run of %s was undone"
-                              : "WARNING: The interrupted run of %s could not be undone completely; see the log",
+                              : "ERROR: The interrupted run of %s could not be undone completely (see the log); its log "
+                                "is kept for another try, and nothing else is done",
                   name);
     log("%s", text);
-    if (!ui) return true;
-    ui->startupNotice(StartupNotice::Line, text);
+    if (result != 0 && errorList) errorList->add(text);
+    if (ui) ui->startupNotice(StartupNotice::Line, text);
+    bool goOn = result == 0;
+    if (result != 0) keepSavedPreviousForNextRun();
+    else if (putBack) goOn = finishRevert(false);
+    if (!ui) return goOn;
     // The person reads what was undone before the run goes on (or ends it
     // here: the undoing stays, nothing else is changed).
-    if (ui->endStartupNotice(true)) return true;
-    log("The run was ended after the interrupted run of %s was undone; nothing else was changed", name);
+    if (ui->endStartupNotice(goOn) && goOn) return true;
+    if (goOn) log("The run was ended after the interrupted run of %s was undone; nothing else was changed", name);
     return false;
 }

@@ -314,7 +314,7 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
         return false;
     }
     char path[kPathSize] = {};
-    if (getTempFileName(path, kPathSize) != 0 || !path[0]) return false;
+    if (savedFileName(path, kPathSize) != 0 || !path[0]) return false;
     // Synced before the uninstallation changes anything: what it removes is
     // on disk first, as the backup of its files is.
     PlacedFile state;
@@ -408,6 +408,7 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
             if (!unhex(f[1], path) || path.empty() || path[0] != '/' || !unhex(f[2], content)) continue;
             // Written as the modification writes it: under the file's lock,
             // a new file renamed over the old, owner and mode kept.
+            platform::removeStaleSiblings(path);
             platform::RewriteLock lock(path);
             if (!lock.locked() || platform::replaceFileAtPath(path, content, platform::ReplaceOptions{}) !=
                                       platform::err::Success)
@@ -419,6 +420,8 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
         if (!unhex((*it)[1], file) || !unhex((*it)[2], section) || !unhex((*it)[3], key) || !unhex((*it)[4], value) ||
             !unhex((*it)[5], next))
             continue;
+        // What a revert killed while it wrote this file left beside it.
+        platform::removeStaleSiblings(file);
         // The key after it stands where it stood only when it is there.
         char probe[2] = {};
         const bool nextThere =

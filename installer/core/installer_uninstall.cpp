@@ -376,11 +376,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                         if (ui) text = "Delete " + path;
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
                         if (ui) text = "Missing " + path;
-                    } else if (revertingInstallation && folderItselfAt(path)) {
-                        // The run being reverted never made a file here (its
-                        // record goes first, and the write then met this
-                        // folder), or the folder came back since: not the
-                        // run's to remove, and never removed.
+                    } else if ((revertingInstallation || undoingInterruptedRun) && folderItselfAt(path)) {
+                        // The run being reverted (or undone after a kill)
+                        // never made a file here (its record goes first,
+                        // and the write then met this folder), or the
+                        // folder came back since: not the run's to remove,
+                        // and never removed.
                         if (ui) text = "Kept " + path + ": a folder, not a file of the installation";
                         log("Kept %s: a folder, not a file of the installation", path.c_str());
                     } else if (platform::pathExists(path.c_str()) &&
@@ -739,6 +740,19 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
         // Only this folder, only when empty: what the user put there, and
         // the folders above the recorded levels, stay.
         code = platform::removeDirectory(path);
+        if (code == platform::err::DirNotEmpty) {
+            // It holds what the installation did not make (a file of its
+            // own that could not be deleted is a failure of its own): kept,
+            // as every uninstallation keeps it, and no failure.
+            const std::string text = std::string("Kept folder ") + path + ": it holds what the installation did not create";
+            log("%s", text.c_str());
+            if (detail) detail->Printf("Dir: %s (kept)", path);
+            if (ui) {
+                ui->keepAlive();
+                ui->addDetail(text.c_str(), false);
+            }
+            return 0;
+        }
         if (code != platform::err::Success && platform::pathExists(path)) ok = false;
     } else {
         return 0;

@@ -212,7 +212,6 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
         int UninstallCounts::*count;
     } cases[] = {
         {"file that stays", "FILE\tCREATE\t@/folder-at-file\r\n", "", 0, &UninstallCounts::files},
-        {"folder holding a user's file", "DIR\t1\t@/kept/\r\n", "", 0, &UninstallCounts::directories},
         {"environment", "ENV\tCREATE\tX\r\n", "undoEnvironmentChange", 0, &UninstallCounts::environment},
         {"ini", "INI\tCREATE\t/f\ts\tk\tv\r\n", "undoIniChange", 0, &UninstallCounts::ini},
         {"shortcut", "SHORTCUT\tCREATE\t/s\r\n", "removeShortcut", 0, &UninstallCounts::shortcuts},
@@ -260,6 +259,19 @@ TEST_F(UninstallTest, ACreatedKeyHoldingAForeignSubKeyIsKeptAndNoFailure) {
     EXPECT_TRUE(hasDetail("Kept registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Grown\\Mine: it holds keys the "
                           "installation did not create"));
     EXPECT_EQ(readValue("SOFTWARE\\Grown\\Mine\\AddedLater", "v"), "1");
+    EXPECT_TRUE(statusIs("The uninstall was successful."));
+    EXPECT_FALSE(installer.removalKeptForAnotherTry);
+}
+
+// A folder the installation created that holds a file of the user's
+// stays with it: a detail line names it, and the uninstallation succeeds.
+TEST_F(UninstallTest, ACreatedFolderHoldingAUsersFileIsKeptAndNoFailure) {
+    file("kept/user-file");
+    useLog("a\r\nb\r\nNUMVARS\t0\r\nDIR\t1\t@/kept/\r\n");
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    EXPECT_EQ(installer.uninstallCounts.total(), 0);
+    EXPECT_TRUE(hasDetail("Kept folder " + at("kept") + ": it holds what the installation did not create"));
+    EXPECT_TRUE(exists(at("kept/user-file")));
     EXPECT_TRUE(statusIs("The uninstall was successful."));
     EXPECT_FALSE(installer.removalKeptForAnotherTry);
 }

@@ -146,6 +146,41 @@ TEST_F(ProductLife, AReinstallAfterACompleteRemovalLeavesWhatTheUserMadeSinceAlo
     EXPECT_EQ(machineEnvironment("LIFE_HOME"), "the user's home");
 }
 
+// A run that fails is rolled back; the log it leaves where no wildcard
+// deletes it names a saved description that is gone. An uninstallation
+// started from that log finds everything undone and ends as a success,
+// not as a damaged log.
+TEST_F(ProductLife, AnUninstallFromTheLogOfARolledBackRunSucceeds) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    fs::create_directories(at("logs"));
+    std::string xml = productXml(
+        "<Uninstall><InstallLogFile>@/logs/life.log</InstallLogFile>"
+        "<InstallBackupFile>@/logs/life.bak</InstallBackupFile>"
+        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
+        "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall>"
+        "<AdditionalInstall><RunProgram Wait=\"1\">@/app/bin/missing</RunProgram></AdditionalInstall>",
+        "<Dialogs><CopyProgress/><RevertInstallation Condition=\"[INSTALL_ERROR] == 1\"/>"
+        "<BadFinish Special=\"Finish\" Condition=\"[INSTALL_ERROR] == 1\"/>"
+        "<RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/>"
+        "</Dialogs>",
+        "");
+    const std::string should = "<ShouldUninstall>SHOULD</ShouldUninstall>";
+    xml.replace(xml.find(should), should.size(), should + "<InstallError>INSTALL_ERROR</InstallError>");
+    const std::string package = writePackage(xml);
+    std::string said;
+    ASSERT_NE(install(package, &said), 0) << said;
+    ASSERT_TRUE(fs::exists(at("logs/life.log"))) << said;
+    ASSERT_FALSE(fs::exists(at("app/uninstall/install.xml")));
+    ASSERT_EQ(registeredCommand(), "<no key>");
+    const int code = runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0 -auto '-uninstall=" + at("logs/life.log") +
+                                    "' -uninstallApp=Life",
+                                state.root() + "/uninstall.out", &said);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_NE(said.find("Life is not installed (any more): there is nothing to uninstall."), std::string::npos)
+        << said;
+}
+
 // A description without a registration and a post-installation step: the
 // installation is complete when the run ends, its log carries no mark, and
 // the next run rolls nothing back.
