@@ -181,10 +181,10 @@ namespace {
 // common case, returned as it is without splitting it).
 bool alreadyNormal(std::string_view path) {
     if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
-        if (c == '\\') return false;
-        if (c != '/') continue;
+    // Asked of every path a removal or an install run acts on: the
+    // separators are found by the library's wide search, not byte by byte.
+    if (path.find('\\') != std::string_view::npos) return false;
+    for (size_t i = 0; i != std::string_view::npos; i = path.find('/', i + 1)) {
         // The component that follows: not empty, ".", or "..".
         const size_t next = i + 1;
         if (next >= path.size() || path[next] == '/') return false;
