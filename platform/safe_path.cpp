@@ -546,7 +546,9 @@ ErrorCode SafePath::readAll(std::string* out, std::uint64_t cap) const {
     Descriptor fd(raw);
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return fromErrno(errno);
+    // Refused before a byte is read: the bound is what the file may cost.
     if (std::uint64_t(st.st_size) > cap) return err::FileTooLarge;
+    out->reserve(size_t(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

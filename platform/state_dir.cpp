@@ -139,26 +139,6 @@ ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsign
     return replaceFileAtPath(path, data, options);
 }
 
-ErrorCode readWholeFile(const std::string& path, std::string* out) {
-    out->clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fromErrnoForPath(errno, path.c_str());
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return fromErrno(e);
-        }
-        if (n == 0) break;
-        out->append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return err::Success;
-}
-
 FileLock::FileLock(const std::string& lockPath, bool exclusive) : FileLock(lockPath, exclusive, true) {}
 
 FileLock::FileLock(const std::string& lockPath, bool exclusive, bool wait) {

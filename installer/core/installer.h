@@ -646,6 +646,13 @@ public:
     // Carries the note out (the protected copies of this product last);
     // what could not be removed is counted, reported to `ui` when given.
     RemovalFailures finishRemoval(const RemovalNote& note, InstallerUI* ui);
+    // The walk of one wildcard entry, for the uninstallation and for its
+    // note alike: the matching files below its folder (those `keep` lists
+    // stay), with DeleteDirs the folders left empty, with DeleteParentDirs
+    // the empty ones above. Nothing for a folder that is not a full path
+    // below the root, or an empty mask.
+    static void removeWildcardMatches(const RemovalNote::Wildcard& wildcard,
+                                      const std::vector<std::string>* keep = nullptr);
     // What a removal killed after its registration went left: finished
     // when the product is not registered (again). False when there is none.
     bool finishInterruptedRemoval(const char* name);

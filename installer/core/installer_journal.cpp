@@ -54,6 +54,8 @@
 namespace {
 
 constexpr size_t kMaxJournalBytes = size_t(1) << 30;
+// A removal note or a list of folders about to be made: a line per path.
+constexpr std::uint64_t kMaxNoteBytes = std::uint64_t(64) << 20;
 constexpr uint32_t kLockPollMs = 100;
 
 // The product's key among the lock files: the MD5 of its name in lower case.
@@ -77,27 +79,13 @@ std::string productKey(const char* name) {
 // change or a link on the way refuse it, as for every log the uninstaller
 // reads).
 bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
-    content.clear();
     std::string reason;
-    std::FILE* file = platform::openTrustedStream(path, kMaxJournalBytes, &reason);
-    if (!file) return false;
-    platform::FileOwnership owner;
-    mode = 0600;
-    if (platform::streamOwnership(file, &owner) == platform::err::Success) {
-        mode = owner.mode & 0777;
-        // Room for the whole log at once: a large one is not copied over
-        // and over as it grows.
-        if (owner.size <= kMaxJournalBytes) content.reserve(size_t(owner.size));
-    }
-    char chunk[32768];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        content.append(chunk, got);
-        if (content.size() > kMaxJournalBytes) break;
-    }
-    const bool ok = std::ferror(file) == 0 && content.size() <= kMaxJournalBytes;
-    std::fclose(file);
-    return ok;
+    platform::FileAttributes attributes;
+    attributes.ownership.mode = 0600;
+    const bool read =
+        platform::readTrustedFile(path, kMaxJournalBytes, &content, &reason, &attributes) == platform::err::Success;
+    mode = attributes.ownership.mode & 0777;
+    return read;
 }
 
 // The mark's fields: kind and backup path ("" for "-").
@@ -172,18 +160,14 @@ bool Installer::writeRemovalNote(const std::string& path, const RemovalNote& not
 
 bool Installer::readRemovalNote(const std::string& path, RemovalNote* note) {
     std::string text;
-    if (path.empty() || platform::readWholeFile(path, &text) != platform::err::Success) return false;
+    if (path.empty() || platform::readRegularFile(path.c_str(), kMaxNoteBytes, &text) != platform::err::Success)
+        return false;
     *note = RemovalNote{};
     for (const std::string& raw : splitLogLines(text)) {
         std::string line = raw;
         trimLineEnd(line);
-        std::vector<std::string> parts;
-        for (size_t start = 0;;) {
-            const size_t tab = line.find('\t', start);
-            parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
+        const std::vector<std::string> parts = splitFields(line);
+        if (parts.empty()) continue;
         if (parts[0] == "PROTECTED" && parts.size() == 2) {
             note->registration = parts[1];
         } else if (parts[0] == "FILE" && parts.size() == 2) {
@@ -219,14 +203,7 @@ Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, Ins
             if (ui) ui->addDetail(text.c_str(), false);
         }
     }
-    for (const RemovalNote::Wildcard& w : note.wildcards) {
-        if (!deletable(w.folder) || w.mask.empty()) continue;
-        InstallerFileUtils::removeMatchingFiles(w.folder.c_str(), w.mask.c_str(), w.deleteDirs);
-        if (w.deleteParentDirs) {
-            RefString parent = InstallerFileUtils::nearestExistingParent(w.folder.c_str());
-            if (!parent.empty() && deletable(parent.c_str())) InstallerFileUtils::removeDirectoryTree(parent.c_str());
-        }
-    }
+    for (const RemovalNote::Wildcard& w : note.wildcards) removeWildcardMatches(w);
     // A log the wildcards left stays, complete: nothing is in progress.
     if (!note.log.empty() && pathExists(note.log.c_str()) && readJournalMark(note.log.c_str(), nullptr, nullptr) &&
         !finishJournal(note.log.c_str()))
@@ -479,7 +456,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     const std::string pending = pendingFoldersPath();
     if (!pending.empty() && pathExists(pending.c_str())) {
         std::string noted;
-        if (!pathExists(logPath) && platform::readWholeFile(pending, &noted) == platform::err::Success) {
+        if (!pathExists(logPath) &&
+            platform::readRegularFile(pending.c_str(), kMaxNoteBytes, &noted) == platform::err::Success) {
             // The journal's unfinished copies first: they keep the folders.
             platform::removeStaleSiblings(logPath);
             char backupPath[kPathSize] = {};

@@ -335,15 +335,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
             // Done in pass 1.
         } else if (recordIs(line, "DIR")) {
-            std::string fields = recordFields(line);
+            // levels TAB folder (the folder takes the rest).
+            const std::vector<std::string> parts = splitFields(recordFieldsView(line), 2);
             char* end = nullptr;
-            long levels = std::strtol(fields.c_str(), &end, 10);
-            std::string rest = end ? std::string(end) : std::string();
-            size_t start = rest.find('\t');
-            if (start != std::string::npos) start = rest.find_first_not_of('\t', start);
-            if (end != fields.c_str() && start != std::string::npos) {
+            const long levels = parts.size() == 2 ? std::strtol(parts[0].c_str(), &end, 10) : 0;
+            if (parts.size() == 2 && end != parts[0].c_str() && !parts[1].empty()) {
                 DirRecord record;
-                record.path.assign(cleanedPath(rest.substr(start)).c_str());
+                record.path.assign(cleanedPath(parts[1]).c_str());
                 if (isPathSeparator(record.path.c_str()[0])) ownFolders.push_back(record.path.c_str());
                 record.levels = int(levels > 4096 ? 4096 : levels);
                 dirRecords.append(record);
@@ -602,12 +600,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
             const bool holdsOwn = holdsOwnFile(entry.folder);
             if (holdsOwn) note.wildcards.push_back(entry);
-            InstallerFileUtils::removeMatchingFiles(dest, mask, entry.deleteDirs, holdsOwn ? &ownFiles : nullptr);
-            if (entry.deleteParentDirs) {
-                RefString parent = InstallerFileUtils::nearestExistingParent(dest);
-                if (!parent.empty() && isDeletablePath(parent.c_str()))
-                    InstallerFileUtils::removeDirectoryTree(parent.c_str());
-            }
+            removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr);
             if (ui) {
                 char text[kPathSize * 2];
                 formatBounded(text, sizeof text, "Delete: %s/%s", dest, mask);
@@ -709,6 +702,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     return failed ? -1 : 0;
 }
 
+void Installer::removeWildcardMatches(const RemovalNote::Wildcard& wildcard, const std::vector<std::string>* keep) {
+    if (!isDeletablePath(wildcard.folder.c_str()) || wildcard.mask.empty()) return;
+    InstallerFileUtils::removeMatchingFiles(wildcard.folder.c_str(), wildcard.mask.c_str(), wildcard.deleteDirs, keep);
+    if (!wildcard.deleteParentDirs) return;
+    RefString parent = InstallerFileUtils::nearestExistingParent(wildcard.folder.c_str());
+    if (!parent.empty() && isDeletablePath(parent.c_str())) InstallerFileUtils::removeDirectoryTree(parent.c_str());
+}
+
 int Installer::removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors) {
     if (record.path.empty() || record.levels <= 0) return 0;
     std::string path = record.path.c_str();
@@ -774,13 +775,9 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
 bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
     std::string text(entry, strnlen(entry, 2603));
-    size_t tab = text.find('\t');
-    std::string kind = text.substr(0, tab);
-    std::string rest;
-    if (tab != std::string::npos) {
-        size_t start = text.find_first_not_of('\t', tab);
-        if (start != std::string::npos) rest = text.substr(start);
-    }
+    const std::vector<std::string> fields = splitFields(text, 2);
+    const std::string kind = fields.empty() ? std::string() : fields[0];
+    const std::string rest = fields.size() > 1 ? fields[1] : std::string();
     int result;
     char message[2700];
     systemFailure.clear();

@@ -28,21 +28,6 @@ bool keyReadsBack(const char* key) {
     return key && *key && key[0] != '[' && key[0] != ';' && !std::strpbrk(key, "=\r\n");
 }
 
-// The fields of an entry split at TABs; the last takes the rest.
-std::vector<std::string> splitFields(const char* entry, int count) {
-    std::vector<std::string> fields;
-    const char* p = entry;
-    while (static_cast<int>(fields.size()) < count - 1) {
-        const char* tab = std::strchr(p, '\t');
-        if (!tab) break;
-        fields.emplace_back(p, static_cast<size_t>(tab - p));
-        p = tab + 1;
-    }
-    fields.emplace_back(p);
-    while (static_cast<int>(fields.size()) < count) fields.emplace_back();
-    return fields;
-}
-
 std::string lowerAscii(const char* text) {
     std::string out = text ? text : "";
     for (char& c : out)
@@ -125,8 +110,12 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
     readIniValue(file, section, key, "", present, sizeof present);
     const bool replaced = present[0] != 0;
     // An entry the action log could not carry is refused before the change.
-    const char* fault = nullptr;
-    for (const char* text : {file, section, key, value, static_cast<const char*>(present)})
+    // The file and the key stand before other fields of the entry: never
+    // empty. The section may be (the file's unnamed one): its readers have
+    // always split the entry at each TAB.
+    const char* fault = innerLogFieldFault(file);
+    if (!fault) fault = innerLogFieldFault(key);
+    for (const char* text : {section, value, static_cast<const char*>(present)})
         if (!fault) fault = logFieldFault(text);
     if (fault)
         return {false, cut(withReason(iniLine("FAILED to change ", section, key, file), err::InvalidParameter) +
@@ -219,7 +208,10 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
 
 bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
+    // The section may be empty (the file's unnamed one); the value takes
+    // the rest.
     std::vector<std::string> f = splitFields(entry, 5);
+    f.resize(5);
     const std::string file = cut(f[1], 1559), section = cut(f[2], 511), key = cut(f[3], 511), value = cut(f[4], 511);
     bool ok;
     std::string line;

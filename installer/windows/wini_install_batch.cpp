@@ -159,14 +159,18 @@ int Wini::planBatch(int first, int entryCount) {
                 ++records;
                 for (std::string& level : levels) plannedFolders.insert(std::move(level));
             }
-            plan.recorded = fileIsNew && (entry.logFlags & 1) != 0;
+            // An entry the package may lack is recorded only when the package
+            // has its file: nothing is written for it otherwise, and a file
+            // someone puts at that name later is not the installation's.
+            const bool packaged = !entry.okIfMissing || decompressManager.hasAlias(entry.alias);
+            plan.recorded = fileIsNew && (entry.logFlags & 1) != 0 && packaged;
             if (plan.recorded) {
                 actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", plan.path.c_str());
                 ++records;
             }
             // A file that gets its record when it is written ends the
             // batch: the records stay in the order of the entries.
-            last = !plan.recorded && (entry.logFlags & 1) != 0;
+            last = !plan.recorded && (entry.logFlags & 1) != 0 && packaged;
         }
         batch.push_back(std::move(plan));
     }

@@ -383,6 +383,33 @@ TEST_F(UninstallTest, LogWithoutVariableSectionAndMalformedRecords) {
     EXPECT_FALSE(keyExists("SOFTWARE\\A")) << "the keys are removed in the opposite order of the log";
 }
 
+// A record with an empty field before its last (written by an earlier
+// version for an empty key path) is read as written, each TAB ending one
+// field: never shifted so that the key path becomes the value's name, which
+// would remove another product's value.
+TEST_F(UninstallTest, AnEmptyInnerFieldIsReadInItsPlace) {
+    struct Case {
+        const char* label;
+        const char* record;
+        const char* otherKey;   // another product's value, which stays
+        const char* otherName;
+    } cases[] = {
+        {"a value record with an empty key path", "REGVAL\tHKEY_LOCAL_MACHINE\t\tSoftware\\Other", "Software\\Other",
+         ""},
+        {"a key record with an empty place", "REGKEY\t1\t\tHKEY_LOCAL_MACHINE\tSoftware\\Other", "Software\\Other",
+         "v"},
+        {"a value record with an empty place", "REGVAL\t\tHKEY_LOCAL_MACHINE\tSoftware\\Other\tv", "Software\\Other",
+         "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        value(c.otherKey, c.otherName, "another product's");
+        useLog(std::string("@/desc.xml\r\n@/backup\r\nNUMVARS\t0\r\n") + c.record + "\r\n");
+        installer.uninstall(&ui, nullptr);
+        EXPECT_EQ(readValue(c.otherKey, c.otherName), "another product's");
+    }
+}
+
 TEST_F(UninstallTest, EveryFolderRemovalLineReachesABatchingFrontEnd) {
     // 40 folders: one batch of 32 lines and 8 after it.
     std::string records = "a\r\nb\r\nNUMVARS\t0\r\n";
