@@ -15,7 +15,8 @@
 #   4. a file where a folder is needed on the way (past the question, made
 #      after it was answered): the line names that file;
 #   4b. the same inside the tree the installation makes, for a file and
-#      for a dangling link: each failure line names it;
+#      for a dangling link: each failure line names it, and the undo that
+#      follows is this run's own, not called an interrupted run's;
 #   5. the registered uninstall command on a damaged action log with no
 #      protected copy: the reason follows the ending line;
 #   6. the folder rule holds for the folder written into: a root-owned link
@@ -118,8 +119,15 @@ nothing_installed "file in the way"
 mkdir -p "$work/tree"
 touch "$work/tree/share"
 ln -s "$work/gone" "$work/tree/etc"
-run "${setup[@]}" "-VARIABLE_INSTALLDIR=$work/tree"
+rm -f "$TMPDIR"/installer_debug*.log
+run "${setup[@]}" "-VARIABLE_INSTALLDIR=$work/tree" -debug=1
 summary=$(after_error "$output")
+# The undo that follows is of this run's own failure, not of an
+# interrupted run.
+debug_log=$(cat "$TMPDIR"/installer_debug*.log 2>/dev/null || true)
+grep -qF "Undoing the changes of this installation" <<<"$debug_log" &&
+    ! grep -qF "interrupted" <<<"$debug_log" ||
+    fail "the undo after the failure is not named as this run's own:"$'\n'"$(grep -i "interrupted\|undoing" <<<"$debug_log")"
 grep -qF "FAILED to create $work/tree/share/doc/readme.txt: \"$work/tree/share\" is a file, not a folder" \
     <<<"$summary" || fail "file in the tree: the failure line does not name the file:"$'\n'"$output"
 grep -qF "FAILED to create $work/tree/etc/demo.conf: \"$work/tree/etc\" is a link to \"$work/gone\", which is not there" \

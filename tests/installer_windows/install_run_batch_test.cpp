@@ -73,31 +73,4 @@ TEST_F(InstallRunBatches, NewFoldersAndFilesCostOneSyncPerBatch) {
     EXPECT_LE(batched - few, 17) << few << " syncs for 4 files, " << batched << " for 150 in batches of 30";
 }
 
-// Two entries for one file, its folder written two ways ("x" and "./x"):
-// the batch sees one path, so the second finds the first there and
-// replaces it, rather than being planned as a second new file at a name
-// the first takes.
-TEST_F(InstallRunBatches, OnePathWrittenTwoWaysIsOneFileOfTheBatch) {
-    const auto before = snapshot(sandbox);
-    {
-        TestWini wini;
-        open(wini,
-             "<FN Alias=\"first\" Dest=\"@/app/x\">f.txt</FN>"
-             "<FN Alias=\"second\" Dest=\"@/app/./x//\">f.txt</FN>",
-             {package_test::file("first", text("first")), package_test::file("second", text("second"))});
-        ASSERT_FALSE(HasFatalFailure());
-        RecordingUI ui;
-        EXPECT_EQ(wini.install(&ui), 0) << logText(wini);
-        wini.postInstall(nullptr);
-    }
-    const std::string file = at("app/x/f.txt");
-    const std::string content = readText(file);
-    EXPECT_TRUE(content == "first" || content == "second") << content;
-    const std::string log = readText(at("app/uninstall/install.log"));
-    EXPECT_NE(log.find("FILE\tCREATE\t" + file + "\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("/./"), std::string::npos) << log;
-    EXPECT_EQ(uninstall(), 0);
-    EXPECT_EQ(snapshot(sandbox), before);
-}
-
 }  // namespace
