@@ -140,11 +140,6 @@ public:
     // empty text; an empty caption becomes the kind's default caption
     // unless flags has kMessageUntitled.
     virtual void showMessage(const char* text, const char* caption, int kind, int flags) = 0;
-    // A line of a cancel that rolls the installation back (its start, and
-    // whether anything is left), said once where the person reads the run:
-    // a front end without a window of its own shows it as a detail line; a
-    // graphical one in its window and on standard output as well.
-    virtual void sayCancelLine(const char* text) { addDetail(text, true); }
     // 42
     virtual void showSplashScreen(const ImageData* image, int width, int height) {
         (void)image;
@@ -172,6 +167,11 @@ public:
     // run waits for another run of its product as long as they let it; an
     // unattended one gives up after its limit.
     virtual bool attended() { return false; }
+    // A line of a cancel that rolls the installation back (its start, and
+    // whether anything is left), said once where the person reads the run:
+    // a front end without a window of its own shows it as a detail line; a
+    // graphical one in its window and on standard output as well.
+    virtual void sayCancelLine(const char* text) { addDetail(text, true); }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

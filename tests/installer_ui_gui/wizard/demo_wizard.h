@@ -457,6 +457,28 @@ public:
         robot.settle();
         return true;
     }
+    // Waits until the wizard has handled the input given so far, on a page
+    // with a Cancel button: Escape there asks the Cancel question, which
+    // the window can only open once it has handled every input before it
+    // (input is handled in order); Enter then answers it with its default,
+    // No. A check that some input did nothing follows it, never a fixed
+    // wait.
+    bool inputHandled() {
+        robot.key(WXK_ESCAPE);
+        if (!waitForWindow(kCancelQuestionTitle)) {
+            ADD_FAILURE() << "Escape did not ask the Cancel question";
+            return false;
+        }
+        // Keys go to the window under the pointer (no window manager).
+        const ScreenWindow box = findWindowByTitle(kCancelQuestionTitle);
+        wxUIActionSimulator().MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+        std::this_thread::sleep_for(200ms);
+        robot.key(WXK_RETURN);
+        const bool answered = waitUntil([&] { return !findWindowByTitle(kCancelQuestionTitle).found; }, 10s);
+        if (!answered) ADD_FAILURE() << "Enter did not answer the Cancel question";
+        robot.settle();
+        return answered;
+    }
     // Waits for a message box with the title (a question of the run).
     bool waitForWindow(const std::string& title, std::chrono::milliseconds limit = 30s) {
         return waitUntil([&] { return findWindowByTitle(title).found; }, limit);

@@ -154,7 +154,7 @@ TEST_F(DemoWizard, EmptyingTheFolderDisablesInstall) {
     run_->robot.key('I', wxMOD_ALT);
     run_->robot.click(kNextColumn, kButtonRow);
     run_->robot.screenshot("wizard-3-options-empty");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked with no folder";
     // The same keys install once a folder is there (the machine's own).
     run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
@@ -183,7 +183,7 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     run_->robot.type("/..");
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "\"/tmp/..\" is not shown invalid";
     run_->robot.key('I', wxMOD_ALT);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/tmp/..\"";
 }
 
@@ -201,7 +201,7 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     run_->robot.type((blocked / "demo").string());
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "a path through a file is not shown invalid";
     run_->robot.key('I', wxMOD_ALT);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked through a file";
     // A folder nobody may write into (immutable) passes the question and
     // fails at the installation.

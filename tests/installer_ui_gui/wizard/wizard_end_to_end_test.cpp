@@ -102,7 +102,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         // Next stays disabled until the licence is accepted: Alt+N does
         // nothing yet.
         robot.key('N', wxMOD_ALT);
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(run.inputHandled());
         EXPECT_EQ(log.count("Setting dialog \"Options\""), 0) << "Next worked before the licence was accepted";
         ok = advance(
             [&](int attempt) {
