@@ -8,7 +8,7 @@
 # go there, and would fail a green run.
 #   machine_folders_before; ...; machine_folders_after   (non-zero: changed)
 # machine_folders_before exports TMPDIR as the tests' own folder;
-# machine_folders_after checks it and removes it.
+# machine_folders_after checks it, removes it and puts TMPDIR back.
 
 # The default state directory of this user (what the platform layer uses
 # when NORDA_INSTALLER_PLATFORM_DIR is not set) and the default common
@@ -46,7 +46,8 @@ machine_folders_before() {
   done < <(machine_folders_list) >"$MACHINE_FOLDERS_STATE/folders"
   # A short name: some tests build paths near the system's length limits
   # below it.
-  MACHINE_FOLDERS_TEMP=$(mktemp -d "${TMPDIR:-/tmp}/nt.XXXXXX")
+  MACHINE_FOLDERS_OUTER_TEMP=${TMPDIR:-/tmp}
+  MACHINE_FOLDERS_TEMP=$(mktemp -d "$MACHINE_FOLDERS_OUTER_TEMP/nt.XXXXXX")
   export TMPDIR=$MACHINE_FOLDERS_TEMP
 }
 
@@ -68,5 +69,6 @@ machine_folders_after() {
     status=1
   fi
   rm -rf "$MACHINE_FOLDERS_STATE" "$MACHINE_FOLDERS_TEMP"
+  export TMPDIR=$MACHINE_FOLDERS_OUTER_TEMP
   return $status
 }
