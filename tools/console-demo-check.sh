@@ -43,7 +43,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; 
 [[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
 demo_tools console-demo-check "$build"
 
-work=$(mktemp -d /tmp/norda-console-demo-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-console-demo-XXXXXX)
 socket="norda-console-demo-$$"
 tmuxc() { tmux -L "$socket" -f /dev/null "$@"; }
 locked=()

@@ -37,7 +37,7 @@ source tools/demo/sandbox.sh
 [[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
 demo_tools console-reasons-check "$build"
 
-work=$(mktemp -d /tmp/norda-console-reasons-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-console-reasons-XXXXXX)
 mounted=""
 cleanup() {
     [[ -n $mounted ]] && umount -l "$mounted" >/dev/null 2>&1 || true

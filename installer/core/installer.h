@@ -410,7 +410,8 @@ public:
     void setCommandLineVariables();
     // Writes the answer file: 0, -1 for a null path or a failed write, 1
     // when the document cannot be made.
-    int writeConfigFile(const char* path);
+    // `reason` (may be null) says why on failure.
+    int writeConfigFile(const char* path, std::string* reason = nullptr);
     // The text at xmlPath in the description another application saved
     // (no value and no error when it has no action log).
     ErrorChain& getAppXMLData(ErrorChain& err, const char* applicationName, const char* xmlPath, RefString& value);
@@ -590,6 +591,9 @@ public:
     // The same for the product registered as `name` (before its
     // description is read).
     bool lockProductNamed(const char* name, InstallerUI* ui);
+    // Why the lock could not be taken at all (not a wait that ended: the
+    // lock file could not be made or opened); empty otherwise.
+    std::string productLockFailure;
     // The uninstallation's turn (StartupInstaller::takeTurnToUninstall).
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui);
     void releaseProductLock();

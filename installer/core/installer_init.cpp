@@ -329,7 +329,10 @@ int Installer::initialize(InstallerUI* ui) {
 
     // One run per product from here to the registration; a run of it that
     // was killed is undone before the previous installations are looked for.
-    if (!lockProduct(ui)) return -1;
+    if (!lockProduct(ui)) {
+        if (!productLockFailure.empty()) loadRefusal = productLockFailure;
+        return -1;
+    }
     if (!hasActionLog() && !recoverInterruptedRun(ui)) return -1;
 
     // An empty setting does not switch the checks off; a condition that is

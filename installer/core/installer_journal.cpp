@@ -234,7 +234,7 @@ bool Installer::finishInterruptedRemoval(const char* name) {
 
 int Installer::takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
     if (!name || !*name) return 0;
-    if (!lockProductNamed(name, ui)) return -1;
+    if (!lockProductNamed(name, ui)) return productLockFailure.empty() ? -1 : -2;
     finishInterruptedRemoval(name);
     if (isApplicationInstalled(name, 0) || protected_copy::hasLog(name)) return 0;
     // Not registered and no protected copy: a log that is gone (its
@@ -330,10 +330,15 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         if (ui) ui->endStartupNotice(false);
     }
     if (!lock->locked()) {
-        // No state directory to lock in: the stores cannot be used either,
-        // which the run reports where it needs them.
-        log("WARNING: Could not take the lock of %s (%s, error %d)", name, path.c_str(), int(lock->error()));
-        return true;
+        // A run never goes on unlocked: another run of the product could be
+        // changing the same files and records meanwhile.
+        char text[2048];
+        formatBounded(text, sizeof text, "ERROR: Could not take the lock of %s (%s): %s; nothing was changed", name,
+                      path.c_str(), systemReason(uint32_t(lock->error())).c_str());
+        log("%s", text);
+        if (errorList) errorList->add(text);
+        productLockFailure = text;
+        return false;
     }
     // A run that has to wait for this one names it.
     lock->noteHolder();

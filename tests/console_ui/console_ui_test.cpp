@@ -79,6 +79,28 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     EXPECT_EQ(rig.console.rest(), "");
 }
 
+// A quiet unattended run still says what whoever started it must learn: the
+// wait for another run and whose it is, an interrupted run undone, each
+// once; its ordinary detail lines stay unprinted.
+TEST(ConsoleDialogueTest, AQuietRunPrintsItsStartupNotices) {
+    ConsoleRig rig(1);
+    ASSERT_EQ(rig.ui.selectInputProvider("autoInstall"), 0);
+    const std::vector<std::pair<StartupNotice, std::string>> notices = {
+        {StartupNotice::Waiting, "Another installation or uninstallation of Demo is running; waiting for it to finish"},
+        {StartupNotice::Line, "The other run is process 4242 (/opt/demo/installer)"},
+        {StartupNotice::Recovering, "An interrupted installation of Demo was found; rolling it back first"},
+        {StartupNotice::Line, "The interrupted run of Demo was undone"},
+    };
+    std::string expected;
+    for (const auto& [kind, line] : notices) {
+        rig.ui.startupNotice(kind, line.c_str());
+        expected += line + "\n";
+    }
+    rig.ui.endStartupNotice(true);
+    rig.ui.addDetail("Copying file /opt/demo/bin/tool", true);
+    EXPECT_EQ(rig.console.output, expected);
+}
+
 TEST(ConsoleDialogueTest, UnattendedRunTakesEveryDefault) {
     ConsoleRig rig(1);
     describeProduct(rig.installer);

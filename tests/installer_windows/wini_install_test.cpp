@@ -285,6 +285,25 @@ TEST_F(InstallRunTest, PostInstallWritesTheAnswerFileOfAConsoleRunOnce) {
 }
 
 
+// An answer file that cannot be written says why after its line (here a
+// folder stands at its name).
+TEST_F(InstallRunTest, AnAnswerFileThatCannotBeWrittenSaysWhy) {
+    TestWini wini;
+    open(wini, "", {});
+    const std::string folder = sandbox + "/setup/";
+    fs::create_directories(folder + "config.xml");
+    wini.setInstallerDirectory(folder.c_str());
+    RecordingUI ui;
+    EXPECT_EQ(wini.postInstall(&ui), 0);
+    const std::string start = "The installer could not create configuration file!: ";
+    const auto& details = ui.journal->details;
+    const auto line = std::find_if(details.begin(), details.end(),
+                                   [&](const std::string& d) { return d.rfind(start, 0) == 0; });
+    ASSERT_NE(line, details.end()) << "no line with a reason among " << details.size() << " details";
+    EXPECT_GT(line->size(), start.size()) << *line;
+    EXPECT_TRUE(fs::is_directory(folder + "config.xml"));
+}
+
 // The CreateFile action's file: written under its packaged name into an
 // existing folder with the given mode; the folder is never created, and
 // missing arguments, a missing alias or an unsafe folder are errors.

@@ -410,6 +410,13 @@ int ConsoleUI::addDetail(const char* text, bool flush) {
     return 0;
 }
 
+void ConsoleUI::addNotice(const char* text) {
+    if (!text) return;
+    // Printed also in a quiet run, and seen at once.
+    io().printf("%s\n", sanitizedConsoleText(text).c_str());
+    io().flush();
+}
+
 bool ConsoleUI::askQuestion(const char* text, int kind) {
     if (!text || !*text) return false;
     if (quiet_) return true;

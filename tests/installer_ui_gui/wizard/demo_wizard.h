@@ -363,8 +363,9 @@ inline bool buttonShowsEnabled(const Robot& robot, int column) {
 // A temporary folder of the test, removed with everything in it at the end.
 struct TempFolder {
     TempFolder() {
-        char name[] = "/tmp/norda-wizard-XXXXXX";
-        if (::mkdtemp(name)) path = name;
+        const char* base = std::getenv("TMPDIR");
+        std::string name = std::string(base && *base ? base : "/tmp") + "/norda-wizard-XXXXXX";
+        if (::mkdtemp(name.data())) path = name.c_str();
     }
     ~TempFolder() {
         std::error_code ignored;

@@ -46,7 +46,9 @@ std::vector<std::string> detailLines(std::string text, const fs::path& base, con
 TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     REQUIRE_DISPLAY();
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
-    char folder[] = "/tmp/norda-wizard-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/norda-wizard-XXXXXX";
+    char* folder = pattern.data();
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const fs::path base = folder;
     struct Cleanup {
