@@ -679,6 +679,14 @@ public:
     // caller empties it.
     std::vector<std::string> failedRegistryWrites;
 
+    // ---- an install over an installed product (installer_carry.cpp) ----
+    // Reads the earlier installation of this product that is still there
+    // when an install run starts (registered, or with a protected log; its
+    // log the protected copy, else the one its registration names, else
+    // the one at `logPath`). Nothing found is no error; false, with *why,
+    // when one is there but its log cannot be read under the trust rules.
+    bool readEarlierInstallation(const char* logPath, EarlierInstallation* earlier, std::string* why);
+
     // ---- protected copies (installer/core/installer_protected.cpp) ----
     // The name the product registers under (its full name); "" when none.
     std::string registrationName();
@@ -792,6 +800,10 @@ public:
     int externalLegacyCount = 0;
     Table<PreviousInstallLog> previousLogs{100};
     int previousUninstalled = 0;
+    // The integrated uninstallation of this product's own earlier
+    // installation ran (whatever it could not undo): an install run then
+    // carries nothing of it over (installer_carry.cpp).
+    bool ownRemovalRan = false;
     int postInstallDone = 0;
     int preUninstallDone = 0;
     int uninstallInitialised = 0;

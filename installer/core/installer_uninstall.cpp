@@ -29,6 +29,7 @@
 #include "installer/core/backup_file.h"
 #include "installer/core/file_modification.h"
 #include "installer/core/destructive_paths.h"
+#include "installer/core/earliest_states.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/registry_value_source.h"
@@ -283,12 +284,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     if (!sectionFound) std::fseek(actionLogFile, 0, SEEK_SET);
     const long recordsStart = std::ftell(actionLogFile);
 
-    // Pass 1: file modifications first; the old states are gathered.
-    std::unordered_map<std::string, OldRegistryValue> oldValues;
-    std::vector<std::string> oldFirewall;
+    // Pass 1: file modifications first; the old states are gathered, the
+    // earliest of each object (a log that carries an earlier run's records
+    // names some objects more than once).
+    EarliestStates earliest;
     int lines = 0;
     while (readLogLine(actionLogFile, line)) {
         trimLineEnd(line);
+        earliest.note(line);
         if (recordIs(line, "MODIFYFILE")) {
             if (!undoFileModification(recordFields(line).c_str(), ui)) {
                 ++counts.modifications;
@@ -297,20 +300,15 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
             std::string kind, firewall;
             OldRegistryValue value;
-            if (parseOldStateRecord(recordFields(line), kind, value, firewall)) {
-                if (kind == "REGVAL") {
-                    oldValues[registryValueIdentity(value.place, value.key, value.name)] = value;
-                } else {
-                    oldFirewall.push_back(firewall);
-                }
-            } else {
+            if (!parseOldStateRecord(recordFields(line), kind, value, firewall))
                 log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
-            }
         }
         if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
         ++lines;
     }
 
+    const std::unordered_map<std::string, OldRegistryValue>& oldValues = earliest.oldValues();
+    const std::vector<std::string>& oldFirewall = earliest.oldFirewall();
     std::fseek(actionLogFile, recordsStart, SEEK_SET);
     if (ui) {
         ui->addDetail(nullptr, true);
@@ -399,14 +397,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             // "NONE" and the empty entry changed nothing.
             if (!entry.empty() && entry != "NONE") {
                 environmentChanged = true;
-                if (!undoEnvironmentChange(entry.c_str(), ui)) {
+                if (!undoEnvironmentChange(earliest.environmentUndo(entry).c_str(), ui)) {
                     ++counts.environment;
                     failed = true;
                 }
             }
         } else if (recordIs(line, "INI")) {
             std::string entry = recordFields(line);
-            if (!entry.empty() && entry != "NONE" && !undoIniChange(entry.c_str(), ui)) {
+            if (!entry.empty() && entry != "NONE" && !undoIniChange(earliest.iniUndo(entry).c_str(), ui)) {
                 ++counts.ini;
                 failed = true;
             }

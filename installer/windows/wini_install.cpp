@@ -135,6 +135,27 @@ int Wini::install(InstallerUI* ui) {
     // A previous version that could not be backed up was left in place:
     // installing over it would change what nothing can give back.
     if (stopWhenPreviousNotSaved(ui)) return -1;
+    // An earlier installation of the product that is still there (this run
+    // did not remove it): what it saved is carried into this run's log and
+    // backup, so that the uninstallation gives back what was there before
+    // the product's first installation. One that cannot be read stops the
+    // run before anything changes: going on would lose what it saved.
+    {
+        std::string why;
+        if (!readEarlierInstallation(logPath, &earlier, &why)) {
+            log("ERROR: The earlier installation of %s cannot be carried over: %s", registrationName().c_str(),
+                why.c_str());
+            return refuse(withReasonText("FAILED to carry over the earlier installation of " + registrationName(),
+                                         why) +
+                          "; nothing was changed");
+        }
+        if (earlier.found && !backupPath[0] && !earlier.backupPath.empty() &&
+            BackupFile::checkTrusted(earlier.backupPath.c_str(), nullptr) != 1) {
+            log("ERROR: The description names no backup file to carry the earlier installation's backups into");
+            return refuse("FAILED to carry over the earlier installation of " + registrationName() +
+                          ": the description names no backup file to keep its saved files in; nothing was changed");
+        }
+    }
     iniCreations = IniCreations{};
     checkedDestinations.clear();
     changeableDestinations.clear();
@@ -167,13 +188,12 @@ int Wini::install(InstallerUI* ui) {
         }
     }
 
-    // The protected copies of an earlier installation of the product (its
-    // removal above went by them) are not this run's: this run's log
-    // replaces the log's, its backup file and description are kept at its
-    // end. Until then a recovery must not take the earlier ones for them.
+    // The protected copies of an earlier installation of the product are
+    // not this run's: this run's log replaces the log's, its backup file
+    // and description are kept at its end. Once this run's log stands in
+    // the protected copy's place (below) a recovery must not take the
+    // earlier ones for them; until then they stay with the earlier log.
     const std::string registration = registrationName();
-    for (protected_copy::Kind kind : {protected_copy::Kind::Backup, protected_copy::Kind::Description})
-        protected_copy::forget(registration, kind);
 
     // The backup of replaced files is written beside its protected copy
     // (where only root can write; beside its final path when the product
@@ -200,6 +220,26 @@ int Wini::install(InstallerUI* ui) {
         backup.failed = true;
         backupTemporary.clear();
     }
+    // The earlier installation's saved files, synced before the log that
+    // names this backup takes the earlier log's place.
+    std::string carryFailure;
+    if (earlier.found && !earlier.backupPath.empty()) {
+        ErrorChain carried;
+        if (backupTemporary.empty()) {
+            if (BackupFile::checkTrusted(earlier.backupPath.c_str(), nullptr) != 1)
+                carryFailure = backup.failure.empty() ? "the backup file could not be made" : backup.failure;
+        } else if (backup.carryFrom(carried, earlier.backupPath.c_str(), logConsole)) {
+            carryFailure = failureReason(carried);
+        }
+        if (carryFailure.empty())
+            log("Carried over %zu saved files of the earlier installation from %s", backup.carriedPaths.size(),
+                earlier.backupPath.c_str());
+    }
+    // Its files that it saved nothing of (it made them, or replaced them
+    // without saving them): this run saves nothing of them either.
+    carriedUnsaved.clear();
+    for (const std::string& path : earlier.filePaths)
+        if (!backup.carriedPaths.count(path)) carriedUnsaved.insert(path);
 
     // The journal: header, variables and the in-progress mark, put at the
     // final path in one step and then appended to, each record synced.
@@ -212,13 +252,17 @@ int Wini::install(InstallerUI* ui) {
     }
     logText += std::string(ActionLogFormat::kJournalKey) + "\tINSTALL\t" +
                (backupPath[0] && !backupTemporary.empty() ? backupTemporary : std::string("-")) + "\r\n";
+    // The earlier installation's records come first: the uninstallation
+    // goes by the first record of each object.
+    logText += earlier.records;
     logText += folderRecords;
     {
         // The protected copy first, then the installed journal: a run
         // killed at any point leaves a protected copy that holds at least
         // what the installed one does, and it follows every record.
-        std::string why;
-        const bool keptHead = keepProtectedLog(logText, &why) && followProtectedLog(&why);
+        std::string why = carryFailure;
+        const bool replaced = carryFailure.empty() && keepProtectedLog(logText, &why);
+        const bool keptHead = replaced && followProtectedLog(&why);
         // The records go through the file this run put at the name, never
         // through whatever is at the name by the time it is opened again.
         PlacedFile journal;
@@ -234,7 +278,11 @@ int Wini::install(InstallerUI* ui) {
             if (keptHead) why = headWritten ? failureReason(opened) : systemReason(head);
             if (keptHead) log("ERROR: Could not save the action log at %s", logPath);
             stopFollowingProtectedLog();
-            protected_copy::forget(registration, protected_copy::Kind::Log);
+            // A protected log this run replaced goes; the earlier
+            // installation's is put back when it was one (its backup and
+            // description are still kept beside it).
+            if (replaced && (!earlier.fromProtectedCopy || !keepProtectedLog(earlier.text)))
+                protected_copy::forget(registration, protected_copy::Kind::Log);
             journal.abandon();
             backup.close();
             if (!backupTemporary.empty()) platform::deleteFile(backupTemporary.c_str());
@@ -247,10 +295,20 @@ int Wini::install(InstallerUI* ui) {
                 removeDirectories(record, &none, nullptr, nullptr);
             }
             if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
+            if (!carryFailure.empty())
+                return refuse(withReasonText("FAILED to carry over the saved files of the earlier installation of " +
+                                                 registration,
+                                             carryFailure) +
+                              "; nothing was changed");
             return refuse(withReasonText(keptHead ? std::string("FAILED to save the action log ") + logPath
                                                   : std::string("FAILED to keep the protected copy of the action log"),
                                          why));
         }
+        // The protected log is this run's now: the earlier protected backup
+        // and description are not its (the backup's records are in this
+        // run's backup file, which its mark names).
+        for (protected_copy::Kind kind : {protected_copy::Kind::Backup, protected_copy::Kind::Description})
+            protected_copy::forget(registration, kind);
     }
     if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
     // Each record is synced to the protected copy, which a recovery goes by,
@@ -370,6 +428,18 @@ int Wini::install(InstallerUI* ui) {
             if (errorList)
                 errorList->add(withReason("FAILED to keep the protected copy of the backup file", code).c_str());
             result = -1;
+            // The run stays registered (without a revert) and its mark goes
+            // with the registration: the saved files must then be where its
+            // log's head says, or the uninstallation could not give them back.
+            const platform::ErrorCode placed = copyIntoPlace(backupTemporary.c_str(), backupPath, 0600);
+            if (placed == platform::err::Success) {
+                platform::deleteFile(backupTemporary.c_str());
+            } else {
+                log("ERROR: Could not save the backup file at %s; it stays at %s", backupPath, backupTemporary.c_str());
+                if (errorList)
+                    errorList->add(
+                        withReason(std::string("FAILED to save the backup file ") + backupPath, placed).c_str());
+            }
         } else if ((code = copyIntoPlace(kept.c_str(), backupPath, 0600)) != platform::err::Success) {
             log("ERROR: Could not save the backup file at %s", backupPath);
             if (errorList)

@@ -302,7 +302,13 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
 
     const bool flush = index % 32 == 31;
     bool backupFailed = false;
-    if (existed && differs && entry.backupExisting) {
+    // A file an earlier installation of the product made (or replaced
+    // without saving it) is its work, not the user's: saving it would give
+    // it back at the uninstallation instead of removing it.
+    const bool earlierWork = existed && differs && entry.backupExisting && carriedUnsaved.count(path) != 0;
+    if (earlierWork)
+        log("Nothing to back up at %s: an earlier installation of the product put it there", path.c_str());
+    if (existed && differs && entry.backupExisting && !earlierWork) {
         uint32_t checksum = 0;
         if (wholeInMemory) {
             checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
