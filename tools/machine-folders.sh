@@ -48,6 +48,10 @@ machine_folders_before() {
   # below it.
   MACHINE_FOLDERS_OUTER_TEMP=${TMPDIR:-/tmp}
   MACHINE_FOLDERS_TEMP=$(mktemp -d "$MACHINE_FOLDERS_OUTER_TEMP/nt.XXXXXX")
+  # Open to everyone as /tmp is (sticky): tests that act as another user
+  # reach their sandboxes below it, and tests of what another user may put
+  # into a temporary folder need one that allows it.
+  chmod 1777 "$MACHINE_FOLDERS_TEMP"
   export TMPDIR=$MACHINE_FOLDERS_TEMP
 }
 
