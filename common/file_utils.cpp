@@ -243,19 +243,16 @@ ErrorChain& readFileBuf(ErrorChain& err, const char* path, int64_t* size, char**
     static const char* const kOrigin = "InstallerFileUtils::readFileBuf";
     ErrorChain::release(err);
     if (!path || !*path) return newError(err, kOrigin, -1, "Invalid input arguments - empty file name!");
-    PFileStream stream;
-    if (stream.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0)) return err;
-    int64_t n = stream.Size();
-    char* data = n >= 0 ? static_cast<char*>(memAlloc(size_t(n) + 1)) : nullptr;
-    readStream(err, &stream, n, data);
-    ErrorChain closing;
-    stream.Close(closing);
-    if (err) {
-        memFree(data);
-        return err;
-    }
-    data[n] = 0;
-    if (size) *size = n;
+    // Through the one bounded reader: the file may be one another user put
+    // there (an installed file that an uninstallation shows).
+    std::string text;
+    const platform::ErrorCode code = platform::readRegularFile(path, kMaxFileBufBytes, &text);
+    if (code != platform::err::Success) return newError(err, kOrigin, int32_t(code), "The file %s cannot be read", path);
+    char* data = text.empty() ? nullptr : static_cast<char*>(memAlloc(text.size() + 1));
+    if (!data) return newError(err, "InstallerFileUtils::readStream", -1, "Empty output buffer");
+    std::memcpy(data, text.data(), text.size());
+    data[text.size()] = 0;
+    if (size) *size = int64_t(text.size());
     if (buffer) {
         memFree(*buffer);
         *buffer = data;

@@ -63,11 +63,17 @@ int createParentDirectoriesQuiet(const char* path);
 // null or too long path): a record of them can be written before they are.
 int countMissingDirectories(const char* path);
 
+// The largest file readFileBuf reads.
+inline constexpr uint64_t kMaxFileBufBytes = uint64_t(64) << 20;
+
 // Reads a whole file into a new memAlloc'ed buffer with a NUL after the
 // content; on success *size is the byte count and the block *buffer pointed
-// to before is freed. Errors (origin "InstallerFileUtils::readFileBuf"): -1
-// "Invalid input arguments - empty file name!", the stream's open errors,
-// and those of readStream (an empty file is "Empty output buffer").
+// to before is freed. The file is read by platform::readRegularFile (a
+// regular file only, never waited on, refused before it is read when it is
+// over kMaxFileBufBytes). Errors (origin "InstallerFileUtils::readFileBuf"):
+// -1 "Invalid input arguments - empty file name!", the reader's system
+// code (FileTooLarge over the bound); an empty file is "Empty output
+// buffer" (origin "InstallerFileUtils::readStream").
 ErrorChain& readFileBuf(ErrorChain& err, const char* path, int64_t* size, char** buffer);
 
 // Reads exactly `size` bytes from an open stream. Errors (origin

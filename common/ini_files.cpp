@@ -93,7 +93,7 @@ platform::ErrorCode lockFailure(const platform::RewriteLock& lock) {
 LoadResult loadFile(IniLines& lines, const char* path, platform::ErrorCode* reason = nullptr) {
     lines.clear();
     std::string data;
-    const platform::ErrorCode code = platform::readRegularFile(path, &data);
+    const platform::ErrorCode code = platform::readRegularFile(path, kMaxIniFileBytes, &data);
     if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return LoadResult::Missing;
     if (code != platform::err::Success) {
         failedWith(reason, code);
@@ -115,7 +115,9 @@ bool blankLine(const IniLines& lines, int i) {
 
 }  // namespace
 
-bool IniLines::load(const char* path) { return path && loadFile(*this, path) != LoadResult::Failed; }
+bool IniLines::load(const char* path, platform::ErrorCode* reason) {
+    return path && loadFile(*this, path, reason) != LoadResult::Failed;
+}
 
 bool IniLines::parse(const char* data, size_t size) {
     clear();

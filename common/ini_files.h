@@ -13,10 +13,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/containers.h"
 #include "platform/error_codes.h"
+
+// The largest INI file read: its lines are held whole and a file is
+// rewritten whole, and another user may have put a vast (or sparse) file
+// where one is expected. A larger one is refused (FileTooLarge) before
+// anything of it is read.
+inline constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t(64) << 20;
 
 // The lines of one file: heap-allocated texts (memAlloc), growth step 100,
 // each with its length beside it: a line may hold NUL bytes, and a line that
@@ -33,8 +40,10 @@ public:
     ~IniLines() { clear(); }
 
     // Loads a file; a missing file gives no lines and succeeds. False (no
-    // lines) when it exists but cannot be read, or memory runs out.
-    bool load(const char* path);
+    // lines) when it exists but cannot be read (a file over
+    // kMaxIniFileBytes among them), or memory runs out; `reason` (may be
+    // null) then says why.
+    bool load(const char* path, platform::ErrorCode* reason = nullptr);
     // Splits text into lines: a line ends at "\n", a "\r" right before it
     // belongs to the end; a last line without end counts. Lines of any
     // length are kept whole.

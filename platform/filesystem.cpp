@@ -579,36 +579,12 @@ ErrorCode mountPointOf(const char* path, std::string* mountPoint) {
     return err::Success;
 }
 
-ErrorCode readRegularFile(const char* path, std::string* out) {
+ErrorCode readRegularFile(const char* path, std::uint64_t maxBytes, std::string* out) {
     out->clear();
     if (!path || !*path) return err::PathNotFound;
     SafePath at;
     if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted); code.failed()) return code;
-    // Non-blocking, so that opening a FIFO returns at once; the type is
-    // checked on what was opened, not on the name.
-    int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(),
-                      O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? err::StoppedOnLink : fromErrno(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return err::BadFileType;
-    }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            out->clear();
-            return fromErrno(e);
-        }
-        if (n == 0) break;
-        out->append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return err::Success;
+    return at.readAll(out, maxBytes);
 }
 
 std::FILE* openCFile(const char* path, const char* mode) {

@@ -170,11 +170,17 @@ ErrorCode fileSystemId(const char* path, std::uint64_t* device);
 // existing ancestor), from /proc/self/mountinfo; "/" when it cannot be told.
 ErrorCode mountPointOf(const char* path, std::string* mountPoint);
 
-// Reads a whole regular file, following links like any open. Anything else
-// at the path (a FIFO, a device, a folder) is refused (BadFileType) without
-// being waited on: a FIFO planted where a file is expected must not block
-// the reader for ever. FileNotFound / PathNotFound when it does not exist.
-ErrorCode readRegularFile(const char* path, std::string* out);
+// The one reader of a whole file that someone else may have put or replaced
+// at `path` (an INI file, a modification's target, a note, a saved state):
+// walked to as a SafePath (platform/safe_path.h; a link only under its
+// rule, StoppedOnLink otherwise), opened without waiting, and read only when
+// what was opened is a regular file (a FIFO, device or folder: BadFileType,
+// never waited on) of at most `maxBytes` by its fstat: a larger one is
+// FileTooLarge before a byte is read, so a vast (or sparse) file costs no
+// memory; one that grows past the bound while it is read is FileTooLarge
+// too. FileNotFound / PathNotFound when it does not exist. `out` is empty on
+// any failure.
+ErrorCode readRegularFile(const char* path, std::uint64_t maxBytes, std::string* out);
 
 // Opens a C stream with a C runtime mode ("r", "wt", "a+b", ...), following
 // links like any open; the descriptor is closed on exec. The open never

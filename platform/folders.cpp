@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/environment.h"
+#include "platform/filesystem.h"
 #include "platform/state_dir.h"
 
 namespace platform {
@@ -47,10 +49,15 @@ std::string xdg(const char* var, const char* fallbackBelowHome) {
     return v.empty() ? home() + "/" + fallbackBelowHome : v;
 }
 
+// More than any user-dirs file holds.
+constexpr std::uint64_t kMaxUserDirsBytes = 1 << 20;
+
 // A user folder from the XDG user-dirs file ("XDG_DOCUMENTS_DIR="$HOME/Documents"").
 std::string userDir(const char* key, const char* fallback) {
     std::string text;
-    if (readWholeFile(xdg("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", &text) == err::Success) {
+    // The user's own file, read by root: bounded, never waited on.
+    if (readRegularFile((xdg("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs").c_str(), kMaxUserDirsBytes, &text) ==
+        err::Success) {
         std::string prefix = std::string(key) + "=";
         size_t pos = 0;
         while (pos < text.size()) {

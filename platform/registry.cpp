@@ -392,6 +392,46 @@ ErrorCode createKey(KeyHandle* base, std::string_view subKey, std::uint32_t acce
     return err::Success;
 }
 
+ErrorCode writeKeyValues(KeyHandle* base, std::string_view subKey, const std::vector<TreeValue>& values,
+                         bool onlyThese) {
+    if (!base) return err::InvalidHandle;
+    for (const TreeValue& value : values)
+        if (value.data.size() > 0xFFFFFFFFu) return err::InvalidParameter;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::RegistryWrite, &injected)) return injected;
+    const auto located = locate(base->rootId, joined(base->path, splitKeyPath(subKey)), base->access);
+    if (ErrorCode e = checkLimits(located); e.failed()) return e;
+    if (!base->root && !(base->access & access::CreateSubKey)) return err::AccessDenied;
+    return storeOf(base).run(store::Access::Write, [&](store::Transaction& tx) {
+        if (ErrorCode e = refresh(tx, base); e.failed()) return e;
+        if (!base->root && base->id == kMissing) return err::KeyDeleted;
+        std::int64_t start = kTop;
+        size_t from = 0;
+        startFor(base, located, &start, &from);
+        std::int64_t id = kMissing;
+        bool made = false;
+        if (ErrorCode e = walkCreate(tx, start, located, from, &id, &made); e.failed()) return e;
+        if (onlyThese) {
+            auto clear = tx.statement("DELETE FROM vals WHERE key = ?1");
+            if (ErrorCode e = clear.bind(1, id).run(); e.failed()) return e;
+        }
+        for (const TreeValue& value : values) {
+            auto st = tx.statement(
+                "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+            const std::string folded = fold(value.name);
+            if (ErrorCode e = st.bind(1, id)
+                                  .bind(2, value.name)
+                                  .bind(3, folded)
+                                  .bind(4, static_cast<std::int64_t>(value.type))
+                                  .bindBytes(5, value.data.data(), value.data.size())
+                                  .run();
+                e.failed())
+                return e;
+        }
+        return err::Success;
+    });
+}
+
 void closeKey(KeyHandle* key) {
     if (key && !key->root) delete key;
 }

@@ -133,6 +133,16 @@ struct TreeKey {
 };
 ErrorCode readTree(KeyHandle* key, std::vector<TreeKey>* out);
 
+// A key made (with every missing key along its path) and its values
+// written in one durable transaction: a kill leaves the key as it was or
+// with all of `values`, never with some. With `onlyThese` every other value
+// of the key goes in the same transaction (the key is written whole);
+// without it the key's other values stay. Needs the base's create right
+// (or a root), as createKey; counted as one registry write by the fault
+// seam.
+ErrorCode writeKeyValues(KeyHandle* base, std::string_view subKey, const std::vector<TreeValue>& values,
+                         bool onlyThese);
+
 // "HKEY_LOCAL_MACHINE" etc. for a root.
 const char* rootName(Root root);
 

@@ -338,4 +338,10 @@ ErrorCode copyProgramIntoRunFolder(const char* source, const char* name, FileHan
     return err::Success;
 }
 
+ErrorCode copyRunningProgramIntoRunFolder(const char* name, FileHandle* out) {
+    // The kernel's link to the running image opens that file, whatever
+    // its name names by now.
+    return copyProgramIntoRunFolder("/proc/self/exe", name, out);
+}
+
 }  // namespace platform

@@ -64,6 +64,11 @@ ErrorCode createRunFolderFile(const char* name, unsigned mode, FileHandle* out);
 // failure the copy is removed.
 ErrorCode copyProgramIntoRunFolder(const char* source, const char* name, FileHandle* out);
 
+// The same for the program this process runs: the very file it was started
+// from, also when that file's name was replaced or removed since (a
+// reinstallation replaces the registered program).
+ErrorCode copyRunningProgramIntoRunFolder(const char* name, FileHandle* out);
+
 // Guard for an entry point: removes the run folder when it goes.
 class RunFolderGuard {
 public:

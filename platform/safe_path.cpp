@@ -15,13 +15,14 @@
 
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/link_rule.h"
 #include "platform/unique_descriptor.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kMaxLinks = 32;
+using detail::kMaxLinks;
 
 using detail::Descriptor;
 
@@ -61,10 +62,12 @@ int openWithoutLinks(const std::string& path) {
 
 ErrorCode walk(int startFd, const std::vector<std::string>& parts, int* links, int* outFd);
 
+}  // namespace
+
 // A link that the rule allows: it sits in a folder neither its group nor
 // others can write. Reads the link's owner and text through a handle of its
 // own, so owner and text belong to one link even when the name is swapped.
-ErrorCode readTrustedLink(int dirFd, const char* name, uid_t* owner, std::string* target) {
+ErrorCode detail::readTrustedLink(int dirFd, const char* name, uid_t* owner, std::string* target) {
     Descriptor link(::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (link.get() < 0) return errno == ENOENT ? err::PathNotFound : fromErrno(errno);
     struct stat linkStat{}, folderStat{};
@@ -79,6 +82,10 @@ ErrorCode readTrustedLink(int dirFd, const char* name, uid_t* owner, std::string
     target->assign(text, size_t(n));
     return err::Success;
 }
+
+namespace {
+
+using detail::readTrustedLink;
 
 // Follows the link `name` in `dirFd` to the folder it names, under the rule.
 ErrorCode followFolderLink(int dirFd, const char* name, int* links, int* outFd) {
@@ -175,10 +182,10 @@ namespace {
 // common case, returned as it is without splitting it).
 bool alreadyNormal(std::string_view path) {
     if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
-        if (c == '\\') return false;
-        if (c != '/') continue;
+    // Asked of every path a removal or an install run acts on: the
+    // separators are found by the library's wide search, not byte by byte.
+    if (path.find('\\') != std::string_view::npos) return false;
+    for (size_t i = 0; i != std::string_view::npos; i = path.find('/', i + 1)) {
         // The component that follows: not empty, ".", or "..".
         const size_t next = i + 1;
         if (next >= path.size() || path[next] == '/') return false;
@@ -541,7 +548,9 @@ ErrorCode SafePath::readAll(std::string* out, std::uint64_t cap) const {
     Descriptor fd(raw);
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return fromErrno(errno);
+    // Refused before a byte is read: the bound is what the file may cost.
     if (std::uint64_t(st.st_size) > cap) return err::FileTooLarge;
+    out->reserve(size_t(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <atomic>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -141,47 +142,172 @@ ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsign
     return replaceFileAtPath(path, data, options);
 }
 
-ErrorCode readWholeFile(const std::string& path, std::string* out) {
-    out->clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fromErrnoForPath(errno, path.c_str());
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return fromErrno(e);
-        }
-        if (n == 0) break;
-        out->append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return err::Success;
-}
-
 FileLock::FileLock(const std::string& lockPath, bool exclusive) : FileLock(lockPath, exclusive, true) {}
 
-FileLock::FileLock(const std::string& lockPath, bool exclusive, bool wait) {
-    // A folder that cannot be made fails the open below, which the lock reports.
-    (void)makeDirectories(parentOf(lockPath));
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) {
-        error_ = fromErrnoForPath(errno, lockPath.c_str());
-        return;
+namespace {
+
+// Whether what `fd` has open may serve as a lock file: a regular file of
+// the effective user with one name. Anything else at a lock file's name (a
+// link, a FIFO, a device, another user's file, a hard link to some other
+// file, which the holder's note would overwrite) is not used.
+bool usableLockFile(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+// Replaces whatever is at `name` in the lock folder `folder` by a fresh,
+// empty lock file, and returns that file open (-1 and *error on failure, -2
+// to look again).
+// Done under a lock on the folder, so that two runs that both found the
+// same odd entry do not each make a file of their own: the second finds
+// the first one's file and opens it. The folder must be private (only its
+// owner, the effective user or root, can put anything in it); otherwise
+// nothing in it is replaced.
+int replaceLockFile(const std::string& folderPath, int folder, const std::string& name, ErrorCode* error) {
+    if (ErrorCode refused = checkPrivateFolder(folderPath); refused.failed()) {
+        *error = refused;
+        return -1;
     }
-    while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) != 0) {
+    while (::flock(folder, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        error_ = errno == EWOULDBLOCK ? err::SharingViolation : fromErrno(errno);
-        ::close(fd_);
-        fd_ = -1;
-        return;
+        *error = fromErrno(errno);
+        return -1;
+    }
+    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0 && usableLockFile(fd)) {
+        ::flock(folder, LOCK_UN);
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    struct stat entry {};
+    if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A folder is not removed: it may hold anything.
+        if (S_ISDIR(entry.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0) {
+            *error = S_ISDIR(entry.st_mode) ? err::AccessDenied : fromErrno(errno);
+            ::flock(folder, LOCK_UN);
+            return -1;
+        }
+    }
+    fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // Made meanwhile by a run that found the name free: looked at again.
+    if (fd < 0 && errno == EEXIST) fd = -2;
+    else if (fd < 0) *error = fromErrno(errno);
+    ::flock(folder, LOCK_UN);
+    return fd;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& lockPath, bool exclusive, bool wait) {
+    const std::string folderPath = parentOf(lockPath);
+    const std::string name = lockPath.substr(lockPath.find_last_of('/') + 1);
+    // A folder that cannot be made fails the open below, which the lock reports.
+    (void)makeDirectories(folderPath);
+    // Tried a few times: the file locked must still be the one at the name
+    // (another run may have replaced an odd entry in between).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        error_ = err::Success;
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        if (fd < 0 && errno != ELOOP) {
+            error_ = fromErrnoForPath(errno, lockPath.c_str());
+            return;
+        }
+        if (fd < 0 || !usableLockFile(fd)) {
+            if (fd >= 0) ::close(fd);
+            const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (folder < 0) {
+                error_ = fromErrnoForPath(errno, folderPath.c_str(), ObjectKind::Directory);
+                return;
+            }
+            fd = replaceLockFile(folderPath, folder, name, &error_);
+            ::close(folder);
+            if (fd == -2) continue;
+            if (fd < 0) return;
+        }
+        while (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) != 0) {
+            if (errno == EINTR) continue;
+            error_ = errno == EWOULDBLOCK ? err::SharingViolation : fromErrno(errno);
+            ::close(fd);
+            return;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            // A holder that was killed left its note: nobody holds it now.
+            if (exclusive && held.st_size > 0 && ::ftruncate(fd_, 0) != 0) {
+                error_ = fromErrno(errno);
+                ::close(fd_);
+                fd_ = -1;
+            }
+            return;
+        }
+        ::close(fd);
+    }
+    error_ = err::SharingViolation;
+}
+
+namespace {
+
+// The lock files whose holder note this process wrote: a signal that ends
+// the process (Ctrl+C, a termination request, a closed terminal) empties
+// them first, so no note names a holder that is gone. A kill that cannot be
+// caught leaves its note, which nobody takes for a holder (lockHolder looks
+// whether the process lives) and the next holder empties.
+constexpr int kNotedSlots = 8;
+std::atomic<int> notedLockFiles[kNotedSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void emptyNotesAndEnd(int signal) {
+    for (std::atomic<int>& slot : notedLockFiles) {
+        const int fd = slot.load();
+        if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+            // Nothing more can be done from here.
+        }
+    }
+    // Then the signal does what it would have done.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// Only signals that would end the process as they are handled now: one
+// ignored or caught by someone else is left as it is. Looked at with each
+// note (the handling may have been put back to the default since).
+void catchEndingSignals() {
+    for (int signal : kEndingSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = emptyNotesAndEnd;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
     }
 }
+
+void rememberNoted(int fd) {
+    catchEndingSignals();
+    for (std::atomic<int>& slot : notedLockFiles) {
+        int expected = -1;
+        if (slot.load() == fd || slot.compare_exchange_strong(expected, fd)) return;
+    }
+}
+
+void forgetNoted(int fd) {
+    for (std::atomic<int>& slot : notedLockFiles) {
+        int expected = fd;
+        slot.compare_exchange_strong(expected, -1);
+    }
+}
+
+}  // namespace
 
 ErrorCode FileLock::noteHolder() {
     if (fd_ < 0) return err::InvalidHandle;
+    rememberNoted(fd_);
     char program[PATH_MAX + 1];
     const ssize_t length = ::readlink("/proc/self/exe", program, PATH_MAX);
     std::string note = std::to_string(::getpid()) + "\t" + (length > 0 ? std::string(program, size_t(length)) : "") + "\n";
@@ -221,6 +347,7 @@ bool lockHolder(const std::string& lockPath, int* pid, std::string* program) {
 FileLock::~FileLock() {
     if (fd_ >= 0) {
         // Emptied while still held: the next holder finds no stale note.
+        forgetNoted(fd_);
         if (noted_ && ::ftruncate(fd_, 0) != 0) noted_ = false;
         ::flock(fd_, LOCK_UN);
         ::close(fd_);

@@ -59,9 +59,6 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode = 0755);
 // On failure the old file is untouched and the temporary file removed.
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
 
-// Reads a whole file. FileNotFound when it does not exist.
-ErrorCode readWholeFile(const std::string& path, std::string* out);
-
 // An advisory lock on a lock file (flock), exclusive or shared, held until
 // destruction. Works between processes and between threads of one process.
 // The lock file is opened without following a link (mode 0600 when made).

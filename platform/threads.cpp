@@ -21,6 +21,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/filesystem.h"
 #include "platform/state_dir.h"
 
 namespace platform {
@@ -364,6 +365,8 @@ int processorCount() {
 namespace {
 
 const char kNodeRoot[] = "/sys/devices/system/node";
+// A CPU list is a line of ranges; the kernel's pages hold at most 4 KiB.
+constexpr std::uint64_t kMaxCpuListBytes = 1 << 16;
 
 // Parses a sysfs CPU list such as "0-3,8,10-11".
 std::vector<int> parseCpuList(const std::string& text) {
@@ -405,8 +408,8 @@ std::vector<int> nodeNumbers() {
 
 bool nodeCpus(int node, std::vector<int>* cpus) {
     std::string text;
-    if (readWholeFile(std::string(kNodeRoot) + "/node" + std::to_string(node) + "/cpulist", &text).failed())
-        return false;
+    const std::string path = std::string(kNodeRoot) + "/node" + std::to_string(node) + "/cpulist";
+    if (readRegularFile(path.c_str(), kMaxCpuListBytes, &text).failed()) return false;
     *cpus = parseCpuList(text);
     return true;
 }

@@ -343,13 +343,16 @@ ErrorCode readCapped(int fd, std::uint64_t maxBytes, std::string* reason, Sink s
 
 }  // namespace
 
-ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason) {
+ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason,
+                          FileAttributes* attributes) {
     if (!content) return err::InvalidParameter;
     content->clear();
     FileHandle fd = kInvalidFile;
     std::uint64_t size = 0;
     ErrorCode code = openTrustedFile(path, maxBytes, &fd, &size, reason);
     if (code != err::Success) return code;
+    // Attributes that cannot be read are left as they were (the caller's defaults).
+    if (attributes) (void)handleAttributes(fd, attributes);
     content->reserve(size_t(size));
     code = readCapped(fd, maxBytes, reason, [content](const char* data, size_t n) {
         content->append(data, n);

@@ -51,7 +51,10 @@ std::FILE* openTrustedStream(const char* path, std::uint64_t maxBytes, std::stri
 
 // The whole content of a trusted file (openTrustedFile's rules), at most
 // maxBytes (a file that grew past it while read is refused too).
-ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason);
+// `attributes` (may be null) receives its owner, group, mode and times,
+// from the descriptor read.
+ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason,
+                          FileAttributes* attributes = nullptr);
 
 // Copies a trusted file (openTrustedFile's rules) to `destination`, a new
 // file (or an empty one of the effective user reserved for it, such as a

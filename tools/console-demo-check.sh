@@ -12,10 +12,16 @@
 #      without chattr, a file where a folder should be): the run ends on the
 #      failure page, which names each failed file with the system's reason,
 #      with exit code 255, and leaves nothing installed or registered;
-#   2b. the folder rule: "/", "/.", "//", "/tmp/..", "rel dir" and a path
-#      through a file are each refused with the reason and asked again;
+#   2b. the folder rule: "/", "/.", "//", "/tmp/..", a root-owned link to
+#      "/", "/usr", "rel dir", a path through a file and one through a
+#      dangling link are each refused with the reason and asked again;
 #      Ctrl+C at the question then cancels, nothing installed, no run
-#      folder left;
+#      folder left (the run sees the root folder through an overlay,
+#      tools/overlay-root.sh, so that a regression writes nothing into the
+#      machine's folders, and nothing may land there);
+#   2c. Ctrl+C at a question after the copy (a package with one more page):
+#      the installation is rolled back, each line saying so printed once,
+#      exit code 250, nothing installed;
 #   3. an installation ("y" accepts the licence): installed;
 #   4a. Ctrl+C at the registered uninstall command's question: nothing
 #      removed, the prompt back, no copy of the uninstaller left in TMPDIR;
@@ -37,7 +43,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; 
 [[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
 demo_tools console-demo-check "$build"
 
-work=$(mktemp -d /tmp/norda-console-demo-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-console-demo-XXXXXX)
 socket="norda-console-demo-$$"
 tmuxc() { tmux -L "$socket" -f /dev/null "$@"; }
 locked=()
@@ -95,9 +101,10 @@ await() {
 # to the licence ($accept) and removal ($remove) questions and the folder
 # ($folder, empty for the default). Sets `status` to the command's exit code.
 # A folder answer may be several, separated by "|": one for each time the
-# question is put; when they are used up, Ctrl+C answers it.
+# question is put; when they are used up, Ctrl+C answers it. Ctrl+C also
+# answers a question whose line holds $stop.
 converse() {
-    local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} marker before line answered
+    local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} stop=${5:-} marker before line answered
     local -a folders=()
     [[ $folder == *"|"* ]] && IFS='|' read -r -a folders <<<"$folder"
     local asked=0
@@ -118,6 +125,12 @@ converse() {
             fi
         fi
         answered=1
+        if [[ -n $stop && $line == *"$stop"* ]]; then
+            before=$(screen)
+            tmuxc send-keys -t 0 C-c
+            for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
+            continue
+        fi
         case "$line" in
             *"I accept the licence"*"):") reply=$accept ;;
             *"Remove Norda Demo Tools now?"*"):") reply=$remove ;;
@@ -137,7 +150,7 @@ converse() {
                 fail "a yes/no question refused a one-letter answer"
                 reply=no
                 [[ $accept$remove == [Yy]* ]] && reply=yes ;;
-            *"):" | *"]:" | *"continue..." | *"next page...") reply="" ;;
+            *"):" | *"]:" | *"continue..." | *"next page..." | *"go on...") reply="" ;;
             *) answered=0 ;;
         esac
         if [[ $answered -eq 1 ]]; then
@@ -190,16 +203,52 @@ fi
 # at the question then ends the run as Cancel does, with nothing installed
 # and no run folder left in the temporary folder.
 touch "$work/plain"
-converse "$setup" "yes" "" "/|/.|//|/tmp/..|rel dir|$work/plain/demo"
+ln -s / "$work/rootlink"
+ln -s "$work/gone" "$work/dangling"
+if bash tools/overlay-root.sh "$work/overlay-probe" "$work" -- true 2>/dev/null; then
+    converse "bash $PWD/tools/overlay-root.sh $work/overlay $work -- $setup" "yes" "" \
+        "/|/.|//|/tmp/..|$work/rootlink|/usr|rel dir|$work/plain/demo|$work/dangling/demo"
+    written=$(cd "$work/overlay/upper" && find . -mindepth 1 -not -type d -print | head -n 5)
+    [[ -z $written ]] || fail "the folder rule's run wrote into the machine's folders: $written"
+    roots=5
+else
+    echo "no overlay of the root folder can be mounted here: the link to \"/\" and \"/usr\" are not checked"
+    converse "$setup" "yes" "" "/|/.|//|/tmp/..|rel dir|$work/plain/demo|$work/dangling/demo"
+    roots=4
+fi
 keep
-refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root folder" || true)
-[[ $refusals -eq 4 ]] || fail "the root folder was refused $refusals times, not 4 (/, /., //, /tmp/..)"
+refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root folder or a folder of the system (/):" || true)
+[[ $refusals -eq $roots ]] || fail "the root folder was refused $refusals times, not $roots (/, /., //, /tmp/.., the link)"
+if [[ $roots -eq 5 ]]; then
+    shows "Norda Demo Tools is not installed into the root folder or a folder of the system (/usr):" ||
+        fail "/usr was not refused with the rule's reason"
+fi
 shows '"rel dir" is not a full path' || fail "the relative folder was not refused with its reason"
 shows "\"$work/plain\" is a file, not a folder." || fail "the path through a file was not refused with its reason"
+shows "\"$work/dangling\" is a link to \"$work/gone\", which is not there." ||
+    fail "the path through a dangling link was not refused with its reason"
 shows "[CTRL-C] Aborting installation..." || fail "Ctrl+C at the folder question did not cancel"
 nothing_installed "folder rule"
 [[ -z $(find "$TMPDIR" -maxdepth 1 -name 'norda-run-*' -print -quit) ]] ||
     fail "the cancelled run left its run folder in $TMPDIR"
+
+# 2c. Ctrl+C at a question after the copy (a page with one more question
+# after the progress page): the installation is rolled back, and each line
+# that says so is printed once; exit code -6 (250), nothing installed.
+cp -r tools/demo/package "$work/after-copy"
+sed -i 's|    <RevertInstallation |    <AfterCopy w="640" h="440">\n      <Field Type="CheckBox" x="25" y="70" Label="Open the read-me now?">READ</Field>\n    </AfterCopy>\n    <RevertInstallation |' \
+    "$work/after-copy/install.xml"
+grep -q "<AfterCopy " "$work/after-copy/install.xml" || fail "the package with a question after the copy was not made"
+"$writer" --dir1 "$work/after-copy" --file1 "uninstaller=$installer" -o "$work/after-copy.bin" >/dev/null
+converse "$work/setup/installer -gui=0 -bin=$work/after-copy.bin" "y" "" "" "Open the read-me now?"
+keep
+[[ $status -eq 250 ]] || fail "the run cancelled after the copy ended with $status, not 250"
+for line in "Cancelled: the installation of Norda Demo Tools is rolled back" \
+            "The installation of Norda Demo Tools was cancelled and rolled back; nothing of it is left"; do
+    count=$(screen | grep -cxF "$line" || true)
+    [[ $count -eq 1 ]] || fail "\"$line\" was printed $count times, not once"
+done
+nothing_installed "cancelled after the copy"
 
 # 3. The installation.
 converse "$setup" "y"

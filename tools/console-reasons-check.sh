@@ -14,8 +14,19 @@
 #      the folder field): its "FAILED to create" line carries the reason;
 #   4. a file where a folder is needed on the way (past the question, made
 #      after it was answered): the line names that file;
+#   4b. the same inside the tree the installation makes, for a file and
+#      for a dangling link: each failure line names it, and the undo that
+#      follows is this run's own, not called an interrupted run's;
 #   5. the registered uninstall command on a damaged action log with no
-#      protected copy: the reason follows the ending line.
+#      protected copy: the reason follows the ending line;
+#   6. the folder rule holds for the folder written into: a root-owned link
+#      to "/", "/usr" and "/bin" are refused by the demo's rule, a name of
+#      300 bytes by the field itself, and a rule that cannot be evaluated
+#      refuses with its fault; these run with the root folder seen through
+#      an overlay (tools/overlay-root.sh), so that a regression writes
+#      nothing into the machine's folders, and nothing may land there;
+#   7. a quote in the folder's name is just a name: the demo installs there
+#      and its registered uninstall removes it.
 # Exit 77 (a skip for ctest) when not run as root or when a tmpfs cannot be
 # mounted.
 set -euo pipefail
@@ -26,7 +37,7 @@ source tools/demo/sandbox.sh
 [[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
 demo_tools console-reasons-check "$build"
 
-work=$(mktemp -d /tmp/norda-console-reasons-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-console-reasons-XXXXXX)
 mounted=""
 cleanup() {
     [[ -n $mounted ]] && umount -l "$mounted" >/dev/null 2>&1 || true
@@ -102,6 +113,92 @@ run "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/nofield.
 grep -qF "FAILED to create $work/blocked/file/demo/bin/norda-demo: \"$work/blocked/file\" is a file, not a folder" \
     <<<"$(after_error "$output")" || fail "file in the way: the failure line does not name the file:"$'\n'"$output"
 nothing_installed "file in the way"
+
+# 4b. Inside the tree the installation makes: a file where its folder
+# "share" goes and a dangling link where its folder "etc" goes, each named.
+mkdir -p "$work/tree"
+touch "$work/tree/share"
+ln -s "$work/gone" "$work/tree/etc"
+rm -f "$TMPDIR"/installer_debug*.log
+run "${setup[@]}" "-VARIABLE_INSTALLDIR=$work/tree" -debug=1
+summary=$(after_error "$output")
+# The undo that follows is of this run's own failure, not of an
+# interrupted run.
+debug_log=$(cat "$TMPDIR"/installer_debug*.log 2>/dev/null || true)
+grep -qF "Undoing the changes of this installation" <<<"$debug_log" &&
+    ! grep -qF "interrupted" <<<"$debug_log" ||
+    fail "the undo after the failure is not named as this run's own:"$'\n'"$(grep -i "interrupted\|undoing" <<<"$debug_log")"
+grep -qF "FAILED to create $work/tree/share/doc/readme.txt: \"$work/tree/share\" is a file, not a folder" \
+    <<<"$summary" || fail "file in the tree: the failure line does not name the file:"$'\n'"$output"
+grep -qF "FAILED to create $work/tree/etc/demo.conf: \"$work/tree/etc\" is a link to \"$work/gone\", which is not there" \
+    <<<"$summary" || fail "dangling link in the tree: the failure line does not say so:"$'\n'"$output"
+nothing_installed "in the way in the tree"
+[[ -f $work/tree/share && -L $work/tree/etc ]] || fail "what stood in the way was changed"
+
+# 6. The folder rule holds for the folder written into.
+overlaid() {
+    local upper=$work/overlay-$1
+    shift
+    rm -rf "$upper"
+    status=0
+    output=$(bash tools/overlay-root.sh "$upper" "$work" -- "$@" 2>&1) || status=$?
+    if [[ $status -eq 77 ]]; then
+        echo "no overlay of the root folder can be mounted here: skipped"
+        exit 77
+    fi
+    # Nothing may have been written outside the sandbox.
+    written=$(cd "$upper/upper" && find . -mindepth 1 -not -type d -print | head -n 5)
+    [[ -z $written ]] || fail "$1: wrote into the machine's folders: $written"
+}
+ln -s / "$work/rootlink"
+long=$(printf 'n%.0s' {1..300})
+for folder in "$work/rootlink" "$work/rootlink/usr" /usr /bin "$work/root/$long/demo"; do
+    case $folder in
+        "$work/rootlink") want='not installed into the root folder or a folder of the system (/)' ;;
+        "$work/rootlink/usr" | /usr) want='not installed into the root folder or a folder of the system (/usr)' ;;
+        /bin) want='not installed into the root folder or a folder of the system (/' ;;
+        *) want='in the folder'"'"'s path is 300 bytes long; a name may have at most 255.' ;;
+    esac
+    overlaid rule "${setup[@]}" "-VARIABLE_INSTALLDIR=$folder"
+    [[ $status -ne 0 ]] || fail "folder \"$folder\": the run ended with 0"
+    grep -qF "$want" <<<"$output" || fail "folder \"$folder\": the refusal does not say why:"$'\n'"$output"
+    nothing_installed "folder \"$folder\""
+done
+cp -r tools/demo/package "$work/badrule"
+bad_rule="'[INSTALLDIR]' = '/'"
+sed -i "s|ValidCondition=\"[^\"]*\"|ValidCondition=\"$bad_rule\"|" "$work/badrule/install.xml"
+"$writer" --dir1 "$work/badrule" --file1 "uninstaller=$installer" -o "$work/badrule.bin" >/dev/null
+overlaid badrule "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/badrule.bin"
+[[ $status -ne 0 ]] || fail "a rule that cannot be evaluated: the run ended with 0"
+grep -qF "The description's folder rule \"'[INSTALLDIR]' = '/'\" cannot be evaluated: \"= '/'\" is no operator" \
+    <<<"$output" || fail "a rule that cannot be evaluated: the refusal does not name its fault:"$'\n'"$output"
+nothing_installed "a rule that cannot be evaluated"
+
+# 7. A quote in the folder's name.
+quoted="$NORDA_DEMO_ROOT/opt/it's demo"
+run "${setup[@]}" "-VARIABLE_INSTALLDIR=$quoted"
+[[ $status -eq 0 ]] || fail "folder with a quote: the run ended with $status:"$'\n'"$output"
+[[ -x $quoted/bin/norda-demo ]] || fail "folder with a quote: the program is not installed there"
+command=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString |
+          sed -n 's/^ *UninstallString *REG_SZ *//p')
+if [[ -n $command ]]; then
+    # Split as the installer's command lines are: a double-quoted part is
+    # one word (the path holds a single quote, which a shell would read).
+    words=() word="" inside=0 any=0
+    for ((i = 0; i < ${#command}; i++)); do
+        c=${command:i:1}
+        if [[ $c == '"' ]]; then inside=$((1 - inside)) any=1
+        elif [[ $c == ' ' && $inside -eq 0 ]]; then
+            ((any)) && words+=("$word")
+            word="" any=0
+        else word+=$c any=1
+        fi
+    done
+    ((any)) && words+=("$word")
+    run "${words[@]}" -gui=0 -auto
+    [[ $status -eq 0 ]] || fail "folder with a quote: the uninstallation ended with $status:"$'\n'"$output"
+fi
+nothing_installed "folder with a quote, uninstalled"
 
 # 5. A damaged action log with no protected copy.
 run "${setup[@]}"

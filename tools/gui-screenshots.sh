@@ -10,8 +10,11 @@
 # with synthetic input (wizard-*.png for the installation, uninstall-*.png
 # for the uninstaller), and the states the input tests reach beside it: the
 # folder page with the folder emptied (wizard-3-options-empty.png,
-# wizard-3-options-invalid.png), the Cancel question on the progress
-# page (wizard-cancel-question.png) and the failure page of an installation
+# wizard-3-options-invalid.png) and after Tab went round it
+# (wizard-3-options-tab.png), the Cancel question on the progress page
+# (wizard-cancel-question.png) and the message that says the cancelled
+# installation was rolled back (wizard-cancel-rolled-back.png), the
+# failure page of an installation
 # into a folder that cannot be made (wizard-6-failed.png), and the windows
 # before the first page: a second run waiting for the first
 # (wizard-0-waiting.png) and the undoing of a killed installation

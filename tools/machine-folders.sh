@@ -1,8 +1,14 @@
 # Sourced by the test scripts: notes what the machine's own installer folders
-# and the temporary folder hold before the tests, and fails the run when the
-# tests created or changed any of it. Tests must keep to their sandbox: a
-# state directory, well-known folders and temporary files of their own.
+# hold before the tests, gives the tests a temporary folder of their own, and
+# fails the run when the tests created or changed any of the machine's
+# folders or left anything of theirs in that temporary folder. Tests must
+# keep to their sandbox: a state directory, well-known folders and temporary
+# files of their own. The machine's shared /tmp is not compared: other
+# programs (a fuzz run beside the tests, a tool's live work folder) come and
+# go there, and would fail a green run.
 #   machine_folders_before; ...; machine_folders_after   (non-zero: changed)
+# machine_folders_before exports TMPDIR as the tests' own folder;
+# machine_folders_after checks it, removes it and puts TMPDIR back.
 
 # The default state directory of this user (what the platform layer uses
 # when NORDA_INSTALLER_PLATFORM_DIR is not set) and the default common
@@ -26,9 +32,9 @@ machine_folder_fingerprint() {
   fi
 }
 
-# What tests and fuzz targets are known to make in the temporary folder.
+# What tests and fuzz targets are known to make in a temporary folder.
 machine_temp_leftovers() {
-  find "${1:-/tmp}" -maxdepth 1 -mindepth 1 \( -name 'norda-*' -o -name 'fuzz_*' -o -name 'installer_debug*' \
+  find "$1" -maxdepth 1 -mindepth 1 \( -name 'norda-*' -o -name 'fuzz_*' -o -name 'installer_debug*' \
     -o -name 'tdi*.tmp' -o -name 'tindrauninst_*' \) -printf '%f\n' 2>/dev/null | LC_ALL=C sort
 }
 
@@ -38,7 +44,15 @@ machine_folders_before() {
   while read -r path; do
     printf '%s %s\n' "$path" "$(machine_folder_fingerprint "$path")"
   done < <(machine_folders_list) >"$MACHINE_FOLDERS_STATE/folders"
-  machine_temp_leftovers /tmp >"$MACHINE_FOLDERS_STATE/temp"
+  # A short name: some tests build paths near the system's length limits
+  # below it.
+  MACHINE_FOLDERS_OUTER_TEMP=${TMPDIR:-/tmp}
+  MACHINE_FOLDERS_TEMP=$(mktemp -d "$MACHINE_FOLDERS_OUTER_TEMP/nt.XXXXXX")
+  # Open to everyone as /tmp is (sticky): tests that act as another user
+  # reach their sandboxes below it, and tests of what another user may put
+  # into a temporary folder need one that allows it.
+  chmod 1777 "$MACHINE_FOLDERS_TEMP"
+  export TMPDIR=$MACHINE_FOLDERS_TEMP
 }
 
 machine_folders_after() {
@@ -52,12 +66,13 @@ machine_folders_after() {
     fi
   done < <(machine_folders_list)
   local left
-  left=$(comm -13 "$MACHINE_FOLDERS_STATE/temp" <(machine_temp_leftovers /tmp))
+  left=$(machine_temp_leftovers "$MACHINE_FOLDERS_TEMP")
   if [ -n "$left" ]; then
-    echo "machine folders: the tests left these in /tmp:"
+    echo "machine folders: the tests left these in their temporary folder $MACHINE_FOLDERS_TEMP:"
     echo "$left"
     status=1
   fi
-  rm -rf "$MACHINE_FOLDERS_STATE"
+  rm -rf "$MACHINE_FOLDERS_STATE" "$MACHINE_FOLDERS_TEMP"
+  export TMPDIR=$MACHINE_FOLDERS_OUTER_TEMP
   return $status
 }

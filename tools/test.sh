@@ -16,8 +16,8 @@ export NORDA_REQUIRE_DISPLAY=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The tests keep to their sandbox: the machine's own state directory and
-# common program files folder stay as they were, and nothing of theirs is
-# left in the temporary folder.
+# common program files folder stay as they were; the tests get a temporary
+# folder of their own (TMPDIR), and nothing of theirs is left in it.
 source tools/machine-folders.sh
 machine_folders_before
 status=0

@@ -19,6 +19,12 @@
 //    than tar's single stream, and how much of it overlaps depends on the
 //    processors free;
 //  - "large": one file of 1 GiB (goal: peak memory under 128 MiB);
+//  - "registered": the small case's 50,000 files installed by the installer
+//    program (console, unattended) with its uninstaller, then removed by the
+//    uninstall command the installation registered, as a person runs it
+//    (console, unattended: the command copies itself and its log into a
+//    private folder, starts that copy and waits for it), against rm -rf of
+//    the tree (goal: 1.2x);
 //  - "disk" (only when named): on the file system of the build tree, never
 //    a tmpfs (its mount is printed), each install run followed by tar -xzf
 //    and sync -f of the same files, round by round: 50,000 files of 1-4 KiB
@@ -31,7 +37,8 @@
 // the median are shown, the ratio is of the minimums.
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
-// (cases: mixed, small, solid, large, disk; all but disk when none is named)
+// (cases: mixed, small, solid, large, registered, disk; all but disk when
+// none is named)
 // With BENCH_SKIP_SYNCS=1 the small and solid cases also show the ratio of
 // installs that skip the syncs to disk (the journal's, one per up to 1,024
 // new files and one per replaced file), which tar does not do: the share of the
@@ -56,6 +63,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/registry.h"
 #include "platform/run_folder.h"
 #include "platform/state_dir.h"
 #include "installer/windows/wini.h"
@@ -197,6 +205,9 @@ struct Shape {
     std::function<bool(int)> text;
     int perFolder;
     int stripes = 0;  // solid blob of that many stripes; 0: plain
+    // Installed by the installer program with its uninstaller (a copy of
+    // the program) and registered, to be removed by the registered command.
+    bool registered = false;
 };
 
 struct Outcome {
@@ -235,14 +246,24 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
     *archiveOut = archive;
     *logPathOut = logPath;
     const Measure made = inChild([&] {
-        std::string xml = "<NordaGroupInstallation><ProductDesc><Fullname>Bench</Fullname></ProductDesc>"
+        const std::string uninstallFolder = (out / "uninstall").string();
+        std::string xml = "<NordaGroupInstallation><ProductDesc><Fullname>Bench</Fullname>"
+                          "<MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>"
                           "<DefValues/><Installation><Uninstall><InstallLogFile>" +
                           logPath + "</InstallLogFile><InstallBackupFile>" + (out / "uninstall" / "backup.bin").string() +
                           "</InstallBackupFile><UninstallXmlFile>" + (out / "uninstall" / "install.xml").string() +
-                          "</UninstallXmlFile></Uninstall></Installation><FileSet Name=\"all\">"
+                          "</UninstallXmlFile>" +
+                          (shape.registered ? "<UninstallCmd>" + uninstallFolder + "/installer</UninstallCmd>" : "") +
+                          "</Uninstall></Installation><FileSet Name=\"all\">"
                           "<FN Alias=\"install.xml\" Dest=\"" +
-                          (out / "uninstall").string() + "\">install.xml</FN>";
+                          uninstallFolder + "\">install.xml</FN>";
         pkgwriter::PackageLayout pkg;
+        if (shape.registered) {
+            xml += "<FN Alias=\"uninstaller\" Dest=\"" + uninstallFolder + "\" Executable=\"1\">installer</FN>";
+            pkgwriter::PackageFile program{"uninstaller", {}, {}, {}};
+            if (!pkgwriter::readFile(NORDA_INSTALLER_PROGRAM, &program.content)) return 1;
+            pkg.blob2.files.push_back(std::move(program));
+        }
         pkg.blob2.solid = shape.stripes > 0;
         pkg.blob2.stripes = shape.stripes > 0 ? shape.stripes : 1;
         for (int i = 0; i < shape.files; ++i) {
@@ -255,8 +276,17 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
             pkg.blob2.files.push_back(std::move(file));
             xml += std::string("<FN Alias=\"") + name + "\" Dest=\"" + (out / folder).string() + "\">" + name + "</FN>";
         }
-        xml += "</FileSet><UninstallWildcards><Files Dest=\"" + (out / "uninstall").string() +
-               "\">*</Files></UninstallWildcards><Dialogs/></NordaGroupInstallation>";
+        xml += "</FileSet><UninstallWildcards><Files Dest=\"" + uninstallFolder + "\">*</Files></UninstallWildcards>";
+        // The pages of an unattended run: the install run, the
+        // registration, the post-installation step; the removal and the
+        // registration's.
+        xml += shape.registered ? "<Dialogs><Welcome/><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
+                                  "<PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
+                                  "<UninstallDialogs><Welcome/><CopyProgress/>"
+                                  "<UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/>"
+                                  "</UninstallDialogs>"
+                                : "<Dialogs/>";
+        xml += "</NordaGroupInstallation>";
         pkg.blob1.files.push_back(pkgwriter::PackageFile{"install.xml", pkgwriter::Bytes(xml.begin(), xml.end()), {}, {}});
         pkgwriter::Bytes package;
         std::string error;
@@ -270,6 +300,24 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
     fs::remove_all(source);
     std::printf("%d files, package %.1f MiB, tar.gz %.1f MiB\n", shape.files,
                 double(fs::file_size(packagePath)) / (1 << 20), double(fs::file_size(archive)) / (1 << 20));
+    return true;
+}
+
+// Extracts the archive into `out` with tar -xzf and removes it with
+// rm -rf, `runs` times each, into the outcome's tar and rm series.
+bool timeTools(const std::string& archive, const fs::path& out, int runs, Outcome* outcome) {
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        sync();
+        const Measure tar = shell("tar -xzf " + archive + " -C " + out.string());
+        if (tar.status != 0) return false;
+        outcome->tar.add(tar);
+        sync();
+        const Measure rm = shell("rm -rf " + out.string());
+        if (rm.status != 0) return false;
+        outcome->rm.add(rm);
+    }
     return true;
 }
 
@@ -309,18 +357,69 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
             if (inChild([&] { return uninstallOnce(logPath); }).status != 0) return outcome;
         }
     }
+    if (!timeTools(archive, out, runs, &outcome)) return outcome;
+    fs::remove_all(base);
+    outcome.ok = true;
+    return outcome;
+}
+
+// The uninstall command the installation of "Bench" registered; empty
+// when there is none.
+std::string registeredCommand() {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Bench",
+                     reg::access::Read, &key) != 0)
+        return {};
+    reg::ValueType type{};
+    std::vector<uint8_t> data;
+    const std::string command = reg::queryValue(key, "UninstallString", &type, &data) == 0 ? reg::fromUtf16Value(data) : "";
+    reg::closeKey(key);
+    return command;
+}
+
+// The registered case: `runs` rounds, each an installation by the
+// installer program (console, unattended; not timed) and then the
+// uninstall command it registered, as typed at a shell; then tar -xzf and
+// rm -rf of the same files as often. The program's temporary folder and
+// home lie in the work folder; its output goes to files there.
+Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
+    Outcome outcome;
+    std::string packagePath, archive, logPath;
+    if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return outcome;
+    const fs::path out = base / "out";
+    fs::create_directories(base / "tmp");
+    fs::create_directories(base / "home");
+    const std::string sandbox = "TMPDIR=" + (base / "tmp").string() + " HOME=" + (base / "home").string() + " ";
+    // The program runs from a copy in the work folder: an unattended
+    // installation writes its answer file beside the program.
+    const fs::path setup = base / "setup" / "installer";
+    fs::create_directories(setup.parent_path());
+    fs::copy_file(NORDA_INSTALLER_PROGRAM, setup);
+    const std::string installOutput = (base / "install.txt").string();
+    const std::string uninstallOutput = (base / "uninstall.txt").string();
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(out);
-        fs::create_directories(out);
         sync();
-        const Measure tar = shell("tar -xzf " + archive + " -C " + out.string());
-        if (tar.status != 0) return outcome;
-        outcome.tar.add(tar);
+        const Measure in = shell(sandbox + "exec " + setup.string() + " -gui=0 -auto -bin=" + packagePath + " >" +
+                                 installOutput + " 2>&1");
+        const std::string command = registeredCommand();
+        if (in.status != 0 || command.empty()) {
+            std::fprintf(stderr, "the installation failed or registered no uninstall command (exit %d): see %s\n",
+                         in.status, installOutput.c_str());
+            return outcome;
+        }
+        outcome.install.add(in);
         sync();
-        const Measure rm = shell("rm -rf " + out.string());
-        if (rm.status != 0) return outcome;
-        outcome.rm.add(rm);
+        const Measure un = shell(sandbox + "exec " + command + " -gui=0 -auto >" + uninstallOutput + " 2>&1");
+        if (un.status != 0 || fs::exists(out / "d0") || !registeredCommand().empty()) {
+            std::fprintf(stderr, "the registered uninstall failed (exit %d): see %s\n", un.status,
+                         uninstallOutput.c_str());
+            return outcome;
+        }
+        outcome.uninstall.add(un);
     }
+    if (!timeTools(archive, out, runs, &outcome)) return outcome;
     fs::remove_all(base);
     outcome.ok = true;
     return outcome;
@@ -402,7 +501,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<std::string> cases;
     for (int i = 3; i < argc; ++i) cases.push_back(argv[i]);
-    if (cases.empty()) cases = {"mixed", "small", "solid", "large"};
+    if (cases.empty()) cases = {"mixed", "small", "solid", "large", "registered"};
     // Not among the defaults: it writes to the build tree's disk.
     const auto wanted = [&](const char* name) { return std::find(cases.begin(), cases.end(), name) != cases.end(); };
     bool allMet = true;
@@ -451,6 +550,14 @@ int main(int argc, char** argv) {
         std::printf("per file%s: %.1f us at 5,000, %.1f us at 50,000: ratio %.2f (goal <= 1.50) %s\n", form,
                     perFile[0] * 1e6, perFile[1] * 1e6, growth, growth <= 1.5 ? "met" : "MISSED");
         allMet &= growth <= 1.5;
+    }
+    if (wanted("registered")) {
+        const auto smallSize = [](int i) { return size_t(1024 + (uint64_t(i) * 2654435761u) % 3073); };
+        Shape shape{50000, smallSize, [](int i) { return i % 2 == 0; }, 500};
+        shape.registered = true;
+        const Outcome o = runRegisteredCase(base, shape, runs);
+        if (!o.ok) return 1;
+        allMet &= report("registered uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.2);
     }
     if (wanted("disk")) {
         fs::path disk;

@@ -121,37 +121,42 @@ const char* logFieldFault(std::string_view text) {
     return nullptr;
 }
 
+const char* innerLogFieldFault(std::string_view text) { return text.empty() ? "it is empty" : logFieldFault(text); }
+
 std::string recordFields(const std::string& line) {
     return std::string(recordFieldsView(line));
 }
 
 std::string_view recordFieldsView(std::string_view line) {
-    size_t tab = line.find('\t');
+    const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) return {};
-    size_t start = line.find_first_not_of('\t', tab);
-    if (start == std::string_view::npos) return {};
-    return line.substr(start);
+    return line.substr(tab + 1);
 }
 
-std::vector<std::string> splitFields(std::string_view text) {
-    std::vector<std::string_view> views(splitFieldViews(text, nullptr, 0));
-    splitFieldViews(text, views.data(), views.size());
-    return std::vector<std::string>(views.begin(), views.end());
+std::vector<std::string> splitFields(std::string_view text, size_t count) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start < text.size() || (start == text.size() && !fields.empty())) {
+        const size_t tab = count > 0 && fields.size() + 1 == count ? std::string_view::npos : text.find('\t', start);
+        const size_t end = tab == std::string_view::npos ? text.size() : tab;
+        fields.emplace_back(text.substr(start, end - start));
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    return fields;
 }
 
 size_t splitFieldViews(std::string_view text, std::string_view* out, size_t max) {
+    if (text.empty()) return 0;
     size_t count = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == '\t') ++i;
-        if (i >= text.size()) break;
-        size_t end = text.find('\t', i);
-        if (end == std::string_view::npos) end = text.size();
-        if (count < max) out[count] = text.substr(i, end - i);
+    for (size_t start = 0;;) {
+        const size_t tab = text.find('\t', start);
+        const size_t end = tab == std::string_view::npos ? text.size() : tab;
+        if (count < max) out[count] = text.substr(start, end - start);
         ++count;
-        i = end;
+        if (tab == std::string_view::npos) return count;
+        start = tab + 1;
     }
-    return count;
 }
 
 std::string escapeLogField(std::string_view text) {
@@ -236,11 +241,10 @@ namespace {
 // "PORT" TAB port TAB protocols TAB name, split; false for anything else.
 bool splitPortFields(const std::string& fields, std::string& port, std::vector<std::string>& protocols,
                      std::string& name) {
-    std::vector<std::string> parts = splitFields(fields);
+    std::vector<std::string> parts = splitFields(fields, 4);
     if (parts.size() < 4 || parts[0] != "PORT") return false;
     port = parts[1];
     name = parts[3];
-    for (size_t i = 4; i < parts.size(); ++i) name += "\t" + parts[i];
     protocols.clear();
     size_t start = 0;
     while (start <= parts[2].size()) {
@@ -280,12 +284,10 @@ bool parseOldStateRecord(const std::string& fields, std::string& kind, OldRegist
                          std::string& firewallFields) {
     kind.clear();
     firewallFields.clear();
-    size_t tab = fields.find('\t');
-    if (tab == std::string::npos) return false;
-    std::string head = fields.substr(0, tab);
-    size_t restStart = fields.find_first_not_of('\t', tab);
-    if (restStart == std::string::npos) return false;
-    std::string rest = fields.substr(restStart);
+    const std::vector<std::string> split = splitFields(fields, 2);
+    if (split.size() != 2 || split[1].empty()) return false;
+    const std::string& head = split[0];
+    const std::string& rest = split[1];
     if (head == "FIREWALL") {
         kind = head;
         firewallFields = rest;

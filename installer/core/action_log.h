@@ -107,16 +107,26 @@ bool isReadableRecord(const std::string& line);
 // the lines of the cleanup log. Checked before the change a record
 // describes is made.
 const char* logFieldFault(std::string_view text);
+// The same for a field that is not its record's last: an empty one is
+// refused too ("it is empty"). Readers of earlier versions took a run of
+// TABs for one separator, so an empty field in the middle shifted every
+// field after it (a value's key read as its name); such a record is never
+// written, and the readers here never merge TABs.
+const char* innerLogFieldFault(std::string_view text);
 
-// The record's fields: the text after the first run of TABs (empty when
-// the line has no TAB).
+// The record's fields: the text after the TAB that ends its key (empty
+// when the line has no TAB).
 std::string recordFields(const std::string& line);
 // The same as a view into `line`, for a reader of many records that keeps
 // no copy of each.
 std::string_view recordFieldsView(std::string_view line);
 
-// Splits at runs of TABs (leading and trailing runs give no empty piece).
-std::vector<std::string> splitFields(std::string_view text);
+// The one splitter of record fields (action log, removal note, saved
+// state): at each TAB, so that an empty field keeps its place ("a<TAB><TAB>b"
+// is three fields, the middle one empty); the empty text has none. With
+// `count` above 0 there are at most `count` fields, the last taking the
+// rest of the text with its TABs.
+std::vector<std::string> splitFields(std::string_view text, size_t count = 0);
 // The same pieces as views into `text`: the first `max` of them in `out`;
 // returns how many pieces there are in all.
 size_t splitFieldViews(std::string_view text, std::string_view* out, size_t max);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/failure_reason.h"
 #include "installer/core/action_log.h"
@@ -291,8 +292,8 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         size_t want = size_t(left < int64_t(kChunk) ? left : int64_t(kChunk));
         size_t got = 0;
         if (platform::readFile(in, chunk, want, &got) != platform::err::Success || got == 0)
-            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i",
-                                 int(size), int(size - left)));
+            return fail(newError(err, kAddOrigin, -1, "Copy stream mismatch: wanted %i bytes, read %i, written %i",
+                                 int(size), int(size - left), int(size - left)));
         Write(err, chunk, int(got), &written);
         if (err || written != int(got)) {
             if (!err) newError(err, kAddOrigin, -1, "Error copying stream");
@@ -301,7 +302,9 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         }
         left -= int64_t(got);
     }
-    savedAttributes[stored] = attributes;
+    // A path saved again keeps the owner and mode it had first: that is
+    // the state its restore ends with.
+    savedAttributes.emplace(stored, attributes);
     return err;
 }
 
@@ -316,32 +319,59 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     Seek(err, kHeaderSize);
     if (err) return -1;
     const int64_t total = Size();
-    static thread_local char chunk[kChunk];
-    for (int index = 0;; ++index) {
+    // The records first, without their data: a path saved more than once
+    // (an installation over an installed product saves what the earlier
+    // run wrote, after the earlier run's own record of what was there
+    // first) is given back from its latest record to its earliest, each
+    // only over the content the next later one was saved against, so the
+    // earliest state comes back and a file the user changed since stays.
+    struct Record {
+        std::string path;
+        int64_t data = 0;
+        uint64_t size = 0;
+        uint32_t saved = 0;
+    };
+    std::vector<Record> records;
+    std::map<std::string, std::vector<size_t>> byPath;
+    bool whole = false;
+    for (;;) {
         uint16_t length = 0;
         int got = 0;
         ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) return -1;
+        if (err || length == 0 || length > kMaxPathBytes + 1) break;
         char path[kMaxPathBytes + 2];
         ReadBuffer(err, path, length);
-        if (err) return -1;
+        if (err) break;
         // The stored length counts the path and its NUL: nothing else.
-        if (path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return -1;
+        if (path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) break;
         if (length == 1) {
-            if (ui) ui->addDetail(nullptr, true);
-            return 0;
+            whole = true;
+            break;
         }
         uint8_t numbers[12];
         ReadBuffer(err, numbers, 12);
-        if (err) return -1;
-        uint64_t size = 0;
-        for (int i = 0; i < 8; ++i) size |= uint64_t(numbers[i]) << (8 * i);
-        uint32_t saved = 0;
-        for (int i = 0; i < 4; ++i) saved |= uint32_t(numbers[8 + i]) << (8 * i);
-        const int64_t here = Tell();
-        if (here < 0 || total < here || size > uint64_t(total - here)) return -1;
-        recordedPaths.insert(path);
-
+        if (err) break;
+        Record record;
+        record.path = path;
+        for (int i = 0; i < 8; ++i) record.size |= uint64_t(numbers[i]) << (8 * i);
+        for (int i = 0; i < 4; ++i) record.saved |= uint32_t(numbers[8 + i]) << (8 * i);
+        record.data = Tell();
+        if (record.data < 0 || total < record.data || record.size > uint64_t(total - record.data)) break;
+        SeekOff(err, int64_t(record.size));
+        if (err) break;
+        byPath[record.path].push_back(records.size());
+        records.push_back(std::move(record));
+    }
+    static thread_local char chunk[kChunk];
+    // One record given back; false when its data could not be read.
+    auto restoreOne = [&](const Record& record, int index) {
+        const char* path = record.path.c_str();
+        const uint64_t size = record.size;
+        const uint32_t saved = record.saved;
+        recordedPaths.insert(record.path);
+        ErrorChain readErr;
+        Seek(readErr, record.data);
+        if (readErr) return false;
         // Only a plain file is read for its checksum: a FIFO or device put
         // at the path would block or feed the reader, and a link is not
         // followed. Anything else there counts as a changed file.
@@ -359,8 +389,6 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         if (size != 0 || !exists) {
             if (size != 0 && changed) {
                 if (log) log->Printf("Saved check sum different than existing one for %s; skipping", path);
-                SeekOff(err, int64_t(size));
-                if (err) return -1;
                 detail = std::string("Left ") + path;
             } else {
                 // A new file beside the path, renamed over it: a failed write
@@ -370,20 +398,23 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 // user may have put at the name.
                 const platform::FileAttributes* keep = nullptr;
                 if (knownAttributes) {
-                    auto known = knownAttributes->find(path);
+                    auto known = knownAttributes->find(record.path);
                     if (known != knownAttributes->end()) keep = &known->second;
                 }
                 if (!keep) {
-                    auto saved = stored.find(path);
-                    if (saved != stored.end()) keep = &saved->second;
+                    auto savedAttributes = stored.find(record.path);
+                    if (savedAttributes != stored.end()) keep = &savedAttributes->second;
                 }
                 PlacedFile out;
                 platform::ErrorCode failed = absolute ? out.create(path) : platform::err::InvalidParameter;
                 uint64_t left = size;
                 while (left > 0) {
                     int n = int(left < uint64_t(kChunk) ? left : uint64_t(kChunk));
-                    ReadBuffer(err, chunk, n);
-                    if (err) return -1;
+                    ReadBuffer(readErr, chunk, n);
+                    if (readErr) {
+                        out.abandon();
+                        return false;
+                    }
                     if (failed == platform::err::Success) failed = out.write(chunk, size_t(n));
                     left -= uint64_t(n);
                 }
@@ -409,11 +440,86 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
             }
         }
         if (!detail.empty()) showDetail(ui, detail, index);
-        if (ui && size != 0 && total > 0) {
-            int64_t position = Tell();
-            ui->setProgress(int(std::ceil(100.0 * double(position) / double(total))));
-        }
+        if (ui && size != 0 && total > 0)
+            ui->setProgress(int(std::ceil(100.0 * double(record.data + int64_t(size)) / double(total))));
+        return true;
+    };
+    int index = 0;
+    for (size_t at = 0; at < records.size(); ++at) {
+        const std::vector<size_t>& chain = byPath[records[at].path];
+        // A path saved more than once is given back at its first record,
+        // latest record first.
+        if (chain.front() != at) continue;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (!restoreOne(records[*it], index++)) return -1;
     }
+    if (!whole) return -1;
+    if (ui) ui->addDetail(nullptr, true);
+    return 0;
+}
+
+ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* log) {
+    ErrorChain::release(err);
+    constexpr const char* kOrigin = "BackupFile::carryFrom";
+    if (mode != 2 || failed) return newError(err, kOrigin, -1, "the backup file is not being written");
+    std::string refusal;
+    const int trusted = checkTrusted(path, &refusal);
+    if (trusted == 1) return err;
+    if (trusted < 0) return newError(err, kOrigin, -1, "%s", refusal.c_str());
+    BackupFile earlier;
+    if (earlier.openForReading(path, log) != 0)
+        return newError(err, kOrigin, -1, "The backup file %s cannot be read", path ? path : "");
+    std::map<std::string, platform::FileAttributes> attributes;
+    earlier.readStoredAttributes(&attributes);
+    ErrorChain readErr;
+    earlier.Seek(readErr, kHeaderSize);
+    const int64_t total = earlier.Size();
+    auto fail = [&](const std::string& why) -> ErrorChain& {
+        failed = true;
+        failure = why;
+        return newError(err, kOrigin, -1, "%s", why.c_str());
+    };
+    static thread_local char chunk[kChunk];
+    // Record by record, each checked against what the file holds; a file
+    // that ends before its terminator (a killed run's) is taken up to its
+    // last whole record, as its restore would give it back.
+    while (!readErr) {
+        uint16_t length = 0;
+        int got = 0;
+        earlier.ReadWord(readErr, &length, &got);
+        if (readErr || length == 0 || length > kMaxPathBytes + 1) break;
+        char name[kMaxPathBytes + 2];
+        earlier.ReadBuffer(readErr, name, length);
+        if (readErr || name[length - 1] != 0 || std::strlen(name) != size_t(length - 1)) break;
+        if (length == 1) break;
+        uint8_t numbers[12];
+        earlier.ReadBuffer(readErr, numbers, 12);
+        if (readErr) break;
+        uint64_t size = 0;
+        for (int i = 0; i < 8; ++i) size |= uint64_t(numbers[i]) << (8 * i);
+        const int64_t here = earlier.Tell();
+        if (here < 0 || total < here || size > uint64_t(total - here)) break;
+        int written = 0;
+        ErrorChain writeErr;
+        WritePascalStr(writeErr, name, length, &written);
+        if (!writeErr) Write(writeErr, numbers, 12, &written);
+        for (uint64_t left = size; !writeErr && left > 0;) {
+            const int n = int(left < uint64_t(kChunk) ? left : uint64_t(kChunk));
+            earlier.ReadBuffer(readErr, chunk, n);
+            if (readErr) return fail(std::string("the backup file ") + path + " could not be read");
+            Write(writeErr, chunk, n, &written);
+            if (!writeErr && written != n) newError(writeErr, kOrigin, -1, "the backup file did not take the data");
+            left -= uint64_t(n);
+        }
+        if (writeErr) return fail(failureReason(writeErr));
+        // The earliest owner and mode of a path is the one given back.
+        auto saved = attributes.find(name);
+        if (saved != attributes.end()) savedAttributes.emplace(name, saved->second);
+        carriedPaths.insert(name);
+    }
+    ErrorChain synced;
+    if (Flush(synced)) return fail(failureReason(synced));
+    return err;
 }
 
 void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttributes>* out) {

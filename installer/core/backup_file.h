@@ -77,7 +77,18 @@ public:
     // The checksum of bytes held in memory (the same result as for a file
     // holding them).
     static uint32_t dataChecksum(const void* data, uint64_t size);
-    // Puts the saved files back. 0 after the terminator, -1 when the file
+    // Appends, while writing, every whole record of the backup file at
+    // `path` (an earlier installation's of the same product, checked like
+    // any backup file the uninstaller reads; none there is no error) with
+    // the owners and modes stored for them, and syncs them: an installation
+    // over an installed product carries what the earlier runs saved before
+    // it saves anything itself. Errors have origin "BackupFile::carryFrom";
+    // one that reached this file fails it as addFile's do.
+    ErrorChain& carryFrom(ErrorChain& err, const char* path, PConsole* log = nullptr);
+    // Puts the saved files back; a path saved more than once is given back
+    // from its latest record to its earliest (each over what the next later
+    // one was saved against), so the earliest state is what it ends with.
+    // 0 after the terminator, -1 when the file
     // is not open for reading or ends or breaks before it. Every path met
     // goes to recordedPaths; each restore that could not be written counts
     // in restoreFailures (a detail "FAILED to restore ..." is shown).
@@ -95,6 +106,8 @@ public:
     // system's reason); empty while nothing failed. Kept by close.
     std::string failure;
     std::unordered_set<std::string> recordedPaths;
+    // The paths carryFrom took over.
+    std::unordered_set<std::string> carriedPaths;
     int restoreFailures = 0;
     // Why the first of them failed (the system's reason).
     std::string firstFailure;
@@ -102,7 +115,7 @@ public:
     // revert: the saved installation's removal changed it).
     bool replaceChanged = false;
     // The owner, group, mode and times of each file addFile saved, by path
-    // (the file format holds none of them).
+    // (the file format holds none of them): the first saved of a path.
     std::map<std::string, platform::FileAttributes> savedAttributes;
     // What restore gives each file back: its entry here when it has one (a
     // revert, from the savedAttributes of the same run), else the owner,

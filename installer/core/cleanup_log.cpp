@@ -133,7 +133,10 @@ int InstallsCleanupLog::read() {
             addUnknown(trimmed.c_str());
             continue;
         }
+        // One field after the key: the TABs in front of it are passed over,
+        // as this list has always been read (no entry begins with one).
         std::string entry = recordFields(trimmed);
+        entry.erase(0, entry.find_first_not_of('\t'));
         if (!entry.empty()) add(*getTable(table), entry.c_str());
     }
     std::fclose(file);

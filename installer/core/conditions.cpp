@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/core/variable_manager.h"
@@ -37,11 +38,27 @@ struct Operand {
     std::string text;
 };
 
+// The values a rule's references stand for (name, value), by the number
+// in their marker ("\x01" number "\x02").
+using BoundValues = std::vector<std::pair<std::string, std::string>>;
+
 // A recursive-descent reader over the expanded text; `position` advances as
-// each rule consumes its part.
+// each rule consumes its part. With bound values (a rule) a marker in a
+// quoted text is replaced by its value once the text is read, a marker as
+// an operand is its value read as a number, and the first fault found is
+// kept in words.
 class ConditionParser {
 public:
-    explicit ConditionParser(const char* text) : text_(text) {}
+    explicit ConditionParser(const char* text, const BoundValues* bound = nullptr) : text_(text), bound_(bound) {}
+
+    // A rule: one condition and nothing after it.
+    int parseWhole() {
+        const int result = parseCondition(0);
+        skipBlanks();
+        if (text_[position_]) return fail("\"" + shown(text_ + position_) + "\" follows the end of the condition");
+        return result;
+    }
+    const std::string& fault() const { return fault_; }
 
     // condition: group { ";" group }. Every group is evaluated.
     int parseCondition(int depth) {
@@ -60,6 +77,37 @@ public:
     }
 
 private:
+    int fail(const std::string& why) {
+        if (fault_.empty()) fault_ = why;
+        return kConditionError;
+    }
+    // The text from `from` as the rule's author wrote it (markers as their
+    // references), at most 40 bytes of it.
+    std::string shown(const char* from) const {
+        std::string out;
+        for (const char* p = from; *p && out.size() < 40; ++p) {
+            size_t index = 0;
+            if (*p == '\x01' && bound_ && readMarker(p, &index, &p)) {
+                out += "[" + (*bound_)[index].first + "]";
+                --p;
+                continue;
+            }
+            out += *p;
+        }
+        return out;
+    }
+    // The marker at `p`: its entry and the byte after it.
+    bool readMarker(const char* p, size_t* index, const char** after) const {
+        if (*p != '\x01') return false;
+        size_t n = 0;
+        const char* q = p + 1;
+        while (*q >= '0' && *q <= '9') n = n * 10 + size_t(*q++ - '0');
+        if (*q != '\x02' || !bound_ || n >= bound_->size()) return false;
+        *index = n;
+        *after = q + 1;
+        return true;
+    }
+
     void skipBlanks() {
         while (isBlank(text_[position_])) ++position_;
     }
@@ -85,7 +133,8 @@ private:
         Operand left;
         if (!parseOperand(left, depth)) return kConditionError;
         Operator op = Operator::None;
-        if (!parseOperator(op)) return kConditionError;
+        if (!parseOperator(op))
+            return fail("\"" + shown(text_ + position_) + "\" is no operator (==, !=, =~, !~, <, <=, >, >=)");
         if (op == Operator::None) {
             if (left.isText) return kConditionTrue;
             return left.number != 0 ? kConditionTrue : kConditionFalse;
@@ -94,14 +143,15 @@ private:
         if (!parseOperand(right, depth)) return kConditionError;
         // Texts compare only with texts, numbers only with numbers; the
         // case-insensitive equality is for texts only.
-        if (left.isText != right.isText) return kConditionError;
+        if (left.isText != right.isText) return fail("a text is compared with a number");
         int order = 0;
         if (left.isText) {
             if (op == Operator::EqualNoCase) return equalIgnoringAsciiCase(left.text, right.text);
             if (op == Operator::NotEqualNoCase) return !equalIgnoringAsciiCase(left.text, right.text);
             order = std::strcmp(left.text.c_str(), right.text.c_str());
         } else {
-            if (op == Operator::EqualNoCase || op == Operator::NotEqualNoCase) return kConditionError;
+            if (op == Operator::EqualNoCase || op == Operator::NotEqualNoCase)
+                return fail("\"=~\" and \"!~\" compare texts, not numbers");
             order = left.number < right.number ? -1 : left.number > right.number ? 1 : 0;
         }
         switch (op) {
@@ -156,23 +206,70 @@ private:
             const char* start = text_ + position_ + 1;
             const char* close = std::strchr(start, '\'');
             const size_t n = close ? size_t(close - start) : std::strlen(start);
+            if (!close && bound_) {
+                fail("the quote before \"" + shown(start) + "\" is not closed");
+                return false;
+            }
             out.isText = true;
             out.text.assign(start, n);
             position_ += 1 + n + (close ? 1 : 0);
+            if (bound_) out.text = withValues(out.text);
             return true;
         }
         if (c == '(') {
-            if (depth >= kConditionMaxNesting) return false;
+            if (depth >= kConditionMaxNesting) {
+                fail("parentheses are nested deeper than " + std::to_string(kConditionMaxNesting));
+                return false;
+            }
             ++position_;
             const int inner = parseCondition(depth + 1);
             if (inner == kConditionError) return false;
             skipBlanks();
-            if (text_[position_] == ')') ++position_;
+            if (text_[position_] == ')')
+                ++position_;
+            else if (bound_) {
+                fail("a \"(\" is not closed");
+                return false;
+            }
             out.number = inner;
             return true;
         }
         if (c >= '0' && c <= '9') return parseNumber(out);
+        size_t index = 0;
+        const char* after = nullptr;
+        if (readMarker(text_ + position_, &index, &after)) {
+            // An unquoted reference is a number: its value must be one,
+            // whole.
+            const std::string& value = (*bound_)[index].second;
+            ConditionParser number(value.c_str());
+            if (value.empty() || value[0] < '0' || value[0] > '9' || !number.parseNumber(out) ||
+                number.position_ != value.size()) {
+                fail("[" + (*bound_)[index].first + "] is not quoted and its value is no number");
+                return false;
+            }
+            position_ = size_t(after - text_);
+            return true;
+        }
+        fail(text_[position_] ? "\"" + shown(text_ + position_) +
+                                    "\" is neither a quoted text, a number nor a condition in parentheses"
+                              : std::string("the condition ends where a text or a number is expected"));
         return false;
+    }
+
+    // A quoted text with each marker replaced by its value.
+    std::string withValues(const std::string& text) const {
+        std::string out;
+        for (const char* p = text.c_str(); *p;) {
+            size_t index = 0;
+            const char* after = nullptr;
+            if (readMarker(p, &index, &after)) {
+                out += (*bound_)[index].second;
+                p = after;
+            } else {
+                out += *p++;
+            }
+        }
+        return out;
     }
 
     // Decimal, "0x" hexadecimal (the first eight digits, clamped to the
@@ -196,7 +293,10 @@ private:
             if (p[0] == '0') ++p;
             while (*p >= '0' && *p <= '9') {
                 value = value * base + (*p - '0');
-                if (value > INT32_MAX) return false;
+                if (value > INT32_MAX) {
+                    fail("a number is larger than 2147483647");
+                    return false;
+                }
                 ++p;
             }
         }
@@ -206,7 +306,9 @@ private:
     }
 
     const char* text_;
+    const BoundValues* bound_;
     size_t position_ = 0;
+    std::string fault_;
 };
 
 }  // namespace
@@ -229,5 +331,25 @@ int VariableManager::evaluateCondition(const char* text) {
     }
     const int result = evaluateExpandedCondition(expanded.data());
     if (result == kConditionError) warn("WARNING: Encountered errors in condition: \"%s\"", text);
+    return result;
+}
+
+int VariableManager::evaluateRule(const char* text, std::string* fault) {
+    std::string why;
+    std::string expanded;
+    BoundValues values;
+    int result = kConditionError;
+    if (!text || !*text) {
+        why = "the rule is empty";
+    } else if (expandAsValues(text, expanded, values, why)) {
+        ConditionParser parser(expanded.c_str(), &values);
+        result = parser.parseWhole();
+        why = parser.fault();
+        if (result == kConditionError && why.empty()) why = "it cannot be read";
+    }
+    if (result == kConditionError) {
+        warn("WARNING: Encountered errors in condition: \"%s\" (%s)", text, why.c_str());
+        if (fault) *fault = why;
+    }
     return result;
 }

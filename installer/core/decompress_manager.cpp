@@ -160,7 +160,7 @@ ErrorChain& DecompressHelpers::decompressBlob(ErrorChain& err, PackageFileReader
     blob.solid = 0;
     blob.dataSize = 0;
     if (size <= 0 || count <= 0) {
-        return newError(err, kHelperBlob, 2, "Invalid size given for data blob reading (cs: %lld, cnt: %d)!",
+        return newError(err, kHelperBlob, 2, "Invalid size specification for data blob reading (cs: %lld, cnt: %d)!",
                         (long long)size, count);
     }
     ErrorChain cause;

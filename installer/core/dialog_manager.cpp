@@ -403,13 +403,12 @@ void DialogManager::rollBackCancelledInstallation() {
     char text[1024];
     formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back", name);
     log("%s", text);
-    ui_->setStatus(text);
-    ui_->addDetail(text, true);
+    ui_->sayCancelLine(text);
     if (!ui_->isThreaded()) {
         reverted_.store(true);
         const int result = installer_->revertInstallation(ui_);
         if (result != 0) recordOperationResult(result);
-        sayRolledBack(result);
+        sayRolledBack(result, false);
         cancelled_ = 1;
         return;
     }
@@ -419,7 +418,7 @@ void DialogManager::rollBackCancelledInstallation() {
     beginOperation(position_, 2);
 }
 
-void DialogManager::sayRolledBack(int result) {
+void DialogManager::sayRolledBack(int result, bool windowShown) {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
     char text[1024];
@@ -428,9 +427,10 @@ void DialogManager::sayRolledBack(int result) {
                               : "ERROR: The installation of %s was cancelled, but could not be rolled back completely",
                   name);
     log("%s", text);
-    ui_->setStatus(text);
-    ui_->addDetail(text, true);
-    if (!ui_->isGraphical()) ui_->showMessage(text, nullptr, result == 0 ? MessageInformation : MessageError, 0);
+    ui_->sayCancelLine(text);
+    // The window ends with the run: the person reads the result first.
+    if (windowShown && ui_->isGraphical())
+        ui_->showMessage(text, nullptr, result == 0 ? MessageInformation : MessageError, 0);
     ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
 }
 
@@ -446,11 +446,14 @@ int DialogManager::endRun(int exitCode) {
         char text[1024];
         formatBounded(text, sizeof text, "The installation of %s did not finish; it is rolled back", name);
         log("%s", text);
-        ui_->addDetail(text, true);
+        if (cancelled_)
+            ui_->sayCancelLine(text);
+        else
+            ui_->addDetail(text, true);
         const int result = installer_->revertInstallation(ui_);
         if (result != 0) recordOperationResult(result);
         if (cancelled_) {
-            sayRolledBack(result);
+            sayRolledBack(result, false);
             return result == 0 ? kCancelledExitCode : -1;
         }
         return exitCode;
@@ -475,22 +478,23 @@ int DialogManager::endRun(int exitCode) {
     return exitCode;
 }
 
+bool DialogManager::onFinishPage() {
+    DialogDescriptor* main = record({position_.dialog, -1});
+    if (!main) return false;
+    if (main->flags & DialogFlags::Finish) return true;
+    if (main->flags & DialogFlags::HasSubDialogs) {
+        DialogDescriptor* sub = record(position_);
+        if (sub && position_.subDialog >= 0 && (sub->flags & DialogFlags::Finish)) return true;
+    }
+    return false;
+}
+
 int DialogManager::nextDialog(int n) {
     if (busy()) {
         log("WARNING: Navigation refused while the installer is busy (state %d)", installer_->getInstallerState());
         return -1;
     }
-    auto currentHasFinish = [this] {
-        DialogDescriptor* main = record({position_.dialog, -1});
-        if (!main) return false;
-        if (main->flags & DialogFlags::Finish) return true;
-        if (main->flags & DialogFlags::HasSubDialogs) {
-            DialogDescriptor* sub = record(position_);
-            if (sub && position_.subDialog >= 0 && (sub->flags & DialogFlags::Finish)) return true;
-        }
-        return false;
-    };
-    if (currentHasFinish()) {
+    if (onFinishPage()) {
         finished_ = 1;
         return 0;
     }
@@ -528,7 +532,7 @@ int DialogManager::nextDialog(int n) {
             finished_ = 1;
             return 0;
         }
-        if (currentHasFinish()) {
+        if (onFinishPage()) {
             finished_ = 1;
             return 0;
         }
@@ -677,7 +681,7 @@ void DialogManager::operationFinished() {
     ui_->updateNavigation(-1, -1);
     if (cancelAfterRevert_) {
         cancelAfterRevert_ = false;
-        sayRolledBack(operationResult_);
+        sayRolledBack(operationResult_, true);
         cancelled_ = 1;
         return;
     }

@@ -139,6 +139,10 @@ public:
     // worker with a threaded front end: the run is cancelled when that has
     // ended), and the run ends with kCancelledExitCode.
     bool requestCancel();
+    // True on a page that ends the run when left forward (a Finish page:
+    // the success, the failure, the removal's end): leaving it cancels
+    // nothing, so the window's close box means its Finish there.
+    bool onFinishPage();
 
     void evaluateTriggers(int bit, DialogPosition position);
     // 0 no record at the current position, 2 it has no blocking condition,
@@ -231,7 +235,9 @@ private:
     // Rolls back what this run installed, saying so; with a threaded front
     // end on the worker, the run being cancelled when it has ended.
     void rollBackCancelledInstallation();
-    void sayRolledBack(int result);
+    // Says how the rollback of a cancel ended; `windowShown`: a graphical
+    // front end's window is still there to show it before the run ends.
+    void sayRolledBack(int result, bool windowShown);
 
     std::atomic<bool> operationFailed_{false};
     bool workBegun_ = false;  // an operation of type 1 or 5 was begun

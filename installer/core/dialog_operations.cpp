@@ -212,7 +212,9 @@ void DialogManager::performButtonActions(const char* actionList) {
             // The address comes from the downloaded description and the
             // installer runs as root: only web addresses are opened, through
             // the one opening call, never as a program or a local document.
-            if (!openWebAddress(url, log_)) log("ERROR: Failed opening URL: %s", url);
+            std::string reason;
+            if (!openWebAddress(url, log_, &reason))
+                log("ERROR: Failed opening URL: %s (error: %s)", url, reason.empty() ? "<unknown>" : reason.c_str());
         } else if (beginsWith(part, "EvalTriggers")) {
             evaluateTriggers(TriggerMoment::Button, position_);
         } else if (beginsWith(part, "Iconize")) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <algorithm>
 
+#include "installer/core/action_log.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/error_codes.h"
@@ -73,17 +74,9 @@ std::vector<std::string> splitTextLines(std::string_view text) {
     return lines;
 }
 
-bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
-    out.clear();
-    // A FIFO or device where a file is expected is refused, never waited on.
-    if (platform::readRegularFile(path.c_str(), &out) != platform::err::Success) return false;
-    return out.size() <= maxBytes;
-}
-
 std::string modificationSourceOf(const std::string& entry) {
-    const size_t tab1 = entry.find('\t');
-    const size_t tab2 = tab1 == std::string::npos ? std::string::npos : entry.find('\t', tab1 + 1);
-    return tab2 == std::string::npos ? std::string() : entry.substr(tab2 + 1);
+    const std::vector<std::string> fields = splitFields(entry, 3);
+    return fields.size() < 3 ? std::string() : fields[2];
 }
 
 bool ModifyFileSource::load(std::string_view text) {
@@ -108,7 +101,10 @@ ModifyFileSession::ModifyFileSession(const std::string& targetPath) : targetPath
     lock_ = std::make_unique<platform::RewriteLock>(targetPath);
     if (!lock_->locked()) return;
     std::string text;
-    if (!readWholeFile(targetPath, text, kMaxFileBytes)) return;
+    // Bounded before it is read: another user may have put a vast file
+    // there.
+    readError_ = platform::readRegularFile(targetPath.c_str(), kMaxFileBytes, &text);
+    if (readError_ != platform::err::Success) return;
     useText(text);
 }
 

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_codes.h"
+
 namespace platform {
 class RewriteLock;
 }
@@ -66,6 +68,8 @@ public:
     bool commit(std::string& error);
 
     bool readable() const { return read_; }
+    // Why the target could not be read (Success when it was).
+    platform::ErrorCode readError() const { return readError_; }
     const std::string& content() const { return out_; }
 
 private:
@@ -78,6 +82,7 @@ private:
     std::string lineEnd_ = "\n";
     std::string out_;
     bool read_ = false;
+    platform::ErrorCode readError_ = platform::err::Success;
 };
 
 // The largest modification source read.
@@ -87,6 +92,3 @@ inline constexpr size_t kMaxModificationSourceBytes = size_t(16) << 20;
 // TAB source); empty when the record has none.
 std::string modificationSourceOf(const std::string& entry);
 
-// Reads a whole regular file (a FIFO or device is refused, not waited on)
-// of at most maxBytes; false when it cannot be read or is larger.
-bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes);

@@ -1,76 +1,121 @@
 #include "installer/core/folder_rule.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "common/error.h"
 #include "common/paths.h"
 #include "installer/core/dialog_records.h"
 #include "installer/core/variable_manager.h"
-#include "platform/filesystem.h"
+#include "platform/resolved_folder.h"
 
-std::string normalisedFolderAnswer(const char* text, std::size_t limit) {
-    std::string cleaned(text ? text : "");
-    if (cleaned.size() > limit) cleaned.resize(limit);
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The start of a long name, cut before a UTF-8 character, not inside one.
+std::string startOf(const std::string& name) {
+    constexpr size_t kShown = 24;
+    if (name.size() <= kShown) return name;
+    size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end) + "...";
+}
+
+// The refusal for a path too long for the installer or the system, or
+// with a name too long for the system; empty when it fits.
+std::string lengthRefusal(const std::string& path) {
+    const size_t limit = std::min(kMaxFolderBytes, platform::kMaxPathBytes);
+    if (path.size() > limit)
+        return "The folder's path is " + std::to_string(path.size()) + " bytes long; it may have at most " +
+               std::to_string(limit) + ".";
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end - start > platform::kMaxNameBytes)
+            return "The name " + quoted(startOf(path.substr(start, end - start))) + " in the folder's path is " +
+                   std::to_string(end - start) + " bytes long; a name may have at most " +
+                   std::to_string(platform::kMaxNameBytes) + ".";
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string obstacleText(const platform::ResolvedFolder& resolved) {
+    const std::string at = quoted(resolved.at);
+    switch (resolved.obstacle) {
+        case platform::FolderObstacle::None:
+            return {};
+        case platform::FolderObstacle::NotAFolder:
+            return at + (resolved.type == platform::EntryType::Regular ? " is a file, not a folder."
+                                                                       : " is not a folder.");
+        case platform::FolderObstacle::DanglingLink:
+            return at + " is a link to " + quoted(resolved.linkText) + ", which is not there.";
+        case platform::FolderObstacle::RefusedLink:
+            return at + " is a link that a user other than root could change: the installer does not follow it.";
+        case platform::FolderObstacle::TooManyLinks:
+            return at + " leads through too many links.";
+        case platform::FolderObstacle::Unreadable: {
+            const RefString reason = win32ErrorText(resolved.code);
+            return at + " cannot be looked at: " + (reason.empty() ? std::string("unknown error") : reason.c_str()) +
+                   ".";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+FolderAnswer resolvedFolderAnswer(const std::string& typed) {
+    FolderAnswer answer;
+    std::string cleaned = typed;
     cleaned.push_back('\0');
     setSeparatorsTrimmed(cleaned.data());
     cleaned.resize(std::char_traits<char>::length(cleaned.c_str()));
-    if (cleaned.empty()) return cleaned;
-
-    const bool absolute = cleaned[0] == '/';
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= cleaned.size()) {
-        size_t end = cleaned.find('/', at);
-        if (end == std::string::npos) end = cleaned.size();
-        const std::string part = cleaned.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            // Above the root is the root; a relative path keeps what it
-            // cannot resolve (it is refused anyway).
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
-            continue;
-        }
-        parts.push_back(part);
+    if (cleaned.empty()) {
+        answer.refusal = "No folder is given: enter the full path of a folder, starting with \"/\".";
+        return answer;
     }
-    std::string folder = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) folder += '/';
-        folder += parts[i];
+    answer.refusal = lengthRefusal(cleaned);
+    if (!answer.refusal.empty()) {
+        // Never cut: the field keeps the whole text and stays refused.
+        answer.folder = cleaned;
+        return answer;
     }
-    // "." alone, or "a/..", leaves nothing: the working folder, written so.
-    return folder.empty() ? std::string(".") : folder;
+    const platform::ResolvedFolder resolved = platform::resolveFolder(cleaned);
+    answer.folder = resolved.path;
+    if (answer.folder[0] != '/') {
+        answer.refusal =
+            quoted(answer.folder) + " is not a full path: a folder is given from the root, starting with \"/\".";
+        return answer;
+    }
+    answer.refusal = obstacleText(resolved);
+    if (answer.refusal.empty()) answer.refusal = lengthRefusal(answer.folder);
+    return answer;
 }
 
-std::string fileInTheWay(const std::string& folder) {
+std::string whatIsInTheWay(const std::string& folder) {
     if (folder.empty() || folder[0] != '/') return {};
-    // Each level that is there must be a folder; the first one missing and
-    // everything below it would be made.
-    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        std::string level = folder.substr(0, end);
-        while (level.size() > 1 && level.back() == '/') level.pop_back();
-        if (level.size() > 1) {
-            if (!platform::pathExists(level.c_str())) return {};
-            if (!platform::isDirectory(level.c_str())) return level;
-        }
-        if (end == std::string::npos) return {};
-    }
+    std::string text = obstacleText(platform::resolveFolder(folder));
+    // A line of a failure list goes on after it: no full stop of its own.
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
 }
 
 std::string refusedFolderAnswer(const DialogFieldDescriptor& field, VariableManager& variables,
-                                const std::string& folder) {
-    if (folder.empty()) return "No folder is given: enter the full path of a folder, starting with \"/\".";
-    if (folder[0] != '/')
-        return "\"" + folder + "\" is not a full path: a folder is given from the root, starting with \"/\".";
-    const std::string file = fileInTheWay(folder);
-    if (!file.empty()) return "\"" + file + "\" is a file, not a folder.";
-    if (!field.validCondition.empty() && variables.evaluateCondition(field.validCondition.c_str()) == 0) {
+                                const FolderAnswer& answer) {
+    if (!answer.refusal.empty()) return answer.refusal;
+    if (field.validCondition.empty()) return {};
+    std::string fault;
+    const int holds = variables.evaluateRule(field.validCondition.c_str(), &fault);
+    if (holds < 0)
+        return "The description's folder rule " + quoted(field.validCondition.c_str()) + " cannot be evaluated: " +
+               fault + ".";
+    if (holds == 0) {
         RefString reason;
         if (!field.invalidText.empty()) variables.expandToString(field.invalidText.c_str(), reason, false);
         if (!reason.empty()) return reason.c_str();
-        return "\"" + folder + "\" cannot be used for this installation.";
+        return quoted(answer.folder) + " cannot be used for this installation.";
     }
     return {};
 }

@@ -1,23 +1,41 @@
 // What a Directory field takes as its answer.
 //
 // A Directory field names a folder the installation will make and fill as
-// root. The answer is stored normalised: separators cleaned as every path
-// typed by a person is, then "." and ".." resolved by their text, runs of
-// "/" taken as one (a leading "//" names the root as well) and no trailing
-// "/". So "/.", "//" and "/tmp/.." are all stored as "/", and a rule written
-// against the text ("not '/'") holds for every way of writing the same
-// folder.
+// root, and every rule about it must hold for that folder, not for the
+// text typed: "/srv/rootlink" may be a link to "/". So the answer is
+// cleaned as every path typed by a person is (blanks trimmed, backslashes
+// read as '/'), then resolved as the system resolves it
+// (platform/resolved_folder.h: the levels that exist walked by descriptors,
+// links on the way replaced by what they lead to under the rule the
+// install run follows links by, ".." the real parent; the missing rest
+// normalised by its text). The field stores the resolved folder, in both
+// front ends and unattended runs alike; the wizard's box shows what is
+// typed while it is typed and the stored folder when the page is built. So
+// "/.", "//", "/tmp/.." and a link to "/" are all stored as "/", and a rule
+// written against the text ("not '/'") holds for every way of naming the
+// same folder.
 //
-// Two refusals hold for every Directory field, whatever the description
-// says: a relative path (the installer's working folder is nobody's choice)
-// and a path through a plain file (no folder can be made below a file).
-// On top of them the description may give a rule of its own on the field:
-// `ValidCondition`, a condition evaluated after the normalised answer is
-// stored in the field's variable, and `InvalidText`, the line shown when it
-// does not hold. Both front ends ask the same: the console refuses the
-// answer with that line and asks again; the wizard marks the field invalid,
-// which keeps the page's Disableable buttons disabled, and names the reason
-// on the field.
+// The install run later walks the stored folder by descriptors again and
+// follows a link only when it is root's or its target's owner's, in a
+// folder nobody else can write (platform/safe_path.h). A link put on the
+// stored path after the check by anyone but root therefore leads only
+// where its owner could write anyway, never into "/" or a system folder.
+//
+// Refusals that hold for every Directory field, whatever the description
+// says: no answer, a relative path (the installer's working folder is
+// nobody's choice), a path longer than the installer carries or than the
+// system takes, a name longer than the system takes, and anything in the
+// way of the folder (a file where a folder is needed, a dangling link, a
+// link the run would not follow). On top of them the description may give
+// a rule of its own on the field: `ValidCondition`, evaluated with the
+// references as values (VariableManager::evaluateRule) once the resolved
+// answer is stored in the field's variable, and `InvalidText`, the line
+// shown when it does not hold. A rule that cannot be evaluated refuses the
+// answer with a line naming its fault. Both front ends ask the same: the
+// console refuses the answer with that line and asks again (an unattended
+// run ends as failed with it); the wizard marks the field invalid, which
+// keeps the page's Disableable buttons disabled, and names the reason on
+// the field.
 #pragma once
 
 #include <cstddef>
@@ -26,17 +44,30 @@
 class VariableManager;
 struct DialogFieldDescriptor;
 
-// The form a Directory field stores: see above. At most `limit` bytes of
-// `text` are looked at.
-std::string normalisedFolderAnswer(const char* text, std::size_t limit);
+// The longest folder a Directory field takes: what a variable holds, which
+// is less than the system's own limit.
+inline constexpr std::size_t kMaxFolderBytes = 1559;
 
-// The first level of the absolute `folder` that is there and is no folder
-// (a file standing where a folder is needed); empty when there is none.
-// Levels are looked at by their status only, never opened.
-std::string fileInTheWay(const std::string& folder);
+struct FolderAnswer {
+    std::string folder;   // what the field stores: resolved, or cleaned only when refused
+    std::string refusal;  // why no Directory field takes it; empty when nothing stands in the way
+};
 
-// Empty when the normalised `folder` may stand as the field's answer, else
-// the line that says why not. The field's own rule is evaluated on the
-// variables as they are: the caller stores the answer first.
+// The answer `typed` as the field stores it, and the refusal that holds
+// for every Directory field (see above). Never cut: an answer too long is
+// refused.
+FolderAnswer resolvedFolderAnswer(const std::string& typed);
+
+// Why the folder the absolute, normalised `folder` names cannot be made
+// or entered: a file where a folder is needed ("... is a file, not a
+// folder"), a dangling link, a link the install run does not follow.
+// Empty when nothing is in the way. For the failure lines of the install
+// run as well as the field.
+std::string whatIsInTheWay(const std::string& folder);
+
+// Empty when `answer` may stand as the field's answer, else the line that
+// says why not: the answer's own refusal, or the field's rule. The rule is
+// evaluated on the variables as they are: the caller stores answer.folder
+// first.
 std::string refusedFolderAnswer(const DialogFieldDescriptor& field, VariableManager& variables,
-                                const std::string& folder);
+                                const FolderAnswer& answer);

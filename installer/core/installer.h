@@ -410,7 +410,8 @@ public:
     void setCommandLineVariables();
     // Writes the answer file: 0, -1 for a null path or a failed write, 1
     // when the document cannot be made.
-    int writeConfigFile(const char* path);
+    // `reason` (may be null) says why on failure.
+    int writeConfigFile(const char* path, std::string* reason = nullptr);
     // The text at xmlPath in the description another application saved
     // (no value and no error when it has no action log).
     ErrorChain& getAppXMLData(ErrorChain& err, const char* applicationName, const char* xmlPath, RefString& value);
@@ -451,7 +452,11 @@ public:
     void findElements(const char* path, Table<int>& out);
     bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                const char* logCopy, const platform::FileAttributes* logAttributes = nullptr);
+    // Puts the saved installation's files and what it set outside them
+    // back; its registration comes last (restoreRegistration).
     bool restoreInstallationState(const SavedInstallation& saved);
+    // The saved registration written whole, in one store transaction.
+    bool restoreRegistration(const SavedInstallation& saved);
     // What the log (the copy at `logCopy`) says the installation set
     // outside its files, as it is now, saved to a file of the run
     // (installer_saved_state.cpp); false when it could not be saved.
@@ -460,8 +465,38 @@ public:
     bool restoreSystemState(const SavedInstallation& saved);
     int restoreSavedInstallations(InstallerUI* ui);
     bool nothingToRestore() const;
-    // Deletes the copies of the saved installations (closeActionLog).
+    // Deletes the copies of the saved installations (closeActionLog), and
+    // the state directory's folder that held them.
     void deleteSavedInstallations();
+    // The saved previous installation kept in the state directory
+    // (installer_saved_previous.cpp): its folder for this run's upgrade
+    // (empty before one is made), a fresh file name in it (the run's
+    // temporary folder when there is none), the list of what it holds
+    // written as its commit point, the revert's mark written before the
+    // revert's first change, and a folder left by a killed run read back.
+    std::string savedPreviousFolder;
+    bool beginSavedPrevious(const char* registration);
+    int savedFileName(char* buffer, int size);
+    bool writeSavedPreviousList();
+    bool markRevertStarted();
+    bool loadSavedPrevious(const std::string& folder);
+    static void removeSavedPreviousFolder(const std::string& folder);
+    static void dropSavedPreviousList(const std::string& folder);
+    // The saving an earlier run of the product left (recoverInterruptedRun):
+    // true when it is read back for this run to put back (the killed run's
+    // journal was marked, `journalMarked`, or its revert had begun); any
+    // other goes.
+    bool takeSavedPrevious(const char* name, bool journalMarked);
+    // Lets go of a saving read back without removing it (a recovery that
+    // stops keeps it for the next run).
+    void keepSavedPreviousForNextRun();
+    // The saved previous installation left by a killed run whose revert
+    // had begun: put back (the undone run's log already undone), and
+    // registered last. False (said) when it could not be put back whole.
+    bool finishInterruptedRevert(InstallerUI* ui, const char* name);
+    // A failed revert keeps the product removable: it is registered, so
+    // that its registered uninstall finishes what the revert could not.
+    void keepRemovable(InstallerUI* ui);
     // One per uninstallTempFiles entry, in the same order.
     std::vector<SavedInstallation> savedInstallations;
     // The backup of the product's previous installation could not be made:
@@ -556,6 +591,9 @@ public:
     // The same for the product registered as `name` (before its
     // description is read).
     bool lockProductNamed(const char* name, InstallerUI* ui);
+    // Why the lock could not be taken at all (not a wait that ended: the
+    // lock file could not be made or opened); empty otherwise.
+    std::string productLockFailure;
     // The uninstallation's turn (StartupInstaller::takeTurnToUninstall).
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui);
     void releaseProductLock();
@@ -620,6 +658,13 @@ public:
     // Carries the note out (the protected copies of this product last);
     // what could not be removed is counted, reported to `ui` when given.
     RemovalFailures finishRemoval(const RemovalNote& note, InstallerUI* ui);
+    // The walk of one wildcard entry, for the uninstallation and for its
+    // note alike: the matching files below its folder (those `keep` lists
+    // stay), with DeleteDirs the folders left empty, with DeleteParentDirs
+    // the empty ones above. Nothing for a folder that is not a full path
+    // below the root, or an empty mask.
+    static void removeWildcardMatches(const RemovalNote::Wildcard& wildcard,
+                                      const std::vector<std::string>* keep = nullptr);
     // What a removal killed after its registration went left: finished
     // when the product is not registered (again). False when there is none.
     bool finishInterruptedRemoval(const char* name);
@@ -649,6 +694,14 @@ public:
     // caller to report; the
     // caller empties it.
     std::vector<std::string> failedRegistryWrites;
+
+    // ---- an install over an installed product (installer_carry.cpp) ----
+    // Reads the earlier installation of this product that is still there
+    // when an install run starts (registered, or with a protected log; its
+    // log the protected copy, else the one its registration names, else
+    // the one at `logPath`). Nothing found is no error; false, with *why,
+    // when one is there but its log cannot be read under the trust rules.
+    bool readEarlierInstallation(const char* logPath, EarlierInstallation* earlier, std::string* why);
 
     // ---- protected copies (installer/core/installer_protected.cpp) ----
     // The name the product registers under (its full name); "" when none.
@@ -721,6 +774,10 @@ public:
     // uninstallation it runs on a copy of the protected log: the
     // uninstaller goes by the protected copies of that registration.
     bool customLogIsProtected = false;
+    // Set by the recovery of a killed run around its integrated
+    // uninstallation: that uninstaller keeps a folder found at a logged
+    // file's path, as a revert does.
+    bool undoingInterruptedRun = false;
 
     // ---- members, in declaration order ----
     DecompressManager decompressManager;
@@ -765,6 +822,10 @@ public:
     int externalLegacyCount = 0;
     Table<PreviousInstallLog> previousLogs{100};
     int previousUninstalled = 0;
+    // The integrated uninstallation of this product's own earlier
+    // installation ran (whatever it could not undo): an install run then
+    // carries nothing of it over (installer_carry.cpp).
+    bool ownRemovalRan = false;
     int postInstallDone = 0;
     int preUninstallDone = 0;
     int uninstallInitialised = 0;

@@ -277,14 +277,22 @@ void Installer::readExcludedVariables() {
         int role;
         int targets;
     } kRoles[] = {{PreviousInstallationRole, 2}, {LegacyInstallationRole, 2},
-                  {ProgressDetailsRole, 3},      {InstallErrorRole, 2},
-                  {UninstallErrorRole, 2},       {CustomizeSettingsRole, 3},
+                  {ProgressDetailsRole, 3},      {InstallErrorRole, 3},
+                  {UninstallErrorRole, 3},       {CustomizeSettingsRole, 3},
                   {DlgConditionRole, 3},         {ExternalLegacyInstallationRole, 2},
                   {InstallationsCountRole, 3}};
     auto exclude = [this](const char* name, int targets) {
         if (name && *name) excludeVariable(name, targets);
     };
     for (const auto& role : kRoles) exclude(controlVariableNames[role.role], role.targets);
+    // How a run went is that run's: a value an older log carries (written
+    // before the outcome variables were kept out of it) never decides how
+    // this uninstallation ends.
+    if (hasActionLog())
+        for (int role : {InstallErrorRole, UninstallErrorRole}) {
+            const char* name = controlVariableNames[role];
+            if (name[0] && variables.getValue(name, nullptr, 0) != kVariableUndefined) variables.setValue(name, "0");
+        }
 
     auto fieldsOf = [&](DialogDescriptor& dialog) {
         for (DialogFieldDescriptor& field : dialog.fields) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/paths.h"
 #include "common/streams.h"
 #include "common/xml_document.h"
@@ -178,11 +179,20 @@ int Installer::loadConfigurationFile() {
     return result;
 }
 
-int Installer::writeConfigFile(const char* path) {
-    if (!path) return -1;
+int Installer::writeConfigFile(const char* path, std::string* reason) {
+    std::string ignored;
+    std::string& why = reason ? *reason : ignored;
+    why.clear();
+    if (!path) {
+        why = "no path for it";
+        return -1;
+    }
     PXML answers;
     const int root = answers.AddNode(-1, "DefValues", nullptr);
-    if (root < 0) return 1;
+    if (root < 0) {
+        why = "the answers could not be put into XML";
+        return 1;
+    }
     VariableSnapshot copy;
     variables.copyVariables(copy);
     const std::unordered_set<std::string> passwords = passwordVariableNames();
@@ -201,12 +211,18 @@ int Installer::writeConfigFile(const char* path) {
              answers.SetAttribute(node, "Flags", "verbatim") != 0))
             failed = true;
     }
-    if (failed) return -1;
     TextSink sink;
-    if (answers.WriteNode(root, &sink, 0) != 0) return -1;
+    if (failed || answers.WriteNode(root, &sink, 0) != 0) {
+        why = "the answers could not be put into XML";
+        return -1;
+    }
     // Written beside the final name and renamed over it: a failed write
     // leaves an earlier file whole, and no link at the name is followed.
     PlacedFile out;
-    if (out.create(path) != platform::err::Success || out.write(sink.text) != platform::err::Success) return -1;
-    return out.commit(0644) == platform::err::Success ? 0 : -1;
+    platform::ErrorCode code = out.create(path);
+    if (code == platform::err::Success) code = out.write(sink.text);
+    if (code == platform::err::Success) code = out.commit(0644);
+    if (code == platform::err::Success) return 0;
+    why = systemReason(uint32_t(code));
+    return -1;
 }

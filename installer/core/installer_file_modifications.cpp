@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/failure_reason.h"
 #include "common/paths.h"
@@ -28,7 +29,8 @@ constexpr const char* kUnreadableSource = "the modification source cannot be rea
 
 bool loadSource(const char* path, ModifyFileSource& source) {
     std::string text;
-    if (!path || !*path || !readWholeFile(path, text, kMaxSourceBytes)) return false;
+    if (!path || !*path || platform::readRegularFile(path, kMaxSourceBytes, &text) != platform::err::Success)
+        return false;
     return source.load(text);
 }
 
@@ -46,7 +48,7 @@ bool loadTrustedSource(const char* path, ModifyFileSource& source, std::string& 
 // Why a modification's record (target and source) could not be read back
 // as written, or null.
 const char* recordFault(const char* target, const char* source) {
-    const char* fault = logFieldFault(target);
+    const char* fault = innerLogFieldFault(target);
     return fault ? fault : logFieldFault(source ? source : "");
 }
 
@@ -98,8 +100,8 @@ bool Installer::applyFileModification(const char* target, const char* sourceFile
             outcome = Failed;
         }
         if (outcome == Failed && !session.readable()) {
-            log("ERROR: Modifying \"%s\": the file cannot be read", target);
-            why = "the file cannot be read";
+            why = withReason("the file cannot be read", session.readError());
+            log("ERROR: Modifying \"%s\": %s", target, why.c_str());
         }
         if (outcome != Failed) std::memcpy(entry, record.c_str(), record.size() + 1);
     }
@@ -110,10 +112,11 @@ bool Installer::applyFileModification(const char* target, const char* sourceFile
 
 bool Installer::undoFileModification(const char* entry, InstallerUI* ui) {
     const std::string text = entry ? entry : "";
-    const size_t tab1 = text.find('\t');
-    const size_t tab2 = tab1 == std::string::npos ? std::string::npos : text.find('\t', tab1 + 1);
-    const std::string verb = text.substr(0, tab1);
-    const std::string target = tab1 == std::string::npos ? "" : text.substr(tab1 + 1, tab2 - tab1 - 1);
+    // ADDAFTER TAB target TAB source.
+    std::vector<std::string> fields = splitFields(text, 3);
+    fields.resize(3);
+    const std::string& verb = fields[0];
+    const std::string& target = fields[1];
     const std::string sourcePath = modificationSourceOf(text);
     int outcome = Missing;
     std::string why;

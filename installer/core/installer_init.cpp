@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "common/file_utils.h"
 #include "common/memory.h"
@@ -31,6 +33,91 @@ constexpr int kSavedParseFlags = 0;
 constexpr int64_t kLargestDescription = int64_t(2147483647);
 
 bool isTrailingBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+bool startsWith(std::string_view text, size_t at, std::string_view prefix) {
+    return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
+}
+
+// Where a comment that opens at `at` ("<!--") ends, as the parser reads it:
+// after the first '>' that follows exactly two dashes; npos when it never
+// ends.
+size_t commentEnd(std::string_view text, size_t at) {
+    int dashes = 0;
+    for (size_t p = at + 4; p < text.size(); ++p) {
+        if (text[p] == '-' && dashes < 2) {
+            ++dashes;
+        } else if (text[p] == '>' && dashes == 2) {
+            return p + 1;
+        } else {
+            dashes = 0;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Where the opening tag "<NAME" at `at` ends (after its first '>', as the
+// parser ends every tag), with a name byte not following NAME; npos when
+// `at` holds no such tag. *selfClosing when it ends in "/>".
+size_t tagEnd(std::string_view text, size_t at, std::string_view name, bool* selfClosing) {
+    if (!startsWith(text, at, name)) return std::string_view::npos;
+    const size_t after = at + name.size();
+    if (after >= text.size()) return std::string_view::npos;
+    const char next = text[after];
+    if (next != '>' && next != '/' && next != ' ' && !(next >= 9 && next <= 13)) return std::string_view::npos;
+    const size_t gt = text.find('>', after);
+    if (gt == std::string_view::npos || text.find('<', after) < gt) return std::string_view::npos;
+    *selfClosing = text[gt - 1] == '/';
+    return gt + 1;
+}
+
+// The saved description without the packaged files' entries (the FN
+// elements of every FileSet), for an uninstallation in the console: it
+// installs no file and shows no packaged document, and a description of
+// tens of thousands of files was most of what its start parsed. A FileSet
+// keeps its own element and attributes. Only a file set that holds nothing
+// but FN elements, comments and blanks is emptied, and only when every one
+// is read as the parser reads it; otherwise the text is kept whole (false).
+bool withoutFileEntries(std::string_view text, std::string* out) {
+    constexpr std::string_view kOpen = "<FileSet", kClose = "</FileSet>", kEntry = "<FN", kEntryClose = "</FN>";
+    out->clear();
+    size_t copied = 0;
+    for (size_t at = 0; (at = text.find('<', at)) != std::string_view::npos;) {
+        if (startsWith(text, at, "<!--")) {
+            at = commentEnd(text, at);
+            if (at == std::string_view::npos) break;
+            continue;
+        }
+        bool selfClosing = false;
+        const size_t contentStart = tagEnd(text, at, kOpen, &selfClosing);
+        if (contentStart == std::string_view::npos || selfClosing) {
+            ++at;
+            continue;
+        }
+        size_t p = contentStart;
+        for (;;) {
+            while (p < text.size() && (text[p] == ' ' || (text[p] >= 9 && text[p] <= 13))) ++p;
+            if (p >= text.size() || text[p] != '<') return false;
+            if (startsWith(text, p, kClose)) break;
+            if (startsWith(text, p, "<!--")) {
+                p = commentEnd(text, p);
+                if (p == std::string_view::npos) return false;
+                continue;
+            }
+            const size_t entryEnd = tagEnd(text, p, kEntry, &selfClosing);
+            if (entryEnd == std::string_view::npos) return false;
+            p = entryEnd;
+            if (selfClosing) continue;
+            p = text.find('<', p);
+            if (p == std::string_view::npos || !startsWith(text, p, kEntryClose)) return false;
+            p += kEntryClose.size();
+        }
+        out->append(text.substr(copied, contentStart - copied));
+        copied = p;
+        at = p + kClose.size();
+    }
+    out->append(text.substr(copied));
+    return true;
+}
 
 }  // namespace
 
@@ -110,6 +197,14 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
         if (readTrustedLog(err, description.c_str(), savedText, "installation file",
                            ActionLogFormat::kMaxDescriptionBytes))
             return err;
+        // In the console, an uninstallation reads nothing of the packaged
+        // files' entries (the wizard's pages may show an installed
+        // document or icon by its alias).
+        if (!graphical) {
+            std::string shorter;
+            if (withoutFileEntries(std::string_view(savedText.data(), std::strlen(savedText.c_str())), &shorter))
+                savedText.swap(shorter);
+        }
         content = savedText.data();
         size = int64_t(savedText.size());
         fromSaved = true;
@@ -234,7 +329,10 @@ int Installer::initialize(InstallerUI* ui) {
 
     // One run per product from here to the registration; a run of it that
     // was killed is undone before the previous installations are looked for.
-    if (!lockProduct(ui)) return -1;
+    if (!lockProduct(ui)) {
+        if (!productLockFailure.empty()) loadRefusal = productLockFailure;
+        return -1;
+    }
     if (!hasActionLog() && !recoverInterruptedRun(ui)) return -1;
 
     // An empty setting does not switch the checks off; a condition that is

@@ -55,6 +55,8 @@
 namespace {
 
 constexpr size_t kMaxJournalBytes = size_t(1) << 30;
+// A removal note or a list of folders about to be made: a line per path.
+constexpr std::uint64_t kMaxNoteBytes = std::uint64_t(64) << 20;
 constexpr uint32_t kLockPollMs = 100;
 
 // The product's key among the lock files: the MD5 of its name in lower case.
@@ -78,27 +80,13 @@ std::string productKey(const char* name) {
 // change or a link on the way refuse it, as for every log the uninstaller
 // reads).
 bool readTrustedLog(const char* path, std::string& content, unsigned& mode) {
-    content.clear();
     std::string reason;
-    std::FILE* file = platform::openTrustedStream(path, kMaxJournalBytes, &reason);
-    if (!file) return false;
-    platform::FileOwnership owner;
-    mode = 0600;
-    if (platform::streamOwnership(file, &owner) == platform::err::Success) {
-        mode = owner.mode & 0777;
-        // Room for the whole log at once: a large one is not copied over
-        // and over as it grows.
-        if (owner.size <= kMaxJournalBytes) content.reserve(size_t(owner.size));
-    }
-    char chunk[32768];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        content.append(chunk, got);
-        if (content.size() > kMaxJournalBytes) break;
-    }
-    const bool ok = std::ferror(file) == 0 && content.size() <= kMaxJournalBytes;
-    std::fclose(file);
-    return ok;
+    platform::FileAttributes attributes;
+    attributes.ownership.mode = 0600;
+    const bool read =
+        platform::readTrustedFile(path, kMaxJournalBytes, &content, &reason, &attributes) == platform::err::Success;
+    mode = attributes.ownership.mode & 0777;
+    return read;
 }
 
 // The mark's fields: kind and backup path ("" for "-").
@@ -182,18 +170,14 @@ bool Installer::writeRemovalNote(const std::string& path, const RemovalNote& not
 
 bool Installer::readRemovalNote(const std::string& path, RemovalNote* note) {
     std::string text;
-    if (path.empty() || platform::readWholeFile(path, &text) != platform::err::Success) return false;
+    if (path.empty() || platform::readRegularFile(path.c_str(), kMaxNoteBytes, &text) != platform::err::Success)
+        return false;
     *note = RemovalNote{};
     for (const std::string& raw : splitLogLines(text)) {
         std::string line = raw;
         trimLineEnd(line);
-        std::vector<std::string> parts;
-        for (size_t start = 0;;) {
-            const size_t tab = line.find('\t', start);
-            parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
+        const std::vector<std::string> parts = splitFields(line);
+        if (parts.empty()) continue;
         if (parts[0] == "PROTECTED" && parts.size() == 2) {
             note->registration = parts[1];
         } else if (parts[0] == "FILE" && parts.size() == 2) {
@@ -229,14 +213,7 @@ Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, Ins
             if (ui) ui->addDetail(text.c_str(), false);
         }
     }
-    for (const RemovalNote::Wildcard& w : note.wildcards) {
-        if (!deletable(w.folder) || w.mask.empty()) continue;
-        InstallerFileUtils::removeMatchingFiles(w.folder.c_str(), w.mask.c_str(), w.deleteDirs);
-        if (w.deleteParentDirs) {
-            RefString parent = InstallerFileUtils::nearestExistingParent(w.folder.c_str());
-            if (!parent.empty() && deletable(parent.c_str())) InstallerFileUtils::removeDirectoryTree(parent.c_str());
-        }
-    }
+    for (const RemovalNote::Wildcard& w : note.wildcards) removeWildcardMatches(w);
     // A log the wildcards left stays, complete: nothing is in progress.
     if (!note.log.empty() && pathExists(note.log.c_str()) && readJournalMark(note.log.c_str(), nullptr, nullptr) &&
         !finishJournal(note.log.c_str()))
@@ -268,21 +245,34 @@ bool Installer::finishInterruptedRemoval(const char* name) {
 
 int Installer::takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
     if (!name || !*name) return 0;
-    if (!lockProductNamed(name, ui)) return -1;
+    if (!lockProductNamed(name, ui)) return productLockFailure.empty() ? -1 : -2;
     finishInterruptedRemoval(name);
     if (isApplicationInstalled(name, 0) || protected_copy::hasLog(name)) return 0;
     // Not registered and no protected copy: a log that is gone (its
     // removal's wildcards took it) describes nothing; one left by the run
-    // just waited for, nothing once the saved description it names is gone
-    // (without that run, such a log is a damaged one, and said to be).
+    // just waited for, nothing once the saved description it names is gone;
+    // so does the whole log of a run, unmarked, whose saved description is
+    // gone (what a complete removal or a rolled-back run leaves where no
+    // wildcard deletes it: everything it names is undone). A log with no
+    // record of a run, whose description is gone, is a damaged one, and
+    // said to be.
     bool gone = !logPath || !*logPath || !pathExists(logPath);
-    if (!gone && productLockWaited) {
+    if (!gone) {
         std::string content, why;
         if (platform::readTrustedFile(logPath, ActionLogFormat::kMaxLogBytes, &content, &why) ==
             platform::err::Success) {
             std::string first = content.substr(0, content.find_first_of("\r\n"));
             trimLineEnd(first);
-            gone = first.empty() || !pathExists(first.c_str());
+            const bool described = !first.empty() && first[0] == '/' && pathExists(first.c_str());
+            bool variables = false, records = false, marked = false;
+            for (const std::string& raw : splitLogLines(content)) {
+                std::string line = raw;
+                trimLineEnd(line);
+                if (recordIs(line, "NUMVARS")) variables = true;
+                else if (isJournalMarkLine(line)) marked = true;
+                else if (variables && (recordIs(line, "FILE") || recordIs(line, "DIR"))) records = true;
+            }
+            gone = !described && (productLockWaited || (first[0] == '/' && variables && records && !marked));
         }
     }
     if (gone) log("%s is not installed (any more): there is nothing to uninstall", name);
@@ -351,10 +341,15 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         if (ui) ui->endStartupNotice(false);
     }
     if (!lock->locked()) {
-        // No state directory to lock in: the stores cannot be used either,
-        // which the run reports where it needs them.
-        log("WARNING: Could not take the lock of %s (%s, error %d)", name, path.c_str(), int(lock->error()));
-        return true;
+        // A run never goes on unlocked: another run of the product could be
+        // changing the same files and records meanwhile.
+        char text[2048];
+        formatBounded(text, sizeof text, "ERROR: Could not take the lock of %s (%s): %s; nothing was changed", name,
+                      path.c_str(), systemReason(uint32_t(lock->error())).c_str());
+        log("%s", text);
+        if (errorList) errorList->add(text);
+        productLockFailure = text;
+        return false;
     }
     // A run that has to wait for this one names it.
     // Naming the holder only helps a waiting run say whom it waits for.
@@ -490,7 +485,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     const std::string pending = pendingFoldersPath();
     if (!pending.empty() && pathExists(pending.c_str())) {
         std::string noted;
-        if (!pathExists(logPath) && platform::readWholeFile(pending, &noted) == platform::err::Success) {
+        if (!pathExists(logPath) &&
+            platform::readRegularFile(pending.c_str(), kMaxNoteBytes, &noted) == platform::err::Success) {
             // The journal's unfinished copies first: they keep the folders.
             platform::removeStaleSiblings(logPath);
             char backupPath[kPathSize] = {};
@@ -514,6 +510,21 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
 
     char name[512] = {};
     getFullname(name, sizeof name);
+    // An upgrade killed before it ended (its journal marked, or its revert
+    // begun): the previous installation it saved is put back once the
+    // killed run's journal is undone or finished.
+    bool putBack = false;
+    char text[1024];
+    // The previous installation back, said; false (said) when it could not
+    // be put back whole: the run stops there.
+    auto finishRevert = [&](bool announce) {
+        if (announce) {
+            formatBounded(text, sizeof text, "An interrupted installation of %s was found; rolling it back first", name);
+            log("%s", text);
+            if (ui) ui->startupNotice(StartupNotice::Recovering, text);
+        }
+        return finishInterruptedRevert(ui, name);
+    };
     // Without its log, what a removal killed midway left of the protected
     // copies stands for nothing.
     if (name[0] && !protected_copy::hasLog(name)) protected_copy::removeAll(name);
@@ -548,9 +559,17 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         }
         // A private copy in the run's folder, which goes with the run.
         if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
-        return true;
+        // Only a revert that had begun puts the saving back here; any other
+        // is what an upgrade that ended left (or one killed between its
+        // removal of the previous installation and its own journal).
+        if (!name[0] || !takeSavedPrevious(name, false)) return true;
+        // The failed run's journal is undone already: the revert was
+        // putting the previous installation back.
+        const bool back = finishRevert(true);
+        if (ui && !ui->endStartupNotice(back)) return false;
+        return back;
     }
-    char text[1024];
+    putBack = name[0] && takeSavedPrevious(name, true);
     formatBounded(text, sizeof text,
                   kind == "UNINSTALL" ? "An interrupted uninstallation of %s was found; finishing it first"
                                       : "An interrupted installation of %s was found; rolling it back first",
@@ -629,18 +648,22 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     }
     int result = 0;
     customLogIsProtected = !kept.empty();
+    undoingInterruptedRun = true;
     try {
         result = runIntegratedUninstall(ui, name, undoLog.c_str(), false);
     } catch (const GenericError& error) {
         log("%s", error.message());
         result = -1;
     }
+    undoingInterruptedRun = false;
     customLogIsProtected = false;
     // Private copies in the run's folder, which goes with the run.
     if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
     if (logCopy[0]) (void)platform::deleteFile(logCopy);
     if (descriptionCopy[0]) (void)platform::deleteFile(descriptionCopy);
-    if (name[0]) unregisterApplication(name);
+    // A run that could not be undone keeps its registration (if it has
+    // one): its registered uninstall can finish it.
+    if (name[0] && result == 0) unregisterApplication(name);
     if (backupPath[0] && result == 0) platform::removeStaleSiblings(backupPath);
     if (result == 0) {
         // The log's records are undone; left, it would only be rolled back
@@ -654,16 +677,24 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         // Nothing of the product is left registered: its protected copies go.
         if (!kept.empty()) protected_copy::removeAll(name);
     }
+    // A recovery that could not finish stops the run here, before anything
+    // is installed over what it left: the next run (or the registered
+    // uninstall) tries again from the log and backup it keeps.
     formatBounded(text, sizeof text,
                   result == 0 ? "The interrupted run of %s was undone"
-                              : "WARNING: The interrupted run of %s could not be undone completely; see the log",
+                              : "ERROR: The interrupted run of %s could not be undone completely (see the log); its log "
+                                "is kept for another try, and nothing else is done",
                   name);
     log("%s", text);
-    if (!ui) return true;
-    ui->startupNotice(StartupNotice::Line, text);
+    if (result != 0 && errorList) errorList->add(text);
+    if (ui) ui->startupNotice(StartupNotice::Line, text);
+    bool goOn = result == 0;
+    if (result != 0) keepSavedPreviousForNextRun();
+    else if (putBack) goOn = finishRevert(false);
+    if (!ui) return goOn;
     // The person reads what was undone before the run goes on (or ends it
     // here: the undoing stays, nothing else is changed).
-    if (ui->endStartupNotice(true)) return true;
-    log("The run was ended after the interrupted run of %s was undone; nothing else was changed", name);
+    if (ui->endStartupNotice(goOn) && goOn) return true;
+    if (goOn) log("The run was ended after the interrupted run of %s was undone; nothing else was changed", name);
     return false;
 }

@@ -198,7 +198,11 @@ int Installer::uninstallPreviousInstallation(InstallerUI* ui) {
     }
     char fullName[512] = {};
     if (getFullname(fullName, sizeof fullName) != 0) throw InstallerError("ERROR: Could not obtain Application name");
-    if (isApplicationInstalled(fullName, 0)) result |= runIntegratedUninstall(ui, fullName, nullptr, true);
+    if (isApplicationInstalled(fullName, 0)) {
+        result |= runIntegratedUninstall(ui, fullName, nullptr, true);
+        // It undid what it could: what it kept is not carried over.
+        ownRemovalRan = true;
+    }
 
     if (previousInstallationType == 2 || legacyApplicationCount < legacyLogCount) {
         for (PreviousInstallLog& entry : previousLogs) {

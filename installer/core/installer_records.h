@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/containers.h"
@@ -142,6 +143,28 @@ struct SavedInstallation {
     std::string stateFile;
 };
 
+// An earlier installation of the product that an install run goes over
+// without removing it first (installer_carry.cpp): the records of its log
+// and the backup file they go with, carried into the run's own, so that
+// the uninstallation gives back what was there before the first.
+struct EarlierInstallation {
+    bool found = false;
+    // The log's text as read, and whether it was the protected copy (put
+    // back when the run fails before its own log stands).
+    std::string text;
+    bool fromProtectedCopy = false;
+    // Its records, without the head, the variables and any in-progress
+    // mark, each ending in CR LF.
+    std::string records;
+    // Its backup file (the unfinished one its mark names, else its
+    // protected copy, else the one its head names); empty for none.
+    std::string backupPath;
+    // The paths of its "FILE" records: with no saved content carried over,
+    // the first run made the file (or replaced it without saving it), and
+    // the uninstallation deletes it; nothing a later run finds there is
+    // saved as if it were the user's.
+    std::unordered_set<std::string> filePaths;
+};
 
 // Other installations' parsed descriptions by application name; the cache
 // owns its documents.

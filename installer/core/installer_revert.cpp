@@ -28,6 +28,7 @@
 #include "installer/core/protected_copy.h"
 #include "installer/core/installer_ui.h"
 #include "platform/file_owner.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
@@ -93,7 +94,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
         file.existed = fileExists(from.empty() ? original : from);
         if (file.existed) {
             char temporary[kPathSize] = {};
-            if (getTempFileName(temporary, kPathSize) != 0 || !temporary[0]) return false;
+            if (savedFileName(temporary, kPathSize) != 0 || !temporary[0]) return false;
             ErrorChain refused;
             const bool ofLog = logCopy && from == logCopy;
             const bool copied =
@@ -177,6 +178,7 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
     // A folder that cannot be made fails the copies kept in it, which report it.
     if (!saved.protectedRegistration.empty()) (void)protected_copy::makeFolder(saved.protectedRegistration);
     for (const SavedInstallation::File& file : saved.files) {
+        platform::removeStaleSiblings(file.original);
         if (file.existed) {
             // Written beside the saved path and renamed over it: a link
             // planted there since is replaced, never written through.
@@ -191,42 +193,33 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
             if (platform::deleteFile(file.original.c_str()).failed()) ok = false;
         }
     }
-    if (saved.registered) {
-        reg::KeyHandle* key = nullptr;
-        if (reg::createKey(reg::rootKey(saved.root), saved.registryKey, reg::access::Read | reg::access::Write, &key) !=
-            platform::err::Success) {
-            log("ERROR: Could not restore the registration %s", saved.registryKey.c_str());
-            restoreSystemState(saved);
-            return false;
-        }
-        // Values the later installation added go first.
-        std::vector<std::string> present;
-        for (uint32_t i = 0;; ++i) {
-            std::string name;
-            reg::ValueType type;
-            std::vector<uint8_t> data;
-            if (reg::enumValue(key, i, &name, &type, &data) != platform::err::Success) break;
-            present.push_back(name);
-        }
-        for (const std::string& name : present) {
-            bool kept = false;
-            for (const SavedInstallation::Value& value : saved.values) kept = kept || value.name == name;
-            if (!kept && reg::deleteValue(key, name).failed()) ok = false;
-        }
-        for (const SavedInstallation::Value& value : saved.values) {
-            if (reg::setValue(key, value.name, reg::ValueType(value.type), value.data.data(), value.data.size()) !=
-                platform::err::Success)
-                ok = false;
-        }
-        reg::closeKey(key);
-        if (!ok) log("ERROR: Could not restore the registration %s", saved.registryKey.c_str());
-    }
     // After the files: a shortcut's entry names its file, an INI value may
     // lie in a file of the installation.
     return restoreSystemState(saved) && ok;
 }
 
+bool Installer::restoreRegistration(const SavedInstallation& saved) {
+    if (!saved.registered) return true;
+    // Written whole in one transaction, the values the later installation
+    // added gone with it: a kill leaves the key as the failed run left it
+    // or as the saved installation had it, never a key without its
+    // uninstall command.
+    std::vector<reg::TreeValue> values;
+    for (const SavedInstallation::Value& value : saved.values)
+        values.push_back({value.name, reg::ValueType(value.type), value.data});
+    const platform::ErrorCode code = reg::writeKeyValues(reg::rootKey(saved.root), saved.registryKey, values, true);
+    if (code != platform::err::Success) {
+        log("ERROR: Could not restore the registration %s (error %d)", saved.registryKey.c_str(), int(code));
+        return false;
+    }
+    return true;
+}
+
 void Installer::deleteSavedInstallations() {
+    // The list and the revert's mark before what they name: a kill in
+    // between leaves a folder without a list, which the next run removes,
+    // never a list naming copies that are gone.
+    if (!savedPreviousFolder.empty()) dropSavedPreviousList(savedPreviousFolder);
     for (SavedInstallation& saved : savedInstallations) {
         for (SavedInstallation::File& file : saved.files)
             // Copies in the run's folder, which goes with the run.
@@ -234,6 +227,22 @@ void Installer::deleteSavedInstallations() {
         if (!saved.stateFile.empty()) (void)platform::deleteFile(saved.stateFile.c_str());
     }
     savedInstallations.clear();
+    if (savedPreviousFolder.empty()) return;
+    // Then whatever else of the saving is left, and the folder.
+    // Its list is dropped first (below): what cannot go is an unfinished
+    // saving in the root-only folder, which the next run removes.
+    for (int i = 0; i < uninstallTempFiles.count; ++i) {
+        if (!uninstallTempFiles[i].backupFile.empty())
+            (void)platform::deleteFile(uninstallTempFiles[i].backupFile.c_str());
+        if (!uninstallTempFiles[i].directoryListFile.empty())
+            (void)platform::deleteFile(uninstallTempFiles[i].directoryListFile.c_str());
+    }
+    uninstallTempFiles.clear();
+    for (BackupTempFile& entry : backupTempFiles)
+        if (!entry.temporaryPath.empty()) (void)platform::deleteFile(entry.temporaryPath.c_str());
+    backupTempFiles.clear();
+    removeSavedPreviousFolder(savedPreviousFolder);
+    savedPreviousFolder.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -291,23 +300,33 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             uninstaller->protectedRegistration = applicationName;
             uninstaller->protectedNoted = true;
         }
+        // Undoing a killed run, it keeps a folder found at a logged file's
+        // path as the revert does.
+        uninstaller->undoingInterruptedRun = actionLogPath && undoingInterruptedRun;
         uninstaller->initUninstall(ui, logConsole);
         applyUninstallOverrides(uninstaller, applicationName);
 
         if ((modeFlags & InstallerMode::BackupPrevious) && ownProduct) {
             char filesBackup[kPathSize] = {};
             char dirsBackup[kPathSize] = {};
-            if (getTempFileName(filesBackup, kPathSize) != 0 || !filesBackup[0])
+            char fullName[512] = {};
+            uninstaller->getFullname(fullName, sizeof fullName);
+            // Kept in the state directory until this run ends or its revert
+            // has put it back: a killed revert is finished from it.
+            if (!beginSavedPrevious(fullName[0] ? fullName : applicationName)) {
+                uninstallBackupFailed = true;
+                throw InstallerError("ERROR: The previous installation of \"%s\" could not be backed up; it was left "
+                                     "as it was",
+                                     fullName[0] ? fullName : applicationName);
+            }
+            if (savedFileName(filesBackup, kPathSize) != 0 || !filesBackup[0])
                 throw InstallerError("ERROR: Unable to obtain temporary file for files backup");
-            if (getTempFileName(dirsBackup, kPathSize) != 0 || !dirsBackup[0])
+            if (savedFileName(dirsBackup, kPathSize) != 0 || !dirsBackup[0])
                 throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
             // The names were made to reserve them in the private run folder;
             // the backup files are created exclusively under them.
-            // The names only reserve the run's temporary names; the files are made exclusively below.
             (void)platform::deleteFile(filesBackup);
             (void)platform::deleteFile(dirsBackup);
-            char fullName[512] = {};
-            uninstaller->getFullname(fullName, sizeof fullName);
             SavedInstallation saved;
             const bool backedUp = uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy,
                                                               &saved.fileAttributes) &&
@@ -322,7 +341,17 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 savedInstallations.push_back(std::move(saved));
                 for (BackupTempFile& moved : uninstaller->backupTempFiles) backupTempFiles.append(moved);
                 uninstaller->backupTempFiles.clear();
-            } else {
+            }
+            // The list is the saving's commit point: without it nothing of
+            // the previous installation is removed.
+            if (backedUp && !writeSavedPreviousList()) {
+                deleteSavedInstallations();
+                uninstallBackupFailed = true;
+                throw InstallerError("ERROR: The previous installation of \"%s\" could not be backed up; it was left "
+                                     "as it was",
+                                     fullName[0] ? fullName : applicationName);
+            }
+            if (!backedUp) {
                 log("ERROR: Failed to create uninstall backup of files");
                 // Copies in the run's folder, which goes with the run.
                 (void)platform::deleteFile(filesBackup);
@@ -389,6 +418,9 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     backup.knownAttributes = attributes;
     if (backup.openForReading(entry.backupFile.c_str(), logConsole) == 0) restored = backup.restore(&detail, ui);
     if (restored == 0 && backup.restoreFailures > 0) restored = -1;
+    // A revert killed while it wrote them left its temporaries beside
+    // them: the next run, putting them back again, removes those.
+    platform::removeStaleSiblings(std::vector<std::string>(backup.recordedPaths.begin(), backup.recordedPaths.end()));
     if (restored != 0) log("ERROR: Unpacking backup file (%s)!", entry.backupFile.c_str());
     backup.close();
     return restored == 0;
@@ -400,15 +432,21 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
     for (int i = 0; i < uninstallTempFiles.count; ++i) {
         const SavedInstallation* saved =
             size_t(i) < savedInstallations.size() ? &savedInstallations[size_t(i)] : nullptr;
-        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr)) {
-            result = 1;
-            continue;
-        }
-        if (size_t(i) < savedInstallations.size() && !restoreInstallationState(savedInstallations[size_t(i)]))
-            result = 1;
+        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr)) result = 1;
+        // Its log, description and what it set outside its files come back
+        // even when some of its files could not: what is back is then what
+        // its registered uninstall removes.
+        if (saved && !restoreInstallationState(*saved)) result = 1;
     }
     for (BackupTempFile& entry : backupTempFiles)
-        if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600).failed()) result = 1;
+        if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600).failed()) {
+            log("ERROR: Could not restore %s", entry.sourcePath.c_str());
+            result = 1;
+        }
+    // The registrations last, each whole: a product registered again is
+    // one whose files and log are back.
+    for (const SavedInstallation& saved : savedInstallations)
+        if (!restoreRegistration(saved)) result = 1;
     return result;
 }
 
@@ -448,7 +486,12 @@ int Installer::revertUninstallation(InstallerUI* ui) {
         log("ERROR: No saved previous installation to restore");
         return 1;
     }
-    return restoreSavedInstallations(ui);
+    // Marked before its first change: a kill from here on leaves the
+    // saving to the next run, which finishes putting it back.
+    if (!markRevertStarted()) return 1;
+    const int restored = restoreSavedInstallations(ui);
+    deleteSavedInstallations();
+    return restored;
 }
 
 int Installer::revertInstallation(InstallerUI* ui) {
@@ -456,6 +499,15 @@ int Installer::revertInstallation(InstallerUI* ui) {
     // The log at the installation's path is still the previous version's:
     // uninstalling it would remove what the stopped run left alone.
     if (previousLeftInPlace()) return 0;
+    // The revert's mark, before its first change: a kill from here on
+    // leaves the saved previous installation to the next run, which undoes
+    // this run's journal and then puts it back. Without the mark nothing is
+    // undone, and the installation stays registered for its uninstall.
+    if (!markRevertStarted()) {
+        keepRemovable(ui);
+        return 1;
+    }
+    bool undoFailed = false;
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};
     getInstallBackupFile(backupPath, kPathSize);
@@ -493,6 +545,7 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 revertingInstallation = true;
                 result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
                 revertingInstallation = false;
+                undoFailed = result != 0;
                 protectedRegistration.clear();
                 // What they described is undone: the saved installation's
                 // copies, if any, are put back below.
@@ -510,6 +563,16 @@ int Installer::revertInstallation(InstallerUI* ui) {
         // A private copy in the run's folder, which goes with the run.
         if (copy[0]) (void)platform::deleteFile(copy);
     }
+    if (undoFailed) {
+        // What is left of this run stays registered: its registered
+        // uninstall finishes it. The previous installation is not put back
+        // over it (what it held of the user's files is back already: its
+        // removal gave them back before this run replaced them, and this
+        // run's backup holds them).
+        keepRemovable(ui);
+        deleteSavedInstallations();
+        return 1;
+    }
     if (nothingToRestore()) {
         if (!registration.empty() && !protected_copy::hasLog(registration)) protected_copy::removeAll(registration);
         return result;
@@ -519,6 +582,8 @@ int Installer::revertInstallation(InstallerUI* ui) {
         return 1;
     }
     const int restored = restoreSavedInstallations(ui);
+    // The revert has ended: the saving goes.
+    deleteSavedInstallations();
     // A product the revert removed for good leaves no folder of copies.
     if (!registration.empty() && !protected_copy::hasLog(registration)) protected_copy::removeAll(registration);
     return (result != 0 || restored != 0) ? 1 : 0;

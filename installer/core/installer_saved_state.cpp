@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/ini_files.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
@@ -44,7 +45,6 @@
 #include "platform/filesystem.h"
 #include "platform/firewall.h"
 #include "platform/registry.h"
-#include "platform/safe_path.h"
 #include "platform/shortcuts.h"
 #include "platform/trusted_file.h"
 
@@ -77,20 +77,6 @@ bool unhex(std::string_view field, std::string& out) {
 std::vector<std::string> keyComponents(const std::string& path) { return registry_key_path::components(path); }
 std::string joinKey(const std::vector<std::string>& parts, size_t n) { return registry_key_path::join(parts, n); }
 
-// The fields of an entry split at each single TAB (an INI record's
-// section may be empty).
-std::vector<std::string> tabFields(const std::string& entry) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = entry.find('\t', start);
-        out.push_back(entry.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-    }
-    return out;
-}
-
 // The saved state as it is written: lines, and whether it stayed within
 // its bound.
 class StateText {
@@ -110,11 +96,17 @@ public:
     }
     const std::string& text() const { return text_; }
     bool overflow() const { return overflow_; }
-    // Something to save would not fit.
-    void refuse() { overflow_ = true; }
+    // Something to save would not fit, or could not be read; the first
+    // reason given is the one the run reports.
+    void refuse(const std::string& why) {
+        overflow_ = true;
+        if (reason_.empty()) reason_ = why;
+    }
+    std::string reason() const { return reason_.empty() ? "too much" : reason_; }
 
 private:
     std::string text_;
+    std::string reason_;
     bool overflow_ = false;
 };
 
@@ -155,7 +147,16 @@ void saveOneValue(StateText& out, reg::Root root, const std::string& path, const
 void saveIniValue(StateText& out, const std::string& file, const std::string& section, const std::string& key) {
     if (file.empty() || key.empty()) return;
     IniLines lines;
-    if (!lines.load(file.c_str()) || lines.count() == 0) return;
+    platform::ErrorCode why = platform::err::Success;
+    if (!lines.load(file.c_str(), &why)) {
+        // A file too large to hold (a vast or sparse one put there) fails
+        // the saving, before anything of it is read: its value could not be
+        // given back. Anything else at the name holds no value to save.
+        if (why == platform::err::FileTooLarge || why == platform::err::NotEnoughMemory)
+            out.refuse(withReason("the INI file " + file + " cannot be read", why));
+        return;
+    }
+    if (lines.count() == 0) return;
     size_t longest = 0;
     for (int i = 0; i < lines.count(); ++i) longest = std::max(longest, lines.length(i));
     std::vector<char> value(longest + 2);
@@ -222,11 +223,10 @@ void saveModifiedFile(StateText& out, const std::string& path, std::set<std::str
     // Reached as the modification reached it (a link at the name followed
     // only when the link rule trusts it); written as hex, so at most half
     // the bound.
-    platform::SafePath at;
     std::string text;
-    platform::ErrorCode code = at.open(path.c_str(), platform::LeafLinks::FollowTrusted);
-    if (code == platform::err::Success) code = at.readAll(&text, kMaxSavedStateBytes / 2);
-    if (code == platform::err::FileTooLarge) out.refuse();
+    const platform::ErrorCode code = platform::readRegularFile(path.c_str(), kMaxSavedStateBytes / 2, &text);
+    if (code == platform::err::FileTooLarge)
+        out.refuse(withReason("the modified file " + path + " cannot be read", code));
     if (code == platform::err::Success) out.line({"MODIFIED", hex(path), hex(text)});
 }
 
@@ -276,14 +276,15 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
                          parts.size() == 3 ? parts[2] : std::string());
         } else if (recordIs(line, "ENV")) {
             // CREATE, REPLACE or ADD, each with the variable's name.
-            const std::vector<std::string> fields = tabFields(entry);
+            const std::vector<std::string>& fields = parts;
             if (fields.size() < 2 || fields[1].empty()) continue;
             if (fields[0].rfind("CREATE", 0) != 0 && fields[0].rfind("REPLACE", 0) != 0 &&
                 fields[0].rfind("ADD", 0) != 0)
                 continue;
             saveOneValue(out, environmentRoot, environmentKey, fields[1]);
         } else if (recordIs(line, "INI")) {
-            const std::vector<std::string> fields = tabFields(entry);
+            // The section may be empty (the file's unnamed one).
+            const std::vector<std::string>& fields = parts;
             if (fields.size() < 4) continue;
             if (fields[0].rfind("CREATE", 0) != 0 && fields[0].rfind("REPLACE", 0) != 0) continue;
             saveIniValue(out, fields[1], fields[2], fields[3]);
@@ -310,11 +311,11 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
     std::fclose(file);
     if (!readWhole || out.overflow()) {
         log("ERROR: Could not save what the previous installation set outside its files%s",
-            out.overflow() ? " (too much)" : "");
+            out.overflow() ? (" (" + out.reason() + ")").c_str() : "");
         return false;
     }
     char path[kPathSize] = {};
-    if (getTempFileName(path, kPathSize) != 0 || !path[0]) return false;
+    if (savedFileName(path, kPathSize) != 0 || !path[0]) return false;
     // Synced before the uninstallation changes anything: what it removes is
     // on disk first, as the backup of its files is.
     PlacedFile state;
@@ -332,8 +333,7 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
 bool Installer::restoreSystemState(const SavedInstallation& saved) {
     if (saved.stateFile.empty()) return true;
     std::string text;
-    if (platform::readRegularFile(saved.stateFile.c_str(), &text) != platform::err::Success ||
-        text.size() > kMaxSavedStateBytes) {
+    if (platform::readRegularFile(saved.stateFile.c_str(), kMaxSavedStateBytes, &text) != platform::err::Success) {
         log("ERROR: Could not read the saved state of the previous installation (%s)", saved.stateFile.c_str());
         return false;
     }
@@ -349,7 +349,7 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
     for (const std::string& line : splitLogLines(text)) {
         std::string trimmed = line;
         while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
-        const std::vector<std::string> f = tabFields(trimmed);
+        const std::vector<std::string> f = splitFields(trimmed);
         if (f.empty() || f[0].empty()) continue;
         if (f[0] == "KEY" && f.size() == 3) {
             std::string path;
@@ -409,6 +409,7 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
             if (!unhex(f[1], path) || path.empty() || path[0] != '/' || !unhex(f[2], content)) continue;
             // Written as the modification writes it: under the file's lock,
             // a new file renamed over the old, owner and mode kept.
+            platform::removeStaleSiblings(path);
             platform::RewriteLock lock(path);
             if (!lock.locked() || platform::replaceFileAtPath(path, content, platform::ReplaceOptions{}) !=
                                       platform::err::Success)
@@ -420,6 +421,8 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
         if (!unhex((*it)[1], file) || !unhex((*it)[2], section) || !unhex((*it)[3], key) || !unhex((*it)[4], value) ||
             !unhex((*it)[5], next))
             continue;
+        // What a revert killed while it wrote this file left beside it.
+        platform::removeStaleSiblings(file);
         // The key after it stands where it stood only when it is there.
         char probe[2] = {};
         const bool nextThere =

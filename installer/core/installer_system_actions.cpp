@@ -83,9 +83,11 @@ int Installer::refuseUnrecordableTexts() {
     // expanded, or holding no variable) and that the logs could not carry:
     // the package is refused before anything is installed, as for packaged
     // file names. Expanded texts are checked by each step before its change.
-    auto refuse = [&](int node, const char* what, const char* text, bool expanded) {
+    // A text that stands before other fields of its record (`inner`) may
+    // not be empty either.
+    auto refuse = [&](int node, const char* what, const char* text, bool expanded, bool inner = false) {
         if (!text || (expanded && std::strchr(text, '['))) return false;
-        const char* fault = logFieldFault(text);
+        const char* fault = inner ? innerLogFieldFault(text) : logFieldFault(text);
         if (!fault) return false;
         loadRefusal = std::string("The ") + (document[node].name ? document[node].name : "") + " element's " + what +
                       " \"" + text + "\" cannot be recorded in the logs: " + fault;
@@ -103,24 +105,27 @@ int Installer::refuseUnrecordableTexts() {
         if (strcasecmp(parentName, "Registry") == 0 &&
             (strcasecmp(name, "AddValue") == 0 || strcasecmp(name, "AddKey") == 0) && !attribute("ActionLog")) {
             const bool expanded = attribute("Expand") != nullptr;
-            refused = refuse(node, "Place", attribute("Place"), false) ||
-                      refuse(node, "Path", attribute("Path"), expanded) ||
+            refused = refuse(node, "Place", attribute("Place"), false, true) ||
+                      refuse(node, "Path", attribute("Path"), expanded, true) ||
                       (strcasecmp(name, "AddValue") == 0 && refuse(node, "Value", attribute("Value"), expanded));
         } else if (std::strcmp(parentName, "Shortcuts") == 0 && strcasecmp(name, "Add") == 0) {
             refused = refuse(node, "Dest", attribute("Dest"), true) || refuse(node, "name", text, true);
         } else if (std::strcmp(parentName, "Firewall") == 0 && parent == document.FindNode("Firewall", -1)) {
             if (std::strcmp(name, "Port") == 0)
-                refused = refuse(node, "rule name", text, false) || refuse(node, "Protocol", attribute("Protocol"), false);
+                refused = refuse(node, "rule name", text, false) ||
+                          refuse(node, "Protocol", attribute("Protocol"), false, true);
             else if (std::strcmp(name, "Application") == 0)
                 refused = refuse(node, "Target", attribute("Target"), true);
         } else if (std::strcmp(parentName, "ModifyFiles") == 0 && strcasecmp(name, "File") == 0) {
-            refused = refuse(node, "Path", attribute("Path"), true) || refuse(node, "source", text, true);
+            refused = refuse(node, "Path", attribute("Path"), true, true) || refuse(node, "source", text, true);
         } else if (std::strcmp(parentName, "Environment") == 0 && logFlags(attribute("Log")) != 0) {
-            refused = refuse(node, "VarName", attribute("VarName"), false);
+            refused = refuse(node, "VarName", attribute("VarName"), false, true);
         } else if (std::strcmp(parentName, "IniFiles") == 0 && strcasecmp(name, "Add") == 0) {
-            refused = refuse(node, "FileName", attribute("FileName"), true) ||
+            // The section may be empty: the file's unnamed one (the INI
+            // entry's readers have always split it at each TAB).
+            refused = refuse(node, "FileName", attribute("FileName"), true, true) ||
                       refuse(node, "Section", attribute("Section"), true) ||
-                      refuse(node, "Key", attribute("Key"), true);
+                      refuse(node, "Key", attribute("Key"), true, true);
         }
         if (refused) return -1;
     }
@@ -382,15 +387,15 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
         if (errorList) errorList->add(line.c_str());
         result = -1;
     };
-    // Each field of a record (the rule name, the protocols, the program's
+    // Each field of a record (the protocols, the rule name, the program's
     // path) must be one the log can carry, or the record would split and
     // the uninstallation would remove another exception or none: such an
     // exception is refused before it is added. Returns the fault, if any.
-    auto recordRefusal = [&](std::initializer_list<const std::string*> fields, const std::string& what) -> bool {
+    // A field before the record's last (`inner`) may not be empty either.
+    auto recordRefusal = [&](const std::string* inner, const std::string& last, const std::string& what) -> bool {
         if (!writer) return false;
-        const char* fault = nullptr;
-        for (const std::string* field : fields)
-            if (!fault) fault = logFieldFault(*field);
+        const char* fault = inner ? innerLogFieldFault(*inner) : nullptr;
+        if (!fault) fault = logFieldFault(last);
         if (!fault) return false;
         const std::string line =
             "Firewall: FAILED to add " + what + " (the change cannot be recorded in the action log: " + fault + ")";
@@ -426,14 +431,14 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             for (RefString& part : parts) {
                 const char* word = part.c_str() ? part.c_str() : "";
                 if (*word && std::strcmp(word, "TCP") != 0 && std::strcmp(word, "UDP") != 0) {
-                    log("WARNING: (Firewall): Unrecognized attribute token in the protocol list");
+                    log("WARNING: (Firewall): Unrecognized attribute token for protocol specification");
                     recognized = false;
                 }
             }
             const std::string ruleName = std::string(text).substr(0, 511);
             const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + ruleName;
             record = "PORT\t" + rule;
-            if (recordRefusal({&protocols, &ruleName}, "port " + std::to_string(port))) {
+            if (recordRefusal(&protocols, ruleName, "port " + std::to_string(port))) {
                 result = -1;
                 continue;
             }
@@ -462,7 +467,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             setSeparatorsTrimmed(path);
             record = std::string("APP\t") + path;
             const std::string program = path;
-            if (recordRefusal({&program}, std::string("exception for application: ") + path)) {
+            if (recordRefusal(nullptr, program, std::string("exception for application: ") + path)) {
                 result = -1;
                 continue;
             }

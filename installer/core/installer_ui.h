@@ -149,10 +149,11 @@ public:
 
     // The start-up notice (any thread): a run that must wait or recover
     // before its first page says so where the person looks. A front end
-    // without a window of its own shows each line once, as a detail line.
+    // without a window of its own shows each line once, as a notice line
+    // (addNotice).
     virtual void startupNotice(StartupNotice kind, const char* text) {
         (void)kind;
-        addDetail(text, true);
+        addNotice(text);
     }
     // The notice is over. With `confirm` a front end with a window lets the
     // person read its result and choose; false when the person chose to
@@ -167,6 +168,16 @@ public:
     // run waits for another run of its product as long as they let it; an
     // unattended one gives up after its limit.
     virtual bool attended() { return false; }
+    // A line of a cancel that rolls the installation back (its start, and
+    // whether anything is left), said once where the person reads the run:
+    // a front end without a window of its own shows it as a detail line; a
+    // graphical one in its window and on standard output as well.
+    virtual void sayCancelLine(const char* text) { addDetail(text, true); }
+    // A line that a quiet run shows too: what whoever started an unattended
+    // run must learn of it (a wait for another run and whose, an interrupted
+    // run undone, the protected copy of the uninstaller, a failure and its
+    // reason). Elsewhere it is a detail line like any other.
+    virtual void addNotice(const char* text) { addDetail(text, true); }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

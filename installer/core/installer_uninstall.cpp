@@ -29,6 +29,7 @@
 #include "installer/core/backup_file.h"
 #include "installer/core/file_modification.h"
 #include "installer/core/destructive_paths.h"
+#include "installer/core/earliest_states.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/registry_value_source.h"
@@ -181,7 +182,11 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             markSought = true;
         }
         if (interrupted && kind == "INSTALL") {
-            const char* text = "Removing an installation that was interrupted";
+            // The revert of this run's own installation finds the mark this
+            // run set: that installation failed or was cancelled, nothing
+            // interrupted it.
+            const char* text = revertingInstallation ? "Undoing the changes of this installation"
+                                                     : "Removing an installation that was interrupted";
             log("%s", text);
             if (ui) ui->addDetail(text, true);
         }
@@ -281,12 +286,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     if (!sectionFound) std::fseek(actionLogFile, 0, SEEK_SET);
     const long recordsStart = std::ftell(actionLogFile);
 
-    // Pass 1: file modifications first; the old states are gathered.
-    std::unordered_map<std::string, OldRegistryValue> oldValues;
-    std::vector<std::string> oldFirewall;
+    // Pass 1: file modifications first; the old states are gathered, the
+    // earliest of each object (a log that carries an earlier run's records
+    // names some objects more than once).
+    EarliestStates earliest;
     int lines = 0;
     while (readLogLine(actionLogFile, line)) {
         trimLineEnd(line);
+        earliest.note(line);
         if (recordIs(line, "MODIFYFILE")) {
             if (!undoFileModification(recordFields(line).c_str(), ui)) {
                 ++counts.modifications;
@@ -295,20 +302,15 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
             std::string kind, firewall;
             OldRegistryValue value;
-            if (parseOldStateRecord(recordFields(line), kind, value, firewall)) {
-                if (kind == "REGVAL") {
-                    oldValues[registryValueIdentity(value.place, value.key, value.name)] = value;
-                } else {
-                    oldFirewall.push_back(firewall);
-                }
-            } else {
+            if (!parseOldStateRecord(recordFields(line), kind, value, firewall))
                 log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
-            }
         }
         if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
         ++lines;
     }
 
+    const std::unordered_map<std::string, OldRegistryValue>& oldValues = earliest.oldValues();
+    const std::vector<std::string>& oldFirewall = earliest.oldFirewall();
     std::fseek(actionLogFile, recordsStart, SEEK_SET);
     if (ui) {
         ui->addDetail(nullptr, true);
@@ -333,15 +335,13 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
             // Done in pass 1.
         } else if (recordIs(line, "DIR")) {
-            std::string fields = recordFields(line);
+            // levels TAB folder (the folder takes the rest).
+            const std::vector<std::string> parts = splitFields(recordFieldsView(line), 2);
             char* end = nullptr;
-            long levels = std::strtol(fields.c_str(), &end, 10);
-            std::string rest = end ? std::string(end) : std::string();
-            size_t start = rest.find('\t');
-            if (start != std::string::npos) start = rest.find_first_not_of('\t', start);
-            if (end != fields.c_str() && start != std::string::npos) {
+            const long levels = parts.size() == 2 ? std::strtol(parts[0].c_str(), &end, 10) : 0;
+            if (parts.size() == 2 && end != parts[0].c_str() && !parts[1].empty()) {
                 DirRecord record;
-                record.path.assign(cleanedPath(rest.substr(start)).c_str());
+                record.path.assign(cleanedPath(parts[1]).c_str());
                 if (isPathSeparator(record.path.c_str()[0])) ownFolders.push_back(record.path.c_str());
                 record.levels = int(levels > 4096 ? 4096 : levels);
                 dirRecords.append(record);
@@ -374,11 +374,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                         if (ui) text = "Delete " + path;
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
                         if (ui) text = "Missing " + path;
-                    } else if (revertingInstallation && folderItselfAt(path)) {
-                        // The run being reverted never made a file here (its
-                        // record goes first, and the write then met this
-                        // folder), or the folder came back since: not the
-                        // run's to remove, and never removed.
+                    } else if ((revertingInstallation || undoingInterruptedRun) && folderItselfAt(path)) {
+                        // The run being reverted (or undone after a kill)
+                        // never made a file here (its record goes first,
+                        // and the write then met this folder), or the
+                        // folder came back since: not the run's to remove,
+                        // and never removed.
                         if (ui) text = "Kept " + path + ": a folder, not a file of the installation";
                         log("Kept %s: a folder, not a file of the installation", path.c_str());
                     } else if (platform::pathExists(path.c_str()) &&
@@ -398,14 +399,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             // "NONE" and the empty entry changed nothing.
             if (!entry.empty() && entry != "NONE") {
                 environmentChanged = true;
-                if (!undoEnvironmentChange(entry.c_str(), ui)) {
+                if (!undoEnvironmentChange(earliest.environmentUndo(entry).c_str(), ui)) {
                     ++counts.environment;
                     failed = true;
                 }
             }
         } else if (recordIs(line, "INI")) {
             std::string entry = recordFields(line);
-            if (!entry.empty() && entry != "NONE" && !undoIniChange(entry.c_str(), ui)) {
+            if (!entry.empty() && entry != "NONE" && !undoIniChange(earliest.iniUndo(entry).c_str(), ui)) {
                 ++counts.ini;
                 failed = true;
             }
@@ -417,12 +418,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         } else if (recordIs(line, "FIREWALL")) {
             std::string entry = recordFields(line);
             const std::string added = firewallFieldsToRemove(entry, oldFirewall);
-            if (added != entry && ui) {
-                // Shown as words, not as the record's fields.
-                std::string shown = entry;
-                std::replace(shown.begin(), shown.end(), '\t', ' ');
-                ui->addDetail(("Kept firewall exception that existed before: " + shown).c_str(), false);
-            }
+            if (added != entry && ui)
+                ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
             if (!added.empty() && !removeFirewallEntry(added.c_str(), ui)) {
                 log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
                 ++counts.firewall;
@@ -603,12 +600,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
             const bool holdsOwn = holdsOwnFile(entry.folder);
             if (holdsOwn) note.wildcards.push_back(entry);
-            InstallerFileUtils::removeMatchingFiles(dest, mask, entry.deleteDirs, holdsOwn ? &ownFiles : nullptr);
-            if (entry.deleteParentDirs) {
-                RefString parent = InstallerFileUtils::nearestExistingParent(dest);
-                if (!parent.empty() && isDeletablePath(parent.c_str()))
-                    InstallerFileUtils::removeDirectoryTree(parent.c_str());
-            }
+            removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr);
             if (ui) {
                 char text[kPathSize * 2];
                 formatBounded(text, sizeof text, "Delete: %s/%s", dest, mask);
@@ -727,6 +719,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     return failed ? -1 : 0;
 }
 
+void Installer::removeWildcardMatches(const RemovalNote::Wildcard& wildcard, const std::vector<std::string>* keep) {
+    if (!isDeletablePath(wildcard.folder.c_str()) || wildcard.mask.empty()) return;
+    InstallerFileUtils::removeMatchingFiles(wildcard.folder.c_str(), wildcard.mask.c_str(), wildcard.deleteDirs, keep);
+    if (!wildcard.deleteParentDirs) return;
+    RefString parent = InstallerFileUtils::nearestExistingParent(wildcard.folder.c_str());
+    if (!parent.empty() && isDeletablePath(parent.c_str())) InstallerFileUtils::removeDirectoryTree(parent.c_str());
+}
+
 int Installer::removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors) {
     if (record.path.empty() || record.levels <= 0) return 0;
     std::string path = record.path.c_str();
@@ -758,6 +758,19 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
         // Only this folder, only when empty: what the user put there, and
         // the folders above the recorded levels, stay.
         code = platform::removeDirectory(path);
+        if (code == platform::err::DirNotEmpty) {
+            // It holds what the installation did not make (a file of its
+            // own that could not be deleted is a failure of its own): kept,
+            // as every uninstallation keeps it, and no failure.
+            const std::string text = std::string("Kept folder ") + path + ": it holds what the installation did not create";
+            log("%s", text.c_str());
+            if (detail) detail->Printf("Dir: %s (kept)", path);
+            if (ui) {
+                ui->keepAlive();
+                ui->addDetail(text.c_str(), false);
+            }
+            return 0;
+        }
         if (code != platform::err::Success && platform::pathExists(path)) ok = false;
     } else {
         return 0;
@@ -779,27 +792,20 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
 bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
     std::string text(entry, strnlen(entry, 2603));
-    size_t tab = text.find('\t');
-    std::string kind = text.substr(0, tab);
-    std::string rest;
-    if (tab != std::string::npos) {
-        size_t start = text.find_first_not_of('\t', tab);
-        if (start != std::string::npos) rest = text.substr(start);
-    }
-    // Shown as words ("8765 TCP Norda Demo"), not as the record's fields.
-    std::string shown = rest;
-    std::replace(shown.begin(), shown.end(), '\t', ' ');
+    const std::vector<std::string> fields = splitFields(text, 2);
+    const std::string kind = fields.empty() ? std::string() : fields[0];
+    const std::string rest = fields.size() > 1 ? fields[1] : std::string();
     int result;
     char message[2700];
     systemFailure.clear();
     if (kind == "APP") {
         result = removeFirewallApplication(rest.c_str());
         formatBounded(message, sizeof message, "%s application from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
     } else if (kind == "PORT") {
         result = removeFirewallPort(rest.c_str());
         formatBounded(message, sizeof message, "%s port from firewall: %s",
-                      result == 0 ? "Removed" : "FAILED to remove", shown.c_str());
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
     } else {
         return false;
     }

@@ -101,8 +101,11 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
         log("WARNING: PrepareUninstall called without open action log and no specified backup file!");
     }
     // A run killed before its backup was put in place left it beside the
-    // final path, under the name its log's in-progress mark gives.
-    if (backupFilePath[0] && !pathExists(backupFilePath) && actionLogFile) {
+    // final path, under the name its log's in-progress mark gives. While
+    // that file is there it is the run's backup, whatever is at the final
+    // path: an installation over an installed product leaves the earlier
+    // backup there until its own takes its place.
+    if (backupFilePath[0] && actionLogFile) {
         const long position = std::ftell(actionLogFile);
         std::fseek(actionLogFile, 0, SEEK_SET);
         std::string line;
@@ -122,7 +125,9 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
             if (parts.size() == 2 &&
                 (besideFinal || protected_copy::isUnfinishedBackupPath(registrationName(), parts[1])) &&
                 pathExists(parts[1].c_str())) {
-                log("Using the backup file of an interrupted run: %s", parts[1].c_str());
+                log(revertingInstallation ? "Using the backup file of this run: %s"
+                                          : "Using the backup file of an interrupted run: %s",
+                    parts[1].c_str());
                 copyBounded(backupFilePath, parts[1].c_str(), kPathSize);
             }
             break;

@@ -25,11 +25,15 @@ std::string nameBeside(const char* finalPath) {
 }
 
 int makeRunTempFileName(char* buffer, int size) {
-    // Process-wide, as every installer of the run shares the one run folder.
-    static std::atomic<uint32_t> counter{0};
-    if (!buffer || size <= 0) return -1;
     std::string folder;
     if (platform::runFolder(&folder) != platform::err::Success) return -1;
+    return makeTempFileNameIn(folder, buffer, size);
+}
+
+int makeTempFileNameIn(const std::string& folder, char* buffer, int size) {
+    // Process-wide, as every installer of the run shares the one run folder.
+    static std::atomic<uint32_t> counter{0};
+    if (!buffer || size <= 0 || folder.empty()) return -1;
     // A name that is taken (a file left by an earlier name of this run) is
     // passed over; the counter never gives a name twice otherwise.
     for (int attempt = 0; attempt < 1000; ++attempt) {

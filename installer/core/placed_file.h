@@ -31,6 +31,9 @@ std::string nameBeside(const char* finalPath);
 // needs to create a file of its own exclusively creates it beside this one
 // (nameBeside) or replaces it by a rename.
 int makeRunTempFileName(char* buffer, int size);
+// The same in another private folder of root's (the state directory's
+// folder of a saved previous installation).
+int makeTempFileNameIn(const std::string& folder, char* buffer, int size);
 
 // Gives the file at `temporaryPath` (opened without following links) the
 // permission bits `mode`, and renames it over `finalPath`, replacing what

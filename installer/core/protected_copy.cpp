@@ -92,6 +92,19 @@ platform::ErrorCode folderOf(const std::string& registration, bool create, std::
 
 }  // namespace
 
+std::string previousFolder(const std::string& registration, bool create) {
+    if (registration.empty()) return {};
+    std::string state;
+    if (platform::openStateDirectory(create, &state) != platform::err::Success) return {};
+    const std::string top = state + "/" + kFolder;
+    // A registration's own folder never begins with a dot (folderName
+    // escapes a leading one), so this name is no registration's.
+    const std::string own = top + "/.previous-" + folderName(registration);
+    if (create && (privateFolder(top) != platform::err::Success || privateFolder(own) != platform::err::Success))
+        return {};
+    return own;
+}
+
 std::string pathOf(const std::string& registration, Kind kind) {
     std::string folder;
     if (folderOf(registration, false, &folder) != platform::err::Success) return {};

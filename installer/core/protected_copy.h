@@ -83,6 +83,16 @@ platform::ErrorCode makeFolder(const std::string& registration);
 // none); Success when there was none.
 platform::ErrorCode forget(const std::string& registration, Kind kind);
 
+// The folder (0700) where an upgrade keeps the registration's previous
+// installation as it saved it before removing it (its files' backup, the
+// copies of its log, description and backup file, what it set outside its
+// files, its registration) until the upgrade's run ends or its revert has
+// put it back: beside the protected copies, so that a run killed meanwhile
+// leaves it to the next run (a run's temporary folder is deleted by the
+// next start). Made when `create`; empty when no state directory can be
+// used.
+std::string previousFolder(const std::string& registration, bool create);
+
 // Removes every protected file of the registration and its folder.
 void removeAll(const std::string& registration);
 

@@ -3,7 +3,7 @@
 // uninstall from an action log in two processes).
 //
 // The entry decides the process exit code. On Linux it is 8 bits wide: a
-// code of -1 reaches the parent process as 255, -2 as 254 (the README
+// code of -1 reaches the parent process as 255, -2 as 254 (docs/exit-codes.md
 // lists them all). Start-up chooses the front end (the console one when an
 // answer file or -auto is given, or when no display is there and -gui was
 // not asked for), builds the long-lived objects in a fixed order, requires

@@ -48,4 +48,6 @@ int StartupInstallerBridge::takeTurnToUninstall(const char* name, const char* lo
     return installer_->takeTurnToUninstall(name, logPath, ui);
 }
 
+std::string StartupInstallerBridge::lockFailure() { return installer_->productLockFailure; }
+
 void StartupInstallerBridge::releaseProductLock() { installer_->releaseProductLock(); }

@@ -33,6 +33,7 @@ public:
     bool copyFile(const char* from, const char* to) override;
     void closeActionLog() override;
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) override;
+    std::string lockFailure() override;
     void releaseProductLock() override;
 
     // The installer's mode bits for the seam's flags.

@@ -60,11 +60,12 @@ public:
     // the product's lock: 0 go on; 1 the product is gone (not registered,
     // and neither a protected copy nor the description the log `logPath`
     // names is left): nothing to uninstall; -1 the other run did not end
-    // in time.
+    // in time; -2 the lock could not be taken at all (lockFailure says why).
     virtual int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
         (void)name, (void)logPath, (void)ui;
         return 0;
     }
+    virtual std::string lockFailure() { return {}; }
     virtual void releaseProductLock() {}
 };
 

@@ -130,6 +130,11 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         const int turn = installer.takeTurnToUninstall(arguments.uninstallApp, arguments.uninstallLog, &ui);
         if (turn == 0) return 0;
         signalUninstallerEnd();
+        if (turn == -2) {
+            const std::string failure = installer.lockFailure();
+            newError(err, kOrigin, -1, "%s", failure.c_str());
+            return -1;
+        }
         if (turn < 0) {
             newError(err, kOrigin, -1,
                      "Another installation or uninstallation of %s is still running; nothing was changed. Try again "
@@ -148,8 +153,8 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
 
     if (!arguments.child) {
         if (takeTurn() != 0) return err;
-        // The child takes the turn again: the parent may wait for it.
-        installer.releaseProductLock();
+        // The copies are made under the product's lock: a reinstallation
+        // that replaces the registered program and log waits for them.
         // The child reads only this copy, so the original is checked here
         // and the copy taken from the descriptor that passed.
         std::string logCopy = privateCopyName(".log");
@@ -191,7 +196,7 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         if (!selfCopy.empty()) (void)platform::deleteFile(selfCopy.c_str());
         RefString copyName = pathFileName(selfCopy.c_str());
         if (selfCopy.empty() || copyName.isNull() ||
-            platform::copyProgramIntoRunFolder(self.c_str(), copyName.c_str(), &program) != platform::err::Success) {
+            platform::copyRunningProgramIntoRunFolder(copyName.c_str(), &program) != platform::err::Success) {
             signalUninstallerEnd();
             return newError(err, kOrigin, -4, "Unable to copy installer executable (%s -> %s).", self.c_str(),
                             selfCopy.c_str());
@@ -209,6 +214,8 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         // A graphical hand-over and one another installer times by the
         // named events end at once.
         const bool waitForChild = !ui.isGraphical() && !hostWaits();
+        // The child takes the turn again: the parent may wait for it.
+        installer.releaseProductLock();
         std::string workingFolder = platform::tempDirectory();
         platform::ProcessId started = platform::kNoProcess;
         platform::ErrorCode code =

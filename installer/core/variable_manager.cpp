@@ -523,6 +523,45 @@ int VariableManager::expand(const char* text, char* buffer, int length, bool str
     return out.finish();
 }
 
+bool VariableManager::expandAsValues(const char* text, std::string& out,
+                                     std::vector<std::pair<std::string, std::string>>& values, std::string& fault) {
+    out.clear();
+    values.clear();
+    const char* p = text ? text : "";
+    if (std::strpbrk(p, "\x01\x02")) {
+        fault = "it holds a control character";
+        return false;
+    }
+    while (*p) {
+        if (p[0] != '[' || !opensReference(p[1])) {
+            const char* next = std::strchr(p + 1, '[');
+            const size_t n = next ? size_t(next - p) : std::strlen(p);
+            out.append(p, n);
+            p += n;
+            continue;
+        }
+        const char* nameStart = p + 1;
+        const char* close = std::strchr(nameStart, ']');
+        if (!close) {
+            fault = "\"[" + std::string(nameStart) + "\" has no closing \"]\"";
+            return false;
+        }
+        const std::string name(nameStart, size_t(close - nameStart));
+        char value[kVariableValueSize] = {};
+        if (name.size() > size_t(kVariableNameSize - 1) ||
+            lookup(name.c_str(), value, sizeof value, nullptr) == kVariableUndefined) {
+            fault = "[" + name + "] is not defined";
+            return false;
+        }
+        out += '\x01';
+        out += std::to_string(values.size());
+        out += '\x02';
+        values.emplace_back(name, value);
+        p = close + 1;
+    }
+    return true;
+}
+
 int VariableManager::expandToString(const char* text, RefString& out, bool strict) {
     const int needed = expand(text, nullptr, 0, strict);
     if (needed <= 0) return 0;

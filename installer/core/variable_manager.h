@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/containers.h"
@@ -137,6 +138,14 @@ public:
     // 1 the condition holds, 0 it does not, -1 it cannot be evaluated
     // (conditions.cpp).
     int evaluateCondition(const char* text);
+    // The same for a rule about a value someone typed (a Directory field's
+    // ValidCondition): each reference stands for its variable's value as a
+    // whole, never as text of the condition, so a value with quotes,
+    // brackets or operators in it is only compared ('[NAME]' is that text,
+    // '[NAME]/bin' that text and "/bin", an unquoted [NAME] a number). The
+    // whole text must be one condition, and an undefined reference is an
+    // error. On -1 `fault` (when given) says what is wrong with the rule.
+    int evaluateRule(const char* text, std::string* fault);
 
     // A snapshot of the table, walkable without the lock: every stored
     // variable, in the table's own order (the order the action log and
@@ -149,6 +158,11 @@ private:
     int setImpl(const char* name, const char* value, const char* expression, int32_t flags,
                 const char* defaultValue, bool fromOutside);
     int getSubstring(const char* text, char* buffer, int length, VariableRecord* record);
+    // The rule's text with each reference replaced by a marker of its
+    // entry in `values` (name, value); false with `fault` for an undefined
+    // reference or a text that holds a marker's bytes.
+    bool expandAsValues(const char* text, std::string& out, std::vector<std::pair<std::string, std::string>>& values,
+                        std::string& fault);
     VariableManager* findEmbedded(const char* alias, size_t aliasLength);
     void warn(const char* format, ...) NORDA_PRINTF(2, 3);
 

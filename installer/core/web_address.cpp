@@ -35,15 +35,19 @@ bool isWebAddress(const char* address) {
 
 WebAddressOpener setWebAddressOpener(WebAddressOpener opener) { return gOpener.exchange(opener); }
 
-bool openWebAddress(const char* address, PConsole* log) {
+bool openWebAddress(const char* address, PConsole* log, std::string* reason) {
     if (!isWebAddress(address)) {
         if (log) log->Printf("WARNING: Only web addresses (http, https) are opened; refused: %s", address ? address : "");
+        if (reason) *reason = "not a web address (only http and https are opened)";
         return false;
     }
     WebAddressOpener opener = gOpener.load();
     if (!opener) {
         if (log) log->Printf("WARNING: No way to open web addresses in this build; not opened: %s", address);
+        if (reason) *reason = "no way to open web addresses in this build";
         return false;
     }
-    return opener(address);
+    if (opener(address)) return true;
+    if (reason) *reason = "the desktop could not open it";
+    return false;
 }

@@ -10,6 +10,8 @@
 // refused (nothing is opened by a fallback).
 #pragma once
 
+#include <string>
+
 class PConsole;
 
 // True for an address the installer may open.
@@ -22,5 +24,5 @@ WebAddressOpener setWebAddressOpener(WebAddressOpener opener);
 
 // Opens the address through the installed opener when it is a web address;
 // otherwise logs "WARNING: ..." to the console (may be null) and returns
-// false.
-bool openWebAddress(const char* address, PConsole* log);
+// false. On false, `reason` (may be null) says why in a few words.
+bool openWebAddress(const char* address, PConsole* log, std::string* reason = nullptr);

@@ -109,27 +109,11 @@ bool eraseListItem(std::string* list, const std::string& item, bool last) {
     return false;
 }
 
-// Fields of an entry: the text up to each TAB, TABs after the first field
-// skipped as a run.
+// Fields of an entry (the record's splitter: each TAB ends one), the last
+// taking the rest; missing ones empty.
 std::vector<std::string> entryFields(const char* entry, int count) {
-    std::vector<std::string> fields;
-    const char* p = entry;
-    for (int i = 0; i < count; ++i) {
-        if (i == count - 1) {
-            fields.emplace_back(p);
-            break;
-        }
-        const char* tab = std::strchr(p, '\t');
-        if (!tab) {
-            fields.emplace_back(p);
-            break;
-        }
-        fields.emplace_back(p, static_cast<size_t>(tab - p));
-        p = tab + 1;
-        if (i == 0)
-            while (*p == '\t') ++p;
-    }
-    while (static_cast<int>(fields.size()) < count) fields.emplace_back();
+    std::vector<std::string> fields = splitFields(entry, size_t(count));
+    fields.resize(size_t(count));
     return fields;
 }
 
@@ -171,7 +155,8 @@ std::string undoLine(ErrorCode result, const char* verb, const char* failedVerb,
 // A change whose entry the action log could not carry (a name or value
 // with a TAB or a line break) is refused before it is made.
 bool refusedForLog(const std::string& name, const std::vector<const std::string*>& texts, EnvOutcome* outcome) {
-    const char* fault = logFieldFault(name);
+    // The name stands before the value in the entry: never empty.
+    const char* fault = innerLogFieldFault(name);
     for (const std::string* text : texts)
         if (!fault) fault = logFieldFault(*text);
     if (!fault) return false;

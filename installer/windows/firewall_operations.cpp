@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "common/log_console.h"
+#include "installer/core/action_log.h"
 #include "installer/windows/system_operations.h"
 #include "platform/firewall.h"
 
@@ -160,12 +162,12 @@ int SystemOperations::removeFirewallPort(const char* entry) {
     if (!entry) return 2;
     int selected = 0;
     int result = guarded(log, failure, "Port", [&] {
-        const char* tab = std::strchr(entry, '\t');
-        const char* tab2 = tab ? std::strchr(tab + 1, '\t') : nullptr;
-        if (!tab || !tab2 || tab2 == tab + 1 || !tab2[1])
+        // port TAB protocols TAB name (the name takes the rest).
+        const std::vector<std::string> fields = splitFields(entry, 3);
+        if (fields.size() < 3 || fields[1].empty() || fields[2].empty())
             throw GenericError("Invalid firewall port action log entry: \"%s\"", entry);
-        std::string portText(entry, static_cast<size_t>(tab - entry));
-        std::string protocols(tab + 1, static_cast<size_t>(tab2 - tab - 1));
+        const std::string& portText = fields[0];
+        const std::string& protocols = fields[1];
         bool tcp = false, udp = false;
         size_t start = 0;
         while (start <= protocols.size()) {

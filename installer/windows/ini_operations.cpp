@@ -11,6 +11,7 @@
 #include "common/log_console.h"
 #include "common/secret_values.h"
 #include "installer/core/action_log.h"
+#include "installer/core/folder_rule.h"
 #include "platform/filesystem.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -25,21 +26,6 @@ namespace {
 // header, a key cut at its '=', or a broken line.
 bool keyReadsBack(const char* key) {
     return key && *key && key[0] != '[' && key[0] != ';' && !std::strpbrk(key, "=\r\n");
-}
-
-// The fields of an entry split at TABs; the last takes the rest.
-std::vector<std::string> splitFields(const char* entry, int count) {
-    std::vector<std::string> fields;
-    const char* p = entry;
-    while (static_cast<int>(fields.size()) < count - 1) {
-        const char* tab = std::strchr(p, '\t');
-        if (!tab) break;
-        fields.emplace_back(p, static_cast<size_t>(tab - p));
-        p = tab + 1;
-    }
-    fields.emplace_back(p);
-    while (static_cast<int>(fields.size()) < count) fields.emplace_back();
-    return fields;
 }
 
 std::string lowerAscii(const char* text) {
@@ -92,7 +78,15 @@ struct IniOutcome {
 std::string changeLine(bool ok, const char* verb, const char* failedVerb, const std::string& section,
                        const std::string& key, const std::string& file, ErrorCode reason) {
     if (ok) return iniLine(verb, section, key, file);
-    return cut(withReason(iniLine(failedVerb, section, key, file), reason), 1559);
+    // What stands in the way of the file's folder (a file, a dangling
+    // link) is named before the system's reason, which says only that no
+    // folder is there.
+    const size_t slash = file.rfind('/');
+    const std::string inTheWay =
+        slash == std::string::npos ? std::string() : whatIsInTheWay(file.substr(0, slash == 0 ? 1 : slash));
+    std::string line = iniLine(failedVerb, section, key, file);
+    if (!inTheWay.empty()) line += ": " + inTheWay;
+    return cut(withReason(line, reason), 1559);
 }
 
 // Sets the key; the entry keeps the value it replaced ("REPLACE") or says
@@ -118,8 +112,12 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
     readIniValue(file, section, key, "", present, sizeof present);
     const bool replaced = present[0] != 0;
     // An entry the action log could not carry is refused before the change.
-    const char* fault = nullptr;
-    for (const char* text : {file, section, key, value, static_cast<const char*>(present)})
+    // The file and the key stand before other fields of the entry: never
+    // empty. The section may be (the file's unnamed one): its readers have
+    // always split the entry at each TAB.
+    const char* fault = innerLogFieldFault(file);
+    if (!fault) fault = innerLogFieldFault(key);
+    for (const char* text : {section, value, static_cast<const char*>(present)})
         if (!fault) fault = logFieldFault(text);
     if (fault)
         return {false, cut(withReason(iniLine("FAILED to change ", section, key, file), err::InvalidParameter) +
@@ -215,7 +213,10 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
 
 bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
+    // The section may be empty (the file's unnamed one); the value takes
+    // the rest.
     std::vector<std::string> f = splitFields(entry, 5);
+    f.resize(5);
     const std::string file = cut(f[1], 1559), section = cut(f[2], 511), key = cut(f[3], 511), value = cut(f[4], 511);
     bool ok;
     std::string line;

@@ -65,8 +65,10 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         const bool addsValue = nameIs(n.name, "AddValue");
         const char* fault = nullptr;
         if (recordIt && (addsValue || nameIs(n.name, "AddKey"))) {
-            fault = logFieldFault(place);
-            if (!fault) fault = logFieldFault(path);
+            // The place and the key path stand before other fields: an empty
+            // one is refused as well.
+            fault = innerLogFieldFault(place);
+            if (!fault) fault = innerLogFieldFault(path);
             if (!fault && addsValue) fault = logFieldFault(value);
         }
         if (fault) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/system_operations.h"
 #include "platform/shortcuts.h"
@@ -103,12 +105,9 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
 
 bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
-    const char* tab = std::strchr(entry, '\t');
-    std::string kind = tab ? std::string(entry, static_cast<size_t>(tab - entry)) : entry;
-    if (kind != "CREATE") return true;
-    const char* p = tab;
-    while (*p == '\t') ++p;
-    std::string path = cut(p, 1559);
+    const std::vector<std::string> fields = splitFields(entry, 2);
+    if (fields.empty() || fields[0] != "CREATE") return true;
+    std::string path = cut(fields.size() > 1 ? fields[1] : std::string(), 1559);
     ErrorCode e = platform::shortcuts::removeShortcut(path);
     // Gone already, or its folder with it: done.
     bool ok = e == err::Success || e == err::FileNotFound || e == err::PathNotFound;

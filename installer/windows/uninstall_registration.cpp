@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "common/log_console.h"
@@ -90,25 +91,26 @@ ErrorChain& SystemOperations::registerApplication(ErrorChain& err) {
     ver = buffer;
     if (!readText(website, 1560, &site)) site.clear();
 
-    OpenKey uninstall, product;
+    OpenKey uninstall;
     if (ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::CreateSubKey, &uninstall.key);
         e.failed())
         return newError(err, kOrigin, static_cast<int32_t>(e), "Failed to open registry key for uninstall: %s",
                         errorText(e).c_str());
-    if (ErrorCode e = createKey(uninstall.key, name, access::Write, &product.key); e.failed())
-        return newError(err, kOrigin, static_cast<int32_t>(e), "Failed to create uninstall registry key (%s): %s",
-                        name.c_str(), errorText(e).c_str());
     const std::pair<const char*, std::string> values[] = {
         {"DisplayIcon", command},       {"DisplayName", name},
         {"DisplayVersion", ver},        {"HelpLink", site},
         {"Publisher", kMakerPublisher}, {"UninstallString", std::string(command) + " " + arguments},
     };
+    // The key and all its values in one transaction: a kill never leaves
+    // a registration without its UninstallString, which nothing could run.
+    std::vector<TreeValue> written;
     for (const auto& [valueName, text] : values) {
         if (text.empty()) continue;
-        if (ErrorCode e = setStringValue(product.key, valueName, text); e.failed())
-            pushError(err, kOrigin, static_cast<int32_t>(e), "Failed to create uninstall registry value (%s): %s",
-                      valueName, errorText(e).c_str());
+        written.push_back({valueName, ValueType::String, toUtf16Value(text)});
     }
+    if (ErrorCode e = writeKeyValues(uninstall.key, name, written, false); e.failed())
+        return newError(err, kOrigin, static_cast<int32_t>(e), "Failed to create uninstall registry key (%s): %s",
+                        name.c_str(), errorText(e).c_str());
     return err;
 }
 

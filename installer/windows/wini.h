@@ -300,6 +300,11 @@ public:
     // The INI files and sections this object's installation created
     // (emptied at the start of each install run).
     IniCreations iniCreations;
+    // The earlier installation of the product this run goes over (found
+    // false when none), and the paths of its files that it saved nothing
+    // of: a file there now is its work, and this run saves nothing of it.
+    EarlierInstallation earlier;
+    std::unordered_set<std::string> carriedUnsaved;
     // The destination folders looked at by this run, and those warned about.
     // The folder of the file installed last, held for the next file of
     // the same folder (the install run's files come folder by folder).

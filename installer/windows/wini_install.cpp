@@ -141,6 +141,27 @@ int Wini::install(InstallerUI* ui) {
     // A previous version that could not be backed up was left in place:
     // installing over it would change what nothing can give back.
     if (stopWhenPreviousNotSaved(ui)) return -1;
+    // An earlier installation of the product that is still there (this run
+    // did not remove it): what it saved is carried into this run's log and
+    // backup, so that the uninstallation gives back what was there before
+    // the product's first installation. One that cannot be read stops the
+    // run before anything changes: going on would lose what it saved.
+    {
+        std::string why;
+        if (!readEarlierInstallation(logPath, &earlier, &why)) {
+            log("ERROR: The earlier installation of %s cannot be carried over: %s", registrationName().c_str(),
+                why.c_str());
+            return refuse(withReasonText("FAILED to carry over the earlier installation of " + registrationName(),
+                                         why) +
+                          "; nothing was changed");
+        }
+        if (earlier.found && !backupPath[0] && !earlier.backupPath.empty() &&
+            BackupFile::checkTrusted(earlier.backupPath.c_str(), nullptr) != 1) {
+            log("ERROR: The description names no backup file to carry the earlier installation's backups into");
+            return refuse("FAILED to carry over the earlier installation of " + registrationName() +
+                          ": the description names no backup file to keep its saved files in; nothing was changed");
+        }
+    }
     iniCreations = IniCreations{};
     checkedDestinations.clear();
     changeableDestinations.clear();
@@ -173,14 +194,12 @@ int Wini::install(InstallerUI* ui) {
         }
     }
 
-    // The protected copies of an earlier installation of the product (its
-    // removal above went by them) are not this run's: this run's log
-    // replaces the log's, its backup file and description are kept at its
-    // end. Until then a recovery must not take the earlier ones for them.
+    // The protected copies of an earlier installation of the product are
+    // not this run's: this run's log replaces the log's, its backup file
+    // and description are kept at its end. Once this run's log stands in
+    // the protected copy's place (below) a recovery must not take the
+    // earlier ones for them; until then they stay with the earlier log.
     const std::string registration = registrationName();
-    for (protected_copy::Kind kind : {protected_copy::Kind::Backup, protected_copy::Kind::Description})
-        // A copy that cannot go stays beside the new log, which the recovery goes by.
-        (void)protected_copy::forget(registration, kind);
 
     // The backup of replaced files is written beside its protected copy
     // (where only root can write; beside its final path when the product
@@ -208,6 +227,26 @@ int Wini::install(InstallerUI* ui) {
         backup.failed = true;
         backupTemporary.clear();
     }
+    // The earlier installation's saved files, synced before the log that
+    // names this backup takes the earlier log's place.
+    std::string carryFailure;
+    if (earlier.found && !earlier.backupPath.empty()) {
+        ErrorChain carried;
+        if (backupTemporary.empty()) {
+            if (BackupFile::checkTrusted(earlier.backupPath.c_str(), nullptr) != 1)
+                carryFailure = backup.failure.empty() ? "the backup file could not be made" : backup.failure;
+        } else if (backup.carryFrom(carried, earlier.backupPath.c_str(), logConsole)) {
+            carryFailure = failureReason(carried);
+        }
+        if (carryFailure.empty())
+            log("Carried over %zu saved files of the earlier installation from %s", backup.carriedPaths.size(),
+                earlier.backupPath.c_str());
+    }
+    // Its files that it saved nothing of (it made them, or replaced them
+    // without saving them): this run saves nothing of them either.
+    carriedUnsaved.clear();
+    for (const std::string& path : earlier.filePaths)
+        if (!backup.carriedPaths.count(path)) carriedUnsaved.insert(path);
 
     // The journal: header, variables and the in-progress mark, put at the
     // final path in one step and then appended to, each record synced.
@@ -220,13 +259,30 @@ int Wini::install(InstallerUI* ui) {
     }
     logText += std::string(ActionLogFormat::kJournalKey) + "\tINSTALL\t" +
                (backupPath[0] && !backupTemporary.empty() ? backupTemporary : std::string("-")) + "\r\n";
+    // The earlier installation's records come first: the uninstallation
+    // goes by the first record of each object.
+    logText += earlier.records;
     logText += folderRecords;
     {
         // The protected copy first, then the installed journal: a run
         // killed at any point leaves a protected copy that holds at least
         // what the installed one does, and it follows every record.
-        std::string why;
-        const bool keptHead = keepProtectedLog(logText, &why) && followProtectedLog(&why);
+        std::string why = carryFailure;
+        const bool replaced = carryFailure.empty() && keepProtectedLog(logText, &why);
+        // The protected log is this run's once replaced: the earlier
+        // protected backup and description are not its (the backup's saved
+        // files are in this run's backup file, which its mark names). One
+        // left behind would be taken for this run's by a recovery, so a copy
+        // that cannot go stops the run here, before anything is changed.
+        auto forgetEarlierCopies = [&](std::string* reason) {
+            for (protected_copy::Kind kind : {protected_copy::Kind::Description, protected_copy::Kind::Backup})
+                if (platform::ErrorCode code = protected_copy::forget(registration, kind); code.failed()) {
+                    *reason = systemReason(code);
+                    return false;
+                }
+            return true;
+        };
+        const bool keptHead = replaced && forgetEarlierCopies(&why) && followProtectedLog(&why);
         // The records go through the file this run put at the name, never
         // through whatever is at the name by the time it is opened again.
         PlacedFile journal;
@@ -242,8 +298,12 @@ int Wini::install(InstallerUI* ui) {
             if (keptHead) why = headWritten ? failureReason(opened) : systemReason(head);
             if (keptHead) log("ERROR: Could not save the action log at %s", logPath);
             stopFollowingProtectedLog();
-            // Whether the copy went decides nothing more: the run is refused below.
-            (void)protected_copy::forget(registration, protected_copy::Kind::Log);
+            // A protected log this run replaced goes; the earlier
+            // installation's is put back when it was one (its backup and
+            // description are still kept beside it). Whether the copy went
+            // decides nothing more: the run is refused below.
+            if (replaced && (!earlier.fromProtectedCopy || !keepProtectedLog(earlier.text)))
+                (void)protected_copy::forget(registration, protected_copy::Kind::Log);
             journal.abandon();
             backup.close();
             if (!backupTemporary.empty()) (void)platform::deleteFile(backupTemporary.c_str());
@@ -257,6 +317,11 @@ int Wini::install(InstallerUI* ui) {
             }
             // A note left names only folders, which the next run removes only when empty.
             if (!pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
+            if (!carryFailure.empty())
+                return refuse(withReasonText("FAILED to carry over the saved files of the earlier installation of " +
+                                                 registration,
+                                             carryFailure) +
+                              "; nothing was changed");
             return refuse(withReasonText(keptHead ? std::string("FAILED to save the action log ") + logPath
                                                   : std::string("FAILED to keep the protected copy of the action log"),
                                          why));
@@ -387,6 +452,19 @@ int Wini::install(InstallerUI* ui) {
             if (errorList)
                 errorList->add(withReason("FAILED to keep the protected copy of the backup file", code).c_str());
             result = -1;
+            // The run stays registered (without a revert) and its mark goes
+            // with the registration: the saved files must then be where its
+            // log's head says, or the uninstallation could not give them back.
+            const platform::ErrorCode placed = copyIntoPlace(backupTemporary.c_str(), backupPath, 0600);
+            if (placed == platform::err::Success) {
+                // A private copy in the run's folder, which goes with the run.
+                (void)platform::deleteFile(backupTemporary.c_str());
+            } else {
+                log("ERROR: Could not save the backup file at %s; it stays at %s", backupPath, backupTemporary.c_str());
+                if (errorList)
+                    errorList->add(
+                        withReason(std::string("FAILED to save the backup file ") + backupPath, placed).c_str());
+            }
         } else if ((code = copyIntoPlace(kept.c_str(), backupPath, 0600)) != platform::err::Success) {
             log("ERROR: Could not save the backup file at %s", backupPath);
             if (errorList)

@@ -35,17 +35,14 @@
 
 namespace {
 
-// Backslashes become the native separator and of each run of separators
-// one stays.
-std::string normalised(std::string path) {
-    std::string out;
-    out.reserve(path.size());
-    for (char c : path) {
-        if (c == '\\') c = '/';
-        if (c == '/' && !out.empty() && out.back() == '/') continue;
-        out += c;
-    }
-    return out;
+// A destination's folder, ending with '/', in the one normal form the walks
+// to it use (platform::normalizePath): the batch sees "a/./x", "a//x" and
+// "a/x" as one folder, so a second file for the same path is never
+// planned as new beside the first.
+std::string normalFolder(const std::string& path) {
+    std::string folder = platform::normalizePath(path);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
 }
 
 // The levels of `folder` (ending with '/') that neither exist nor are made
@@ -96,11 +93,11 @@ Wini::PlannedFile Wini::planFileEntry(int index) {
     plan.install = true;
     const RefString expanded = expandToString(entry.dest);
     plan.expandFailed = expanded.empty();
-    plan.folder = normalised((plan.expandFailed ? std::string(entry.dest) : std::string(expanded.c_str())) + '/');
+    plan.folder = normalFolder(plan.expandFailed ? std::string(entry.dest) : std::string(expanded.c_str()));
     // A file is installed under its packaged name (StripExeExt of a file
     // entry is read but changes no name).
     const std::string name = entry.name;
-    plan.path = normalised(plan.folder + name);
+    plan.path = platform::normalizePath(plan.folder + name);
     plan.refused = int(plan.path.size()) >= kPathSize || !isChangeablePath(plan.folder) || name.empty() ||
                    name.find_first_of("/\\") != std::string::npos || name == "." || name == "..";
     // A path the logs that record it cannot carry: its record would split
@@ -160,12 +157,16 @@ int Wini::planBatch(int first, int entryCount) {
                 records += "DIR\t" + std::to_string(levels.size()) + "\t" + plan.folder + "\r\n";
                 for (std::string& level : levels) plannedFolders.insert(std::move(level));
             }
-            plan.recorded = fileIsNew && (entry.logFlags & 1) != 0;
+            // An entry the package may lack is recorded only when the package
+            // has its file: nothing is written for it otherwise, and a file
+            // someone puts at that name later is not the installation's.
+            const bool packaged = !entry.okIfMissing || decompressManager.hasAlias(entry.alias);
+            plan.recorded = fileIsNew && (entry.logFlags & 1) != 0 && packaged;
             if (plan.recorded)
                 records += std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + plan.path + "\r\n";
             // A file that gets its record when it is written ends the
             // batch: the records stay in the order of the entries.
-            last = !plan.recorded && (entry.logFlags & 1) != 0;
+            last = !plan.recorded && (entry.logFlags & 1) != 0 && packaged;
         }
         batch.push_back(std::move(plan));
     }

@@ -31,12 +31,13 @@
 
 namespace {
 
-// Why the folder of a file could not be made. A file standing where a
-// folder is needed is named as such: the system's own word for it
-// ("already exists") says nothing.
+// Why the folder of a file could not be made. What stands in the way (a
+// file where a folder is needed, a dangling link) is named as such: the
+// system's own words for it ("already exists", "The folder name is not
+// valid") say nothing of where.
 std::string notMadeReason(const std::string& folder, const ErrorChain& why) {
-    const std::string file = fileInTheWay(folder);
-    return !file.empty() ? "\"" + file + "\" is a file, not a folder" : why ? failureReason(why) : std::string();
+    const std::string inTheWay = whatIsInTheWay(folder);
+    return !inTheWay.empty() ? inTheWay : why ? failureReason(why) : std::string();
 }
 
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
@@ -308,7 +309,13 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
 
     const bool flush = index % 32 == 31;
     bool backupFailed = false;
-    if (existed && differs && entry.backupExisting) {
+    // A file an earlier installation of the product made (or replaced
+    // without saving it) is its work, not the user's: saving it would give
+    // it back at the uninstallation instead of removing it.
+    const bool earlierWork = existed && differs && entry.backupExisting && carriedUnsaved.count(path) != 0;
+    if (earlierWork)
+        log("Nothing to back up at %s: an earlier installation of the product put it there", path.c_str());
+    if (existed && differs && entry.backupExisting && !earlierWork) {
         uint32_t checksum = 0;
         if (wholeInMemory) {
             checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
@@ -433,6 +440,11 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                 fileTargets.forget();
                 if (debugLevel >= 3) log("- ERROR: Writing file failed (iores = %s)", text.c_str());
                 entryFailed = true;
+                // A walk that never reached the folder failed on what
+                // stands in the way (a dangling link the making of the
+                // folders took for one): that is the reason, not the
+                // write's code.
+                if (folderReason.empty() && !target) folderReason = whatIsInTheWay(folder);
                 failureText = folderReason.empty() ? failureReason(writeError) : folderReason;
                 if (debugLevel < 3) log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), failureText.c_str());
             }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/error.h"
 #include "common/file_utils.h"
 #include "common/text_utils.h"
@@ -69,8 +70,11 @@ void Wini::writePostInstallConfigFile(InstallerUI* ui) {
     getInstallerDirectory(folder, kPathSize);
     std::string path = std::string(folder) + "config.xml";
     if (path.size() > size_t(kPathSize - 1)) path.resize(kPathSize - 1);
-    if (writeConfigFile(path.c_str()) != 0) {
-        if (ui) ui->addDetail("The installer could not create configuration file!", true);
+    std::string reason;
+    if (writeConfigFile(path.c_str(), &reason) != 0) {
+        const std::string line = withReasonText("The installer could not create configuration file!", reason);
+        log("ERROR: %s", line.c_str());
+        if (ui) ui->addNotice(line.c_str());
         return;
     }
     if (!ui) return;

@@ -59,7 +59,7 @@ bool Wini::keepUninstallerCopy(InstallerUI* ui) {
                                  ", which this installation did not install, and " + changeable +
                                  " can be changed by a user other than root, who can replace it";
         log("%s", text.c_str());
-        if (ui) ui->addDetail(text.c_str(), true);
+        if (ui) ui->addNotice(text.c_str());
         return true;
     }
     uninstallerCopyNeeded = true;
@@ -85,7 +85,7 @@ bool Wini::keepUninstallerCopy(InstallerUI* ui) {
                              protected_copy::pathOf(registration, protected_copy::Kind::Uninstaller) + ": " +
                              changeable + " can be changed by a user other than root";
     log("%s", text.c_str());
-    if (ui) ui->addDetail(text.c_str(), true);
+    if (ui) ui->addNotice(text.c_str());
     return true;
 }
 

@@ -248,7 +248,9 @@ TEST(Exceptions, MessagesAreFormattedCutAndCopied) {
 }
 
 TEST(DebugOutput, SilentByDefaultAndWritesToAFileWhenAsked) {
-    char path[] = "/tmp/debug_output_XXXXXX";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/debug_output_XXXXXX";
+    char* path = pattern.data();
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);

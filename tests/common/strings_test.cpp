@@ -388,7 +388,9 @@ TEST(SystemBridges, ModulePaths) {
 }
 
 TEST(SystemBridges, OpenFileWithUtf8Name) {
-    char dir[] = "/tmp/strings_test_XXXXXX";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/strings_test_XXXXXX";
+    char* dir = pattern.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string name = std::string(dir) + "/f\xC3\xBCr \xE2\x82\xAC.txt";
     FILE* out = openFileUtf8(name.c_str(), "wb");

@@ -162,8 +162,9 @@ TEST(XmlParser, SingleAndDoubleQuotedAttributesReadAlike) {
 }
 
 TEST(XmlParser, NestedTagErrorsNameTheirParent) {
-    char pattern[] = "/tmp/xml_parser_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/xml_parser_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     std::string dir = pattern;
     std::string file = dir + "/bad.xml";
     std::ofstream(file) << "<root>\n  <group>\n    <item name=value/>\n  </group>\n</root>\n";

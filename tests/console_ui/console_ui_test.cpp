@@ -17,6 +17,7 @@ using console_test::TestInstaller;
 namespace {
 
 constexpr const char* kNextPage = "Press ENTER for the next page...";
+constexpr const char* kLastPage = "End of the text: press ENTER to go on...";
 
 std::string rtfLines(int count) {
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
@@ -76,6 +77,28 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     EXPECT_STREQ(rig.ui.statusLine(), "Installation finished");
     EXPECT_EQ(rig.ui.progress(), 100);
     EXPECT_EQ(rig.console.rest(), "");
+}
+
+// A quiet unattended run still says what whoever started it must learn: the
+// wait for another run and whose it is, an interrupted run undone, each
+// once; its ordinary detail lines stay unprinted.
+TEST(ConsoleDialogueTest, AQuietRunPrintsItsStartupNotices) {
+    ConsoleRig rig(1);
+    ASSERT_EQ(rig.ui.selectInputProvider("autoInstall"), 0);
+    const std::vector<std::pair<StartupNotice, std::string>> notices = {
+        {StartupNotice::Waiting, "Another installation or uninstallation of Demo is running; waiting for it to finish"},
+        {StartupNotice::Line, "The other run is process 4242 (/opt/demo/installer)"},
+        {StartupNotice::Recovering, "An interrupted installation of Demo was found; rolling it back first"},
+        {StartupNotice::Line, "The interrupted run of Demo was undone"},
+    };
+    std::string expected;
+    for (const auto& [kind, line] : notices) {
+        rig.ui.startupNotice(kind, line.c_str());
+        expected += line + "\n";
+    }
+    rig.ui.endStartupNotice(true);
+    rig.ui.addDetail("Copying file /opt/demo/bin/tool", true);
+    EXPECT_EQ(rig.console.output, expected);
 }
 
 TEST(ConsoleDialogueTest, UnattendedRunTakesEveryDefault) {
@@ -163,15 +186,23 @@ TEST_F(AnswerFileDialogueTest, AnswerFileRunAsksNothing) {
 struct PagingCase {
     int lines;
     int rows;
-    std::vector<int> promptsAfter;  // lines printed before each page prompt
+    std::vector<int> promptsAfter;  // lines printed before each "next page" prompt
+    int lastPageAfter;              // lines printed before the end-of-text prompt; 0: none
 };
 
+bool endsWith(const std::string& text, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, std::string::npos, tail) == 0;
+}
+
+// The last page waits for Enter too, but never promises a next page: the
+// question after the text would take the Enter meant for it.
 TEST(ConsoleDialogueTest, RtfTextIsPagedToTheConsoleHeight) {
     const PagingCase cases[] = {
-        {60, 26, {24, 48, 60}},  // the last page waits too
-        {48, 26, {24, 48}},      // ... unless it was just asked for
-        {10, 26, {10}},
-        {60, 2, {}},  // too small to page
+        {60, 26, {24, 48}, 60},  // the last page waits too
+        {48, 26, {24}, 48},      // ... once, also when it ends on a page's end
+        {10, 26, {}, 10},
+        {60, 2, {}, 0},  // too small to page
     };
     for (const PagingCase& c : cases) {
         ConsoleRig rig;
@@ -183,15 +214,17 @@ TEST(ConsoleDialogueTest, RtfTextIsPagedToTheConsoleHeight) {
         ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
         rig.ui.startUI();
         std::vector<int> seen;
+        int lastPage = 0;
         for (const std::string& prompt : rig.console.prompts) {
-            if (prompt.size() < std::strlen(kNextPage) ||
-                prompt.compare(prompt.size() - std::strlen(kNextPage), std::string::npos, kNextPage) != 0)
-                continue;
+            const bool next = endsWith(prompt, kNextPage), last = endsWith(prompt, kLastPage);
+            if (!next && !last) continue;
             int shown = 0;
             while (prompt.find("Line " + std::to_string(shown + 1) + "\n") != std::string::npos) ++shown;
-            seen.push_back(shown);
+            if (next) seen.push_back(shown);
+            if (last) lastPage = shown;
         }
         EXPECT_EQ(seen, c.promptsAfter) << c.lines << " lines, " << c.rows << " rows";
+        EXPECT_EQ(lastPage, c.lastPageAfter) << c.lines << " lines, " << c.rows << " rows";
         EXPECT_NE(rig.console.output.find("Line " + std::to_string(c.lines) + "\n"), std::string::npos);
     }
 }

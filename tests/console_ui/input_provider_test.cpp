@@ -129,6 +129,19 @@ TEST(UserTest, TextTakesTheLineOrTheDefaults) {
     EXPECT_STREQ(answer, "current");
 }
 
+// A label written for a window may end in a colon of its own ("Licence
+// key:"): the question then shows one colon, never two.
+TEST(UserTest, ALabelEndingInAColonGetsNoSecondOne) {
+    ScriptedConsole console;
+    console.input = "a\nb\nc\n";
+    User user(false, &console);
+    char answer[64];
+    EXPECT_TRUE(user.askText("Licence key:", answer, sizeof answer, "", "", true));
+    EXPECT_TRUE(user.askText("Folder: ", answer, sizeof answer, "", "", true));
+    EXPECT_TRUE(user.askText("Licence key:", answer, sizeof answer, "", "old", true));
+    EXPECT_EQ(console.output, "Licence key:Folder: Licence key: [old]:");
+}
+
 TEST(UserTest, TextLongerThanTheBufferIsCutAndItsRestDiscarded) {
     ScriptedConsole console;
     console.input = "abcdefghij\nnext\n";

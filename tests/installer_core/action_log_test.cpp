@@ -465,12 +465,62 @@ TEST(ActionLogFormat, ReadableRecords) {
         {"JOURNAL\tREINSTALL\t-", false},
         {"NUMVARS\t0", false},
         {"\x01\x02\x03", false},
-        {"FILE\t\tCREATE\t\t/a\t", true},
+        // Each TAB ends a field: an empty one keeps its place.
+        {"FILE\t\tCREATE\t\t/a\t", false},
+        {"REGVAL\tHKLM\t\tSoftware\\Other", true},  // the value "Software\Other" of the place's root
+        {"REGVAL\t\tHKLM\tSoftware\\Other\tv", false},
+        {"REGKEY\t1\t\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A", false},
         {"FILE\tCREATE", false},
         {"REGKEY\t1\tHKEY_LOCAL_MACHINE\tSOFTWARE\\A\textra", false},
         {"JOURNAL\t", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isReadableRecord(c.line), c.readable) << c.line;
+}
+
+// One splitter for every reader: each TAB ends a field, so an empty field
+// keeps its place; with a count the last field takes the rest.
+TEST(ActionLogFormat, FieldsSplitAtEachTab) {
+    struct Case {
+        const char* text;
+        size_t count;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"", 0, {}},
+        {"a", 0, {"a"}},
+        {"a\tb\tc", 0, {"a", "b", "c"}},
+        {"HKLM\t\tSoftware\\Other", 0, {"HKLM", "", "Software\\Other"}},
+        {"\ta", 0, {"", "a"}},
+        {"a\t", 0, {"a", ""}},
+        {"\t", 0, {"", ""}},
+        {"CREATE\t/f\t\tk\tv\tw", 5, {"CREATE", "/f", "", "k", "v\tw"}},
+        {"PORT\t80", 4, {"PORT", "80"}},
+        {"a\t\tb", 1, {"a\t\tb"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitFields(c.text, c.count), c.fields) << c.text << " / " << c.count;
+    EXPECT_EQ(recordFields("REGVAL\tHKLM\t\tSoftware"), "HKLM\t\tSoftware");
+    EXPECT_EQ(recordFields("MODIFYFILE"), "");
+}
+
+// A field before its record's last may not be empty; any field may not
+// hold what would split or cut the record.
+TEST(ActionLogFormat, FieldFaults) {
+    struct Case {
+        const char* text;
+        const char* last;   // as a record's last field
+        const char* inner;  // as a field before it
+    } cases[] = {
+        {"", nullptr, "it is empty"},
+        {"Software\\Other", nullptr, nullptr},
+        {"a\tb", "it holds a TAB", "it holds a TAB"},
+        {"a\nb", "it holds a line break", "it holds a line break"},
+        {"a ", "it ends with a blank", "it ends with a blank"},
+    };
+    for (const Case& c : cases) {
+        const char* last = logFieldFault(c.text);
+        const char* inner = innerLogFieldFault(c.text);
+        EXPECT_STREQ(last ? last : "", c.last ? c.last : "") << c.text;
+        EXPECT_STREQ(inner ? inner : "", c.inner ? c.inner : "") << c.text;
+    }
 }
 
 // The fields as views are the fields as copies, however the TABs run.

@@ -228,6 +228,88 @@ TEST(InstallerInitialize, UninstallModeReadsTheLogFirstAndSkipsTheRegistrationSe
     EXPECT_TRUE(skipped);
 }
 
+// The document an uninstallation reads from a saved description in one
+// front end: every node but the packaged files' entries, as "path=text
+// [Name|Dest|Condition]" (a FileSet's own text left out), the number of
+// FN elements, and the file sets and file records made.
+struct UninstallReading {
+    std::vector<std::string> nodes;
+    int entries = 0;
+    int fileSets = -1;
+    int files = -1;
+};
+
+UninstallReading readForUninstall(const std::string& body, bool graphical) {
+    TempDir dir;
+    const std::string description = dir.file("saved.xml");
+    const std::string text = "<NordaGroupInstallation><ProductDesc><Fullname>Saved</Fullname></ProductDesc>" + body +
+                             "<UninstallDialogs/><DefValues/></NordaGroupInstallation>";
+    UninstallReading reading;
+    if (!pkgwriter::writeFile(description, package_test::text(text))) return reading;
+    const std::string log = dir.file("install.log");
+    if (!pkgwriter::writeFile(log, package_test::text(description + "\r\nbackup\r\nNUMVARS\t0\r\n"))) return reading;
+    RecordingInstaller installer;
+    installer.setGraphical(graphical ? 1 : 0);
+    ErrorChain err;
+    if (installer.init(err, log.c_str(), 0, InstallerMode::Uninstall) || installer.initialize(nullptr) != 0)
+        return reading;
+    const PXML& document = installer.document;
+    for (int i = 0; i < document.count(); ++i) {
+        const std::string name = document[i].name ? document[i].name : "";
+        if (name == "FN") {
+            ++reading.entries;
+            continue;
+        }
+        std::string path = name;
+        for (int up = document[i].parent; up >= 0; up = document[up].parent)
+            path = std::string(document[up].name ? document[up].name : "") + "/" + path;
+        if (name != "FileSet" && document[i].text) path += std::string("=") + document[i].text;
+        for (const char* attribute : {"Name", "Dest", "Condition"})
+            if (const char* value = document.GetAttribute(i, attribute)) path += std::string(" ") + attribute + "=" + value;
+        reading.nodes.push_back(path);
+    }
+    reading.fileSets = installer.fileSets.count;
+    reading.files = installer.files.count;
+    return reading;
+}
+
+TEST(InstallerInitialize, AConsoleUninstallationReadsTheSavedDescriptionWithoutItsFileEntries) {
+    struct Case {
+        const char* what;
+        const char* body;
+        bool emptied;  // the console reads no FN element
+    };
+    const Case cases[] = {
+        {"file sets of entries, comments and blanks",
+         "<!-- <FileSet Name=\"InAComment\"><FN>c</FN></FileSet> -->"
+         "<FileSet Name=\"Program\" Condition=\"[A] == 1\">\r\n  <FN Alias=\"a\" Dest=\"/opt/p\">a &amp; b</FN>\r\n"
+         "  <!-- a note --><FN Alias=\"b\" Dest=\"/opt/p\"/>\r\n</FileSet><PreUninstall><X>1</X></PreUninstall>"
+         "<FileSet Name=\"Docs\"><FN Dest=\"/opt/d\">d</FN></FileSet><FileSet Name=\"Empty\"/>",
+         true},
+        {"a file set that holds another element is read whole",
+         "<FileSet Name=\"Odd\"><FN Dest=\"/o\">a</FN><PreUninstall><X>2</X></PreUninstall></FileSet>", false},
+        {"an entry closed in another way is read whole", "<FileSet Name=\"Spaced\"><FN Dest=\"/s\">a</FN ></FileSet>",
+         false},
+        {"an entry that holds an element is read whole",
+         "<FileSet Name=\"Nested\"><FN Dest=\"/n\"><X/>a</FN></FileSet>", false},
+        {"a file set never closed is read whole", "<FileSet Name=\"Open\"><FN Dest=\"/u\">a</FN>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UninstallReading wizard = readForUninstall(c.body, true);
+        const UninstallReading console = readForUninstall(c.body, false);
+        ASSERT_GT(wizard.nodes.size(), 0u);
+        EXPECT_GT(wizard.entries, 0) << "the wizard's pages may show a packaged file by its alias";
+        // Everything else is the same document in both front ends.
+        EXPECT_EQ(console.nodes, wizard.nodes);
+        EXPECT_EQ(console.entries, c.emptied ? 0 : wizard.entries);
+        // The file sets are known in both; the console makes no file record.
+        EXPECT_EQ(console.fileSets, wizard.fileSets);
+        EXPECT_GT(console.fileSets, 0);
+        EXPECT_EQ(console.files, c.emptied ? 0 : wizard.files);
+    }
+}
+
 TEST(InstallerInitialize, UninstallModeWithoutProductStopsAfterTheLogVariables) {
     TempDir dir;
     const std::string description = dir.file("saved.xml");

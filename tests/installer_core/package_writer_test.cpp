@@ -75,17 +75,31 @@ TEST(PackageWriterTool, WalksAFolderWithoutFollowingLinks) {
          "is a symbolic link"},
         {"FIFO", "/fifo", [](const std::string& at, const std::string&) { ASSERT_EQ(0, mkfifo(at.c_str(), 0600)); },
          "is not a regular file"},
+        // The description's texts lose the white space at their ends: the
+        // file would be installed under another name.
+        {"name ending in a blank", "/sub/tool ",
+         [](const std::string& at, const std::string&) { ASSERT_TRUE(pkgwriter::writeFile(at, text("T"))); },
+         "has a name that ends with white space"},
+        {"name beginning with a tab", "/\ttool",
+         [](const std::string& at, const std::string&) { ASSERT_TRUE(pkgwriter::writeFile(at, text("T"))); },
+         "has a name that begins with white space"},
+        {"folder name ending in a blank", "/dir ",
+         [](const std::string& at, const std::string&) {
+             std::filesystem::create_directories(at);
+             ASSERT_TRUE(pkgwriter::writeFile(at + "/file", text("F")));
+         },
+         "has a name that ends with white space"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string planted = tree + c.entry;
         c.plant(planted, dir.file("outside"));
         const std::string refused = dir.file("refused.bin");
-        const std::string report = runTool("--dir2 " + tree + " -o " + refused);
+        const std::string report = runTool("--dir2 '" + tree + "' -o " + refused);
         EXPECT_NE(report.find(planted + " " + c.message), std::string::npos) << report;
         EXPECT_NE(report.find("exit=512"), std::string::npos) << report;
         EXPECT_FALSE(exists(refused));
-        std::filesystem::remove(planted);
+        std::filesystem::remove_all(planted);
     }
 }
 

@@ -212,7 +212,6 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
         int UninstallCounts::*count;
     } cases[] = {
         {"file that stays", "FILE\tCREATE\t@/folder-at-file\r\n", "", 0, &UninstallCounts::files},
-        {"folder holding a user's file", "DIR\t1\t@/kept/\r\n", "", 0, &UninstallCounts::directories},
         {"environment", "ENV\tCREATE\tX\r\n", "undoEnvironmentChange", 0, &UninstallCounts::environment},
         {"ini", "INI\tCREATE\t/f\ts\tk\tv\r\n", "undoIniChange", 0, &UninstallCounts::ini},
         {"shortcut", "SHORTCUT\tCREATE\t/s\r\n", "removeShortcut", 0, &UninstallCounts::shortcuts},
@@ -260,6 +259,19 @@ TEST_F(UninstallTest, ACreatedKeyHoldingAForeignSubKeyIsKeptAndNoFailure) {
     EXPECT_TRUE(hasDetail("Kept registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Grown\\Mine: it holds keys the "
                           "installation did not create"));
     EXPECT_EQ(readValue("SOFTWARE\\Grown\\Mine\\AddedLater", "v"), "1");
+    EXPECT_TRUE(statusIs("The uninstall was successful."));
+    EXPECT_FALSE(installer.removalKeptForAnotherTry);
+}
+
+// A folder the installation created that holds a file of the user's
+// stays with it: a detail line names it, and the uninstallation succeeds.
+TEST_F(UninstallTest, ACreatedFolderHoldingAUsersFileIsKeptAndNoFailure) {
+    file("kept/user-file");
+    useLog("a\r\nb\r\nNUMVARS\t0\r\nDIR\t1\t@/kept/\r\n");
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    EXPECT_EQ(installer.uninstallCounts.total(), 0);
+    EXPECT_TRUE(hasDetail("Kept folder " + at("kept") + ": it holds what the installation did not create"));
+    EXPECT_TRUE(exists(at("kept/user-file")));
     EXPECT_TRUE(statusIs("The uninstall was successful."));
     EXPECT_FALSE(installer.removalKeptForAnotherTry);
 }
@@ -369,6 +381,33 @@ TEST_F(UninstallTest, LogWithoutVariableSectionAndMalformedRecords) {
     EXPECT_TRUE(installer.console.contains("WARNING: (Dev) Wrong number of tokens in the install.log for REGVAL"));
     EXPECT_TRUE(installer.console.contains("WARNING: (Dev) Wrong number of tokens in the install.log for OLDSTATE"));
     EXPECT_FALSE(keyExists("SOFTWARE\\A")) << "the keys are removed in the opposite order of the log";
+}
+
+// A record with an empty field before its last (written by an earlier
+// version for an empty key path) is read as written, each TAB ending one
+// field: never shifted so that the key path becomes the value's name, which
+// would remove another product's value.
+TEST_F(UninstallTest, AnEmptyInnerFieldIsReadInItsPlace) {
+    struct Case {
+        const char* label;
+        const char* record;
+        const char* otherKey;   // another product's value, which stays
+        const char* otherName;
+    } cases[] = {
+        {"a value record with an empty key path", "REGVAL\tHKEY_LOCAL_MACHINE\t\tSoftware\\Other", "Software\\Other",
+         ""},
+        {"a key record with an empty place", "REGKEY\t1\t\tHKEY_LOCAL_MACHINE\tSoftware\\Other", "Software\\Other",
+         "v"},
+        {"a value record with an empty place", "REGVAL\t\tHKEY_LOCAL_MACHINE\tSoftware\\Other\tv", "Software\\Other",
+         "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        value(c.otherKey, c.otherName, "another product's");
+        useLog(std::string("@/desc.xml\r\n@/backup\r\nNUMVARS\t0\r\n") + c.record + "\r\n");
+        installer.uninstall(&ui, nullptr);
+        EXPECT_EQ(readValue(c.otherKey, c.otherName), "another product's");
+    }
 }
 
 TEST_F(UninstallTest, EveryFolderRemovalLineReachesABatchingFrontEnd) {

@@ -52,7 +52,10 @@ TEST(WxGUIMessages, QuestionKinds) {
     }
 }
 
+// A question whose Yes cancels defaults to No: a hasty Enter keeps the
+// run. The uninstaller's question speaks of the removal.
 TEST(WxGUIMessages, ConfirmCancel) {
+    constexpr long kQuestion = wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION;
     struct Case {
         const char* name;
         int state;
@@ -62,18 +65,25 @@ TEST(WxGUIMessages, ConfirmCancel) {
         bool result;
         const char* text;  // null: no box
         const char* caption;
+        long style;
+        bool uninstallation = false;
     } cases[] = {
         {"idle, yes", 0, false, 0, wxYES, true, "This will cancel the installation of\nDemo Product 1.0\nAre you sure?",
-         "Cancel confirmation"},
+         "Cancel confirmation", kQuestion},
         {"idle, no", 0, false, 0, wxNO, false, "This will cancel the installation of\nDemo Product 1.0\nAre you sure?",
-         "Cancel confirmation"},
+         "Cancel confirmation", kQuestion},
+        {"removal, yes", 0, false, 0, wxYES, true, "This will cancel the removal of\nDemo Product 1.0\nAre you sure?",
+         "Cancel confirmation", kQuestion, true},
+        {"removal, no", 0, false, 0, wxNO, false, "This will cancel the removal of\nDemo Product 1.0\nAre you sure?",
+         "Cancel confirmation", kQuestion, true},
         {"running", 1, false, 0, wxOK, false, "The installation is running and can not be aborted!",
-         "Cancel information"},
-        {"busy", 5, false, 0, wxOK, false, "The installer is busy and cannot be interrupted", "Cancel information"},
-        {"own text, idle", 0, true, 0, wxYES, true, "Really stop?", "Cancel information"},
-        {"own text, running", 1, true, 0, wxYES, false, "Really stop?", "Cancel information"},
-        {"skip, idle", 0, true, 1, wxNO, true, nullptr, nullptr},
-        {"skip, busy", 5, false, 1, wxYES, false, nullptr, nullptr},
+         "Cancel information", wxOK},
+        {"busy", 5, false, 0, wxOK, false, "The installer is busy and cannot be interrupted", "Cancel information",
+         wxOK},
+        {"own text, idle", 0, true, 0, wxYES, true, "Really stop?", "Cancel information", kQuestion},
+        {"own text, running", 1, true, 0, wxYES, false, "Really stop?", "Cancel information", wxOK},
+        {"skip, idle", 0, true, 1, wxNO, true, nullptr, nullptr, 0},
+        {"skip, busy", 5, false, 1, wxYES, false, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
         RecordingMessageBox box;
@@ -83,6 +93,7 @@ TEST(WxGUIMessages, ConfirmCancel) {
         installer.hasAbortText = c.hasText;
         installer.abortText = "Really stop?";
         installer.skip = c.skip;
+        installer.uninstallation = c.uninstallation;
         WxGUI ui(0);
         ui.setInstaller(&installer);
         EXPECT_EQ(ui.confirmCancel(), c.result) << c.name;
@@ -93,6 +104,7 @@ TEST(WxGUIMessages, ConfirmCancel) {
         ASSERT_EQ(box.boxes.size(), 1u) << c.name;
         EXPECT_EQ(box.boxes[0].text, c.text) << c.name;
         EXPECT_EQ(box.boxes[0].caption, c.caption) << c.name;
+        EXPECT_EQ(box.boxes[0].style, c.style) << c.name;
     }
     WxGUI alone(0);
     EXPECT_TRUE(alone.confirmCancel());

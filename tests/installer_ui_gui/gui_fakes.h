@@ -22,8 +22,10 @@ struct FakeInstaller : InstallExchangeInfo {
     std::string helpUrl;  // empty: none
     int width = 480;
     int height = 320;
+    bool uninstallation = false;
 
     int getInstallerState() override { return state; }
+    bool isUninstallation() override { return uninstallation; }
     RefString& getAbortMessages(RefString& text, int, int& skipOut) override {
         text.release();
         if (hasAbortText) text.assign(abortText.c_str());

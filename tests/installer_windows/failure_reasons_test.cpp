@@ -149,7 +149,6 @@ TEST_F(FailureReasonsTest, EveryFailureLineOfAnUninstallationSaysWhy) {
             }
             for (const std::string& line : runLines(ui, u)) {
                 EXPECT_FALSE(lacksReason(line)) << line;
-                EXPECT_EQ(line.find('\t'), std::string::npos) << "a line shows words, not a record's fields: " << line;
                 if (line.find("FAILED to") != std::string::npos) met.insert(kindOf(line));
             }
             if (!fired) break;

@@ -111,10 +111,10 @@ TEST_F(InstallRunTest, AFirewallPortKeepsOnlyTheProtocolsThatWereThereBefore) {
     RecordingUI ui;
     std::string said;
     EXPECT_EQ(uninstallRun(ui, &said), 0) << said;
-    // The person reads words, not the record's fields.
+    // The line shows the exception as the action log records it.
     const auto& details = ui.journal->details;
     EXPECT_NE(std::find(details.begin(), details.end(),
-                        "Kept firewall exception that existed before: PORT 8080 TCP;UDP Render"),
+                        "Kept firewall exception that existed before: PORT\t8080\tTCP;UDP\tRender"),
               details.end())
         << said;
     EXPECT_EQ(fw::findPort(8080, fw::kProtocolTcp, nullptr), 0u) << "the rule that was there stays";
@@ -189,6 +189,16 @@ TEST_F(InstallRunTest, AChangeWhoseRecordTheLogCannotCarryFailsBeforeItIsMade) {
          "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Odd\" "
          "Value=\"[ODD]\" Expand=\"1\">1</AddValue></Registry></AdditionalInstall>",
          [] { return registryKeyExists("Software\\Norda\\Odd"); }},
+        {"registry key path that expands to nothing", "",
+         "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"[ODD]\" "
+         "Value=\"Software\\Norda\\Odd\" Expand=\"1\">1</AddValue></Registry></AdditionalInstall>",
+         [] {
+             namespace reg = platform::registry;
+             reg::ValueType type{};
+             std::vector<uint8_t> data;
+             return registryKeyExists("Software\\Norda\\Odd") ||
+                    reg::queryValue(reg::rootKey(reg::Root::LocalMachine), "Software\\Norda\\Odd", &type, &data) == 0;
+         }},
         {"registry key name with a line break", "a\nb",
          "<AdditionalInstall><Registry><AddKey Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Odd\\[ODD]\" "
          "Expand=\"1\"/></Registry></AdditionalInstall>",
@@ -249,6 +259,24 @@ TEST_F(InstallRunTest, ADescriptionTextTheLogsCannotCarryIsRefusedAtLoad) {
         {"variable name for the cleanup log with a TAB",
          "<Environment><Replace VarName=\"ODD\tNAME\" Log=\"Cleanup\">1</Replace></Environment>",
          "The Replace element's VarName \"ODD\tNAME\" cannot be recorded in the logs: it holds a TAB"},
+        // An empty field before a record's last: read by a reader that took
+        // a run of TABs for one, the uninstallation would act on another
+        // product's value.
+        {"empty registry key path",
+         "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"\" Value=\"Software\\Other\">x"
+         "</AddValue></Registry></AdditionalInstall>",
+         "The AddValue element's Path \"\" cannot be recorded in the logs: it is empty"},
+        {"empty registry place",
+         "<AdditionalInstall><Registry><AddKey Place=\"\" Path=\"Software\\Other\"/></Registry></AdditionalInstall>",
+         "The AddKey element's Place \"\" cannot be recorded in the logs: it is empty"},
+        {"empty firewall protocol list", "<Firewall><Port Port=\"8766\" Protocol=\"\">Odd</Port></Firewall>",
+         "The Port element's Protocol \"\" cannot be recorded in the logs: it is empty"},
+        {"empty modified file", "<ModifyFiles><File Path=\"\" Command=\"AddAfter\">@/mod.txt</File></ModifyFiles>",
+         "The File element's Path \"\" cannot be recorded in the logs: it is empty"},
+        {"empty variable name", "<Environment><Replace VarName=\"\" Log=\"Uninstall\">1</Replace></Environment>",
+         "The Replace element's VarName \"\" cannot be recorded in the logs: it is empty"},
+        {"empty INI key", "<IniFiles><Add FileName=\"@/a.ini\" Section=\"S\" Key=\"\">1</Add></IniFiles>",
+         "The Add element's Key \"\" cannot be recorded in the logs: it is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -7,6 +7,7 @@
 // they were before the upgrade); version 1's uninstallation then leaves
 // nothing. Killed at any operation with the backup on, an upgrade still
 // leaves nothing after the next run and the uninstallation.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -252,6 +253,37 @@ TEST_F(UpgradeRevertTest, AFailedUpgradeGivesThePreviousVersionBackWholeAndItsUn
         EXPECT_EQ(files(), left);
         EXPECT_EQ(allStores(), storesBefore);
     }
+}
+
+// An INI file the old log names, replaced by a vast sparse one before the
+// upgrade: the previous installation's state is saved before anything of
+// it is removed, and a file over the INI bound is refused before a byte of
+// it is read (the run's memory stays small). The upgrade stops with a line
+// that says why, and version 1 stays as it was.
+TEST_F(UpgradeRevertTest, AVastIniFileNamedByTheOldLogStopsTheUpgradeWithItsReason) {
+    prepare();
+    std::string said;
+    ASSERT_EQ(installVersion(1, "", "", &said), 0) << said;
+    const std::string ini = at("app/etc/up.ini");
+    {
+        const int fd = ::open(ini.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0) << ini;
+        ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0);
+        ::close(fd);
+    }
+    const std::string storesOne = allStores();
+
+    EXPECT_NE(installVersion(2, "", "", &said), 0) << said;
+    EXPECT_NE(said.find("ERROR: Could not save what the previous installation set outside its files (the INI file " +
+                        ini + " cannot be read: "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("could not be backed up; it was left as it was"), std::string::npos) << said;
+    // Version 1 is still installed and registered, its file untouched.
+    EXPECT_EQ(fs::file_size(ini), std::uintmax_t(3) << 30);
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration 1");
+    EXPECT_EQ(registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "DisplayName"), "Demo");
+    EXPECT_EQ(allStores(), storesOne);
 }
 
 }  // namespace

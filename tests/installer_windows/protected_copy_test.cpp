@@ -123,7 +123,7 @@ protected:
     // version 1's registered uninstall (see the test).
     void upgradeAndRevert(bool userFolder);
     std::string installedLog() const { return at("app/uninstall/install.log"); }
-    // Where the installation keeps its protected copies (see the README).
+    // Where the installation keeps its protected copies (see docs/security.md).
     std::string protectedFolder() const { return state.root() + "/state/protected/" + kProduct; }
     std::string protectedLog() const { return protectedFolder() + "/install.log"; }
     // Each tampering at each moment in turn: version 1 installed while the

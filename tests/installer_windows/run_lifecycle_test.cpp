@@ -5,6 +5,7 @@
 // and the second finds nothing to uninstall, which is success.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include <fstream>
 #include <thread>
 
+#include "common/md5.h"
 #include "installer/core/dialog_manager.h"
+#include "platform/process.h"
+#include "platform/process_list.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -80,14 +84,26 @@ protected:
                "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
                "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall>";
     }
-    std::string writePackage(const std::string& xml) {
+    // With `realProgram` the uninstaller installed is a copy of the
+    // installer executable itself (as a product's is), not a script that
+    // starts this build's.
+    std::string writePackage(const std::string& xml, bool realProgram = false) {
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         // The registered uninstall command runs the installer executable.
-        layout.blob1.files.push_back(
-            package_test::file("installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
+        if (realProgram) {
+            pkgwriter::Bytes program;
+            EXPECT_TRUE(pkgwriter::readFile(INSTALLER_EXE, &program));
+            layout.blob1.files.push_back(package_test::file("installer", program));
+            layout.compressionLevel = 1;
+        } else {
+            layout.blob1.files.push_back(package_test::file(
+                "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
+        }
         layout.blob1.files.push_back(package_test::file("tool", text("the product's tool\n")));
-        layout.blob1.files.push_back(package_test::file("slow", text("#!/bin/sh\nsleep 2\n")));
+        // "slow" leaves a mark as it starts, so a test knows its run is under way.
+        layout.blob1.files.push_back(
+            package_test::file("slow", text("#!/bin/sh\n: > '" + state.root() + "/slow-started'\nsleep 2\n")));
         const std::string path = state.root() + "/setup.bin";
         EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
         return path;
@@ -145,6 +161,41 @@ TEST_F(ProductLife, AReinstallAfterACompleteRemovalLeavesWhatTheUserMadeSinceAlo
     EXPECT_EQ(machineEnvironment("LIFE_HOME"), "the user's home");
 }
 
+// A run that fails is rolled back; the log it leaves where no wildcard
+// deletes it names a saved description that is gone. An uninstallation
+// started from that log finds everything undone and ends as a success,
+// not as a damaged log.
+TEST_F(ProductLife, AnUninstallFromTheLogOfARolledBackRunSucceeds) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    fs::create_directories(at("logs"));
+    std::string xml = productXml(
+        "<Uninstall><InstallLogFile>@/logs/life.log</InstallLogFile>"
+        "<InstallBackupFile>@/logs/life.bak</InstallBackupFile>"
+        "<UninstallXmlFile>@/app/uninstall/install.xml</UninstallXmlFile>"
+        "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall>"
+        "<AdditionalInstall><RunProgram Wait=\"1\">@/app/bin/missing</RunProgram></AdditionalInstall>",
+        "<Dialogs><CopyProgress/><RevertInstallation Condition=\"[INSTALL_ERROR] == 1\"/>"
+        "<BadFinish Special=\"Finish\" Condition=\"[INSTALL_ERROR] == 1\"/>"
+        "<RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/>"
+        "</Dialogs>",
+        "");
+    const std::string should = "<ShouldUninstall>SHOULD</ShouldUninstall>";
+    xml.replace(xml.find(should), should.size(), should + "<InstallError>INSTALL_ERROR</InstallError>");
+    const std::string package = writePackage(xml);
+    std::string said;
+    ASSERT_NE(install(package, &said), 0) << said;
+    ASSERT_TRUE(fs::exists(at("logs/life.log"))) << said;
+    ASSERT_FALSE(fs::exists(at("app/uninstall/install.xml")));
+    ASSERT_EQ(registeredCommand(), "<no key>");
+    const int code = runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0 -auto '-uninstall=" + at("logs/life.log") +
+                                    "' -uninstallApp=Life",
+                                state.root() + "/uninstall.out", &said);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_NE(said.find("Life is not installed (any more): there is nothing to uninstall."), std::string::npos)
+        << said;
+}
+
 // A description without a registration and a post-installation step: the
 // installation is complete when the run ends, its log carries no mark, and
 // the next run rolls nothing back.
@@ -183,7 +234,14 @@ TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstal
     int codes[2] = {-1, -1};
     std::string printed[2];
     std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The second starts once the first holds the product (its pre-uninstall
+    // program runs), however slowly the machine brings it there.
+    const std::string started = state.root() + "/slow-started";
+    for (int i = 0; i < 6000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!fs::exists(started)) {
+        first.join();
+        FAIL() << "the first removal never reached its pre-uninstall program: " << printed[0];
+    }
     std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
     first.join();
     second.join();
@@ -199,6 +257,164 @@ TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstal
     EXPECT_EQ(machineEnvironment("LIFE_HOME"), "<none>");
 }
 
+
+// The product's lock file in the sandbox's state directory: named by the
+// MD5 of the product's name in lower case.
+std::string productLockFile(const std::string& state, const std::string& lowerName) {
+    uint8_t digest[16];
+    Md5(lowerName.data(), int(lowerName.size()), digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (uint8_t b : digest) key += {kHex[b >> 4], kHex[b & 15]};
+    return state + "/locks/" + key + ".lock";
+}
+
+// Waits (up to a minute) until the file holds `text`.
+bool waitForText(const std::string& path, const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+        if (readText(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Something other than a lock file of root's at the product's lock file (a
+// link to another file, a FIFO): the two removals still take turns, the
+// second waits for the first and then finds nothing to uninstall; what the
+// link led to is left alone.
+TEST_F(ProductLife, ALinkOrAFifoAtTheLockFileNeverLetsTwoRunsInAtOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writePackage(
+        productXml(usualPaths(), kInstallDialogs,
+                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
+                   "<PreUninstall><RunProgram Wait=\"1\">@/app/bin/slow</RunProgram></PreUninstall>"));
+    const std::string lockFile = productLockFile(state.root() + "/state", "life");
+    const std::string elsewhere = state.root() + "/elsewhere";
+    for (const char* planted : {"link", "FIFO"}) {
+        SCOPED_TRACE(planted);
+        std::string said;
+        ASSERT_EQ(install(package, &said), 0) << said;
+        const std::string command = registeredCommand();
+        ASSERT_NE(command, "<no key>");
+        std::ofstream(elsewhere, std::ios::binary | std::ios::trunc) << "another file\n";
+        fs::remove(lockFile);
+        if (std::string(planted) == "link")
+            fs::create_symlink(elsewhere, lockFile);
+        else
+            ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+        for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
+            if (entry.path().filename().string().rfind("installer_debug", 0) == 0) fs::remove(entry.path());
+        int codes[2] = {-1, -1};
+        std::string printed[2];
+        std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
+        first.join();
+        second.join();
+        EXPECT_EQ(codes[0], 0) << printed[0];
+        EXPECT_EQ(codes[1], 0) << printed[1];
+        EXPECT_NE(printed[1].find("Life is not installed (any more): there is nothing to uninstall."),
+                  std::string::npos)
+            << printed[1];
+        EXPECT_NE(
+            debugLogs().find("Another installation or uninstallation of Life is running; waiting for it to finish"),
+            std::string::npos)
+            << debugLogs();
+        EXPECT_EQ(debugLogs().find("Could not take the lock"), std::string::npos) << debugLogs();
+        // Unattended and quiet, the second still says that it waits.
+        EXPECT_NE(printed[1].find("Another installation or uninstallation of Life is running; waiting for it to finish"),
+                  std::string::npos)
+            << printed[1];
+        EXPECT_FALSE(fs::exists(at("app")));
+        EXPECT_EQ(registeredCommand(), "<no key>");
+        EXPECT_EQ(readText(elsewhere), "another file\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile)));
+    }
+}
+
+// A registered removal started while a reinstallation of the product runs
+// (the program it was started from is replaced by the reinstallation
+// meanwhile) waits for the reinstallation, then removes the product and
+// ends with 0. The reinstallation is held, with the product's lock, on a
+// page that waits for a program to end.
+TEST_F(ProductLife, ARegisteredUninstallStartedDuringAReinstallWaitsAndEndsWithZero) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string service = "norda-svc-" + std::to_string(::getpid());
+    const std::string package = writePackage(
+        productXml(usualPaths(),
+                   "<Dialogs><RunningApps Special=\"Automated\"><TestApp>" + service +
+                       "</TestApp></RunningApps><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
+                       "<PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>",
+                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"),
+        true);
+    std::string said;
+    ASSERT_EQ(install(package, &said), 0) << said << debugLogs();
+    const std::string command = registeredCommand();
+    ASSERT_NE(command, "<no key>");
+
+    // The program the reinstallation waits for.
+    fs::create_directories(at("svc"));
+    fs::copy_file(FAKE_SERVICE, at("svc/" + service));
+    platform::StartInfo info;
+    info.arguments = {at("svc/" + service)};
+    platform::ProcessId held = platform::kNoProcess;
+    ASSERT_EQ(platform::startProcess(info, &held), platform::err::Success);
+    struct Stop {
+        platform::ProcessId id;
+        void now() {
+            if (id == platform::kNoProcess) return;
+            uint32_t code = 0;
+            // Clean-up of a test's child: one that already ended is fine.
+            (void)platform::stopProcess(id, "", 0);
+            (void)platform::waitProcessFor(id, 5000, &code);
+            id = platform::kNoProcess;
+        }
+        ~Stop() { now(); }
+    } stop{held};
+
+    // Each run keeps its debug log in a temporary folder of its own.
+    fs::create_directories(at("tmp-reinstall"));
+    fs::create_directories(at("tmp-uninstall"));
+    int codes[2] = {-1, -1};
+    std::string printed[2];
+    std::thread reinstall([&] {
+        codes[0] = runCommand("TMPDIR='" + at("tmp-reinstall") + "' '" + INSTALLER_EXE +
+                                  "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
+                              state.root() + "/reinstall.out", &printed[0]);
+    });
+    const bool reinstallWaits = waitForText(at("tmp-reinstall/installer_debug.log"), "Running applications found");
+    std::thread removal([&] {
+        codes[1] = runCommand("TMPDIR='" + at("tmp-uninstall") + "' " + command + " -gui=0 -auto -debug=1",
+                              state.root() + "/uninstall.out", &printed[1]);
+    });
+    const bool removalWaits = waitForText(at("tmp-uninstall/installer_debug.log"),
+                                          "Another installation or uninstallation of Life is running; waiting");
+    stop.now();
+    reinstall.join();
+    removal.join();
+    EXPECT_TRUE(reinstallWaits) << readText(at("tmp-reinstall/installer_debug.log"));
+    EXPECT_TRUE(removalWaits) << readText(at("tmp-uninstall/installer_debug.log"));
+    EXPECT_EQ(codes[0], 0) << printed[0];
+    EXPECT_EQ(codes[1], 0) << printed[1] << readText(at("tmp-uninstall/installer_debug.log"));
+    EXPECT_FALSE(fs::exists(at("app"))) << "the removal after the reinstallation removed the product";
+    EXPECT_EQ(registeredCommand(), "<no key>");
+}
+
+// An unattended installation into a folder another user can change keeps
+// root's copy of the uninstaller and says so, also without -quiet=0.
+TEST_F(ProductLife, AnUnattendedInstallationSaysThatItsUninstallCommandStartsRootsCopy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writePackage(
+        productXml(usualPaths(), kInstallDialogs,
+                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"));
+    fs::create_directories(at("app"));
+    fs::permissions(at("app"), fs::perms(0777));
+    std::string said;
+    ASSERT_EQ(install(package, &said), 0) << said;
+    EXPECT_NE(said.find("The uninstall command starts the copy of the uninstaller kept at "), std::string::npos)
+        << said;
+    ASSERT_EQ(uninstall(registeredCommand(), &said), 0) << said;
+}
 
 // A cancel confirmed after the installation step (the wizard's Cancel and
 // Yes on the progress page, the console's) rolls the installation back at

@@ -163,7 +163,7 @@ TEST_F(SystemSteps, FirewallExceptionsFirstSectionOnly) {
     wini_test::AliveUI ui;
     installer_test::RecordingConsole records;
     EXPECT_EQ(wini.updateFirewall(&records, &ui), -1);  // the lower-case protocol has no bit; "x1" is no port
-    EXPECT_TRUE(wini.logged("WARNING: (Firewall): Unrecognized attribute token in the protocol list"));
+    EXPECT_TRUE(wini.logged("WARNING: (Firewall): Unrecognized attribute token for protocol specification"));
     ASSERT_GE(records.lines.size(), 2u);
     EXPECT_EQ(records.lines[0], "FIREWALL\tPORT\t8080\tTCP;UDP\tRender");
     EXPECT_EQ(records.lines.back(), "FIREWALL\tAPP\t/opt/t/srv");

@@ -4,6 +4,8 @@
 // end, and the uninstallation of what the run logged.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -128,6 +130,32 @@ TEST_F(InstallRunTest, FailedEntriesAreReportedAndTheRestInstalled) {
     EXPECT_NE(log.find("FILE\tCREATE\t" + at("app/good.txt")), std::string::npos) << "a failed run still leaves its log";
     EXPECT_EQ(readText(at("app/unlogged.txt")), "good");
     EXPECT_EQ(log.find("unlogged"), std::string::npos) << "Log=\"None\" writes no record";
+}
+
+// An entry the package may lack and does lack writes nothing and is
+// recorded nowhere: a file the user puts at its name later is the user's,
+// and the uninstallation leaves it.
+TEST_F(InstallRunTest, AnOptionalEntryThePackageLacksGetsNoRecord) {
+    // A folder that was there: the uninstallation leaves it, with what the
+    // user put into it.
+    fs::create_directories(at("etc"));
+    {
+        TestWini wini;
+        open(wini,
+             "<FN Alias=\"optional\" Dest=\"@/etc\" OkIfMissing=\"1\">optional.conf</FN>"
+             "<FN Alias=\"good\" Dest=\"@/etc\">good.conf</FN>",
+             {package_test::file("good", text("good"))});
+        ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+        wini.postInstall(nullptr);
+    }
+    EXPECT_FALSE(fs::exists(at("etc/optional.conf")));
+    const std::string log = readText(at("app/uninstall/install.log"));
+    EXPECT_EQ(log.find("optional.conf"), std::string::npos) << log;
+    EXPECT_NE(log.find("FILE\tCREATE\t" + at("etc/good.conf")), std::string::npos) << log;
+    std::ofstream(at("etc/optional.conf"), std::ios::binary) << "the user's own";
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(readText(at("etc/optional.conf")), "the user's own");
+    EXPECT_FALSE(fs::exists(at("etc/good.conf")));
 }
 
 // The action log is never lost: when it cannot be put at its path, the run
@@ -256,6 +284,25 @@ TEST_F(InstallRunTest, PostInstallWritesTheAnswerFileOfAConsoleRunOnce) {
     }
 }
 
+
+// An answer file that cannot be written says why after its line (here a
+// folder stands at its name).
+TEST_F(InstallRunTest, AnAnswerFileThatCannotBeWrittenSaysWhy) {
+    TestWini wini;
+    open(wini, "", {});
+    const std::string folder = sandbox + "/setup/";
+    fs::create_directories(folder + "config.xml");
+    wini.setInstallerDirectory(folder.c_str());
+    RecordingUI ui;
+    EXPECT_EQ(wini.postInstall(&ui), 0);
+    const std::string start = "The installer could not create configuration file!: ";
+    const auto& details = ui.journal->details;
+    const auto line = std::find_if(details.begin(), details.end(),
+                                   [&](const std::string& d) { return d.rfind(start, 0) == 0; });
+    ASSERT_NE(line, details.end()) << "no line with a reason among " << details.size() << " details";
+    EXPECT_GT(line->size(), start.size()) << *line;
+    EXPECT_TRUE(fs::is_directory(folder + "config.xml"));
+}
 
 // The CreateFile action's file: written under its packaged name into an
 // existing folder with the given mode; the folder is never created, and

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <functional>
 #include <pwd.h>
 #include <set>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/process_info.h"
 #include "platform/registry.h"
@@ -378,10 +380,13 @@ TEST(RegistryStore, AHivePlantedAsALinkIsRefused) {
     fs::create_symlink(target, st.state() + "/registry/user.db-wal");
     EXPECT_EQ(createKey(rootKey(Root::CurrentUser), "Software\\Norda\\More", access::AllAccess, &k), err::AccessDenied);
     EXPECT_EQ(readFile(target), "someone else's file");
-    // The lock files of the state directory are not followed either.
+    // The lock files of the state directory are not followed either: a
+    // link at a lock file's name is replaced by a lock file of its own.
     fs::create_symlink(target, st.state() + "/planted.lock");
     FileLock lock(st.state() + "/planted.lock", true);
-    EXPECT_FALSE(lock.locked());
+    EXPECT_TRUE(lock.locked());
+    EXPECT_FALSE(fs::is_symlink(st.state() + "/planted.lock"));
+    EXPECT_EQ(readFile(target), "someone else's file");
 }
 
 TEST(StateDirectory, AFolderSomeoneElseCanChangeIsRefused) {
@@ -526,4 +531,95 @@ TEST(StateDirectory, ALockNamesItsHolderOnlyWhileTheHolderHoldsIt) {
     FileLock held(path, true, false);
     ASSERT_EQ(held.noteHolder(), err::Success);
     EXPECT_FALSE(lockHolder(planted, &pid, &program)) << "read through a link";
+}
+
+// A holder ended by Ctrl+C or a termination request empties its note on
+// the way out: the lock file names nobody once the holder is gone.
+TEST(StateDirectory, AHolderEndedByASignalLeavesNoNote) {
+    TempState st;
+    const std::string path = st.state() + "/locks/product.lock";
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(signal, SIG_DFL);
+            FileLock held(path, true, false);
+            if (!held.locked() || held.noteHolder() != err::Success) ::_exit(3);
+            ::raise(signal);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(readFile(path), "");
+    }
+}
+
+// Whatever stands at a lock file's name that is not a lock file of the
+// user's own (a link to another file, a FIFO, a second name of another
+// file, another user's file) is replaced by one, and the lock still lets
+// one holder in at a time: processes that all find the odd entry at once
+// never hold the lock together, and the file the entry led to is left as
+// it was.
+TEST(StateDirectory, AnOddEntryAtALockFileIsReplacedAndTheLockStillExcludes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+    TempState st;
+    const std::string path = st.state() + "/locks/product.lock";
+    const std::string elsewhere = st.root() + "/elsewhere";
+    const std::string inside = st.root() + "/inside";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"link to another file", [&] { fs::create_symlink(elsewhere, path); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"second name of another file", [&] { fs::create_hard_link(elsewhere, path); }},
+        {"another user's file",
+         [&] {
+             std::ofstream(path) << "";
+             ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+         }},
+    };
+    fs::create_directories(st.state() + "/locks");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(elsewhere, std::ios::trunc) << "another file";
+        fs::remove(path);
+        c.plant();
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                char byte;
+                ::close(start[1]);
+                if (::read(start[0], &byte, 1) != 1) ::_exit(2);
+                FileLock held(path, true, true);
+                if (!held.locked()) ::_exit(3);
+                if (held.noteHolder().failed()) ::_exit(5);
+                const int mark = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+                if (mark < 0) ::_exit(4);  // another holder is inside
+                ::close(mark);
+                ::usleep(30000);
+                ::unlink(inside.c_str());
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        ::close(start[0]);
+        ASSERT_EQ(::write(start[1], "abcd", 4), 4);
+        ::close(start[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(readFile(elsewhere), "another file");
+        struct stat entry {};
+        ASSERT_EQ(::lstat(path.c_str(), &entry), 0);
+        EXPECT_TRUE(S_ISREG(entry.st_mode));
+        EXPECT_EQ(entry.st_uid, ::geteuid());
+        EXPECT_EQ(entry.st_nlink, 1u);
+    }
 }

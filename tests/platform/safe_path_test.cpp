@@ -190,6 +190,40 @@ TEST_F(SafePathTest, ReadAllStopsAtTheCap) {
     EXPECT_TRUE(read.empty());
 }
 
+// The one reader of a whole file someone else may have put there: bounded
+// by the file's size before it reads (a 3 GiB sparse file costs nothing),
+// never waiting on a FIFO, following a link only under the rule.
+TEST_F(SafePathTest, AWholeFileIsReadOnlyWithinItsBound) {
+    ASSERT_EQ(::mkfifo(at("users/fifo").c_str(), 0644), 0);
+    link(at("victim/secret"), "users/planted", kUser);
+    link(at("real/dir/file"), "real/trusted");
+    {
+        const int fd = ::open(at("users/vast.ini").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0);
+        ::close(fd);
+    }
+    struct Case {
+        const char* name;
+        std::uint64_t bound;
+        ErrorCode code;
+        const char* content;
+    } cases[] = {
+        {"real/dir/file", 6, err::Success, "root's"},
+        {"real/dir/file", 5, err::FileTooLarge, ""},
+        {"real/trusted", 64, err::Success, "root's"},
+        {"users/planted", 64, err::StoppedOnLink, ""},
+        {"users/fifo", 64, err::BadFileType, ""},
+        {"users/vast.ini", std::uint64_t(64) << 20, err::FileTooLarge, ""},
+        {"users/nothing", 64, err::FileNotFound, ""},
+    };
+    for (const Case& c : cases) {
+        std::string read = "stale";
+        EXPECT_EQ(readRegularFile(at(c.name).c_str(), c.bound, &read), c.code) << c.name;
+        EXPECT_EQ(read, c.content) << c.name;
+    }
+}
+
 TEST_F(SafePathTest, UnlinkRemovesALinkNotItsTargetAndNeverAFolder) {
     link(at("victim/secret"), "link");
     SafePath path;

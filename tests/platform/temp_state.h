@@ -21,8 +21,8 @@ public:
     enum class Folders { Sandbox, Default };
 
     explicit TempState(Folders folders = Folders::Sandbox) {
-        char tmpl[] = "/tmp/norda-test-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
+        std::string tmpl = outerTemporaryFolder() + "/norda-test-XXXXXX";
+        root_ = ::mkdtemp(tmpl.data());
         set("NORDA_INSTALLER_PLATFORM_DIR", root_ + "/state");
         set("HOME", root_ + "/home");
         set("TMPDIR", root_ + "/tmp");
@@ -68,6 +68,16 @@ public:
     std::string state() const { return root_ + "/state"; }
 
 private:
+    // The temporary folder the test process was given (the test command
+    // gives its tests one of their own), as it was before any TempState
+    // pointed TMPDIR into itself.
+    static const std::string& outerTemporaryFolder() {
+        static const std::string folder = [] {
+            const char* given = std::getenv("TMPDIR");
+            return std::string(given && *given ? given : "/tmp");
+        }();
+        return folder;
+    }
     void set(const char* name, const std::string& value) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);

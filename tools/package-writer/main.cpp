@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -59,6 +60,19 @@ std::vector<std::string> splitList(const std::string& text) {
     return items;
 }
 
+// The end of a file name that the installer could not give back as it is:
+// the description names each file by the text of an element, which is read
+// without the white space at its ends, so a file whose name begins or ends
+// with a blank, a tab or a line break would be installed under another name
+// than the package's. Null for a name without such an end.
+const char* whiteSpaceEnd(const std::string& name) {
+    static const char kSpace[] = " \t\r\n\v\f";
+    if (name.empty()) return nullptr;
+    if (std::strchr(kSpace, name.back())) return "ends";
+    if (std::strchr(kSpace, name.front())) return "begins";
+    return nullptr;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "norda-package-writer: %s\n", message.c_str());
     return 2;
@@ -89,6 +103,12 @@ bool walkDirectory(const std::filesystem::path& folder, const std::string& prefi
         }
         if (std::filesystem::is_symlink(status)) {
             *error = path.string() + " is a symbolic link; links are not followed";
+            return false;
+        }
+        if (const char* end = whiteSpaceEnd(path.filename().string())) {
+            *error = path.string() + " has a name that " + end +
+                     " with white space, which an installation description cannot name (its texts are read "
+                     "without the white space at their ends); rename it";
             return false;
         }
         if (std::filesystem::is_directory(status)) {

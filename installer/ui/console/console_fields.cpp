@@ -10,6 +10,7 @@
 #include "common/text_utils.h"
 #include "installer/core/folder_rule.h"
 #include "installer/ui/frontend/console_io.h"
+#include "platform/resolved_folder.h"
 
 namespace ConsoleInterface {
 
@@ -64,16 +65,18 @@ int DirectoryField::run(const DialogFieldDescriptor& field, InputProvider& provi
     variables.getValue(field.name, before, sizeof before);
     variables.getDefaultValue(field.name, fallback, sizeof fallback);
     for (;;) {
-        char answer[kTextSize] = {};
+        // Room for more than a folder may have: a longer answer arrives
+        // too long and is refused, never cut to fit.
+        char answer[platform::kMaxPathBytes + 2] = {};
         if (!provider.askText(question(field).c_str(), answer, sizeof answer, before, fallback, true)) {
             // Interrupted (Ctrl+C, a cancel): the run ends; the folder stays
             // what it was.
             variables.setValue(field.name, before);
             return 1;
         }
-        const std::string folder = normalisedFolderAnswer(answer, sizeof answer - 1);
-        variables.setValue(field.name, folder.c_str());
-        const std::string refusal = refusedFolderAnswer(field, variables, folder);
+        const FolderAnswer resolved = resolvedFolderAnswer(answer);
+        variables.setValue(field.name, resolved.folder.c_str());
+        const std::string refusal = refusedFolderAnswer(field, variables, resolved);
         if (refusal.empty()) return 1;
         // A refused answer is never the one the run goes on with: the
         // variable gets its value back (the question's default again), and

@@ -17,10 +17,20 @@
 namespace {
 
 constexpr const char* kNextPagePrompt = "\nPress ENTER for the next page...";
+// After the last page there is no next one: a person who keeps pressing
+// Enter for pages would otherwise answer the question that follows.
+constexpr const char* kLastPagePrompt = "\nEnd of the text: press ENTER to go on...";
 constexpr int kDynamicTriggers = 2;
 constexpr int kFieldsUseVariable = 2;
 
 bool hasKey(const StringMap<RefString>& map, const char* key) { return map.contains(key); }
+
+// Whether the rest of a paged text shows nothing (blanks and line ends).
+bool nothingFollows(const char* rest) {
+    for (; *rest; ++rest)
+        if (*rest != '\n' && *rest != ' ' && *rest != '\t' && *rest != '\r') return false;
+    return true;
+}
 
 }  // namespace
 
@@ -319,7 +329,7 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
         if (lines % page != 0 || !prompts) continue;
         io().print(text_.c_str());
         text_.clear();
-        if (provider) provider->waitForEnter(kNextPagePrompt);
+        if (provider) provider->waitForEnter(nothingFollows(p + 1) ? kLastPagePrompt : kNextPagePrompt);
         io().print("\n\n\n");
         io().flush();
         if (cancelled()) return;
@@ -331,11 +341,11 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
     }
     // The last page waits for Enter as the others do, unless it was just
     // asked for: the fields that follow would scroll it away.
-    const bool restShown = text_.length() > 0;
+    const bool restShown = !nothingFollows(text_.c_str());
     io().print(text_.c_str());
     text_.clear();
     if (!stoppedPaging && restShown && prompts) {
-        if (provider) provider->waitForEnter(kNextPagePrompt);
+        if (provider) provider->waitForEnter(kLastPagePrompt);
         io().print("\n\n\n");
     }
     io().flush();
@@ -398,6 +408,13 @@ int ConsoleUI::addDetail(const char* text, bool flush) {
     // at once, also when the output goes to a file or a pipe.
     if (flush) io().flush();
     return 0;
+}
+
+void ConsoleUI::addNotice(const char* text) {
+    if (!text) return;
+    // Printed also in a quiet run, and seen at once.
+    io().printf("%s\n", sanitizedConsoleText(text).c_str());
+    io().flush();
 }
 
 bool ConsoleUI::askQuestion(const char* text, int kind) {

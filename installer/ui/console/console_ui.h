@@ -59,6 +59,7 @@ public:
     int setStatus(const char* text) override;
     void keepAlive() override {}
     int addDetail(const char* text, bool flush) override;
+    void addNotice(const char* text) override;
     void clearDetails() override {}
     bool askQuestion(const char* text, int kind) override;
     int beginProgress() override {

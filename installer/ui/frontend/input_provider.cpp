@@ -17,6 +17,12 @@ ConsoleIO& chosen(ConsoleIO* io) { return io ? *io : standardConsoleIO(); }
 // "%d" as sscanf reads it: blanks, a sign, digits; what follows is ignored.
 bool scanInt(const char* text, int& value) { return std::sscanf(text, "%d", &value) == 1; }
 
+// Whether the text's last character that is not a blank is a colon.
+bool endsWithColon(const std::string& text) {
+    const size_t last = text.find_last_not_of(" \t");
+    return last != std::string::npos && text[last] == ':';
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -30,12 +36,15 @@ bool User::askText(const char* prompt, char* answer, int length, const char* fir
     answer[0] = 0;
     const bool haveFirst = firstDefault && *firstDefault;
     const bool haveSecond = secondDefault && *secondDefault;
-    io_.print(sanitizedConsoleText(prompt).c_str());
+    const std::string question = sanitizedConsoleText(prompt);
+    io_.print(question.c_str());
     if (haveFirst || haveSecond) {
         // A password's stored value is never shown: the mask says there is one.
         const std::string shown = echo ? sanitizedConsoleText(haveFirst ? firstDefault : secondDefault) : kPasswordMask;
         io_.printf(" [%s]:", shown.c_str());
-    } else {
+    } else if (!endsWithColon(question)) {
+        // A label written for a window often ends in its own colon
+        // ("Licence key:"): the question gets one colon, not two.
         io_.print(":");
     }
     io_.flush();

@@ -53,13 +53,13 @@ std::string utf8Of(const wxString& text) {
 
 void setDirectoryChooser(DirectoryChooser chooser) { chooserSlot() = std::move(chooser); }
 
-std::string cleanDirectoryText(const char* text, size_t limit) { return normalisedFolderAnswer(text, limit); }
+std::string cleanDirectoryText(const char* text) { return resolvedFolderAnswer(text ? text : "").folder; }
 
 std::string DirectoryField::initialValue() const {
     VariableManager* variables = variablesOf(frame);
-    char stored[512] = {};
+    char stored[kVariableValueSize] = {};
     if (variables) variables->getValue(descriptor.name, stored, int(sizeof stored));
-    return cleanDirectoryText(stored, 511);
+    return cleanDirectoryText(stored);
 }
 
 void DirectoryField::createControls(int x, int* y, int* nextId, bool visible) {
@@ -151,21 +151,20 @@ void DirectoryField::onChange(int) {
     const bool ok = chooser ? chooser(frame->panel(), text->GetValue(), chosen)
                             : toolkitChooser(frame->panel(), text->GetValue(), chosen);
     if (!ok) return;
-    std::string path = utf8Of(chosen);
-    if (path.size() > 1559) path.resize(1559);
+    const std::string path = utf8Of(chosen);
     // The text event of SetValue stores the cleaned path and refreshes what
     // uses the variable, including the page's validity when the field turns
     // from empty to filled. Storing the path before it would hide that switch
     // (the page would stay invalid with a folder chosen). A hidden field's
     // text event stores nothing, so its variable is set here.
-    if (!isShown()) variables->setValue(descriptor.name, cleanDirectoryText(path.c_str(), 1559).c_str());
+    if (!isShown()) variables->setValue(descriptor.name, cleanDirectoryText(path.c_str()).c_str());
     text->SetValue(wxString::FromUTF8(path.c_str()));
 }
 
 void DirectoryField::onTextChanged(wxCommandEvent& event) {
     wxTextCtrl* text = textBox();
     if (!text || !frame) return;
-    const std::string value = cleanDirectoryText(utf8Of(text->GetValue()).c_str(), 511);
+    const std::string value = cleanDirectoryText(utf8Of(text->GetValue()).c_str());
     // Any change may make the folder usable or refuse it (a file on the
     // way, the description's rule): the fields are checked again each time.
     propagateText(value.c_str(), inChange, true);
@@ -188,9 +187,9 @@ void DirectoryField::loadValue() {
     VariableManager* variables = variablesOf(frame);
     wxTextCtrl* text = textBox();
     if (!variables || !isShown() || inChange || !text) return;
-    char value[1560] = {};
+    char value[kVariableValueSize] = {};
     if (VariableManager::isStoredResult(variables->getValue(descriptor.name, value, int(sizeof value))))
-        text->ChangeValue(wxString::FromUTF8(cleanDirectoryText(value, 1559).c_str()));
+        text->ChangeValue(wxString::FromUTF8(cleanDirectoryText(value).c_str()));
 }
 
 void DirectoryField::storeValue() {
@@ -199,7 +198,7 @@ void DirectoryField::storeValue() {
     if (!variables || !isShown() || !text || !text->IsModified()) return;
     const std::string typed = utf8Of(text->GetValue());
     text->DiscardEdits();
-    variables->setValue(descriptor.name, cleanDirectoryText(typed.c_str(), 511).c_str());
+    variables->setValue(descriptor.name, cleanDirectoryText(typed.c_str()).c_str());
 }
 
 bool DirectoryField::validate() {
@@ -208,7 +207,7 @@ bool DirectoryField::validate() {
     VariableManager* variables = variablesOf(frame);
     if (!text || !variables) return true;
     const std::string refusal =
-        refusedFolderAnswer(descriptor, *variables, cleanDirectoryText(utf8Of(text->GetValue()).c_str(), 511));
+        refusedFolderAnswer(descriptor, *variables, resolvedFolderAnswer(utf8Of(text->GetValue())));
     // The reason is named on the box itself; the page may show a line of
     // its own through the field's ValidationVariable.
     if (refusal.empty())

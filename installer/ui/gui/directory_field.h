@@ -89,6 +89,7 @@ private:
     void paintState(const wxColour& background, const wxColour& labelColour);
 };
 
-// The clean-up a typed or chosen path gets before it is stored: blanks
-// trimmed, separators made '/' and runs of them shrunk.
-std::string cleanDirectoryText(const char* text, size_t limit);
+// The folder a typed or chosen path is stored as: blanks trimmed,
+// separators made '/', then resolved as the system reaches it
+// (installer/core/folder_rule.h). Never cut.
+std::string cleanDirectoryText(const char* text);

@@ -138,7 +138,7 @@ void InstallParameterField::readParameter(const char* value) {
     };
     switch (innerKind) {
     case FieldType::Directory:
-        fullText = cleanDirectoryText(value, kTextLimit);
+        fullText = cutUtf8(cleanDirectoryText(value).c_str(), kTextLimit);
         labelRule();
         break;
     case FieldType::CheckBox:

@@ -23,7 +23,7 @@
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/page_elements.h"
-#include "installer/ui/gui/toolkit_mnemonics.h"
+#include "installer/ui/gui/native_toolkit.h"
 #include "installer/ui/gui/wx_gui.h"
 
 namespace {
@@ -275,6 +275,21 @@ void MainFrame::onClose(wxCloseEvent& event) {
         return;
     }
     DialogManager* manager = ui_ ? ui_->getDialogManager() : nullptr;
+    // The run is over (a confirmed Cancel, Finish) and the window only
+    // waits to end: nothing is asked.
+    if (manager && (manager->isCancelled() || manager->isFinished())) {
+        endWindow();
+        return;
+    }
+    // On a page that ends the run, cancelling would offer to undo a run
+    // that is over (a finished installation rolled back): the close box
+    // finishes it instead, as its Finish button does.
+    if (manager && manager->onFinishPage()) {
+        finishFromWindow();
+        // Finished, the window is on its way out; otherwise it stays.
+        if (!manager->isFinished() && !manager->isCancelled()) event.Veto();
+        return;
+    }
     // The dialog manager asks the person and refuses while an operation
     // runs or the installer is busy, so the run is never torn down under
     // the worker.
@@ -288,6 +303,26 @@ void MainFrame::onClose(wxCloseEvent& event) {
     // The run ends here without the dialog manager finishing it: a run
     // that failed must not end with the toolkit's 0.
     endWindow();
+}
+
+void MainFrame::finishFromWindow() {
+    DialogManager* manager = ui_ ? ui_->getDialogManager() : nullptr;
+    if (!manager) return;
+    Table<ButtonEntry>* tables[2] = {&dialogButtons, &subDialogButtons};
+    for (Table<ButtonEntry>* table : tables) {
+        for (const ButtonEntry& entry : *table) {
+            wxWindow* window = entry.window.get();
+            if (!(entry.flags & ButtonFlags::Shift) || entry.dialogShift <= 0 || !window || !window->IsShown() ||
+                !window->IsEnabled())
+                continue;
+            wxCommandEvent press(wxEVT_BUTTON, entry.id);
+            press.SetEventObject(window);
+            onButton(press);
+            return;
+        }
+    }
+    manager->shiftDialog(1);
+    if (manager->isFinished() || manager->isCancelled()) endWindow();
 }
 
 void MainFrame::endWindow() {

@@ -171,12 +171,21 @@ public:
     // Event handlers that the buttons, accelerators and fields reach.
     void onButton(wxCommandEvent& event);
     void onToggleKey(wxCommandEvent& event);
+    // Puts the page's buttons last in the Tab order, in the order they
+    // stand on the page (top to bottom, left to right), after the fields
+    // and elements in the order the description gives them: Tab goes
+    // through the page as it reads, not in the order the windows were
+    // made (the buttons first, in the order the description lists them).
+    void orderTabStops();
     // Whether `window` is one of the page's dialog buttons.
     bool isButtonWindow(const wxWindow* window) const;
     void onFieldEvent(wxCommandEvent& event);
+    // The close box and Escape: on a page that ends the run (Finish, the
+    // failure, the end of a removal) they are its Finish; elsewhere they are
+    // Cancel (the close box asks through the dialog manager, Escape presses
+    // the page's Cancel button, the one whose action list is "Cancel", when
+    // it is shown and enabled). Other keys go on.
     void onClose(wxCloseEvent& event);
-    // Escape presses the page's Cancel button (the one whose action list is
-    // "Cancel") when it is shown and enabled; other keys go on.
     void onCharHook(wxKeyEvent& event);
 
     // ---- dialog pages and window events ----
@@ -240,6 +249,10 @@ private:
     // makes; the event loop is woken, so that the window goes and the loop
     // ends without waiting for another input event.
     void endWindow();
+    // Leaves a page that ends the run as its Finish button does: the
+    // button's press when the page shows it enabled, else the move forward
+    // alone. The window ends when the run has finished.
+    void finishFromWindow();
     void loadIcon();
     void onTimer(wxTimerEvent& event);
     // Shows or hides the drawn controls' mnemonics; hides them once Alt is

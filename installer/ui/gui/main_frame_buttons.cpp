@@ -1,6 +1,7 @@
 // The dialog buttons of the main window: making one from its description
 // record, the keyboard accelerators that reach them (Enter, Alt,
 // Alt+mnemonic), and carrying out a press.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +227,22 @@ void MainFrame::onButton(wxCommandEvent& event) {
     if (endPending_ || manager->isCancelled() || manager->isFinished()) endWindow();
 }
 
+void MainFrame::orderTabStops() {
+    std::vector<wxWindow*> buttons;
+    Table<ButtonEntry>* tables[2] = {&dialogButtons, &subDialogButtons};
+    for (Table<ButtonEntry>* table : tables)
+        for (const ButtonEntry& entry : *table)
+            if (wxWindow* window = entry.window.get(); window && window->GetParent() == panel_) buttons.push_back(window);
+    std::stable_sort(buttons.begin(), buttons.end(), [](wxWindow* a, wxWindow* b) {
+        const wxPoint p = a->GetPosition(), q = b->GetPosition();
+        return p.y != q.y ? p.y < q.y : p.x < q.x;
+    });
+    for (wxWindow* button : buttons) {
+        wxWindow* last = panel_->GetChildren().GetLast()->GetData();
+        if (last != button) button->MoveAfterInTabOrder(last);
+    }
+}
+
 bool MainFrame::isButtonWindow(const wxWindow* window) const {
     if (!window) return false;
     const Table<ButtonEntry>* tables[2] = {&dialogButtons, &subDialogButtons};
@@ -270,6 +287,11 @@ void MainFrame::showMnemonics(bool shown) {
 void MainFrame::onCharHook(wxKeyEvent& event) {
     if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
         event.Skip();
+        return;
+    }
+    DialogManager* manager = ui_ ? ui_->getDialogManager() : nullptr;
+    if (installer_ && manager && !IsBeingDeleted() && !ending_ && manager->onFinishPage()) {
+        finishFromWindow();
         return;
     }
     Table<ButtonEntry>* tables[2] = {&dialogButtons, &subDialogButtons};

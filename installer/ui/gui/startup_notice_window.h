@@ -2,11 +2,16 @@
 // for another run of its product or undo an interrupted one.
 //
 // Its title is the notice's first line, so that it reads the same in the
-// window list as on the window. Below it: the line again, wrapped, a status
-// line and progress bar (for an undoing), and a detail list whose text can
-// be selected and copied, as the progress pages' lists can; the front end
-// makes its list, status and bar the targets of the detail lines and
-// progress the run sends meanwhile (wx_gui_handoff.cpp).
+// window list as on the window. Below it: the line again as its heading, a
+// detail list with the lines that follow (the other run's holder, what the
+// undoing does and how it ended), whose text can be selected and copied as
+// the progress pages' lists can, and, for an undoing, a status line and a
+// progress bar; the front end makes them the targets of the detail lines
+// and progress the run sends meanwhile (wx_gui_handoff.cpp). When the
+// undoing has ended, its result becomes the heading and the title: the
+// window never says "rolling it back" over a list that says it was done.
+// With a colour theme in the description the window wears the wizard's
+// colours and buttons, so that it reads as the wizard's first page.
 //
 // Two buttons: Cancel, which a wait can be ended with (nothing is changed
 // yet), and Continue, which, once an undoing has ended, leads on to the
@@ -20,33 +25,36 @@
 
 #include <wx/frame.h>
 
+class InstallExchangeInfo;
 class ProgressBarInterface;
-class wxButton;
 class wxPanel;
 class wxStaticText;
 class wxTextCtrl;
-class NativeWxProgressBar;
+class wxWindow;
 
 class StartupNoticeWindow : public wxFrame {
 public:
     // The answers the callback gets.
     enum Answer : int { kContinue = 1, kCancel = -1 };
 
-    explicit StartupNoticeWindow(std::function<void(int answer)> onAnswer);
+    // `installer` (may be null) gives the colour theme.
+    StartupNoticeWindow(std::function<void(int answer)> onAnswer, InstallExchangeInfo* installer);
 
     // Shows a new notice: `waiting` a wait that Cancel ends, else an
     // undoing with its progress (Cancel disabled until it has ended).
     void begin(const wxString& text, bool waiting);
-    // The undoing (or wait) has ended: Continue and Cancel let the person
-    // choose, Continue being the default.
-    void askToContinue();
+    // The undoing (or wait) has ended: `result` (when not empty) becomes
+    // the heading and the title; Continue and Cancel let the person choose,
+    // Continue being the default.
+    void askToContinue(const wxString& result);
 
     wxTextCtrl* detailList() const { return list_; }
     wxStaticText* statusLine() const { return status_; }
-    ProgressBarInterface* progressBar() const;
+    ProgressBarInterface* progressBar() const { return progress_; }
 
 private:
     void answer(int value);
+    void setHeading(const wxString& text);
     void onCharHook(wxKeyEvent& event);
     void onClose(wxCloseEvent& event);
 
@@ -54,9 +62,10 @@ private:
     wxPanel* panel_ = nullptr;
     wxStaticText* heading_ = nullptr;
     wxStaticText* status_ = nullptr;
-    NativeWxProgressBar* progress_ = nullptr;
+    ProgressBarInterface* progress_ = nullptr;
+    wxWindow* progressWindow_ = nullptr;
     wxTextCtrl* list_ = nullptr;
-    wxButton* continue_ = nullptr;
-    wxButton* cancel_ = nullptr;
+    wxWindow* continue_ = nullptr;
+    wxWindow* cancel_ = nullptr;
     bool answered_ = false;
 };

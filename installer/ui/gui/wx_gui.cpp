@@ -14,6 +14,7 @@
 #include "installer/core/colour_theme.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/web_address.h"
+#include "installer/ui/frontend/console_io.h"
 #include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/image_scaling.h"
 #include "installer/ui/gui/installer_app.h"
@@ -207,6 +208,11 @@ void WxGUI::showSplashScreen(const ImageData* image, int width, int height) {
     splash_->Update();
 }
 
+namespace {
+// A cancel undoes what the run did so far: a hasty Enter keeps the run.
+constexpr long kCancelQuestion = wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION;
+}  // namespace
+
 bool WxGUI::confirmCancel() {
     if (!installer_) return true;
     const int state = installer_->getInstallerState();
@@ -222,7 +228,7 @@ bool WxGUI::confirmCancel() {
             guiMessageBox(message, caption, wxOK);
             return false;
         }
-        return guiMessageBox(message, caption, wxYES_NO | wxICON_INFORMATION) == wxYES;
+        return guiMessageBox(message, caption, kCancelQuestion) == wxYES;
     }
     if (state == 1) {
         guiMessageBox("The installation is running and can not be aborted!", caption, wxOK);
@@ -234,9 +240,11 @@ bool WxGUI::confirmCancel() {
     }
     char fullname[200] = "";
     if (installer_->getFullname(fullname, int(sizeof fullname)) != 0) fullname[0] = '\0';
+    // The uninstaller cancels a removal, not an installation.
+    const wxString what = installer_->isUninstallation() ? "removal" : "installation";
     const wxString message =
-        "This will cancel the installation of\n" + wxString::FromUTF8(fullname) + "\nAre you sure?";
-    return guiMessageBox(message, "Cancel confirmation", wxYES_NO | wxICON_INFORMATION) == wxYES;
+        "This will cancel the " + what + " of\n" + wxString::FromUTF8(fullname) + "\nAre you sure?";
+    return guiMessageBox(message, "Cancel confirmation", kCancelQuestion) == wxYES;
 }
 
 bool WxGUI::askQuestion(const char* text, int kind) {
@@ -263,6 +271,17 @@ void WxGUI::showMessage(const char* text, const char* caption, int kind, int fla
     if (kind == MessageInformation) icon = wxICON_INFORMATION;
     if (kind == MessageWarning) icon = wxICON_WARNING;
     guiMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption ? caption : ""), wxOK | icon);
+}
+
+void WxGUI::sayCancelLine(const char* text) {
+    if (!text || !*text) return;
+    setStatus(text);
+    addDetail(text, true);
+    // Whoever started the wizard from a terminal or a script reads there
+    // how it ended, as a console run would have said.
+    ConsoleIO& out = standardConsoleIO();
+    out.printf("%s\n", sanitizedConsoleText(text).c_str());
+    out.flush();
 }
 
 void WxGUI::showHelp() {

@@ -111,6 +111,8 @@ public:
     void showHelp() override;
     const char* getName() override { return "WxGUI"; }
     void showMessage(const char* text, const char* caption, int kind, int flags) override;
+    // In the window (status line and list) and on standard output.
+    void sayCancelLine(const char* text) override;
     void showSplashScreen(const ImageData* image, int width, int height) override;
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
     // The start-up notice (wx_gui_notice.cpp): a window of its own before
@@ -229,6 +231,10 @@ private:
     // The person's answer in the notice's window: 0 none yet, else a
     // StartupNoticeWindow::Answer.
     std::atomic<int> noticeAnswer_{0};
+    // The newest further line of the notice (the other run, the end of an
+    // undoing): the heading once the notice asks to continue. Under
+    // windowLock_.
+    wxString noticeLastLine_;
 };
 
 // Queued by the dialog manager's worker (through the sink WxGUI binds) when

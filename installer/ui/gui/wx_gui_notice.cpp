@@ -33,12 +33,16 @@ void WxGUI::startupNotice(StartupNotice kind, const char* text) {
             CriticalSectionLock hold(windowLock_);
             noticeShown_ = true;
             hasDetailList_ = true;
+            noticeLastLine_.clear();
         }
+        // The first line is the window's title and heading: said once.
         onMainThread([this, waiting = kind == StartupNotice::Waiting, line] { openNotice(waiting, line); });
+        return;
     }
-    // The status line says the newest line of the notice (the holder of
-    // the lock, the end of an undoing) rather than the last step of it.
-    if (kind == StartupNotice::Line) setStatus(text);
+    {
+        CriticalSectionLock hold(windowLock_);
+        noticeLastLine_ = line;
+    }
     addDetail(text, true);
 }
 
@@ -50,8 +54,13 @@ bool WxGUI::endStartupNotice(bool confirm) {
         if (!noticeShown_) return !startupNoticeCancelled();
     }
     if (confirm && noticeAnswer_.load() == 0) {
-        onMainThread([this] {
-            if (notice_) notice_->askToContinue();
+        wxString result;
+        {
+            CriticalSectionLock hold(windowLock_);
+            result = noticeLastLine_;
+        }
+        onMainThread([this, result] {
+            if (notice_) notice_->askToContinue(result);
         });
         // The window answers Cancel for its close box too: an answer comes.
         while (noticeAnswer_.load() == 0) {
@@ -71,7 +80,7 @@ void WxGUI::openNotice(bool waiting, const wxString& text) {
     // A splash screen would stand over it.
     deleteSplashScreen();
     if (!notice_) {
-        notice_ = new StartupNoticeWindow([this](int answer) { noticeAnswer_.store(answer); });
+        notice_ = new StartupNoticeWindow([this](int answer) { noticeAnswer_.store(answer); }, installer_);
         attachWindow(notice_);
         notice_->Centre();
         notice_->Show();

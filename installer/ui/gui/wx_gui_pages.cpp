@@ -26,10 +26,10 @@
 #include "installer/core/variable_manager.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/native_toolkit.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/toolkit_mnemonics.h"
 #include "installer/ui/gui/ui_scale.h"
-#include "installer/ui/gui/window_caption.h"
 #include "installer/ui/gui/wx_gui.h"
 
 namespace {
@@ -150,6 +150,7 @@ int WxGUI::showDialog(int dialog) {
     createButtons(dialog, -1, frame->dialogButtons);
     createElements(dialog, -1, frame->dialogElements);
     createFields(dialog, -1, frame->dialogFields);
+    frame->orderTabStops();
     installer_->setInstallerState(frame->validateFields());
     updateNavigation(dialog, -1);
     findDetailControls();
@@ -165,6 +166,7 @@ int WxGUI::showSubDialog(int dialog, int subDialog) {
     createButtons(dialog, subDialog, frame->subDialogButtons);
     createElements(dialog, subDialog, frame->subDialogElements);
     createFields(dialog, subDialog, frame->subDialogFields);
+    frame->orderTabStops();
     installer_->setInstallerState(frame->validateFields());
     updateNavigation(dialog, subDialog);
     findDetailControls();

@@ -31,8 +31,9 @@ TEST(DirectoryText, CleanedAsTheVariablesCleanPaths) {
         {"\t", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(cleanDirectoryText(c.typed, 511), c.stored) << c.typed;
-    EXPECT_EQ(cleanDirectoryText(std::string(600, 'a').c_str(), 511).size(), 511u);
+    for (const Case& c : cases) EXPECT_EQ(cleanDirectoryText(c.typed), c.stored) << c.typed;
+    // Never cut: a text too long for a folder is refused whole.
+    EXPECT_EQ(cleanDirectoryText(std::string(600, 'a').c_str()).size(), 600u);
 }
 
 TEST_F(DirectoryFields, ShowTheCleanedVariableWithLabelAndBrowseButton) {

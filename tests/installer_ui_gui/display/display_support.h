@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/init.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -29,6 +32,26 @@
             GTEST_SKIP() << "no display (tools/test.sh starts a virtual one)";        \
         }                                                                             \
     } while (0)
+
+// Starts the toolkit for a fixture; false when it cannot start on the
+// display. Once it could not, it is not tried again in the process: a
+// second start claims success without a display, and the test would then
+// crash making its windows instead of failing.
+inline bool startToolkit(std::unique_ptr<wxInitializer>& toolkit) {
+    static bool failedBefore = false;
+    if (failedBefore) return false;
+    wxApp::SetInstance(new wxApp());
+    toolkit = std::make_unique<wxInitializer>();
+    if (!toolkit->IsOk()) failedBefore = true;
+    return !failedBefore;
+}
+
+// Whether the toolkit a fixture started is up: when it could not start on
+// the display, no window was made and the application object is gone, and
+// the fixture's clean-up has nothing of the toolkit's to clean.
+inline bool toolkitStarted(const std::unique_ptr<wxInitializer>& toolkit) {
+    return toolkit && toolkit->IsOk() && wxTheApp;
+}
 
 class GaugeProgress : public ProgressBarInterface {
 public:

@@ -75,9 +75,7 @@ protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
         setUIScale(1.0);
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
         frame = new wxFrame(nullptr, wxID_ANY, "drawn controls", wxDefaultPosition, wxSize(520, 360));
         page = new wxPanel(frame, wxID_ANY);
         page->SetBackgroundColour(kPage);
@@ -97,8 +95,10 @@ protected:
         });
     }
     void TearDown() override {
-        if (frame) frame->Destroy();
-        if (toolkit_) wxTheApp->ProcessPendingEvents();
+        if (toolkitStarted(toolkit_)) {
+            if (frame) frame->Destroy();
+            wxTheApp->ProcessPendingEvents();
+        }
         toolkit_.reset();
         setUIScale(1.0);
     }

@@ -78,9 +78,7 @@ protected:
         REQUIRE_DISPLAY();
         setUIScale(1.0);
         resetRememberedPageSize();
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
         ui = std::make_unique<WxGUI>(0);
         ui->setInstaller(&installer);
         frame = new MainFrame(*ui, "Fields", wxSize(760, 520), kMainFrameFramedStyle);
@@ -88,8 +86,10 @@ protected:
     }
     void TearDown() override {
         fields.clear();
-        if (frame) frame->Destroy();
-        if (toolkit_) wxTheApp->ProcessIdle();
+        if (toolkitStarted(toolkit_)) {
+            if (frame) frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
         ui.reset();
         toolkit_.reset();
     }

@@ -94,17 +94,17 @@ protected:
         REQUIRE_DISPLAY();
         setUIScale(1.0);
         resetRememberedPageSize();
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
         ui = std::make_unique<WxGUI>(0);
         ui->setInstaller(&installer);
         manager = std::make_unique<ActionManager>(&core, ui.get(), &log);
         ui->setDialogManager(manager.get());
     }
     void TearDown() override {
-        if (frame) frame->Destroy();
-        if (toolkit_) wxTheApp->ProcessIdle();
+        if (toolkitStarted(toolkit_)) {
+            if (frame) frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
         manager.reset();
         ui.reset();
         toolkit_.reset();

@@ -81,16 +81,16 @@ protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
         setUIScale(1.0);
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
         ui = std::make_unique<WxGUI>(0);
         ui->setInstaller(&installer);
         frame = new MainFrame(*ui, "Texts", wxSize(640, 480), kMainFrameFramedStyle);
     }
     void TearDown() override {
-        if (frame) frame->Destroy();
-        if (toolkit_) wxTheApp->ProcessIdle();
+        if (toolkitStarted(toolkit_)) {
+            if (frame) frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
         ui.reset();
         toolkit_.reset();
     }

@@ -125,15 +125,15 @@ protected:
         setUIScale(1.0);
         resetRememberedPageSize();
         resetSlideChoice();
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
         ui = std::make_unique<WxGUI>(0);
         ui->setInstaller(&installer);
     }
     void TearDown() override {
-        if (frame) frame->Destroy();
-        if (toolkit_) wxTheApp->ProcessIdle();
+        if (toolkitStarted(toolkit_)) {
+            if (frame) frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
         ui.reset();
         toolkit_.reset();
         setUIScale(1.0);

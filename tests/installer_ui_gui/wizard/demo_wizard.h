@@ -194,6 +194,12 @@ struct DebugLog {
     }
 };
 
+inline int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -328,11 +334,38 @@ inline int countColour(const std::vector<uint32_t>& pixels, uint32_t colour) {
     return int(std::count(pixels.begin(), pixels.end(), colour));
 }
 
+// The demo's buttons, centred, in the description's units (640 x 440
+// page; "Next" and its stand-ins 110 from the right, "Back" 210, "Cancel"
+// at 20, all 45 from the bottom, 90 x 30).
+constexpr int kButtonRow = 440 - 45 + 15;
+constexpr int kNextColumn = 640 - 110 + 45;
+constexpr int kBackColumn = 640 - 210 + 45;
+constexpr int kCancelColumn = 20 + 45;
+// The demo's button label colours: enabled (ButtonsText) and disabled
+// (InactiveText).
+constexpr uint32_t kButtonText = 0x1E2A38;
+constexpr uint32_t kInactiveButtonText = 0x8A94A0;
+constexpr uint32_t kHoveredButtonText = 0xFFFFFF;
+
+// The titles of the message boxes a person answers.
+constexpr const char* kCancelQuestionTitle = "Cancel confirmation";
+constexpr const char* kInformationTitle = "Norda Group Installer Information";
+
+// Whether the demo's button in the column shows enabled, as a person tells
+// it: its label drawn, in the buttons' text colour (white on the active
+// colour while the pointer is on it), none of it greyed.
+inline bool buttonShowsEnabled(const Robot& robot, int column) {
+    const std::vector<uint32_t> button = robot.grab(column - 40, kButtonRow - 12, 80, 24);
+    const bool label = countColour(button, kButtonText) > 4 || countColour(button, kHoveredButtonText) > 4;
+    return label && countColour(button, kInactiveButtonText) == 0;
+}
+
 // A temporary folder of the test, removed with everything in it at the end.
 struct TempFolder {
     TempFolder() {
-        char name[] = "/tmp/norda-wizard-XXXXXX";
-        if (::mkdtemp(name)) path = name;
+        const char* base = std::getenv("TMPDIR");
+        std::string name = std::string(base && *base ? base : "/tmp") + "/norda-wizard-XXXXXX";
+        if (::mkdtemp(name.data())) path = name.c_str();
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -356,9 +389,14 @@ inline std::string writeDemoPackage(const fs::path& base, const fs::path& packag
 // the end is killed.
 class WizardRun {
 public:
-    WizardRun(const fs::path& base, const fs::path& package) : machine(base), log{base / "tmp"} {
-        pid = machine.start({(machine.base / "setup/installer").string(), "-bin=" + package.string(), "-debug=1"},
-                            "install.txt");
+    // `wrapper` (may be empty) is put before the installer's command line:
+    // a program that runs it (tools/overlay-root.sh) with the same process.
+    WizardRun(const fs::path& base, const fs::path& package, std::vector<std::string> wrapper = {})
+        : machine(base), log{base / "tmp"} {
+        for (std::string word : {(machine.base / "setup/installer").string(), "-bin=" + package.string(),
+                                 std::string("-debug=1")})
+            wrapper.push_back(std::move(word));
+        pid = machine.start(std::move(wrapper), "install.txt");
     }
     ~WizardRun() {
         if (pid <= 0) return;
@@ -400,6 +438,51 @@ public:
                 robot.key('N', wxMOD_ALT);
             },
             "Options");
+    }
+    bool buttonShowsEnabled(int column) { return demo_wizard::buttonShowsEnabled(robot, column); }
+    // From the start through the copy to the progress page, once the copy
+    // has ended and the page's Next and Cancel show enabled (the end of the
+    // copy enables them a moment later: a press before that does nothing).
+    bool throughTheCopy() {
+        if (!toOptions()) return false;
+        if (!advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress")) return false;
+        if (!log.waitFor("Main installation complete")) {
+            ADD_FAILURE() << "the copy never ended\n" << log.text();
+            return false;
+        }
+        if (!waitUntil([&] { return buttonShowsEnabled(kNextColumn) && buttonShowsEnabled(kCancelColumn); }, 60s)) {
+            robot.screenshot("failed-buttons-enabled");
+            ADD_FAILURE() << "the progress page's buttons stayed disabled\n" << log.text();
+            return false;
+        }
+        robot.settle();
+        return true;
+    }
+    // Waits until the wizard has handled the input given so far, on a page
+    // with a Cancel button: Escape there asks the Cancel question, which
+    // the window can only open once it has handled every input before it
+    // (input is handled in order); Enter then answers it with its default,
+    // No. A check that some input did nothing follows it, never a fixed
+    // wait.
+    bool inputHandled() {
+        robot.key(WXK_ESCAPE);
+        if (!waitForWindow(kCancelQuestionTitle)) {
+            ADD_FAILURE() << "Escape did not ask the Cancel question";
+            return false;
+        }
+        // Keys go to the window under the pointer (no window manager).
+        const ScreenWindow box = findWindowByTitle(kCancelQuestionTitle);
+        wxUIActionSimulator().MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+        std::this_thread::sleep_for(200ms);
+        robot.key(WXK_RETURN);
+        const bool answered = waitUntil([&] { return !findWindowByTitle(kCancelQuestionTitle).found; }, 10s);
+        if (!answered) ADD_FAILURE() << "Enter did not answer the Cancel question";
+        robot.settle();
+        return answered;
+    }
+    // Waits for a message box with the title (a question of the run).
+    bool waitForWindow(const std::string& title, std::chrono::milliseconds limit = 30s) {
+        return waitUntil([&] { return findWindowByTitle(title).found; }, limit);
     }
     // Waits at most `limit` for the process to end: its exit code, or 128
     // plus the signal that ended it; -1 while it runs.

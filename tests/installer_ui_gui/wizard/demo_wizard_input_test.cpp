@@ -2,8 +2,8 @@
 // of this build runs as a process of its own, and the test gives it mouse
 // clicks and keys through the X server, nothing from inside the program.
 // Each test looks at what a person sees or gets: the program ending after
-// one click on Finish, a second confirmed Cancel that neither crashes nor
-// hangs, an Install button that refuses an empty folder, and the invalid
+// one click on Finish, a Cancel whose question defaults to No and whose Yes
+// says how the rollback ended, an Install button that refuses an empty folder, and the invalid
 // colours of the folder field following what is typed.
 #include "demo_wizard.h"
 #include <cstdlib>
@@ -12,12 +12,6 @@ using namespace demo_wizard;
 
 namespace {
 
-// The demo's buttons, centred, in the description's units (640 x 440
-// page; "Next" and its stand-ins 110 from the right, "Back" 210, "Cancel"
-// at 20, all 45 from the bottom, 90 x 30).
-constexpr int kButtonRow = 440 - 45 + 15;
-constexpr int kNextColumn = 640 - 110 + 45;
-constexpr int kCancelColumn = 20 + 45;
 // The folder field's text box: the field spans 25..615 at 70; its box
 // starts a third of the way in and leaves room for the "..." button.
 constexpr int kFolderBoxX = 260, kFolderBoxY = 76, kFolderBoxW = 300, kFolderBoxH = 16;
@@ -44,20 +38,7 @@ protected:
         toolkit_.reset();
     }
 
-    // From the start through the copy to the progress page with the copy
-    // done.
-    bool throughTheCopy() {
-        if (!run_->toOptions()) return false;
-        if (!run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress")) return false;
-        if (!run_->log.waitFor("Main installation complete")) {
-            ADD_FAILURE() << "the copy never ended\n" << run_->log.text();
-            return false;
-        }
-        // The end of the copy enables the page's buttons a moment later.
-        std::this_thread::sleep_for(1500ms);
-        run_->robot.settle();
-        return true;
-    }
+    bool throughTheCopy() { return run_->throughTheCopy(); }
     // Empties the folder field as a person does: a click into it, select
     // all, delete.
     void emptyTheFolder() {
@@ -104,46 +85,63 @@ TEST_F(DemoWizard, OneClickOnFinishEndsTheProgramWithNoFurtherInput) {
     RecordProperty("finish_to_exit_ms", int(took.count()));
 }
 
-// Cancel, Yes ends the run at once. The fault: the window stayed, a second
-// Cancel's question let the toolkit delete it under the press's handler,
-// and the handler went on with the deleted window (SIGSEGV after Yes).
-TEST_F(DemoWizard, CancelYesTwiceOnTheProgressPageEndsTheRunWithoutACrash) {
+// Cancel on the progress page, once the copy is done, asks with No as its
+// default: a hasty Enter keeps the run. Yes rolls the installation back,
+// and the window and standard output then say so, each line once, before
+// the run ends with the cancel exit code (-6), by no signal; nothing of the
+// product stays installed or registered. (The window used to end within a
+// moment of Yes, saying nothing anywhere; a second Cancel's question once
+// let the toolkit delete the window under the press's handler.)
+TEST_F(DemoWizard, CancelOnTheProgressPageDefaultsToNoAndYesRollsBackSayingSoOnce) {
     ASSERT_TRUE(throughTheCopy());
-    const wxSize screen = wxGetDisplaySize();
-    const wxPoint centre(screen.GetWidth() / 2, screen.GetHeight() / 2);
-    auto screenCentre = [&] { return screenPixels(centre.x - 100, centre.y - 30, 200, 60); };
+    Robot& robot = run_->robot;
     wxUIActionSimulator input;
-    for (int round = 0; round < 2 && run_->pid > 0; ++round) {
-        const std::vector<uint32_t> before = screenCentre();
-        // The second Cancel by its key (Escape), the pointer at rest: with
-        // the fault, a pointer move alone would have let the window go.
-        if (round == 0)
-            run_->robot.click(kCancelColumn, kButtonRow);
-        else
-            run_->robot.key(WXK_ESCAPE);
-        // The confirmation opens over the window, at the screen's centre:
-        // Enter there answers its default, Yes.
-        const bool asked = waitUntil([&] { return screenCentre() != before; }, 5s);
-        if (round == 0) {
-            if (!asked) run_->robot.screenshot("failed-cancel-question");
-            ASSERT_TRUE(asked) << "Cancel asked nothing\n" << run_->log.text();
-            run_->robot.screenshot("wizard-cancel-question");
-        }
-        input.MouseMove(centre);
-        std::this_thread::sleep_for(300ms);
-        run_->robot.key(WXK_RETURN);
-        // The run ends here; with the fault, the window stayed and the
-        // second round followed.
-        run_->waitForExit(round == 0 ? 2s : 20s);
-    }
-    const int status = run_->waitForExit(20s);
-    ASSERT_NE(status, -1) << "the run did not end after Cancel, Yes\n" << run_->log.text();
+    // Keys go to the window under the pointer (the display runs no window
+    // manager): the pointer rests on the message box first.
+    auto pointAt = [&](const char* title) {
+        const ScreenWindow box = findWindowByTitle(title);
+        input.MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+        std::this_thread::sleep_for(200ms);
+    };
+    robot.click(kCancelColumn, kButtonRow);
+    ASSERT_TRUE(run_->waitForWindow(kCancelQuestionTitle)) << "Cancel asked nothing\n" << run_->log.text();
+    robot.screenshot("wizard-cancel-question");
+    pointAt(kCancelQuestionTitle);
+    robot.key(WXK_RETURN);
+    ASSERT_TRUE(waitUntil([&] { return !findWindowByTitle(kCancelQuestionTitle).found; }, 10s))
+        << "Enter did not answer the question";
+    // No: the run goes on, on its progress page, with the product there.
+    EXPECT_EQ(run_->waitForExit(0ms), -1) << "Enter cancelled the run\n" << run_->output();
+    EXPECT_EQ(run_->log.count("Cancelled by a button"), 0) << run_->log.text();
+    EXPECT_FALSE(fs::is_empty(run_->machine.base / "root"));
+    robot.settle();
+    if (!waitUntil([&] { return run_->buttonShowsEnabled(kCancelColumn); }, 10s)) robot.screenshot("failed-cancel-after-no");
+
+    robot.click(kCancelColumn, kButtonRow);
+    ASSERT_TRUE(run_->waitForWindow(kCancelQuestionTitle)) << "Cancel asked nothing\n" << run_->log.text();
+    pointAt(kCancelQuestionTitle);
+    robot.key('Y', wxMOD_ALT);  // "Yes"
+    // The rollback's end is shown before the window goes, and printed.
+    ASSERT_TRUE(run_->waitForWindow(kInformationTitle, 60s))
+        << "the end of the rollback was not shown\n" << run_->log.text() << run_->output();
+    robot.screenshot("wizard-cancel-rolled-back");
+    EXPECT_EQ(run_->waitForExit(0ms), -1) << "the run ended before the person read how";
+    const std::string started = "Cancelled: the installation of Norda Demo Tools is rolled back\n";
+    const std::string ended = "The installation of Norda Demo Tools was cancelled and rolled back; nothing of it is left\n";
+    std::string output = run_->output();
+    EXPECT_EQ(occurrences(output, started), 1) << output;
+    EXPECT_EQ(occurrences(output, ended), 1) << output;
+    EXPECT_LT(output.find(started), output.find(ended)) << output;
+    pointAt(kInformationTitle);
+    robot.key(WXK_RETURN);  // OK
+    const int status = run_->waitForExit(30s);
+    ASSERT_NE(status, -1) << "the run did not end after the message\n" << run_->log.text();
     EXPECT_FALSE(crashed()) << run_->output();
-    // A cancel confirmed after the copy rolls the installation back and ends
-    // with the cancel exit code (-6), not by a signal; nothing of the
-    // product stays installed or registered.
     EXPECT_EQ(status, 250) << run_->output();
-    EXPECT_GE(run_->log.count("Cancelled by a button"), 1) << run_->log.text();
+    EXPECT_EQ(run_->log.count("Cancelled by a button"), 1) << run_->log.text();
+    output = run_->output();
+    EXPECT_EQ(occurrences(output, started), 1) << output;
+    EXPECT_EQ(occurrences(output, ended), 1) << output;
     EXPECT_TRUE(fs::is_empty(run_->machine.base / "root")) << "the cancelled installation left files behind";
     EXPECT_EQ(registeredUninstallCommand(run_->machine), "") << "the cancelled installation was registered";
 }
@@ -156,7 +154,7 @@ TEST_F(DemoWizard, EmptyingTheFolderDisablesInstall) {
     run_->robot.key('I', wxMOD_ALT);
     run_->robot.click(kNextColumn, kButtonRow);
     run_->robot.screenshot("wizard-3-options-empty");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked with no folder";
     // The same keys install once a folder is there (the machine's own).
     run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
@@ -185,7 +183,7 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     run_->robot.type("/..");
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "\"/tmp/..\" is not shown invalid";
     run_->robot.key('I', wxMOD_ALT);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/tmp/..\"";
 }
 
@@ -203,7 +201,7 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     run_->robot.type((blocked / "demo").string());
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "a path through a file is not shown invalid";
     run_->robot.key('I', wxMOD_ALT);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked through a file";
     // A folder nobody may write into (immutable) passes the question and
     // fails at the installation.
@@ -220,7 +218,8 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     run_->robot.type(target);
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
     ASSERT_TRUE(run_->log.waitFor("Main installation complete")) << run_->log.text();
-    std::this_thread::sleep_for(1500ms);  // the end of the copy enables Next a moment later
+    // The end of the copy enables Next a moment later.
+    ASSERT_TRUE(waitUntil([&] { return run_->buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
     run_->robot.settle();
     // Next leads to the undoing, which goes on to the failure page by itself.
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key(WXK_RETURN); }, "RevertInstallation"));
@@ -253,6 +252,47 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     EXPECT_TRUE(fs::is_empty(run_->machine.base / "root")) << "the failed installation left files behind";
     EXPECT_EQ(registeredUninstallCommand(run_->machine), "") << "the failed installation was registered";
     EXPECT_TRUE(fs::is_regular_file(blocked));
+}
+
+// The folder rule holds for the folder written into: a root-owned link to
+// "/" is refused by the demo's rule like "/" itself, with the reason in the
+// field's tooltip, and Install does nothing. The installer sees the root
+// folder through an overlay, so that a regression writes nothing into the
+// machine's folders; nothing may land there.
+TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
+    const fs::path overlay = fs::path(DEMO_PACKAGE_DIR).parent_path().parent_path() / "overlay-root.sh";
+    const fs::path upper = folder_.path / "overlay";
+    const std::string probe = "bash '" + overlay.string() + "' '" + (folder_.path / "probe").string() + "' '" +
+                              folder_.path.string() + "' -- true >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no overlay of the root folder can be mounted here";
+    run_.reset();
+    run_ = std::make_unique<WizardRun>(folder_.path / "gui-overlaid", package_,
+                                       std::vector<std::string>{"/bin/bash", overlay.string(), upper.string(),
+                                                                folder_.path.string(), "--"});
+    const fs::path link = folder_.path / "rootlink";
+    fs::create_directory_symlink("/", link);
+    ASSERT_TRUE(run_->toOptions());
+    ASSERT_TRUE(folderBoxShows(kInputBackground));
+    emptyTheFolder();
+    run_->robot.type(link.string());
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the link to \"/\" is not shown invalid";
+    // The pointer at rest on the box brings up its tooltip, the reason.
+    run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+    std::this_thread::sleep_for(1500ms);
+    run_->robot.screenshot("wizard-3-options-rootlink");
+    run_->robot.key('I', wxMOD_ALT);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into a link to \"/\"";
+    // The same keys install once the field holds a folder of the product's.
+    emptyTheFolder();
+    run_->robot.type((run_->machine.base / "root/opt/norda-demo").string());
+    EXPECT_TRUE(folderBoxShows(kInputBackground));
+    EXPECT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
+    EXPECT_TRUE(run_->log.waitFor("Main installation complete")) << run_->log.text();
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(upper / "upper"))
+        if (!entry.is_directory()) written.push_back(entry.path().string());
+    EXPECT_TRUE(written.empty()) << "written into the machine's folders: " << written.front();
 }
 
 namespace {
@@ -346,4 +386,40 @@ TEST_F(DemoWizard, AltUnderlinesTheCheckBoxAsItDoesTheButtons) {
             robot.key('N', wxMOD_ALT);
         },
         "Options"));
+}
+
+// Tab goes through the Options page as it reads: the folder field and the
+// check box, then the buttons from left to right (Cancel, Back, Install),
+// and round again. The buttons came first and in the order the
+// description lists them (Install before Back, though Back stands left of
+// it). A button shows the focus with a frame in the active colour.
+TEST_F(DemoWizard, TabGoesThroughTheOptionsPageAsItReads) {
+    ASSERT_TRUE(run_->toOptions());
+    constexpr uint32_t kFocusFrame = 0x2F7DD1;
+    const std::pair<const char*, int> buttons[] = {
+        {"Cancel", kCancelColumn}, {"Back", kBackColumn}, {"Install", kNextColumn}};
+    auto focused = [&] {
+        std::string which = "-";
+        for (const auto& [name, column] : buttons)
+            if (countColour(run_->robot.grab(column - 45, kButtonRow - 15, 90, 30), kFocusFrame) > 40) which = name;
+        return which;
+    };
+    std::vector<std::string> stops;
+    for (int press = 0; press < 9; ++press) {
+        const std::string before = focused();
+        run_->robot.key(WXK_TAB);
+        // The frame moves once the page has handled the key; from one of
+        // the fields to the next no frame moves.
+        std::string now;
+        waitUntil([&] { return (now = focused()) != before; }, before == "-" ? 1500ms : 10s);
+        stops.push_back(now);
+    }
+    std::string seen;
+    for (const std::string& stop : stops) seen += stop + " ";
+    run_->robot.screenshot("wizard-3-options-tab");
+    // Round the page: each button once, in this order, with the page's
+    // fields between Install and Cancel.
+    EXPECT_NE(seen.find("Cancel Back Install - "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Install Back"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Install Cancel"), std::string::npos) << seen;
 }

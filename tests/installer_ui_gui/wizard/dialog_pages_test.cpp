@@ -16,7 +16,7 @@
 #include "../gui_fakes.h"
 #include "installer/core/installer.h"
 #include "installer/ui/gui/check_radio_fields.h"
-#include "installer/ui/gui/window_caption.h"
+#include "installer/ui/gui/native_toolkit.h"
 #include "page_test_support.h"
 
 namespace {
@@ -95,13 +95,13 @@ TEST_F(PageWindow, TheWindowManagerIsAskedForACaptionExactlyWhenTheDialogHasOne)
     EXPECT_FALSE(windowHasCaption(*frame));
     ASSERT_EQ(ui.leaveDialog(0), 0);
     ASSERT_EQ(ui.showDialog(1), 0);
-    settle();
+    settleUntil([&] { return windowHasCaption(*frame) && frame->GetClientSize() == wxSize(500, 300); });
     EXPECT_EQ(frame->GetWindowStyleFlag(), kMainFrameFramedStyle);
     EXPECT_TRUE(windowHasCaption(*frame));
     EXPECT_EQ(frame->GetClientSize(), wxSize(500, 300));
     ASSERT_EQ(ui.leaveDialog(1), 0);
     ASSERT_EQ(ui.showDialog(0), 0);
-    settle();
+    settleUntil([&] { return !windowHasCaption(*frame) && frame->GetClientSize() == wxSize(600, 400); });
     EXPECT_EQ(frame->GetWindowStyleFlag(), kMainFrameFramelessStyle);
     EXPECT_FALSE(windowHasCaption(*frame));
     EXPECT_EQ(frame->GetClientSize(), wxSize(600, 400));

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,12 +51,12 @@ protected:
         REQUIRE_DISPLAY();
         setUIScale(1.0);
         resetRememberedPageSize();
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
     }
     void TearDown() override {
-        if (toolkit_) {
+        // A toolkit that could not start on the display made no window and
+        // left no application to clean up after.
+        if (toolkitStarted(toolkit_)) {
             ui.releasePageFields();
             if (wxFrame* window = ui.mainWindow()) window->Destroy();
             wxTheApp->ProcessIdle();
@@ -82,6 +84,17 @@ protected:
     }
     void settle() {
         for (int i = 0; i < 10; ++i) wxYield();
+    }
+    // Lets the toolkit work until `done` holds or about ten seconds pass:
+    // what the window manager answers (a new size, a caption) comes when
+    // the server gets to it, later on a loaded machine.
+    template <typename Done>
+    bool settleUntil(Done done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
     }
     // Presses a button of the page as its click does.
     void press(int id) {

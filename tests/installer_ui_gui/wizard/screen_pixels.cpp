@@ -58,12 +58,9 @@ std::string windowTitle(Display* display, Window window) {
     return title;
 }
 
-}  // namespace
-
-ScreenWindow findWindowByTitle(const std::string& title) {
-    ScreenWindow result;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return result;
+// The first shown window with the title (0 when none), on an open display.
+Window shownWindow(Display* display, const std::string& title) {
+    Window found = 0;
     const Window root = DefaultRootWindow(display);
     // The top-level windows are the root's children, or their children
     // under a window manager's frames.
@@ -71,16 +68,12 @@ ScreenWindow findWindowByTitle(const std::string& title) {
         Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return;
-        for (unsigned int i = 0; i < count && !result.found; ++i) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
                 continue;
             if (windowTitle(display, children[i]) == title) {
-                Window ignored = 0;
-                XTranslateCoordinates(display, children[i], root, 0, 0, &result.x, &result.y, &ignored);
-                result.width = attributes.width;
-                result.height = attributes.height;
-                result.found = true;
+                found = children[i];
             } else if (depth < 2) {
                 visit(children[i], depth + 1);
             }
@@ -88,6 +81,44 @@ ScreenWindow findWindowByTitle(const std::string& title) {
         if (children) XFree(children);
     };
     visit(root, 0);
+    return found;
+}
+
+}  // namespace
+
+ScreenWindow findWindowByTitle(const std::string& title) {
+    ScreenWindow result;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return result;
+    if (const Window window = shownWindow(display, title)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes)) {
+            Window ignored = 0;
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &result.x, &result.y, &ignored);
+            result.width = attributes.width;
+            result.height = attributes.height;
+            result.found = true;
+        }
+    }
     XCloseDisplay(display);
     return result;
+}
+
+bool closeWindowByTitle(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window window = shownWindow(display, title);
+    if (window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
 }

@@ -19,3 +19,10 @@ struct ScreenWindow {
     int x = 0, y = 0, width = 0, height = 0;
 };
 ScreenWindow findWindowByTitle(const std::string& title);
+
+// Asks the shown window with the title to close as a window manager does
+// when its close box is clicked (Alt+F4 and the window menu's Close alike):
+// the WM_DELETE_WINDOW message of the window's WM_PROTOCOLS. False when no
+// shown window has the title. The test display runs no window manager, so
+// the test stands in for it.
+bool closeWindowByTitle(const std::string& title);

@@ -11,8 +11,9 @@
 //     once each, and goes on when the other run has ended.
 //   - A run after a killed installation (the fault-injection seam kills
 //     the installer's own start-up midway) shows the undoing of the killed
-//     run in a window of its own, says when it is done, and goes on to the
-//     first page with Continue; nothing of the killed run is left.
+//     run in a window of its own, whose heading says when it is done, and
+//     goes on to the first page with Continue; nothing of the killed run is
+//     left.
 #include "common/md5.h"
 #include "demo_wizard.h"
 #include "platform/process_info.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* kWaitingTitle =
     "Another installation or uninstallation of Norda Demo Tools is running; waiting for it to finish";
 constexpr const char* kRecoveryTitle = "An interrupted installation of Norda Demo Tools was found; rolling it back first";
+constexpr const char* kRecoveredTitle = "The interrupted run of Norda Demo Tools was undone";
 
 // Waits for a shown window with the title.
 ScreenWindow waitForWindow(const std::string& title, std::chrono::milliseconds limit) {
@@ -69,12 +71,6 @@ fs::path productLockFile(const fs::path& state, const std::string& lowerName) {
     std::string key;
     for (uint8_t b : digest) key += {kHex[b >> 4], kHex[b & 15]};
     return state / "locks" / (key + ".lock");
-}
-
-int occurrences(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
 }
 
 // Whether a file below the product root holds an action log marked in
@@ -154,10 +150,11 @@ TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChanges
                               << readFile(holder.machine.base / "second.txt");
     std::this_thread::sleep_for(500ms);
     holder.robot.screenshot("wizard-0-waiting");
+    // The list holds what the wait learns; the sentence is the window's
+    // heading (and title) only, not said again in the list.
     const std::string listed = copyNoticeList(window);
-    EXPECT_NE(listed.find(kWaitingTitle), std::string::npos) << listed;
-    EXPECT_NE(listed.find("The other run is process " + std::to_string(holder.pid) + " (" + program + ")"),
-              std::string::npos)
+    EXPECT_EQ(listed.find(kWaitingTitle), std::string::npos) << listed;
+    EXPECT_EQ(occurrences(listed, "The other run is process " + std::to_string(holder.pid) + " (" + program + ")"), 1)
         << listed;
 
     // Cancel by its key: the run ends at once, without a question.
@@ -196,19 +193,16 @@ TEST_F(WizardStartup, TheRunAfterAKilledInstallationShowsItsUndoingAndGoesOnWith
     DebugLog log{machine.base / "tmp"};
     Started wizard{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-debug=1"},
                                  "install.txt")};
-    const ScreenWindow window = waitForWindow(kRecoveryTitle, 60s);
-    ASSERT_TRUE(window.found) << "the run showed no window for the undoing\n" << log.text();
-    // The window stays once the undoing is done and says so.
-    std::string listed;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            listed = copyNoticeList(window);
-            return listed.find("The interrupted run of Norda Demo Tools was undone") != std::string::npos;
-        },
-        30s))
-        << listed << "\n"
-        << log.text();
-    EXPECT_EQ(listed.find(kRecoveryTitle), 0u) << listed;
+    ASSERT_TRUE(log.waitFor(kRecoveryTitle)) << "the run did not undo the killed one\n" << log.text();
+    // The window stays once the undoing is done, and its heading (and
+    // title) then say so: never "rolling it back" over a list that says it
+    // was done.
+    const ScreenWindow window = waitForWindow(kRecoveredTitle, 60s);
+    ASSERT_TRUE(window.found) << "the window did not say the undoing was done\n" << log.text();
+    EXPECT_FALSE(findWindowByTitle(kRecoveryTitle).found);
+    const std::string listed = copyNoticeList(window);
+    EXPECT_NE(listed.find(kRecoveredTitle), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(kRecoveryTitle), std::string::npos) << "the list repeats the heading\n" << listed;
     EXPECT_EQ(log.count("Setting dialog \"Welcome\""), 0) << "the first page came before Continue";
     Robot robot;
     robot.screenshot("wizard-0-recovery");
@@ -218,7 +212,7 @@ TEST_F(WizardStartup, TheRunAfterAKilledInstallationShowsItsUndoingAndGoesOnWith
     // Continue (Enter: its default) leads to the first page.
     wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(log.waitFor("Setting dialog \"Welcome\"")) << log.text();
-    EXPECT_TRUE(waitUntil([&] { return !findWindowByTitle(kRecoveryTitle).found; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !findWindowByTitle(kRecoveredTitle).found; }, 10s));
     EXPECT_EQ(wizard.waitForExit(0ms), -1) << readFile(machine.base / "install.txt");
 }
 

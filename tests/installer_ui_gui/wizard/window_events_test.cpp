@@ -73,6 +73,35 @@ protected:
         input.MouseClick();
         settleInput();
     }
+    // Leaves the Finish page of kPages by the close box or by Escape: the
+    // run must finish without a question, and the window end.
+    void endTheFinishPage(bool byEscape) {
+        open(kPages);
+        RecordingMessageBox boxes;
+        boxes.answer = wxNO;
+        press(buttonLabelled("&Next")->id);
+        press(buttonLabelled("&Next")->id);
+        ASSERT_EQ(dialog(), 2);
+        ASSERT_TRUE(manager->onFinishPage());
+        wxWeakRef<wxWindow> window = frame;
+        if (byEscape) {
+            frame->Raise();
+            pointAtPage();
+            key(WXK_ESCAPE);
+        } else {
+            EXPECT_TRUE(frame->Close(false)) << "the close was refused";
+        }
+        for (int i = 0; i < 100 && !manager->isFinished() && boxes.boxes.empty(); ++i) settleInput();
+        ASSERT_TRUE(boxes.boxes.empty()) << "asked: " << boxes.boxes[0].text;
+        EXPECT_TRUE(manager->isFinished());
+        EXPECT_FALSE(manager->isCancelled());
+        frame = nullptr;  // the finished run ends the window
+        for (int i = 0; i < 50 && window.get(); ++i) {
+            wxTheApp->ProcessIdle();
+            wxYield();
+        }
+        EXPECT_EQ(window.get(), nullptr);
+    }
     wxUIActionSimulator input;
 };
 
@@ -375,6 +404,29 @@ TEST_F(WindowEvents, TheFocusIsNeverOnATextAndGoesToTheDefaultButtonOnceItIsEnab
     settleInput();
     ASSERT_TRUE(install->IsEnabled());
     EXPECT_EQ(wxWindow::FindFocus(), install) << "the frame stayed on Back while Enter presses Install";
+}
+
+// On a page that ends the run the close box and Escape are its Finish: no
+// question, the run finishes (the close box asked whether to cancel, and
+// Escape did nothing). Elsewhere Escape is Cancel, which asks; the
+// question's default is No.
+TEST_F(WindowEvents, TheCloseBoxOnAPageThatEndsTheRunFinishesIt) { endTheFinishPage(false); }
+TEST_F(WindowEvents, EscapeOnAPageThatEndsTheRunFinishesIt) { endTheFinishPage(true); }
+
+TEST_F(WindowEvents, EscapeElsewhereIsCancelAndItsQuestionDefaultsToNo) {
+    open(kFolderPage);
+    RecordingMessageBox boxes;
+    boxes.answer = wxNO;
+    frame->Raise();
+    pointAtPage();
+    key(WXK_ESCAPE);
+    for (int i = 0; i < 50 && boxes.boxes.empty(); ++i) settleInput();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "This will cancel the installation of\nFolder\nAre you sure?");
+    EXPECT_EQ(boxes.boxes[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    EXPECT_FALSE(manager->isCancelled());
+    EXPECT_FALSE(manager->isFinished());
+    EXPECT_NE(ui.mainWindow(), nullptr);
 }
 
 // The folder field's label sits centred on its box from the start, and the

@@ -46,7 +46,9 @@ std::vector<std::string> detailLines(std::string text, const fs::path& base, con
 TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     REQUIRE_DISPLAY();
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
-    char folder[] = "/tmp/norda-wizard-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/norda-wizard-XXXXXX";
+    char* folder = pattern.data();
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const fs::path base = folder;
     struct Cleanup {
@@ -102,7 +104,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         // Next stays disabled until the licence is accepted: Alt+N does
         // nothing yet.
         robot.key('N', wxMOD_ALT);
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(run.inputHandled());
         EXPECT_EQ(log.count("Setting dialog \"Options\""), 0) << "Next worked before the licence was accepted";
         ok = advance(
             [&](int attempt) {
@@ -122,7 +124,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     if (ok) {
         // The operation runs on the worker; its end enables Next.
         EXPECT_TRUE(log.waitFor("Main installation complete"));
-        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
         robot.settle();
         robot.screenshot("wizard-4-progress");
         ok = advance([&](int) { robot.key(WXK_RETURN); }, "Finish");
@@ -160,7 +162,8 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     }
     if (ok) {
         EXPECT_TRUE(waitUntil([&] { return !fs::exists(gui.base / "root/opt"); }, 60s));
-        std::this_thread::sleep_for(1500ms);
+        // The removal's end enables Next, after its last line reached the list.
+        EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
         robot.settle();
         robot.screenshot("uninstall-2-progress");
         // The page's list shows every line the console run printed, in the
@@ -170,7 +173,7 @@ TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         EXPECT_GE(consoleLines.size(), 20u) << readFile(console.base / "uninstall.txt");
         EXPECT_EQ(detailLines(robot.copyText(320, 235), gui.base), consoleLines);
         // The click put the focus into the list: Finish by the mouse.
-        ok = advance([&](int) { robot.click(640 - 110 + 45, 440 - 45 + 15); }, "Finish");
+        ok = advance([&](int) { robot.click(kNextColumn, kButtonRow); }, "Finish");
     }
     if (ok) {
         robot.screenshot("uninstall-3-finish");

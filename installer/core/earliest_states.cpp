@@ -1,0 +1,129 @@
+#include "installer/core/earliest_states.h"
+
+#include <string_view>
+
+namespace {
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The fields of an "ENV" record as its undo reads them: the kind, TABs
+// after it skipped as a run, then the variable's name up to the next TAB.
+bool environmentObject(const std::string& fields, std::string* identity) {
+    const size_t tab = fields.find('\t');
+    if (tab == std::string::npos) return false;
+    const std::string_view kind(fields.data(), tab);
+    if (kind != "REPLACE" && kind != "CREATE") return false;
+    const size_t name = fields.find_first_not_of('\t', tab);
+    if (name == std::string::npos) return false;
+    const size_t end = fields.find('\t', name);
+    *identity = lowerAscii(std::string_view(fields).substr(name, end == std::string::npos ? end : end - name));
+    return !identity->empty();
+}
+
+// The fields of an "INI" record as its undo reads them (split at each
+// TAB): kind, file, section, key; the section compared ignoring ASCII
+// case, as the INI writer matches sections.
+bool iniObject(const std::string& fields, std::string* identity) {
+    std::string_view parts[4];
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t tab = fields.find('\t', start);
+        if (tab == std::string::npos && i < 3) return false;
+        parts[i] = std::string_view(fields).substr(start, tab == std::string::npos ? tab : tab - start);
+        start = tab + 1;
+    }
+    if (!parts[0].starts_with("REPLACE") && !parts[0].starts_with("CREATE")) return false;
+    *identity = std::string(parts[1]) + "\n" + lowerAscii(parts[2]) + "\n" + std::string(parts[3]);
+    return true;
+}
+
+// A firewall record's rules: a program's record itself, or per protocol
+// "port TAB name TAB protocol" of a port's ("PORT" TAB port TAB protocols
+// TAB name).
+std::vector<std::string> firewallRules(const std::string& fields, std::string* port, std::string* name,
+                                       std::vector<std::string>* protocols) {
+    std::vector<std::string> parts = splitFields(fields);
+    if (parts.size() < 4 || parts[0] != "PORT") return {fields};
+    *port = parts[1];
+    *name = parts[3];
+    for (size_t i = 4; i < parts.size(); ++i) *name += "\t" + parts[i];
+    protocols->clear();
+    std::vector<std::string> rules;
+    for (size_t start = 0; start <= parts[2].size();) {
+        size_t end = parts[2].find(';', start);
+        if (end == std::string::npos) end = parts[2].size();
+        protocols->push_back(parts[2].substr(start, end - start));
+        rules.push_back(*port + "\t" + *name + "\t" + protocols->back());
+        start = end + 1;
+    }
+    return rules;
+}
+
+}  // namespace
+
+void EarliestStates::note(const std::string& line) {
+    if (recordIs(line, "ENV")) {
+        const std::string fields = recordFields(line);
+        std::string identity;
+        if (environmentObject(fields, &identity)) firstEnvironment_.emplace(identity, fields);
+    } else if (recordIs(line, "INI")) {
+        const std::string fields = recordFields(line);
+        std::string identity;
+        if (iniObject(fields, &identity)) firstIni_.emplace(identity, fields);
+    } else if (recordIs(line, "REGVAL")) {
+        std::vector<std::string> parts = splitFields(recordFields(line));
+        if (parts.size() == 2 || parts.size() == 3)
+            touchedValues_.insert(registryValueIdentity(parts[0], parts[1], parts.size() == 3 ? parts[2] : ""));
+    } else if (recordIs(line, "FIREWALL")) {
+        std::string port, name;
+        std::vector<std::string> protocols;
+        for (std::string& rule : firewallRules(recordFields(line), &port, &name, &protocols))
+            touchedRules_.insert(std::move(rule));
+    } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
+        std::string kind, firewall;
+        OldRegistryValue value;
+        if (!parseOldStateRecord(recordFields(line), kind, value, firewall)) return;
+        if (kind == "REGVAL") {
+            const std::string identity = registryValueIdentity(value.place, value.key, value.name);
+            // What the product's own earlier record set is no old state.
+            if (!touchedValues_.count(identity)) oldValues_.emplace(identity, std::move(value));
+            return;
+        }
+        std::string port, name;
+        std::vector<std::string> protocols;
+        const std::vector<std::string> rules = firewallRules(firewall, &port, &name, &protocols);
+        if (port.empty()) {
+            if (!touchedRules_.count(firewall)) oldFirewall_.push_back(firewall);
+            return;
+        }
+        // Of a port, only the protocols no earlier record added.
+        std::string kept;
+        size_t count = 0;
+        for (size_t i = 0; i < rules.size(); ++i) {
+            if (touchedRules_.count(rules[i])) continue;
+            kept += (kept.empty() ? "" : ";") + protocols[i];
+            ++count;
+        }
+        if (count == 0) return;
+        oldFirewall_.push_back(count == rules.size() ? firewall : "PORT\t" + port + "\t" + kept + "\t" + name);
+    }
+}
+
+const std::string& EarliestStates::environmentUndo(const std::string& fields) const {
+    std::string identity;
+    if (!environmentObject(fields, &identity)) return fields;
+    auto first = firstEnvironment_.find(identity);
+    return first == firstEnvironment_.end() ? fields : first->second;
+}
+
+const std::string& EarliestStates::iniUndo(const std::string& fields) const {
+    std::string identity;
+    if (!iniObject(fields, &identity)) return fields;
+    auto first = firstIni_.find(identity);
+    return first == firstIni_.end() ? fields : first->second;
+}

@@ -1,0 +1,41 @@
+// The one place where the graphical front end reaches past wxWidgets to
+// the native toolkit (GTK 3) under it.
+//
+// wxWidgets 3.2 on GTK has no call for three things the wizard needs:
+// changing whether the window manager draws a caption once a window is
+// made (a dialog of the description can ask for a page without caption in
+// a window made with one, or the other way round); keeping GTK from drawing
+// the mnemonic underlines of its own check boxes and radio buttons in a
+// style of its own, so that the page can underline their letters as the
+// drawn buttons do; and the room inside a multi-line text box (GTK's text
+// view has no margins, and the toolkit sets none). Each works on the native
+// widget that wxWidgets made and does nothing when the widget is not what
+// it expects. Everything else goes through wxWidgets: another toolkit
+// backend replaces this file pair alone, and a newer wxWidgets that offers
+// one of these is the signal to drop the native call.
+#pragma once
+
+#include <cstddef>
+
+class wxTextCtrl;
+class wxTopLevelWindow;
+class wxWindow;
+
+// Asks the window manager to draw (true) or leave off (false) the caption
+// (title bar and border). The window keeps its client size.
+void setWindowCaption(wxTopLevelWindow& window, bool caption);
+// What the window asks of the window manager now.
+bool windowHasCaption(wxTopLevelWindow& window);
+
+// From now on the toolkit never shows the window's mnemonic underlines by
+// itself (pressing Alt and the letter still works).
+void keepToolkitMnemonicsHidden(wxTopLevelWindow* window);
+
+// Underlines the bytes [start, end) of the label of a native check box or
+// radio button, counted in its text as shown (UTF-8, no marker); start ==
+// end underlines nothing. False when the control holds no native label.
+bool underlineNativeLabel(wxWindow* control, size_t start, size_t end);
+
+// Sets the room between a multi-line text box's border and its text on
+// every side. False when the box has no native text view.
+bool setNativeTextMargins(wxTextCtrl* box, int room);

@@ -1,0 +1,295 @@
+// A product installed over itself without being uninstalled first (its
+// description names no ShouldUninstall control variable): whole runs, runs
+// that fail and stay registered (no revert), and runs killed outright and
+// rolled back by the next one, in sequences; the registered uninstallation
+// at the end leaves the machine as before the first run, with the user's
+// file that the product replaced back byte for byte.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "installer/core/action_log.h"
+#include "platform/run_folder.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+constexpr char kUserConf[] = "the user's own configuration\n";
+constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
+
+constexpr unsigned kKillKinds = platform::faults::FileWrite | platform::faults::Rename |
+                                platform::faults::RegistryWrite | platform::faults::StoreWrite |
+                                platform::faults::FileDelete | platform::faults::DirectoryCreate;
+
+std::string storesText() {
+    return "env=" + machineEnvironment("NORDA_AGAIN_HOME") + "\nreg=" + registryValue("Software\\Norda\\Again", "V") +
+           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\n";
+}
+
+bool registered() {
+    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
+           "<no key>";
+}
+
+// One run of a sequence: whole, failed at the Nth operation of `kinds`
+// and kept (registered all the same: the description has no revert), or
+// killed just before it (the next run rolls it back).
+struct Step {
+    enum Kind { Whole, FailedKept, Killed } kind;
+    const char* version;
+};
+
+class ReinstallTest : public InstallRunTest {
+protected:
+    void SetUp() override {
+        InstallRunTest::SetUp();
+        platform::faults::skipSyncs(true);
+        // Everything an installation changes outside its files, and no
+        // ShouldUninstall: a second run goes over the first.
+        installationExtra =
+            "<Environment><Replace VarName=\"NORDA_AGAIN_HOME\">/opt/again</Replace></Environment>"
+            "<IniFiles><Add FileName=\"@/app/etc/new.ini\" Section=\"Paths\" Key=\"home\">/opt/again</Add>"
+            "<Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/again</Add></IniFiles>"
+            "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
+            "Tool.lnk</Add></Shortcuts>"
+            "<Firewall><Port Port=\"8769\" Protocol=\"TCP\">Norda Again</Port></Firewall>"
+            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Again\" "
+            "Value=\"V\">1</AddValue></Registry></AdditionalInstall>"
+            "<InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>";
+        std::string folder;
+        ASSERT_EQ(platform::runFolder(&folder), 0);
+    }
+    void TearDown() override {
+        platform::faults::skipSyncs(false);
+        InstallRunTest::TearDown();
+    }
+
+    // The user's files before any installation.
+    void prepare() {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::create_directories(at("app/etc"));
+        fs::create_directories(at("user"));
+        std::FILE* f = std::fopen(at("app/etc/conf.txt").c_str(), "wb");
+        std::fputs(kUserConf, f);
+        std::fclose(f);
+        f = std::fopen(at("user/settings.ini").c_str(), "wb");
+        std::fputs(kUserIni, f);
+        std::fclose(f);
+    }
+
+    // The configuration replaces (and saves) the user's; the other files
+    // are new, one of them saved too if something were there.
+    static std::string fileSets() {
+        return "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+               "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+               "<FN Alias=\"doc\" Dest=\"@/app/doc/en\" BackupExisting=\"1\">readme.txt</FN>";
+    }
+    static std::vector<pkgwriter::PackageFile> packaged(const std::string& version) {
+        return {package_test::file("conf", text("configuration of version " + version)),
+                package_test::file("tool", text(kScript)), package_test::file("doc", text("read me " + version))};
+    }
+
+    // One run as the dialogs make it, the fault seam armed (kinds, failAt)
+    // over its install step only; 0 when the step succeeded. A failed step
+    // is not reverted: the run registers and ends as the dialogs go on.
+    // (A package that cannot be opened fails the test in open.)
+    int installRun(const std::string& version, unsigned kinds = 0, std::int64_t failAt = 0,
+                   std::int64_t* counted = nullptr) {
+        TestWini wini;
+        open(wini, fileSets(), packaged(version));
+        int result = 0;
+        if (kinds != 0) {
+            platform::faults::ScopedFault fault(kinds, failAt);
+            result = wini.install(nullptr);
+            if (counted) *counted = platform::faults::counted();
+        } else {
+            result = wini.install(nullptr);
+        }
+        ErrorChain err;
+        if (wini.registerApplication(err)) return -2;
+        wini.postInstall(nullptr);
+        wini.closeActionLog();
+        return result;
+    }
+
+    // The registered uninstall command: the protected copy of the log,
+    // gone by with the protected backup and description.
+    int uninstallRegistered(std::string* said) {
+        const std::string copy = state.root() + "/uninstall-copy.log";
+        std::error_code ec;
+        fs::remove(copy, ec);
+        const std::string kept = state.root() + "/state/protected/Demo/install.log";
+        ErrorChain err;
+        if (copyTrustedLog(err, kept.c_str(), copy.c_str())) {
+            *said = err.toString().c_str();
+            return -97;
+        }
+        TestWini u;
+        if (u.init(err, copy.c_str(), 0, InstallerMode::Uninstall)) return -99;
+        u.protectedRegistration = "Demo";
+        RecordingUI ui;
+        int result = -98;
+        try {
+            u.initUninstall(&ui, &u.console);
+            result = u.uninstall(&ui, nullptr);
+        } catch (const GenericError& error) {
+            *said = error.message();
+        }
+        u.closeActionLog();
+        *said += logText(u);
+        return result;
+    }
+
+    // Runs `body` in a forked child killed just before its `killAt`-th
+    // operation of kKillKinds (none: 0, the operations counted).
+    std::int64_t forked(std::int64_t killAt, const std::function<int()>& body, bool* killed) {
+        int channel[2];
+        if (::pipe(channel) != 0) return -1;
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(channel[0]);
+            if (killAt > 0) platform::faults::armKill(kKillKinds, killAt);
+            else platform::faults::arm(kKillKinds, 0);
+            body();
+            const std::int64_t counted = platform::faults::counted();
+            platform::faults::disarm();
+            [[maybe_unused]] ssize_t put = ::write(channel[1], &counted, sizeof counted);
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        std::int64_t counted = -1;
+        if (::read(channel[0], &counted, sizeof counted) != sizeof counted) counted = -1;
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return counted;
+    }
+
+    // The runs in turn from a machine without the product, then the
+    // registered uninstallation: the machine is as before the first run.
+    // `n` is the N of the failed or killed run.
+    // With `changedSince`, the user writes it into the configuration after
+    // the runs: the uninstallation leaves that alone.
+    void expectSequenceLeavesNothing(const std::vector<Step>& runs, std::int64_t n, unsigned failKinds,
+                                     const std::string& context, const char* changedSince = nullptr) {
+        SCOPED_TRACE(context);
+        prepare();
+        const auto before = snapshot(sandbox);
+        const std::string storesBefore = storesText();
+        for (const Step& run : runs) {
+            if (run.kind == Step::Whole) {
+                ASSERT_EQ(installRun(run.version), 0);
+            } else if (run.kind == Step::FailedKept) {
+                // (A fault the run goes on after leaves it whole.)
+                installRun(run.version, failKinds, n);
+                ASSERT_TRUE(registered()) << "a failed run without a revert stays registered";
+            } else {
+                bool killed = false;
+                forked(n, [&] { return installRun(run.version); }, &killed);
+                ASSERT_TRUE(killed);
+            }
+        }
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version " + std::string(runs.back().version));
+        auto expected = before;
+        if (changedSince) {
+            std::FILE* f = std::fopen(at("app/etc/conf.txt").c_str(), "wb");
+            std::fputs(changedSince, f);
+            std::fclose(f);
+            expected[at("app/etc/conf.txt")] = changedSince;
+        }
+        std::string said;
+        EXPECT_EQ(uninstallRegistered(&said), 0) << said;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), changedSince ? changedSince : kUserConf) << said;
+        EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << said;
+        EXPECT_EQ(snapshot(sandbox), expected) << said;
+        EXPECT_EQ(storesText(), storesBefore) << said;
+        EXPECT_FALSE(registered());
+        EXPECT_FALSE(fs::exists(state.root() + "/state/protected/Demo"));
+    }
+
+    // The operations of `kinds` that the install step of `runs`' last run
+    // counts (the runs before it whole).
+    std::int64_t countedInLast(const std::vector<Step>& runs, unsigned kinds) {
+        prepare();
+        for (size_t i = 0; i + 1 < runs.size(); ++i) installRun(runs[i].version);
+        std::int64_t counted = 0;
+        installRun(runs.back().version, kinds, 0, &counted);
+        std::string said;
+        uninstallRegistered(&said);
+        return counted;
+    }
+};
+
+TEST_F(ReinstallTest, InstallsOverAnInstalledProductThenItsUninstallationLeaveTheMachineAsBefore) {
+    struct Case {
+        const char* label;
+        std::vector<Step> runs;
+        const char* changedSince;
+    } cases[] = {
+        {"the same setup twice", {{Step::Whole, "1"}, {Step::Whole, "1"}}, nullptr},
+        {"a newer version over it", {{Step::Whole, "1"}, {Step::Whole, "2"}}, nullptr},
+        {"three versions", {{Step::Whole, "1"}, {Step::Whole, "2"}, {Step::Whole, "3"}}, nullptr},
+        {"a newer version, the configuration changed since", {{Step::Whole, "1"}, {Step::Whole, "2"}},
+         "the user's later configuration\n"},
+    };
+    for (const Case& c : cases) expectSequenceLeavesNothing(c.runs, 0, 0, c.label, c.changedSince);
+}
+
+// A run that fails at any write or rename of its install step stays
+// registered; the next run goes over it, and the uninstallation gives
+// back what was there before the failed one.
+TEST_F(ReinstallTest, AFailedRunKeptThenRunAgainAndUninstalledLeavesTheMachineAsBefore) {
+    struct Case {
+        const char* label;
+        std::vector<Step> runs;
+    } cases[] = {
+        {"failed first, then the same setup", {{Step::FailedKept, "1"}, {Step::Whole, "1"}}},
+        {"installed, failed over it, then again", {{Step::Whole, "1"}, {Step::FailedKept, "2"}, {Step::Whole, "2"}}},
+    };
+    for (const Case& c : cases) {
+        for (unsigned kinds : {unsigned(platform::faults::Rename), unsigned(platform::faults::FileWrite)}) {
+            std::vector<Step> upToFailed;
+            for (const Step& run : c.runs) {
+                upToFailed.push_back(run);
+                if (run.kind == Step::FailedKept) break;
+            }
+            const std::int64_t total = countedInLast(upToFailed, kinds);
+            ASSERT_GT(total, 3) << c.label;
+            for (std::int64_t n = 1; n <= total; ++n)
+                expectSequenceLeavesNothing(c.runs, n, kinds,
+                                            std::string(c.label) + ", " +
+                                                (kinds == platform::faults::Rename ? "rename " : "write ") +
+                                                std::to_string(n) + " of " + std::to_string(total) + " failed");
+        }
+    }
+}
+
+// The second run killed at its operations (every one of its first 30,
+// where it carries the first run's log and backup over and puts its own
+// journal in place, then every third): the next run rolls it back or finds
+// the first installed, goes over it, and the uninstallation gives back
+// what was there before the first.
+TEST_F(ReinstallTest, ARunKilledOverAnInstalledProductThenRunAgainAndUninstalledLeavesTheMachineAsBefore) {
+    const std::vector<Step> runs = {{Step::Whole, "1"}, {Step::Killed, "2"}, {Step::Whole, "2"}};
+    prepare();
+    installRun("1");
+    bool killed = false;
+    const std::int64_t total = forked(0, [&] { return installRun("2"); }, &killed);
+    ASSERT_FALSE(killed);
+    ASSERT_GT(total, 10);
+    std::string said;
+    ASSERT_EQ(uninstallRegistered(&said), 0) << said;
+    for (std::int64_t n = 1; n <= total; n += n < 30 ? 1 : 3)
+        expectSequenceLeavesNothing(runs, n, 0, "killed before operation " + std::to_string(n) + " of " +
+                                                    std::to_string(total));
+}
+
+}  // namespace

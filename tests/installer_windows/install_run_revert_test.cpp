@@ -1,0 +1,399 @@
+// The revert of a failed upgrade as a run like the others, and what a run
+// that cannot roll back leaves. Version 1 of a product (a file of the
+// user's it replaces and saves, an environment value, INI values, a
+// shortcut, a firewall port, a registry value) is upgraded, with its
+// backup, by a version 2 that fails on a program that cannot be started;
+// its revert gives version 1 back.
+//
+// Killed with SIGKILL just before the Nth file-system or store operation
+// of that revert, the next run of the product gives version 1 back whole
+// (files, protected copies, stores, registration) and its uninstallation
+// leaves nothing, the user's file back. The CI run kills at a fixed sample
+// of the revert's operations (every kEvery-th, and the last ones); with
+// NORDA_REVERT_KILL_ALL=1 in the environment it kills at every one
+// (NORDA_KILL_AT=N, when debugging, at that one only).
+//
+// A revert that fails leaves a registered product that its registered
+// uninstall removes, never an unregistered one with files and marks. An
+// upgrade over a folder holding the user's file, and the uninstallation
+// after it, keep that folder without calling it a failure.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "installer/core/installer_ui.h"
+#include "platform/run_folder.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+constexpr unsigned kKillKinds = platform::faults::FileWrite | platform::faults::Rename |
+                                platform::faults::RegistryWrite | platform::faults::StoreWrite |
+                                platform::faults::FileDelete | platform::faults::DirectoryCreate;
+constexpr std::int64_t kEvery = 5;
+
+constexpr char kUserConf[] = "the user's own configuration\n";
+constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
+constexpr char kRegistration[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+
+std::string storesText() {
+    return "env=" + machineEnvironment("NORDA_REVERT_HOME") + "\nreg=" + registryValue("Software\\Norda\\Revert", "V") +
+           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\nregistration=" +
+           registryValue(kRegistration, "DisplayName") + " " + registryValue(kRegistration, "UninstallString") + "\n";
+}
+
+bool registered() {
+    const std::string command = registryValue(kRegistration, "UninstallString");
+    return command != "<no key>" && command != "<none>";
+}
+
+class RevertRunTest : public InstallRunTest {
+protected:
+    void SetUp() override {
+        InstallRunTest::SetUp();
+        // The runs are killed, the machine is not: syncs change nothing here.
+        platform::faults::skipSyncs(true);
+        std::string folder;
+        ASSERT_EQ(platform::runFolder(&folder), 0);
+    }
+    void TearDown() override {
+        platform::faults::disarm();
+        platform::faults::skipSyncs(false);
+        InstallRunTest::TearDown();
+    }
+
+    void prepare() {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::remove_all(state.root() + "/state/protected", ec);
+        fs::create_directories(at("app/etc"));
+        fs::create_directories(at("user"));
+        std::ofstream(at("app/etc/conf.txt")) << kUserConf;
+        std::ofstream(at("user/settings.ini")) << kUserIni;
+    }
+
+    // Version 2 fails after all its changes; `port` is the firewall port's
+    // name.
+    void describe(int version, const std::string& port = "Norda Revert") {
+        installationExtra =
+            "<Environment><Replace VarName=\"NORDA_REVERT_HOME\">/opt/v" + std::to_string(version) +
+            "</Replace></Environment>"
+            "<IniFiles><Add FileName=\"@/app/etc/new.ini\" Section=\"Paths\" Key=\"home\">/opt/revert</Add>"
+            "<Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/v" + std::to_string(version) +
+            "</Add></IniFiles>"
+            "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
+            "Tool.lnk</Add></Shortcuts>"
+            "<Firewall><Port Port=\"876" + std::to_string(version) + "\" Protocol=\"TCP\">" + port +
+            "</Port></Firewall>"
+            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Revert\" "
+            "Value=\"V\">" + std::to_string(version) + "</AddValue></Registry>" +
+            (version == 2 ? "<RunProgram Wait=\"1\">@/app/bin/missing</RunProgram>" : "") +
+            "</AdditionalInstall>"
+            "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
+            "<InstallError>INSTALL_ERROR</InstallError><UninstallError>UNINSTALL_ERROR</UninstallError>"
+            "</InstallerControlVariables>";
+        for (size_t at = installationExtra.find('@'); at != std::string::npos;
+             at = installationExtra.find('@', at + sandbox.size()))
+            installationExtra.replace(at, 1, sandbox);
+    }
+    std::string fileSets(int version) const {
+        return "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+               "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+               "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>" +
+               std::string(version == 2 ? "<FN Alias=\"extra\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : "");
+    }
+    std::vector<pkgwriter::PackageFile> packaged(int version) const {
+        const std::string v = std::to_string(version);
+        return {package_test::file("conf", text("configuration of version " + v)),
+                package_test::file("tool", text(kScript)), package_test::file("doc", text("read me " + v)),
+                package_test::file("extra", text("extra"))};
+    }
+
+    // Version 1 installed whole, as the dialogs run it.
+    int installVersionOne() {
+        describe(1);
+        TestWini wini;
+        open(wini, fileSets(1), packaged(1));
+        if (::testing::Test::HasFatalFailure()) return -97;
+        wini.modeFlags |= InstallerMode::BackupPrevious;
+        if (wini.install(nullptr) != 0) return -1;
+        ErrorChain err;
+        if (wini.registerApplication(err)) return -2;
+        wini.postInstall(nullptr);
+        wini.closeActionLog();
+        return 0;
+    }
+
+    // Version 2 over it: its installation fails, then `beforeRevert` runs
+    // (arms the seam) and the revert. The revert's result; -90 when the
+    // installation did not fail.
+    int failedUpgrade(const std::function<void()>& beforeRevert, std::string* said = nullptr,
+                      const std::string& port = "Norda Revert") {
+        describe(2, port);
+        TestWini wini;
+        open(wini, fileSets(2), packaged(2));
+        if (::testing::Test::HasFatalFailure()) return -97;
+        wini.modeFlags |= InstallerMode::BackupPrevious;
+        if (wini.install(nullptr) == 0) return -90;
+        beforeRevert();
+        const int result = wini.revertInstallation(nullptr);
+        platform::faults::disarm();
+        wini.closeActionLog();
+        if (said) *said = logText(wini);
+        return result;
+    }
+
+    // The next run of the product (version 2's setup started again): its
+    // start finishes what a killed run left. What it said; `started` is
+    // whether its initialisation let it go on.
+    std::string nextStart(bool* started = nullptr) {
+        describe(2);
+        TestWini wini;
+        const std::string xml = description(sandbox, fileSets(2), installationExtra);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        for (const auto& file : packaged(2)) layout.blob1.files.push_back(file);
+        const std::string path = state.root() + "/setup.bin";
+        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        ErrorChain err;
+        EXPECT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
+        EXPECT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+        const int code = wini.initialize(nullptr);
+        if (started) *started = code == 0;
+        wini.closeActionLog();
+        return logText(wini);
+    }
+
+    // Runs `body` in a forked child; its exit code, or -1 when it was killed.
+    int forked(const std::function<int()>& body, bool* killed, std::int64_t* counted = nullptr) {
+        int channel[2];
+        if (::pipe(channel) != 0) return -2;
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(channel[0]);
+            const int code = body();
+            const std::int64_t n = platform::faults::counted();
+            [[maybe_unused]] ssize_t put = ::write(channel[1], &n, sizeof n);
+            ::_exit(code == 0 ? 0 : 1);
+        }
+        ::close(channel[1]);
+        std::int64_t n = -1;
+        if (::read(channel[0], &n, sizeof n) != sizeof n) n = -1;
+        ::close(channel[0]);
+        if (counted) *counted = n;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The sandbox and the protected copies (the saved previous installation
+    // among them while it is kept).
+    std::map<std::string, std::string> files() const {
+        auto out = snapshot(sandbox);
+        for (const auto& [path, content] : snapshot(state.root() + "/state/protected")) out[path] = content;
+        return out;
+    }
+
+    void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
+                           const std::string& context) {
+        EXPECT_EQ(files(), before) << context;
+        EXPECT_EQ(storesText(), storesBefore) << context;
+        EXPECT_FALSE(registered()) << context;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << context;
+        EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << context;
+    }
+};
+
+// Killed at (a sample of) every operation of the revert, the next run gives
+// version 1 back whole and registered; its uninstallation then leaves
+// nothing, and the user's file is back.
+TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
+    prepare();
+    const auto before = files();
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installVersionOne(), 0);
+    const auto versionOne = files();
+    const std::string storesOne = storesText();
+    ASSERT_TRUE(registered());
+
+    bool killed = false;
+    std::int64_t counted = 0;
+    const int whole = forked([&] { return failedUpgrade([] { platform::faults::arm(kKillKinds, 0); }); }, &killed,
+                             &counted);
+    ASSERT_FALSE(killed);
+    ASSERT_EQ(whole, 0) << "the revert gives version 1 back";
+    ASSERT_GT(counted, 10);
+    EXPECT_EQ(files(), versionOne);
+    EXPECT_EQ(storesText(), storesOne);
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole revert");
+
+    const char* all = std::getenv("NORDA_REVERT_KILL_ALL");
+    const bool every = all && *all && std::strcmp(all, "0") != 0;
+    const char* only = std::getenv("NORDA_KILL_AT");
+    int kills = 0;
+    for (std::int64_t n = 1; n <= counted; ++n) {
+        if (only && *only) {
+            if (std::strtoll(only, nullptr, 10) != n) continue;
+        } else if (!every && n % kEvery != 1 && n < counted - 2) {
+            continue;
+        }
+        const std::string context =
+            "revert killed before operation " + std::to_string(n) + " of " + std::to_string(counted);
+        SCOPED_TRACE(context);
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        forked([&] { return failedUpgrade([n] { platform::faults::armKill(kKillKinds, n); }); }, &killed);
+        // (A run may count an operation or two fewer than the whole one:
+        // one near the end then ends on its own.)
+        if (killed) ++kills;
+        bool started = false;
+        const std::string said = nextStart(&started);
+        EXPECT_TRUE(started) << said;
+        EXPECT_TRUE(registered()) << said;
+        EXPECT_EQ(files(), versionOne) << said;
+        EXPECT_EQ(storesText(), storesOne) << said;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, context);
+    }
+    EXPECT_GT(kills, 5);
+}
+
+// A revert that cannot undo everything (a store that refuses a write, a
+// firewall port whose record it cannot read back) leaves the product
+// registered, with no in-progress mark: its registered uninstall is what
+// finishes it. Where the cause was passing, that uninstallation leaves
+// nothing and gives the user's file back.
+TEST_F(RevertRunTest, ARevertThatFailsLeavesARegisteredRemovableProduct) {
+    struct Case {
+        const char* label;
+        std::string port;
+        bool storeFails;
+        bool removable;  // the registered uninstall then removes everything
+    } cases[] = {
+        {"a store write refused during the revert", "Norda Revert", true, true},
+        {"a firewall port without a name", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prepare();
+        const auto before = files();
+        const std::string storesBefore = storesText();
+        ASSERT_EQ(installVersionOne(), 0);
+        std::string said;
+        const int result = failedUpgrade(
+            [&] {
+                if (c.storeFails) platform::faults::arm(platform::faults::StoreWrite, 1);
+            },
+            &said, c.port);
+        ASSERT_NE(result, -90) << said;
+        EXPECT_NE(result, 0) << said;
+        EXPECT_TRUE(registered()) << said;
+        const std::string installedLog = readText(at("app/uninstall/install.log"));
+        const std::string protectedLog = readText(state.root() + "/state/protected/Demo/install.log");
+        EXPECT_NE(installedLog, "<missing>") << said;
+        EXPECT_EQ(installedLog.find("JOURNAL\t"), std::string::npos) << installedLog;
+        EXPECT_EQ(protectedLog.find("JOURNAL\t"), std::string::npos) << protectedLog;
+        EXPECT_TRUE(fs::exists(at("app/uninstall/install.xml"))) << said;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << said;
+        // Said only where something is kept: it is.
+        if (said.find("kept for another try") != std::string::npos) {
+            EXPECT_TRUE(registered());
+        }
+        if (!c.removable) {
+            // What a later fix of the cause lets the registered uninstall
+            // finish; the test's machine is cleaned for the next case.
+            std::error_code ec;
+            fs::remove_all(at("app"), ec);
+            EXPECT_FALSE(platform::registry::deleteKey(
+                             platform::registry::rootKey(platform::registry::Root::LocalMachine), kRegistration)
+                             .failed());
+            continue;
+        }
+        RecordingUI ui;
+        std::string log;
+        EXPECT_EQ(uninstallRun(ui, &log), 0) << log;
+        TestWini u;
+        EXPECT_TRUE(u.unregisterApplication("Demo"));
+        expectNothingLeft(before, storesBefore, c.label);
+    }
+}
+
+// Version 2 installed over version 1 whose documentation folder now holds
+// a file of the user's: the built-in removal of version 1 keeps that
+// folder and counts no failure, the installation ends whole, its log
+// carries no outcome of that removal, and version 2's uninstallation
+// (which found the folder there) leaves it and succeeds. An older log that still
+// carries a failed removal's outcome variable does not make a later
+// uninstallation end as failed.
+TEST_F(RevertRunTest, AnUpgradeOverAFolderHoldingTheUsersFileEndsWholeAndItsUninstallAgrees) {
+    prepare();
+    ASSERT_EQ(installVersionOne(), 0);
+    std::ofstream(at("app/doc/en/my-notes.txt")) << "the user's notes\n";
+
+    describe(2);
+    // Version 2 without its failing program.
+    const size_t failing = installationExtra.find("<RunProgram");
+    installationExtra.erase(failing, installationExtra.find("</RunProgram>") + 13 - failing);
+    TestWini wini;
+    open(wini, fileSets(2), packaged(2));
+    RecordingUI ui;
+    ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+    ErrorChain err;
+    ASSERT_FALSE(wini.registerApplication(err));
+    wini.postInstall(nullptr);
+    wini.closeActionLog();
+    const std::string said = logText(wini);
+    EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
+    EXPECT_EQ(said.find("kept for another try"), std::string::npos) << said;
+    EXPECT_NE(said.find("Kept folder " + at("app/doc/en") + ": it holds what the installation did not create"),
+              std::string::npos)
+        << said;
+    char value[16] = {};
+    wini.variables.getValue("UNINSTALL_ERROR", value, sizeof value);
+    EXPECT_STRNE(value, "1");
+    const std::string log = readText(at("app/uninstall/install.log"));
+    EXPECT_EQ(log.find("VAR\tUNINSTALL_ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("VAR\tINSTALL_ERROR"), std::string::npos) << log;
+
+    // A log as an older run wrote it: its removal's outcome among its
+    // variables.
+    std::string older = log;
+    const size_t count = older.find("NUMVARS\t");
+    ASSERT_NE(count, std::string::npos);
+    const size_t end = older.find("\r\n", count);
+    const int vars = std::atoi(older.substr(count + 8, end - count - 8).c_str());
+    older.replace(count, end - count, "NUMVARS\t" + std::to_string(vars + 1) + "\r\nVAR\tUNINSTALL_ERROR\t1");
+    const std::string olderPath = state.root() + "/older.log";
+    std::ofstream(olderPath, std::ios::binary) << older;
+    {
+        TestWini u;
+        ASSERT_FALSE(u.init(err, olderPath.c_str(), 0, InstallerMode::Uninstall)) << err.toString().c_str();
+        u.initUninstall(nullptr, &u.console);
+        // As the initialisation reads them, once the log's variables are in.
+        u.readControlVariableNames();
+        u.readExcludedVariables();
+        char flag[16] = {};
+        u.variables.getValue("UNINSTALL_ERROR", flag, sizeof flag);
+        EXPECT_STREQ(flag, "0") << "an older run's outcome does not decide this one's";
+        u.closeActionLog();
+    }
+
+    RecordingUI removal;
+    std::string removed;
+    EXPECT_EQ(uninstallRun(removal, &removed), 0) << removed;
+    EXPECT_FALSE(hasDetailStarting(removal, "FAILED")) << removed;
+    EXPECT_EQ(readText(at("app/doc/en/my-notes.txt")), "the user's notes\n");
+    EXPECT_FALSE(fs::exists(at("app/doc/en/readme.txt")));
+}
+
+}  // namespace
