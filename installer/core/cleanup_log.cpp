@@ -151,13 +151,13 @@ int InstallsCleanupLog::write() {
     if (InstallerFileUtils::createParentDirectoriesQuiet(path.c_str()) != 0) return -1;
     platform::RewriteLock lock(path.c_str());
     if (!lock.locked()) return -1;
-    return writeLocked();
+    return writeLocked().failed() ? -1 : 0;
 }
 
-int InstallsCleanupLog::writeLocked() {
+platform::ErrorCode InstallsCleanupLog::writeLocked() {
     RefString path = filePath();
-    if (path.empty()) return -1;
-    if (InstallerFileUtils::createParentDirectoriesQuiet(path.c_str()) != 0) return -1;
+    if (path.empty()) return platform::err::InvalidParameter;
+    if (InstallerFileUtils::createParentDirectoriesQuiet(path.c_str()) != 0) return platform::err::PathNotFound;
     sortAndUnique();
     std::string content;
     for (int k = 1; k < 4; ++k) {
@@ -175,8 +175,8 @@ int InstallsCleanupLog::writeLocked() {
         content += '\n';
     }
     PlacedFile out;
-    if (out.create(path.c_str()) != platform::err::Success) return -1;
+    if (platform::ErrorCode code = out.create(path.c_str()); code.failed()) return code;
     // A failed write is kept by the file and reported by commit().
     (void)out.write(content);
-    return out.commit(0644) == platform::err::Success ? 0 : -1;
+    return out.commit(0644);
 }

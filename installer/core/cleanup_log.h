@@ -11,6 +11,7 @@
 // that is renamed over the name. A later run deletes as root what it
 // lists, so a log that others could have written is not read.
 #pragma once
+#include "platform/error_codes.h"
 
 #include "common/containers.h"
 #include "common/strings.h"
@@ -54,8 +55,9 @@ public:
     // Rewrites the file: -1 without a path, when its folder cannot be made,
     // the lock cannot be had or the new file cannot be written.
     int write();
-    // The same for a caller that holds the file's RewriteLock already.
-    int writeLocked();
+    // The same for a caller that holds the file's RewriteLock already; the
+    // failure's reason is returned.
+    [[nodiscard]] platform::ErrorCode writeLocked();
 
     Table<RefString> unknown{100};
     Table<RefString> files{100};

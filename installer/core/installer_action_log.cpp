@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/secret_values.h"
 #include "installer/core/action_log.h"
@@ -140,8 +141,9 @@ void Installer::rewriteLogVariables() {
 
     // Both copies: the protected one first, then the installed one (its
     // place and format kept), readable and writable by root alone.
-    if (!kept.empty() && !keepProtectedLog(updated))
-        throw InstallerError("ERROR: Could not keep the protected copy of the action log (%s)", kept.c_str());
+    if (std::string why; !kept.empty() && !keepProtectedLog(updated, &why))
+        throw InstallerError("ERROR: Could not keep the protected copy of the action log (%s): %s", kept.c_str(),
+                             why.c_str());
     // A trusted installed log (no protected copy) keeps its mode; one
     // written again from the protected copy gets the install's 0600.
     unsigned mode = 0600;
@@ -154,8 +156,8 @@ void Installer::rewriteLogVariables() {
     // A failed write is kept by the file and reported by commit().
     (void)out.write(updated);
     platform::FileHandle placed = platform::kInvalidFile;
-    if (out.commit(mode, &placed) != platform::err::Success)
-        throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
+    if (const platform::ErrorCode code = out.commit(mode, &placed); code.failed())
+        throw InstallerError("ERROR: Could not save the action log (%s): %s", path, systemReason(code).c_str());
     // Later records of the run go to this file, never to the name.
     installedLog.hold(path, placed);
 }

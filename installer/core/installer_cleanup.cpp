@@ -140,7 +140,7 @@ int Installer::processCleanupLog(InstallerUI* ui) {
     }
     if (ui) ui->addDetail(nullptr, true);
 
-    if (rewrite && remaining.writeLocked() != 0) anyFailed = true;
+    if (rewrite && remaining.writeLocked().failed()) anyFailed = true;
     return anyFailed ? 1 : 0;
 }
 
@@ -217,8 +217,18 @@ int Installer::updateCleanupLog() {
             log("WARNING: Unknown Cleanup remove tag: %s", name);
         }
     });
-    if (!lock.locked() || cleanupLog.writeLocked() != 0)
+    // The log decides what a later cleanup removes: one that could not be
+    // written fails the run, with the system's reason.
+    const platform::ErrorCode written = lock.locked() ? cleanupLog.writeLocked() : platform::err::LockViolation;
+    if (written.failed()) {
         log("ERROR: Unable to write cleanup log (%s)", path.isNull() ? "" : path.c_str());
+        if (errorList)
+            errorList->add(withReason(std::string("FAILED to update the installation cleanup log ") +
+                                          (path.isNull() ? "" : path.c_str()),
+                                      written)
+                               .c_str());
+        return -1;
+    }
     return 0;
 }
 

@@ -185,9 +185,14 @@ int Wini::install(InstallerUI* ui) {
         }
         for (const auto& [levels, folder] : missing) pendingNote += std::to_string(levels) + "\t" + folder + "\n";
         const std::string pending = pendingFoldersPath();
-        if (!pendingNote.empty() && !pending.empty() &&
-            platform::writeFileAtomic(pending, pendingNote, 0600) != platform::err::Success)
-            log("WARNING: Could not note the folders made for the action log (%s)", pending.c_str());
+        // Without the note a kill before the journal names them would leave
+        // folders no run knows of: the run stops before making any.
+        if (!pendingNote.empty() && !pending.empty())
+            if (platform::ErrorCode noted = platform::writeFileAtomic(pending, pendingNote, 0600); noted.failed()) {
+                log("ERROR: Could not note the folders made for the action log (%s)", pending.c_str());
+                return refuse(withReason("FAILED to note the folders made for the action log in " + pending, noted) +
+                              "; nothing was changed");
+            }
         for (const auto& [levels, folder] : missing) {
             InstallerFileUtils::createParentDirectoriesQuiet(folder.c_str());
             folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
@@ -382,11 +387,8 @@ int Wini::install(InstallerUI* ui) {
     }
     log("error=%i, additionalErrors=%i", fileError, stepErrors);
     int result = (fileError || stepErrors) ? -1 : 0;
-    if (updateCleanupLog() != 0) {
-        log("ERROR: Could not update the installation cleanup log.");
-        if (errorList) errorList->add("FAILED to update the installation cleanup log");
-        result = -1;
-    }
+    // A failure is in the error list with its reason.
+    if (updateCleanupLog() != 0) result = -1;
 
     if (ui) {
         ui->setProgress(100);
@@ -394,8 +396,12 @@ int Wini::install(InstallerUI* ui) {
         ui->addDetail(nullptr, true);
     }
 
+    // A failed sync of the installed journal sets writeFailed: it is then
+    // saved again whole from memory below.
     ErrorChain closing;
-    if (actionLogWriter.IsOpen()) actionLogWriter.Flush(closing);
+    platform::ErrorCode flushed = platform::err::Success;
+    if (actionLogWriter.IsOpen() && actionLogWriter.Flush(closing))
+        flushed = platform::ErrorCode(closing.code() > 0 ? closing.code() : 0);
     actionLogWriter.Close(closing);
     actionLogWriter.mirror = nullptr;
     stopFollowingProtectedLog();
@@ -420,6 +426,16 @@ int Wini::install(InstallerUI* ui) {
             result = -1;
         } else {
             installedLog.hold(logPath, placed);
+            // A disk that refused the journal is news for the person
+            // running the installer, even when the fallback made it durable.
+            const std::string text =
+                flushed.failed()
+                    ? withReason(std::string("WARNING: The action log ") + logPath +
+                                     " could not be put on the disk; it was saved again whole",
+                                 flushed)
+                    : std::string("WARNING: The action log ") + logPath +
+                          " could not be written whole; it was saved again whole";
+            if (ui) ui->addDetail(text.c_str(), true);
         }
     }
     // The protected copy follows the journal: the whole log as this run

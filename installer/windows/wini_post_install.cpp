@@ -20,10 +20,20 @@ int Wini::postInstall(InstallerUI* ui) {
     if (postInstallDone) return 0;
     postInstallDone = 1;
     runFiles(ui, "PostInstall");
+    // The uninstallation goes by the variables the log keeps: a log that
+    // could not take them leaves the journal unfinished, and the next run
+    // rolls the installation back.
     try {
         rewriteLogVariables();
     } catch (const GenericError& error) {
         log("%s", error.message());
+        journalUnfinished = error.message();
+        if (journalUnfinished.rfind("ERROR: ", 0) == 0) journalUnfinished.erase(0, 7);
+        const std::string line = withReasonText("FAILED to mark the installation complete", journalUnfinished);
+        releaseProductLock();
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), true);
+        return 1;
     }
     // A run without a registration step is complete here. One whose
     // journal could not be finished is not: it fails, and the next run

@@ -61,8 +61,7 @@ struct SweepCase {
 
 const SweepCase kCases[] = {
     {"InstallFileWrite", Scenario::Install, faults::FileWrite},
-    {"InstallFileSync", Scenario::Install, faults::FileSync,
-     "pending: at call 1 of 41 a failed sync is absorbed and the run ends 0 without a word on its output"},
+    {"InstallFileSync", Scenario::Install, faults::FileSync},
     {"InstallRename", Scenario::Install, faults::Rename},
     {"InstallFileDelete", Scenario::Install, faults::FileDelete},
     {"InstallFolderCreation", Scenario::Install, faults::DirectoryCreate},
