@@ -236,7 +236,13 @@ bool Installer::finishInterruptedRemoval(const char* name) {
     RemovalNote note;
     if (readRemovalNote(path, &note)) {
         log("The removal of %s was interrupted after its registration went; removing what it left", name);
-        finishRemoval(note, nullptr);
+        const RemovalFailures left = finishRemoval(note, nullptr);
+        // What could not go is still named by the note: a later run tries again.
+        if (left.files > 0 || left.directories > 0) {
+            log("ERROR: %d files and %d folders of %s could not be removed; the note %s is kept for another try",
+                left.files, left.directories, name, path.c_str());
+            return true;
+        }
     }
     // A note left is read again by the next run, which finds nothing more to remove.
     (void)platform::deleteFile(path.c_str());

@@ -694,9 +694,17 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 counts.files += left.files;
                 counts.directories += left.directories;
                 failed = true;
+                // The registration is gone: the note names what is left,
+                // and the next run of the installer removes it.
+                if (!notePath.empty()) {
+                    const char* text = "What is left of the product is removed by the next run of the installer";
+                    log("%s", text);
+                    if (ui) ui->addDetail(text, true);
+                }
+            } else if (!notePath.empty()) {
+                // A note left is read again by the next run, which finds nothing more to remove.
+                (void)platform::deleteFile(notePath.c_str());
             }
-            // A note left is read again by the next run, which finds nothing more to remove.
-            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
         }
     }
     if (ui) {

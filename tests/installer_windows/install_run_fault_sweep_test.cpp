@@ -19,10 +19,6 @@
 // and last few, and evenly spread ones between). NORDA_FAULT_SWEEP=all
 // fails every call of every kind (long; for a change to the journal or the
 // platform's writers). NORDA_FAULT_AT=N runs only that N (when debugging).
-//
-// Cases marked "pending" in kCases still fail, for the reason given
-// there; they run only with NORDA_FAULT_SWEEP=all or
-// NORDA_FAULT_SWEEP_PENDING=1, and are enabled once that is mended.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,9 +50,6 @@ struct SweepCase {
     const char* name;
     Scenario scenario;
     unsigned kind;
-    // Why the case still fails (null: it passes); such a case runs only on
-    // demand.
-    const char* pending = nullptr;
 };
 
 const SweepCase kCases[] = {
@@ -70,19 +63,11 @@ const SweepCase kCases[] = {
     {"UninstallFileWrite", Scenario::Uninstall, faults::FileWrite},
     {"UninstallFileSync", Scenario::Uninstall, faults::FileSync},
     {"UninstallRename", Scenario::Uninstall, faults::Rename},
-    {"UninstallFileDelete", Scenario::Uninstall, faults::FileDelete,
-     "pending: an uninstallation kept for another try after a failed delete fails again at once when its "
-     "registered command is run; at one N it ends 0 leaving its empty uninstall folder"},
+    {"UninstallFileDelete", Scenario::Uninstall, faults::FileDelete},
     {"UninstallFolderCreation", Scenario::Uninstall, faults::DirectoryCreate},
     {"UninstallStoreWrite", Scenario::Uninstall, faults::StoreWrite},
     {"UninstallRegistryWrite", Scenario::Uninstall, faults::RegistryWrite},
 };
-
-bool runsPending() {
-    const char* all = std::getenv("NORDA_FAULT_SWEEP");
-    const char* pending = std::getenv("NORDA_FAULT_SWEEP_PENDING");
-    return (all && std::string(all) == "all") || (pending && std::string(pending) == "1");
-}
 
 bool wholeSweep() {
     const char* all = std::getenv("NORDA_FAULT_SWEEP");
@@ -244,7 +229,6 @@ protected:
 
 TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeaveTheMachineAsBefore) {
     const SweepCase& c = GetParam();
-    if (c.pending && !runsPending()) GTEST_SKIP() << c.pending;
     prepare();
     const auto before = snapshot(sandbox);
     const std::string storesBefore = storesText();
