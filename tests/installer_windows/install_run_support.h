@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -68,6 +69,15 @@ inline std::map<std::string, std::string> snapshot(const std::string& root) {
     return out;
 }
 
+// Writes a file (its folder made first when missing).
+inline void writeText(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+}
+
 inline bool hasDetail(const RecordingUI& ui, const std::string& text) {
     const auto& d = ui.journal->details;
     return std::find(d.begin(), d.end(), text) != d.end();
@@ -93,6 +103,19 @@ inline std::string md5Hex(const std::string& data) {
     char out[33];
     for (int i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", digest[i]);
     return out;
+}
+
+// Prepares the uninstallation `u` was initialised on and runs it: its
+// result, or -98 when it could not be prepared (the reason a failure of
+// the test).
+inline int runUninstall(TestWini& u, RecordingUI& ui) {
+    try {
+        u.initUninstall(&ui, &u.console);
+    } catch (const GenericError& error) {
+        ADD_FAILURE() << error.message();
+        return -98;
+    }
+    return u.uninstall(&ui, nullptr);
 }
 
 class InstallRunTest : public ::testing::Test {
@@ -129,13 +152,7 @@ protected:
             ADD_FAILURE() << err.toString().c_str();
             return -99;
         }
-        try {
-            u.initUninstall(&ui, &u.console);
-        } catch (const GenericError& error) {
-            ADD_FAILURE() << error.message();
-            return -98;
-        }
-        const int result = u.uninstall(&ui, nullptr);
+        const int result = runUninstall(u, ui);
         if (log) *log = logText(u);
         return result;
     }
