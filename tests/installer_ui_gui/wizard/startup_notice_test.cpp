@@ -135,11 +135,19 @@ TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChanges
     const ScreenWindow window = waitForWindow(kWaitingTitle, 60s);
     ASSERT_TRUE(window.found) << "the second run showed no waiting window\n"
                               << readFile(holder.machine.base / "second.txt");
-    std::this_thread::sleep_for(500ms);
+    // The list holds what the wait learns (copied again until the holder's
+    // line has come: the window shows before the wait has named it); the
+    // sentence is the window's heading (and title) only, not said again in
+    // the list.
+    std::string listed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            listed = copyNoticeList(window);
+            return listed.find("The other run is process") != std::string::npos;
+        },
+        30s))
+        << listed;
     holder.robot.screenshot("wizard-0-waiting");
-    // The list holds what the wait learns; the sentence is the window's
-    // heading (and title) only, not said again in the list.
-    const std::string listed = copyNoticeList(window);
     EXPECT_EQ(listed.find(kWaitingTitle), std::string::npos) << listed;
     EXPECT_EQ(occurrences(listed, "The other run is process " + std::to_string(holder.process.pid) + " (" + program + ")"), 1)
         << listed;
