@@ -1,13 +1,15 @@
 // The install-run tests' sandbox: a description whose paths lie under a
-// temporary folder, a package written from it, the installer initialised
-// on it, the uninstallation of what a run logged, and readers of the tree
-// and of the stores a run changes (through the platform, not the installer).
+// temporary folder, the user's files a product replaces and adds to, a
+// package written from it, the installer initialised on it, the
+// uninstallation of what a run logged, and readers of the tree and of the
+// stores a run changes (through the platform, not the installer).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +38,11 @@ using wini_test::readText;
 using wini_test::TestWini;
 
 inline constexpr char kScript[] = "#!/bin/sh\necho tool\n";
+
+// The user's files before any installation: the configuration the product
+// replaces (and saves), and an INI file it adds a value to.
+inline constexpr char kUserConf[] = "the user's own configuration\n";
+inline constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
 
 // A description whose Uninstall paths and file destinations lie under the
 // sandbox ("@" in the texts); the description itself is one of the files,
@@ -127,6 +134,16 @@ protected:
     }
     std::string at(const std::string& relative) const { return sandbox + "/" + relative; }
 
+    // The user's files before any installation, in an empty sandbox.
+    void prepare() {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::create_directories(at("app/etc"));
+        fs::create_directories(at("user"));
+        writeText(at("app/etc/conf.txt"), kUserConf);
+        writeText(at("user/settings.ini"), kUserIni);
+    }
+
     // Writes the package (the description plus the files) and initialises
     // an installer on it.
     void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::PackageFile>& files) {
@@ -212,5 +229,22 @@ inline std::string shortcutList() {
     return out;
 }
 
+// The stores a product named by `word` ("Kill") changes besides its files
+// (as storeChanges of killed_run_support.h makes them), as text: the
+// environment value NORDA_KILL_HOME, the registry value V of
+// Software\Norda\Kill, the shortcuts and the firewall ports.
+inline std::string storesText(const std::string& word) {
+    std::string upper = word;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return "env=" + machineEnvironment(("NORDA_" + upper + "_HOME").c_str()) +
+           "\nreg=" + registryValue(("Software\\Norda\\" + word).c_str(), "V") + "\nshortcuts=" + shortcutList() +
+           "\nfirewall=" + firewallPorts() + "\n";
+}
+
+// Whether the product "Demo" is registered (its uninstall key is there).
+inline bool registered() {
+    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
+           "<no key>";
+}
 
 }  // namespace install_run_test

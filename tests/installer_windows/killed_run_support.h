@@ -1,8 +1,8 @@
 // What the tests of whole runs killed outright share: the operations a run
-// is killed before (every change of a file or a store), the user's files a
-// product replaces and adds to, a product that changes every store besides
-// its files, a run forked so that it can be killed, and the registered
-// uninstallation, which goes by the protected copy of the log. A killed
+// is killed before (every change of a file or a store), a product that
+// changes every store besides its files, a run forked so that it can be
+// killed, and the registered uninstallation, which goes by the protected
+// copy of the log. A killed
 // run is a child process: the test itself is never killed, and what the
 // child left is what the next run, in the test, finds.
 #pragma once
@@ -29,11 +29,6 @@ inline constexpr unsigned kKillKinds = platform::faults::FileWrite | platform::f
                                        platform::faults::RegistryWrite | platform::faults::StoreWrite |
                                        platform::faults::FileDelete | platform::faults::DirectoryCreate;
 
-// The user's files before any installation: the configuration the product
-// replaces (and saves), and an INI file it adds a value to.
-inline constexpr char kUserConf[] = "the user's own configuration\n";
-inline constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
-
 // What a product named by `word` ("Kill") changes outside its files, as
 // elements of <Installation> ("@" the sandbox): the environment value
 // NORDA_KILL_HOME, a value in a new INI file and one in the user's, a
@@ -52,20 +47,6 @@ inline std::string storeChanges(const std::string& word, int port) {
            "<Firewall><Port Port=\"" + std::to_string(port) + "\" Protocol=\"TCP\">Norda " + word + "</Port></Firewall>"
            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\" + word +
            "\" Value=\"V\">1</AddValue></Registry></AdditionalInstall>";
-}
-
-// The stores storeChanges(word, ...) changes, as text.
-inline std::string storesText(const std::string& word) {
-    std::string upper = word;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return "env=" + machineEnvironment(("NORDA_" + upper + "_HOME").c_str()) +
-           "\nreg=" + registryValue(("Software\\Norda\\" + word).c_str(), "V") + "\nshortcuts=" + shortcutList() +
-           "\nfirewall=" + firewallPorts() + "\n";
-}
-
-inline bool registered() {
-    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
-           "<no key>";
 }
 
 // What a forked run did: killed, or ended with a code; the operations it
@@ -121,16 +102,6 @@ protected:
     void TearDown() override {
         platform::faults::skipSyncs(false);
         InstallRunTest::TearDown();
-    }
-
-    // The user's files before any installation.
-    void prepare() {
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        fs::create_directories(at("app/etc"));
-        fs::create_directories(at("user"));
-        writeText(at("app/etc/conf.txt"), kUserConf);
-        writeText(at("user/settings.ini"), kUserIni);
     }
 
     std::string protectedFolder() const { return state.root() + "/state/protected/Demo"; }
