@@ -77,6 +77,32 @@ void forEachReference(const char* expression, F&& f) {
     }
 }
 
+// Walks a text's bracket references in order, as every reader of them
+// must read them alike: `literal(text, n)` gets each run of text between
+// them (a "[" that opens no reference is text), `reference(name, closed)`
+// each reference's name as written, up to its "]" or, when none follows,
+// to the end of the text (`closed` false). The scan stops when `reference`
+// returns false; its result is whether it read the whole text.
+template <class Literal, class Reference>
+bool scanBracketReferences(const char* text, Literal&& literal, Reference&& reference) {
+    const char* p = text;
+    while (*p) {
+        if (p[0] != '[' || !opensReference(p[1])) {
+            const char* next = std::strchr(p + 1, '[');
+            const size_t n = next ? size_t(next - p) : std::strlen(p);
+            literal(p, n);
+            p += n;
+            continue;
+        }
+        const char* nameStart = p + 1;
+        const char* close = std::strchr(nameStart, ']');
+        const size_t nameLength = close ? size_t(close - nameStart) : std::strlen(nameStart);
+        if (!reference(std::string_view(nameStart, nameLength), close != nullptr)) return false;
+        p = nameStart + nameLength + (close ? 1 : 0);
+    }
+    return true;
+}
+
 }  // namespace
 
 VariableManager::VariableManager() = default;
@@ -488,37 +514,30 @@ int VariableManager::expand(const char* text, char* buffer, int length, bool str
         return 0;
     }
     ExpansionWriter out(buffer, length);
-    const char* p = text;
-    while (*p) {
-        if (p[0] != '[' || !opensReference(p[1])) {
-            const char* next = std::strchr(p + 1, '[');
-            const size_t n = next ? size_t(next - p) : std::strlen(p);
-            out.append(p, n);
-            p += n;
-            continue;
-        }
-        const char* nameStart = p + 1;
-        const char* close = std::strchr(nameStart, ']');
-        const size_t fullLength = close ? size_t(close - nameStart) : std::strlen(nameStart);
-        std::string name(nameStart, fullLength);
-        if (name.size() > size_t(kVariableNameSize - 1)) {
-            name.resize(kVariableNameSize - 1);
-            warn("WARNING: Variable [%s] is too long in the expression \"%s\"", name.c_str(), text);
-        }
-        char value[kVariableValueSize] = {};
-        if (lookup(name.c_str(), value, sizeof value, nullptr) == kVariableUndefined) {
-            warn("WARNING: Variable [%s] is not initialized in the expression: \"%s\"", name.c_str(), text);
-            if (strict) {
-                if (buffer && length > 0) buffer[0] = 0;
-                return 0;
+    const bool whole = scanBracketReferences(
+        text, [&](const char* literal, size_t n) { out.append(literal, n); },
+        [&](std::string_view written, bool) {
+            std::string name(written);
+            if (name.size() > size_t(kVariableNameSize - 1)) {
+                name.resize(kVariableNameSize - 1);
+                warn("WARNING: Variable [%s] is too long in the expression \"%s\"", name.c_str(), text);
             }
+            char value[kVariableValueSize] = {};
+            if (lookup(name.c_str(), value, sizeof value, nullptr) != kVariableUndefined) {
+                out.append(value);
+                return true;
+            }
+            warn("WARNING: Variable [%s] is not initialized in the expression: \"%s\"", name.c_str(), text);
+            if (strict) return false;
             out.append("[", 1);
             out.append(name.c_str(), name.size());
             out.append("]", 1);
-        } else {
-            out.append(value);
-        }
-        p = close ? close + 1 : nameStart + fullLength;
+            return true;
+        });
+    if (!whole) {
+        // Strict: an undefined reference makes the whole expansion nothing.
+        if (buffer && length > 0) buffer[0] = 0;
+        return 0;
     }
     return out.finish();
 }
@@ -532,34 +551,26 @@ bool VariableManager::expandAsValues(const char* text, std::string& out,
         fault = "it holds a control character";
         return false;
     }
-    while (*p) {
-        if (p[0] != '[' || !opensReference(p[1])) {
-            const char* next = std::strchr(p + 1, '[');
-            const size_t n = next ? size_t(next - p) : std::strlen(p);
-            out.append(p, n);
-            p += n;
-            continue;
-        }
-        const char* nameStart = p + 1;
-        const char* close = std::strchr(nameStart, ']');
-        if (!close) {
-            fault = "\"[" + std::string(nameStart) + "\" has no closing \"]\"";
-            return false;
-        }
-        const std::string name(nameStart, size_t(close - nameStart));
-        char value[kVariableValueSize] = {};
-        if (name.size() > size_t(kVariableNameSize - 1) ||
-            lookup(name.c_str(), value, sizeof value, nullptr) == kVariableUndefined) {
-            fault = "[" + name + "] is not defined";
-            return false;
-        }
-        out += '\x01';
-        out += std::to_string(values.size());
-        out += '\x02';
-        values.emplace_back(name, value);
-        p = close + 1;
-    }
-    return true;
+    return scanBracketReferences(
+        p, [&](const char* literal, size_t n) { out.append(literal, n); },
+        [&](std::string_view written, bool closed) {
+            const std::string name(written);
+            if (!closed) {
+                fault = "\"[" + name + "\" has no closing \"]\"";
+                return false;
+            }
+            char value[kVariableValueSize] = {};
+            if (name.size() > size_t(kVariableNameSize - 1) ||
+                lookup(name.c_str(), value, sizeof value, nullptr) == kVariableUndefined) {
+                fault = "[" + name + "] is not defined";
+                return false;
+            }
+            out += '\x01';
+            out += std::to_string(values.size());
+            out += '\x02';
+            values.emplace_back(name, value);
+            return true;
+        });
 }
 
 int VariableManager::expandToString(const char* text, RefString& out, bool strict) {

@@ -146,6 +146,48 @@ TEST_F(Variables, BracketExpansion) {
     EXPECT_EQ(count, 0);
 }
 
+// The expansion of a text and a rule about a value read the same
+// references out of it: what is text, where a name ends, what an unclosed
+// or undefined reference is. The rule "'[EXPECTED]' == '<text>'" holds
+// when the rule reads the text as the expansion does; otherwise it names
+// its fault.
+TEST_F(Variables, ExpansionAndRulesReadTheSameReferences) {
+    manager.setValue("X", "val");
+    manager.setValue("B", "[X]");
+    child.setValue("Z", "inner");
+    const std::string longName(1100, 'n');
+    struct Case {
+        std::string text;
+        std::string expanded;
+        const char* strict;  // null: empty, for an undefined reference
+        std::string fault;   // empty: the rule holds
+    } cases[] = {
+        {"a[X]b", "avalb", "avalb", ""},
+        {"[ X]", "[ X]", "[ X]", ""},
+        {"[[X]]", "[val]", "[val]", ""},
+        {"end[", "end[", "end[", ""},
+        {"[]", "[]", "[]", ""},
+        {"[B]", "[X]", "[X]", ""},
+        {"[?U][?X]", "01", "01", ""},
+        {"[$NORDA_VM_TEST]/bin", "envval/bin", "envval/bin", ""},
+        {"[child/Z]", "inner", "inner", ""},
+        {"x[U]y[X]", "x[U]yval", nullptr, "[U] is not defined"},
+        {"[_1]", "[_1]", nullptr, "[_1] is not defined"},
+        {"[X", "val", "val", "\"[X'\" has no closing \"]\""},
+        {"[" + longName + "]", "[" + std::string(1023, 'n') + "]", nullptr, "[" + longName + "] is not defined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(expanded(c.text.c_str()), c.expanded);
+        EXPECT_EQ(expanded(c.text.c_str(), true), c.strict ? c.strict : "");
+        manager.setValue("EXPECTED", c.expanded.c_str());
+        std::string fault;
+        const int result = manager.evaluateRule(("'[EXPECTED]' == '" + c.text + "'").c_str(), &fault);
+        EXPECT_EQ(result, c.fault.empty() ? 1 : -1);
+        EXPECT_EQ(fault, c.fault);
+    }
+}
+
 TEST_F(Variables, ExpansionMeasuresCutsAndWarns) {
     manager.setValue("X", "0123456789");
     EXPECT_EQ(manager.expand("<[X]>", nullptr, 0, false), 13);

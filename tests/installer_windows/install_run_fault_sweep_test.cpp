@@ -36,8 +36,6 @@ namespace {
 using namespace install_run_test;
 namespace faults = platform::faults;
 
-constexpr char kUserConf[] = "the user's own configuration\n";
-constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
 constexpr std::int64_t kEveryUpTo = 8;
 constexpr std::int64_t kSampleEnds = 2;
 constexpr std::int64_t kSampleBetween = 4;
@@ -93,15 +91,7 @@ std::vector<std::int64_t> chosen(std::int64_t total) {
     return {picked.begin(), picked.end()};
 }
 
-std::string storesText() {
-    return "env=" + machineEnvironment("NORDA_SWEEP_HOME") + "\nreg=" + registryValue("Software\\Norda\\Sweep", "V") +
-           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\n";
-}
-
-bool registered() {
-    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
-           "<no key>";
-}
+std::string storesText() { return install_run_test::storesText("Sweep"); }
 
 class FaultSweepTest : public InstallRunTest, public ::testing::WithParamInterface<SweepCase> {
 protected:
@@ -117,19 +107,6 @@ protected:
             "Value=\"V\">1</AddValue></Registry></AdditionalInstall>";
         std::string folder;
         ASSERT_EQ(platform::runFolder(&folder), 0);
-    }
-
-    void prepare() {
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        fs::create_directories(at("app/etc"));
-        fs::create_directories(at("user"));
-        for (const auto& [name, content] :
-             {std::pair<const char*, const char*>{"app/etc/conf.txt", kUserConf}, {"user/settings.ini", kUserIni}}) {
-            std::FILE* f = std::fopen(at(name).c_str(), "wb");
-            std::fputs(content, f);
-            std::fclose(f);
-        }
     }
 
     // A whole installation as the dialogs run it: the install run (a

@@ -8,37 +8,16 @@
 // byte, and every store is as before. Two installations of one product at
 // once take turns, and the stale leftovers of killed runs go.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-
-#include "installer/core/action_log.h"
 #include "platform/file_replace.h"
 #include "platform/folders.h"
-#include "platform/run_folder.h"
-#include "tests/installer_windows/install_run_support.h"
+#include "tests/installer_windows/killed_run_support.h"
 
 namespace {
 
 using namespace install_run_test;
-
-constexpr unsigned kKillKinds = platform::faults::FileWrite | platform::faults::Rename |
-                                platform::faults::RegistryWrite | platform::faults::StoreWrite |
-                                platform::faults::FileDelete | platform::faults::DirectoryCreate;
-
-constexpr char kUserConf[] = "the user's own configuration\n";
-constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
-
-// NORDA_KILL_AT=N (when debugging) runs only that N of each loop.
-void writeText(const std::string& path, const std::string& content) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f) << path;
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-}
 
 // The lines of a text without their line feeds (a CR stays).
 std::vector<std::string> lines(const std::string& text) {
@@ -52,69 +31,21 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// NORDA_KILL_AT=N (when debugging) runs only that N of each loop.
 bool skipped(std::int64_t n) {
     const char* only = std::getenv("NORDA_KILL_AT");
     return only && *only && std::strtoll(only, nullptr, 10) != n;
 }
 
-std::string storesText() {
-    return "env=" + machineEnvironment("NORDA_KILL_HOME") + "\nreg=" + registryValue("Software\\Norda\\Kill", "V") +
-           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\n";
-}
+std::string storesText() { return install_run_test::storesText("Kill"); }
 
-bool registered() {
-    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
-           "<no key>";
-}
-
-// What a forked run did: killed, or ended with a code; the operations it
-// counted (when it was not killed).
-struct Outcome {
-    bool killed = false;
-    int code = -1;
-    std::int64_t counted = -1;
-};
-
-class InstallRunKillTest : public InstallRunTest {
+class InstallRunKillTest : public KilledRunTest {
 protected:
-    void TearDown() override {
-        platform::faults::skipSyncs(false);
-        InstallRunTest::TearDown();
-    }
-
     void SetUp() override {
-        InstallRunTest::SetUp();
-        // The runs are killed, the machine is not: syncs change nothing here.
-        platform::faults::skipSyncs(true);
-        installationExtra =
-            "<Environment><Replace VarName=\"NORDA_KILL_HOME\">/opt/kill</Replace></Environment>"
-            "<IniFiles><Add FileName=\"@/app/etc/new.ini\" Section=\"Paths\" Key=\"home\">/opt/kill</Add>"
-            "<Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/kill</Add></IniFiles>"
-            "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
-            "Tool.lnk</Add></Shortcuts>"
-            "<Firewall><Port Port=\"8768\" Protocol=\"TCP\">Norda Kill</Port></Firewall>"
-            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Kill\" "
-            "Value=\"V\">1</AddValue></Registry></AdditionalInstall>"
-            "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
-            "<InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>";
-        // The run folder is the parent's: a killed child leaves nothing of
-        // its own in the temporary folder.
-        std::string folder;
-        ASSERT_EQ(platform::runFolder(&folder), 0);
-    }
-
-    // The user's files before any installation.
-    void prepare() {
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        fs::create_directories(at("app/etc"));
-        fs::create_directories(at("user"));
-        for (const auto& [name, content] :
-             {std::pair<const char*, const char*>{"app/etc/conf.txt", kUserConf}, {"user/settings.ini", kUserIni}}) {
-            std::FILE* f = std::fopen(at(name).c_str(), "wb");
-            std::fputs(content, f);
-            std::fclose(f);
-        }
+        KilledRunTest::SetUp();
+        installationExtra = storeChanges("Kill", 8768) +
+                            "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
+                            "<InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>";
     }
 
     std::string fileSets(const char* version) const {
@@ -165,37 +96,6 @@ protected:
         TestWini wini;
         open(wini, fileSets("1"), packaged("1"));
         return logText(wini);
-    }
-
-    // Runs `body` in a forked child; with `killAt` > 0 the child is killed
-    // just before that counted operation (of `kinds`).
-    Outcome forked(std::int64_t killAt, const std::function<int()>& body, unsigned kinds = kKillKinds) {
-        int channel[2];
-        if (::pipe(channel) != 0) return {};
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(channel[0]);
-            if (killAt > 0)
-                platform::faults::armKill(kinds, killAt);
-            else
-                platform::faults::arm(kinds, 0);
-            const int code = body();
-            const std::int64_t counted = platform::faults::counted();
-            platform::faults::disarm();
-            [[maybe_unused]] ssize_t put = ::write(channel[1], &counted, sizeof counted);
-            ::_exit(code == 0 ? 0 : 1);
-        }
-        ::close(channel[1]);
-        Outcome outcome;
-        if (::read(channel[0], &outcome.counted, sizeof outcome.counted) != sizeof outcome.counted)
-            outcome.counted = -1;
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return outcome;
     }
 
     // With NORDA_KILL_JOURNALS=<folder> set (by hand, to make the seeds of
@@ -488,39 +388,6 @@ protected:
         fs::create_directories(at("app/uninstall"));
         ASSERT_EQ(::chown(at("app").c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(::chown(at("app/uninstall").c_str(), kNobody, kNobody), 0);
-    }
-    std::string protectedFolder() const { return state.root() + "/state/protected/Demo"; }
-
-    // What the registered uninstall command does: the protected copy of
-    // the log is copied and gone by, with the protected description and
-    // backup file.
-    int uninstallByProtectedCopy(std::string* said = nullptr) {
-        const std::string copy = state.root() + "/uninstall-copy.log";
-        std::error_code ec;
-        fs::remove(copy, ec);
-        ErrorChain err;
-        if (copyTrustedLog(err, (protectedFolder() + "/install.log").c_str(), copy.c_str())) {
-            ADD_FAILURE() << err.toString().c_str();
-            return -97;
-        }
-        TestWini u;
-        if (u.init(err, copy.c_str(), 0, InstallerMode::Uninstall)) {
-            ADD_FAILURE() << err.toString().c_str();
-            return -99;
-        }
-        u.protectedRegistration = "Demo";
-        RecordingUI ui;
-        int result = -98;
-        try {
-            u.initUninstall(&ui, &u.console);
-            result = u.uninstall(&ui, nullptr);
-        } catch (const GenericError& error) {
-            ADD_FAILURE() << error.message();
-        }
-        u.closeActionLog();
-        if (result != 0) ADD_FAILURE() << logText(u);
-        if (said) *said = logText(u);
-        return result;
     }
     // As expectNothingLeft, and no protected copy is left either.
     void expectNothingLeftForeign(const std::map<std::string, std::string>& before, const std::string& storesBefore,

@@ -5,36 +5,14 @@
 // at the end leaves the machine as before the first run, with the user's
 // file that the product replaced back byte for byte.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
-
-#include "installer/core/action_log.h"
-#include "platform/run_folder.h"
-#include "tests/installer_windows/install_run_support.h"
+#include "tests/installer_windows/killed_run_support.h"
 
 namespace {
 
 using namespace install_run_test;
 
-constexpr char kUserConf[] = "the user's own configuration\n";
-constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
-
-constexpr unsigned kKillKinds = platform::faults::FileWrite | platform::faults::Rename |
-                                platform::faults::RegistryWrite | platform::faults::StoreWrite |
-                                platform::faults::FileDelete | platform::faults::DirectoryCreate;
-
-std::string storesText() {
-    return "env=" + machineEnvironment("NORDA_AGAIN_HOME") + "\nreg=" + registryValue("Software\\Norda\\Again", "V") +
-           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\n";
-}
-
-bool registered() {
-    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
-           "<no key>";
-}
+std::string storesText() { return install_run_test::storesText("Again"); }
 
 // One run of a sequence: whole, failed at the Nth operation of `kinds`
 // and kept (registered all the same: the description has no revert), or
@@ -44,43 +22,14 @@ struct Step {
     const char* version;
 };
 
-class ReinstallTest : public InstallRunTest {
+class ReinstallTest : public KilledRunTest {
 protected:
     void SetUp() override {
-        InstallRunTest::SetUp();
-        platform::faults::skipSyncs(true);
-        // Everything an installation changes outside its files, and no
-        // ShouldUninstall: a second run goes over the first.
-        installationExtra =
-            "<Environment><Replace VarName=\"NORDA_AGAIN_HOME\">/opt/again</Replace></Environment>"
-            "<IniFiles><Add FileName=\"@/app/etc/new.ini\" Section=\"Paths\" Key=\"home\">/opt/again</Add>"
-            "<Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/again</Add></IniFiles>"
-            "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
-            "Tool.lnk</Add></Shortcuts>"
-            "<Firewall><Port Port=\"8769\" Protocol=\"TCP\">Norda Again</Port></Firewall>"
-            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Again\" "
-            "Value=\"V\">1</AddValue></Registry></AdditionalInstall>"
-            "<InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>";
-        std::string folder;
-        ASSERT_EQ(platform::runFolder(&folder), 0);
-    }
-    void TearDown() override {
-        platform::faults::skipSyncs(false);
-        InstallRunTest::TearDown();
-    }
-
-    // The user's files before any installation.
-    void prepare() {
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        fs::create_directories(at("app/etc"));
-        fs::create_directories(at("user"));
-        std::FILE* f = std::fopen(at("app/etc/conf.txt").c_str(), "wb");
-        std::fputs(kUserConf, f);
-        std::fclose(f);
-        f = std::fopen(at("user/settings.ini").c_str(), "wb");
-        std::fputs(kUserIni, f);
-        std::fclose(f);
+        KilledRunTest::SetUp();
+        // No ShouldUninstall: a second run goes over the first.
+        installationExtra = storeChanges("Again", 8769) +
+                            "<InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError>"
+                            "</InstallerControlVariables>";
     }
 
     // The configuration replaces (and saves) the user's; the other files
@@ -118,61 +67,6 @@ protected:
         return result;
     }
 
-    // The registered uninstall command: the protected copy of the log,
-    // gone by with the protected backup and description.
-    int uninstallRegistered(std::string* said) {
-        const std::string copy = state.root() + "/uninstall-copy.log";
-        std::error_code ec;
-        fs::remove(copy, ec);
-        const std::string kept = state.root() + "/state/protected/Demo/install.log";
-        ErrorChain err;
-        if (copyTrustedLog(err, kept.c_str(), copy.c_str())) {
-            *said = err.toString().c_str();
-            return -97;
-        }
-        TestWini u;
-        if (u.init(err, copy.c_str(), 0, InstallerMode::Uninstall)) return -99;
-        u.protectedRegistration = "Demo";
-        RecordingUI ui;
-        int result = -98;
-        try {
-            u.initUninstall(&ui, &u.console);
-            result = u.uninstall(&ui, nullptr);
-        } catch (const GenericError& error) {
-            *said = error.message();
-        }
-        u.closeActionLog();
-        *said += logText(u);
-        return result;
-    }
-
-    // Runs `body` in a forked child killed just before its `killAt`-th
-    // operation of kKillKinds (none: 0, the operations counted).
-    std::int64_t forked(std::int64_t killAt, const std::function<int()>& body, bool* killed) {
-        int channel[2];
-        if (::pipe(channel) != 0) return -1;
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(channel[0]);
-            if (killAt > 0) platform::faults::armKill(kKillKinds, killAt);
-            else platform::faults::arm(kKillKinds, 0);
-            body();
-            const std::int64_t counted = platform::faults::counted();
-            platform::faults::disarm();
-            [[maybe_unused]] ssize_t put = ::write(channel[1], &counted, sizeof counted);
-            ::_exit(0);
-        }
-        ::close(channel[1]);
-        std::int64_t counted = -1;
-        if (::read(channel[0], &counted, sizeof counted) != sizeof counted) counted = -1;
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        return counted;
-    }
-
     // The runs in turn from a machine without the product, then the
     // registered uninstallation: the machine is as before the first run.
     // `n` is the N of the failed or killed run.
@@ -192,21 +86,17 @@ protected:
                 installRun(run.version, failKinds, n);
                 ASSERT_TRUE(registered()) << "a failed run without a revert stays registered";
             } else {
-                bool killed = false;
-                forked(n, [&] { return installRun(run.version); }, &killed);
-                ASSERT_TRUE(killed);
+                ASSERT_TRUE(forked(n, [&] { return installRun(run.version); }).killed);
             }
         }
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version " + std::string(runs.back().version));
         auto expected = before;
         if (changedSince) {
-            std::FILE* f = std::fopen(at("app/etc/conf.txt").c_str(), "wb");
-            std::fputs(changedSince, f);
-            std::fclose(f);
+            writeText(at("app/etc/conf.txt"), changedSince);
             expected[at("app/etc/conf.txt")] = changedSince;
         }
         std::string said;
-        EXPECT_EQ(uninstallRegistered(&said), 0) << said;
+        EXPECT_EQ(uninstallByProtectedCopy(&said), 0) << said;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), changedSince ? changedSince : kUserConf) << said;
         EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << said;
         EXPECT_EQ(snapshot(sandbox), expected) << said;
@@ -223,7 +113,7 @@ protected:
         std::int64_t counted = 0;
         installRun(runs.back().version, kinds, 0, &counted);
         std::string said;
-        uninstallRegistered(&said);
+        uninstallByProtectedCopy(&said);
         return counted;
     }
 };
@@ -281,12 +171,12 @@ TEST_F(ReinstallTest, ARunKilledOverAnInstalledProductThenRunAgainAndUninstalled
     const std::vector<Step> runs = {{Step::Whole, "1"}, {Step::Killed, "2"}, {Step::Whole, "2"}};
     prepare();
     installRun("1");
-    bool killed = false;
-    const std::int64_t total = forked(0, [&] { return installRun("2"); }, &killed);
-    ASSERT_FALSE(killed);
+    const Outcome whole = forked(0, [&] { return installRun("2"); });
+    ASSERT_FALSE(whole.killed);
+    const std::int64_t total = whole.counted;
     ASSERT_GT(total, 10);
     std::string said;
-    ASSERT_EQ(uninstallRegistered(&said), 0) << said;
+    ASSERT_EQ(uninstallByProtectedCopy(&said), 0) << said;
     for (std::int64_t n = 1; n <= total; n += n < 30 ? 1 : 3)
         expectSequenceLeavesNothing(runs, n, 0, "killed before operation " + std::to_string(n) + " of " +
                                                     std::to_string(total));

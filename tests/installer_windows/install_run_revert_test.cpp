@@ -26,20 +26,13 @@
 #include <functional>
 
 #include "installer/core/installer_ui.h"
-#include "platform/run_folder.h"
-#include "tests/installer_windows/install_run_support.h"
+#include "tests/installer_windows/killed_run_support.h"
 
 namespace {
 
 using namespace install_run_test;
 
-constexpr unsigned kKillKinds = platform::faults::FileWrite | platform::faults::Rename |
-                                platform::faults::RegistryWrite | platform::faults::StoreWrite |
-                                platform::faults::FileDelete | platform::faults::DirectoryCreate;
 constexpr std::int64_t kEvery = 5;
-
-constexpr char kUserConf[] = "the user's own configuration\n";
-constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
 constexpr char kRegistration[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
 
 std::string storesText() {
@@ -48,34 +41,24 @@ std::string storesText() {
            registryValue(kRegistration, "DisplayName") + " " + registryValue(kRegistration, "UninstallString") + "\n";
 }
 
-bool registered() {
+// Registered with an uninstall command.
+bool registeredToUninstall() {
     const std::string command = registryValue(kRegistration, "UninstallString");
     return command != "<no key>" && command != "<none>";
 }
 
-class RevertRunTest : public InstallRunTest {
+class RevertRunTest : public KilledRunTest {
 protected:
-    void SetUp() override {
-        InstallRunTest::SetUp();
-        // The runs are killed, the machine is not: syncs change nothing here.
-        platform::faults::skipSyncs(true);
-        std::string folder;
-        ASSERT_EQ(platform::runFolder(&folder), 0);
-    }
     void TearDown() override {
         platform::faults::disarm();
-        platform::faults::skipSyncs(false);
-        InstallRunTest::TearDown();
+        KilledRunTest::TearDown();
     }
 
+    // The user's files, and no protected copies left by an earlier run.
     void prepare() {
+        KilledRunTest::prepare();
         std::error_code ec;
-        fs::remove_all(sandbox, ec);
         fs::remove_all(state.root() + "/state/protected", ec);
-        fs::create_directories(at("app/etc"));
-        fs::create_directories(at("user"));
-        std::ofstream(at("app/etc/conf.txt")) << kUserConf;
-        std::ofstream(at("user/settings.ini")) << kUserIni;
     }
 
     // Version 2 fails after all its changes; `port` is the firewall port's
@@ -206,7 +189,7 @@ protected:
                            const std::string& context) {
         EXPECT_EQ(files(), before) << context;
         EXPECT_EQ(storesText(), storesBefore) << context;
-        EXPECT_FALSE(registered()) << context;
+        EXPECT_FALSE(registeredToUninstall()) << context;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << context;
         EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << context;
     }
@@ -222,7 +205,7 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
     ASSERT_EQ(installVersionOne(), 0);
     const auto versionOne = files();
     const std::string storesOne = storesText();
-    ASSERT_TRUE(registered());
+    ASSERT_TRUE(registeredToUninstall());
 
     bool killed = false;
     std::int64_t counted = 0;
@@ -258,7 +241,7 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
         bool started = false;
         const std::string said = nextStart(&started);
         EXPECT_TRUE(started) << said;
-        EXPECT_TRUE(registered()) << said;
+        EXPECT_TRUE(registeredToUninstall()) << said;
         EXPECT_EQ(files(), versionOne) << said;
         EXPECT_EQ(storesText(), storesOne) << said;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
@@ -297,7 +280,7 @@ TEST_F(RevertRunTest, ARevertThatFailsLeavesARegisteredRemovableProduct) {
             &said, c.port);
         ASSERT_NE(result, -90) << said;
         EXPECT_NE(result, 0) << said;
-        EXPECT_TRUE(registered()) << said;
+        EXPECT_TRUE(registeredToUninstall()) << said;
         const std::string installedLog = readText(at("app/uninstall/install.log"));
         const std::string protectedLog = readText(state.root() + "/state/protected/Demo/install.log");
         EXPECT_NE(installedLog, "<missing>") << said;
@@ -307,7 +290,7 @@ TEST_F(RevertRunTest, ARevertThatFailsLeavesARegisteredRemovableProduct) {
         EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << said;
         // Said only where something is kept: it is.
         if (said.find("kept for another try") != std::string::npos) {
-            EXPECT_TRUE(registered());
+            EXPECT_TRUE(registeredToUninstall());
         }
         if (!c.removable) {
             // What a later fix of the cause lets the registered uninstall

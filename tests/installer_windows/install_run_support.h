@@ -1,13 +1,16 @@
 // The install-run tests' sandbox: a description whose paths lie under a
-// temporary folder, a package written from it, the installer initialised
-// on it, the uninstallation of what a run logged, and readers of the tree
-// and of the stores a run changes (through the platform, not the installer).
+// temporary folder, the user's files a product replaces and adds to, a
+// package written from it, the installer initialised on it, the
+// uninstallation of what a run logged, and readers of the tree and of the
+// stores a run changes (through the platform, not the installer).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -35,6 +38,11 @@ using wini_test::readText;
 using wini_test::TestWini;
 
 inline constexpr char kScript[] = "#!/bin/sh\necho tool\n";
+
+// The user's files before any installation: the configuration the product
+// replaces (and saves), and an INI file it adds a value to.
+inline constexpr char kUserConf[] = "the user's own configuration\n";
+inline constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
 
 // A description whose Uninstall paths and file destinations lie under the
 // sandbox ("@" in the texts); the description itself is one of the files,
@@ -68,6 +76,15 @@ inline std::map<std::string, std::string> snapshot(const std::string& root) {
     return out;
 }
 
+// Writes a file (its folder made first when missing).
+inline void writeText(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+}
+
 inline bool hasDetail(const RecordingUI& ui, const std::string& text) {
     const auto& d = ui.journal->details;
     return std::find(d.begin(), d.end(), text) != d.end();
@@ -95,6 +112,19 @@ inline std::string md5Hex(const std::string& data) {
     return out;
 }
 
+// Prepares the uninstallation `u` was initialised on and runs it: its
+// result, or -98 when it could not be prepared (the reason a failure of
+// the test).
+inline int runUninstall(TestWini& u, RecordingUI& ui) {
+    try {
+        u.initUninstall(&ui, &u.console);
+    } catch (const GenericError& error) {
+        ADD_FAILURE() << error.message();
+        return -98;
+    }
+    return u.uninstall(&ui, nullptr);
+}
+
 class InstallRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +133,16 @@ protected:
         fs::create_directories(sandbox);
     }
     std::string at(const std::string& relative) const { return sandbox + "/" + relative; }
+
+    // The user's files before any installation, in an empty sandbox.
+    void prepare() {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::create_directories(at("app/etc"));
+        fs::create_directories(at("user"));
+        writeText(at("app/etc/conf.txt"), kUserConf);
+        writeText(at("user/settings.ini"), kUserIni);
+    }
 
     // Writes the package (the description plus the files) and initialises
     // an installer on it.
@@ -129,13 +169,7 @@ protected:
             ADD_FAILURE() << err.toString().c_str();
             return -99;
         }
-        try {
-            u.initUninstall(&ui, &u.console);
-        } catch (const GenericError& error) {
-            ADD_FAILURE() << error.message();
-            return -98;
-        }
-        const int result = u.uninstall(&ui, nullptr);
+        const int result = runUninstall(u, ui);
         if (log) *log = logText(u);
         return result;
     }
@@ -195,5 +229,22 @@ inline std::string shortcutList() {
     return out;
 }
 
+// The stores a product named by `word` ("Kill") changes besides its files
+// (as storeChanges of killed_run_support.h makes them), as text: the
+// environment value NORDA_KILL_HOME, the registry value V of
+// Software\Norda\Kill, the shortcuts and the firewall ports.
+inline std::string storesText(const std::string& word) {
+    std::string upper = word;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return "env=" + machineEnvironment(("NORDA_" + upper + "_HOME").c_str()) +
+           "\nreg=" + registryValue(("Software\\Norda\\" + word).c_str(), "V") + "\nshortcuts=" + shortcutList() +
+           "\nfirewall=" + firewallPorts() + "\n";
+}
+
+// Whether the product "Demo" is registered (its uninstall key is there).
+inline bool registered() {
+    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
+           "<no key>";
+}
 
 }  // namespace install_run_test

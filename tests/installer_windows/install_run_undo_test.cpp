@@ -163,14 +163,6 @@ bool registryKeyExists(const char* path) {
     return true;
 }
 
-void writeText(const std::string& path, const std::string& content) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fputs(content.c_str(), f);
-    std::fclose(f);
-}
-
 // A change whose record would hold a TAB or a line break once its
 // variables are expanded (a registry value or key name, a shortcut name, a
 // firewall program, a modified file) fails before anything is changed for

@@ -24,13 +24,6 @@ namespace {
 using namespace install_run_test;
 namespace reg = platform::registry;
 
-void writeText(const std::string& path, const std::string& content) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f) << path;
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-}
-
 std::string hexOf(const std::vector<uint8_t>& data) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
@@ -178,13 +171,7 @@ protected:
             return -99;
         }
         RecordingUI ui;
-        int result = -98;
-        try {
-            u.initUninstall(&ui, &u.console);
-            result = u.uninstall(&ui, nullptr);
-        } catch (const GenericError& error) {
-            ADD_FAILURE() << error.message();
-        }
+        int result = runUninstall(u, ui);
         if (result == 0 && !u.unregisterApplication("Demo")) result = -4;
         u.closeActionLog();
         if (result != 0) ADD_FAILURE() << logText(u);

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -209,6 +210,68 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::millisecon
     return done();
 }
 
+// The text on the clipboard; empty when there is none.
+inline std::string clipboardText() {
+    std::string text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText().utf8_string();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+// A process the test started, killed if it still runs when this goes.
+struct ChildProcess {
+    ChildProcess() = default;
+    explicit ChildProcess(pid_t pid) : pid(pid) {}
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // Waits at most `limit` for the process to end: its exit code, or 128
+    // plus the signal that ended it; -1 while it runs.
+    int waitForExit(std::chrono::milliseconds limit) {
+        if (pid <= 0) return status;
+        waitUntil(
+            [&] {
+                int raw = 0;
+                if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                pid = 0;
+                return true;
+            },
+            limit);
+        return status;
+    }
+
+    pid_t pid = 0;
+    int status = -1;
+};
+
+// A folder nobody may write into, not even the administrator (immutable),
+// for as long as this lives; `made` is false where the file system cannot
+// make it so.
+struct ImmutableFolder {
+    explicit ImmutableFolder(const fs::path& path) : path(path) {
+        fs::create_directory(path);
+        made = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    ~ImmutableFolder() {
+        // The temporary folder's removal fails on what stays immutable.
+        if (made) (void)std::system(("chattr -i '" + path.string() + "' 2>/dev/null").c_str());
+    }
+
+    fs::path path;
+    bool made = false;
+};
+
 // Synthetic input on the display, where the wizard's window is: centred
 // on the screen with the page size of the demo's dialogs.
 class Robot {
@@ -263,14 +326,7 @@ public:
         click(x, y);
         key('a', wxMOD_CONTROL);
         key('c', wxMOD_CONTROL);
-        std::string text;
-        if (wxTheClipboard->Open()) {
-            wxTextDataObject data;
-            if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-                text = data.GetText().utf8_string();
-            wxTheClipboard->Close();
-        }
-        return text;
+        return clipboardText();
     }
     void screenshot(const std::string& name) {
         const char* folder = std::getenv("NORDA_WIZARD_SCREENSHOTS");
@@ -384,6 +440,34 @@ inline std::string writeDemoPackage(const fs::path& base, const fs::path& packag
     return status == 0 ? std::string() : "the package writer failed: " + readFile(writer.base / "writer.txt");
 }
 
+// What each test of the demo package's wizard starts from: a display, the
+// administrator (the installer runs as root only), a temporary folder of
+// its own, the toolkit in the test process (its X input, clipboard and
+// screen reads go through it) and the demo package written into the
+// folder. A derived fixture's SetUp goes on only when this one got through
+// (`ready()`). When the toolkit could not start on the display the test
+// fails on its own, and the clean-up assumes nothing of what never began.
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
+        ASSERT_FALSE(folder_.path.empty()) << "no temporary folder";
+        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
+        package_ = folder_.path / "demo.bin";
+        ASSERT_EQ(writeDemoPackage(folder_.path, package_), "");
+    }
+    // An initializer that could not start the toolkit ends nothing.
+    void TearDown() override { toolkit_.reset(); }
+    bool ready() const { return !HasFailure() && !IsSkipped(); }
+
+    TempFolder folder_;
+    fs::path package_;
+
+private:
+    std::unique_ptr<wxInitializer> toolkit_;
+};
+
 // One graphical run of the demo package's installer on a machine of its
 // own, followed page by page through its debug log. A run still going at
 // the end is killed.
@@ -396,12 +480,7 @@ public:
         for (std::string word : {(machine.base / "setup/installer").string(), "-bin=" + package.string(),
                                  std::string("-debug=1")})
             wrapper.push_back(std::move(word));
-        pid = machine.start(std::move(wrapper), "install.txt");
-    }
-    ~WizardRun() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        process.pid = machine.start(std::move(wrapper), "install.txt");
     }
     // Waits for the page (the dialog's name in the description) and lets it
     // paint.
@@ -484,29 +563,17 @@ public:
     bool waitForWindow(const std::string& title, std::chrono::milliseconds limit = 30s) {
         return waitUntil([&] { return findWindowByTitle(title).found; }, limit);
     }
-    // Waits at most `limit` for the process to end: its exit code, or 128
-    // plus the signal that ended it; -1 while it runs.
-    int waitForExit(std::chrono::milliseconds limit) {
-        if (pid <= 0) return status;
-        waitUntil(
-            [&] {
-                int raw = 0;
-                if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
-                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                pid = 0;
-                return true;
-            },
-            limit);
-        return status;
-    }
+    // Waits at most `limit` for the installer to end: its exit code, or
+    // 128 plus the signal that ended it; -1 while it runs.
+    int waitForExit(std::chrono::milliseconds limit) { return process.waitForExit(limit); }
     // What the installer wrote to its standard output and error.
     std::string output() const { return readFile(machine.base / "install.txt"); }
 
     Machine machine;
     DebugLog log;
     Robot robot;
-    pid_t pid = 0;
-    int status = -1;
+    // The installer; killed at the end if it still runs.
+    ChildProcess process;
 };
 
 }  // namespace demo_wizard

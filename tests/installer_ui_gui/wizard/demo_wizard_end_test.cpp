@@ -14,20 +14,8 @@ namespace {
 
 constexpr const char* kWizardTitle = "Norda Demo Tools";
 
-class WizardEnd : public ::testing::Test {
+class WizardEnd : public WizardTest {
 protected:
-    void SetUp() override {
-        REQUIRE_DISPLAY();
-        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
-        ASSERT_FALSE(folder_.path.empty());
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
-        package_ = folder_.path / "demo.bin";
-        ASSERT_EQ(writeDemoPackage(folder_.path, package_), "");
-    }
-    void TearDown() override { toolkit_.reset(); }
-
     // Clicks the close box of the wizard's window (as the window manager
     // tells the window) and waits for the run to end. A question asked
     // instead fails the test; the question is then left open, and the run
@@ -55,10 +43,6 @@ protected:
         return fs::exists(machine.base / "root/opt/norda-demo/bin/norda-demo") &&
                !registeredUninstallCommand(machine).empty();
     }
-
-    TempFolder folder_;
-    fs::path package_;
-    std::unique_ptr<wxInitializer> toolkit_;
 };
 
 }  // namespace
@@ -84,14 +68,9 @@ TEST_F(WizardEnd, TheCloseBoxOnTheFailurePageEndsTheRunWithoutAQuestion) {
     WizardRun run(folder_.path / "gui", package_);
     ASSERT_TRUE(run.toOptions());
     // A folder nobody may write into (immutable) fails the installation.
-    const fs::path locked = folder_.path / "locked";
-    fs::create_directory(locked);
-    if (std::system(("chattr +i '" + locked.string() + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "chattr is not available";
-    struct Unlock {
-        std::string path;
-        ~Unlock() { (void)std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
-    } unlock{locked.string()};
+    const ImmutableFolder immutable(folder_.path / "locked");
+    if (!immutable.made) GTEST_SKIP() << "chattr is not available";
+    const fs::path& locked = immutable.path;
     Robot& robot = run.robot;
     robot.click(260 + 150, 76 + 8);  // the folder box
     robot.key('a', wxMOD_CONTROL);

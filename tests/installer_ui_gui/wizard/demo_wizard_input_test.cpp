@@ -19,23 +19,15 @@ constexpr int kFolderBoxX = 260, kFolderBoxY = 76, kFolderBoxW = 300, kFolderBox
 constexpr uint32_t kInputBackground = 0xFFFFFF;
 constexpr uint32_t kInvalidBackground = 0xFDE4E2;
 
-class DemoWizard : public ::testing::Test {
+class DemoWizard : public WizardTest {
 protected:
     void SetUp() override {
-        REQUIRE_DISPLAY();
-        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
-        ASSERT_FALSE(folder_.path.empty());
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
-        package_ = folder_.path / "demo.bin";
-        const std::string failure = writeDemoPackage(folder_.path, package_);
-        ASSERT_EQ(failure, "");
-        run_ = std::make_unique<WizardRun>(folder_.path / "gui", package_);
+        WizardTest::SetUp();
+        if (ready()) run_ = std::make_unique<WizardRun>(folder_.path / "gui", package_);
     }
     void TearDown() override {
         run_.reset();
-        toolkit_.reset();
+        WizardTest::TearDown();
     }
 
     bool throughTheCopy() { return run_->throughTheCopy(); }
@@ -59,9 +51,6 @@ protected:
         return output.find("AddressSanitizer") != std::string::npos || output.find("SEGV") != std::string::npos;
     }
 
-    TempFolder folder_;
-    fs::path package_;
-    std::unique_ptr<wxInitializer> toolkit_;
     std::unique_ptr<WizardRun> run_;
 };
 
@@ -205,14 +194,9 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked through a file";
     // A folder nobody may write into (immutable) passes the question and
     // fails at the installation.
-    const fs::path locked = folder_.path / "locked";
-    fs::create_directory(locked);
-    if (std::system(("chattr +i '" + locked.string() + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "chattr is not available";
-    struct Unlock {
-        std::string path;
-        ~Unlock() { (void)std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
-    } unlock{locked.string()};
+    const ImmutableFolder immutable(folder_.path / "locked");
+    if (!immutable.made) GTEST_SKIP() << "chattr is not available";
+    const fs::path& locked = immutable.path;
     const std::string target = (locked / "demo").string();
     emptyTheFolder();
     run_->robot.type(target);

@@ -14,6 +14,8 @@
 //     run in a window of its own, whose heading says when it is done, and
 //     goes on to the first page with Continue; nothing of the killed run is
 //     left.
+#include <sys/inotify.h>
+
 #include "common/md5.h"
 #include "demo_wizard.h"
 #include "platform/process_info.h"
@@ -52,14 +54,7 @@ std::string copyNoticeList(const ScreenWindow& window) {
     std::this_thread::sleep_for(200ms);
     input.Char('c', wxMOD_CONTROL);
     std::this_thread::sleep_for(300ms);
-    std::string text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-            text = data.GetText().utf8_string();
-        wxTheClipboard->Close();
-    }
-    return text;
+    return clipboardText();
 }
 
 // The product's lock file in a state directory: named by the MD5 of the
@@ -84,49 +79,41 @@ bool journalLeftInProgress(const fs::path& root) {
     return false;
 }
 
-class WizardStartup : public ::testing::Test {
-protected:
-    void SetUp() override {
-        REQUIRE_DISPLAY();
-        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
-        ASSERT_FALSE(folder_.path.empty());
-        wxApp::SetInstance(new wxApp());
-        toolkit_ = std::make_unique<wxInitializer>();
-        ASSERT_TRUE(toolkit_->IsOk());
-        package_ = folder_.path / "demo.bin";
-        ASSERT_EQ(writeDemoPackage(folder_.path, package_), "");
+// Counts how often any process opens a file: a run waiting for the
+// product's lock opens the lock file at each look, so the count tells the
+// test how often the run has looked again.
+class OpenCount {
+public:
+    explicit OpenCount(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, file.c_str(), IN_OPEN) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
-    void TearDown() override { toolkit_.reset(); }
+    ~OpenCount() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenCount(const OpenCount&) = delete;
+    OpenCount& operator=(const OpenCount&) = delete;
+    bool watching() const { return fd_ >= 0; }
+    // The opens since the count began.
+    int opens() {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; fd_ >= 0 && (got = ::read(fd_, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_OPEN) ++opens_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return opens_;
+    }
 
-    TempFolder folder_;
-    fs::path package_;
-    std::unique_ptr<wxInitializer> toolkit_;
+private:
+    int fd_ = -1;
+    int opens_ = 0;
 };
 
-// Ends a process of the test when it goes out of scope.
-struct Started {
-    pid_t pid = 0;
-    ~Started() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    // Its exit code (128 + the signal that ended it); -1 while it runs
-    // after `limit`.
-    int waitForExit(std::chrono::milliseconds limit) {
-        int status = -1;
-        waitUntil(
-            [&] {
-                int raw = 0;
-                if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
-                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                pid = 0;
-                return true;
-            },
-            limit);
-        return status;
-    }
-};
+class WizardStartup : public WizardTest {};
 
 }  // namespace
 
@@ -143,18 +130,26 @@ TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChanges
     fs::create_directories(holder.machine.base / "tmp2");
     for (std::string& variable : holder.machine.environment)
         if (variable.rfind("TMPDIR=", 0) == 0) variable = "TMPDIR=" + (holder.machine.base / "tmp2").string();
-    Started second{holder.machine.start({program, "-bin=" + package_.string(), "-debug=1"}, "second.txt")};
+    ChildProcess second{holder.machine.start({program, "-bin=" + package_.string(), "-debug=1"}, "second.txt")};
     holder.machine.environment = environment;
     const ScreenWindow window = waitForWindow(kWaitingTitle, 60s);
     ASSERT_TRUE(window.found) << "the second run showed no waiting window\n"
                               << readFile(holder.machine.base / "second.txt");
-    std::this_thread::sleep_for(500ms);
+    // The list holds what the wait learns (copied again until the holder's
+    // line has come: the window shows before the wait has named it); the
+    // sentence is the window's heading (and title) only, not said again in
+    // the list.
+    std::string listed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            listed = copyNoticeList(window);
+            return listed.find("The other run is process") != std::string::npos;
+        },
+        30s))
+        << listed;
     holder.robot.screenshot("wizard-0-waiting");
-    // The list holds what the wait learns; the sentence is the window's
-    // heading (and title) only, not said again in the list.
-    const std::string listed = copyNoticeList(window);
     EXPECT_EQ(listed.find(kWaitingTitle), std::string::npos) << listed;
-    EXPECT_EQ(occurrences(listed, "The other run is process " + std::to_string(holder.pid) + " (" + program + ")"), 1)
+    EXPECT_EQ(occurrences(listed, "The other run is process " + std::to_string(holder.process.pid) + " (" + program + ")"), 1)
         << listed;
 
     // Cancel by its key: the run ends at once, without a question.
@@ -191,7 +186,7 @@ TEST_F(WizardStartup, TheRunAfterAKilledInstallationShowsItsUndoingAndGoesOnWith
     ASSERT_TRUE(killedMidway) << "no kill left an installation in progress\n" << readFile(machine.base / "killed.txt");
 
     DebugLog log{machine.base / "tmp"};
-    Started wizard{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-debug=1"},
+    ChildProcess wizard{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-debug=1"},
                                  "install.txt")};
     ASSERT_TRUE(log.waitFor(kRecoveryTitle)) << "the run did not undo the killed one\n" << log.text();
     // The window stays once the undoing is done, and its heading (and
@@ -225,15 +220,24 @@ TEST_F(WizardStartup, TheConsoleSaysEachLineOfTheWaitOnceAndGoesOnWhenTheOtherRu
     std::string self;
     ASSERT_EQ(platform::executablePath(&self), platform::err::Success);
 
-    Started console{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-gui=0"},
+    // Ten looks at the lock after the holder was named (a second at the
+    // least) find nothing new to say.
+    constexpr int kLooks = 10;
+    OpenCount looks(lockFile);
+    ASSERT_TRUE(looks.watching()) << lockFile;
+    ChildProcess console{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-gui=0"},
                                   "console.txt")};
     const fs::path output = machine.base / "console.txt";
     const std::string holderLine = "The other run is process " + std::to_string(::getpid()) + " (" + self + ")";
     ASSERT_TRUE(waitUntil([&] { return readFile(output).find(holderLine) != std::string::npos; }, 60s))
         << readFile(output);
     // It waits as long as the other run holds the product (an attended
-    // run has no limit), saying nothing more.
-    std::this_thread::sleep_for(1500ms);
+    // run has no limit), saying nothing more: it looks at the lock again
+    // and again (each look opens the lock file twice: the holder's note,
+    // then the lock), and is still there.
+    const int opensBefore = looks.opens();
+    ASSERT_TRUE(waitUntil([&] { return looks.opens() >= opensBefore + 2 * kLooks; }, 60s))
+        << "the waiting run stopped looking at the lock\n" << readFile(output);
     EXPECT_EQ(console.waitForExit(0ms), -1) << readFile(output);
     held.reset();
     // Its first question then reads the end of its input, and it ends.

@@ -41,30 +41,13 @@ std::vector<std::string> detailLines(std::string text, const fs::path& base, con
     return lines;
 }
 
+class WizardEndToEnd : public WizardTest {};
+
 }  // namespace
 
-TEST(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
-    REQUIRE_DISPLAY();
-    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/norda-wizard-XXXXXX";
-    char* folder = pattern.data();
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const fs::path base = folder;
-    struct Cleanup {
-        fs::path path;
-        ~Cleanup() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } cleanup{base};
-
-    wxApp::SetInstance(new wxApp());
-    wxInitializer toolkit;
-    ASSERT_TRUE(toolkit.IsOk());
-
-    const fs::path package = base / "demo.bin";
-    ASSERT_EQ(writeDemoPackage(base, package), "");
+TEST_F(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
+    const fs::path base = folder_.path;
+    const fs::path package = package_;
 
     // The console run: unattended (the licence accepted on the command
     // line), then its registered uninstall command.
