@@ -312,7 +312,9 @@ void Installer::runDefaultValueSource(int kind, DefaultValueContext& v) {
         setValue(isApplicationInstalled(v.text, 0) ? "1" : v.defaultValue ? v.defaultValue : "0");
         return;
     case kValue: {
-        char expanded[kVariableNameSize];
+        // Room for every value a variable holds: the answer file written
+        // after an installation gives each in this form.
+        char expanded[kVariableValueSize];
         if (!variables.expandReferences(v.text, expanded, sizeof expanded)) return;
         const char* recalculate = v.attribute("Recalculate");
         const char* useOld = v.attribute("UseOld");
