@@ -13,6 +13,7 @@
 #include "common/streams.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
+#include "platform/normal_path.h"
 #include "platform/process.h"
 
 namespace InstallerFileUtils {
@@ -319,8 +320,8 @@ RefString nearestExistingParent(const char* path) {
 
 RefString commonRoot(const RefString& a, const RefString& b) {
     if (a.empty() || b.empty()) return RefString();
-    RefString na = normalizePath(a.c_str());
-    RefString nb = normalizePath(b.c_str());
+    const std::string na = platform::normalizePath(a.c_str());
+    const std::string nb = platform::normalizePath(b.c_str());
     // Paths on different file systems have nothing in common.
     std::uint64_t deviceA = 0, deviceB = 0;
     if (platform::fileSystemId(na.c_str(), &deviceA) == platform::err::Success &&

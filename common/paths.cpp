@@ -8,6 +8,7 @@
 #include "common/memory.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
+#include "platform/normal_path.h"
 #include "platform/random.h"
 
 namespace {
@@ -20,63 +21,6 @@ int boundedLength(const char* buffer, int size) {
 }
 
 bool isBlankOrControl(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The root kept in front of a path for its k leading separators: "/" for
-// one, "//" for two, "///" for three or more.
-std::string rootFor(size_t leadingSeparators) {
-    if (leadingSeparators == 0) return std::string();
-    return std::string(leadingSeparators > 3 ? 3 : leadingSeparators, kPathSeparator);
-}
-
-// The dot pass over any text; both separators are read.
-std::string resolveDotsText(const char* text) {
-    const char* p = text;
-    size_t leading = 0;
-    while (isPathSeparator(*p)) {
-        ++leading;
-        ++p;
-    }
-    std::string root = rootFor(leading);
-    std::vector<std::string> components;
-    while (*p) {
-        const char* start = p;
-        while (*p && !isPathSeparator(*p)) ++p;
-        components.emplace_back(start, size_t(p - start));
-        while (isPathSeparator(*p)) ++p;
-    }
-    const bool rooted = !root.empty();
-    std::vector<std::string> kept;
-    for (size_t i = 0; i < components.size(); ++i) {
-        const std::string& c = components[i];
-        const bool last = i + 1 == components.size();
-        if (!rooted && kept.empty()) {
-            kept.push_back(c);  // the first component of a relative path stays
-            continue;
-        }
-        if (c == ".") continue;
-        if (c == "..") {
-            if (rooted) {
-                // Nothing is above the root: "/.." is "/".
-                if (!kept.empty()) kept.pop_back();
-            } else if (kept.back() == ".." || kept.back() == ".") {
-                kept.push_back(c);  // "../.." and "./.." climb out of the start
-            } else {
-                // A relative path's first name is a folder like any other:
-                // "a/../b" is "b", not "a/b".
-                kept.pop_back();
-                if (kept.empty() && last) kept.push_back(".");
-            }
-            continue;
-        }
-        kept.push_back(c);
-    }
-    std::string out = root;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) out += kPathSeparator;
-        out += kept[i];
-    }
-    return out;
-}
 
 // Shrinks runs of `separator` after the first character to one; returns the
 // characters removed.
@@ -107,65 +51,20 @@ int replaceSeparators(char* text, char separator) {
 
 }  // namespace
 
-RefString normalizePath(const char* path) {
-    RefString result;
-    if (!path || !*path) {
-        result.assign("");
-        return result;
-    }
-    std::string collapsed;
-    const char* p = path;
-    size_t leading = 0;
-    while (isPathSeparator(*p)) {
-        ++leading;
-        ++p;
-    }
-    collapsed = rootFor(leading);
-    while (*p) {
-        if (isPathSeparator(*p)) {
-            collapsed += kPathSeparator;
-            while (isPathSeparator(*p)) ++p;
-        } else {
-            collapsed += *p++;
-        }
-    }
-    result.assign(resolveDotsText(collapsed.c_str()).c_str());
-    return result;
-}
-
-void resolveDots(RefString& path) {
-    if (path.isNull()) return;
-    std::string resolved = resolveDotsText(path.c_str());
-    path.assign(resolved.c_str());
-}
-
 RefString pathDirectory(const char* path) {
-    RefString normal = normalizePath(path);
-    const char* text = normal.c_str();
-    const char* slash = std::strrchr(text, kPathSeparator);
-    if (!slash) return RefString();
-    size_t rootLength = 0;
-    while (text[rootLength] == kPathSeparator) ++rootLength;
-    size_t at = size_t(slash - text);
-    if (at < rootLength) {
-        // The last separator belongs to the root: the root is the folder of
-        // what follows it, and the root itself has none.
-        if (text[rootLength] == 0) return RefString();
-        RefString root;
-        root.assign(text, rootLength);
-        return root;
-    }
+    const std::string normal = platform::normalizePath(path ? path : "");
+    const size_t slash = normal.rfind(kPathSeparator);
+    // The root itself has no folder.
+    if (slash == std::string::npos || normal.size() == 1) return RefString();
     RefString directory;
-    directory.assign(text, at);
+    directory.assign(normal.c_str(), slash == 0 ? 1 : slash);
     return directory;
 }
 
 RefString pathFileName(const char* path) {
-    RefString normal = normalizePath(path);
-    const char* slash = std::strrchr(normal.c_str(), kPathSeparator);
-    if (!slash) return normal;
+    const std::string normal = platform::normalizePath(path ? path : "");
     RefString name;
-    name.assign(slash + 1);
+    name.assign(normal.c_str() + (normal.rfind(kPathSeparator) + 1));
     return name;
 }
 
@@ -207,40 +106,37 @@ int setSeparators(char* text, char separator) {
     return changes + shrinkSeparatorRuns(text, separator);
 }
 
-int setSeparatorsTrimmed(char* text) {
-    if (!text || !*text) return 0;
-    int changes = 0;
-    // Trim both ends.
-    size_t n = std::strlen(text);
-    size_t start = 0;
-    while (start < n && isBlankOrControl(text[start])) ++start;
-    size_t end = n;
-    while (end > start && isBlankOrControl(text[end - 1])) --end;
-    changes += int(start + (n - end));
-    std::memmove(text, text + start, end - start);
-    text[end - start] = 0;
-
-    changes += replaceSeparators(text, kPathSeparator);
-    changes += shrinkSeparatorRuns(text, kPathSeparator);
-
-    // White space right before a separator goes (white space after one
-    // stays).
-    size_t w = 0;
-    for (size_t r = 0; text[r]; ++r) {
-        if (isBlankOrControl(text[r])) {
-            size_t q = r;
-            while (isBlankOrControl(text[q])) ++q;
-            if (text[q] == kPathSeparator) {
-                changes += int(q - r);
-                r = q - 1;
+void trimPathBlanks(char* text) {
+    if (!text) return;
+    // Both ends, and the white space right before each separator (white
+    // space after one stays).
+    const char* start = text;
+    while (isBlankOrControl(*start)) ++start;
+    char* out = text;
+    for (const char* p = start; *p; ++p) {
+        if (isBlankOrControl(*p)) {
+            const char* q = p;
+            while (isBlankOrControl(*q)) ++q;
+            if (!*q || isPathSeparator(*q)) {
+                p = q - 1;
                 continue;
             }
         }
-        text[w++] = text[r];
+        *out++ = *p;
     }
-    text[w] = 0;
-    changes += shrinkSeparatorRuns(text, kPathSeparator);
-    return changes;
+    *out = 0;
+}
+
+bool normalizeTypedPath(char* text) {
+    if (!text || !*text) return false;
+    std::string trimmed = text;
+    trimPathBlanks(trimmed.data());
+    trimmed.resize(std::strlen(trimmed.c_str()));
+    const std::string normal = platform::normalizePath(trimmed);
+    if (normal == text) return false;
+    // Never longer than the text: it fits where the text was.
+    std::memcpy(text, normal.c_str(), normal.size() + 1);
+    return true;
 }
 
 DirectoryListing::DirectoryListing(const char* pattern) { list(pattern); }

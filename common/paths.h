@@ -1,5 +1,6 @@
 // Path texts and the few file-system operations the utility library needs
-// on them: normalising, splitting, joining, wildcard listings, creating a
+// on them: cleaning typed paths up (into the one normal form,
+// platform/normal_path.h), splitting, joining, wildcard listings, creating a
 // folder with its parents, reserving a file under a fresh name and the
 // temporary folder.
 //
@@ -19,29 +20,9 @@ inline constexpr char kPathSeparator = '/';
 
 inline bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Normalised copy: every run of separators becomes one '/' (a path that
-// begins with two keeps the pair, a third adds one more), then the "." and
-// ".." components are resolved (resolveDots) and one trailing separator is
-// removed unless it is the whole path. Null or empty input gives an empty
-// text.
-RefString normalizePath(const char* path);
-
-// Resolves "." and ".." components in place, in one pass from the left:
-// - the root (the leading separators) is never removed: a ".." right
-//   behind it is dropped ("/../x" gives "/x", "/.." gives "/");
-// - in a relative path the first name is a folder like any other: a ".."
-//   behind it removes it ("a/../b" gives "b", "a/.." gives ".");
-// - a leading "." stays in front of a relative path; other "." components
-//   are removed; a lone "." or ".." stays;
-// - a ".." behind another ".." or a leading "." stays ("../../x" stays);
-//   any other ".." removes itself and the component before it ("/a/.."
-//   gives "/").
-// Separators in the result are '/'.
-void resolveDots(RefString& path);
-
-// The normalised path up to its last separator; "/" for a component right
-// under the root; null when the normalised path has no separator (also for
-// the root itself).
+// The normalised path (platform::normalizePath) up to its last separator;
+// "/" for a component right under the root; null when the normalised path
+// has no separator (also for the root itself).
 RefString pathDirectory(const char* path);
 
 // The part of the normalised path after its last separator; the whole
@@ -71,12 +52,20 @@ void stripTrailingSlashes(char* buffer, int size);
 // or removed.
 int setSeparators(char* text, char separator);
 
-// The clean-up of paths typed by users or read from variables: trims white
-// space (' ' and '\t' to '\r') at both ends, turns '\' into '/', shrinks
-// runs of separators after the first character, removes white space right
-// before a separator and shrinks the runs again. Returns the number of
-// characters replaced or removed. Null or empty: nothing happens.
-int setSeparatorsTrimmed(char* text);
+// Trims the white space (' ' and '\t' to '\r') that typing or a
+// description leaves around a path's names: at both ends and right before a
+// separator (as Windows drops it from a name; the package writer refuses
+// names that end in a blank). In place; nothing else changes, so a folder
+// that is to be resolved through the system (platform/resolved_folder.h)
+// keeps its ".." for the system to read. Null: nothing happens.
+void trimPathBlanks(char* text);
+
+// The clean-up of a path typed by a person or given by a description or a
+// variable, in place: trimPathBlanks, then the normal form of
+// platform::normalizePath, the one every path is compared, recorded and
+// walked in. The result is never longer. True when the text changed; null
+// or empty: nothing happens.
+bool normalizeTypedPath(char* text);
 
 // The full paths of the entries that match a wildcard pattern: the pattern's
 // folder part (up to and including its last separator, as written) followed

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/link_rule.h"
+#include "platform/normal_path.h"
 #include "platform/unique_descriptor.h"
 
 namespace platform {

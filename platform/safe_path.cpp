@@ -175,59 +175,6 @@ EntryStatus statusOf(const struct stat& st) {
 
 }  // namespace
 
-namespace {
-
-// True when `path` is absolute and already in the normal form: no
-// backslash, no empty, "." or ".." component, no trailing separator (the
-// common case, returned as it is without splitting it).
-bool alreadyNormal(std::string_view path) {
-    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-    // Asked of every path a removal or an install run acts on: the
-    // separators are found by the library's wide search, not byte by byte.
-    if (path.find('\\') != std::string_view::npos) return false;
-    for (size_t i = 0; i != std::string_view::npos; i = path.find('/', i + 1)) {
-        // The component that follows: not empty, ".", or "..".
-        const size_t next = i + 1;
-        if (next >= path.size() || path[next] == '/') return false;
-        if (path[next] == '.') {
-            const size_t after = next + 1;
-            if (after == path.size() || path[after] == '/') return false;
-            if (path[after] == '.' && (after + 1 == path.size() || path[after + 1] == '/')) return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-bool isNormalAbsolutePath(std::string_view path) noexcept {
-    return alreadyNormal(path);
-}
-
-std::string normalizePath(const std::string& path) {
-    if (path.empty()) return path;
-    if (alreadyNormal(path)) return path;
-    std::string native = nativePath(path.c_str());
-    const bool absolute = native[0] == '/';
-    std::vector<std::string> kept;
-    for (std::string& part : components(native)) {
-        if (part == "..") {
-            if (!kept.empty() && kept.back() != "..") kept.pop_back();
-            else if (!absolute) kept.push_back(part);
-            // "/.." is "/".
-        } else {
-            kept.push_back(std::move(part));
-        }
-    }
-    std::string out = absolute ? "/" : "";
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i) out += '/';
-        out += kept[i];
-    }
-    if (out.empty()) out.assign(1, '.');
-    return out;
-}
-
 ErrorCode openFolderSafely(const char* path, DirectoryHandle* out) {
     out->close();
     if (!path || !*path) return err::PathNotFound;
@@ -355,7 +302,7 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, SafePath** out, bo
     // is: one name after another in the held folder costs no copies.
     std::string normalised;
     std::string_view normal(path);
-    if (!alreadyNormal(normal)) {
+    if (!isNormalAbsolutePath(normal)) {
         normalised = normalizePath(path);
         normal = normalised;
     }

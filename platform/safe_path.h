@@ -25,9 +25,9 @@
 // same rule). Looking at an entry never opens it: a FIFO or device planted
 // where a file is expected is reported, never waited on.
 //
-// Paths are normalised first: backslashes read as '/', "." and empty
-// components dropped, ".." taking back the component before it (as Windows
-// resolves a full path; "/.." is "/").
+// Paths are normalised first (platform/normal_path.h): backslashes read as
+// '/', "." and empty components dropped, ".." taking back the component
+// before it (as Windows resolves a full path; "/.." is "/").
 #pragma once
 
 #include <cstdint>
@@ -39,19 +39,9 @@
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/filesystem.h"
+#include "platform/normal_path.h"
 
 namespace platform {
-
-// The path with backslashes as '/', repeated separators and "." components
-// dropped and each ".." removing the component before it. An absolute path
-// stays absolute ("/a/../.." is "/"); a relative path keeps leading ".."
-// components; a trailing separator is dropped (except for "/"). An empty
-// path stays empty.
-std::string normalizePath(const std::string& path);
-
-// True when `path` is absolute and normalizePath would give it back as it
-// is: a caller that holds many such paths skips making a copy of each.
-bool isNormalAbsolutePath(std::string_view path) noexcept;
 
 // What a name is, seen without opening it.
 enum class EntryType { Missing, Regular, Directory, Link, Fifo, Device, Socket };

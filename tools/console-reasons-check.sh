@@ -25,6 +25,10 @@
 #      refuses with its fault; these run with the root folder seen through
 #      an overlay (tools/overlay-root.sh), so that a regression writes
 #      nothing into the machine's folders, and nothing may land there;
+#   6b. a folder longer than a variable holds (1,559 bytes), given with
+#      -VARIABLE_INSTALLDIR or in an answer file, is refused with the
+#      reason instead of being cut; a 1,200-byte folder in the answer file's
+#      value form (the form the installer writes) installs there;
 #   7. a quote in the folder's name is just a name: the demo installs there
 #      and its registered uninstall removes it.
 # Exit 77 (a skip for ctest) when not run as root or when a tmpfs cannot be
@@ -173,6 +177,51 @@ overlaid badrule "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$
 grep -qF "The description's folder rule \"'[INSTALLDIR]' = '/'\" cannot be evaluated: \"= '/'\" is no operator" \
     <<<"$output" || fail "a rule that cannot be evaluated: the refusal does not name its fault:"$'\n'"$output"
 nothing_installed "a rule that cannot be evaluated"
+
+# 6b. A folder longer than a variable holds, given on the command line or
+# in an answer file (both of its forms), is refused with the reason, never
+# cut into another folder; one that fits reads back from the answer file
+# whole, in the form the installer writes it.
+name200=$(printf 'n%.0s' {1..200})
+folder_of() {
+    local folder=$NORDA_DEMO_ROOT
+    while ((${#folder} < $1)); do folder+=/$name200; done
+    printf '%s' "${folder:0:$1}"
+}
+answers() {
+    if [[ $1 == text ]]; then
+        printf '<DefValues><Value Name="INSTALLDIR" DataType="text" Value="%s"/></DefValues>\n' "$2"
+    else
+        printf '<DefValues><Value Name="INSTALLDIR" DataType="value">%s</Value></DefValues>\n' "$2"
+    fi
+}
+too_long=$(folder_of 1642)
+want="The value given for the variable INSTALLDIR on the command line is 1642 bytes long; a variable holds at most 1559 bytes."
+run "${setup[@]}" "-VARIABLE_INSTALLDIR=$too_long"
+[[ $status -ne 0 ]] || fail "a folder of 1642 bytes on the command line: the run ended with 0"
+grep -qF "$want" <<<"$output" || fail "a folder of 1642 bytes on the command line: no reason:"$'\n'"${output:0:2000}"
+nothing_installed "a folder of 1642 bytes on the command line"
+for form in text value; do
+    answers "$form" "$too_long" >"$work/long-$form.xml"
+    want="The value given for the variable INSTALLDIR in the answer file \"$work/long-$form.xml\" is 1642 bytes long"
+    run "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" "-configFile=$work/long-$form.xml"
+    [[ $status -ne 0 ]] || fail "a folder of 1642 bytes in the answer file ($form): the run ended with 0"
+    grep -qF "$want" <<<"$output" || fail "a folder of 1642 bytes in the answer file ($form): no reason:"$'\n'"${output:0:2000}"
+    nothing_installed "a folder of 1642 bytes in the answer file ($form)"
+done
+fits=$(folder_of 1200)
+answers value "$fits" >"$work/fits.xml"
+run "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" "-configFile=$work/fits.xml"
+[[ $status -eq 0 && -x $fits/bin/norda-demo ]] ||
+    fail "a folder of 1200 bytes in the answer file: not installed there (exit $status):"$'\n'"${output:0:2000}"
+command=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString |
+          sed -n 's/^ *UninstallString *REG_SZ *//p')
+if [[ -n $command ]]; then
+    eval "set -- $command"
+    run "$@" -gui=0 -auto
+    [[ $status -eq 0 ]] || fail "a folder of 1200 bytes: the uninstallation ended with $status:"$'\n'"${output:0:2000}"
+fi
+nothing_installed "a folder of 1200 bytes, uninstalled"
 
 # 7. A quote in the folder's name.
 quoted="$NORDA_DEMO_ROOT/opt/it's demo"

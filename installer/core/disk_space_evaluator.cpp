@@ -7,6 +7,7 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "installer/core/installer.h"
+#include "platform/normal_path.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ ErrorChain& DiskSpaceEvaluator::variableChanged(ErrorChain& err, const char* nam
     ErrorChain::release(err);
     if (!name) return err;
     if (TrackedVariable* variable = tracked.lookup(name)) {
-        RefString directory = normalizePath(value);
+        RefString directory;
+        directory.assign(platform::normalizePath(value ? value : "").c_str());
         if (!sameText(variable->directory, directory.c_str())) variable->directory = directory;
         return err;
     }
@@ -167,7 +169,7 @@ ErrorChain& DiskSpaceEvaluator::evaluateDiskSpace(ErrorChain& err, const Table<R
             RefString reference = RefString::concat("[", text, "]");
             RefString expanded;
             variables->expandToString(reference.c_str(), expanded, true);
-            row.directory = normalizePath(expanded.c_str());
+            row.directory.assign(platform::normalizePath(expanded.c_str() ? expanded.c_str() : "").c_str());
         }
         if (row.directory.empty()) {
             return newError(err, kEvaluateOrigin, -1,

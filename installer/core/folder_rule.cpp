@@ -68,10 +68,11 @@ std::string obstacleText(const platform::ResolvedFolder& resolved) {
 
 FolderAnswer resolvedFolderAnswer(const std::string& typed) {
     FolderAnswer answer;
+    // Trimmed only: its ".." are the system's to resolve, through links.
     std::string cleaned = typed;
     cleaned.push_back('\0');
-    setSeparatorsTrimmed(cleaned.data());
-    cleaned.resize(std::char_traits<char>::length(cleaned.c_str()));
+    trimPathBlanks(cleaned.data());
+    cleaned = platform::nativePath(cleaned.c_str());
     if (cleaned.empty()) {
         answer.refusal = "No folder is given: enter the full path of a folder, starting with \"/\".";
         return answer;

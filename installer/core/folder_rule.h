@@ -41,12 +41,14 @@
 #include <cstddef>
 #include <string>
 
+#include "installer/core/variable_manager.h"
+
 class VariableManager;
 struct DialogFieldDescriptor;
 
 // The longest folder a Directory field takes: what a variable holds, which
 // is less than the system's own limit.
-inline constexpr std::size_t kMaxFolderBytes = 1559;
+inline constexpr std::size_t kMaxFolderBytes = kMaxVariableValueBytes;
 
 struct FolderAnswer {
     std::string folder;   // what the field stores: resolved, or cleaned only when refused

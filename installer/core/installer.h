@@ -406,8 +406,12 @@ public:
     void runDefaultValueSource(int kind, DefaultValueContext& value);
     int storeVariable(bool fromOutside, const char* name, const char* value, const char* expression, int32_t flags,
                       const char* defaultValue);
-    // Applies the VARIABLE_ options.
-    void setCommandLineVariables();
+    // Applies the VARIABLE_ options: 0, or -1 (with `loadRefusal`) when a
+    // value is longer than a variable holds; none is applied then.
+    int setCommandLineVariables();
+    // Empty when every value the answer file `answers` gives fits in a
+    // variable, else the refusal that names the first that does not.
+    static std::string overlongAnswer(PXML& answers, const char* path);
     // Writes the answer file: 0, -1 for a null path or a failed write, 1
     // when the document cannot be made.
     // `reason` (may be null) says why on failure.

@@ -81,6 +81,14 @@ bool holdsSeparatorRun(const char* value) {
     return false;
 }
 
+// The refusal of a value longer than a variable holds. The value itself is
+// not shown: it may be a secret, and its length is what is wrong.
+std::string overlongValue(const char* name, size_t bytes, const std::string& where) {
+    return "The value given for the variable " + std::string(name) + " " + where + " is " + std::to_string(bytes) +
+           " bytes long; a variable holds at most " + std::to_string(kMaxVariableValueBytes) +
+           " bytes. The installation can not continue.";
+}
+
 }  // namespace
 
 std::unordered_set<std::string> Installer::passwordVariableNames() const {
@@ -103,8 +111,19 @@ bool Installer::isMaskedInListing(const char* name, int32_t flags,
     return passwords.count(name) != 0 || commandLineVariableNames.count(name) != 0;
 }
 
-void Installer::setCommandLineVariables() {
-    if (!commandLine || commandLine->count() == 0) return;
+int Installer::setCommandLineVariables() {
+    if (!commandLine || commandLine->count() == 0) return 0;
+    // Refused before any is applied, so that none of them half applies.
+    for (int32_t i = 0; i < commandLine->count(); ++i) {
+        const Param* param = commandLine->at(i);
+        if (!param || !param->name || std::strlen(param->name) <= kVariablePrefixLength) continue;
+        if (strncasecmp(param->name, kVariablePrefix, kVariablePrefixLength) != 0) continue;
+        const size_t bytes = param->value ? std::strlen(param->value) : 0;
+        if (bytes <= kMaxVariableValueBytes) continue;
+        loadRefusal = overlongValue(param->name + kVariablePrefixLength, bytes, "on the command line");
+        log("ERROR: %s", loadRefusal.c_str());
+        return -1;
+    }
     StringSet seen;
     for (int32_t i = 0; i < commandLine->count(); ++i) {
         const Param* param = commandLine->at(i);
@@ -124,6 +143,26 @@ void Installer::setCommandLineVariables() {
         if (variables.setFromOutside(name, value, nullptr, kVariableKeepFlags, nullptr) == 0)
             commandLineVariableNames.emplace(name);
     }
+    return 0;
+}
+
+std::string Installer::overlongAnswer(PXML& answers, const char* path) {
+    const int section = answers.FindNode("DefValues", -1);
+    if (section < 0) return {};
+    Table<int> children;
+    answers.GetChildren(section, children);
+    for (int node : children) {
+        const char* name = answers.GetAttribute(node, "Name");
+        const char* texts[] = {answers[node].text, answers.GetAttribute(node, "Value"),
+                               answers.GetAttribute(node, "Default")};
+        for (const char* text : texts) {
+            const size_t bytes = text ? std::strlen(text) : 0;
+            if (bytes > kMaxVariableValueBytes)
+                return overlongValue(name ? name : "(without a name)", bytes,
+                                     "in the answer file \"" + std::string(path) + "\"");
+        }
+    }
+    return {};
 }
 
 int Installer::loadConfigurationFile() {
@@ -148,6 +187,10 @@ int Installer::loadConfigurationFile() {
                     "can not continue.",
                     path);
                 result = -1;
+            } else if (std::string refusal = overlongAnswer(answers, path); !refusal.empty()) {
+                loadRefusal = refusal;
+                log("ERROR: %s", loadRefusal.c_str());
+                result = -1;
             } else if (readDefaultValues(answers, true) != 0) {
                 log("ERROR: Error loading configuration file \"%s\" (it has no <DefValues> element). Installation "
                     "can not continue.",
@@ -157,7 +200,7 @@ int Installer::loadConfigurationFile() {
         }
     }
 
-    setCommandLineVariables();
+    if (setCommandLineVariables() != 0) result = -1;
     markPasswordVariables();
 
     if (logConsole && debugLevel >= 2) {

@@ -13,6 +13,7 @@
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
+#include "platform/normal_path.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ int percent(int done, int total) {
 // time it is deleted (a folder of a removed test below /tmp, made again by
 // a user). "" when the entry may be acted on.
 std::string unsafeFolderAbove(const char* entry) {
-    std::string path = entry ? entry : "";
+    const std::string path = platform::normalizePath(entry ? entry : "");
     if (path.empty() || path[0] != '/') return path.empty() ? std::string("(empty)") : path;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
     const size_t slash = path.rfind('/');
     return platform::folderOthersCanChange(slash == 0 ? std::string("/") : path.substr(0, slash));
 }
@@ -179,10 +179,10 @@ int Installer::updateCleanupLog() {
     };
     each("Add", [&](const char* name, char* value) {
         if (strcasecmp(name, "File") == 0) {
-            setSeparatorsTrimmed(value);
+            normalizeTypedPath(value);
             cleanupLog.addFile(value);
         } else if (strcasecmp(name, "Dir") == 0) {
-            setSeparatorsTrimmed(value);
+            normalizeTypedPath(value);
             cleanupLog.addDirectory(value);
         } else if (strcasecmp(name, "EnvironmentVar") == 0) {
             cleanupLog.addEnvironmentVariable(value);
@@ -206,10 +206,10 @@ int Installer::updateCleanupLog() {
     }
     each("Remove", [&](const char* name, char* value) {
         if (strcasecmp(name, "File") == 0) {
-            setSeparatorsTrimmed(value);
+            normalizeTypedPath(value);
             cleanupLog.removeFile(value);
         } else if (strcasecmp(name, "Dir") == 0) {
-            setSeparatorsTrimmed(value);
+            normalizeTypedPath(value);
             cleanupLog.removeDirectory(value);
         } else if (strcasecmp(name, "EnvironmentVar") == 0) {
             cleanupLog.removeEnvironmentVariable(value);

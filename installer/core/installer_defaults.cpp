@@ -312,7 +312,9 @@ void Installer::runDefaultValueSource(int kind, DefaultValueContext& v) {
         setValue(isApplicationInstalled(v.text, 0) ? "1" : v.defaultValue ? v.defaultValue : "0");
         return;
     case kValue: {
-        char expanded[kVariableNameSize];
+        // Room for every value a variable holds: the answer file written
+        // after an installation gives each in this form.
+        char expanded[kVariableValueSize];
         if (!variables.expandReferences(v.text, expanded, sizeof expanded)) return;
         const char* recalculate = v.attribute("Recalculate");
         const char* useOld = v.attribute("UseOld");
@@ -326,8 +328,8 @@ void Installer::runDefaultValueSource(int kind, DefaultValueContext& v) {
             char b[kVariableNameSize];
             copyBounded(a, expanded, sizeof a);
             copyBounded(b, v.current, sizeof b);
-            setSeparatorsTrimmed(a);
-            setSeparatorsTrimmed(b);
+            normalizeTypedPath(a);
+            normalizeTypedPath(b);
             on = std::strcmp(a, b) == 0;
         } else {
             on = true;
@@ -363,7 +365,7 @@ void Installer::runDefaultValueSource(int kind, DefaultValueContext& v) {
         bool withDirectory = false;
         if (const char* text = v.attribute("Directory")) {
             if (variables.expand(text, directory, sizeof directory, true) > 0) {
-                setSeparatorsTrimmed(directory);
+                normalizeTypedPath(directory);
                 withDirectory = true;
             }
         }
@@ -392,7 +394,7 @@ void Installer::runDefaultValueSource(int kind, DefaultValueContext& v) {
     case kCheckFile: {
         char path[kPathSize];
         if (!v.text || !variables.expandReferences(v.text, path, sizeof path)) return;
-        setSeparatorsTrimmed(path);
+        normalizeTypedPath(path);
         const char* fallback = v.defaultValue ? v.defaultValue : "0";
         if (path[0] && pathExists(path)) {
             setValue(path);

@@ -13,6 +13,7 @@
 
 #include "common/paths.h"
 #include "common/text_utils.h"
+#include "installer/core/folder_rule.h"
 #include "installer/core/installer.h"
 #include "installer/core/triggers.h"
 
@@ -557,9 +558,11 @@ void Installer::initFieldVariables() {
             char value[kPathSize] = {};
             const int found = variables.getValue(field.name, value, sizeof value);
             if (!VariableManager::isStoredResult(found)) continue;
-            // The native separator: '\' of a description written on Windows
-            // becomes '/'.
-            if (setSeparatorsTrimmed(value) > 0) variables.setValue(field.name, value);
+            // The folder as the field stores it (folder_rule.h): '\' of a
+            // description written on Windows read as '/', resolved as the
+            // system resolves it.
+            const FolderAnswer answer = resolvedFolderAnswer(value);
+            if (answer.folder != value) variables.setValue(field.name, answer.folder.c_str());
         }
     };
     for (DialogDescriptor& dialog : dialogs) {

@@ -485,7 +485,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     }
     char logPath[kPathSize] = {};
     if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) return true;
-    setSeparatorsTrimmed(logPath);
+    normalizeTypedPath(logPath);
 
     // Folders made for a journal that a kill kept from being written.
     const std::string pending = pendingFoldersPath();

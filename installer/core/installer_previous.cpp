@@ -102,7 +102,7 @@ bool Installer::findPreviousInstallation(bool skip) {
         } else {
             char path[kPathSize] = {};
             expandText(document[nodes[0]].text, path, sizeof path);
-            setSeparatorsTrimmed(path);
+            normalizeTypedPath(path);
             if (path[0] && pathExists(path)) {
                 previousInstallationType = 2;
                 char fullName[512] = {};
@@ -123,7 +123,7 @@ bool Installer::findPreviousInstallation(bool skip) {
         }
         char path[kPathSize] = {};
         expandText(document[node].text, path, sizeof path);
-        setSeparatorsTrimmed(path);
+        normalizeTypedPath(path);
         if (path[0] && pathExists(path)) {
             add(application, path, 0);
             ++legacyLogCount;

@@ -273,11 +273,13 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                 result = 1;
                 continue;
             }
-            std::strcat(dest, "/");
-            setSeparatorsTrimmed(dest);
-            setSeparatorsTrimmed(start);
-            if (type != 3) setSeparatorsTrimmed(target);
-            setSeparatorsTrimmed(icon);
+            // The folder in its normal form, then the separator the name
+            // follows (the root has it already).
+            normalizeTypedPath(dest);
+            if (!*dest || dest[std::strlen(dest) - 1] != '/') std::strcat(dest, "/");
+            normalizeTypedPath(start);
+            if (type != 3) normalizeTypedPath(target);
+            normalizeTypedPath(icon);
             const bool elevate = listMatchMask(attribute("Details"), "ElevateUser", ';') != 0;
             // As for installed files: a relative folder or a variable left
             // unexpanded would put the shortcut (and its folders) somewhere
@@ -464,7 +466,7 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
                 result = -1;
                 continue;
             }
-            setSeparatorsTrimmed(path);
+            normalizeTypedPath(path);
             record = std::string("APP\t") + path;
             const std::string program = path;
             if (recordRefusal(nullptr, program, std::string("exception for application: ") + path)) {

@@ -148,7 +148,7 @@ int Installer::evaluateTriggers(int bits, Table<TriggerDescriptor>& triggers, In
         case TriggerType::FileCheck: {
             char path[kPathSize];
             expandText(trigger.value, path, sizeof path);
-            setSeparatorsTrimmed(path);
+            normalizeTypedPath(path);
             if (path[0] && pathExists(path)) {
                 variables.setValue(trigger.variable, path);
             } else if (variables.resetVariable(trigger.variable, 2) != 0) {

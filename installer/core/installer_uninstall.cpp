@@ -75,10 +75,9 @@ std::string cleanedPath(std::string_view text) {
     if (platform::isNormalAbsolutePath(text) && std::none_of(text.begin(), text.end(), untidy))
         return std::string(text);
     std::string path(text);
-    setSeparatorsTrimmed(path.data());
+    normalizeTypedPath(path.data());
     path.resize(std::strlen(path.c_str()));
-    if (!isPathSeparator(path[0]) || platform::isNormalAbsolutePath(path)) return path;
-    return platform::normalizePath(path);
+    return path;
 }
 
 // isDeletablePath of what cleanedPath gave: an absolute one is resolved
@@ -163,7 +162,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     bool markSought = false;
     std::string markBackup;
     if (getInstallLogFile(ownLog, kPathSize) == 0 && ownLog[0]) {
-        setSeparatorsTrimmed(ownLog);
+        normalizeTypedPath(ownLog);
         // Whether a run was interrupted is what the log gone by says (the
         // protected copy's copy, or the checked installed log).
         std::string kind;
@@ -579,15 +578,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             char dest[kPathSize] = {};
             const char* destText = document.GetAttribute(child, "Dest");
             if (destText && expandText(destText, dest, kPathSize) > kPathSize) dest[0] = 0;
-            setSeparatorsTrimmed(dest);
+            // Judged and used in the normal form: "victim/sub/.." is "victim".
+            normalizeTypedPath(dest);
             if (!isDeletablePath(dest) || std::strchr(dest, '[')) {
                 log("WARNING: Uninstall: wildcard deletion of \"%s\" skipped: its destination \"%s\" is not a full "
                     "path",
                     mask, dest);
                 continue;
             }
-            // Judged and used as resolved: "victim/sub/.." is "victim".
-            copyBounded(dest, platform::normalizePath(dest).c_str(), kPathSize);
             if (const char* reason = refusedWildcardFolder(dest, ownFolders)) {
                 log("WARNING: Uninstall: wildcard deletion of \"%s\" in \"%s\" refused: %s", mask, dest, reason);
                 if (ui) ui->addDetail((std::string("Refused to delete ") + dest + "/" + mask + ": " + reason).c_str(), true);

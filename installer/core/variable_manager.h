@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ enum VariableLookup : int {
 
 inline constexpr int kVariableNameSize = 1024;   // at most 1023 bytes and the terminator
 inline constexpr int kVariableValueSize = 1560;  // at most 1559 bytes and the terminator
+// The longest value a variable holds. A longer value given from outside (a
+// VARIABLE_ option, an answer file) is refused with the reason, never cut:
+// a cut folder is another folder.
+inline constexpr std::size_t kMaxVariableValueBytes = kVariableValueSize - 1;
 
 struct VariableRecord {
     int32_t flags = 0;

@@ -27,6 +27,7 @@
 #include "installer/windows/wini.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
+#include "platform/normal_path.h"
 #include "platform/state_dir.h"
 
 namespace {

@@ -131,8 +131,8 @@ bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
 }  // namespace
 
 void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder, int madeLevels) {
-    std::string key = folder;
-    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    // One key for every way of writing one folder ("a/./x", "a//x/").
+    const std::string key = platform::normalizePath(folder);
     if (!checkedDestinations.insert(key).second) return;
     // The levels this run just made are its own and no one else's to
     // change: the folder is as changeable as the one they were made in,

@@ -13,6 +13,7 @@
 #include "common/text_utils.h"
 #include "installer/core/package_extract.h"
 #include "platform/filesystem.h"
+#include "platform/normal_path.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
 
@@ -111,15 +112,12 @@ void Wini::writeFileFromAlias(RefString& path, const char* alias, const char* fo
         throw InstallerError("ERROR: Could not decompress alias: %s (%s)", alias, text.c_str());
     }
     const std::unique_ptr<uint8_t[]> content(raw);
-    std::string target = folder;
-    for (char& c : target)
-        if (c == '\\') c = '/';
+    std::string target = platform::normalizePath(folder);
     if (target.empty() || target[0] != '/' || target.find('[') != std::string::npos)
         throw InstallerError("ERROR: Destination directory does NOT exist (%s)!", folder);
     if (!platform::pathExists(target.c_str()))
         throw InstallerError("ERROR: Destination directory does NOT exist (%s)!", folder);
     if (target.size() > size_t(kPathSize - 1)) target.resize(kPathSize - 1);
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
 
     // The name is the one the alias was packaged under: its last part only,
     // so that a packaged name cannot lead the file out of the folder.

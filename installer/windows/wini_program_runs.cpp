@@ -197,7 +197,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
             return finish();
         }
     }
-    if (!(details & Details::NoPathCorrection) && action != Action::OpenURL) setSeparatorsTrimmed(subject);
+    if (!(details & Details::NoPathCorrection) && action != Action::OpenURL) normalizeTypedPath(subject);
     const bool lower = details & Details::Lowercase;
     const bool upper = details & Details::Uppercase;
     if (lower && upper) {
@@ -216,7 +216,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         code = 1;
         return finish();
     }
-    if (workDirText) setSeparatorsTrimmed(workDir);
+    if (workDirText) normalizeTypedPath(workDir);
 
     switch (action) {
     case Action::OpenDocument:
@@ -412,7 +412,7 @@ ErrorChain& Wini::extractRunProgramExParams(ErrorChain& err, RunProgramExDesc& d
                 return newError(err, "RunProgramEx", -3, "The FileName is too long after expansion");
             char buffer[kPathSize];
             std::strcpy(buffer, path.c_str());
-            setSeparatorsTrimmed(buffer);
+            normalizeTypedPath(buffer);
             file.assign(buffer);
             continue;
         }

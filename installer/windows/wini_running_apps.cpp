@@ -43,7 +43,7 @@ std::string baseName(const std::string& path) {
 // The folder as it is compared: separators cleaned up, lower case.
 std::string comparedFolder(const char* folder) {
     std::vector<char> buffer(folder, folder + std::strlen(folder) + 1);
-    setSeparatorsTrimmed(buffer.data());
+    normalizeTypedPath(buffer.data());
     return lowerAscii(buffer.data());
 }
 

@@ -21,54 +21,6 @@ struct PathCase {
     const char* expected;
 };
 
-TEST(NormalizePath, ResolvesSeparatorsAndDots) {
-    const PathCase cases[] = {
-        {"/a//b/", "/a/b"},
-        {"/a/./b", "/a/b"},
-        {"\\a\\b\\..\\c", "/a/c"},
-        {"/a/b/c/../../d", "/a/d"},
-        {"/a/./../b", "/b"},
-        {"/a/../../b", "/b"},
-        {"/../x", "/x"},
-        {"/a/b/..", "/a"},
-        {"/a/b/.", "/a/b"},
-        {"/a/b/../.", "/a"},
-        {"/a/./.", "/a"},
-        {"/a/b/c/./..", "/a/b"},
-        {"//srv/share/dir/", "//srv/share/dir"},
-        {"\\\\srv\\share\\..\\x", "//srv/x"},
-        {"\\\\srv\\share\\a\\..", "//srv/share"},
-        {"///x", "///x"},
-        {"..\\..\\x", "../../x"},
-        {"../a/../b", "../b"},
-        {"./a/../b", "./b"},
-        {"a/../b", "b"},  // a relative first name is a folder like any other
-        {"a/../../b", "../b"},
-        {"a/..", "."},
-        {"../..", "../.."},
-        {"/..", "/"},  // nothing is above the root
-        {"/a/.../b", "/a/.../b"},
-        {"/a/...", "/a/..."},
-        {"/a/..", "/"},
-        {".", "."},
-        {"..", ".."},
-        {"/", "/"},
-        {"\\", "/"},
-        {"", ""},
-    };
-    for (const PathCase& c : cases) EXPECT_EQ(text(normalizePath(c.input)), c.expected) << c.input;
-    EXPECT_EQ(text(normalizePath(nullptr)), "");
-}
-
-TEST(NormalizePath, ResolveDotsWorksInPlaceOnAnyText) {
-    RefString path = RefString::fromCString("/x/y/../z/.");
-    resolveDots(path);
-    EXPECT_EQ(text(path), "/x/z");
-    RefString none;
-    resolveDots(none);
-    EXPECT_TRUE(none.isNull());
-}
-
 TEST(PathParts, DirectoryAndFileName) {
     struct Case {
         const char* path;
@@ -82,7 +34,9 @@ TEST(PathParts, DirectoryAndFileName) {
         {"\\a\\\\b\\c.txt", "/a/b", "c.txt"},
         {"/a/b/", "/a", "b"},
         {"/", "<null>", ""},
-        {"//srv", "//", "srv"},
+        {"//srv", "/", "srv"},
+        {"/a/./b/../c.txt", "/a", "c.txt"},
+        {"./c.txt", ".", "c.txt"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(pathDirectory(c.path)), c.directory) << c.path;
@@ -156,24 +110,34 @@ TEST(SeparatorCleanUp, SetSeparatorsKeepsALeadingPair) {
     }
 }
 
-TEST(SeparatorCleanUp, TrimmedCleanUpOfTypedPaths) {
+TEST(SeparatorCleanUp, TypedPathsAreTrimmedIntoTheNormalForm) {
     const PathCase cases[] = {
         {"  /opt\\dir \\ sub\\\\file \t\r\n", "/opt/dir/ sub/file"},
         {"dir  /  x", "dir/  x"},
         {" a \\/ b", "a/ b"},
-        {"\\\\srv\\x", "//srv/x"},
+        {"\\\\srv\\x", "/srv/x"},
+        {"/opt/./app//bin/", "/opt/app/bin"},
+        {"/opt/app /../lib ", "/opt/lib"},
+        {"./setup.sh ", "./setup.sh"},
+        {" \t ", ""},
         {"/clean/path", "/clean/path"},
     };
     for (const PathCase& c : cases) {
         char buffer[64];
         std::strcpy(buffer, c.input);
-        int changes = setSeparatorsTrimmed(buffer);
+        const bool changed = normalizeTypedPath(buffer);
         EXPECT_STREQ(buffer, c.expected) << c.input;
-        EXPECT_EQ(changes == 0, std::strcmp(c.input, c.expected) == 0) << c.input;
+        EXPECT_EQ(changed, std::strcmp(c.input, c.expected) != 0) << c.input;
     }
     char empty[1] = {0};
-    EXPECT_EQ(setSeparatorsTrimmed(empty), 0);
-    EXPECT_EQ(setSeparatorsTrimmed(nullptr), 0);
+    EXPECT_FALSE(normalizeTypedPath(empty));
+    EXPECT_FALSE(normalizeTypedPath(nullptr));
+
+    // Trimmed only, for a folder the system resolves: its "..", "." and
+    // separators stay for the system to read.
+    char folder[] = " \tlink \\..//app/. \r\n";
+    trimPathBlanks(folder);
+    EXPECT_STREQ(folder, "link\\..//app/.");
 }
 
 class PathsOnDisk : public ::testing::Test {

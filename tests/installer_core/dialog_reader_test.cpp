@@ -313,7 +313,8 @@ TEST(DialogReader, DirectoryFieldsGetNativeSeparators) {
     installer.initFieldVariables();
     char value[256];
     v.getValue("DEST", value, sizeof value);
-    EXPECT_STREQ(value, "/opt/Tindra/");
+    // As the field stores it: native separators, in the normal form.
+    EXPECT_STREQ(value, "/opt/Tindra");
     v.getValue("PLAIN", value, sizeof value);
     EXPECT_STREQ(value, "a\\b");
 }

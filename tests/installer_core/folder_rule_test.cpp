@@ -26,7 +26,7 @@ TEST(FolderRule, AnswersAreStoredNormalised) {
         {"/opt/x/../demo", "/opt/demo"},
         {"\\opt\\demo", "/opt/demo"},
         {"rel dir", "rel dir"},
-        {"./rel", "rel"},     {"a/..", "."},
+        {"./rel", "./rel"},   {"a/..", "."},
         {"../up", "../up"},   {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(resolvedFolderAnswer(c.typed).folder, c.stored) << '"' << c.typed << '"';

@@ -189,6 +189,20 @@ protected:
     std::string sandbox;
 };
 
+// The installer executable as a test runs it: a link to this build's in
+// `folder` (a copy where no link can be made). A console installation writes
+// its answer file ("config.xml") beside the program it runs, so a test that
+// runs the build's program itself would write into the build folder.
+inline std::string installerIn(const std::string& folder) {
+    const fs::path program = fs::path(folder) / "installer";
+    if (fs::exists(program)) return program.string();
+    fs::create_directories(folder);
+    std::error_code linkError;
+    fs::create_hard_link(INSTALLER_EXE, program, linkError);
+    if (linkError) fs::copy_file(INSTALLER_EXE, program);
+    return program.string();
+}
+
 inline std::string machineEnvironment(const char* name) {
     namespace reg = platform::registry;
     reg::KeyHandle* key = nullptr;

@@ -109,7 +109,7 @@ protected:
         return path;
     }
     int install(const std::string& package, std::string* printed = nullptr) {
-        return runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
+        return runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
                           state.root() + "/install.out", printed);
     }
     std::string registeredCommand() const { return registryValue(kRegistration, "UninstallString"); }
@@ -378,7 +378,7 @@ TEST_F(ProductLife, ARegisteredUninstallStartedDuringAReinstallWaitsAndEndsWithZ
     int codes[2] = {-1, -1};
     std::string printed[2];
     std::thread reinstall([&] {
-        codes[0] = runCommand("TMPDIR='" + at("tmp-reinstall") + "' '" + INSTALLER_EXE +
+        codes[0] = runCommand("TMPDIR='" + at("tmp-reinstall") + "' '" + installerIn(state.root() + "/setup") +
                                   "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
                               state.root() + "/reinstall.out", &printed[0]);
     });

@@ -208,6 +208,9 @@ TEST_F(InstallRunTest, EmbeddedInstallationIsInstalledWithItsOwnLog) {
     ASSERT_EQ(wini.initialize(nullptr), 0);
     wini.initEmbeddedInstallations(err);
     ASSERT_FALSE(err) << err.toString().c_str();
+    // The child's console installation leaves its answer file in its
+    // installer's folder: the sandbox's, not the test program's.
+    for (Installer* embedded : wini.embeddedInstallers) embedded->setInstallerDirectory((state.root() + "/").c_str());
 
     wini.installEmbedded(err, "nothing", nullptr);
     EXPECT_NE(std::string(err.toString().c_str()).find("Could not find embedded installer with alias \"nothing\""),

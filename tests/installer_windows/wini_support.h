@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,6 +27,11 @@ public:
     TestWini(int debugLevel = 0, int graphical = 0, int ignoreErrors = 0, bool elevated = true)
         : Wini(debugLevel, graphical, ignoreErrors, elevated) {
         setLogging(&console, 0);
+        // A console installation leaves its answer file ("config.xml") in
+        // the installer's folder, by default the running program's: for a
+        // test, the temporary folder of its sandbox, never the build folder.
+        const char* temporary = std::getenv("TMPDIR");
+        setInstallerDirectory((std::string(temporary && *temporary ? temporary : "/tmp") + "/").c_str());
     }
     void load(const char* xml) {
         ErrorChain err;

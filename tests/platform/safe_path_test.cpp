@@ -66,28 +66,6 @@ protected:
     }
 };
 
-TEST(NormalizePath, ResolvesDotsLexically) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"/a/b/../c", "/a/c"},        {"/a/./b//c/", "/a/b/c"},   {"/..", "/"},
-        {"/a/../..", "/"},            {"victim/sub/..", "victim"}, {"a\\b\\..\\c", "a/c"},
-        {"../x", "../x"},             {"a/../..", ".."},          {"/", "/"},
-        {"", ""},                     {".", "."},                 {"/opt/app/../../etc", "/etc"},
-        // Absolute paths already in the normal form come back as they are;
-        // names that only begin with dots are names.
-        {"/a/.b/..c/c.", "/a/.b/..c/c."}, {"/a/b/.", "/a/b"},     {"/a/b/..", "/a"},
-        {"/a/b\\c", "/a/b/c"},        {"/a//b", "/a/b"},          {"/a/b/", "/a/b"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(normalizePath(c.in), c.out) << c.in;
-        // The shortcut for paths already normal agrees with the full work.
-        const std::string in = c.in;
-        EXPECT_EQ(isNormalAbsolutePath(in), in.size() > 1 && in[0] == '/' && in == c.out) << c.in;
-    }
-}
-
 // Links at every depth of the path: which are followed, which refused, and
 // which folder the walk ends in.
 TEST_F(SafePathTest, LinksOnTheWayAreFollowedOnlyUnderTheRule) {

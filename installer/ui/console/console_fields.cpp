@@ -35,7 +35,7 @@ void storeInt(Installer& installer, const char* name, int value) {
     installer.getVariableManager()->setValue(name, text);
 }
 
-enum class TextKind { Directory, Plain, Password };
+enum class TextKind { Plain, Password };
 
 int runText(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer, TextKind kind) {
     if (!conditionHolds(field, installer)) return 0;
@@ -47,10 +47,7 @@ int runText(const DialogFieldDescriptor& field, InputProvider& provider, Install
     variables.getDefaultValue(field.name, fallback, sizeof fallback);
     if (!provider.askText(question(field).c_str(), answer, sizeof answer, current, fallback, kind != TextKind::Password))
         copyBounded(answer, fallback, sizeof answer);
-    if (kind == TextKind::Directory)
-        setSeparatorsTrimmed(answer);
-    else if (kind == TextKind::Plain)
-        trimWhitespace(answer);
+    if (kind == TextKind::Plain) trimWhitespace(answer);
     variables.setValue(field.name, answer);
     return 1;
 }
