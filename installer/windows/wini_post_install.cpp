@@ -21,15 +21,21 @@ int Wini::postInstall(InstallerUI* ui) {
     if (postInstallDone) return 0;
     postInstallDone = 1;
     runFiles(ui, "PostInstall");
-    // The uninstallation goes by the variables the log keeps: a log that
-    // could not take them leaves the journal unfinished, and the next run
+    // The uninstallation goes by the variables the log keeps: a journal of
+    // this run that could not take them stays unfinished, and the next run
     // rolls the installation back.
+    std::string variablesFailure;
     try {
         rewriteLogVariables();
     } catch (const GenericError& error) {
         log("%s", error.message());
-        journalUnfinished = error.message();
-        if (journalUnfinished.rfind("ERROR: ", 0) == 0) journalUnfinished.erase(0, 7);
+        char logPath[kPathSize] = {};
+        if (getInstallLogFile(logPath, kPathSize) == 0 && logPath[0] && installedLog.holds(logPath))
+            variablesFailure = error.message();
+    }
+    if (!variablesFailure.empty()) {
+        if (variablesFailure.rfind("ERROR: ", 0) == 0) variablesFailure.erase(0, 7);
+        journalUnfinished = variablesFailure;
         const std::string line = withReasonText("FAILED to mark the installation complete", journalUnfinished);
         releaseProductLock();
         if (errorList) errorList->add(line.c_str());

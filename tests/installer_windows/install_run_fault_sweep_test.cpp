@@ -1,6 +1,7 @@
 // Runs that fail because the disk refuses: a forked whole installation (the
-// install run, the registration, the post-installation step) or
-// uninstallation of a realistic description, with the Nth call of one kind
+// install run, the registration, the post-installation step), an upgrade
+// over a whole first version (its failure reverted) or an uninstallation
+// of a realistic description, with the Nth call of one kind
 // of the platform's fault seam failed with "no space left": a file write,
 // a sync, a rename, a deletion, a folder creation, a store's write
 // transaction or a registry write. Every run either succeeds whole (exit
@@ -42,7 +43,10 @@ constexpr std::int64_t kSampleBetween = 4;
 // What the injected failure reads as (the system's text for "disk full").
 constexpr char kInjectedReason[] = "There is not enough space on the disk";
 
-enum class Scenario { Install, Uninstall };
+// Upgrade: version 2 (one more file, with the backup option and the
+// integrated uninstallation of version 1) run over a whole version 1; a
+// failed one reverted, as the dialogs offer.
+enum class Scenario { Install, Upgrade, Uninstall };
 
 struct SweepCase {
     const char* name;
@@ -58,6 +62,13 @@ const SweepCase kCases[] = {
     {"InstallFolderCreation", Scenario::Install, faults::DirectoryCreate},
     {"InstallStoreWrite", Scenario::Install, faults::StoreWrite},
     {"InstallRegistryWrite", Scenario::Install, faults::RegistryWrite},
+    {"UpgradeFileWrite", Scenario::Upgrade, faults::FileWrite},
+    {"UpgradeFileSync", Scenario::Upgrade, faults::FileSync},
+    {"UpgradeRename", Scenario::Upgrade, faults::Rename},
+    {"UpgradeFileDelete", Scenario::Upgrade, faults::FileDelete},
+    {"UpgradeFolderCreation", Scenario::Upgrade, faults::DirectoryCreate},
+    {"UpgradeStoreWrite", Scenario::Upgrade, faults::StoreWrite},
+    {"UpgradeRegistryWrite", Scenario::Upgrade, faults::RegistryWrite},
     {"UninstallFileWrite", Scenario::Uninstall, faults::FileWrite},
     {"UninstallFileSync", Scenario::Uninstall, faults::FileSync},
     {"UninstallRename", Scenario::Uninstall, faults::Rename},
@@ -97,7 +108,13 @@ class FaultSweepTest : public InstallRunTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         InstallRunTest::SetUp();
+        const std::string upgrade =
+            GetParam().scenario == Scenario::Upgrade
+                ? "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
+                  "</InstallerControlVariables>"
+                : "";
         installationExtra =
+            upgrade +
             "<Environment><Replace VarName=\"NORDA_SWEEP_HOME\">/opt/sweep</Replace></Environment>"
             "<IniFiles><Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/sweep</Add></IniFiles>"
             "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
@@ -112,7 +129,7 @@ protected:
     // A whole installation as the dialogs run it: the install run (a
     // failed one reverted, as the dialogs offer), the registration, the
     // post-installation step. 0 only when all of it succeeded.
-    int installWhole() {
+    int installWhole(int version = 1) {
         TestWini wini;
         RecordingUI ui;
         struct Said {
@@ -123,12 +140,14 @@ protected:
             }
         } said{this->said, ui};
         open(wini,
-             "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
-             "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
-             "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>",
+             std::string("<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+                         "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+                         "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>") +
+                 (version == 2 ? "<FN Alias=\"plugin\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : ""),
              {package_test::file("conf", text("configuration of the product")), package_test::file("tool", text(kScript)),
-              package_test::file("doc", text("read me"))});
+              package_test::file("doc", text("read me")), package_test::file("plugin", text("a plug-in"))});
         if (::testing::Test::HasFatalFailure()) return -97;
+        if (GetParam().scenario == Scenario::Upgrade) wini.modeFlags |= InstallerMode::BackupPrevious;
         if (wini.install(&ui) != 0) {
             wini.revertInstallation(&ui);
             return -1;
@@ -221,6 +240,13 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
         ASSERT_EQ(whole.code, 0) << whole.said;
         total = whole.counted;
         ASSERT_EQ(uninstall(), 0);
+    } else if (c.scenario == Scenario::Upgrade) {
+        ASSERT_EQ(installWhole(1), 0);
+        const Outcome whole = forked(c.kind, 0, [&] { return installWhole(2); });
+        ASSERT_EQ(whole.code, 0) << whole.said;
+        ASSERT_TRUE(fs::exists(at("app/lib/v2/extra.txt"))) << "version 2 installed";
+        total = whole.counted;
+        ASSERT_EQ(uninstall(), 0);
     } else {
         ASSERT_EQ(installWhole(), 0);
         const Outcome whole = forked(c.kind, 0, [&] { return uninstall(); });
@@ -235,13 +261,16 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
                                     std::to_string(total) + " failed";
         SCOPED_TRACE(context);
         prepare();
-        if (c.scenario == Scenario::Install) {
-            const Outcome run = forked(c.kind, n, [&] { return installWhole(); });
+        if (c.scenario == Scenario::Install || c.scenario == Scenario::Upgrade) {
+            const bool upgrade = c.scenario == Scenario::Upgrade;
+            if (upgrade) ASSERT_EQ(installWhole(1), 0) << context;
+            const Outcome run = forked(c.kind, n, [&] { return installWhole(upgrade ? 2 : 1); });
             if (run.code == 0) {
                 EXPECT_TRUE(registered()) << context << ": exit 0 without the registration\n" << run.said;
                 EXPECT_TRUE(journalFinished()) << context << ": exit 0 with the journal still in progress\n"
                                                << run.said;
                 EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of the product") << context;
+                if (upgrade) EXPECT_TRUE(fs::exists(at("app/lib/v2/extra.txt"))) << context;
                 if (c.kind == faults::FileSync && run.fired) {
                     EXPECT_NE(run.said.find(kInjectedReason), std::string::npos)
                         << context << ": exit 0 after a failed sync, and nothing said of it\n"
