@@ -42,11 +42,13 @@ public:
     void write(const char* text, size_t length) override {
         // Text printed through the C runtime before must come first.
         std::fflush(stdout);
-        platform::writeConsoleText(platform::standardOutputHandle(), text, length);
+        // Console output reports no failures (common/log_console.h): there is nowhere else to say it.
+        (void)platform::writeConsoleText(platform::standardOutputHandle(), text, length);
     }
     void setAttributes(uint16_t attributes) override {
         std::fflush(stdout);
-        platform::setConsoleTextAttribute(platform::standardOutputHandle(), attributes);
+        // A colour that does not take changes no text.
+        (void)platform::setConsoleTextAttribute(platform::standardOutputHandle(), attributes);
     }
     void reportError(const char* message) override {
         std::fputs(message, stdout);

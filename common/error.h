@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "common/strings.h"
+#include "platform/error_codes.h"
 
 #ifndef NORDA_PRINTF
 #define NORDA_PRINTF(fmtIndex, argIndex) __attribute__((format(printf, fmtIndex, argIndex)))
@@ -131,6 +132,7 @@ int formatBoundedV(char* buffer, int size, const char* format, va_list args) noe
 // "(code) " followed by the system's message for a Win32 error code; a null
 // RefString for code 0.
 RefString win32ErrorText(uint32_t code);
+inline RefString win32ErrorText(platform::ErrorCode code) { return win32ErrorText(code.value()); }
 
 // "(number) " followed by the C runtime's text for an error number (cut to
 // 127 bytes); "(0) " for 0.

@@ -16,9 +16,13 @@
 // The system's message and code for a Win32-style error code, without the
 // message's closing full stop or line break; empty for 0 (success).
 std::string systemReason(std::uint32_t code);
+inline std::string systemReason(platform::ErrorCode code) { return systemReason(code.value()); }
 
 // `line` with ": " and the reason of `code` after it; `line` alone for 0.
 std::string withReason(const std::string& line, std::uint32_t code);
+inline std::string withReason(const std::string& line, platform::ErrorCode code) {
+    return withReason(line, code.value());
+}
 
 // The reason an error chain carries: that of its newest record with a
 // system error code (a positive code), else the newest record's own text

@@ -71,7 +71,8 @@ bool removeMatchesIn(const platform::DirectoryHandle& folder, const std::string&
         ++*matches;
         if (isRealDirectory(e.attributes)) continue;
         if (keep && std::find(keep->begin(), keep->end(), path + kPathSeparator + e.name) != keep->end()) continue;
-        folder.deleteFile(e.name.c_str());
+        // A file that stays is found again by the walk's caller, which counts what is left.
+        (void)folder.deleteFile(e.name.c_str());
     }
     return true;
 }
@@ -136,7 +137,8 @@ bool removeMatchingTree(platform::DirectoryHandle& top, const std::string& topPa
         levels.pop_back();
         current = std::move(parent);
         // Only an empty folder goes; one that is not empty stays.
-        if (removeEmptyDirs) current.removeDirectory(name.c_str());
+        // Only an empty folder goes; one that cannot go stays, as one that holds something does.
+        if (removeEmptyDirs) (void)current.removeDirectory(name.c_str());
     }
 }
 
@@ -197,7 +199,8 @@ int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs,
     // A count over a partial walk would pass for the whole tree.
     while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
     if (!removeMatchingTree(folder, path, mask, removeEmptyDirs, keep, &matches)) return -1;
-    if (removeEmptyDirs && holdsNothing(folder)) platform::removeDirectory(path.c_str());
+    // Only an empty folder goes; one that cannot go stays, as one that holds something does.
+    if (removeEmptyDirs && holdsNothing(folder)) (void)platform::removeDirectory(path.c_str());
     return matches;
 }
 
@@ -413,16 +416,19 @@ FILE* openPipe(const char* command, const char* mode) {
     (reading ? info.standardOutput : info.standardInput) = theirs;
     platform::ProcessId process = platform::kNoProcess;
     platform::ErrorCode started = platform::startProcess(info, &process);
-    platform::closeDescriptor(theirs);
+    // This end of the pipe is done with; a failed close loses nothing.
+    (void)platform::closeDescriptor(theirs);
     if (started != platform::err::Success) {
-        platform::closeDescriptor(ours);
+        (void)platform::closeDescriptor(ours);
         return nullptr;
     }
     FILE* stream = ::fdopen(ours, reading ? "r" : "w");
     if (!stream) {
-        platform::closeDescriptor(ours);
+        // This end of the pipe is done with; a failed close loses nothing.
+        (void)platform::closeDescriptor(ours);
         std::uint32_t ignored = 0;
-        platform::waitProcess(process, &ignored);
+        // Only reaps the child; its exit code is not wanted here.
+        (void)platform::waitProcess(process, &ignored);
         return nullptr;
     }
     PipeTable& table = pipes();

@@ -39,6 +39,11 @@ ErrorChain& PConsole::Close(ErrorChain& err) {
 
 void PConsole::Sync() {}
 
+platform::ErrorCode PConsole::AppendDurably(std::string_view lines) {
+    Write(lines.data(), unsigned(lines.size()));
+    return platform::err::Success;
+}
+
 int PConsole::Status() {
     return 0;
 }
@@ -126,11 +131,12 @@ ErrorChain& PFileConsole::Adopt(ErrorChain& err, platform::FileHandle handle, co
     writeFailed = false;
     stream = new (std::nothrow) PFileStream();
     if (!stream) {
-        if (handle != platform::kInvalidFile) platform::closeFile(handle);
+        // The handle was never written through: a failed close loses nothing.
+        if (handle != platform::kInvalidFile) (void)platform::closeFile(handle);
         return newError(err, "PFileConsole::Adopt", 8, "Out of memory");
     }
     if (stream->Adopt(err, handle, name)) {
-        if (handle != platform::kInvalidFile) platform::closeFile(handle);
+        if (handle != platform::kInvalidFile) (void)platform::closeFile(handle);
         delete stream;
         stream = nullptr;
     }
@@ -140,7 +146,8 @@ ErrorChain& PFileConsole::Adopt(ErrorChain& err, platform::FileHandle handle, co
 ErrorChain& PFileConsole::Close(ErrorChain& err) {
     ErrorChain::release(err);
     if (stream) {
-        if (stream->OpenCount() != 0 && !held_.empty()) writeOut(held_.data(), held_.size());
+        // A failure to write them marks the file writeFailed.
+        if (stream->OpenCount() != 0 && !held_.empty()) (void)writeOut(held_.data(), held_.size());
         held_.clear();
         if (stream->OpenCount() != 0) {
             ErrorChain closing;
@@ -152,46 +159,84 @@ ErrorChain& PFileConsole::Close(ErrorChain& err) {
     return err;
 }
 
-bool PFileConsole::writeOut(const char* data, size_t length) {
-    ErrorChain ignored;
+namespace {
+
+// The system's code an error record carries (a record of our own without
+// one: "the media is full", what a short write means).
+platform::ErrorCode codeOf(const ErrorChain& err) {
+    const int32_t code = err ? err.code() : 0;
+    return code > 0 ? platform::ErrorCode(code) : platform::err::DiskFull;
+}
+
+}  // namespace
+
+platform::ErrorCode PFileConsole::writeOut(const char* data, size_t length) {
+    ErrorChain failed;
     int written = 0;
     // A line of more than 1 GiB is written in pieces.
     while (length > 0) {
         int piece = length > 0x40000000u ? 0x40000000 : int(length);
-        if (stream->Write(ignored, data, piece, &written) || written != piece) {
+        if (stream->Write(failed, data, piece, &written) || written != piece) {
             writeFailed = true;
-            return false;
+            return codeOf(failed);
         }
         data += piece;
         length -= size_t(piece);
     }
-    return true;
+    return platform::err::Success;
 }
 
 void PFileConsole::Write(const char* data, unsigned length) {
-    if (beforeWrite && data) beforeWrite(data, length);
+    if (beforeWrite && data && beforeWrite(data, length).failed()) writeFailed = true;
     if (mirror && data) mirror->append(data, length);
     if (!stream || stream->OpenCount() == 0) return;
     if (holdWrites || !held_.empty()) {
         if (data) held_.append(data, length);
         if (holdWrites) return;
-        const bool whole = writeOut(held_.data(), held_.size());
+        const platform::ErrorCode whole = writeOut(held_.data(), held_.size());
         held_.clear();
-        if (!whole) return;
-    } else if (!writeOut(data, length)) {
+        if (whole.failed()) return;
+    } else if (writeOut(data, length).failed()) {
         return;
     }
-    ErrorChain ignored;
-    if (flushEachWrite) stream->Flush(ignored);
+    ErrorChain synced;
+    if (flushEachWrite && stream->Flush(synced)) writeFailed = true;
+}
+
+platform::ErrorCode PFileConsole::AppendDurably(std::string_view lines) {
+    // The copy first: it never holds less than this file.
+    if (beforeWrite) {
+        if (const platform::ErrorCode kept = beforeWrite(lines.data(), unsigned(lines.size())); kept.failed())
+            return kept;
+    }
+    if (mirror) mirror->append(lines);
+    // Synced here unless the copy holds the lines on the disk.
+    const bool syncHere = !beforeWrite || flushEachWrite;
+    if (!stream || stream->OpenCount() == 0) return syncHere ? platform::err::InvalidHandle : platform::err::Success;
+    platform::ErrorCode code = platform::err::Success;
+    if (!held_.empty()) {
+        held_.append(lines);
+        code = writeOut(held_.data(), held_.size());
+        held_.clear();
+    } else {
+        code = writeOut(lines.data(), lines.size());
+    }
+    if (code.failed() || !syncHere) return code;
+    ErrorChain synced;
+    if (stream->Flush(synced)) {
+        writeFailed = true;
+        return codeOf(synced);
+    }
+    return platform::err::Success;
 }
 
 ErrorChain& PFileConsole::Flush(ErrorChain& err) {
     ErrorChain::release(err);
     if (!stream || stream->OpenCount() == 0) return newError(err, "PFileConsole::Flush", 6, "The file is not open");
     if (!held_.empty()) {
-        const bool whole = writeOut(held_.data(), held_.size());
+        const platform::ErrorCode whole = writeOut(held_.data(), held_.size());
         held_.clear();
-        if (!whole) return newError(err, "PFileConsole::Flush", 29, "The held lines could not be written");
+        if (whole.failed()) return newError(err, "PFileConsole::Flush", int32_t(whole), "The held lines could not be written");
     }
     if (stream->Flush(err)) writeFailed = true;
     return err;
@@ -199,7 +244,7 @@ ErrorChain& PFileConsole::Flush(ErrorChain& err) {
 
 bool PFileConsole::WriteHeld() {
     if (!stream || stream->OpenCount() == 0 || held_.empty()) return !writeFailed;
-    const bool whole = writeOut(held_.data(), held_.size());
+    const bool whole = !writeOut(held_.data(), held_.size()).failed();
     held_.clear();
     ErrorChain ignored;
     if (whole && flushEachWrite && stream->Flush(ignored)) writeFailed = true;

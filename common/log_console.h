@@ -4,13 +4,19 @@
 // A line is assembled whole (prefix, text, CR LF) and handed to Write in one
 // call, so lines logged at the same moment from several threads never
 // interleave within a line; the line counter is atomic. Logging never
-// reports failures: write errors are dropped.
+// reports failures: write errors are dropped (a file console notes them in
+// writeFailed).
+//
+// A record that must be on the disk before the change it describes (the
+// action log's) goes through AppendDurably instead, the one call that
+// appends and syncs and says whether the record got there.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/error.h"
 #include "common/streams.h"
@@ -40,6 +46,10 @@ public:
     virtual void Sync();
     virtual void Write(const char* data, unsigned length) = 0;
     virtual int Status();
+    // Appends whole lines (each ending CR LF, no prefixes added) and puts
+    // them on the disk before it returns; the system's reason when they did
+    // not get there. A console without a disk only writes them.
+    virtual platform::ErrorCode AppendDurably(std::string_view lines);
 
     // One line: the prefixes chosen by `flags`, the text, CR LF. Nothing when
     // disabled.
@@ -79,6 +89,12 @@ public:
     ErrorChain& Adopt(ErrorChain& err, platform::FileHandle handle, const char* name);
     ErrorChain& Close(ErrorChain& err) override;
     void Write(const char* data, unsigned length) override;
+    // The lines held so far (holdWrites) and `lines`, written and synced;
+    // with beforeWrite set, its copy gets them first: when that copy holds
+    // them on the disk (and flushEachWrite is clear), this file is synced
+    // later, at its end. Every record of a run's journal, a batch or a
+    // single one, goes through here before its change is made.
+    platform::ErrorCode AppendDurably(std::string_view lines) override;
 
     bool IsOpen();
     // Puts what was written on the disk (a console that syncs each write
@@ -103,13 +119,16 @@ public:
     std::string* mirror = nullptr;
     // When set, called with every line before this file gets it: a copy
     // that must never hold less than this file (the protected copy of the
-    // action log) is written through it.
-    std::function<void(const char* data, unsigned length)> beforeWrite;
+    // action log) is written through it. Its result is whether the copy
+    // took the lines (or, having failed, handed its part to this file by
+    // setting flushEachWrite): a failure stops AppendDurably before this
+    // file gets them, and marks a plain Write's file writeFailed.
+    std::function<platform::ErrorCode(const char* data, unsigned length)> beforeWrite;
 
 private:
     PFileStream* stream = nullptr;
     std::string held_;
-    // Writes the bytes whole (in pieces of at most 1 GiB); false when the
-    // file did not take them.
-    bool writeOut(const char* data, size_t length);
+    // Writes the bytes whole (in pieces of at most 1 GiB); the system's
+    // reason when the file did not take them.
+    platform::ErrorCode writeOut(const char* data, size_t length);
 };

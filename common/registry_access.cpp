@@ -97,7 +97,7 @@ ErrorChain readRegistryValue(const RegistryKey& key, const char* valueName, Regi
     };
     reg::ValueType type = reg::ValueType::None;
     std::vector<uint8_t> bytes;
-    if (platform::ErrorCode status = reg::queryValue(key.key, name, &type, &bytes))
+    if (platform::ErrorCode status = reg::queryValue(key.key, name, &type, &bytes); status.failed())
         return fail("Error in registry value query of %s (%s)", status);
     const uint32_t size = uint32_t(bytes.size());
     freeOwned(value->data);

@@ -128,7 +128,8 @@ ErrorChain& PStream::ReadPascalStr1(ErrorChain& err, char* buffer, uint16_t* cap
 // PFileStream
 
 PFileStream::~PFileStream() {
-    if (handle != platform::kInvalidFile) platform::closeFile(handle);
+    // The handle was never written through: a failed close loses nothing.
+    if (handle != platform::kInvalidFile) (void)platform::closeFile(handle);
     freeOwned(name);
 }
 
@@ -191,7 +192,8 @@ ErrorChain& PFileStream::Create(ErrorChain& err, const char* newName, int create
                  platform::file::ShareRead, disposition, createFlags, mode)) {
         return err;
     }
-    if (append) platform::seekFile(handle, 0, platform::SeekOrigin::End, nullptr);
+    // A stream that could not seek to its end appends at the offset its first write reports.
+    if (append) (void)platform::seekFile(handle, 0, platform::SeekOrigin::End, nullptr);
     return err;
 }
 

@@ -438,7 +438,8 @@ RefString DualString::toRefString() { return RefString::fromCString(narrow()); }
 bool moduleFileName(char* buffer, int size) {
     if (!buffer || size <= 0) return true;
     std::string path;
-    platform::executablePath(&path);
+    // Without the path the buffer is empty, which callers take as "unknown".
+    (void)platform::executablePath(&path);
     copyBounded(buffer, path.c_str(), size);
     return true;
 }

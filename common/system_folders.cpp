@@ -52,7 +52,7 @@ ErrorChain SystemDirsCollection::getDirectory(int id, RefString& path, int flags
     if (!shellFolder) return newError(error, kOrigin, -2, "Unknown system directory ID: %d", id);
     std::string found;
     const int request = *shellFolder | ((flags & 1) ? platform::folder::FlagCreate : 0);
-    if (platform::ErrorCode status = platform::shellFolderPath(request, &found)) {
+    if (platform::ErrorCode status = platform::shellFolderPath(request, &found); status.failed()) {
         RefString text = win32ErrorText(status);
         return newError(error, kOrigin, int32_t(status), "Failed obtaining system directory: %s",
                         text.empty() ? "<Unknown>" : text.c_str());

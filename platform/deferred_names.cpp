@@ -92,7 +92,7 @@ ErrorCode nameFile(int fd, int dirFd, const char* name) {
     if (errno != EEXIST) return fromErrno(errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary;
-        if (ErrorCode e = temporarySiblingName(name, &temporary)) return e;
+        if (ErrorCode e = temporarySiblingName(name, &temporary); e.failed()) return e;
         if (!link(fd, dirFd, temporary.c_str())) {
             if (errno == EEXIST) continue;
             return fromErrno(errno);
@@ -110,7 +110,7 @@ ErrorCode nameFile(int fd, int dirFd, const char* name) {
 bool DeferredNames::nameAll(const std::function<void(const std::string&, ErrorCode)>& failed) {
     if (files_.empty()) return true;
     bool all = true;
-    if (const ErrorCode code = makeRecordsDurable()) {
+    if (const ErrorCode code = makeRecordsDurable(); code.failed()) {
         // Without their records on the disk the files must not appear.
         for (const Waiting& file : files_) failed(file.label, code);
         drop();

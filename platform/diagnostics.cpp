@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 struct MessageEntry {
-    std::uint32_t code;
+    ErrorCode code;
     const char* text;
 };
 

@@ -3,12 +3,19 @@
 // error records and branch on them; a Windows backend returns the system's
 // own codes unchanged.
 //
-// ErrorCode is a number a bool does not turn into: `return true;` or
-// `return ok;` from a function that returns one does not compile, where a
-// plain integer would read as error 1 ("the function is not valid here")
-// or, worse, turn a failure into success. It converts back to its number
-// on its own, so comparisons, switches, arithmetic and formatting with
-// "%u" through an explicit `unsigned(code)` stay as they are.
+// ErrorCode is a number a bool does not turn into, and that turns into
+// nothing on its own: `return true;` or `return ok;` from a function that
+// returns one does not compile (a plain integer would read as error 1, or
+// turn a failure into success), and neither does `bool ok = deleteFile(p);`
+// or `if (!deleteFile(p))`, which would read the result the wrong way
+// round. A caller compares it (`code == err::FileNotFound`), asks
+// `failed()`, or takes its number with `value()` (an error record's code,
+// a switch, "%u").
+//
+// It is [[nodiscard]]: a write, sync, rename or store commit whose result
+// nobody looks at is how a failure turns into success, so the build makes
+// an ignored one an error. A place that has nothing to do with a failure
+// says why beside a cast to void.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +23,7 @@
 
 namespace platform {
 
-class ErrorCode {
+class [[nodiscard]] ErrorCode {
 public:
     constexpr ErrorCode() noexcept = default;
     // Any integer (the numbers below, errno-derived codes, codes read
@@ -26,8 +33,17 @@ public:
     constexpr ErrorCode(Integer code) noexcept : code_(static_cast<std::uint32_t>(code)) {}
     ErrorCode(bool) = delete;
 
-    constexpr operator std::uint32_t() const noexcept { return code_; }
+    // True for every code but success.
+    constexpr bool failed() const noexcept { return code_ != 0; }
     constexpr std::uint32_t value() const noexcept { return code_; }
+    // Only on request (`unsigned(code)`, `int(code)`), and never as a bool.
+    template <typename Integer,
+              std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int> = 0>
+    explicit constexpr operator Integer() const noexcept {
+        return static_cast<Integer>(code_);
+    }
+
+    friend constexpr bool operator==(ErrorCode, ErrorCode) noexcept = default;
 
 private:
     std::uint32_t code_ = 0;

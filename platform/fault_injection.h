@@ -2,15 +2,18 @@
 // fail, so that every step of an installation can be failed in a test and
 // the state after the failure (and after its revert) checked.
 //
-// The operations that consult it: writes of file content (writeFile, and
-// the content of a replaced file), renames (replaceFileByRename,
-// renameNoReplace, the rename of a replaced file), registry writes
-// (createKey, setValue), process starts (startProcess), write
-// transactions of the other stores (firewall, shortcuts, settings) and
-// file and folder deletions and folder creations (deleteFile,
-// removeDirectory, createDirectory) and syncs of a file's content to the
-// disk (flushFile: the journal's records, the backup's). Unarmed (the
-// default, and in the product) a check is one relaxed atomic load.
+// The operations that consult it: writes of file content (writeFile, the
+// content of a replaced file, a copy of a file), renames
+// (replaceFileByRename, renameNoReplace, the rename of a replaced file),
+// registry writes (createKey, setValue), process starts (startProcess),
+// write transactions of the other stores (firewall, shortcuts, settings)
+// and file and folder deletions and folder creations (deleteFile,
+// removeDirectory, createDirectory) and syncs to the disk (flushFile: the
+// journal's records, the backup's; the sync of a replaced file and of a
+// copy; the sync of a folder after a name in it changed). Each kind can
+// be failed at every N in turn: a run counted once with `arm(kind, 0)`
+// says how many there are. Unarmed (the default, and in the product) a
+// check is one relaxed atomic load.
 //
 // Besides failing a call, the seam can end the whole process with SIGKILL
 // just before the Nth counted call runs (armKill): a forked run killed at

@@ -15,6 +15,7 @@
 #include "platform/deferred_names.h"
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/files.h"
 #include "platform/random.h"
 #include "platform/safe_path.h"
 #include "platform/unique_descriptor.h"
@@ -42,7 +43,7 @@ ErrorCode writeAll(int fd, const char* p, size_t left) {
 ErrorCode createTemporary(int dirFd, const char* name, unsigned mode, std::string* tempName, int* fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate;
-        if (ErrorCode e = temporarySiblingName(name, &candidate)) return e;
+        if (ErrorCode e = temporarySiblingName(name, &candidate); e.failed()) return e;
         int made = ::openat(dirFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (made >= 0) {
             *tempName = candidate;
@@ -79,7 +80,8 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
     std::string tempName;
     int raw = inPlace;
     if (raw < 0) {
-        if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw)) return e;
+        if (ErrorCode e = createTemporary(dirFd, name, exact ? 0600 : options.newMode, &tempName, &raw);
+            e.failed()) return e;
     }
     Descriptor fd(raw);
     ErrorCode code = err::Success;
@@ -113,7 +115,9 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
             if (wanted != mode && ::fchmod(fd.get(), wanted) != 0) code = fromErrno(errno);
         }
     }
-    if (code == err::Success && options.flushToDisk && faults::countSync() && ::fsync(fd.get()) != 0) code = fromErrno(errno);
+    if (code == err::Success && options.flushToDisk && !faults::shouldFail(faults::FileSync, &code) &&
+        faults::countSync() && ::fsync(fd.get()) != 0)
+        code = fromErrno(errno);
     if (unnamed >= 0) {
         // Nothing to take away on failure: the file has no name and
         // vanishes when closed.
@@ -136,6 +140,10 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
         // The injected failure stands for the rename's.
     } else if (code == err::Success && ::renameat(dirFd, tempName.c_str(), dirFd, name) != 0) {
         code = fromErrno(errno);
+    } else if (code == err::Success && options.syncFolder) {
+        // In place; its name may not be on the disk yet, which the caller
+        // hears (the file itself stays: it is whole).
+        return syncFolderAt(dirFd);
     }
     if (code != err::Success) ::unlinkat(dirFd, tempName.c_str(), 0);
     return code;
@@ -147,7 +155,7 @@ bool validName(const char* name) { return name && *name && !std::strchr(name, '/
 
 ErrorCode temporarySiblingName(const char* name, std::string* out) {
     char random[12];
-    if (ErrorCode e = randomName(random, sizeof random)) return e;
+    if (ErrorCode e = randomName(random, sizeof random); e.failed()) return e;
     out->assign(1, '.');
     out->append(name, strnlen(name, 32));
     *out += ".tmp-";
@@ -178,7 +186,7 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
             if (unnamed >= 0) return replaceAt(dirFd, name, data, nullptr, options, -1, unnamed);
         }
         // Named at once: the record that names it goes to the disk first.
-        if (ErrorCode e = options.nameLater->makeRecordsDurable()) return e;
+        if (ErrorCode e = options.nameLater->makeRecordsDurable(); e.failed()) return e;
     }
     if (options.newFileInPlace) {
         // Exclusive and without following links: anything at the name
@@ -205,7 +213,7 @@ ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, cons
     // The folders on the way and links at the name are followed only under
     // the safe path's rule (platform/safe_path.h).
     SafePath at;
-    if (ErrorCode e = at.open(path.c_str(), LeafLinks::FollowTrusted)) return e;
+    if (ErrorCode e = at.open(path.c_str(), LeafLinks::FollowTrusted); e.failed()) return e;
     return replaceFileIn(at.folder(), at.leaf().c_str(), data, options);
 }
 
@@ -214,7 +222,7 @@ RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_
     // held, so the lock is taken, checked and removed in that one folder.
     {
         SafePath at;
-        if ((error_ = at.open(lockPath_.c_str()))) return;
+        if ((error_ = at.open(lockPath_.c_str())).failed()) return;
         dirFd_ = ::fcntl(DirectoryAccess::descriptor(at.folder()), F_DUPFD_CLOEXEC, 0);
         if (dirFd_ < 0) {
             error_ = fromErrno(errno);

@@ -33,6 +33,9 @@ struct ReplaceOptions {
     // Flush the content to disk before the rename, so a crash leaves the
     // old file or the whole new one.
     bool flushToDisk = true;
+    // Sync the folder after the rename as well, so that a crash leaves the
+    // new name (a file a later run goes by); a failure is the call's.
+    bool syncFolder = false;
     // Give the written file an execute bit for each read bit it has (a
     // program or script), whatever mode it got otherwise.
     bool addExecuteBits = false;

@@ -21,18 +21,40 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t share, 
 ErrorCode setFileMode(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
     SafePath at;
-    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) return code;
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted); code.failed()) return code;
     if (::fchmodat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), mode_t(mode & 07777), 0) != 0)
         return fromErrno(errno);
     return err::Success;
+}
+
+ErrorCode syncFolderAt(int folderDescriptor) {
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileSync, &injected)) return injected;
+    if (!faults::countSync()) return err::Success;
+    // The descriptor may be a path handle, which cannot be synced: the
+    // folder itself is opened through it.
+    const int fd = ::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno, ObjectKind::Directory);
+    const int synced = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    // A file system that cannot sync a folder has nothing to push.
+    if (synced != 0 && e != EINVAL && e != EROFS) return fromErrno(e, ObjectKind::Directory);
+    return err::Success;
+}
+
+ErrorCode syncFolderOf(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    SafePath at;
+    if (ErrorCode code = at.open(path); code.failed()) return code;
+    return syncFolderAt(DirectoryAccess::descriptor(at.folder()));
 }
 
 ErrorCode replaceFileByRename(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     SafePath source, target;
-    if (ErrorCode code = source.open(from)) return code;
-    if (ErrorCode code = target.open(to)) return code;
+    if (ErrorCode code = source.open(from); code.failed()) return code;
+    if (ErrorCode code = target.open(to); code.failed()) return code;
     if (::renameat(DirectoryAccess::descriptor(source.folder()), source.leaf().c_str(),
                    DirectoryAccess::descriptor(target.folder()), target.leaf().c_str()) != 0) {
         int e = errno;
@@ -68,7 +90,8 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     // the name is followed by the same rule unless the caller refuses links,
     // and what it led to is then opened without following anything.
     SafePath at;
-    if (ErrorCode code = at.open(path, (flags & file::FlagNoFollow) ? LeafLinks::Keep : LeafLinks::FollowTrusted))
+    if (ErrorCode code = at.open(path, (flags & file::FlagNoFollow) ? LeafLinks::Keep : LeafLinks::FollowTrusted);
+        code.failed())
         return code == err::InvalidName ? err::AccessDenied : code;
     // Never waiting on what is at the name: a FIFO without a writer would
     // hold the run (and the product's lock) for good.

@@ -63,6 +63,13 @@ ErrorCode setFileMode(const char* path, unsigned mode);
 // Renames `from` to `to`, replacing a file (or link) of that name in one
 // step; the old file is never written through.
 ErrorCode replaceFileByRename(const char* from, const char* to);
+// Puts the names of a folder on the disk, after a file whose loss a crash
+// must not bring (a journal, a backup, a protected copy, a note for the
+// next run) was created or renamed into place there: the name, not only
+// the content, survives. Of the folder holding `path`, or of the open
+// folder `folderDescriptor`. The fault seam counts and fails it as a sync.
+ErrorCode syncFolderOf(const char* path);
+ErrorCode syncFolderAt(int folderDescriptor);
 // A second handle of the same open file, every write of either landing at
 // the file's end from now on: for appending to a file the caller holds
 // open, without naming it again.

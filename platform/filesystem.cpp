@@ -160,8 +160,10 @@ ErrorCode copyFileNoReplace(int fromFd, const char* fromName, int toFd, const ch
         return fromErrno(e);
     }
     char buffer[65536];
-    int failure = 0;
-    for (;;) {
+    // One file write as the fault injection counts them, however long the
+    // copy; it fails as a full disk does.
+    int failure = faults::shouldFail(faults::FileWrite, nullptr) ? ENOSPC : 0;
+    for (; !failure;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -196,6 +198,7 @@ ErrorCode copyFileNoReplace(int fromFd, const char* fromName, int toFd, const ch
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out, times) != 0) failure = errno;
     }
+    if (!failure && faults::shouldFail(faults::FileSync, nullptr)) failure = ENOSPC;
     if (!failure && faults::countSync() && ::fsync(out) != 0) failure = errno;
     if (::close(out) != 0 && !failure) failure = errno;
     ::close(in);
@@ -322,7 +325,7 @@ namespace detail {
 ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out) {
     if (::mkdirat(dirFd, name, 0700) != 0) return fromErrno(errno, ObjectKind::Directory);
     int fd = -1;
-    if (ErrorCode code = openFolderAt(dirFd, name, &fd)) return code;
+    if (ErrorCode code = openFolderAt(dirFd, name, &fd); code.failed()) return code;
     struct stat st{};
     ErrorCode code = err::Success;
     if (::fstat(fd, &st) != 0) {
@@ -352,7 +355,7 @@ ErrorCode DirectoryHandle::open(const char* path) {
     // The folders on the way are walked by the safe path's rule; the last
     // component is never a link.
     SafePath walked;
-    if (ErrorCode code = walked.open(p.c_str())) return code;
+    if (ErrorCode code = walked.open(p.c_str()); code.failed()) return code;
     ErrorCode code = openFolderAt(DirectoryAccess::descriptor(walked.folder()), walked.leaf().c_str(), &fd_);
     if (code == err::FileNotFound) return fromErrnoForPath(ENOENT, p.c_str());
     return code;
@@ -440,7 +443,7 @@ ErrorCode createDirectory(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::DirectoryCreate, &injected)) return injected;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AlreadyExists : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::AlreadyExists : code;
     return makeFolderAt(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), mode, nullptr);
 }
 
@@ -448,7 +451,7 @@ ErrorCode removeDirectory(const char* path) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
     return at.removeDirectory();
 }
 
@@ -456,7 +459,7 @@ ErrorCode deleteFile(const char* path) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::AccessDenied : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
     return at.unlink();
 }
 
@@ -464,8 +467,8 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     SafePath source, target;
-    if (ErrorCode code = source.open(from)) return code;
-    if (ErrorCode code = target.open(to)) return code;
+    if (ErrorCode code = source.open(from); code.failed()) return code;
+    if (ErrorCode code = target.open(to); code.failed()) return code;
     const int fromFd = DirectoryAccess::descriptor(source.folder());
     const int toFd = DirectoryAccess::descriptor(target.folder());
     const char* fromName = source.leaf().c_str();
@@ -506,7 +509,7 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
 ErrorCode createNewFile(const char* path, unsigned mode) {
     if (!path || !*path) return err::PathNotFound;
     SafePath at;
-    if (ErrorCode code = at.open(path)) return code == err::InvalidName ? err::FileExists : code;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::FileExists : code;
     int fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return fromErrno(errno);
@@ -580,7 +583,7 @@ ErrorCode readRegularFile(const char* path, std::uint64_t maxBytes, std::string*
     out->clear();
     if (!path || !*path) return err::PathNotFound;
     SafePath at;
-    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) return code;
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted); code.failed()) return code;
     return at.readAll(out, maxBytes);
 }
 
@@ -603,7 +606,7 @@ std::FILE* openCFile(const char* path, const char* mode) {
     }
     if (m.find('x') != std::string::npos) flags |= O_EXCL;
     SafePath at;
-    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted)) {
+    if (ErrorCode code = at.open(path, LeafLinks::FollowTrusted); code.failed()) {
         errno = code == err::StoppedOnLink ? ELOOP : code == err::InvalidName ? EISDIR : ENOENT;
         return nullptr;
     }

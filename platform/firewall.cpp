@@ -50,7 +50,7 @@ ErrorCode findApplication(std::string_view imagePath, ApplicationRule* out) {
         }
         return st.error();
     });
-    if (e) return e;
+    if (e.failed()) return e;
     return found ? err::Success : err::FileNotFound;
 }
 
@@ -69,7 +69,7 @@ ErrorCode removeApplication(std::string_view imagePath) {
     if (!serviceRunning()) return ServiceNotActive;
     return firewallStore().run(store::Access::Write, [&](store::Transaction& tx) {
         auto st = tx.statement("DELETE FROM applications WHERE path = ?1");
-        if (ErrorCode e = st.bind(1, imagePath).run()) return e;
+        if (ErrorCode e = st.bind(1, imagePath).run(); e.failed()) return e;
         return tx.changes() > 0 ? err::Success : err::FileNotFound;
     });
 }
@@ -91,7 +91,7 @@ ErrorCode findPort(int port, int protocol, PortRule* out) {
         }
         return st.error();
     });
-    if (e) return e;
+    if (e.failed()) return e;
     return found ? err::Success : err::FileNotFound;
 }
 
@@ -114,7 +114,7 @@ ErrorCode removePort(int port, int protocol) {
     if (!serviceRunning()) return ServiceNotActive;
     return firewallStore().run(store::Access::Write, [&](store::Transaction& tx) {
         auto st = tx.statement("DELETE FROM ports WHERE port = ?1 AND protocol = ?2");
-        if (ErrorCode e = st.bind(1, std::int64_t{port}).bind(2, std::int64_t{protocol}).run()) return e;
+        if (ErrorCode e = st.bind(1, std::int64_t{port}).bind(2, std::int64_t{protocol}).run(); e.failed()) return e;
         return tx.changes() > 0 ? err::Success : err::FileNotFound;
     });
 }

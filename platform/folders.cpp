@@ -120,7 +120,7 @@ ErrorCode shellFolderPath(int csidl, std::string* out) {
     std::string path = shellFolderLocation(csidl);
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
-        if (ErrorCode e = makeDirectories(path, 0755)) return e;
+        if (ErrorCode e = makeDirectories(path, 0755); e.failed()) return e;
     } else if (!S_ISDIR(st.st_mode)) {
         return err::PathNotFound;
     }

@@ -25,7 +25,7 @@ ErrorCode randomName(char* out, std::size_t length) {
     unsigned char bytes[64];
     while (length > 0) {
         std::size_t chunk = length < sizeof bytes ? length : sizeof bytes;
-        if (ErrorCode e = randomBytes(bytes, chunk)) return e;
+        if (ErrorCode e = randomBytes(bytes, chunk); e.failed()) return e;
         // 252 is the largest multiple of 36 below 256: bytes above it are
         // drawn again so that every character is equally likely.
         std::size_t used = 0;

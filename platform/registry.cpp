@@ -155,7 +155,7 @@ ErrorCode walk(store::Transaction& tx, std::int64_t start, const std::vector<std
     for (size_t i = from; i < located.size() && cur != kMissing; ++i) {
         ErrorCode e = err::Success;
         cur = findChild(tx, cur, located[i], &e);
-        if (e) return e;
+        if (e.failed()) return e;
     }
     *id = cur;
     return err::Success;
@@ -170,11 +170,11 @@ ErrorCode walkCreate(store::Transaction& tx, std::int64_t start, const std::vect
     for (size_t i = from; i < located.size(); ++i) {
         ErrorCode e = err::Success;
         std::int64_t next = *created ? kMissing : findChild(tx, cur, located[i], &e);
-        if (e) return e;
+        if (e.failed()) return e;
         if (next == kMissing) {
             auto st = tx.statement("INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)");
             const std::string folded = fold(located[i]);
-            if (ErrorCode e2 = st.bind(1, cur).bind(2, located[i]).bind(3, folded).run()) return e2;
+            if (ErrorCode e2 = st.bind(1, cur).bind(2, located[i]).bind(3, folded).run(); e2.failed()) return e2;
             next = tx.lastInsertId();
             *created = true;
         }
@@ -188,7 +188,7 @@ ErrorCode seedKeys(store::Transaction& tx, std::initializer_list<const char*> pa
     for (const char* p : paths) {
         std::int64_t id = 0;
         bool created = false;
-        if (ErrorCode e = walkCreate(tx, kTop, splitKeyPath(p), 0, &id, &created)) return e;
+        if (ErrorCode e = walkCreate(tx, kTop, splitKeyPath(p), 0, &id, &created); e.failed()) return e;
     }
     return err::Success;
 }
@@ -243,7 +243,7 @@ ErrorCode refresh(store::Transaction& tx, KeyHandle* key) {
     key->haveValues = false;
     key->values.clear();
     std::int64_t id = kMissing;
-    if (ErrorCode e = walk(tx, kTop, key->located, 0, &id)) {
+    if (ErrorCode e = walk(tx, kTop, key->located, 0, &id); e.failed()) {
         key->generation = 0;
         return e;
     }
@@ -262,7 +262,7 @@ ErrorCode loadChildren(store::Transaction& tx, KeyHandle* key) {
     st.bind(1, key->id);
     std::vector<std::string> names;
     while (st.next()) names.emplace_back(st.bytes(0));
-    if (st.error()) return st.error();
+    if (st.error().failed()) return st.error();
     key->children = std::move(names);
     key->haveChildren = true;
     return err::Success;
@@ -282,7 +282,7 @@ ErrorCode readValues(store::Transaction& tx, std::int64_t id, std::vector<Cached
 
 ErrorCode loadValues(store::Transaction& tx, KeyHandle* key) {
     if (key->haveValues) return err::Success;
-    if (ErrorCode e = readValues(tx, key->id, &key->values)) return e;
+    if (ErrorCode e = readValues(tx, key->id, &key->values); e.failed()) return e;
     key->haveValues = true;
     return err::Success;
 }
@@ -346,19 +346,19 @@ ErrorCode openKey(KeyHandle* base, std::string_view subKey, std::uint32_t access
     handle->path = joined(base->path, splitKeyPath(subKey));
     handle->access = accessRights | (base->access & access::View32);
     handle->located = locate(handle->rootId, handle->path, handle->access);
-    if (ErrorCode e = checkLimits(handle->located)) return e;
+    if (ErrorCode e = checkLimits(handle->located); e.failed()) return e;
     ErrorCode e = storeOf(base).run(store::Access::Read, [&](store::Transaction& tx) {
-        if (ErrorCode e2 = refresh(tx, base)) return e2;
+        if (ErrorCode e2 = refresh(tx, base); e2.failed()) return e2;
         if (!base->root && base->id == kMissing) return err::KeyDeleted;
         std::int64_t start = kTop;
         size_t from = 0;
         startFor(base, handle->located, &start, &from);
-        if (ErrorCode e2 = walk(tx, start, handle->located, from, &handle->id)) return e2;
+        if (ErrorCode e2 = walk(tx, start, handle->located, from, &handle->id); e2.failed()) return e2;
         if (handle->id == kMissing) return err::FileNotFound;
         handle->generation = tx.generation();
         return err::Success;
     });
-    if (e) return e;
+    if (e.failed()) return e;
     *out = handle.release();
     return err::Success;
 }
@@ -375,18 +375,18 @@ ErrorCode createKey(KeyHandle* base, std::string_view subKey, std::uint32_t acce
     handle->path = joined(base->path, splitKeyPath(subKey));
     handle->access = accessRights | (base->access & access::View32);
     handle->located = locate(handle->rootId, handle->path, handle->access);
-    if (ErrorCode e = checkLimits(handle->located)) return e;
+    if (ErrorCode e = checkLimits(handle->located); e.failed()) return e;
     if (!base->root && !(base->access & access::CreateSubKey)) return err::AccessDenied;
     bool made = false;
     ErrorCode e = storeOf(base).run(store::Access::Write, [&](store::Transaction& tx) {
-        if (ErrorCode e2 = refresh(tx, base)) return e2;
+        if (ErrorCode e2 = refresh(tx, base); e2.failed()) return e2;
         if (!base->root && base->id == kMissing) return err::KeyDeleted;
         std::int64_t start = kTop;
         size_t from = 0;
         startFor(base, handle->located, &start, &from);
         return walkCreate(tx, start, handle->located, from, &handle->id, &made);
     });
-    if (e) return e;
+    if (e.failed()) return e;
     if (created) *created = made;
     *out = handle.release();
     return err::Success;
@@ -399,20 +399,20 @@ ErrorCode writeKeyValues(KeyHandle* base, std::string_view subKey, const std::ve
         if (value.data.size() > 0xFFFFFFFFu) return err::InvalidParameter;
     if (ErrorCode injected = 0; faults::shouldFail(faults::RegistryWrite, &injected)) return injected;
     const auto located = locate(base->rootId, joined(base->path, splitKeyPath(subKey)), base->access);
-    if (ErrorCode e = checkLimits(located)) return e;
+    if (ErrorCode e = checkLimits(located); e.failed()) return e;
     if (!base->root && !(base->access & access::CreateSubKey)) return err::AccessDenied;
     return storeOf(base).run(store::Access::Write, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, base)) return e;
+        if (ErrorCode e = refresh(tx, base); e.failed()) return e;
         if (!base->root && base->id == kMissing) return err::KeyDeleted;
         std::int64_t start = kTop;
         size_t from = 0;
         startFor(base, located, &start, &from);
         std::int64_t id = kMissing;
         bool made = false;
-        if (ErrorCode e = walkCreate(tx, start, located, from, &id, &made)) return e;
+        if (ErrorCode e = walkCreate(tx, start, located, from, &id, &made); e.failed()) return e;
         if (onlyThese) {
             auto clear = tx.statement("DELETE FROM vals WHERE key = ?1");
-            if (ErrorCode e = clear.bind(1, id).run()) return e;
+            if (ErrorCode e = clear.bind(1, id).run(); e.failed()) return e;
         }
         for (const TreeValue& value : values) {
             auto st = tx.statement(
@@ -424,25 +424,23 @@ ErrorCode writeKeyValues(KeyHandle* base, std::string_view subKey, const std::ve
                                   .bind(3, folded)
                                   .bind(4, static_cast<std::int64_t>(value.type))
                                   .bindBytes(5, value.data.data(), value.data.size())
-                                  .run())
+                                  .run();
+                e.failed())
                 return e;
         }
         return err::Success;
     });
 }
 
-ErrorCode closeKey(KeyHandle* key) {
-    if (!key) return err::InvalidHandle;
-    if (key->root) return err::Success;
-    delete key;
-    return err::Success;
+void closeKey(KeyHandle* key) {
+    if (key && !key->root) delete key;
 }
 
 ErrorCode queryValue(KeyHandle* key, std::string_view name, ValueType* type, std::vector<std::uint8_t>* data) {
     if (!key) return err::InvalidHandle;
     if (!key->root && !(key->access & access::QueryValue)) return err::AccessDenied;
     return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, key)) return e;
+        if (ErrorCode e = refresh(tx, key); e.failed()) return e;
         if (key->id == kMissing) return goneError(key, err::FileNotFound);
         if (key->haveValues) {
             for (const auto& v : key->values) {
@@ -456,7 +454,7 @@ ErrorCode queryValue(KeyHandle* key, std::string_view name, ValueType* type, std
         auto st = tx.statement("SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
         const std::string folded = fold(name);
         st.bind(1, key->id).bind(2, folded);
-        if (!st.next()) return st.error() ? st.error() : err::FileNotFound;
+        if (!st.next()) return st.error().failed() ? st.error() : err::FileNotFound;
         if (type) *type = static_cast<ValueType>(st.integer(0));
         if (data) {
             std::string_view bytes = st.bytes(1);
@@ -473,7 +471,7 @@ ErrorCode setValue(KeyHandle* key, std::string_view name, ValueType type, const 
     if (size > 0xFFFFFFFFu) return err::InvalidParameter;
     if (ErrorCode injected = 0; faults::shouldFail(faults::RegistryWrite, &injected)) return injected;
     return storeOf(key).run(store::Access::Write, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, key)) return e;
+        if (ErrorCode e = refresh(tx, key); e.failed()) return e;
         if (key->id == kMissing) return goneError(key, err::FileNotFound);
         // An existing value keeps its name's case and its place in the order.
         auto st = tx.statement(
@@ -493,11 +491,11 @@ ErrorCode deleteValue(KeyHandle* key, std::string_view name) {
     if (!key) return err::InvalidHandle;
     if (!key->root && !(key->access & access::SetValue)) return err::AccessDenied;
     return storeOf(key).run(store::Access::Write, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, key)) return e;
+        if (ErrorCode e = refresh(tx, key); e.failed()) return e;
         if (key->id == kMissing) return goneError(key, err::FileNotFound);
         auto st = tx.statement("DELETE FROM vals WHERE key = ?1 AND folded = ?2");
         const std::string folded = fold(name);
-        if (ErrorCode e = st.bind(1, key->id).bind(2, folded).run()) return e;
+        if (ErrorCode e = st.bind(1, key->id).bind(2, folded).run(); e.failed()) return e;
         return tx.changes() == 0 ? err::FileNotFound : err::Success;
     });
 }
@@ -507,21 +505,21 @@ ErrorCode deleteKey(KeyHandle* base, std::string_view subKey) {
     auto sub = splitKeyPath(subKey);
     if (sub.empty()) return err::InvalidParameter;
     const auto located = locate(base->rootId, joined(base->path, sub), base->access);
-    if (ErrorCode e = checkLimits(located)) return e;
+    if (ErrorCode e = checkLimits(located); e.failed()) return e;
     return storeOf(base).run(store::Access::Write, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, base)) return e;
+        if (ErrorCode e = refresh(tx, base); e.failed()) return e;
         if (!base->root && base->id == kMissing) return err::KeyDeleted;
         std::int64_t start = kTop, id = kMissing;
         size_t from = 0;
         startFor(base, located, &start, &from);
-        if (ErrorCode e = walk(tx, start, located, from, &id)) return e;
+        if (ErrorCode e = walk(tx, start, located, from, &id); e.failed()) return e;
         if (id == kMissing || id == kTop) return err::FileNotFound;
         auto child = tx.statement("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
         child.bind(1, id);
         if (child.next()) return err::AccessDenied;
-        if (child.error()) return child.error();
+        if (child.error().failed()) return child.error();
         auto values = tx.statement("DELETE FROM vals WHERE key = ?1");
-        if (ErrorCode e = values.bind(1, id).run()) return e;
+        if (ErrorCode e = values.bind(1, id).run(); e.failed()) return e;
         auto key = tx.statement("DELETE FROM keys WHERE id = ?1");
         return key.bind(1, id).run();
     });
@@ -540,9 +538,9 @@ ErrorCode enumKey(KeyHandle* key, std::uint32_t index, std::string* name) {
         }))
         return fromList;
     return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, key)) return e;
+        if (ErrorCode e = refresh(tx, key); e.failed()) return e;
         if (key->id == kMissing) return goneError(key, err::NoMoreItems);
-        if (ErrorCode e = loadChildren(tx, key)) return e;
+        if (ErrorCode e = loadChildren(tx, key); e.failed()) return e;
         if (index >= key->children.size()) return err::NoMoreItems;
         *name = key->children[index];
         return err::Success;
@@ -570,9 +568,9 @@ ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, Valu
         }))
         return fromList;
     return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, key)) return e;
+        if (ErrorCode e = refresh(tx, key); e.failed()) return e;
         if (key->id == kMissing) return goneError(key, err::NoMoreItems);
-        if (ErrorCode e = loadValues(tx, key)) return e;
+        if (ErrorCode e = loadValues(tx, key); e.failed()) return e;
         return answer();
     });
 }
@@ -580,10 +578,10 @@ ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, Valu
 ErrorCode queryInfoKey(KeyHandle* key, std::uint32_t* subKeyCount, std::uint32_t* valueCount) {
     if (!key) return err::InvalidHandle;
     return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
-        if (ErrorCode e = refresh(tx, key)) return e;
+        if (ErrorCode e = refresh(tx, key); e.failed()) return e;
         if (key->id == kMissing) return goneError(key, err::FileNotFound);
-        if (ErrorCode e = loadChildren(tx, key)) return e;
-        if (ErrorCode e = loadValues(tx, key)) return e;
+        if (ErrorCode e = loadChildren(tx, key); e.failed()) return e;
+        if (ErrorCode e = loadValues(tx, key); e.failed()) return e;
         if (subKeyCount) *subKeyCount = static_cast<std::uint32_t>(key->children.size());
         if (valueCount) *valueCount = static_cast<std::uint32_t>(key->values.size());
         return err::Success;
@@ -597,7 +595,7 @@ ErrorCode readTree(KeyHandle* key, std::vector<TreeKey>* out) {
     if (!key->root && (key->access & needed) != needed) return err::AccessDenied;
     std::vector<TreeKey> result;
     ErrorCode e = storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {
-        if (ErrorCode e2 = refresh(tx, key)) return e2;
+        if (ErrorCode e2 = refresh(tx, key); e2.failed()) return e2;
         if (key->id == kMissing) return goneError(key, err::FileNotFound);
         // Depth first with a stack of its own: the hive's depth never meets
         // the call stack.
@@ -611,7 +609,7 @@ ErrorCode readTree(KeyHandle* key, std::vector<TreeKey>* out) {
         while (!pending.empty()) {
             Pending cur = std::move(pending.back());
             pending.pop_back();
-            if (ErrorCode e2 = readValues(tx, cur.id, &values)) return e2;
+            if (ErrorCode e2 = readValues(tx, cur.id, &values); e2.failed()) return e2;
             TreeKey entry{cur.path, {}};
             for (auto& v : values) entry.values.push_back(TreeValue{std::move(v.name), v.type, std::move(v.data)});
             result.push_back(std::move(entry));
@@ -623,12 +621,12 @@ ErrorCode readTree(KeyHandle* key, std::vector<TreeKey>* out) {
                 std::string path = cur.path.empty() ? std::string(name) : cur.path + "\\" + std::string(name);
                 children.push_back(Pending{st.integer(0), std::move(path)});
             }
-            if (st.error()) return st.error();
+            if (st.error().failed()) return st.error();
             for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(std::move(*it));
         }
         return err::Success;
     });
-    if (e) return e;
+    if (e.failed()) return e;
     *out = std::move(result);
     return err::Success;
 }

@@ -86,7 +86,8 @@ ErrorCode openKey(KeyHandle* base, std::string_view subKey, std::uint32_t access
 ErrorCode createKey(KeyHandle* base, std::string_view subKey, std::uint32_t accessRights, KeyHandle** out,
                     bool* created = nullptr);
 
-ErrorCode closeKey(KeyHandle* key);
+// Lets go of a handle (nothing is written; a null handle is passed over).
+void closeKey(KeyHandle* key);
 
 // Reads a value; an empty name is the key's default value.
 ErrorCode queryValue(KeyHandle* key, std::string_view name, ValueType* type, std::vector<std::uint8_t>* data);

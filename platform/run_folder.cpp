@@ -115,7 +115,7 @@ ErrorCode makeLocked() {
     ErrorCode result = err::AccessDenied;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char random[6];
-        if (ErrorCode e = randomName(random, sizeof random)) {
+        if (ErrorCode e = randomName(random, sizeof random); e.failed()) {
             result = e;
             break;
         }
@@ -148,7 +148,7 @@ ErrorCode makeLocked() {
 ErrorCode runFolder(std::string* out) {
     std::lock_guard<std::mutex> guard(folderLock());
     if (current.empty()) {
-        if (ErrorCode e = makeLocked()) {
+        if (ErrorCode e = makeLocked(); e.failed()) {
             out->clear();
             return e;
         }
@@ -263,7 +263,7 @@ ErrorCode createRunFolderFile(const char* name, unsigned mode, FileHandle* out) 
     if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return err::InvalidParameter;
     std::string folder;
-    if (ErrorCode e = runFolder(&folder)) return e;
+    if (ErrorCode e = runFolder(&folder); e.failed()) return e;
     std::lock_guard<std::mutex> guard(folderLock());
     if (currentHandle < 0) return err::AccessDenied;
     const int fd = ::openat(currentHandle, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -289,7 +289,7 @@ ErrorCode copyProgramIntoRunFolder(const char* source, const char* name, FileHan
         return err::AccessDenied;
     }
     FileHandle to = kInvalidFile;
-    if (ErrorCode e = createRunFolderFile(name, 0700, &to)) {
+    if (ErrorCode e = createRunFolderFile(name, 0700, &to); e.failed()) {
         ::close(from);
         return e;
     }
@@ -312,15 +312,15 @@ ErrorCode copyProgramIntoRunFolder(const char* source, const char* name, FileHan
             }
             done += put;
         }
-        if (result) break;
+        if (result.failed()) break;
     }
     ::close(from);
     struct stat written{};
-    if (!result && ::fstat(to, &written) != 0) result = fromErrno(errno);
-    if (::close(to) != 0 && !result) result = fromErrno(errno);
+    if (!result.failed() && ::fstat(to, &written) != 0) result = fromErrno(errno);
+    if (::close(to) != 0 && !result.failed()) result = fromErrno(errno);
     std::lock_guard<std::mutex> guard(folderLock());
-    if (!result && currentHandle < 0) result = err::AccessDenied;
-    if (result) {
+    if (!result.failed() && currentHandle < 0) result = err::AccessDenied;
+    if (result.failed()) {
         if (currentHandle >= 0) ::unlinkat(currentHandle, name, 0);
         return result;
     }

@@ -92,11 +92,11 @@ ErrorCode followFolderLink(int dirFd, const char* name, int* links, int* outFd) 
     if (++*links > kMaxLinks) return err::StoppedOnLink;
     uid_t owner = 0;
     std::string target;
-    if (ErrorCode e = readTrustedLink(dirFd, name, &owner, &target)) return e;
+    if (ErrorCode e = readTrustedLink(dirFd, name, &owner, &target); e.failed()) return e;
     Descriptor start(target[0] == '/' ? ::open("/", kFolderFlags) : ::openat(dirFd, ".", kFolderFlags));
     if (start.get() < 0) return fromErrno(errno);
     int reached = -1;
-    if (ErrorCode e = walk(start.get(), components(target), links, &reached)) return e;
+    if (ErrorCode e = walk(start.get(), components(target), links, &reached); e.failed()) return e;
     Descriptor folder(reached);
     struct stat st{};
     if (::fstat(folder.get(), &st) != 0) return fromErrno(errno);
@@ -118,7 +118,8 @@ ErrorCode walk(int startFd, const std::vector<std::string>& parts, int* links, i
             const int e = errno;
             if (e == ENOENT) return err::PathNotFound;
             if (e != ELOOP && e != ENOTDIR) return fromErrno(e);
-            if (ErrorCode code = followFolderLink(current.get(), part.c_str(), links, &next)) return code;
+            if (ErrorCode code = followFolderLink(current.get(), part.c_str(), links, &next);
+                code.failed()) return code;
         }
         current.reset(next);
     }
@@ -240,7 +241,7 @@ ErrorCode openFolderSafely(const char* path, DirectoryHandle* out) {
         std::string folder, leaf;
         splitLast(normal, &folder, &leaf);
         int parentFd = -1;
-        if (ErrorCode e = openFolderPath(folder, &links, &parentFd)) return e;
+        if (ErrorCode e = openFolderPath(folder, &links, &parentFd); e.failed()) return e;
         Descriptor parent(parentFd);
         if (leaf == "..") {
             fd = ::openat(parent.get(), "..", kFolderFlags);
@@ -256,7 +257,7 @@ ErrorCode openFolderSafely(const char* path, DirectoryHandle* out) {
                 if (!S_ISLNK(st.st_mode)) return err::Directory;
                 ErrorCode code = followFolderLink(parent.get(), leaf.c_str(), &links, &fd);
                 if (code == err::PathNotFound) return err::Directory;
-                if (code) return code;
+                if (code.failed()) return code;
             }
         }
     }
@@ -279,7 +280,7 @@ ErrorCode SafePath::open(const char* path, LeafLinks leafLinks) {
     if (leaf.empty() || leaf == "." || leaf == "..") return err::InvalidName;
     int links = 0;
     int fd = -1;
-    if (ErrorCode e = openFolderPath(folderPath, &links, &fd)) return e;
+    if (ErrorCode e = openFolderPath(folderPath, &links, &fd); e.failed()) return e;
     Descriptor folder(fd);
 
     if (leafLinks == LeafLinks::FollowTrusted) {
@@ -304,7 +305,7 @@ ErrorCode SafePath::open(const char* path, LeafLinks leafLinks) {
             if (++links > kMaxLinks) return err::StoppedOnLink;
             uid_t owner = 0;
             std::string target;
-            if (ErrorCode e = readTrustedLink(folder.get(), leaf.c_str(), &owner, &target)) return e;
+            if (ErrorCode e = readTrustedLink(folder.get(), leaf.c_str(), &owner, &target); e.failed()) return e;
             linkOwners.push_back(owner);
             std::string targetFolder, targetLeaf;
             splitLast(target, &targetFolder, &targetLeaf);
@@ -312,7 +313,7 @@ ErrorCode SafePath::open(const char* path, LeafLinks leafLinks) {
             Descriptor start(target[0] == '/' ? ::open("/", kFolderFlags) : ::openat(folder.get(), ".", kFolderFlags));
             if (start.get() < 0) return fromErrno(errno);
             int next = -1;
-            if (ErrorCode e = walk(start.get(), components(targetFolder), &links, &next)) return e;
+            if (ErrorCode e = walk(start.get(), components(targetFolder), &links, &next); e.failed()) return e;
             folder.reset(next);
             leaf = targetLeaf;
         }
@@ -377,7 +378,7 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, SafePath** out, bo
         walkedLeaf == "." || walkedLeaf == "..") {
         // Walked whole, as a single name is.
         forget();
-        if (ErrorCode e = held_.open(walked.c_str())) return e;
+        if (ErrorCode e = held_.open(walked.c_str()); e.failed()) return e;
         if (!walkedFolder.empty() && walkedFolder[0] == '/') folder_ = walkedFolder;
         *out = &held_;
         return err::Success;
@@ -431,7 +432,8 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, SafePath** out, bo
                 }
                 if (made) ++*made;
             } else if (e == ELOOP || e == ENOTDIR) {
-                if (ErrorCode code = followFolderLink(parentFd, part.c_str(), &links, &next)) return code;
+                if (ErrorCode code = followFolderLink(parentFd, part.c_str(), &links, &next);
+                    code.failed()) return code;
             } else {
                 return fromErrno(e);
             }
@@ -542,7 +544,7 @@ ErrorCode SafePath::openForRead(FileHandle* out) const {
 ErrorCode SafePath::readAll(std::string* out, std::uint64_t cap) const {
     out->clear();
     FileHandle raw = kInvalidFile;
-    if (ErrorCode e = openForRead(&raw)) return e;
+    if (ErrorCode e = openForRead(&raw); e.failed()) return e;
     Descriptor fd(raw);
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return fromErrno(errno);

@@ -116,7 +116,7 @@ ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written) {
     s.path = desktopEntryPath(shortcut.path);
     std::string folder = s.path.substr(0, s.path.find_last_of('/') + 1);
     if (!folder.empty() && !isDirectory(folder.c_str())) return err::PathNotFound;
-    if (ErrorCode e = writeFileAtomic(s.path, desktopEntryText(s), 0755)) return e;
+    if (ErrorCode e = writeFileAtomic(s.path, desktopEntryText(s), 0755); e.failed()) return e;
     if (written) *written = s.path;
     return recordShortcut(s);
 }
@@ -145,7 +145,7 @@ ErrorCode removeShortcut(std::string_view path) {
     ErrorCode e = shortcutStore().run(store::Access::Write, [&](store::Transaction& tx) {
         return tx.statement("DELETE FROM shortcuts WHERE path = ?1").bind(1, path).run();
     });
-    return removed ? removed : e;
+    return removed.failed() ? removed : e;
 }
 
 ErrorCode listShortcuts(std::vector<Shortcut>* out) {

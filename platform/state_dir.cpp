@@ -67,7 +67,8 @@ std::string stateDirectoryPath() { return defaultStateDirectory(); }
 std::string stateDirectory() {
     std::string dir = defaultStateDirectory();
     std::string resolved;
-    openStateDirectory(true, &resolved);
+    // Only opens (and makes) the folder; the path is what is asked for, and its users report its absence.
+    (void)openStateDirectory(true, &resolved);
     return dir;
 }
 
@@ -98,14 +99,14 @@ ErrorCode openStateDirectory(bool create, std::string* path) {
     if (::stat(dir.c_str(), &st) != 0) {
         if (errno != ENOENT) return fromErrnoForPath(errno, dir.c_str(), ObjectKind::Directory);
         if (!create) return err::FileNotFound;
-        if (ErrorCode e = makeDirectories(dir, stateDirectoryMode())) return e;
+        if (ErrorCode e = makeDirectories(dir, stateDirectoryMode()); e.failed()) return e;
         // Exactly this mode, whatever the umask: machine-wide state readable
         // by all for root, private for a user.
-        if (ErrorCode e = setFolderMode(dir, stateDirectoryMode())) return e;
+        if (ErrorCode e = setFolderMode(dir, stateDirectoryMode()); e.failed()) return e;
     }
     char resolved[PATH_MAX];
     if (!::realpath(dir.c_str(), resolved)) return fromErrnoForPath(errno, dir.c_str(), ObjectKind::Directory);
-    if (ErrorCode e = checkPrivateFolder(resolved)) return e;
+    if (ErrorCode e = checkPrivateFolder(resolved); e.failed()) return e;
     *path = resolved;
     return err::Success;
 }
@@ -124,7 +125,7 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode) {
         return S_ISDIR(st.st_mode) ? err::Success : fromErrno(EEXIST, ObjectKind::File);
     std::string parent = parentOf(path);
     if (parent != path && parent != "." && parent != "/") {
-        if (ErrorCode e = makeDirectories(parent, mode)) return e;
+        if (ErrorCode e = makeDirectories(parent, mode); e.failed()) return e;
     }
     if (::mkdir(path.c_str(), mode) != 0) {
         if (errno == EEXIST) return err::Success;
@@ -137,6 +138,7 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode) {
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
     ReplaceOptions options;
     options.newMode = mode;
+    options.syncFolder = true;
     return replaceFileAtPath(path, data, options);
 }
 
@@ -162,7 +164,7 @@ bool usableLockFile(int fd) {
 // owner, the effective user or root, can put anything in it); otherwise
 // nothing in it is replaced.
 int replaceLockFile(const std::string& folderPath, int folder, const std::string& name, ErrorCode* error) {
-    if (ErrorCode refused = checkPrivateFolder(folderPath)) {
+    if (ErrorCode refused = checkPrivateFolder(folderPath); refused.failed()) {
         *error = refused;
         return -1;
     }
@@ -199,7 +201,8 @@ int replaceLockFile(const std::string& folderPath, int folder, const std::string
 FileLock::FileLock(const std::string& lockPath, bool exclusive, bool wait) {
     const std::string folderPath = parentOf(lockPath);
     const std::string name = lockPath.substr(lockPath.find_last_of('/') + 1);
-    makeDirectories(folderPath);
+    // A folder that cannot be made fails the open below, which the lock reports.
+    (void)makeDirectories(folderPath);
     // Tried a few times: the file locked must still be the one at the name
     // (another run may have replaced an odd entry in between).
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -379,7 +382,8 @@ bool validSettingName(std::string_view name) {
 std::optional<std::string> setting(std::string_view name) {
     if (!validSettingName(name)) return std::nullopt;
     std::optional<std::string> found;
-    settingsStore().run(store::Access::Read, [&](store::Transaction& tx) {
+    // A store that cannot be read has no such setting.
+    (void)settingsStore().run(store::Access::Read, [&](store::Transaction& tx) {
         auto st = tx.statement("SELECT value FROM settings WHERE name = ?1");
         st.bind(1, name);
         if (st.next()) found = std::string(st.bytes(0));
@@ -404,7 +408,7 @@ ErrorCode setSettings(const std::vector<std::pair<std::string, std::string>>& se
         for (const auto& [name, value] : settings) {
             auto st = tx.statement(
                 "INSERT INTO settings(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-            if (ErrorCode e = st.bind(1, name).bind(2, value).run()) return e;
+            if (ErrorCode e = st.bind(1, name).bind(2, value).run(); e.failed()) return e;
         }
         return ErrorCode(err::Success);
     });

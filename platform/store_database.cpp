@@ -129,14 +129,14 @@ Statement::~Statement() {
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
-    if (!error_ && stmt_) {
+    if (!error_.failed() && stmt_) {
         if (int rc = sqlite3_bind_int64(stmt_, index, value)) error_ = fromSqlite(rc, db_);
     }
     return *this;
 }
 
 Statement& Statement::bindBytes(int index, const void* data, std::size_t size) {
-    if (!error_ && stmt_) {
+    if (!error_.failed() && stmt_) {
         // A zero-length blob, never NULL: an empty name is the default value.
         if (int rc = sqlite3_bind_blob64(stmt_, index, size ? data : "", size, SQLITE_STATIC))
             error_ = fromSqlite(rc, db_);
@@ -147,7 +147,7 @@ Statement& Statement::bindBytes(int index, const void* data, std::size_t size) {
 Statement& Statement::bind(int index, std::string_view bytes) { return bindBytes(index, bytes.data(), bytes.size()); }
 
 bool Statement::next() {
-    if (error_) return false;
+    if (error_.failed()) return false;
     if (!stmt_) {
         error_ = err::InvalidData;
         return false;
@@ -259,7 +259,7 @@ public:
 Statement Transaction::statement(const char* sql) {
     ErrorCode e = err::Success;
     sqlite3_stmt* stmt = connection_.prepare(sql, &e);
-    return Statement(connection_.db, stmt, stmt ? err::Success : (e ? e : err::InvalidData));
+    return Statement(connection_.db, stmt, stmt ? err::Success : (e.failed() ? e : err::InvalidData));
 }
 
 std::int64_t Transaction::lastInsertId() const { return sqlite3_last_insert_rowid(connection_.db); }
@@ -270,30 +270,31 @@ namespace {
 
 // Makes the tables of a new store, marks it and fills it with its seed.
 ErrorCode build(Connection& c, const StoreKind& kind) {
-    if (ErrorCode e = c.exec("BEGIN")) return e;
+    if (ErrorCode e = c.exec("BEGIN"); e.failed()) return e;
     char marks[96];
     std::snprintf(marks, sizeof marks, "PRAGMA application_id = %d; PRAGMA user_version = %d;",
                   static_cast<int>(kind.applicationId), kind.schemaVersion);
     ErrorCode e = c.exec(kind.schema);
-    if (!e) e = c.exec(marks);
-    if (!e && kind.seed) {
+    if (!e.failed()) e = c.exec(marks);
+    if (!e.failed() && kind.seed) {
         Transaction tx(c, 0);
         e = kind.seed(tx);
     }
-    if (!e) e = c.exec("COMMIT");
-    if (e) c.exec("ROLLBACK");
+    if (!e.failed()) e = c.exec("COMMIT");
+    // The statement's failure is what is reported; the rollback only ends the transaction.
+    if (e.failed()) (void)c.exec("ROLLBACK");
     return e;
 }
 
 // Whether an opened file is a sound store of this kind.
 ErrorCode verify(Connection& c, const StoreKind& kind) {
     std::int64_t id = 0, version = 0;
-    if (ErrorCode e = c.integer("PRAGMA application_id", &id)) return e;
+    if (ErrorCode e = c.integer("PRAGMA application_id", &id); e.failed()) return e;
     if (static_cast<std::uint32_t>(id) != kind.applicationId) return err::InvalidData;
-    if (ErrorCode e = c.integer("PRAGMA user_version", &version)) return e;
+    if (ErrorCode e = c.integer("PRAGMA user_version", &version); e.failed()) return e;
     if (version != kind.schemaVersion) return err::InvalidData;
     std::string result;
-    if (ErrorCode e = c.text("PRAGMA quick_check", &result)) return e;
+    if (ErrorCode e = c.text("PRAGMA quick_check", &result); e.failed()) return e;
     if (result != "ok") return err::InvalidData;
     return err::Success;
 }
@@ -303,7 +304,7 @@ ErrorCode verify(Connection& c, const StoreKind& kind) {
 ErrorCode createFile(const std::string& file, const StoreKind& kind) {
     const std::string folder = folderOf(file);
     FolderLock lock(folder);
-    if (lock.error()) return lock.error();
+    if (lock.error().failed()) return lock.error();
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0) return err::Success;  // another process made it meanwhile
     const std::string tmp = file + ".new";
@@ -312,25 +313,25 @@ ErrorCode createFile(const std::string& file, const StoreKind& kind) {
     if (fd < 0) return fromErrnoForPath(errno, tmp.c_str());
     ErrorCode e = ::fchmod(fd, kind.mode) == 0 ? err::Success : fromErrno(errno);
     ::close(fd);
-    if (!e) {
+    if (!e.failed()) {
         Connection c;
         int rc = sqlite3_open_v2(tmp.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         e = fromSqlite(rc, c.db);
         // The file is discarded if this fails, so it needs no journal.
-        if (!e) e = c.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
-        if (!e) e = build(c, kind);
+        if (!e.failed()) e = c.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+        if (!e.failed()) e = build(c, kind);
         std::string mode;
-        if (!e) e = c.text("PRAGMA journal_mode = WAL", &mode);
-        if (!e && mode != "wal") e = err::NotSupported;
+        if (!e.failed()) e = c.text("PRAGMA journal_mode = WAL", &mode);
+        if (!e.failed() && mode != "wal") e = err::NotSupported;
     }
-    if (!e) {
+    if (!e.failed()) {
         fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 || ::fsync(fd) != 0) e = fromErrno(errno);
         if (fd >= 0) ::close(fd);
     }
-    if (!e && ::rename(tmp.c_str(), file.c_str()) != 0) e = fromErrno(errno);
-    if (e) {
+    if (!e.failed() && ::rename(tmp.c_str(), file.c_str()) != 0) e = fromErrno(errno);
+    if (e.failed()) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
         return e;
     }
@@ -406,7 +407,7 @@ ErrorCode Store::connect(Access access) {
     std::string dir;
     ErrorCode e = openStateDirectory(write, &dir);
     if (e == err::FileNotFound && !write) return openSeed(rawDir + "/" + kind_.relativePath, rawDir);
-    if (e) return e;
+    if (e.failed()) return e;
     const std::string relative = kind_.relativePath;
     std::string path = dir;
     for (size_t pos = 0, slash; (slash = relative.find('/', pos)) != std::string::npos; pos = slash + 1) {
@@ -417,13 +418,13 @@ ErrorCode Store::connect(Access access) {
             if (!write) return openSeed(dir + "/" + relative, rawDir);
             if (::mkdir(path.c_str(), folderMode()) == 0) {
                 // Exactly this mode, whatever the umask.
-                if (ErrorCode e2 = setFolderMode(path, folderMode())) return e2;
+                if (ErrorCode e2 = setFolderMode(path, folderMode()); e2.failed()) return e2;
             } else if (errno != EEXIST) {
                 return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
             }
             e = checkPrivateFolder(path);
         }
-        if (e) return e;
+        if (e.failed()) return e;
     }
     path = dir + "/" + relative;
     return openFile(path, write, rawDir);
@@ -436,7 +437,7 @@ ErrorCode Store::openSeed(const std::string& file, const std::string& rawDir) {
     int rc =
         sqlite3_open_v2(":memory:", &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fromSqlite(rc, c->db);
-    if (ErrorCode e = build(*c, kind_)) return e;
+    if (ErrorCode e = build(*c, kind_); e.failed()) return e;
     c->memory = true;
     c->rawDir = rawDir;
     c->path = file;
@@ -449,7 +450,7 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
     if (::lstat(file.c_str(), &st) != 0) {
         if (errno != ENOENT) return fromErrnoForPath(errno, file.c_str());
         if (!write) return openSeed(file, rawDir);
-        if (ErrorCode e = createFile(file, kind_)) return e;
+        if (ErrorCode e = createFile(file, kind_); e.failed()) return e;
         if (::lstat(file.c_str(), &st) != 0) return fromErrnoForPath(errno, file.c_str());
     }
     // A link, or a file someone else could have put or changed, is not ours.
@@ -473,17 +474,18 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
         sqlite3_file_control(c->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         char limit[64];
         std::snprintf(limit, sizeof limit, "PRAGMA journal_size_limit = %lld;", kLogSizeLimit);
-        if (ErrorCode e = c->exec(limit)) return e;
+        if (ErrorCode e = c->exec(limit); e.failed()) return e;
     }
     // A commit returns once it is on disk.
-    if (ErrorCode e = c->exec(faults::syncsSkipped() ? "PRAGMA synchronous = OFF;" : "PRAGMA synchronous = FULL;"))
+    if (ErrorCode e = c->exec(faults::syncsSkipped() ? "PRAGMA synchronous = OFF;" : "PRAGMA synchronous = FULL;");
+        e.failed())
         return e;
-    if (ErrorCode e = verify(*c, kind_)) return e;
+    if (ErrorCode e = verify(*c, kind_); e.failed()) return e;
     if (writable) {
         std::string mode;
-        if (ErrorCode e = c->text("PRAGMA journal_mode", &mode)) return e;
+        if (ErrorCode e = c->text("PRAGMA journal_mode", &mode); e.failed()) return e;
         if (mode != "wal") {
-            if (ErrorCode e = c->text("PRAGMA journal_mode = WAL", &mode)) return e;
+            if (ErrorCode e = c->text("PRAGMA journal_mode = WAL", &mode); e.failed()) return e;
         }
     }
     c->rawDir = rawDir;
@@ -505,20 +507,21 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
 
 ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>& body) {
     std::lock_guard<std::mutex> g(lock_);
-    if (ErrorCode e = connect(access)) return e;
+    if (ErrorCode e = connect(access); e.failed()) return e;
     Connection& c = *connection_;
     generationDir_ = c.rawDir;
     generationForks_ = c.forks;
     ErrorCode e = c.run(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
-    if (e) return e;
+    if (e.failed()) return e;
     auto rollback = [&] {
-        if (!sqlite3_get_autocommit(c.db)) c.run("ROLLBACK");
+        // The body's or the commit's failure is what is reported; the rollback only ends the transaction.
+        if (!sqlite3_get_autocommit(c.db)) (void)c.run("ROLLBACK");
         ++generation_;
     };
     if (!c.memory) {
         // Another connection's commit since our last look.
         std::int64_t version = 0;
-        if ((e = c.integer("PRAGMA data_version", &version))) {
+        if ((e = c.integer("PRAGMA data_version", &version)).failed()) {
             rollback();
             return e;
         }
@@ -529,12 +532,12 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
     }
     Transaction tx(c, generation_);
     e = body(tx);
-    if (!e && access == Access::Write && faults::shouldFail(faults::StoreWrite, &e)) {
+    if (!e.failed() && access == Access::Write && faults::shouldFail(faults::StoreWrite, &e)) {
         rollback();
         return e;
     }
-    if (!e) e = c.run("COMMIT");
-    if (e) {
+    if (!e.failed()) e = c.run("COMMIT");
+    if (e.failed()) {
         rollback();
         return e;
     }

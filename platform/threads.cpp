@@ -409,7 +409,7 @@ std::vector<int> nodeNumbers() {
 bool nodeCpus(int node, std::vector<int>* cpus) {
     std::string text;
     const std::string path = std::string(kNodeRoot) + "/node" + std::to_string(node) + "/cpulist";
-    if (readRegularFile(path.c_str(), kMaxCpuListBytes, &text)) return false;
+    if (readRegularFile(path.c_str(), kMaxCpuListBytes, &text).failed()) return false;
     *cpus = parseCpuList(text);
     return true;
 }

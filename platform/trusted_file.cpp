@@ -88,13 +88,14 @@ void sayWalk(ErrorCode code, std::string* reason) {
     else if (code == err::InvalidName)
         say(reason, "it names no file");
     else
-        say(reason, "its folder cannot be opened (" + std::to_string(code) + ")");
+        say(reason, "its folder cannot be opened (" + std::to_string(code.value()) + ")");
 }
 
 // Why openForRead refused the leaf, from what is at the name now.
 ErrorCode sayLeaf(const SafePath& place, ErrorCode code, std::string* reason) {
     EntryStatus seen;
-    place.status(&seen);
+    // A status that cannot be read leaves the entry "missing", the reason given then.
+    (void)place.status(&seen);
     switch (seen.type) {
     case EntryType::Missing: say(reason, "it does not exist"); return err::FileNotFound;
     case EntryType::Link: say(reason, "it is a symbolic link"); return err::StoppedOnLink;
@@ -108,7 +109,7 @@ ErrorCode sayLeaf(const SafePath& place, ErrorCode code, std::string* reason) {
         say(reason, "it is no plain file");
         return code;
     }
-    say(reason, "it cannot be opened (" + std::to_string(code) + ")");
+    say(reason, "it cannot be opened (" + std::to_string(code.value()) + ")");
     return code;
 }
 
@@ -350,7 +351,8 @@ ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string*
     std::uint64_t size = 0;
     ErrorCode code = openTrustedFile(path, maxBytes, &fd, &size, reason);
     if (code != err::Success) return code;
-    if (attributes) handleAttributes(fd, attributes);
+    // Attributes that cannot be read are left as they were (the caller's defaults).
+    if (attributes) (void)handleAttributes(fd, attributes);
     content->reserve(size_t(size));
     code = readCapped(fd, maxBytes, reason, [content](const char* data, size_t n) {
         content->append(data, n);
@@ -368,7 +370,8 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
     std::uint64_t size = 0;
     ErrorCode code = openTrustedFile(path, maxBytes, &in, &size, reason);
     if (code != err::Success) return code;
-    if (attributes) handleAttributes(in, attributes);
+    // Attributes that cannot be read are left as they were (the caller's defaults).
+    if (attributes) (void)handleAttributes(in, attributes);
     const std::string target = nativePath(destination);
     // A new file, or an empty one of ours reserved for the copy (a unique
     // temporary name); never through a link, never anything else.
@@ -387,6 +390,15 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         say(reason, "its copy " + target + " cannot be made (the name is taken)");
         return err::FileExists;
     }
+    // One file write as the fault injection counts them, however long the
+    // copy.
+    if (faults::shouldFail(faults::FileWrite, &code)) {
+        ::close(out);
+        ::close(in);
+        ::unlink(target.c_str());
+        say(reason, "its copy " + target + " cannot be written");
+        return code;
+    }
     code = readCapped(in, maxBytes, reason, [out, &target, reason](const char* data, size_t n) {
         while (n > 0) {
             ssize_t put = ::write(out, data, n);
@@ -402,7 +414,9 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         return err::Success;
     });
     ::close(in);
-    if (code == err::Success && faults::countSync() && ::fsync(out) != 0) {
+    if (code == err::Success && faults::shouldFail(faults::FileSync, &code)) {
+        say(reason, "its copy " + target + " cannot be written");
+    } else if (code == err::Success && faults::countSync() && ::fsync(out) != 0) {
         code = fromErrno(errno);
         say(reason, "its copy " + target + " cannot be written");
     }

@@ -54,7 +54,8 @@ int BackupFile::create(const char* path) {
         failure = failureReason(err);
         return -1;
     }
-    platform::setHandleMode(Handle(), 0600);
+    // create() made the file 0600 already; this only takes off what a umask did not.
+    (void)platform::setHandleMode(Handle(), 0600);
     int written = 0;
     ErrorChain ignored;
     // A file without its whole header is no backup file: report it now, so
@@ -63,7 +64,8 @@ int BackupFile::create(const char* path) {
         failure = ignored ? failureReason(ignored) : "its header could not be written whole";
         // The file is this call's own (made exclusively): it goes again.
         Close(ignored);
-        platform::deleteFile(path);
+        // The file this call made exclusively: one left holds no backup and no record names it.
+        (void)platform::deleteFile(path);
         failed = true;
         return -1;
     }
@@ -88,7 +90,7 @@ int BackupFile::openForReading(const char* path, PConsole* log) {
         newError(trust, "checkActionLogTrust", -1, "ERROR: The backup file %s is refused: %s", path ? path : "",
                  reason.c_str());
     } else if (Adopt(trust, handle, path)) {
-        platform::closeFile(handle);
+        (void)platform::closeFile(handle);
     }
     char header[kHeaderSize];
     ErrorChain readErr;
@@ -108,7 +110,7 @@ int BackupFile::checkTrusted(const char* path, std::string* message) {
     std::string reason;
     const platform::ErrorCode code = platform::openTrustedFile(path, kMaxBackupBytes, &handle, nullptr, &reason);
     if (code == platform::err::Success) {
-        platform::closeFile(handle);
+        (void)platform::closeFile(handle);
         return 0;
     }
     if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) return 1;
@@ -149,7 +151,8 @@ uint32_t BackupFile::fileChecksum(const char* path) {
     std::string reason;
     if (platform::openPlainFile(path, ~uint64_t(0), &in, nullptr, &reason) != platform::err::Success) return 0;
     int64_t size = 0;
-    platform::fileSize(in, &size);
+    // A size that cannot be read only weakens the checksum, which the content decides.
+    (void)platform::fileSize(in, &size);
     uint32_t sum = uint32_t(uint64_t(size));
     static thread_local uint8_t chunk[kChunk];
     for (;;) {
@@ -159,7 +162,8 @@ uint32_t BackupFile::fileChecksum(const char* path) {
         sum = checksumStep(sum, chunk, got);
         if (got < size_t(kChunk)) break;
     }
-    platform::closeFile(in);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(in);
     return sum;
 }
 
@@ -193,7 +197,8 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     }
     struct Closer {
         platform::FileHandle fd;
-        ~Closer() { platform::closeFile(fd); }
+        // Only read through here: a failed close loses nothing.
+        ~Closer() { (void)platform::closeFile(fd); }
     } closer{in};
     // Where another user can add names, a second name of a file (a hard
     // link to a file of root's the user cannot read) or a file of a third
@@ -235,7 +240,8 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     if (headerGot == size_t(kHeaderSize) && std::memcmp(chunk, kHeader, size_t(kHeaderSize)) == 0) return err;
     if (!checksumGiven) {
         checksum = uint32_t(uint64_t(size));
-        platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr);
+        // A failed seek shows in the read that follows.
+        (void)platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr);
         for (;;) {
             size_t got = 0;
             if (platform::readFile(in, chunk, kChunk, &got) != platform::err::Success || got == 0) break;

@@ -176,6 +176,7 @@ int InstallsCleanupLog::writeLocked() {
     }
     PlacedFile out;
     if (out.create(path.c_str()) != platform::err::Success) return -1;
-    out.write(content);
+    // A failed write is kept by the file and reported by commit().
+    (void)out.write(content);
     return out.commit(0644) == platform::err::Success ? 0 : -1;
 }

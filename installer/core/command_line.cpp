@@ -86,7 +86,8 @@ bool createDebugLog(PFileConsole& console, const std::string& path) {
         if (platform::replaceFileByRename(fresh.c_str(), path.c_str()) != platform::err::Success) {
             ErrorChain ignored;
             console.Close(ignored);
-            platform::deleteFile(fresh.c_str());
+            // A debug log that could not be put in place: its temporary name holds nothing of use.
+            (void)platform::deleteFile(fresh.c_str());
             return false;
         }
         // No secret of the run reaches the log, at any level.

@@ -459,8 +459,22 @@ int DialogManager::endRun(int exitCode) {
         return exitCode;
     }
     // Finished without a registration step: the installation is complete.
-    if (installer_->installationInProgress() && !installer_->finishJournal())
-        log("ERROR: The action log stays marked as in progress");
+    // A journal that could not be finished (here or at an earlier step)
+    // leaves an installation the next run rolls back: never a success.
+    if (installer_->installationInProgress() && !installer_->finishJournal()) {
+        // The reason is in installer_->journalUnfinished, said below.
+    }
+    if (!installer_->journalUnfinished.empty()) {
+        char text[1024];
+        formatBounded(text, sizeof text,
+                      "ERROR: The installation could not be marked complete (%s); the next run of the installer rolls "
+                      "it back",
+                      installer_->journalUnfinished.c_str());
+        log("%s", text);
+        ui_->addDetail(text, true);
+        if (!ui_->isGraphical()) ui_->showMessage(text, nullptr, MessageError, 0);
+        return exitCode == 0 ? -1 : exitCode;
+    }
     return exitCode;
 }
 

@@ -70,7 +70,8 @@ public:
     }
 
     void release() {
-        if (handle_ != platform::kInvalidFile) platform::closeFile(handle_);
+        // What was written through it was synced and checked before.
+        if (handle_ != platform::kInvalidFile) (void)platform::closeFile(handle_);
         handle_ = platform::kInvalidFile;
         path_.clear();
     }

@@ -104,7 +104,8 @@ bool Installer::copyFile(const char* source, const char* destination) {
     platform::FileHandle out = platform::kInvalidFile;
     if (platform::openFile(destination, platform::file::GenericWrite, 0, platform::file::CreateAlways, 0, &out) !=
         0) {
-        platform::closeFile(in);
+        // Only read through here: a failed close loses nothing.
+        (void)platform::closeFile(in);
         return false;
     }
     // The block size is ours to choose; larger blocks only save calls.
@@ -123,13 +124,15 @@ bool Installer::copyFile(const char* source, const char* destination) {
         if (platform::writeFile(out, block, got, &put) != 0 || put != got) ok = false;
     }
     memFree(block);
-    platform::closeFile(in);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(in);
     // The copies made here are action logs and backups: one that did not
     // reach the disk must not be reported as made.
     if (platform::flushFile(out) != 0) ok = false;
     if (platform::closeFile(out) != 0) ok = false;
     // A destination this copy made and could not fill holds nothing of use.
-    if (!ok && !destinationExisted) platform::deleteFile(destination);
+    // A copy this call made and could not fill: one left is reported as not made.
+    if (!ok && !destinationExisted) (void)platform::deleteFile(destination);
     return ok;
 }
 

@@ -609,15 +609,21 @@ public:
     // end this one.
     bool recoverInterruptedRun(InstallerUI* ui);
     // Drops the in-progress mark from the action log at `logPath` (this
-    // installation's when null): the run is complete. False when the log
-    // could not be rewritten.
-    bool finishJournal(const char* logPath = nullptr);
+    // installation's when null): the run is complete. The protected copy
+    // first: should it fail, both stay marked and the next run rolls the
+    // installation back. False (and journalUnfinished set, for this
+    // installation's log) when either could not be rewritten: the run
+    // must not end as a success.
+    [[nodiscard]] bool finishJournal(const char* logPath = nullptr);
+    // Why this installation's journal could not be finished (empty: it
+    // could, or nothing tried). A run with a reason here ends failed.
+    std::string journalUnfinished;
     // True while this installation's log carries its installation's
     // in-progress mark.
     bool installationInProgress();
     // Marks the log at `logPath` as being uninstalled, keeping the name of
     // an unfinished backup it names. False when it could not be rewritten.
-    bool markJournalUninstalling(const char* logPath);
+    [[nodiscard]] bool markJournalUninstalling(const char* logPath);
     // The in-progress mark of the log at `path`: false when it has none;
     // else its kind ("INSTALL" or "UNINSTALL") and the unfinished backup
     // file it names (empty for none).
@@ -645,7 +651,9 @@ public:
         int files = 0, directories = 0;
     };
     std::string removalNotePath();
-    bool writeRemovalNote(const std::string& path, const RemovalNote& note);
+    [[nodiscard]] bool writeRemovalNote(const std::string& path, const RemovalNote& note);
+    // Why the last note could not be written (the system's reason).
+    std::string removalNoteFailure;
     static bool readRemovalNote(const std::string& path, RemovalNote* note);
     // Carries the note out (the protected copies of this product last);
     // what could not be removed is counted, reported to `ui` when given.
@@ -667,7 +675,15 @@ public:
     // Set around a store change whose log record must be written before
     // the change is made: the operation calls it with the record's entry
     // once it knows it, just before it changes anything.
-    std::function<void(const std::string&)> writeAheadRecord;
+    std::function<platform::ErrorCode(const std::string&)> writeAheadRecord;
+    // Appends `record` (one line, without its line end) to the run's
+    // journal through `writer` and puts it on the disk (PConsole::
+    // AppendDurably, with the protected copy first): what a change waits
+    // for. Null writer: nothing to record.
+    [[nodiscard]] platform::ErrorCode journalRecord(PConsole* writer, const std::string& record);
+    // The run's front end, for what the journal's writers have to say while
+    // the install run goes on (may be null).
+    InstallerUI* journalUi = nullptr;
 
     // ---- registry action (installer/windows/installer_registry_action.cpp) ----
     // Carries out the `Registry` element at that node; records go to the
@@ -694,8 +710,8 @@ public:
     // its protected copy: `content` is the whole log as written. False
     // (said in the debug log, and why in *failure when given) when the
     // copy could not be kept.
-    bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
-    bool keepProtectedLog(std::string&& content, std::string* failure = nullptr);
+    [[nodiscard]] bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
+    [[nodiscard]] bool keepProtectedLog(std::string&& content, std::string* failure = nullptr);
     // Copies the action log an uninstallation or revert of `registration`
     // goes by to `copy`: the protected copy when there is one, the
     // installed copy at `installedLog` (where it differs) being named in
@@ -720,11 +736,12 @@ public:
                                    InstallerUI* ui);
     // The journal's in-progress mark taken out of the protected copy,
     // before the installed log is marked complete (the registration).
-    void markProtectedLogComplete();
+    // False (why in *failure) when the copy could not be rewritten.
+    [[nodiscard]] bool markProtectedLogComplete(std::string* failure = nullptr);
     // The journal's UNINSTALL mark put into the protected copy (keeping the
     // unfinished backup its mark names), before the installed log gets it.
     // True when there is no protected copy or it is marked.
-    bool markProtectedLogUninstalling();
+    [[nodiscard]] bool markProtectedLogUninstalling();
     // Once an uninstallation has undone the records and removed the
     // registration: the protected copy keeps only what is left to do (the
     // header without its backup file, the variables, the UNINSTALL mark and
@@ -739,6 +756,11 @@ public:
     bool followProtectedLog(std::string* failure = nullptr);
     // Ends that; the copy is closed.
     void stopFollowingProtectedLog();
+    // The protected copy failed to take a record (`why`): the installed
+    // journal stands for the run from here on, once what it holds is on
+    // the disk, and the copy goes; the run goes on and says so once.
+    // Success when the record can go to the installed journal instead.
+    platform::ErrorCode leaveProtectedLog(const std::string& registration, platform::ErrorCode why);
     // The same for the registered uninstallation's child, whose open log
     // is a copy of the protected one: compared with the log its
     // registration names, once.

@@ -151,7 +151,8 @@ void Installer::rewriteLogVariables() {
     PlacedFile out;
     if (out.create(path) != platform::err::Success)
         throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
-    out.write(updated);
+    // A failed write is kept by the file and reported by commit().
+    (void)out.write(updated);
     platform::FileHandle placed = platform::kInvalidFile;
     if (out.commit(mode, &placed) != platform::err::Success)
         throw InstallerError("ERROR: Creating temp file for new log (%s)", path);

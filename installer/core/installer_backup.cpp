@@ -72,7 +72,8 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                 trimLineEnd(trimmed);
                 if (recordIs(trimmed, "DIR")) {
                     std::vector<std::string> parts = splitFields(recordFields(trimmed));
-                    if (parts.size() >= 2) list.write(parts[1] + "\n");
+                    // A failed write is kept by the file and reported by commit().
+                    if (parts.size() >= 2) (void)list.write(parts[1] + "\n");
                 }
             }
             if (list.commit(0600) != platform::err::Success) ok = false;
@@ -99,7 +100,7 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                         text = "FAILED to back up " + path + ": File does not exist";
                         if (errorList) errorList->add(text.c_str());
                     } else {
-                        platform::closeFile(probe);
+                        (void)platform::closeFile(probe);
                         ErrorChain err;
                         if (BackupFile::isBackupFile(path.c_str())) {
                             char temporary[kPathSize] = {};
@@ -156,7 +157,8 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
         if (errorList) errorList->add(text.c_str());
         ok = false;
     }
-    if (!ok) platform::deleteFile(fresh.c_str());
+    // A backup never put in place: one left under its temporary name is named by nothing.
+    if (!ok) (void)platform::deleteFile(fresh.c_str());
     if (ok && attributes) *attributes = std::move(backup.savedAttributes);
     return ok;
 }

@@ -34,7 +34,7 @@ public:
         }
     }
     ~OpenFile() {
-        if (handle_ != platform::kInvalidFile) platform::closeFile(handle_);
+        if (handle_ != platform::kInvalidFile) (void)platform::closeFile(handle_);
     }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;

@@ -190,8 +190,11 @@ int Installer::modifyFiles(PConsole* writer, InstallerUI* ui) {
             if (!applyFileModification(path, sourcePath, 1, entry, sizeof entry, ui)) {
                 log("ERROR: Modifying files: \"%s\"", path);
                 result = 1;
-            } else if (writer) {
-                writer->Printf("MODIFYFILE\t%s", entry);
+            } else if (const platform::ErrorCode e = journalRecord(writer, std::string("MODIFYFILE\t") + entry); e.failed()) {
+                const std::string line = withReason(std::string("FAILED to record the change of ") + path, e);
+                log("ERROR: %s", line.c_str());
+                if (errorList) errorList->add(line.c_str());
+                result = 1;
             }
         }
         if (ui) ui->addDetail(nullptr, true);

@@ -49,6 +49,7 @@
 #include "platform/filesystem.h"
 #include "platform/run_folder.h"
 #include "platform/safe_path.h"
+#include "platform/state_dir.h"
 #include "platform/threads.h"
 #include "platform/trusted_file.h"
 
@@ -99,15 +100,16 @@ void parseMark(std::string line, std::string* kind, std::string* backup) {
 
 // The log's whole text written in one piece beside it and renamed over it
 // (the lines of a large installation are not a call each); the run holds
-// the new file from then on (held_log.h).
-bool writeText(const char* path, const std::string& text, unsigned mode, HeldLog& held) {
+// the new file from then on (held_log.h). The system's reason on failure.
+platform::ErrorCode writeText(const char* path, const std::string& text, unsigned mode, HeldLog& held) {
     PlacedFile out;
-    if (out.create(path) != platform::err::Success) return false;
-    out.write(text);
+    if (const platform::ErrorCode made = out.create(path); made.failed()) return made;
+    // A failed write is kept by the file and reported by commit().
+    (void)out.write(text);
     platform::FileHandle placed = platform::kInvalidFile;
-    if (out.commit(mode, &placed) != platform::err::Success) return false;
+    if (const platform::ErrorCode put = out.commit(mode, &placed); put.failed()) return put;
     held.hold(path, placed);
-    return true;
+    return platform::err::Success;
 }
 
 // The same for a text given in pieces (a log with a line put in the middle:
@@ -116,11 +118,11 @@ bool writeText(const char* path, const std::string& text, unsigned mode, HeldLog
 platform::ErrorCode writePieces(const char* path, std::initializer_list<std::string_view> pieces, unsigned mode,
                                 HeldLog& held) {
     PlacedFile out;
-    if (const platform::ErrorCode made = out.create(path); made != platform::err::Success) return made;
+    if (const platform::ErrorCode made = out.create(path); made.failed()) return made;
     // A failed write is kept by the file and reported by commit().
     for (const std::string_view piece : pieces) (void)out.write(piece.data(), piece.size());
     platform::FileHandle placed = platform::kInvalidFile;
-    if (const platform::ErrorCode put = out.commit(mode, &placed); put != platform::err::Success) return put;
+    if (const platform::ErrorCode put = out.commit(mode, &placed); put.failed()) return put;
     held.hold(path, placed);
     return platform::err::Success;
 }
@@ -171,7 +173,15 @@ bool Installer::writeRemovalNote(const std::string& path, const RemovalNote& not
     if (!note.log.empty()) line({"LOG", note.log});
     for (const auto& [levels, folder] : note.folders) line({"DIR", std::to_string(levels), folder});
     if (!whole) log("WARNING: Some of what is left to remove cannot be noted (a TAB or line break in a name)");
-    return platform::writeFileAtomic(path, text, 0600) == platform::err::Success;
+    // Its folder is the locks' (made with the first lock of the product).
+    if (const platform::ErrorCode made = platform::makeDirectories(path.substr(0, path.rfind('/')));
+        made.failed()) {
+        removalNoteFailure = systemReason(made);
+        return false;
+    }
+    const platform::ErrorCode written = platform::writeFileAtomic(path, text, 0600);
+    removalNoteFailure = written.failed() ? systemReason(written) : std::string();
+    return !written.failed();
 }
 
 bool Installer::readRemovalNote(const std::string& path, RemovalNote* note) {
@@ -244,7 +254,8 @@ bool Installer::finishInterruptedRemoval(const char* name) {
         log("The removal of %s was interrupted after its registration went; removing what it left", name);
         finishRemoval(note, nullptr);
     }
-    platform::deleteFile(path.c_str());
+    // A note left is read again by the next run, which finds nothing more to remove.
+    (void)platform::deleteFile(path.c_str());
     return true;
 }
 
@@ -357,7 +368,8 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         return false;
     }
     // A run that has to wait for this one names it.
-    lock->noteHolder();
+    // Naming the holder only helps a waiting run say whom it waits for.
+    (void)lock->noteHolder();
     productLock = std::move(lock);
     return true;
 }
@@ -389,17 +401,29 @@ bool Installer::finishJournal(const char* logPath) {
         if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) return false;
         logPath = own;
     }
+    const bool ownLog = logPath == own;
+    auto unfinished = [&](const std::string& why) {
+        log("ERROR: The action log %s stays marked as in progress: %s", logPath, why.c_str());
+        if (ownLog) journalUnfinished = why;
+        return false;
+    };
     // The protected copy first: a run killed in between leaves the mark
     // only in the installed log, which the next run drops (the protected
-    // copy says the installation is complete).
-    markProtectedLogComplete();
+    // copy says the installation is complete). A copy that cannot be
+    // rewritten leaves both marked: the installation is not complete.
+    std::string why;
+    if (!markProtectedLogComplete(&why))
+        return unfinished(why.empty() ? "its protected copy could not be rewritten" : why);
     // The log this run put in place is read through its own descriptor;
     // another's only by name under the trust rules.
     std::string content;
     unsigned mode = 0600;
     if (!installedLog.read(logPath, &content)) {
-        if (!readJournalMark(logPath, nullptr, nullptr)) return true;
-        if (!readTrustedLog(logPath, content, mode)) return false;
+        if (!readJournalMark(logPath, nullptr, nullptr)) {
+            if (ownLog) journalUnfinished.clear();
+            return true;
+        }
+        if (!readTrustedLog(logPath, content, mode)) return unfinished("it cannot be read");
     }
     // The mark's lines go; every other byte stays (edited in place: a log
     // of many records is not copied line by line).
@@ -413,11 +437,11 @@ bool Installer::finishJournal(const char* logPath) {
         }
         start = end;
     }
-    if (!marked) return true;
-    if (!writeText(logPath, content, mode, installedLog)) {
-        log("ERROR: Could not mark the action log %s complete", logPath);
-        return false;
+    if (marked) {
+        const platform::ErrorCode written = writeText(logPath, content, mode, installedLog);
+        if (written.failed()) return unfinished(systemReason(written));
     }
+    if (ownLog) journalUnfinished.clear();
     return true;
 }
 
@@ -456,8 +480,7 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     // written around it, not inserted into the log's text.
     if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
     const std::string_view text(content);
-    return writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog) ==
-               platform::err::Success &&
+    return !writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog).failed() &&
            protectedMarked;
 }
 
@@ -497,7 +520,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
                 if (record.levels > 0 && record.levels < 4096) removeDirectories(record, &none, nullptr, nullptr);
             }
         }
-        platform::deleteFile(pending.c_str());
+        // A note left names only folders, which the next run removes only when empty.
+        (void)platform::deleteFile(pending.c_str());
     }
 
     char name[512] = {};
@@ -534,7 +558,8 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
             copyTrustedLog(refused, kept.c_str(), keptCopy, "action log", ActionLogFormat::kMaxLogBytes)) {
             log("ERROR: The protected copy %s of the action log of %s cannot be read; no interrupted run is undone%s%s",
                 kept.c_str(), name, refused ? ": " : "", refused ? refused.newest()->text : "");
-            if (keptCopy[0]) platform::deleteFile(keptCopy);
+            // A private copy in the run's folder, which goes with the run.
+            if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
             return true;
         }
     }
@@ -546,9 +571,10 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         if (!kept.empty() && readJournalMark(logPath, nullptr, nullptr)) {
             log("The action log %s is marked in progress but its protected copy %s is not; the mark is dropped",
                 logPath, kept.c_str());
-            finishJournal(logPath);
+            if (!finishJournal(logPath)) log("WARNING: The mark stays; the next run drops it again");
         }
-        if (keptCopy[0]) platform::deleteFile(keptCopy);
+        // A private copy in the run's folder, which goes with the run.
+        if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
         // Only a revert that had begun puts the saving back here; any other
         // is what an upgrade that ended left (or one killed between its
         // removal of the previous installation and its own journal).
@@ -647,9 +673,10 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     }
     undoingInterruptedRun = false;
     customLogIsProtected = false;
-    if (keptCopy[0]) platform::deleteFile(keptCopy);
-    if (logCopy[0]) platform::deleteFile(logCopy);
-    if (descriptionCopy[0]) platform::deleteFile(descriptionCopy);
+    // Private copies in the run's folder, which goes with the run.
+    if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
+    if (logCopy[0]) (void)platform::deleteFile(logCopy);
+    if (descriptionCopy[0]) (void)platform::deleteFile(descriptionCopy);
     // A run that could not be undone keeps its registration (if it has
     // one): its registered uninstall can finish it.
     if (name[0] && result == 0) unregisterApplication(name);
@@ -658,9 +685,11 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         // The log's records are undone; left, it would only be rolled back
         // again by every later run. After a failure the log and the backup
         // stay: what they hold may still be needed.
-        if (pathExists(logPath) && readJournalMark(logPath, nullptr, nullptr)) platform::deleteFile(logPath);
+        // A log left keeps its mark: the next run undoes it again and finds it undone.
+        if (pathExists(logPath) && readJournalMark(logPath, nullptr, nullptr)) (void)platform::deleteFile(logPath);
         if (!backupTemporary.empty() && pathExists(backupTemporary.c_str()))
-            platform::deleteFile(backupTemporary.c_str());
+            // An unfinished backup whose run is undone: nothing restores from it any more.
+            (void)platform::deleteFile(backupTemporary.c_str());
         // Nothing of the product is left registered: its protected copies go.
         if (!kept.empty()) protected_copy::removeAll(name);
     }

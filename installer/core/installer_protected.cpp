@@ -140,25 +140,45 @@ bool Installer::followProtectedLog(std::string* failure) {
     // Each record is on the disk before the installed copy gets it, and so
     // before the change it describes.
     protectedLogWriter.flushEachWrite = 1;
-    actionLogWriter.beforeWrite = [this, registration](const char* data, unsigned length) {
-        if (!protectedLogWriter.IsOpen()) return;
-        protectedLogWriter.Write(data, length);
-        if (!protectedLogWriter.writeFailed) return;
-        // A copy that lacks a record must not stand for the run's log: it
-        // goes, a recovery goes by the installed journal under the trust
-        // rules, and the end of the run writes the copy whole again.
-        ErrorChain ignored;
-        protectedLogWriter.Close(ignored);
-        // The installed journal stands from here on: what it holds goes to
-        // the disk before the copy does, and each record after it.
-        actionLogWriter.flushEachWrite = 1;
-        if (actionLogWriter.IsOpen()) actionLogWriter.Flush(ignored);
-        protected_copy::forget(registration, protected_copy::Kind::Log);
-        log("ERROR: Could not append to the protected copy of the action log of \"%s\"; it is removed until the "
-            "run writes it whole",
-            registration.c_str());
+    actionLogWriter.beforeWrite = [this, registration](const char* data, unsigned length) -> platform::ErrorCode {
+        if (!protectedLogWriter.IsOpen()) return platform::err::Success;
+        const platform::ErrorCode kept = protectedLogWriter.AppendDurably(std::string_view(data, length));
+        if (!kept.failed()) return kept;
+        return leaveProtectedLog(registration, kept);
     };
     return true;
+}
+
+platform::ErrorCode Installer::leaveProtectedLog(const std::string& registration, platform::ErrorCode why) {
+    // A copy that lacks a record must not stand for the run's log. The
+    // installed journal does from here on: what it holds goes to the disk
+    // first (until now the copy alone held it there), then the copy goes,
+    // and a recovery goes by the installed journal under the trust rules;
+    // the end of the run writes the copy whole again. Should either fail,
+    // the copy stays the truth and the record is not made durable: its
+    // change is not made.
+    ErrorChain synced;
+    if (actionLogWriter.IsOpen() && actionLogWriter.Flush(synced)) {
+        const int32_t code = synced.code();
+        return code > 0 ? platform::ErrorCode(code) : platform::err::DiskFull;
+    }
+    if (const platform::ErrorCode gone = protected_copy::forget(registration, protected_copy::Kind::Log); gone.failed())
+        return gone;
+    ErrorChain ignored;
+    protectedLogWriter.Close(ignored);
+    actionLogWriter.flushEachWrite = 1;
+    const std::string text = withReason(
+        "WARNING: The protected copy of the action log of \"" + registration +
+            "\" could not be written; the installation goes on with the installed action log",
+        why);
+    log("%s", text.c_str());
+    if (journalUi) journalUi->addDetail(text.c_str(), true);
+    return platform::err::Success;
+}
+
+platform::ErrorCode Installer::journalRecord(PConsole* writer, const std::string& record) {
+    if (!writer) return platform::err::Success;
+    return writer->AppendDurably(record + "\r\n");
 }
 
 void Installer::stopFollowingProtectedLog() {
@@ -229,15 +249,19 @@ void Installer::reduceProtectedLogToCleanup() {
         }
         start = end;
     }
-    keepProtectedLog(reduced);
+    // A copy not reduced keeps its UNINSTALL mark and every record: a run
+    // killed from here on is finished by undoing them again, which finds
+    // them undone.
+    (void)keepProtectedLog(reduced);
 }
 
-void Installer::markProtectedLogComplete() {
+bool Installer::markProtectedLogComplete(std::string* failure) {
     std::string content, refusal;
     if (!readProtectedLog(registrationName(), &content, &refusal)) {
-        if (refusal.empty()) return;
+        if (refusal.empty()) return true;
         log("%s", refusal.c_str());
-        return;
+        if (failure) *failure = refusal;
+        return false;
     }
     // Every line but the in-progress mark, each with its own line end.
     std::string complete;
@@ -248,5 +272,5 @@ void Installer::markProtectedLogComplete() {
         if (!isJournalMarkLine(line)) complete += line;
         start = end;
     }
-    if (complete != content) keepProtectedLog(complete);
+    return complete == content || keepProtectedLog(complete, failure);
 }

@@ -52,7 +52,8 @@ bool ownAttributes(const std::string& path, platform::FileAttributes* out) {
     if (at.open(path.c_str()) != platform::err::Success || at.openForRead(&handle) != platform::err::Success)
         return false;
     const bool read = platform::handleAttributes(handle, out) == platform::err::Success;
-    platform::closeFile(handle);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(handle);
     return read && out->ownership.regular &&
            (out->ownership.owner == 0 || out->ownership.owner == platform::effectiveUserId());
 }
@@ -114,7 +115,8 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
             }
             if (!copied) {
                 if (refused) log("%s", refused.newest()->text);
-                platform::deleteFile(temporary);
+                // A private copy in the run's folder, which goes with the run.
+                (void)platform::deleteFile(temporary);
                 return false;
             }
             file.copy = temporary;
@@ -173,7 +175,8 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
     bool ok = true;
     // The uninstallation that the revert undoes took the protected copies'
     // folder with it.
-    if (!saved.protectedRegistration.empty()) protected_copy::makeFolder(saved.protectedRegistration);
+    // A folder that cannot be made fails the copies kept in it, which report it.
+    if (!saved.protectedRegistration.empty()) (void)protected_copy::makeFolder(saved.protectedRegistration);
     for (const SavedInstallation::File& file : saved.files) {
         platform::removeStaleSiblings(file.original);
         if (file.existed) {
@@ -187,7 +190,7 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
         } else if (fileExists(file.original)) {
             // The later installation's file in a place the saved one did not
             // have: the saved installation had none there.
-            platform::deleteFile(file.original.c_str());
+            if (platform::deleteFile(file.original.c_str()).failed()) ok = false;
         }
     }
     // After the files: a shortcut's entry names its file, an INI value may
@@ -219,20 +222,24 @@ void Installer::deleteSavedInstallations() {
     if (!savedPreviousFolder.empty()) dropSavedPreviousList(savedPreviousFolder);
     for (SavedInstallation& saved : savedInstallations) {
         for (SavedInstallation::File& file : saved.files)
-            if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
-        if (!saved.stateFile.empty()) platform::deleteFile(saved.stateFile.c_str());
+            // Copies in the run's folder, which goes with the run.
+            if (!file.copy.empty()) (void)platform::deleteFile(file.copy.c_str());
+        if (!saved.stateFile.empty()) (void)platform::deleteFile(saved.stateFile.c_str());
     }
     savedInstallations.clear();
     if (savedPreviousFolder.empty()) return;
     // Then whatever else of the saving is left, and the folder.
+    // Its list is dropped first (below): what cannot go is an unfinished
+    // saving in the root-only folder, which the next run removes.
     for (int i = 0; i < uninstallTempFiles.count; ++i) {
-        if (!uninstallTempFiles[i].backupFile.empty()) platform::deleteFile(uninstallTempFiles[i].backupFile.c_str());
+        if (!uninstallTempFiles[i].backupFile.empty())
+            (void)platform::deleteFile(uninstallTempFiles[i].backupFile.c_str());
         if (!uninstallTempFiles[i].directoryListFile.empty())
-            platform::deleteFile(uninstallTempFiles[i].directoryListFile.c_str());
+            (void)platform::deleteFile(uninstallTempFiles[i].directoryListFile.c_str());
     }
     uninstallTempFiles.clear();
     for (BackupTempFile& entry : backupTempFiles)
-        if (!entry.temporaryPath.empty()) platform::deleteFile(entry.temporaryPath.c_str());
+        if (!entry.temporaryPath.empty()) (void)platform::deleteFile(entry.temporaryPath.c_str());
     backupTempFiles.clear();
     removeSavedPreviousFolder(savedPreviousFolder);
     savedPreviousFolder.clear();
@@ -318,8 +325,8 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
             // The names were made to reserve them in the private run folder;
             // the backup files are created exclusively under them.
-            platform::deleteFile(filesBackup);
-            platform::deleteFile(dirsBackup);
+            (void)platform::deleteFile(filesBackup);
+            (void)platform::deleteFile(dirsBackup);
             SavedInstallation saved;
             const bool backedUp = uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy,
                                                               &saved.fileAttributes) &&
@@ -346,11 +353,12 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             }
             if (!backedUp) {
                 log("ERROR: Failed to create uninstall backup of files");
-                platform::deleteFile(filesBackup);
-                platform::deleteFile(dirsBackup);
+                // Copies in the run's folder, which goes with the run.
+                (void)platform::deleteFile(filesBackup);
+                (void)platform::deleteFile(dirsBackup);
                 for (SavedInstallation::File& file : saved.files)
-                    if (!file.copy.empty()) platform::deleteFile(file.copy.c_str());
-                if (!saved.stateFile.empty()) platform::deleteFile(saved.stateFile.c_str());
+                    if (!file.copy.empty()) (void)platform::deleteFile(file.copy.c_str());
+                if (!saved.stateFile.empty()) (void)platform::deleteFile(saved.stateFile.c_str());
                 // What this uninstallation would remove could not be given
                 // back: it is not removed, and the installation stops.
                 uninstallBackupFailed = true;
@@ -364,11 +372,13 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
 
         const int result = uninstaller->uninstall(ui, nullptr);
         uninstaller->closeActionLog();
-        platform::deleteFile(logCopy);
+        // A private copy in the run's folder, which goes with the run.
+        (void)platform::deleteFile(logCopy);
         return result;
     } catch (const GenericError&) {
         uninstaller->closeActionLog();
-        platform::deleteFile(logCopy);
+        // A private copy in the run's folder, which goes with the run.
+        (void)platform::deleteFile(logCopy);
         throw;
     }
 }
@@ -429,7 +439,7 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
         if (saved && !restoreInstallationState(*saved)) result = 1;
     }
     for (BackupTempFile& entry : backupTempFiles)
-        if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600) != platform::err::Success) {
+        if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600).failed()) {
             log("ERROR: Could not restore %s", entry.sourcePath.c_str());
             result = 1;
         }
@@ -497,7 +507,6 @@ int Installer::revertInstallation(InstallerUI* ui) {
         keepRemovable(ui);
         return 1;
     }
-    int result = 1;
     bool undoFailed = false;
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};
@@ -506,6 +515,10 @@ int Installer::revertInstallation(InstallerUI* ui) {
     // The run's own protected copy, when it kept one, is what is undone.
     const std::string registration = registrationName();
     const bool kept = protected_copy::hasLog(registration);
+    // A run that refused before it wrote its journal changed nothing:
+    // nothing to undo is success. A log that is there and cannot be read
+    // or undone is not.
+    int result = !actionLogFile && !(logPath[0] && (kept || pathExists(logPath))) ? 0 : 1;
     if (!actionLogFile && logPath[0] && (kept || pathExists(logPath))) {
         char copy[kPathSize] = {};
         ErrorChain refused;
@@ -518,7 +531,8 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 if (errorList) errorList->add(refused.newest()->text);
                 if (ui) ui->addDetail(refused.newest()->text, true);
                 // Nothing is undone or put back on a log that is not ours.
-                if (copy[0]) platform::deleteFile(copy);
+                // A private copy in the run's folder, which goes with the run.
+                if (copy[0]) (void)platform::deleteFile(copy);
                 return 1;
             }
         } else {
@@ -539,14 +553,15 @@ int Installer::revertInstallation(InstallerUI* ui) {
                     for (protected_copy::Kind kind :
                          {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description,
                           protected_copy::Kind::Uninstaller})
-                        protected_copy::forget(registration, kind);
+                        if (protected_copy::forget(registration, kind).failed()) result = 1;
                 std::fclose(actionLogFile);
                 actionLogFile = nullptr;
                 // The next revert runs the uninstallation afresh.
                 uninstallInitialised = 0;
             }
         }
-        if (copy[0]) platform::deleteFile(copy);
+        // A private copy in the run's folder, which goes with the run.
+        if (copy[0]) (void)platform::deleteFile(copy);
     }
     if (undoFailed) {
         // What is left of this run stays registered: its registered

@@ -102,7 +102,9 @@ bool parseAttributes(const std::vector<std::string>& f, size_t at, platform::Fil
 }  // namespace
 
 void Installer::dropSavedPreviousList(const std::string& folder) {
-    for (const char* name : {kListName, kRevertMark}) platform::deleteFile((folder + "/" + name).c_str());
+    // One that cannot go is only ever taken up by a recovery of a run whose
+    // journal is still marked in progress; a run that ended has none.
+    for (const char* name : {kListName, kRevertMark}) (void)platform::deleteFile((folder + "/" + name).c_str());
 }
 
 void Installer::removeSavedPreviousFolder(const std::string& folder) {
@@ -112,8 +114,10 @@ void Installer::removeSavedPreviousFolder(const std::string& folder) {
     dropSavedPreviousList(folder);
     std::vector<platform::DirEntry> entries;
     if (platform::findFiles(folder.c_str(), "*", &entries) == platform::err::Success)
-        for (const platform::DirEntry& entry : entries) platform::deleteFile((folder + "/" + entry.name).c_str());
-    platform::removeDirectory(folder.c_str());
+        // Without its list the folder is an unfinished saving: what cannot
+        // go now, the next run removes.
+        for (const platform::DirEntry& entry : entries) (void)platform::deleteFile((folder + "/" + entry.name).c_str());
+    (void)platform::removeDirectory(folder.c_str());
 }
 
 bool Installer::beginSavedPrevious(const char* registration) {

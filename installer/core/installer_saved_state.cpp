@@ -322,7 +322,8 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
     if (state.create(path) != platform::err::Success || state.write(out.text()) != platform::err::Success ||
         state.commit(0600) != platform::err::Success) {
         log("ERROR: Could not save what the previous installation set outside its files (%s)", path);
-        platform::deleteFile(path);
+        // The state file was never put in place: what is left of it is named by nothing.
+        (void)platform::deleteFile(path);
         return false;
     }
     saved.stateFile = path;

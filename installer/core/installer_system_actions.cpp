@@ -172,8 +172,9 @@ int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
             const bool logged = (logs & 1) && type != 4 && writer;
             bool recorded = false;
             if (logged) writeAheadRecord = [&](const std::string& text) {
-                writer->Printf("ENV\t%s", text.c_str());
-                recorded = true;
+                const platform::ErrorCode e = journalRecord(writer, "ENV\t" + text);
+                recorded = !e.failed();
+                return e;
             };
             const bool applied = applyEnvironmentChange(variable, value, type, &entry, ui, flags);
             writeAheadRecord = nullptr;
@@ -182,7 +183,9 @@ int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
                 error = true;
                 continue;
             }
-            if (logged && !recorded) writer->Printf("ENV\t%s", entry.c_str() ? entry.c_str() : "");
+            if (logged && !recorded &&
+                journalRecord(writer, std::string("ENV\t") + (entry.c_str() ? entry.c_str() : "")).failed())
+                error = true;
             if (logs & 2) cleanupLog.addEnvironmentVariable(variable);
             changed = true;
         }
@@ -221,8 +224,9 @@ int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
                 collapseSlashes(value);
                 collapseSlashes(file);
                 if (writer) writeAheadRecord = [&](const std::string& text) {
-                    writer->Printf("INI\t%s", text.c_str());
-                    recorded = true;
+                    const platform::ErrorCode e = journalRecord(writer, "INI\t" + text);
+                    recorded = !e.failed();
+                    return e;
                 };
                 ok = applyIniChange(file, section, key, value, 1, entry, sizeof entry, ui, isPath, before);
                 writeAheadRecord = nullptr;
@@ -234,7 +238,7 @@ int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
                     break;
                 }
             }
-            if (writer && !recorded) writer->Printf("INI\t%s", entry);
+            if (writer && !recorded && journalRecord(writer, std::string("INI\t") + entry).failed()) result = 1;
         }
         if (ui) ui->addDetail(nullptr, true);
     }
@@ -311,7 +315,16 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
             }
             // Recorded before they are made, as the files' folders are.
             const int missing = InstallerFileUtils::countMissingDirectories(dest);
-            if (missing > 0 && writer) writer->Printf("DIR\t%d\t%s", missing, dest);
+            if (const platform::ErrorCode e =
+                    missing > 0 ? journalRecord(writer, "DIR\t" + std::to_string(missing) + "\t" + dest) : platform::err::Success;
+                e.failed()) {
+                const std::string line = withReason(std::string("FAILED to create shortcut folder ") + dest, e);
+                log("ERROR: %s", line.c_str());
+                if (errorList) errorList->add(line.c_str());
+                if (ui) ui->addDetail(line.c_str(), false);
+                result = 1;
+                break;
+            }
             if (InstallerFileUtils::createParentDirectories(dest, nullptr) != 0) {
                 log("ERROR: Creating the shortcut folder \"%s\"", dest);
                 result = 1;
@@ -333,14 +346,15 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
             char entry[kEntrySize] = {};
             bool recorded = false;
             if (writer) writeAheadRecord = [&](const std::string& text) {
-                writer->Printf("SHORTCUT\t%s", text.c_str());
-                recorded = true;
+                const platform::ErrorCode e = journalRecord(writer, "SHORTCUT\t" + text);
+                recorded = !e.failed();
+                return e;
             };
             const bool made = createShortcut(type, path.c_str(), target, description, arguments, start,
                                              attribute("IconPath") ? icon : nullptr, entry, sizeof entry, elevate, ui);
             writeAheadRecord = nullptr;
             if (made) {
-                if (writer && !recorded) writer->Printf("SHORTCUT\t%s", entry);
+                if (writer && !recorded && journalRecord(writer, std::string("SHORTCUT\t") + entry).failed()) result = 1;
             } else {
                 log("ERROR: Creating shortcut: \"%s\" to \"%s\" and args\"%s\"", path.c_str(), target, arguments);
                 result = 1;
@@ -359,9 +373,19 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
     // in between leaves a record whose undo finds nothing to remove. An
     // exception that was there before is kept by the undo (of a port, only
     // the protocols that were there).
-    auto recordFirewall = [writer](const std::string& record, const std::string& existedBefore) {
-        if (writer && !existedBefore.empty()) writer->Printf("%s", oldFirewallRecord(existedBefore).c_str());
-        if (writer) writer->Printf("FIREWALL\t%s", record.c_str());
+    auto recordFirewall = [this, writer](const std::string& record, const std::string& existedBefore) {
+        if (!existedBefore.empty()) {
+            if (const platform::ErrorCode e = journalRecord(writer, oldFirewallRecord(existedBefore)); e.failed()) return e;
+        }
+        return journalRecord(writer, "FIREWALL\t" + record);
+    };
+    // A record that did not reach the disk: the exception is not added.
+    auto unrecorded = [&](platform::ErrorCode e, const std::string& what) {
+        const std::string line = withReason("Firewall: FAILED to add " + what, e);
+        log("ERROR: %s", line.c_str());
+        if (ui) ui->addDetail(line.c_str(), false);
+        if (errorList) errorList->add(line.c_str());
+        result = -1;
     };
     // Each field of a record (the protocols, the rule name, the program's
     // path) must be one the log can carry, or the record would split and
@@ -420,7 +444,11 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             }
             existedBefore = existingPortProtocols(port, parts, ruleName);
             // A rule with an unknown protocol is never added: nothing to record.
-            if (recognized) recordFirewall(record, existedBefore);
+            if (const platform::ErrorCode e = recognized ? recordFirewall(record, existedBefore) : platform::err::Success;
+                e.failed()) {
+                unrecorded(e, "port " + std::to_string(port));
+                continue;
+            }
             systemFailure.clear();
             outcome = addFirewallPort(rule.c_str());
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") + " port " +
@@ -444,7 +472,10 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
                 continue;
             }
             if (firewallExceptionExists(record.c_str())) existedBefore = record;
-            recordFirewall(record, existedBefore);
+            if (const platform::ErrorCode e = recordFirewall(record, existedBefore); e.failed()) {
+                unrecorded(e, std::string("exception for application: ") + path);
+                continue;
+            }
             systemFailure.clear();
             outcome = addFirewallApplication(path, text);
             detail = std::string("Firewall: ") + (outcome == 0 ? "Added" : "FAILED to add") +

@@ -139,7 +139,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 std::string why;
                 const platform::ErrorCode code = platform::openTrustedFile(
                     source.c_str(), kMaxModificationSourceBytes, &handle, nullptr, &why);
-                if (code == platform::err::Success) platform::closeFile(handle);
+                // Only read through here: a failed close loses nothing.
+                if (code == platform::err::Success) (void)platform::closeFile(handle);
                 else if (!source.empty() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)
                     refusal = "ERROR: The modification source " + source + " is refused: " + why;
             }
@@ -227,7 +228,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 if (parts.size() == 2) kept = parts[1];
                 break;
             }
-            if (!kept.empty() && kept == backupFilePath) platform::deleteFile(backupFilePath);
+            // A backup left beside its final path is only disk space: no log names it any more.
+            if (!kept.empty() && kept == backupFilePath) (void)platform::deleteFile(backupFilePath);
         }
     }
 
@@ -662,17 +664,33 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // Noted before the registration goes: a run killed after it leaves
         // the note, and the next run of the installer finishes by it.
         const std::string notePath = removalNotePath();
-        if (notePath.empty() || !writeRemovalNote(notePath, note))
-            log("WARNING: Could not note what is left to remove (%s)", notePath.c_str());
+        // A product without a name has no registration to lose.
+        const bool noted = notePath.empty() || writeRemovalNote(notePath, note);
         char fullName[512] = {};
         systemFailure.clear();
-        if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
-            !unregisterApplication(fullName)) {
+        if (!noted) {
+            // Without the note a run killed after the registration went
+            // would leave the uninstaller's files and the protected copies
+            // with nothing that names them: the registration stays, and
+            // its command finishes the removal another time.
+            ++counts.registry;
+            failed = true;
+            keptForAnotherTry = true;
+            removalKeptForAnotherTry = true;
+            report(withReasonText(std::string("FAILED to note what is left to remove in ") + notePath,
+                                  removalNoteFailure.empty() ? "no state directory" : removalNoteFailure),
+                   true);
+            const char* text = "The registration, the uninstaller and its log are kept for another try";
+            log("%s", text);
+            if (ui) ui->addDetail(text, true);
+        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
+                   !unregisterApplication(fullName)) {
             ++counts.registry;
             failed = true;
             report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, systemFailure),
                    true);
-            if (!notePath.empty()) platform::deleteFile(notePath.c_str());
+            // The product is still registered: a note left is kept for its removal, as the next run reads it.
+            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
         } else {
             reduceProtectedLogToCleanup();
             const RemovalFailures left = finishRemoval(note, ui);
@@ -681,7 +699,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 counts.directories += left.directories;
                 failed = true;
             }
-            if (!notePath.empty()) platform::deleteFile(notePath.c_str());
+            // A note left is read again by the next run, which finds nothing more to remove.
+            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
         }
     }
     if (ui) {

@@ -148,12 +148,14 @@ int Installer::closeActionLog() {
         actionLogFile = nullptr;
     }
     for (UninstallTempFiles& entry : uninstallTempFiles) {
-        if (!entry.backupFile.empty()) platform::deleteFile(entry.backupFile.c_str());
-        if (!entry.directoryListFile.empty()) platform::deleteFile(entry.directoryListFile.c_str());
+        // Files in the run's folder, which goes with the run.
+        if (!entry.backupFile.empty()) (void)platform::deleteFile(entry.backupFile.c_str());
+        if (!entry.directoryListFile.empty()) (void)platform::deleteFile(entry.directoryListFile.c_str());
     }
     uninstallTempFiles.clear();
     for (BackupTempFile& entry : backupTempFiles) {
-        if (!entry.temporaryPath.empty()) platform::deleteFile(entry.temporaryPath.c_str());
+        // Files in the run's folder, which goes with the run.
+        if (!entry.temporaryPath.empty()) (void)platform::deleteFile(entry.temporaryPath.c_str());
     }
     backupTempFiles.clear();
     deleteSavedInstallations();

@@ -85,7 +85,7 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
     // The target folder is the caller's choice and may be reached through
     // links; what lies below it comes from the package.
     platform::DirectoryHandle target;
-    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target)) {
+    if (const platform::ErrorCode code = platform::openFolderSafely(folder, &target); code.failed()) {
         return newError(err, kOrigin, int32_t(code), "Could not open the target folder %s", folder);
     }
     std::string lastPart;
@@ -170,7 +170,7 @@ ErrorChain& openTargetFolder(ErrorChain& err, const char* folder, const char* na
         return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
                         folder ? folder : "(null)");
     }
-    if (const platform::ErrorCode code = platform::openFolderSafely(folder, target)) {
+    if (const platform::ErrorCode code = platform::openFolderSafely(folder, target); code.failed()) {
         return newError(err, kWriteOrigin, int32_t(code), "Could not open the folder %s", folder);
     }
     return err;

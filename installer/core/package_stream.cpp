@@ -67,7 +67,8 @@ ErrorChain& PackageFileReader::fill(ErrorChain& err, int64_t position) {
     if (shared_ != platform::kInvalidFile) {
         size_t got = 0;
         if (const platform::ErrorCode code =
-                platform::readFileAt(shared_, position, buffer_.get(), size_t(wanted > 0 ? wanted : 0), &got)) {
+                platform::readFileAt(shared_, position, buffer_.get(), size_t(wanted > 0 ? wanted : 0), &got);
+            code.failed()) {
             return newError(err, kReader, -3, "Failed to read the package at %lld (error %u)", (long long)position,
                             unsigned(code));
         }

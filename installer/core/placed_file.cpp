@@ -47,10 +47,12 @@ int makeTempFileNameIn(const std::string& folder, char* buffer, int size) {
                                platform::file::FlagNoFollow, 0600, &file);
         if (made == platform::err::FileExists) continue;
         if (made != platform::err::Success) return -1;
-        platform::closeFile(file);
+        // Only read through here: a failed close loses nothing.
+        (void)platform::closeFile(file);
         // A path is never shortened: one that does not fit is no name.
         if (path.size() + 1 > size_t(size)) {
-            platform::deleteFile(path.c_str());
+            // The file this call made exclusively and could not fill: one left is named by nothing.
+            (void)platform::deleteFile(path.c_str());
             return -1;
         }
         copyBounded(buffer, path.c_str(), size);
@@ -66,7 +68,8 @@ platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalP
                                                   platform::file::OpenExisting, platform::file::FlagNoFollow, &handle);
     if (code != platform::err::Success) return code;
     code = platform::setHandleMode(handle, mode);
-    platform::closeFile(handle);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(handle);
     if (code != platform::err::Success) return code;
     return platform::replaceFileByRename(temporaryPath, finalPath);
 }
@@ -91,7 +94,8 @@ platform::ErrorCode PlacedFile::create(const char* finalPath) {
         return code;
     }
     // The umask may have taken bits off; 0600 is what is meant.
-    platform::setHandleMode(handle_, 0600);
+    // The file was made 0600; this only takes off what a umask did not.
+    (void)platform::setHandleMode(handle_, 0600);
     return code;
 }
 
@@ -109,9 +113,9 @@ platform::ErrorCode PlacedFile::writeFrom(platform::FileHandle in) {
     static thread_local char block[64 * 1024];
     for (;;) {
         size_t got = 0;
-        if (platform::ErrorCode code = platform::readFile(in, block, sizeof block, &got)) return code;
+        if (platform::ErrorCode code = platform::readFile(in, block, sizeof block, &got); code.failed()) return code;
         if (got == 0) return platform::err::Success;
-        if (platform::ErrorCode code = write(block, got)) return code;
+        if (platform::ErrorCode code = write(block, got); code.failed()) return code;
     }
 }
 
@@ -150,9 +154,13 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
         if (code == platform::err::Success) code = closed;
     }
     if (code == platform::err::Success) code = platform::replaceFileByRename(temporary_.c_str(), final_.c_str());
+    // The name too: a later run goes by such a file. (Should this fail, the
+    // whole file is in place all the same, and the caller hears it.)
+    if (code == platform::err::Success) code = platform::syncFolderOf(final_.c_str());
     if (code != platform::err::Success) {
-        if (open != platform::kInvalidFile) platform::closeFile(open);
-        platform::deleteFile(temporary_.c_str());
+        // The failure reported is the write's or the rename's; the temporary file is named by nothing.
+        if (open != platform::kInvalidFile) (void)platform::closeFile(open);
+        (void)platform::deleteFile(temporary_.c_str());
     } else if (kept) {
         *kept = open;
     }
@@ -162,11 +170,12 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
 
 void PlacedFile::abandon() {
     if (handle_ != platform::kInvalidFile) {
-        platform::closeFile(handle_);
+        // A file given up: nothing written to it is wanted.
+        (void)platform::closeFile(handle_);
         handle_ = platform::kInvalidFile;
     }
     if (!temporary_.empty()) {
-        platform::deleteFile(temporary_.c_str());
+        (void)platform::deleteFile(temporary_.c_str());
         temporary_.clear();
     }
 }
@@ -187,7 +196,8 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
     PlacedFile out;
     code = out.create(finalPath);
     if (code == platform::err::Success) code = out.writeFrom(in);
-    platform::closeFile(in);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(in);
     if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
     return code;
 }

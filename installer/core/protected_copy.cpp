@@ -144,7 +144,8 @@ platform::ErrorCode keepFile(const std::string& registration, Kind kind, const c
     PlacedFile out;
     if (code == platform::err::Success) code = out.create((folder + "/" + fileName(kind)).c_str());
     if (code == platform::err::Success) code = out.writeFrom(in);
-    platform::closeFile(in);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(in);
     if (code == platform::err::Success) code = out.commit(0600u);
     return code;
 }
@@ -158,7 +159,8 @@ platform::ErrorCode keepUninstaller(const std::string& registration, const char*
     if (code != platform::err::Success) return code;
     struct Closer {
         platform::FileHandle fd;
-        ~Closer() { platform::closeFile(fd); }
+        // Only read through here: a failed close loses nothing.
+        ~Closer() { (void)platform::closeFile(fd); }
     } closer{in};
     platform::FileOwnership owner;
     code = platform::handleOwnership(in, &owner);
@@ -219,11 +221,13 @@ void removeAll(const std::string& registration) {
     if (folderOf(registration, false, &folder) != platform::err::Success) return;
     // The log last: while it is there, the others are what it goes by.
     for (Kind kind : {Kind::Backup, Kind::Description, Kind::Uninstaller, Kind::Log}) {
-        forget(registration, kind);
+        // Best effort by design: what is left names a product that is not
+        // registered, and the next run removes it.
+        (void)forget(registration, kind);
         // What a killed run left beside it (an unfinished backup file).
         platform::removeStaleSiblings(folder + "/" + fileName(kind));
     }
-    platform::removeDirectory(folder.c_str());
+    (void)platform::removeDirectory(folder.c_str());
 }
 
 namespace {

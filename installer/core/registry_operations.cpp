@@ -70,7 +70,7 @@ int WinRegistryOperations::deleteKey(const char* place, const char* path, int le
         if (code == platform::err::Success)
             ++deleted;
         else if (failure && code != platform::err::FileNotFound)
-            *failure = code;
+            *failure = code.value();
     }
     return deleted;
 }

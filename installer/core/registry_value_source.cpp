@@ -63,10 +63,11 @@ private:
 int readValueAsText(reg::Root root, const std::string& key, const char* valueName, char* buffer, int length,
                     bool view32) {
     OpenKey opened;
-    if (platform::ErrorCode status = opened.open(root, key, view32)) return int(status);
+    if (platform::ErrorCode status = opened.open(root, key, view32); status.failed()) return int(status);
     reg::ValueType type = reg::ValueType::None;
     std::vector<uint8_t> data;
-    if (platform::ErrorCode status = reg::queryValue(opened.get(), valueName ? valueName : "", &type, &data))
+    if (platform::ErrorCode status = reg::queryValue(opened.get(), valueName ? valueName : "", &type, &data);
+        status.failed())
         return int(status);
     if (data.size() > size_t(length) * 2) return int(platform::err::MoreData);
     return registryDataToText(buffer, length, data.data(), int(data.size()), uint32_t(type));
@@ -229,12 +230,12 @@ void enumerateRegistrySubkeys(reg::Root root, const RegistryKeyEntry& entry, Tab
     const std::string rest(path + at + 1);
 
     OpenKey opened;
-    if (opened.open(root, parent, view32)) return;
+    if (opened.open(root, parent, view32).failed()) return;
     uint32_t subkeys = 0;
-    if (reg::queryInfoKey(opened.get(), &subkeys, nullptr)) return;
+    if (reg::queryInfoKey(opened.get(), &subkeys, nullptr).failed()) return;
     for (uint32_t index = 0; index < subkeys; ++index) {
         std::string name;
-        if (reg::enumKey(opened.get(), index, &name)) break;
+        if (reg::enumKey(opened.get(), index, &name).failed()) break;
         if (utf16Units(name) >= kMaxSubkeyNameUnits) continue;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string candidate = parent + name + rest;
@@ -310,10 +311,10 @@ int findRegistrySubkeysByValue(Table<RefString>& names, const char* place, const
     int added = 0;
     for (const RegistryKeyEntry& subkey : subkeys) {
         OpenKey opened;
-        if (opened.open(root, subkey.path, view32)) continue;
+        if (opened.open(root, subkey.path, view32).failed()) continue;
         reg::ValueType type = reg::ValueType::None;
         std::vector<uint8_t> data;
-        if (reg::queryValue(opened.get(), valueName, &type, &data)) continue;
+        if (reg::queryValue(opened.get(), valueName, &type, &data).failed()) continue;
         if (type != reg::ValueType::String || data.empty()) continue;
         std::u16string text(data.size() / 2, u'\0');
         std::memcpy(text.data(), data.data(), text.size() * 2);
@@ -344,7 +345,7 @@ ErrorChain& WinRegistryOperations::getWinRegStrMatch(ErrorChain& err, RefString&
         return err;
     }
     uint32_t subkeyCount = 0;
-    if (platform::ErrorCode status = reg::queryInfoKey(parent.key, &subkeyCount, nullptr)) {
+    if (platform::ErrorCode status = reg::queryInfoKey(parent.key, &subkeyCount, nullptr); status.failed()) {
         RefString text = win32ErrorText(status);
         return newError(err, kOrigin, int32_t(status), "Could not query number of subkeys: %s",
                         text.empty() ? "<unknown>" : text.c_str());
@@ -362,7 +363,7 @@ ErrorChain& WinRegistryOperations::getWinRegStrMatch(ErrorChain& err, RefString&
     try {
         for (uint32_t index = 0; index < subkeyCount; ++index) {
             std::string name;
-            if (reg::enumKey(parent.key, index, &name)) break;
+            if (reg::enumKey(parent.key, index, &name).failed()) break;
             if (utf16Units(name) >= kMaxSubkeyNameUnits) continue;
             if (!boost::regex_match(toWide(name.c_str()), keyPattern)) continue;
             collected.push_back(name);

@@ -81,7 +81,7 @@ int WinRegistryOperations::createKey(const char* place, const char* path, std::u
         return 0;
     }
     if (e != err::FileNotFound) {
-        if (failure) *failure = e;
+        if (failure) *failure = e.value();
         return 0;
     }
     std::vector<std::string> parts = components(clean);
@@ -91,8 +91,9 @@ int WinRegistryOperations::createKey(const char* place, const char* path, std::u
     for (; level < parts.size(); ++level) {
         KeyHandle* child = nullptr;
         bool isNew = false;
-        if (const ErrorCode made = platform::registry::createKey(parent, parts[level], access::Write, &child, &isNew)) {
-            if (failure) *failure = made;
+        if (const ErrorCode made = platform::registry::createKey(parent, parts[level], access::Write, &child, &isNew);
+            made.failed()) {
+            if (failure) *failure = made.value();
             break;
         }
         if (isNew) ++created;
@@ -149,7 +150,7 @@ int WinRegistryOperations::setValue(const char* place, const char* path, const c
         // A key that could not be made is why the value is not written.
         e = refused ? ErrorCode(refused) : openKey(rootKey(root), clean, access::Write | access::QueryValue, &key);
     }
-    if (e) return static_cast<int>(e);
+    if (e.failed()) return static_cast<int>(e);
 
     ValueType valueType = ValueType::String;
     std::vector<std::uint8_t> bytes;

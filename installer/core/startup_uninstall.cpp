@@ -79,7 +79,8 @@ void adoptParentFolder(const char* logCopy) {
     RefString name = pathFileName(logCopy);
     if (folder.isNull() || name.isNull()) return;
     if (std::string(name.c_str()).rfind(kCopyPrefix, 0) != 0) return;
-    platform::adoptRunFolder(folder.c_str());
+    // A folder not adopted is removed by the next start, as a dead run's.
+    (void)platform::adoptRunFolder(folder.c_str());
 }
 
 // The protected copy of the description, which the uninstallation goes by
@@ -177,7 +178,8 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         // child checks its copy again). The head is read from the checked
         // copy, never from the original, which could be a FIFO by now.
         if (checkActionLogHead(err, logCopy.c_str(), arguments.uninstallLog, keptDescription(arguments).c_str())) {
-            platform::deleteFile(logCopy.c_str());
+            // A private copy in the run's folder, which goes with the run.
+            (void)platform::deleteFile(logCopy.c_str());
             signalUninstallerEnd();
             return err;
         }
@@ -190,7 +192,8 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         // handle, never by a path someone could have swapped.
         std::string selfCopy = privateCopyName(".dll");
         platform::FileHandle program = platform::kInvalidFile;
-        if (!selfCopy.empty()) platform::deleteFile(selfCopy.c_str());
+        // The name only reserves a fresh one; the copy is made exclusively below.
+        if (!selfCopy.empty()) (void)platform::deleteFile(selfCopy.c_str());
         RefString copyName = pathFileName(selfCopy.c_str());
         if (selfCopy.empty() || copyName.isNull() ||
             platform::copyRunningProgramIntoRunFolder(copyName.c_str(), &program) != platform::err::Success) {
@@ -217,7 +220,8 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         platform::ProcessId started = platform::kNoProcess;
         platform::ErrorCode code =
             startChild(*context->services, child, workingFolder, program, waitForChild, &started);
-        platform::closeFile(program);
+        // Only read through here: a failed close loses nothing.
+        (void)platform::closeFile(program);
         if (code != platform::err::Success) {
             signalUninstallerEnd();
             RefString reason = win32ErrorText(code);
@@ -229,7 +233,8 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         // it ended (a child killed at a question cannot clean up), and Ctrl+C
         // meant for the child's question does not end the parent first.
         std::string handedFolder;
-        if (started != platform::kNoProcess) platform::runFolder(&handedFolder);
+        // Without the folder's name the child's copies are left to the next start, as a dead run's.
+        if (started != platform::kNoProcess) (void)platform::runFolder(&handedFolder);
         platform::handOverRunFolder();
         std::uint32_t childCode = 0;
         if (started != platform::kNoProcess) {

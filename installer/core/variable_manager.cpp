@@ -275,7 +275,8 @@ int VariableManager::setImpl(const char* name, const char* value, const char* ex
         }
         const char* text = value ? value : defaultValue ? defaultValue : "";
         // The empty text removes the variable.
-        platform::environment::set(name + 1, *text ? text : nullptr);
+        // The variable keeps its old value, which the caller's -1 says is not the one asked for.
+        (void)platform::environment::set(name + 1, *text ? text : nullptr);
         return -1;
     }
 

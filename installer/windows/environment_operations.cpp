@@ -38,11 +38,11 @@ EnvKey environmentKey(bool elevated) {
 // The value when it is text with data; false for anything else.
 bool readEnvironmentValue(const EnvKey& place, const std::string& variable, std::string* text, ValueType* type) {
     KeyHandle* key = nullptr;
-    if (openKey(rootKey(place.root), place.path, access::Read, &key)) return false;
+    if (openKey(rootKey(place.root), place.path, access::Read, &key).failed()) return false;
     std::vector<std::uint8_t> data;
     ErrorCode e = queryValue(key, variable, type, &data);
     closeKey(key);
-    if (e || data.empty() || (*type != ValueType::String && *type != ValueType::ExpandString)) return false;
+    if (e.failed() || data.empty() || (*type != ValueType::String && *type != ValueType::ExpandString)) return false;
     *text = fromUtf16Value(data);
     return true;
 }
@@ -51,7 +51,7 @@ bool readEnvironmentValue(const EnvKey& place, const std::string& variable, std:
 ErrorCode writeEnvironmentValue(const EnvKey& place, const std::string& variable, const std::string& text,
                                 ValueType type) {
     KeyHandle* key = nullptr;
-    if (const ErrorCode e = openKey(rootKey(place.root), place.path, access::Write, &key)) return e;
+    if (const ErrorCode e = openKey(rootKey(place.root), place.path, access::Write, &key); e.failed()) return e;
     std::vector<std::uint8_t> data = toUtf16Value(text);
     ErrorCode e = setValue(key, variable, type, data.data(), data.size());
     closeKey(key);
@@ -63,7 +63,8 @@ ErrorCode writeEnvironmentValue(const EnvKey& place, const std::string& variable
 ErrorCode deleteEnvironmentValue(const EnvKey& place, const std::string& variable) {
     KeyHandle* key = nullptr;
     if (const ErrorCode e =
-            openKey(rootKey(place.root), place.path, access::Read | access::SetValue | access::CreateSubKey, &key))
+            openKey(rootKey(place.root), place.path, access::Read | access::SetValue | access::CreateSubKey, &key);
+        e.failed())
         return e == err::FileNotFound || e == err::PathNotFound ? err::Success : e;
     ErrorCode e = deleteValue(key, variable);
     closeKey(key);
@@ -122,12 +123,15 @@ std::string cut(const std::string& text, size_t size) { return text.size() > siz
 // that writes its log as it goes, the log itself before the change is made.
 struct EntryOut {
     RefString* text;
-    const std::function<void(const std::string&)>& recordBefore;
+    const std::function<ErrorCode(const std::string&)>& recordBefore;
 };
 
-void setEntry(const EntryOut& entry, const std::string& text) {
+// The record's failure, when it did not reach the disk: the change is
+// then not made.
+ErrorCode setEntry(const EntryOut& entry, const std::string& text) {
     if (entry.text) entry.text->assign(text.c_str());
-    if (entry.recordBefore && text != "NONE") entry.recordBefore(text);
+    if (entry.recordBefore && text != "NONE") return entry.recordBefore(text);
+    return err::Success;
 }
 
 // What an apply operation did: its result and the detail line to show
@@ -170,12 +174,13 @@ EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, con
     const bool present = readEnvironmentValue(place, name, &current, &currentType);
     if (EnvOutcome refused; refusedForLog(name, {&text, &current}, &refused)) return refused;
     if (present) {
-        setEntry(entry, "REPLACE\t" + name + "\t" + current);
+        if (const ErrorCode e = setEntry(entry, "REPLACE\t" + name + "\t" + current); e.failed())
+            return shown(e, "", "FAILED to replace ", name);
         const ErrorCode e =
             writeEnvironmentValue(place, name, text, expandable ? ValueType::ExpandString : currentType);
         return shown(e, "Replace ", "FAILED to replace ", name);
     }
-    setEntry(entry, "CREATE\t" + name);
+    if (const ErrorCode e = setEntry(entry, "CREATE\t" + name); e.failed()) return shown(e, "", "FAILED to create ", name);
     const ErrorCode e = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
     return shown(e, "Create ", "FAILED to create ", name);
 }
@@ -191,7 +196,10 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
     if (!present) {
         // A new variable that holds a secret is undone as a whole: its
         // record cannot name the item it would take out.
-        setEntry(entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text);
+        if (const ErrorCode e =
+                setEntry(entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text);
+            e.failed())
+            return shown(e, "", "FAILED to add to ", name);
         const ErrorCode e = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
         return shown(e, "Add to ", "FAILED to add to ", name);
     }
@@ -199,13 +207,16 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
         // Listed already: nothing is added, no line is shown; at most the
         // value becomes expandable (without an entry to undo).
         if (!expandable || currentType == ValueType::ExpandString) {
-            setEntry(entry, "NONE");
+            // "NONE" is never recorded: nothing can fail.
+            (void)setEntry(entry, "NONE");
             return {true, ""};
         }
         return {writeEnvironmentValue(place, name, current, ValueType::ExpandString) == err::Success, ""};
     }
     const std::string combined = insert ? text + ";" + current : collapseSemicolons(current + ";" + text);
-    setEntry(entry, "ADD\t" + name + "\t" + secret_values::forActionLog(text) + (insert ? ";" : ""));
+    if (const ErrorCode e = setEntry(entry, "ADD\t" + name + "\t" + secret_values::forActionLog(text) + (insert ? ";" : ""));
+        e.failed())
+        return shown(e, "", "FAILED to add to ", name);
     const ErrorCode e =
         writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
     return shown(e, "Add to ", "FAILED to add to ", name);
@@ -280,7 +291,8 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
         return e == err::Success;
     }
     if (type < 1 || type > 3) {
-        setEntry(out, "NONE");
+        // "NONE" is never recorded: nothing can fail.
+        (void)setEntry(out, "NONE");
         return true;
     }
     if (ui) ui->keepAlive();
@@ -320,6 +332,7 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
 }
 
 bool SystemOperations::broadcastEnvironmentChange() {
-    platform::broadcastSettingChange("Environment");
+    // Other programs read the stores afresh in any case; the broadcast only hurries them.
+    (void)platform::broadcastSettingChange("Environment");
     return true;
 }

@@ -47,7 +47,7 @@ public:
         fw::ApplicationRule rule;
         ErrorCode e = fw::findApplication(path, &rule);
         if (e == err::FileNotFound) return false;
-        if (e)
+        if (e.failed())
             throw StoreFailure(e, "Getting Authorized Applications failed! Error(" + std::to_string(e.value()) + ")");
         return rule.enabled;
     }
@@ -56,13 +56,13 @@ public:
         if (!path || !name) throw GenericError("Invalid input arguments - FirewallOperations::addApplication()");
         if (appIsEnabled(path)) return;
         const ErrorCode e = fw::addApplication({path, name, true});
-        if (e) throw StoreFailure(e, std::string("Adding the application ") + name + " failed!");
+        if (e.failed()) throw StoreFailure(e, std::string("Adding the application ") + name + " failed!");
     }
 
     void removeApplication(const char* path) {
         if (!path) throw GenericError("Invalid input arguments - FirewallOperations::removeApplication()");
         const ErrorCode e = fw::removeApplication(path);
-        if (e && e != err::FileNotFound) throw StoreFailure(e, std::string("Removing application ") + path);
+        if (e.failed() && e != err::FileNotFound) throw StoreFailure(e, std::string("Removing application ") + path);
     }
 
     void addPort(int port, int bits, const char* name) {
@@ -71,16 +71,16 @@ public:
         fw::PortRule existing;
         ErrorCode e = fw::findPort(port, protocol, &existing);
         if (e == err::Success && existing.enabled) return;
-        if (e && e != err::FileNotFound)
+        if (e.failed() && e != err::FileNotFound)
             throw StoreFailure(e, "Getting Globally opened ports failed! Error(" + std::to_string(e.value()) + ")");
-        if ((e = fw::addPort({port, protocol, name, true})))
+        if ((e = fw::addPort({port, protocol, name, true})).failed())
             throw StoreFailure(
                 e, "Adding the port " + std::to_string(port) + " failed! Error(" + std::to_string(e.value()) + ")");
     }
 
     void removePort(int port, int bits) {
         const ErrorCode e = fw::removePort(port, toNetFwProtocol(bits));
-        if (e && e != err::FileNotFound)
+        if (e.failed() && e != err::FileNotFound)
             throw StoreFailure(e,
                                "Removing port " + std::to_string(port) + "! Error (" + std::to_string(e.value()) + ")");
     }

@@ -94,15 +94,17 @@ std::string changeLine(bool ok, const char* verb, const char* failedVerb, const 
 // installation ("CREATE", "CREATE_NEWSECTION", "CREATE_NEWFILE").
 IniOutcome updateIniValue(const char* file, const char* section, const char* key, const char* value, char* entry,
                           int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey,
-                          IniCreations* creations, const std::function<void(const std::string&)>& recordBefore) {
+                          IniCreations* creations, const std::function<ErrorCode(const std::string&)>& recordBefore) {
     // For a run that writes its log as it goes, the entry reaches the log
-    // before the change is made.
-    auto setEntry = [&](char* entry, int entrySize, const std::string& text) {
+    // before the change is made; one that did not reach it stops the change.
+    auto setEntry = [&](char* entry, int entrySize, const std::string& text) -> ErrorCode {
         ::setEntry(entry, entrySize, text);
-        if (recordBefore && text != "NONE" && entry && entrySize > 0) recordBefore(entry);
+        if (recordBefore && text != "NONE" && entry && entrySize > 0) return recordBefore(entry);
+        return err::Success;
     };
     if (isPath && iniSectionHasSameDirectory(file, section, value)) {
-        setEntry(entry, entrySize, "NONE");
+        // "NONE" is never recorded: nothing can fail.
+        (void)setEntry(entry, entrySize, "NONE");
         return {true, ""};
     }
     if (ui) ui->keepAlive();
@@ -126,7 +128,8 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
     if (replaced && creations && creations->keys.count(keyId)) {
         // The key came with this installation: undoing its creation takes
         // it away, whatever it was set to later.
-        setEntry(entry, entrySize, "NONE");
+        // "NONE" is never recorded: nothing can fail.
+        (void)setEntry(entry, entrySize, "NONE");
         ErrorCode reason = err::Success;
         const bool ok = ::writeIniValue(file, section, key, value, beforeKey, &reason) == 1;
         return {ok, changeLine(ok, "Replace ", "FAILED to replace ", section, key, file, reason)};
@@ -136,12 +139,14 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
         newFile = creations->files.count(file) || !platform::pathExists(file);
         newSection = creations->sections.count(sectionId) || !hasSection(file, section);
     }
-    if (replaced)
-        setEntry(entry, entrySize, std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present);
-    else
-        setEntry(entry, entrySize,
-                 std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
-                     "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value));
+    const ErrorCode recorded =
+        replaced ? setEntry(entry, entrySize, std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present)
+                 : setEntry(entry, entrySize,
+                            std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" +
+                                file + "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value));
+    if (recorded.failed())
+        return {false, replaced ? changeLine(false, "Replace ", "FAILED to replace ", section, key, file, recorded)
+                                : changeLine(false, "Create ", "FAILED to create ", section, key, file, recorded)};
     ErrorCode reason = err::Success;
     const bool ok = ::writeIniValue(file, section, key, value, beforeKey, &reason) == 1;
     if (ok && newFile) creations->files.insert(file);

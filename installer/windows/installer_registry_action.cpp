@@ -46,12 +46,14 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     // directly when the installed log is refused), synced, before its change.
     const bool following = afterRun && !protectedLogText.empty() && followProtectedLog();
     if (actionLogWriter.IsOpen() || (afterRun && !protectedLogText.empty())) {
-        context.record = [this, afterRun, &appended](const std::string& line) {
+        context.record = [this, afterRun, &appended](const std::string& line) -> platform::ErrorCode {
+            platform::ErrorCode code = platform::err::Success;
             if (actionLogWriter.IsOpen())
-                actionLogWriter.WriteLine(line.c_str());
+                code = journalRecord(&actionLogWriter, line);
             else if (protectedLogWriter.IsOpen())
-                protectedLogWriter.WriteLine(line.c_str());
-            if (afterRun) appended += line + "\r\n";
+                code = journalRecord(&protectedLogWriter, line);
+            if (afterRun && !code.failed()) appended += line + "\r\n";
+            return code;
         };
     }
     context.log = logConsole;
@@ -63,5 +65,6 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
         ErrorChain ignored;
         actionLogWriter.Close(ignored);
     }
-    if (afterRun && !appended.empty() && !protectedLogText.empty()) keepProtectedLog(protectedLogText + appended);
+    if (afterRun && !appended.empty() && !protectedLogText.empty() && !keepProtectedLog(protectedLogText + appended))
+        failedRegistryWrites.push_back("the protected copy of the action log could not be written whole again");
 }

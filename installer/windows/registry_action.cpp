@@ -90,17 +90,19 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 // The records go to the log before the write: a run killed
                 // in between leaves records whose undo finds nothing to do.
                 bool recorded = false;
+                platform::ErrorCode unrecorded = platform::err::Success;
                 std::function<bool(int, const WinRegistryOperations::OldValue&)> beforeChange;
                 if (recordIt && context.record) {
                     beforeChange = [&](int keysToCreate, const WinRegistryOperations::OldValue& previous) {
                         if (keysToCreate > 0)
-                            context.record("REGKEY\t" + std::to_string(keysToCreate) + "\t" + place + "\t" + path);
-                        if (previous.existed)
-                            context.record(oldRegistryValueRecord({place, path, value, previous.type, previous.data}));
-                        context.record(std::string("REGVAL\t") + place + "\t" + path +
-                                       (value.empty() ? "" : "\t" + value));
-                        recorded = true;
-                        return true;
+                            unrecorded = context.record("REGKEY\t" + std::to_string(keysToCreate) + "\t" + place + "\t" + path);
+                        if (!unrecorded.failed() && previous.existed)
+                            unrecorded = context.record(oldRegistryValueRecord({place, path, value, previous.type, previous.data}));
+                        if (!unrecorded.failed())
+                            unrecorded = context.record(std::string("REGVAL\t") + place + "\t" + path +
+                                                        (value.empty() ? "" : "\t" + value));
+                        recorded = !unrecorded.failed();
+                        return recorded;
                     };
                 }
                 int rc = WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
@@ -113,21 +115,31 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                     if (keysCreated > 0) WinRegistryOperations::deleteKey(place, path.c_str(), keysCreated);
                     context.failedWrites.push_back(
                         withReasonText(std::string(place) + "\\" + path + "\\" + value,
-                                       rc > 0 ? systemReason(uint32_t(rc))
-                                              : "the root key is unknown or the change was not recorded"));
+                                       rc > 0                ? systemReason(uint32_t(rc))
+                                       : unrecorded.failed() ? "its record could not be written: " + systemReason(unrecorded)
+                                                             : "the root key is unknown or the change was not recorded"));
                 }
                 if (!failed && recordIt && !recorded) {
+                    platform::ErrorCode e = platform::err::Success;
                     if (keysCreated > 0)
-                        context.record("REGKEY\t" + std::to_string(keysCreated) + "\t" + place + "\t" + path);
-                    if (old.existed)
-                        context.record(oldRegistryValueRecord({place, path, value, old.type, std::move(old.data)}));
-                    context.record(std::string("REGVAL\t") + place + "\t" + path + (value.empty() ? "" : "\t" + value));
+                        e = context.record("REGKEY\t" + std::to_string(keysCreated) + "\t" + place + "\t" + path);
+                    if (!e.failed() && old.existed)
+                        e = context.record(oldRegistryValueRecord({place, path, value, old.type, std::move(old.data)}));
+                    if (!e.failed())
+                        e = context.record(std::string("REGVAL\t") + place + "\t" + path + (value.empty() ? "" : "\t" + value));
+                    if (e.failed()) {
+                        context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path + "\\" + value,
+                                                                      "its record could not be written: " + systemReason(e)));
+                        failed = true;
+                    }
                 }
             }
         } else if (nameIs(n.name, "AddKey")) {
             int created = WinRegistryOperations::createKey(place, path.c_str());
             failed = created < 1;
-            if (!failed && recordIt) context.record("REGKEY\t" + std::to_string(created) + "\t" + place + "\t" + path);
+            if (!failed && recordIt &&
+                context.record("REGKEY\t" + std::to_string(created) + "\t" + place + "\t" + path).failed())
+                failed = true;
         } else if (nameIs(n.name, "RemoveValue")) {
             failed = WinRegistryOperations::deleteValue(place, path.c_str(), value.c_str()) != 0;
         } else if (nameIs(n.name, "RemoveKey")) {

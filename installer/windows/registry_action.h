@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_codes.h"
+
 class InstallerUI;
 class PConsole;
 class PXML;
@@ -25,9 +27,11 @@ struct RegistryActionContext {
     std::function<std::string(const char*)> expand;
     // Evaluates a condition; null: every condition holds.
     std::function<bool(const char*)> condition;
-    // Writes one action-log record (fields joined by TAB, without line end);
-    // null when no action log is open.
-    std::function<void(const std::string&)> record;
+    // Writes action-log records (fields joined by TAB, lines by CR LF,
+    // without the last line end) and puts them on the disk; null when no
+    // action log is open. A failure (the system's reason) means the
+    // change they describe must not be made.
+    std::function<platform::ErrorCode(const std::string&)> record;
     PConsole* log = nullptr;
     int debugLevel = 0;
     // Out: the values (place, key path and value name joined by '\\') that

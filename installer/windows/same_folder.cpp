@@ -20,9 +20,10 @@ bool isSameDirectory(const std::string& a, const std::string& b) {
     std::string seen = a + kProbeName;
     if (made.size() > 1559 || seen.size() > 1559) return false;
     if (!platform::isDirectory(b.c_str())) return false;
-    if (platform::createNewFile(made.c_str(), 0600)) return false;
+    if (platform::createNewFile(made.c_str(), 0600).failed()) return false;
     bool same = platform::pathExists(seen.c_str());
-    platform::deleteFile(made.c_str());
+    // A probe file in a folder the run writes: one left is named by nothing and harmless.
+    (void)platform::deleteFile(made.c_str());
     return same;
 }
 

@@ -72,8 +72,11 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
     // For a run that writes its log as it goes, the record goes first: a
     // run killed in between leaves a record whose undo finds nothing.
     const bool usable = type == 4 || (target && *target);
-    if (usable && recordBefore) recordBefore("CREATE\t" + cut(platform::shortcuts::desktopEntryPath(path), 519));
-    if (type == 2) {
+    if (usable && recordBefore)
+        reason = recordBefore("CREATE\t" + cut(platform::shortcuts::desktopEntryPath(path), 519));
+    if (reason.failed()) {
+        // The record did not reach the disk: nothing is made.
+    } else if (type == 2) {
         reason = createShellLink(path, target, description, arguments, folder, icon, runAs, &written);
         ok = reason == err::Success;
     } else if (type == 3) {

@@ -70,8 +70,9 @@ public:
     TextGetter fullname, version, website, installLogFile, uninstallCmd;
     // Told the undo entry of an environment, INI or shortcut change once it
     // is known and before anything is changed (optional): the action log
-    // records a change before it is made.
-    std::function<void(const std::string& entry)> recordBefore;
+    // records a change before it is made. A failure (the record did not
+    // reach the disk) fails the operation with that reason, unchanged.
+    std::function<platform::ErrorCode(const std::string& entry)> recordBefore;
 
     // ---- uninstall registration and other installations ----
     bool getUninstallCommand(char* command, int commandSize, char* arguments, int argumentsSize, bool quote);

@@ -92,7 +92,8 @@ ErrorChain& SystemOperations::registerApplication(ErrorChain& err) {
     if (!readText(website, 1560, &site)) site.clear();
 
     OpenKey uninstall;
-    if (ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::CreateSubKey, &uninstall.key))
+    if (ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::CreateSubKey, &uninstall.key);
+        e.failed())
         return newError(err, kOrigin, static_cast<int32_t>(e), "Failed to open registry key for uninstall: %s",
                         errorText(e).c_str());
     const std::pair<const char*, std::string> values[] = {
@@ -107,7 +108,7 @@ ErrorChain& SystemOperations::registerApplication(ErrorChain& err) {
         if (text.empty()) continue;
         written.push_back({valueName, ValueType::String, toUtf16Value(text)});
     }
-    if (ErrorCode e = writeKeyValues(uninstall.key, name, written, false))
+    if (ErrorCode e = writeKeyValues(uninstall.key, name, written, false); e.failed())
         return newError(err, kOrigin, static_cast<int32_t>(e), "Failed to create uninstall registry key (%s): %s",
                         name.c_str(), errorText(e).c_str());
     return err;
@@ -121,7 +122,8 @@ bool SystemOperations::isApplicationInstalled(const char* name, int viewFlag) {
     }
     OpenKey uninstall, product;
     if (openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::Read | viewAccess(viewFlag),
-                &uninstall.key))
+                &uninstall.key)
+            .failed())
         return false;
     return openKey(uninstall.key, name, access::Read | viewAccess(viewFlag), &product.key) == err::Success;
 }
@@ -130,14 +132,15 @@ bool SystemOperations::getUninstallString(const char* name, char* buffer, int si
     if (!name || !buffer || size <= 0) return false;
     std::string subKey = std::string(kUninstallKey) + "\\" + name;
     OpenKey product;
-    if (openKey(rootKey(registrationRoot(elevated)), subKey, access::Read | viewAccess(viewFlag), &product.key)) {
+    if (openKey(rootKey(registrationRoot(elevated)), subKey, access::Read | viewAccess(viewFlag), &product.key)
+            .failed()) {
         if (!elevated) return false;
-        if (openKey(rootKey(Root::CurrentUser), subKey, access::Read | viewAccess(viewFlag), &product.key))
+        if (openKey(rootKey(Root::CurrentUser), subKey, access::Read | viewAccess(viewFlag), &product.key).failed())
             return false;
     }
     ValueType type{};
     std::vector<std::uint8_t> data;
-    if (queryValue(product.key, "UninstallString", &type, &data) || type != ValueType::String) return false;
+    if (queryValue(product.key, "UninstallString", &type, &data).failed() || type != ValueType::String) return false;
     if (data.size() > static_cast<size_t>(size)) data.resize(static_cast<size_t>(size) & ~size_t{1});
     copyCut(buffer, size, fromUtf16Value(data));
     return true;
@@ -216,9 +219,9 @@ bool SystemOperations::runOtherUninstaller(const char* name, int viewFlag, const
     platform::StartInfo info;
     info.arguments = argv;
     platform::ProcessId process{};
-    if (platform::startProcess(info, &process)) return false;
+    if (platform::startProcess(info, &process).failed()) return false;
     std::uint32_t exitCode = 1;
-    if (platform::waitProcess(process, &exitCode)) return false;
+    if (platform::waitProcess(process, &exitCode).failed()) return false;
     return exitCode == 0;
 }
 
@@ -251,7 +254,7 @@ bool SystemOperations::runApplicationUninstaller(const char* name, int flags, In
     platform::StartInfo info;
     info.arguments = argv;
     platform::ProcessId process{};
-    if (platform::startProcess(info, &process)) {
+    if (platform::startProcess(info, &process).failed()) {
         if (log) log->Printf("ERROR: Could not start the uninstaller of \"%s\"", name);
         return false;
     }
@@ -270,6 +273,7 @@ bool SystemOperations::runApplicationUninstaller(const char* name, int flags, In
     // The registered program hands the work to its copy and ends at once:
     // collect it.
     std::uint32_t exitCode = 0;
-    platform::waitProcess(process, &exitCode);
+    // Only reaps the child; its exit code is not wanted here.
+    (void)platform::waitProcess(process, &exitCode);
     return true;
 }

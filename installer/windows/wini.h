@@ -219,10 +219,10 @@ public:
     // Plans the batch that starts at entry `first`, appends its records and
     // syncs them; the index after its last entry.
     int planBatch(int first, int entryCount);
-    // Puts the journal's records on the disk: the protected copy's while it
-    // follows the journal (the installed log's appended too, unsynced),
-    // else the installed log's.
-    platform::ErrorCode syncJournal();
+    // The batch's records (whole lines), appended to the journal and put on
+    // the disk in one call (PConsole::AppendDurably: the protected copy's
+    // while it follows the journal, else the installed log's).
+    platform::ErrorCode syncJournal(const std::string& records);
 
     // ---- one file of the install run (wini_install_file.cpp) ----
     // One entry of the file table (of the batch planned last); true when

@@ -100,6 +100,12 @@ int Wini::install(InstallerUI* ui) {
             log("Installer UI implementation is %s", name ? name : "<unspecified>");
         }
     }
+    // What the journal's writers have to say reaches this run's front end.
+    struct JournalUi {
+        InstallerUI*& held;
+        ~JournalUi() { held = nullptr; }
+    } journalUiHeld{journalUi};
+    journalUi = ui;
     char savedDescription[kPathSize] = {};
     char backupPath[kPathSize] = {};
     char logPath[kPathSize] = {};
@@ -210,7 +216,8 @@ int Wini::install(InstallerUI* ui) {
         // No backup file to keep: the copies only serve this run's revert.
         char temporary[kPathSize] = {};
         if (getTempFileName(temporary, kPathSize) == 0) {
-            platform::deleteFile(temporary);
+            // The name only reserves a fresh one; the backup is made exclusively under it.
+            (void)platform::deleteFile(temporary);
             backupTemporary = temporary;
         }
     }
@@ -262,7 +269,20 @@ int Wini::install(InstallerUI* ui) {
         // what the installed one does, and it follows every record.
         std::string why = carryFailure;
         const bool replaced = carryFailure.empty() && keepProtectedLog(logText, &why);
-        const bool keptHead = replaced && followProtectedLog(&why);
+        // The protected log is this run's once replaced: the earlier
+        // protected backup and description are not its (the backup's saved
+        // files are in this run's backup file, which its mark names). One
+        // left behind would be taken for this run's by a recovery, so a copy
+        // that cannot go stops the run here, before anything is changed.
+        auto forgetEarlierCopies = [&](std::string* reason) {
+            for (protected_copy::Kind kind : {protected_copy::Kind::Description, protected_copy::Kind::Backup})
+                if (platform::ErrorCode code = protected_copy::forget(registration, kind); code.failed()) {
+                    *reason = systemReason(code);
+                    return false;
+                }
+            return true;
+        };
+        const bool keptHead = replaced && forgetEarlierCopies(&why) && followProtectedLog(&why);
         // The records go through the file this run put at the name, never
         // through whatever is at the name by the time it is opened again.
         PlacedFile journal;
@@ -280,12 +300,13 @@ int Wini::install(InstallerUI* ui) {
             stopFollowingProtectedLog();
             // A protected log this run replaced goes; the earlier
             // installation's is put back when it was one (its backup and
-            // description are still kept beside it).
+            // description are still kept beside it). Whether the copy went
+            // decides nothing more: the run is refused below.
             if (replaced && (!earlier.fromProtectedCopy || !keepProtectedLog(earlier.text)))
-                protected_copy::forget(registration, protected_copy::Kind::Log);
+                (void)protected_copy::forget(registration, protected_copy::Kind::Log);
             journal.abandon();
             backup.close();
-            if (!backupTemporary.empty()) platform::deleteFile(backupTemporary.c_str());
+            if (!backupTemporary.empty()) (void)platform::deleteFile(backupTemporary.c_str());
             // The folders made for it go again (only when empty).
             PFileConsole none;
             for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
@@ -294,7 +315,8 @@ int Wini::install(InstallerUI* ui) {
                 record.path.assign(it->second.c_str());
                 removeDirectories(record, &none, nullptr, nullptr);
             }
-            if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
+            // A note left names only folders, which the next run removes only when empty.
+            if (!pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
             if (!carryFailure.empty())
                 return refuse(withReasonText("FAILED to carry over the saved files of the earlier installation of " +
                                                  registration,
@@ -304,13 +326,9 @@ int Wini::install(InstallerUI* ui) {
                                                   : std::string("FAILED to keep the protected copy of the action log"),
                                          why));
         }
-        // The protected log is this run's now: the earlier protected backup
-        // and description are not its (the backup's records are in this
-        // run's backup file, which its mark names).
-        for (protected_copy::Kind kind : {protected_copy::Kind::Backup, protected_copy::Kind::Description})
-            protected_copy::forget(registration, kind);
     }
-    if (!pendingNote.empty()) platform::deleteFile(pendingFoldersPath().c_str());
+    // A note left names only folders, which the next run removes only when empty.
+    if (!pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
     // Each record is synced to the protected copy, which a recovery goes by,
     // before the change it describes; the installed log is synced at the
     // end (and after each record again if the protected copy fails).
@@ -364,7 +382,11 @@ int Wini::install(InstallerUI* ui) {
     }
     log("error=%i, additionalErrors=%i", fileError, stepErrors);
     int result = (fileError || stepErrors) ? -1 : 0;
-    if (updateCleanupLog() != 0) log("ERROR: Could not update the installation cleanup log.");
+    if (updateCleanupLog() != 0) {
+        log("ERROR: Could not update the installation cleanup log.");
+        if (errorList) errorList->add("FAILED to update the installation cleanup log");
+        result = -1;
+    }
 
     if (ui) {
         ui->setProgress(100);
@@ -406,7 +428,8 @@ int Wini::install(InstallerUI* ui) {
     // copy is left to stand for this run's log.
     std::string why;
     if (!keepProtectedLog(logText, &why)) {
-        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
+        // The run fails here: its error is what is reported.
+        (void)protected_copy::forget(registrationName(), protected_copy::Kind::Log);
         result = -1;
         if (errorList)
             errorList->add(withReasonText("FAILED to keep the protected copy of the action log", why).c_str());
@@ -423,6 +446,7 @@ int Wini::install(InstallerUI* ui) {
         // the rename, and a recovery reads the protected copy after it).
         const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Backup);
         platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), kept.c_str());
+        if (code == platform::err::Success) code = platform::syncFolderOf(kept.c_str());
         if (code != platform::err::Success) {
             log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
             if (errorList)
@@ -433,7 +457,8 @@ int Wini::install(InstallerUI* ui) {
             // log's head says, or the uninstallation could not give them back.
             const platform::ErrorCode placed = copyIntoPlace(backupTemporary.c_str(), backupPath, 0600);
             if (placed == platform::err::Success) {
-                platform::deleteFile(backupTemporary.c_str());
+                // A private copy in the run's folder, which goes with the run.
+                (void)platform::deleteFile(backupTemporary.c_str());
             } else {
                 log("ERROR: Could not save the backup file at %s; it stays at %s", backupPath, backupTemporary.c_str());
                 if (errorList)
@@ -447,7 +472,8 @@ int Wini::install(InstallerUI* ui) {
             result = -1;
         }
     } else if (backupPath[0] && !backupTemporary.empty()) {
-        const platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), backupPath);
+        platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), backupPath);
+        if (code == platform::err::Success) code = platform::syncFolderOf(backupPath);
         if (code != platform::err::Success) {
             // The log's mark still names the unfinished name: a rollback or
             // an uninstallation reads the backup there.
@@ -457,7 +483,8 @@ int Wini::install(InstallerUI* ui) {
             result = -1;
         }
     } else if (!backupTemporary.empty()) {
-        platform::deleteFile(backupTemporary.c_str());
+        // It served only this run's revert; one left is in the run's folder, which goes with the run.
+        (void)platform::deleteFile(backupTemporary.c_str());
     }
 
     if (ui) {
@@ -492,7 +519,8 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
     if (registration.empty()) return;
     // A copy that could not be kept is removed: no older one stands for it.
     auto fail = [&](const char* what, platform::ErrorCode code, protected_copy::Kind kind) {
-        protected_copy::forget(registration, kind);
+        // The keeping failed and is reported below; a copy left is older than this run's log.
+        (void)protected_copy::forget(registration, kind);
         RefString reason = win32ErrorText(uint32_t(code));
         log("ERROR: Could not keep the protected copy of the %s of \"%s\": %s", what, registration.c_str(),
             reason.c_str() ? reason.c_str() : "unknown error");
@@ -516,7 +544,8 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
                : protected_copy::forget(registration, protected_copy::Kind::Description);
     if (code == platform::err::AccessDenied) {
         log("WARNING: The saved description %s is not root's alone; no protected copy of it is kept", savedDescription);
-        protected_copy::forget(registration, protected_copy::Kind::Description);
+        // A saved description another user can change is not kept; the installed one is read under the trust rules.
+        (void)protected_copy::forget(registration, protected_copy::Kind::Description);
     } else if (code != platform::err::Success) {
         fail("saved description", code, protected_copy::Kind::Description);
     }

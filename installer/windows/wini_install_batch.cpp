@@ -118,10 +118,9 @@ int Wini::planBatch(int first, int entryCount) {
     std::set<std::string> plannedPaths;
     int operations = 0;
     int64_t bytes = 0;
-    int records = 0;
-    // The records are held in memory until the batch is planned, then
-    // written to both copies at once and synced once.
-    actionLogWriter.holdWrites = protectedLogWriter.holdWrites = true;
+    // The records are collected until the batch is planned, then written
+    // to both copies at once and synced once.
+    std::string records;
     int index = first;
     for (bool last = false; index < entryCount && !last; ++index) {
         PlannedFile plan = planFileEntry(index);
@@ -155,8 +154,7 @@ int Wini::planBatch(int first, int entryCount) {
             bytes += size;
             plannedPaths.insert(plan.path);
             if (!levels.empty()) {
-                actionLogWriter.Printf("DIR\t%d\t%s", int(levels.size()), plan.folder.c_str());
-                ++records;
+                records += "DIR\t" + std::to_string(levels.size()) + "\t" + plan.folder + "\r\n";
                 for (std::string& level : levels) plannedFolders.insert(std::move(level));
             }
             // An entry the package may lack is recorded only when the package
@@ -164,40 +162,21 @@ int Wini::planBatch(int first, int entryCount) {
             // someone puts at that name later is not the installation's.
             const bool packaged = !entry.okIfMissing || decompressManager.hasAlias(entry.alias);
             plan.recorded = fileIsNew && (entry.logFlags & 1) != 0 && packaged;
-            if (plan.recorded) {
-                actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", plan.path.c_str());
-                ++records;
-            }
+            if (plan.recorded)
+                records += std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + plan.path + "\r\n";
             // A file that gets its record when it is written ends the
             // batch: the records stay in the order of the entries.
             last = !plan.recorded && (entry.logFlags & 1) != 0 && packaged;
         }
         batch.push_back(std::move(plan));
     }
-    actionLogWriter.holdWrites = protectedLogWriter.holdWrites = false;
-    if (records > 0) batchUnsynced = syncJournal();
-    if (batchUnsynced != platform::err::Success)
-        log("ERROR: Could not sync the action log's records of %d files; they are not installed", index - first);
+    if (!records.empty()) batchUnsynced = syncJournal(records);
+    if (batchUnsynced.failed())
+        log("ERROR: Could not sync the action log's records of %d files (%s); they are not installed", index - first,
+            systemReason(batchUnsynced).c_str());
     return index;
 }
 
-platform::ErrorCode Wini::syncJournal() {
-    ErrorChain synced;
-    if (protectedLogWriter.IsOpen()) {
-        if (!protectedLogWriter.Flush(synced)) {
-            // The installed journal gets the records too (it is synced at
-            // the end): never before the protected copy has them.
-            actionLogWriter.WriteHeld();
-            return platform::err::Success;
-        }
-        // The copy that lacks a durable record cannot stand for the run's
-        // log: the installed journal, synced, does from here on (as when
-        // an append to the copy fails).
-        log("ERROR: Could not sync the protected copy of the action log: %s", ErrorChain::toString(synced).c_str());
-        stopFollowingProtectedLog();
-        protected_copy::forget(registrationName(), protected_copy::Kind::Log);
-        actionLogWriter.flushEachWrite = 1;
-    }
-    if (!actionLogWriter.IsOpen() || actionLogWriter.Flush(synced)) return platform::err::WriteProtect;
-    return platform::err::Success;
+platform::ErrorCode Wini::syncJournal(const std::string& records) {
+    return actionLogWriter.AppendDurably(records);
 }

@@ -105,7 +105,8 @@ bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
     if (path.openForRead(&in) != platform::err::Success) return false;
     struct Closer {
         platform::FileHandle fd;
-        ~Closer() { platform::closeFile(fd); }
+        // Only read through here: a failed close loses nothing.
+        ~Closer() { (void)platform::closeFile(fd); }
     } closer{in};
     int64_t size = 0;
     if (platform::fileSize(in, &size) != platform::err::Success || size < 0 || size >= kCompareLimit) return false;
@@ -221,19 +222,25 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         newError(why, "createPathImpl", int32_t(walked), "%s", folder.c_str());
         folderReason = notMadeReason(folder, why);
     } else if (walked != platform::err::Success) {
+        platform::ErrorCode recorded = platform::err::Success;
         if (!plan.folderRecorded) {
             const int missing = InstallerFileUtils::countMissingDirectories(folder.c_str());
-            if (missing > 0) actionLogWriter.Printf("DIR\t%d\t%s", missing, folder.c_str());
+            if (missing > 0) recorded = journalRecord(&actionLogWriter, "DIR\t" + std::to_string(missing) + "\t" + folder);
         }
         // Why the folder could not be made is what a failed write reports:
         // the write itself would only find no folder.
-        if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
+        if (recorded.failed()) {
+            // Its record did not reach the disk: the folder is not made.
+            failed = true;
+            folderReason = "its folder's record could not be written: " + systemReason(recorded);
+        } else if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
             failed = true;
             ErrorChain why;
             createPath(why, folder.c_str());
             folderReason = notMadeReason(folder, why);
         }
-        fileTargets.open(path.c_str(), &target);
+        // A walk that fails leaves no target, which the write below reports.
+        (void)fileTargets.open(path.c_str(), &target);
     }
     // Folders made before a making failed are not the deepest levels.
     warnAboutChangeableDestination(ui, folder, makingFailed ? 0 : made);
@@ -367,8 +374,19 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // the batch's records, or (a file the plan found there, saved in the
     // backup above first) on its own, now.
     const bool journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
-    if ((entry.logFlags & 1) && !plan.recorded)
-        actionLogWriter.Printf("FILE\t%s\t%s", entry.backupExisting ? "OVER" : "CREATE", path.c_str());
+    if ((entry.logFlags & 1) && !plan.recorded) {
+        const platform::ErrorCode recorded = journalRecord(
+            &actionLogWriter, std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + path);
+        if (recorded.failed()) {
+            // A change no record names is never made.
+            std::string line = withReason((existed ? "FAILED to overwrite " : "FAILED to create ") + path, recorded);
+            if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+            log("ERROR: The record of %s could not be written; it is not changed", path.c_str());
+            if (errorList) errorList->add(line.c_str());
+            if (ui) ui->addDetail(line.c_str(), true);
+            return true;
+        }
+    }
     if (entry.logFlags & 2) cleanupLog.addFile(path.c_str());
     if (ui) ui->keepAlive();
 

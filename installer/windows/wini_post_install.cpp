@@ -25,9 +25,17 @@ int Wini::postInstall(InstallerUI* ui) {
     } catch (const GenericError& error) {
         log("%s", error.message());
     }
-    // A run without a registration step is complete here.
-    if (!finishJournal()) log("ERROR: The action log stays marked as in progress");
+    // A run without a registration step is complete here. One whose
+    // journal could not be finished is not: it fails, and the next run
+    // rolls it back.
+    const bool finished = finishJournal();
     releaseProductLock();
+    if (!finished) {
+        const std::string line = withReasonText("FAILED to mark the installation complete", journalUnfinished);
+        if (errorList) errorList->add(line.c_str());
+        if (ui) ui->addDetail(line.c_str(), true);
+        return 1;
+    }
     writePostInstallConfigFile(ui);
     return 0;
 }

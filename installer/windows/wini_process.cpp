@@ -176,7 +176,8 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
     }
     if (line.size() >= 0x7FFFFFFFu) {
         for (platform::FileHandle file : slots)
-            if (file != platform::kInvalidFile) platform::closeFile(file);
+            // Only read through here: a failed close loses nothing.
+            if (file != platform::kInvalidFile) (void)platform::closeFile(file);
         return newError(err, "Wini::createProcess", -1, "Command line is too long");
     }
     info.arguments = platform::splitCommandLine(line.c_str());
@@ -191,11 +192,12 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
     platform::ProcessId process = platform::kNoProcess;
     const platform::ErrorCode started = platform::startProcess(info, &process);
     for (platform::FileHandle& file : slots) {
-        if (file != platform::kInvalidFile) platform::closeFile(file);
+        // Only read through here: a failed close loses nothing.
+        if (file != platform::kInvalidFile) (void)platform::closeFile(file);
         file = platform::kInvalidFile;
     }
     if (started != platform::err::Success) {
-        RefString text = codeText(started);
+        RefString text = codeText(started.value());
         return newError(err, "Wini::createProcess", int32_t(started), "CreateProcess(..) failed: (%d) %s",
                         int(started), text.c_str());
     }
@@ -204,7 +206,8 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
         return err;
     }
     uint32_t exitCode = uint32_t(-1);
-    platform::waitProcess(process, &exitCode);
+    // Only reaps the child; its exit code is not wanted here.
+    (void)platform::waitProcess(process, &exitCode);
     if (exitCode != 0)
         newError(err, "Wini::createProcess", int32_t(exitCode), "%s%d", kExitCodeText, int(exitCode));
     return err;
@@ -230,9 +233,10 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     info.standardOutput = fds[1];
     platform::ProcessId process = platform::kNoProcess;
     const platform::ErrorCode started = platform::startProcess(info, &process);
-    platform::closeDescriptor(fds[1]);
+    // This end of the pipe is done with; a failed close loses nothing.
+    (void)platform::closeDescriptor(fds[1]);
     if (started != platform::err::Success) {
-        platform::closeDescriptor(fds[0]);
+        (void)platform::closeDescriptor(fds[0]);
         return newError(err, "Wini::pipeProcess", int32_t(started), "Failed to open process pipe");
     }
     StringBuilder text(2048, 1.5f);
@@ -242,9 +246,11 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
         if (platform::readFile(fds[0], buffer, sizeof buffer, &got) != platform::err::Success || got == 0) break;
         text.appendCount(buffer, int64_t(got));
     }
-    platform::closeDescriptor(fds[0]);
+    // This end of the pipe is done with; a failed close loses nothing.
+    (void)platform::closeDescriptor(fds[0]);
     uint32_t ignored = 0;
-    platform::waitProcess(process, &ignored);
+    // Only reaps the child; its exit code is not wanted here.
+    (void)platform::waitProcess(process, &ignored);
     output.assign(text.c_str());
     return err;
 }
@@ -261,7 +267,7 @@ ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* argu
         if (opened == platform::err::Success) return err;
         if (opened == platform::err::AccessDenied && platform::isRefusedAddress(file))
             log("WARNING: Refused to open \"%s\": only http and https addresses and documents are opened", file);
-        RefString text = codeText(opened);
+        RefString text = codeText(opened.value());
         return newError(err, "Wini::runProgram", int32_t(opened), "Could not start ShellExecute: (%u) %s",
                         unsigned(opened), text.c_str());
     }

@@ -41,7 +41,9 @@ ErrorChain& Wini::registerApplication(ErrorChain& err) {
     // Registered: the run is complete and its log no longer in progress.
     // The product's lock stays until the post-installation step, which
     // still rewrites the log.
-    if (!finishJournal()) log("ERROR: The action log stays marked as in progress");
+    if (!finishJournal())
+        return newError(err, "Wini::registerApplication", -1, "The installation could not be marked complete: %s",
+                        journalUnfinished.c_str());
     return err;
 }
 

@@ -35,7 +35,8 @@ void Wini::planUninstallerCopy() {
     // An earlier installation's copy is not this run's: the run makes its
     // own when it needs one (and a registration written meanwhile names the
     // installed uninstaller).
-    protected_copy::forget(registrationName(), protected_copy::Kind::Uninstaller);
+    // A copy that cannot go is replaced when the run keeps its own.
+    (void)protected_copy::forget(registrationName(), protected_copy::Kind::Uninstaller);
 }
 
 void Wini::noteInstalledFile(const std::string& path, const uint8_t digest[16]) {
@@ -71,7 +72,8 @@ bool Wini::keepUninstallerCopy(InstallerUI* ui) {
         log("ERROR: Could not keep the protected copy of the uninstaller %s (%s); %s can be changed by a user other "
             "than root",
             uninstallerPath.c_str(), reason.c_str() ? reason.c_str() : "unknown error", changeable.c_str());
-        protected_copy::forget(registration, protected_copy::Kind::Uninstaller);
+        // The keeping failed and is reported below.
+        (void)protected_copy::forget(registration, protected_copy::Kind::Uninstaller);
         if (errorList)
             errorList->add(withReasonText("FAILED to keep the protected copy of the uninstaller",
                                           registration.empty() ? "the product has no full name to keep it under"

@@ -202,7 +202,10 @@ TEST_F(FileConsoleTest, HeldLinesAreWrittenInOrderBeforeTheNextOne) {
         ErrorChain err;
         ASSERT_FALSE(console.Open(err, file.c_str(), 0));
         std::string copy;
-        console.beforeWrite = [&copy](const char* data, unsigned length) { copy.append(data, length); };
+        console.beforeWrite = [&copy](const char* data, unsigned length) {
+            copy.append(data, length);
+            return platform::err::Success;
+        };
         console.WriteLine("first");
         console.holdWrites = true;
         console.WriteLine("held 1");

@@ -94,7 +94,8 @@ TEST_F(RegistryAccess, OpenPassesTheSystemStatusOnAndKeepsNothingOpen) {
 
 TEST_F(RegistryAccess, AHolderOpensASubKeyOfItsOwnKey) {
     reg::KeyHandle* k = createKey(reg::Root::CurrentUser, "Software\\Vendor\\Product");
-    reg::setDwordValue(k, "Level", 7);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setDwordValue(k, "Level", 7);
     RegistryKey user(reg::Root::CurrentUser);
     RegistryKey key;
     ASSERT_FALSE(key.open(user, "Software\\Vendor", kRegistryRead));
@@ -138,15 +139,16 @@ TEST_F(RegistryAccess, MissingValueGivesTheQueryStatus) {
 TEST_F(RegistryAccess, ValuesReadAndConvertByType) {
     ::setenv("NORDA_TEST_ROOT", "/opt/root", 1);
     reg::KeyHandle* k = createKey(reg::Root::CurrentUser, "Software\\Vendor");
-    reg::setStringValue(k, "Name", "Grüße");
-    reg::setStringValue(k, "", "default text");
-    reg::setStringValue(k, "Path", "%NORDA_TEST_ROOT%\\bin", reg::ValueType::ExpandString);
-    reg::setDwordValue(k, "Count", 0xDEADBEEF);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setStringValue(k, "Name", "Grüße");
+    (void)reg::setStringValue(k, "", "default text");
+    (void)reg::setStringValue(k, "Path", "%NORDA_TEST_ROOT%\\bin", reg::ValueType::ExpandString);
+    (void)reg::setDwordValue(k, "Count", 0xDEADBEEF);
     const uint64_t big = 0x0123456789ABCDEFull;
-    reg::setValue(k, "Big", reg::ValueType::Qword, &big, sizeof big);
+    (void)reg::setValue(k, "Big", reg::ValueType::Qword, &big, sizeof big);
     const uint8_t blob[3] = {1, 2, 3};
-    reg::setValue(k, "Blob", reg::ValueType::Binary, blob, sizeof blob);
-    reg::setValue(k, "Empty", reg::ValueType::String, nullptr, 0);
+    (void)reg::setValue(k, "Blob", reg::ValueType::Binary, blob, sizeof blob);
+    (void)reg::setValue(k, "Empty", reg::ValueType::String, nullptr, 0);
 
     RegistryKey user(reg::Root::CurrentUser);
     RegistryKey key;
@@ -194,7 +196,8 @@ TEST_F(RegistryAccess, ValuesReadAndConvertByType) {
 TEST_F(RegistryAccess, NumberTooLongForItsFieldFailsTheRead) {
     reg::KeyHandle* k = createKey(reg::Root::CurrentUser, "Software\\Vendor");
     const uint8_t nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    reg::setValue(k, "Odd", reg::ValueType::Qword, nine, sizeof nine);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setValue(k, "Odd", reg::ValueType::Qword, nine, sizeof nine);
     RegistryKey user(reg::Root::CurrentUser);
     RegistryKey key;
     ASSERT_FALSE(key.open(user, "Software\\Vendor", kRegistryRead));
@@ -207,7 +210,8 @@ TEST_F(RegistryAccess, NumberTooLongForItsFieldFailsTheRead) {
 
 TEST_F(RegistryAccess, ThirtyTwoBitViewFlagReachesTheOtherView) {
     reg::KeyHandle* k = createKey(reg::Root::LocalMachine, "Software\\WOW6432Node\\Vendor");
-    reg::setDwordValue(k, "Bits", 32);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setDwordValue(k, "Bits", 32);
     RegistryKey machine(reg::Root::LocalMachine);
     RegistryKey key;
     EXPECT_EQ(key.open(machine, "Software\\Vendor", kRegistryRead).code(), 2);
@@ -284,12 +288,13 @@ TEST_F(RegistryAccess, ProxySettingsFromTheRegistry) {
     ::setenv("http_proxy", "http://from-environment:1", 1);  // the registry has the say
     for (const ProxyCase& c : cases) {
         SCOPED_TRACE(c.label);
-        reg::deleteKey(reg::rootKey(reg::Root::CurrentUser), kInternetSettingsKey);
+        // Test set-up: a failure shows in what the test checks next.
+        (void)reg::deleteKey(reg::rootKey(reg::Root::CurrentUser), kInternetSettingsKey);
         reg::KeyHandle* k = createKey(reg::Root::CurrentUser, kInternetSettingsKey);
-        if (c.enableType == 4) reg::setDwordValue(k, "ProxyEnable", c.enable);
-        if (c.enableType == 1) reg::setStringValue(k, "ProxyEnable", "1");
-        if (c.server) reg::setStringValue(k, "ProxyServer", c.server);
-        if (c.override_) reg::setStringValue(k, "ProxyOverride", c.override_);
+        if (c.enableType == 4) (void)reg::setDwordValue(k, "ProxyEnable", c.enable);
+        if (c.enableType == 1) (void)reg::setStringValue(k, "ProxyEnable", "1");
+        if (c.server) (void)reg::setStringValue(k, "ProxyServer", c.server);
+        if (c.override_) (void)reg::setStringValue(k, "ProxyOverride", c.override_);
 
         ProxySettings settings;
         ASSERT_FALSE(getSystemProxySettings(&settings, true));
@@ -334,7 +339,8 @@ TEST_F(RegistryAccess, ProxySettingsFromTheEnvironmentWithoutRegistryValues) {
         EXPECT_EQ(bypass, c.bypass);
     }
     // Without the key at all the environment is read as well.
-    reg::deleteKey(reg::rootKey(reg::Root::CurrentUser), kInternetSettingsKey);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::deleteKey(reg::rootKey(reg::Root::CurrentUser), kInternetSettingsKey);
     ProxySettings settings;
     ASSERT_FALSE(getSystemProxySettings(&settings, true));
     EXPECT_EQ(text(settings.httpProxy), "http://lower:1");
@@ -342,11 +348,13 @@ TEST_F(RegistryAccess, ProxySettingsFromTheEnvironmentWithoutRegistryValues) {
 
 TEST_F(RegistryAccess, ProxySettingsAreCachedUntilRefreshed) {
     reg::KeyHandle* k = createKey(reg::Root::CurrentUser, kInternetSettingsKey);
-    reg::setDwordValue(k, "ProxyEnable", 1);
-    reg::setStringValue(k, "ProxyServer", "first:1");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setDwordValue(k, "ProxyEnable", 1);
+    (void)reg::setStringValue(k, "ProxyServer", "first:1");
     ProxySettings settings;
     ASSERT_FALSE(getSystemProxySettings(&settings, true));
-    reg::setStringValue(k, "ProxyServer", "second:2");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setStringValue(k, "ProxyServer", "second:2");
     ASSERT_FALSE(getSystemProxySettings(&settings, false));
     EXPECT_EQ(text(settings.httpProxy), "http://first:1");
     ASSERT_FALSE(getSystemProxySettings(&settings, true));
@@ -355,8 +363,9 @@ TEST_F(RegistryAccess, ProxySettingsAreCachedUntilRefreshed) {
 
 TEST_F(RegistryAccess, ProxyErrorIsReportedOnceThenTheEmptyStateIsCached) {
     reg::KeyHandle* k = createKey(reg::Root::CurrentUser, kInternetSettingsKey);
-    reg::setDwordValue(k, "ProxyEnable", 1);
-    reg::setStringValue(k, "ProxyServer", "proxy:1");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setDwordValue(k, "ProxyEnable", 1);
+    (void)reg::setStringValue(k, "ProxyServer", "proxy:1");
     ProxySettings settings;
     ASSERT_FALSE(getSystemProxySettings(&settings, true));
     ASSERT_TRUE(settings.enabled);

@@ -389,17 +389,20 @@ TEST(ConsoleMessageTest, CaptionsAreColouredOnlyOnATerminalWithColoursOn) {
     const ColourCase cases[] = {{nullptr, true, true}, {"1", true, true},    {"abc", true, true},
                                 {"0", true, false},    {"0x0", true, false}, {nullptr, false, false}};
     for (const ColourCase& c : cases) {
-        platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", c.variable);
+        // Test set-up: a failure shows in what the test checks next.
+        (void)platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", c.variable);
         ConsoleRig rig;
         rig.console.terminal = c.terminal;
         rig.ui.setConsole(&rig.console);  // the switch is read here, once
-        platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", "0");
+        // Test set-up: a failure shows in what the test checks next.
+        (void)platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", "0");
         rig.ui.showMessage("Disk full", nullptr, MessageError, 0);
         const std::string expected = c.coloured ? "\x1b[0;31m[Norda Group Installer Error]\x1b[0m\nDisk full\n"
                                                 : "[Norda Group Installer Error]\nDisk full\n";
         EXPECT_EQ(rig.console.output, expected) << (c.variable ? c.variable : "unset") << c.terminal;
     }
-    platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", nullptr);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", nullptr);
 }
 
 TEST(ConsoleMessageTest, CaptionsTextsAndSeverities) {
@@ -421,7 +424,8 @@ TEST(ConsoleMessageTest, CaptionsTextsAndSeverities) {
          "c\r\nd\te",
          "C\x1b[1m", MessageInformation, 0, "\x1b[0;32m[C]\x1b[0m\nabc\nd\te\n"},
     };
-    platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", nullptr);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("NORDA_INSTALLER_COLOR_OUTPUT", nullptr);
     for (const Case& c : cases) {
         ConsoleRig rig;
         rig.console.terminal = true;

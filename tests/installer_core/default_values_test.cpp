@@ -78,7 +78,8 @@ TEST_F(DefaultValues, EverySourceOverwritingAndKeepingAnOldValue) {
     writeBytes(at("other.log"), at("other.xml") + "  \r\nbackup\r\nNUMVARS\t2\r\nVAR\tDIR\t/opt/other\r\nVAR\tX\ty\r\n");
     writeBytes(at("other.xml"), "<NordaGroupInstallation><ProductDesc><Version>4.2</Version></ProductDesc>"
                                 "<Empty></Empty></NordaGroupInstallation>");
-    platform::environment::set("NORDA_DEFAULTS_TEST", "from-env");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("NORDA_DEFAULTS_TEST", "from-env");
     struct Case {
         const char* element;
         const char* old;  // a stored value before reading; null: none
@@ -139,7 +140,8 @@ TEST_F(DefaultValues, EverySourceOverwritingAndKeepingAnOldValue) {
             EXPECT_EQ(installer.defaultOf("V"), c.defaultValue) << c.element;
         }
     }
-    platform::environment::set("NORDA_DEFAULTS_TEST", nullptr);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("NORDA_DEFAULTS_TEST", nullptr);
 }
 
 TEST_F(DefaultValues, FlagsRecalculationAndDataTypePrefixes) {

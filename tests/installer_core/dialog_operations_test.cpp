@@ -116,7 +116,7 @@ TEST(OperationDialogs, EachNameRunsItsOperation) {
     } cases[] = {
         {"<Uninstall/>", "", 0},
         {"<CopyProgress/>", "install()", 0},
-        {"<RevertInstallation/>", "Reverting installation!", 1},  // nothing to uninstall
+        {"<RevertInstallation/>", "Reverting installation!", 0},  // nothing to undo is success
         {"<RevertUninstallation/>", "Reverting uninstallation", 0},
         {"<InstallationCleanup/>", "", 0},
         {"<EmbeddedInstall InstallerAlias='child'/>", "installEmbedded(child)", 0},

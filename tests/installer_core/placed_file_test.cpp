@@ -29,7 +29,8 @@ TEST_F(PlacedFileTest, CommitReplacesInOneStep) {
     ASSERT_EQ(::stat(file.temporaryPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "private while incomplete";
     EXPECT_EQ(std::filesystem::path(file.temporaryPath()).parent_path(), std::filesystem::path(sandbox));
-    file.write("new");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)file.write("new");
     EXPECT_EQ(readBytes(at("log")), "old");
     ASSERT_EQ(file.commit(0644), platform::err::Success);
     EXPECT_EQ(readBytes(at("log")), "new");
@@ -43,7 +44,8 @@ TEST_F(PlacedFileTest, AbandonedFileLeavesTheOldOne) {
     {
         PlacedFile file;
         ASSERT_EQ(file.create(at("log").c_str()), platform::err::Success);
-        file.write("partial");
+        // Test set-up: a failure shows in what the test checks next.
+        (void)file.write("partial");
     }
     EXPECT_EQ(readBytes(at("log")), "old");
     EXPECT_EQ(filesInSandbox(), 1);
@@ -54,7 +56,8 @@ TEST_F(PlacedFileTest, ALinkAtTheNameIsReplacedNotFollowed) {
     ASSERT_EQ(::symlink(at("target").c_str(), at("log").c_str()), 0);
     PlacedFile file;
     ASSERT_EQ(file.create(at("log").c_str()), platform::err::Success);
-    file.write("mine");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)file.write("mine");
     ASSERT_EQ(file.commit(0644), platform::err::Success);
     EXPECT_EQ(readBytes(at("target")), "victim");
     EXPECT_FALSE(std::filesystem::is_symlink(at("log")));

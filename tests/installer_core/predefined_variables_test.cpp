@@ -114,15 +114,17 @@ TEST_F(Predefined, ShellFolders) {
 
 TEST_F(Predefined, ProxyEntriesFromTheSystemSettings) {
     // A fresh state has no ProxyEnable value, so the environment decides.
-    platform::environment::set("http_proxy", "http://proxy.example:3128");
-    platform::environment::set("https_proxy", "http://secure.example:3129");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("http_proxy", "http://proxy.example:3128");
+    (void)platform::environment::set("https_proxy", "http://secure.example:3129");
     int code = -1;
     EXPECT_EQ(value("OS_HTTP_PROXY", &code), "http://proxy.example:3128");
     EXPECT_EQ(code, 1);
     EXPECT_EQ(value("os_https_proxy", &code), "http://secure.example:3129");
     EXPECT_EQ(code, 1);
-    platform::environment::set("http_proxy", nullptr);
-    platform::environment::set("https_proxy", nullptr);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("http_proxy", nullptr);
+    (void)platform::environment::set("https_proxy", nullptr);
 }
 
 TEST(PredefinedAnswers, NullBufferGivesOnlyTheCode) {

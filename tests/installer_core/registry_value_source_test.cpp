@@ -72,7 +72,8 @@ TEST_F(RegistrySources, KeyPathCleanUpKeepsBackslashes) {
 
 TEST_F(RegistrySources, DataToText) {
     auto utf16 = [](const char* text) { return reg::toUtf16Value(text); };
-    platform::environment::set("NORDA_RVS_ROOT", "/opt/root");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("NORDA_RVS_ROOT", "/opt/root");
     struct Case {
         reg::ValueType type;
         std::vector<uint8_t> data;

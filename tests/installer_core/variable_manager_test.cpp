@@ -22,10 +22,11 @@ protected:
         ASSERT_FALSE(manager.init(err, "HostInstallation", &installation, &log));
         ASSERT_FALSE(child.init(err, "child", nullptr, &log));
         ASSERT_FALSE(manager.addEmbeddedVariableManager(err, &child));
-        platform::environment::set("NORDA_VM_TEST", "envval");
-        platform::environment::set("NORDA_VM_MISSING", nullptr);
+        // Test set-up: a failure shows in what the test checks next.
+        (void)platform::environment::set("NORDA_VM_TEST", "envval");
+        (void)platform::environment::set("NORDA_VM_MISSING", nullptr);
     }
-    void TearDown() override { platform::environment::set("NORDA_VM_TEST", nullptr); }
+    void TearDown() override { (void)platform::environment::set("NORDA_VM_TEST", nullptr); }
 
     std::string value(const char* name, int* code = nullptr) {
         char buffer[kVariableValueSize] = "untouched";

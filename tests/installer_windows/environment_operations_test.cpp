@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& os, const EnvValue& v) {
 EnvValue readEnv(const char* name) {
     EnvValue v;
     KeyHandle* k = nullptr;
-    if (openKey(rootKey(Root::LocalMachine), kMachineEnvironmentKey, access::Read, &k)) return v;
+    if (openKey(rootKey(Root::LocalMachine), kMachineEnvironmentKey, access::Read, &k).failed()) return v;
     std::vector<std::uint8_t> data;
     if (queryValue(k, name, &v.type, &data) == 0) {
         v.present = true;
@@ -35,7 +35,8 @@ EnvValue readEnv(const char* name) {
 void writeEnv(const char* name, const char* text, ValueType type) {
     KeyHandle* k = nullptr;
     ASSERT_EQ(openKey(rootKey(Root::LocalMachine), kMachineEnvironmentKey, access::AllAccess, &k), 0u);
-    setStringValue(k, name, text, type);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)setStringValue(k, name, text, type);
     closeKey(k);
 }
 
@@ -168,7 +169,8 @@ TEST_F(OperationsTest, EnvironmentChangesAndTheirUndo) {
         SCOPED_TRACE(c.label);
         KeyHandle* k = nullptr;
         ASSERT_EQ(openKey(rootKey(Root::LocalMachine), kMachineEnvironmentKey, access::AllAccess, &k), 0u);
-        deleteValue(k, "V");
+        // Test set-up: a failure shows in what the test checks next.
+        (void)deleteValue(k, "V");
         closeKey(k);
         if (c.before) writeEnv("V", c.before, c.beforeType);
         RefString entry;
@@ -221,7 +223,7 @@ TEST_F(OperationsTest, EnvironmentDetailLinesAndTheUserEnvironment) {
 TEST_F(OperationsTest, FailedEnvironmentChangesSayWhy) {
     using platform::faults::ScopedFault;
     const platform::ErrorCode code = platform::err::AccessDenied;
-    const std::string tail = " (" + std::to_string(code) + ")";
+    const std::string tail = " (" + std::to_string(code.value()) + ")";
     struct Case {
         const char* label;
         int type;  // 1 replace, 2 append, 3 insert, 0: the undo of a creation

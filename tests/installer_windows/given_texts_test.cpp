@@ -77,7 +77,7 @@ TEST(GivenTexts, EachMessageSaysItsGivenText) {
          "WARNING: (Firewall): Unrecognized attribute token for protocol specification"},
         {"a firewall port removed by the uninstallation",
          [](const std::string&) {
-             platform::firewall::addPort({8080, platform::firewall::kProtocolTcp, "Render", true});
+             EXPECT_FALSE(platform::firewall::addPort({8080, platform::firewall::kProtocolTcp, "Render", true}).failed());
              ActionWini wini;
              RecordingUI ui;
              wini.removeFirewallEntry("PORT\t8080\tTCP\tRender", &ui);
@@ -86,7 +86,7 @@ TEST(GivenTexts, EachMessageSaysItsGivenText) {
          "Removed port from firewall: 8080\tTCP\tRender"},
         {"a firewall application removed by the uninstallation",
          [](const std::string&) {
-             platform::firewall::addApplication({"/opt/render/bin/server", "Render", true});
+             EXPECT_FALSE(platform::firewall::addApplication({"/opt/render/bin/server", "Render", true}).failed());
              ActionWini wini;
              RecordingUI ui;
              wini.removeFirewallEntry("APP\t/opt/render/bin/server", &ui);

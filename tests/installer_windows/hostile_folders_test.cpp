@@ -377,8 +377,9 @@ TEST_F(HostileFolders, InstalledLogIsNeverAppendedThroughALinkSwappedIn) {
         EXPECT_EQ(readText(at("victim/secret")), kSecret) << "records were appended to root's file";
         expectVictimUntouched();
         namespace reg = platform::registry;
-        reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), "Software\\Norda\\Linked");
-        reg::deleteKey(reg::rootKey(reg::Root::LocalMachine),
+        // Test set-up: a failure shows in what the test checks next.
+        (void)reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), "Software\\Norda\\Linked");
+        (void)reg::deleteKey(reg::rootKey(reg::Root::LocalMachine),
                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo");
         fs::remove_all(state.root() + "/state/protected");
     }

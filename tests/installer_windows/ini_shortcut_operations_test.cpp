@@ -15,7 +15,7 @@ namespace {
 // with a message of its own. Empty when the line does not start with the
 // text or carries no such reason.
 std::string reasonAfter(const std::string& line, const std::string& text, platform::ErrorCode code) {
-    const std::string tail = " (" + std::to_string(code) + ")";
+    const std::string tail = " (" + std::to_string(code.value()) + ")";
     if (line.rfind(text + ": ", 0) != 0 || line.size() <= text.size() + 2 + tail.size() ||
         line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
         return "";

@@ -314,8 +314,9 @@ TEST_F(RevertRunTest, ARevertThatFailsLeavesARegisteredRemovableProduct) {
             // finish; the test's machine is cleaned for the next case.
             std::error_code ec;
             fs::remove_all(at("app"), ec);
-            platform::registry::deleteKey(platform::registry::rootKey(platform::registry::Root::LocalMachine),
-                                          kRegistration);
+            EXPECT_FALSE(platform::registry::deleteKey(
+                             platform::registry::rootKey(platform::registry::Root::LocalMachine), kRegistration)
+                             .failed());
             continue;
         }
         RecordingUI ui;

@@ -18,7 +18,7 @@ std::string fileText(const std::string& path) {
 
 std::string valueText(const char* key, const char* name, ValueType* type = nullptr) {
     KeyHandle* k = nullptr;
-    if (openKey(rootKey(Root::LocalMachine), key, access::Read, &k)) return "<no key>";
+    if (openKey(rootKey(Root::LocalMachine), key, access::Read, &k).failed()) return "<no key>";
     ValueType t{};
     std::vector<std::uint8_t> data;
     std::string out = queryValue(k, name, &t, &data) == 0 ? fromUtf16Value(data) : "<none>";
@@ -34,7 +34,8 @@ TEST_F(OperationsTest, RegistryActionRecordsAreUndoneByTheUninstallation) {
     std::ofstream(logPath, std::ios::binary) << "/x/install.xml\r\n/x/backup.bin\r\nNUMVARS\t0\r\n";
     KeyHandle* k = nullptr;
     ASSERT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Shared", access::AllAccess, &k), 0u);
-    setStringValue(k, "Mode", "theirs", ValueType::ExpandString);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)setStringValue(k, "Mode", "theirs", ValueType::ExpandString);
     closeKey(k);
 
     installer_test::RecordingInstaller installer;

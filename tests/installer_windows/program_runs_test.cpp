@@ -200,9 +200,10 @@ TEST(ProgramRuns, ProgramsRunFromArgumentVectors) {
                    "<Strange/></RunProgramEx>"
                    "<RunProgramEx ResultVariable='D'><FileName>[UNSET]/x</FileName></RunProgramEx>")
                   .c_str());
-    platform::environment::set("OUT", (dir + "/plain.out").c_str());
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::environment::set("OUT", (dir + "/plain.out").c_str());
     EXPECT_EQ(wini.runFiles(nullptr, "Run"), 0);
-    platform::environment::set("OUT", nullptr);
+    (void)platform::environment::set("OUT", nullptr);
     EXPECT_EQ(wini.variable("A"), "3");
     EXPECT_EQ(wini_test::readText(dir + "/plain.out"), "a b|;x|" + dir + "|\n");
     EXPECT_TRUE(wini.logged("ERROR: RunProgram was NOT started: (3 | "));

@@ -258,7 +258,8 @@ void ProtectedCopies::eachTamperedInstallation(Check check) {
             check(wini, moment.moment);
             std::ofstream(victim()) << "root's file";
             namespace reg = platform::registry;
-            reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
+            // Test set-up: a failure shows in what the test checks next.
+            (void)reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
         }
     }
 }
@@ -554,7 +555,8 @@ TEST_F(ProtectedCopies, AFifoNeverHoldsARunOrTheProductLock) {
         fs::remove_all(at("app/etc"));
         fs::remove_all(protectedFolder());
         namespace reg = platform::registry;
-        reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
+        // Test set-up: a failure shows in what the test checks next.
+        (void)reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
     }
 }
 

@@ -22,7 +22,7 @@ struct Stored {
 Stored readValue(Root root, const std::string& key, const char* name) {
     Stored s;
     KeyHandle* k = nullptr;
-    if (openKey(rootKey(root), key, access::Read, &k)) return s;
+    if (openKey(rootKey(root), key, access::Read, &k).failed()) return s;
     s.present = queryValue(k, name, &s.type, &s.data) == 0;
     closeKey(k);
     return s;
@@ -30,7 +30,7 @@ Stored readValue(Root root, const std::string& key, const char* name) {
 
 bool keyExists(Root root, const std::string& key) {
     KeyHandle* k = nullptr;
-    if (openKey(rootKey(root), key, access::Read, &k)) return false;
+    if (openKey(rootKey(root), key, access::Read, &k).failed()) return false;
     closeKey(k);
     return true;
 }
@@ -54,7 +54,10 @@ protected:
             return s;
         };
         context.condition = [](const char* c) { return std::string(c) != "0"; };
-        if (logOpen) context.record = [&records](const std::string& r) { records.push_back(r); };
+        if (logOpen) context.record = [&records](const std::string& r) {
+            records.push_back(r);
+            return platform::err::Success;
+        };
         processRegistryAction(doc, 0, context, &ui);
         return records;
     }
@@ -138,8 +141,9 @@ TEST_F(RegistryActionTest, ValuesOfEveryTypeInEveryPlaceAndTheirUndo) {
 TEST_F(RegistryActionTest, PreExistingValueIsRestoredOnUndo) {
     KeyHandle* k = nullptr;
     ASSERT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Theirs", access::AllAccess, &k), 0u);
-    setDwordValue(k, "Level", 7);
-    setStringValue(k, "", "default text");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)setDwordValue(k, "Level", 7);
+    (void)setStringValue(k, "", "default text");
     closeKey(k);
     auto records =
         run("<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Theirs\" Value=\"Level\" Type=\"REG_SZ\">"
@@ -180,7 +184,8 @@ TEST_F(RegistryActionTest, KeysAddedAndRemoved) {
 TEST_F(RegistryActionTest, RemoveValueAndSkippedOrFailedChildren) {
     KeyHandle* k = nullptr;
     ASSERT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\X", access::AllAccess, &k), 0u);
-    setStringValue(k, "Gone", "1");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)setStringValue(k, "Gone", "1");
     closeKey(k);
     auto records =
         run("<RemoveValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\X\" Value=\"Gone\"/>"

@@ -48,7 +48,8 @@ void setMachineEnvironment(const char* name, const char* value) {
     ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), kEnvironmentKey,
                              reg::access::Read | reg::access::Write, &key),
               0);
-    reg::setStringValue(key, name, value);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)reg::setStringValue(key, name, value);
     reg::closeKey(key);
 }
 
@@ -363,8 +364,9 @@ TEST_F(ProductLife, ARegisteredUninstallStartedDuringAReinstallWaitsAndEndsWithZ
         void now() {
             if (id == platform::kNoProcess) return;
             uint32_t code = 0;
-            platform::stopProcess(id, "", 0);
-            platform::waitProcessFor(id, 5000, &code);
+            // Clean-up of a test's child: one that already ended is fine.
+            (void)platform::stopProcess(id, "", 0);
+            (void)platform::waitProcessFor(id, 5000, &code);
             id = platform::kNoProcess;
         }
         ~Stop() { now(); }

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 std::string userEnvironment(const char* name) {
     KeyHandle* k = nullptr;
-    if (openKey(rootKey(Root::CurrentUser), kUserEnvironmentKey, access::Read, &k)) return "<no key>";
+    if (openKey(rootKey(Root::CurrentUser), kUserEnvironmentKey, access::Read, &k).failed()) return "<no key>";
     ValueType type{};
     std::vector<std::uint8_t> data;
     std::string out = queryValue(k, name, &type, &data) == 0 ? fromUtf16Value(data) : "<none>";

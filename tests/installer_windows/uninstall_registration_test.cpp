@@ -16,12 +16,12 @@ namespace {
 std::string readString(Root root, const std::string& key, const char* name, bool* found = nullptr) {
     KeyHandle* k = nullptr;
     if (found) *found = false;
-    if (openKey(rootKey(root), key, access::Read, &k)) return "<no key>";
+    if (openKey(rootKey(root), key, access::Read, &k).failed()) return "<no key>";
     ValueType type{};
     std::vector<std::uint8_t> data;
     ErrorCode e = queryValue(k, name, &type, &data);
     closeKey(k);
-    if (e) return "<none>";
+    if (e.failed()) return "<none>";
     if (found) *found = true;
     return fromUtf16Value(data);
 }
@@ -30,8 +30,9 @@ void addRegistration(Root root, const std::string& name, const char* publisher, 
                      ValueType uninstallType = ValueType::String) {
     KeyHandle* k = nullptr;
     ASSERT_EQ(createKey(rootKey(root), std::string(kUninstallKey) + "\\" + name, access::AllAccess, &k), 0u);
-    if (publisher) setStringValue(k, "Publisher", publisher);
-    if (uninstall) setStringValue(k, "UninstallString", uninstall, uninstallType);
+    // Test set-up: a failure shows in what the test checks next.
+    if (publisher) (void)setStringValue(k, "Publisher", publisher);
+    if (uninstall) (void)setStringValue(k, "UninstallString", uninstall, uninstallType);
     closeKey(k);
 }
 

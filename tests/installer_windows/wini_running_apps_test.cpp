@@ -43,7 +43,8 @@ public:
         // Running once its executable link shows the copy.
         std::string running;
         for (int i = 0; i < 1000 && running != path; ++i) {
-            platform::processExecutable(id, &running);
+            // Test set-up: a failure shows in what the test checks next.
+            (void)platform::processExecutable(id, &running);
             if (running != path) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         started_.push_back(id);
@@ -61,8 +62,9 @@ public:
         for (platform::ProcessId id : started_) {
             uint32_t code;
             if (platform::waitProcessFor(id, 0, &code) != platform::err::WaitTimeout) continue;
-            platform::stopProcess(id, "", 0);
-            platform::waitProcessFor(id, 2000, &code);
+            // Test set-up: a failure shows in what the test checks next.
+            (void)platform::stopProcess(id, "", 0);
+            (void)platform::waitProcessFor(id, 2000, &code);
         }
     }
 

@@ -63,9 +63,10 @@ public:
         std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> '" << record_ << "'\n";
         std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
         saved_ = platform::environment::get("PATH");
-        platform::environment::set("PATH", bin.c_str());
+        // Test set-up: a failure shows in what the test checks next.
+        (void)platform::environment::set("PATH", bin.c_str());
     }
-    ~FakeOpener() { platform::environment::set("PATH", saved_ ? saved_->c_str() : nullptr); }
+    ~FakeOpener() { (void)platform::environment::set("PATH", saved_ ? saved_->c_str() : nullptr); }
     // What the opener was given, once it has written that many lines (it is
     // not waited for).
     std::string opened(int lines) const {

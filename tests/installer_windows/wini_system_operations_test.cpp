@@ -19,7 +19,7 @@ const char kDescription[] =
 
 std::string readString(Root root, const std::string& key, const char* name) {
     KeyHandle* k = nullptr;
-    if (openKey(rootKey(root), key, access::Read, &k)) return "<no key>";
+    if (openKey(rootKey(root), key, access::Read, &k).failed()) return "<no key>";
     ValueType type{};
     std::vector<std::uint8_t> data;
     std::string out = queryValue(k, name, &type, &data) == 0 ? fromUtf16Value(data) : "<none>";

@@ -31,15 +31,18 @@ TEST(Environment, InvalidNamesAreNeverSet) {
 }
 
 TEST(Environment, CaseInsensitiveLookupPrefersTheExactName) {
-    env::set("Norda_Env_Mixed", "mixed");
+    // Test set-up: a variable that could not be set shows in what the test checks.
+    (void)env::set("Norda_Env_Mixed", "mixed");
     EXPECT_EQ(env::getIgnoringCase("NORDA_ENV_MIXED").value_or("<unset>"), "mixed");
     EXPECT_FALSE(env::get("NORDA_ENV_MIXED"));
-    env::set("NORDA_ENV_MIXED", "exact");
+    // Test set-up: a variable that could not be set shows in what the test checks.
+    (void)env::set("NORDA_ENV_MIXED", "exact");
     EXPECT_EQ(env::getIgnoringCase("NORDA_ENV_MIXED").value_or("<unset>"), "exact");
     const auto entries = env::snapshot();
     EXPECT_NE(std::find(entries.begin(), entries.end(), "Norda_Env_Mixed=mixed"), entries.end());
-    env::set("Norda_Env_Mixed", nullptr);
-    env::set("NORDA_ENV_MIXED", nullptr);
+    // Test set-up: a variable that could not be set shows in what the test checks.
+    (void)env::set("Norda_Env_Mixed", nullptr);
+    (void)env::set("NORDA_ENV_MIXED", nullptr);
 }
 
 // One thread sets while another reads: reads see whole values only.
@@ -47,8 +50,9 @@ TEST(Environment, ConcurrentSetAndGet) {
     std::atomic<bool> bad{false};
     std::thread writer([] {
         for (int i = 0; i < 2000; ++i) {
-            env::set("NORDA_ENV_RACE", i % 2 ? "odd-value" : "even");
-            env::set(("NORDA_ENV_RACE_" + std::to_string(i % 50)).c_str(), "x");
+            // Test set-up: a variable that could not be set shows in what the test checks.
+            (void)env::set("NORDA_ENV_RACE", i % 2 ? "odd-value" : "even");
+            (void)env::set(("NORDA_ENV_RACE_" + std::to_string(i % 50)).c_str(), "x");
         }
     });
     std::thread reader([&] {

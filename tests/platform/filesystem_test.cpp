@@ -145,7 +145,7 @@ TEST_F(FileSystem, FoldersGetTheirModeWhateverTheUmask) {
         {"openOrCreateChild",
          [this](const std::string& path) {
              DirectoryHandle parent, child;
-             if (ErrorCode code = parent.open(root.c_str())) return code;
+             if (ErrorCode code = parent.open(root.c_str()); code.failed()) return code;
              return child.openOrCreateChild(parent, path.substr(path.rfind('/') + 1).c_str());
          },
          0755},

@@ -26,9 +26,10 @@ public:
                                          << "'\n";
         std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
         saved_ = environment::get("PATH");
-        environment::set("PATH", bin.c_str());
+        // Test set-up: a variable that could not be set shows in what the test checks.
+        (void)environment::set("PATH", bin.c_str());
     }
-    ~FakeOpener() { environment::set("PATH", saved_ ? saved_->c_str() : nullptr); }
+    ~FakeOpener() { (void)environment::set("PATH", saved_ ? saved_->c_str() : nullptr); }
 
     // What the opener was given, once it wrote something (it is not waited
     // for).
@@ -84,9 +85,10 @@ TEST(OpenDocument, WebAddressesAndDocumentsOnly) {
 TEST(OpenDocument, NoOpenerIsFileNotFound) {
     TempState state;
     const std::optional<std::string> saved = environment::get("PATH");
-    environment::set("PATH", state.root().c_str());
+    // Test set-up: a variable that could not be set shows in what the test checks.
+    (void)environment::set("PATH", state.root().c_str());
     EXPECT_EQ(openDocument("https://example.com/"), err::FileNotFound);
-    environment::set("PATH", saved ? saved->c_str() : nullptr);
+    (void)environment::set("PATH", saved ? saved->c_str() : nullptr);
 }
 
 }  // namespace

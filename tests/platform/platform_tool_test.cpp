@@ -32,11 +32,13 @@ TEST(PlatformTool, ExportsEveryStoreAsJson) {
     TempState state;
     KeyHandle* k = nullptr;
     ASSERT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Q\"x", access::AllAccess, &k), 0u);
-    setStringValue(k, "Text", "a\"b\\c\nd");
-    setDwordValue(k, "Number", 16);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)setStringValue(k, "Text", "a\"b\\c\nd");
+    (void)setDwordValue(k, "Number", 16);
     closeKey(k);
     ASSERT_EQ(openKey(rootKey(Root::CurrentUser), "Environment", access::AllAccess, &k), 0u);
-    setStringValue(k, "TINDRA_ROOT", "/opt/tindra");
+    // Test set-up: a failure shows in what the test checks next.
+    (void)setStringValue(k, "TINDRA_ROOT", "/opt/tindra");
     closeKey(k);
     ASSERT_EQ(platform::firewall::addPort({8080, platform::firewall::kProtocolUdp, "Render", true}), 0u);
     ASSERT_EQ(platform::firewall::addApplication({"/opt/t/srv", "Server", false}), 0u);

@@ -37,10 +37,12 @@ TEST(ProcessInfo, BrokenPipeIsAWriteError) {
     platform::ignoreBrokenPipeSignal();
     int fds[2];
     ASSERT_EQ(platform::createPipe(fds), platform::err::Success);
-    platform::closeDescriptor(fds[0]);
+    // The pipe end is done with.
+    (void)platform::closeDescriptor(fds[0]);
     std::size_t put = 0;
     EXPECT_EQ(platform::writeFile(fds[1], "x", 1, &put), platform::err::BrokenPipe);
-    platform::closeDescriptor(fds[1]);
+    // The pipe end is done with.
+    (void)platform::closeDescriptor(fds[1]);
 }
 
 TEST(LocalTime, CanBePinnedAndReleased) {
@@ -60,7 +62,8 @@ TEST(RunFolder, MadeOnFirstUsePrivateAndRemovedWithItsContent) {
     std::string folder;
     ASSERT_EQ(platform::runFolder(&folder), platform::err::Success);
     std::string again;
-    platform::runFolder(&again);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::runFolder(&again);
     EXPECT_EQ(folder, again);
     EXPECT_EQ(fs::path(folder).parent_path(), fs::path(state.root() + "/tmp"));
     struct stat st;
@@ -131,15 +134,18 @@ std::string outputOf(const platform::StartInfo& prototype) {
     info.standardOutput = fds[1];
     platform::ProcessId process = platform::kNoProcess;
     const platform::ErrorCode started = platform::startProcess(info, &process);
-    platform::closeDescriptor(fds[1]);
+    // The pipe end is done with.
+    (void)platform::closeDescriptor(fds[1]);
     std::string text;
     char buffer[256];
     ssize_t n;
     while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-    platform::closeDescriptor(fds[0]);
-    if (started != platform::err::Success) return "<not started: " + std::to_string(started) + ">";
+    // The pipe end is done with.
+    (void)platform::closeDescriptor(fds[0]);
+    if (started != platform::err::Success) return "<not started: " + std::to_string(started.value()) + ">";
     std::uint32_t code = 0;
-    platform::waitProcess(process, &code);
+    // Test set-up: a failure shows in what the test checks next.
+    (void)platform::waitProcess(process, &code);
     return text;
 }
 
@@ -169,7 +175,8 @@ TEST(RunFolder, AProgramCopyRunsFromItsHandleWhateverItsNameNamesLater) {
     info.programHandle = program;
     EXPECT_EQ(outputOf(info), "original\n");
     EXPECT_FALSE(fs::exists(marker));
-    platform::closeFile(program);
+    // Only read through here.
+    (void)platform::closeFile(program);
 
     // A name taken already, or one that is no plain name, is no copy.
     EXPECT_EQ(platform::copyProgramIntoRunFolder("/bin/echo", "copy.dll", &program), platform::err::FileExists);
@@ -187,7 +194,8 @@ TEST(Files, ModeAndNoFollowCreation) {
     ASSERT_EQ(platform::openFile(file.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
                                  platform::file::FlagNoFollow, 0600, &h),
               platform::err::Success);
-    platform::closeFile(h);
+    // Only read through here.
+    (void)platform::closeFile(h);
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -73,7 +73,8 @@ TEST(StopProcess, TermThenKill) {
         // Wait until the shell has become the sleeper.
         std::string path;
         for (int i = 0; i < 500 && path != sleeper; ++i) {
-            processExecutable(child, &path);
+            // Test set-up: a failure shows in what the test checks next.
+            (void)processExecutable(child, &path);
             if (path != sleeper) usleep(2000);
         }
         ASSERT_EQ(path, sleeper) << c.what;

@@ -97,7 +97,8 @@ TEST(StartProcess, RedirectsOutputAndChangesFolder) {
     ASSERT_EQ(startProcess(info, &process), err::Success);
     EXPECT_EQ(closeDescriptor(fds[1]), err::Success);
     std::string output = readAll(fds[0]);
-    closeDescriptor(fds[0]);
+    // The pipe end is done with.
+    (void)closeDescriptor(fds[0]);
     std::uint32_t code = 1;
     EXPECT_EQ(waitProcess(process, &code), err::Success);
     EXPECT_EQ(code, 0u);
@@ -124,9 +125,10 @@ std::string runCaptured(StartInfo info, std::uint32_t* exitCode) {
     info.standardOutput = fds[1];
     ProcessId process = kNoProcess;
     EXPECT_EQ(startProcess(info, &process), err::Success);
-    closeDescriptor(fds[1]);
+    // The pipe end is done with.
+    (void)closeDescriptor(fds[1]);
     std::string output = readAll(fds[0]);
-    closeDescriptor(fds[0]);
+    (void)closeDescriptor(fds[0]);
     EXPECT_EQ(waitProcess(process, exitCode), err::Success);
     return output;
 }
@@ -143,7 +145,8 @@ TEST(StartProcess, OwnEnvironmentOnly) {
     // Without an environment of its own the child sees the caller's.
     info.ownEnvironment = false;
     EXPECT_NE(runCaptured(info, &code).find("NORDA_TEST_PARENT_ONLY=parent\n"), std::string::npos);
-    environment::set("NORDA_TEST_PARENT_ONLY", nullptr);
+    // Test set-up: a variable that could not be set shows in what the test checks.
+    (void)environment::set("NORDA_TEST_PARENT_ONLY", nullptr);
 }
 
 TEST(StartProcess, WorkingFolderIsTheChildsOnly) {
@@ -203,7 +206,8 @@ TEST(StartProcess, NeverFallsBackToAShell) {
     info.arguments = {"not-runnable"};
     ProcessId process = kNoProcess;
     EXPECT_EQ(startProcess(info, &process), err::AccessDenied);
-    environment::set("PATH", path ? path->c_str() : nullptr);
+    // Test set-up: a variable that could not be set shows in what the test checks.
+    (void)environment::set("PATH", path ? path->c_str() : nullptr);
 }
 
 TEST(WaitProcessFor, TimesOutThenCollects) {

@@ -154,8 +154,8 @@ TEST(RegistryStore, AChangeSurvivesTheWriterDyingRightAfterItsCall) {
     TempState st;
     int rc = inChild([] {
         KeyHandle* k = nullptr;
-        if (createKey(rootKey(Root::CurrentUser), "Software\\Norda\\Crash", access::AllAccess, &k)) return 1;
-        if (setStringValue(k, "Committed", "yes")) return 2;
+        if (createKey(rootKey(Root::CurrentUser), "Software\\Norda\\Crash", access::AllAccess, &k).failed()) return 1;
+        if (setStringValue(k, "Committed", "yes").failed()) return 2;
         ::raise(SIGKILL);  // no close, no exit handlers
         return 3;
     });
@@ -252,8 +252,9 @@ TEST(RegistryStore, KilledWritersLeaveTheOldOrTheNewStateAndNoLeftovers) {
                 std::string path =
                     "Software\\Norda\\Kill\\R" + std::to_string(round) + "_" + std::to_string(i) + "\\Inner";
                 KeyHandle* k = nullptr;
-                if (createKey(rootKey(Root::CurrentUser), path, access::AllAccess, &k)) ::_exit(2);
-                setStringValue(k, "Big", big);
+                if (createKey(rootKey(Root::CurrentUser), path, access::AllAccess, &k).failed()) ::_exit(2);
+                // Test set-up: a failure shows in what the test checks next.
+                (void)setStringValue(k, "Big", big);
                 closeKey(k);
                 // The kill comes after the first write, however slow the
                 // machine: a round that wrote nothing would show nothing.
@@ -516,7 +517,8 @@ TEST(StateDirectory, ALockNamesItsHolderOnlyWhileTheHolderHoldsIt) {
     const pid_t child = ::fork();
     if (child == 0) {
         FileLock held(path, true, false);
-        held.noteHolder();
+        // Test set-up: a failure shows in what the test checks next.
+        (void)held.noteHolder();
         ::raise(SIGKILL);
     }
     int status = 0;
@@ -595,7 +597,7 @@ TEST(StateDirectory, AnOddEntryAtALockFileIsReplacedAndTheLockStillExcludes) {
                 if (::read(start[0], &byte, 1) != 1) ::_exit(2);
                 FileLock held(path, true, true);
                 if (!held.locked()) ::_exit(3);
-                held.noteHolder();
+                if (held.noteHolder().failed()) ::_exit(5);
                 const int mark = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
                 if (mark < 0) ::_exit(4);  // another holder is inside
                 ::close(mark);

@@ -196,10 +196,11 @@ TEST(Registry, ConcurrentWritersInSeparateProcessesLoseNothing) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             KeyHandle* k = nullptr;
-            if (openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Shared", access::AllAccess, &k)) ::_exit(2);
+            if (openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Shared", access::AllAccess, &k).failed())
+                ::_exit(2);
             for (int i = 0; i < kValues; ++i) {
                 std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
-                if (setDwordValue(k, name, static_cast<std::uint32_t>(w * 1000 + i))) ::_exit(3);
+                if (setDwordValue(k, name, static_cast<std::uint32_t>(w * 1000 + i)).failed()) ::_exit(3);
             }
             ::_exit(0);
         }
@@ -232,12 +233,13 @@ TEST(Registry, WriterKilledMidWriteLeavesAReadableHive) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         KeyHandle* k = nullptr;
-        if (openKey(rootKey(Root::CurrentUser), "Software\\Norda\\Kill", access::AllAccess, &k)) ::_exit(2);
+        if (openKey(rootKey(Root::CurrentUser), "Software\\Norda\\Kill", access::AllAccess, &k).failed()) ::_exit(2);
         std::string big(64 * 1024, 'x');
         for (int i = 0;; ++i) {
             std::string name = "v";
             name += std::to_string(i % 50);
-            setStringValue(k, name, big);
+            // Test set-up: a failure shows in what the test checks next.
+            (void)setStringValue(k, name, big);
         }
     }
     ::usleep(150 * 1000);

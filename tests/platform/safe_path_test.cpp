@@ -253,7 +253,8 @@ TEST_F(SafePathTest, CreateExclusiveRefusesEveryTakenName) {
     ASSERT_EQ(fresh.open(at("real/new").c_str()), err::Success);
     FileHandle fd = kInvalidFile;
     ASSERT_EQ(fresh.createExclusive(0640, &fd), err::Success);
-    closeFile(fd);
+    // Only read through here.
+    (void)closeFile(fd);
     struct stat st{};
     ASSERT_EQ(::lstat(at("real/new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

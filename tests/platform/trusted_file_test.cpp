@@ -138,7 +138,8 @@ TEST(TrustedFile, RefusesEveryFileSomeoneElseCouldHaveChosen) {
         } else {
             EXPECT_NE(handle, platform::kInvalidFile);
             EXPECT_GT(size, 0u);
-            platform::closeFile(handle);
+            // Only read through here.
+            (void)platform::closeFile(handle);
         }
     }
 }
@@ -201,14 +202,16 @@ TEST(TrustedFile, NoOpenByPathWaitsOnAFifo) {
              platform::FileHandle h = platform::kInvalidFile;
              const bool refused = platform::openFile(p.c_str(), f::GenericRead, f::ShareRead, f::OpenExisting, 0, &h) ==
                                   platform::err::BadFileType;
-             if (h != platform::kInvalidFile) platform::closeFile(h);
+             // Only read through here.
+             if (h != platform::kInvalidFile) (void)platform::closeFile(h);
              return refused;
          }},
         {"openFile for writing",
          [](const std::string& p) {
              platform::FileHandle h = platform::kInvalidFile;
              const bool refused = platform::openFile(p.c_str(), f::GenericWrite, 0, f::OpenAlways, 0, &h) != 0;
-             if (h != platform::kInvalidFile) platform::closeFile(h);
+             // Only read through here.
+             if (h != platform::kInvalidFile) (void)platform::closeFile(h);
              return refused;
          }},
         {"openCFile",
@@ -223,7 +226,8 @@ TEST(TrustedFile, NoOpenByPathWaitsOnAFifo) {
              std::string reason;
              const bool refused = platform::openPlainFile(p.c_str(), 1 << 20, &h, nullptr, &reason) ==
                                   platform::err::BadFileType;
-             if (h != platform::kInvalidFile) platform::closeFile(h);
+             // Only read through here.
+             if (h != platform::kInvalidFile) (void)platform::closeFile(h);
              return refused;
          }},
         {"openTrustedForAppend",
@@ -231,7 +235,8 @@ TEST(TrustedFile, NoOpenByPathWaitsOnAFifo) {
              platform::FileHandle h = platform::kInvalidFile;
              std::string reason;
              const bool refused = platform::openTrustedForAppend(p.c_str(), &h, &reason) != platform::err::Success;
-             if (h != platform::kInvalidFile) platform::closeFile(h);
+             // Only read through here.
+             if (h != platform::kInvalidFile) (void)platform::closeFile(h);
              return refused;
          }},
     };
@@ -271,7 +276,8 @@ TEST(TrustedFile, AppendingRefusesASecondName) {
     ASSERT_EQ(platform::openTrustedForAppend(log.c_str(), &handle, &reason), platform::err::Success) << reason;
     size_t put = 0;
     EXPECT_EQ(platform::writeFile(handle, "record\n", 7, &put), platform::err::Success);
-    platform::closeFile(handle);
+    // Only read through here.
+    (void)platform::closeFile(handle);
     EXPECT_EQ(slurp(log), "head\nrecord\n");
     EXPECT_EQ(slurp(state.root() + "/secret"), "secret\n");
 }

@@ -163,7 +163,7 @@ void printValues(const std::vector<TreeValue>& values, const char* onlyName) {
 int queryTree(KeyHandle* k, const std::string& display, const char* onlyName, bool recurse) {
     std::vector<TreeKey> tree;
     if (recurse) {
-        if (ErrorCode e = readTree(k, &tree)) return fail("cannot read the key", e);
+        if (ErrorCode e = readTree(k, &tree); e.failed()) return fail("cannot read the key", e);
         for (const auto& key : tree) {
             std::printf("%s\n", key.path.empty() ? display.c_str() : (display + "\\" + key.path).c_str());
             printValues(key.values, onlyName);
@@ -212,14 +212,16 @@ int reg(int argc, char** argv) {
     std::string display = std::string(rootName(root)) + (path.empty() ? "" : "\\" + path);
     if (verb == "query") {
         KeyHandle* k = nullptr;
-        if (ErrorCode e = openKey(rootKey(root), path, access::Read | view, &k)) return fail("key not found", e);
+        if (ErrorCode e = openKey(rootKey(root), path, access::Read | view, &k);
+            e.failed()) return fail("key not found", e);
         int rc = queryTree(k, display, valueName, recurse);
         closeKey(k);
         return rc;
     }
     if (verb == "add") {
         KeyHandle* k = nullptr;
-        if (ErrorCode e = createKey(rootKey(root), path, access::AllAccess | view, &k)) return fail("cannot create key", e);
+        if (ErrorCode e = createKey(rootKey(root), path, access::AllAccess | view, &k);
+            e.failed()) return fail("cannot create key", e);
         int rc = 0;
         if (valueName) {
             ValueType t{};
@@ -248,7 +250,8 @@ int reg(int argc, char** argv) {
                 for (size_t i = 0; i + 1 < dataText.size(); i += 2)
                     data.push_back(static_cast<std::uint8_t>(std::strtoul(dataText.substr(i, 2).c_str(), nullptr, 16)));
             }
-            if (ErrorCode e = setValue(k, valueName, t, data.data(), data.size())) rc = fail("cannot set value", e);
+            if (ErrorCode e = setValue(k, valueName, t, data.data(), data.size());
+                e.failed()) rc = fail("cannot set value", e);
         }
         closeKey(k);
         return rc;
@@ -256,19 +259,21 @@ int reg(int argc, char** argv) {
     if (verb == "delete") {
         if (valueName) {
             KeyHandle* k = nullptr;
-            if (ErrorCode e = openKey(rootKey(root), path, access::AllAccess | view, &k)) return fail("key not found", e);
+            if (ErrorCode e = openKey(rootKey(root), path, access::AllAccess | view, &k);
+                e.failed()) return fail("key not found", e);
             ErrorCode e = deleteValue(k, valueName);
             closeKey(k);
-            return e ? fail("cannot delete value", e) : 0;
+            return e.failed() ? fail("cannot delete value", e) : 0;
         }
         KeyHandle* base = rootKey(root);
         if (view) {
             // Open the root's view so the redirection applies.
-            if (ErrorCode e = openKey(rootKey(root), "", access::AllAccess | view, &base)) return fail("cannot open root", e);
+            if (ErrorCode e = openKey(rootKey(root), "", access::AllAccess | view, &base);
+                e.failed()) return fail("cannot open root", e);
         }
         ErrorCode e = deleteKey(base, path);
         if (view) closeKey(base);
-        return e ? fail("cannot delete key", e) : 0;
+        return e.failed() ? fail("cannot delete key", e) : 0;
     }
     return usage();
 }
@@ -309,8 +314,8 @@ const char* protocolName(int protocol) {
 int firewallList() {
     std::vector<firewall::ApplicationRule> apps;
     std::vector<firewall::PortRule> ports;
-    if (ErrorCode e = firewall::listApplications(&apps)) return fail("cannot read the firewall rules", e);
-    if (ErrorCode e = firewall::listPorts(&ports)) return fail("cannot read the firewall rules", e);
+    if (ErrorCode e = firewall::listApplications(&apps); e.failed()) return fail("cannot read the firewall rules", e);
+    if (ErrorCode e = firewall::listPorts(&ports); e.failed()) return fail("cannot read the firewall rules", e);
     std::printf("service: %s\n", firewall::serviceRunning() ? "on" : "off");
     for (const auto& a : apps)
         std::printf("program %s    %s%s\n", a.imagePath.c_str(), a.name.c_str(), a.enabled ? "" : "    (disabled)");
@@ -322,7 +327,7 @@ int firewallList() {
 
 int shortcutList() {
     std::vector<shortcuts::Shortcut> all;
-    if (ErrorCode e = shortcuts::listShortcuts(&all)) return fail("cannot read the shortcuts", e);
+    if (ErrorCode e = shortcuts::listShortcuts(&all); e.failed()) return fail("cannot read the shortcuts", e);
     for (const auto& s : all)
         std::printf("%s    %s    %s%s%s\n", s.path.c_str(), s.kind == shortcuts::Kind::Internet ? "URL" : "LINK",
                     s.target.c_str(), s.arguments.empty() ? "" : " ", s.arguments.c_str());
@@ -361,11 +366,11 @@ std::string json(const std::string& text) {
 
 void exportHive(Root root, bool* first) {
     KeyHandle* top = nullptr;
-    if (openKey(rootKey(root), "", access::Read, &top)) return;
+    if (openKey(rootKey(root), "", access::Read, &top).failed()) return;
     std::vector<TreeKey> tree;
     ErrorCode e = readTree(top, &tree);
     closeKey(top);
-    if (e) return;
+    if (e.failed()) return;
     for (const auto& key : tree) {
         if (key.path.empty() && key.values.empty()) continue;
         std::printf("%s\n    {\"key\": %s, \"values\": [", *first ? "" : ",",
@@ -409,8 +414,9 @@ int exportAll() {
     }
     std::vector<firewall::ApplicationRule> apps;
     std::vector<firewall::PortRule> ports;
-    firewall::listApplications(&apps);
-    firewall::listPorts(&ports);
+    // A list that cannot be read is printed empty.
+    (void)firewall::listApplications(&apps);
+    (void)firewall::listPorts(&ports);
     std::printf("\n  },\n  \"firewall\": {\"service\": %s, \"programs\": [",
                 firewall::serviceRunning() ? "\"on\"" : "\"off\"");
     for (size_t i = 0; i < apps.size(); ++i)
@@ -423,7 +429,8 @@ int exportAll() {
                     ports[i].enabled ? "true" : "false");
     std::printf("]},\n  \"shortcuts\": [");
     std::vector<shortcuts::Shortcut> all;
-    shortcuts::listShortcuts(&all);
+    // A list that cannot be read is printed empty.
+    (void)shortcuts::listShortcuts(&all);
     for (size_t i = 0; i < all.size(); ++i) {
         const auto& s = all[i];
         std::printf("%s\n    {\"path\": %s, \"kind\": %s, \"target\": %s, \"arguments\": %s, \"description\": %s, "
@@ -453,7 +460,7 @@ int main(int argc, char** argv) {
             return fail("no home folder to keep the state directory in (set HOME or NORDA_INSTALLER_PLATFORM_DIR)", e);
         if (e == err::AccessDenied)
             return fail("the state directory, or a folder in it, belongs to another user or is writable by others", e);
-        if (e) return fail("the state directory cannot be used", e);
+        if (e.failed()) return fail("the state directory cannot be used", e);
         std::printf("%s\n", dir.c_str());
         return 0;
     }
@@ -465,13 +472,13 @@ int main(int argc, char** argv) {
             std::printf("%s\n", v->c_str());
             return 0;
         }
-        if (verb == "set" && argc >= 5) return setSetting(argv[3], argv[4]) ? 1 : 0;
-        if (verb == "remove") return removeSetting(argv[3]) ? 1 : 0;
+        if (verb == "set" && argc >= 5) return setSetting(argv[3], argv[4]).failed() ? 1 : 0;
+        if (verb == "remove") return removeSetting(argv[3]).failed() ? 1 : 0;
         return usage();
     }
     if (cmd == "folder" && argc >= 3) {
         std::string path;
-        if (ErrorCode e = shellFolderPath(static_cast<int>(std::strtol(argv[2], nullptr, 0)), &path))
+        if (ErrorCode e = shellFolderPath(static_cast<int>(std::strtol(argv[2], nullptr, 0)), &path); e.failed())
             return fail("no such folder", e);
         std::printf("%s\n", path.c_str());
         return 0;

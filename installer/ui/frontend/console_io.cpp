@@ -16,7 +16,8 @@ public:
         // comes first.
         std::fflush(stdout);
         if (pending_.empty()) return;
-        platform::writeConsoleText(platform::standardOutputHandle(), pending_.data(), pending_.size());
+        // Console output reports no failures (common/log_console.h): there is nowhere else to say it.
+        (void)platform::writeConsoleText(platform::standardOutputHandle(), pending_.data(), pending_.size());
         pending_.clear();
     }
     void printColoured(bool colours, const char* text) override {

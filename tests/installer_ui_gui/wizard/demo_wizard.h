@@ -89,7 +89,7 @@ struct Machine {
         const char* old = std::getenv("NORDA_INSTALLER_PLATFORM_DIR");
         const std::string saved = old ? old : "";
         ::setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
-        const int result = platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string()));
+        const int result = int(platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string())));
         if (old) ::setenv("NORDA_INSTALLER_PLATFORM_DIR", saved.c_str(), 1);
         else ::unsetenv("NORDA_INSTALLER_PLATFORM_DIR");
         if (result != 0) ADD_FAILURE() << "the machine's folders could not be redirected";

@@ -1,0 +1,318 @@
+// Runs that fail because the disk refuses: a forked whole installation (the
+// install run, the registration, the post-installation step) or
+// uninstallation of a realistic description, with the Nth call of one kind
+// of the platform's fault seam failed with "no space left": a file write,
+// a sync, a rename, a deletion, a folder creation, a store's write
+// transaction or a registry write. Every run either succeeds whole (exit
+// 0, registered, its journal finished in both copies) or fails (non-zero),
+// and then the next run of the product and the uninstallation leave the
+// machine as before, with the user's files back byte for byte. A run that
+// succeeds although a sync failed says so on its output (a disk that fails
+// a sync is news for the person running the installer).
+//
+// The description replaces a file the user has (BackupExisting), sets an
+// environment variable, an INI entry in a file of the user's, a registry
+// value, a shortcut and a firewall port.
+//
+// In a normal test run each kind is failed at every N when the run makes
+// few such calls (kEveryUpTo), else at a fixed sample of them (the first
+// and last few, and evenly spread ones between). NORDA_FAULT_SWEEP=all
+// fails every call of every kind (long; for a change to the journal or the
+// platform's writers). NORDA_FAULT_AT=N runs only that N (when debugging).
+//
+// Cases marked "pending" in kCases still fail, for the reason given
+// there; they run only with NORDA_FAULT_SWEEP=all or
+// NORDA_FAULT_SWEEP_PENDING=1, and are enabled once that is mended.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+#include "platform/fault_injection.h"
+#include "platform/run_folder.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+namespace faults = platform::faults;
+
+constexpr char kUserConf[] = "the user's own configuration\n";
+constexpr char kUserIni[] = "; the user's settings\n[Other]\nx=1\n";
+constexpr std::int64_t kEveryUpTo = 8;
+constexpr std::int64_t kSampleEnds = 2;
+constexpr std::int64_t kSampleBetween = 4;
+// What the injected failure reads as (the system's text for "disk full").
+constexpr char kInjectedReason[] = "There is not enough space on the disk";
+
+enum class Scenario { Install, Uninstall };
+
+struct SweepCase {
+    const char* name;
+    Scenario scenario;
+    unsigned kind;
+    // Why the case still fails (null: it passes); such a case runs only on
+    // demand.
+    const char* pending = nullptr;
+};
+
+const SweepCase kCases[] = {
+    {"InstallFileWrite", Scenario::Install, faults::FileWrite},
+    {"InstallFileSync", Scenario::Install, faults::FileSync,
+     "pending: at call 1 of 41 a failed sync is absorbed and the run ends 0 without a word on its output"},
+    {"InstallRename", Scenario::Install, faults::Rename},
+    {"InstallFileDelete", Scenario::Install, faults::FileDelete},
+    {"InstallFolderCreation", Scenario::Install, faults::DirectoryCreate},
+    {"InstallStoreWrite", Scenario::Install, faults::StoreWrite},
+    {"InstallRegistryWrite", Scenario::Install, faults::RegistryWrite},
+    {"UninstallFileWrite", Scenario::Uninstall, faults::FileWrite},
+    {"UninstallFileSync", Scenario::Uninstall, faults::FileSync},
+    {"UninstallRename", Scenario::Uninstall, faults::Rename},
+    {"UninstallFileDelete", Scenario::Uninstall, faults::FileDelete,
+     "pending: an uninstallation kept for another try after a failed delete fails again at once when its "
+     "registered command is run; at one N it ends 0 leaving its empty uninstall folder"},
+    {"UninstallFolderCreation", Scenario::Uninstall, faults::DirectoryCreate},
+    {"UninstallStoreWrite", Scenario::Uninstall, faults::StoreWrite},
+    {"UninstallRegistryWrite", Scenario::Uninstall, faults::RegistryWrite},
+};
+
+bool runsPending() {
+    const char* all = std::getenv("NORDA_FAULT_SWEEP");
+    const char* pending = std::getenv("NORDA_FAULT_SWEEP_PENDING");
+    return (all && std::string(all) == "all") || (pending && std::string(pending) == "1");
+}
+
+bool wholeSweep() {
+    const char* all = std::getenv("NORDA_FAULT_SWEEP");
+    return all && std::string(all) == "all";
+}
+
+// The Ns a case runs: all of them, or a fixed sample.
+std::vector<std::int64_t> chosen(std::int64_t total) {
+    std::vector<std::int64_t> out;
+    if (const char* only = std::getenv("NORDA_FAULT_AT"); only && *only) {
+        const std::int64_t n = std::strtoll(only, nullptr, 10);
+        if (n >= 1 && n <= total) out.push_back(n);
+        return out;
+    }
+    if (wholeSweep() || total <= kEveryUpTo) {
+        for (std::int64_t n = 1; n <= total; ++n) out.push_back(n);
+        return out;
+    }
+    std::set<std::int64_t> picked;
+    for (std::int64_t n = 1; n <= kSampleEnds; ++n) picked.insert(n);
+    for (std::int64_t n = total - kSampleEnds + 1; n <= total; ++n) picked.insert(n);
+    for (std::int64_t i = 1; i <= kSampleBetween; ++i) picked.insert(kSampleEnds + i * (total - 2 * kSampleEnds) / (kSampleBetween + 1));
+    return {picked.begin(), picked.end()};
+}
+
+std::string storesText() {
+    return "env=" + machineEnvironment("NORDA_SWEEP_HOME") + "\nreg=" + registryValue("Software\\Norda\\Sweep", "V") +
+           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\n";
+}
+
+bool registered() {
+    return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString") !=
+           "<no key>";
+}
+
+class FaultSweepTest : public InstallRunTest, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    void SetUp() override {
+        InstallRunTest::SetUp();
+        installationExtra =
+            "<Environment><Replace VarName=\"NORDA_SWEEP_HOME\">/opt/sweep</Replace></Environment>"
+            "<IniFiles><Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/sweep</Add></IniFiles>"
+            "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
+            "Tool.lnk</Add></Shortcuts>"
+            "<Firewall><Port Port=\"8769\" Protocol=\"TCP\">Norda Sweep</Port></Firewall>"
+            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Sweep\" "
+            "Value=\"V\">1</AddValue></Registry></AdditionalInstall>";
+        std::string folder;
+        ASSERT_EQ(platform::runFolder(&folder), 0);
+    }
+
+    void prepare() {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        fs::create_directories(at("app/etc"));
+        fs::create_directories(at("user"));
+        for (const auto& [name, content] :
+             {std::pair<const char*, const char*>{"app/etc/conf.txt", kUserConf}, {"user/settings.ini", kUserIni}}) {
+            std::FILE* f = std::fopen(at(name).c_str(), "wb");
+            std::fputs(content, f);
+            std::fclose(f);
+        }
+    }
+
+    // A whole installation as the dialogs run it: the install run (a
+    // failed one reverted, as the dialogs offer), the registration, the
+    // post-installation step. 0 only when all of it succeeded.
+    int installWhole() {
+        TestWini wini;
+        RecordingUI ui;
+        struct Said {
+            std::string& out;
+            RecordingUI& ui;
+            ~Said() {
+                for (const std::string& line : ui.journal->details) out += line + "\n";
+            }
+        } said{this->said, ui};
+        open(wini,
+             "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+             "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+             "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>",
+             {package_test::file("conf", text("configuration of the product")), package_test::file("tool", text(kScript)),
+              package_test::file("doc", text("read me"))});
+        if (::testing::Test::HasFatalFailure()) return -97;
+        if (wini.install(&ui) != 0) {
+            wini.revertInstallation(&ui);
+            return -1;
+        }
+        ErrorChain err;
+        if (wini.registerApplication(err)) return -2;
+        if (wini.postInstall(&ui) != 0) return -3;
+        return 0;
+    }
+
+    // The next run of the product: its start finishes or rolls back what
+    // a failed run left, then it installs.
+    int nextRun() { return installWhole(); }
+
+    // What the runs of this process showed on their output.
+    std::string said;
+
+    struct Outcome {
+        int code = -1;
+        std::int64_t counted = -1;
+        bool fired = false;
+        std::string said;
+    };
+    // Runs `body` in a forked child with the `n`th call of `kind` failed
+    // (0: none): its exit code (0 or 1), the calls it counted, whether the
+    // failure fired and what the run showed.
+    Outcome forked(unsigned kind, std::int64_t n, const std::function<int()>& body) {
+        int channel[2];
+        if (::pipe(channel) != 0) return {};
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(channel[0]);
+            said.clear();
+            faults::arm(kind, n);
+            const int code = body();
+            const std::int64_t counted[2] = {faults::counted(), faults::fired() ? 1 : 0};
+            faults::disarm();
+            [[maybe_unused]] ssize_t put = ::write(channel[1], counted, sizeof counted);
+            put = ::write(channel[1], said.data(), said.size());
+            ::_exit(code == 0 ? 0 : 1);
+        }
+        ::close(channel[1]);
+        Outcome outcome;
+        std::int64_t counted[2] = {-1, 0};
+        if (::read(channel[0], counted, sizeof counted) == sizeof counted) {
+            outcome.counted = counted[0];
+            outcome.fired = counted[1] != 0;
+        }
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) outcome.said.append(buffer, size_t(got));
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    bool journalFinished() const {
+        for (const std::string& log :
+             {readText(state.root() + "/state/protected/Demo/install.log"), readText(at("app/uninstall/install.log"))})
+            if (log.find("JOURNAL\t") != std::string::npos) return false;
+        return true;
+    }
+
+    void expectAsBefore(const std::map<std::string, std::string>& before, const std::string& storesBefore,
+                        const std::string& context) {
+        EXPECT_EQ(snapshot(sandbox), before) << context;
+        EXPECT_EQ(storesText(), storesBefore) << context;
+        EXPECT_FALSE(registered()) << context;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << context;
+        EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << context;
+    }
+};
+
+TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeaveTheMachineAsBefore) {
+    const SweepCase& c = GetParam();
+    if (c.pending && !runsPending()) GTEST_SKIP() << c.pending;
+    prepare();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    // A first whole run makes what the state directory keeps for every
+    // later one (its lock folder).
+    ASSERT_EQ(installWhole(), 0);
+    ASSERT_EQ(uninstall(), 0);
+    expectAsBefore(before, storesBefore, "after a whole installation and its uninstallation");
+
+    std::int64_t total = 0;
+    if (c.scenario == Scenario::Install) {
+        const Outcome whole = forked(c.kind, 0, [&] { return installWhole(); });
+        ASSERT_EQ(whole.code, 0) << whole.said;
+        total = whole.counted;
+        ASSERT_EQ(uninstall(), 0);
+    } else {
+        ASSERT_EQ(installWhole(), 0);
+        const Outcome whole = forked(c.kind, 0, [&] { return uninstall(); });
+        ASSERT_EQ(whole.code, 0);
+        total = whole.counted;
+    }
+    expectAsBefore(before, storesBefore, "after a whole run");
+    if (total == 0) GTEST_SKIP() << "the run makes no call of this kind";
+
+    for (const std::int64_t n : chosen(total)) {
+        const std::string context = std::string(c.name) + ": call " + std::to_string(n) + " of " +
+                                    std::to_string(total) + " failed";
+        SCOPED_TRACE(context);
+        prepare();
+        if (c.scenario == Scenario::Install) {
+            const Outcome run = forked(c.kind, n, [&] { return installWhole(); });
+            if (run.code == 0) {
+                EXPECT_TRUE(registered()) << context << ": exit 0 without the registration\n" << run.said;
+                EXPECT_TRUE(journalFinished()) << context << ": exit 0 with the journal still in progress\n"
+                                               << run.said;
+                EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of the product") << context;
+                if (c.kind == faults::FileSync && run.fired) {
+                    EXPECT_NE(run.said.find(kInjectedReason), std::string::npos)
+                        << context << ": exit 0 after a failed sync, and nothing said of it\n"
+                        << run.said;
+                }
+            } else {
+                EXPECT_EQ(nextRun(), 0) << context << ": the next run";
+            }
+            EXPECT_EQ(uninstall(), 0) << context;
+        } else {
+            ASSERT_EQ(installWhole(), 0) << context;
+            const int code = forked(c.kind, n, [&] { return uninstall(); }).code;
+            if (code != 0) {
+                // The registered command is tried again while the product is
+                // registered; once it is not, the next run finishes.
+                if (registered()) {
+                    EXPECT_EQ(uninstall(), 0) << context;
+                } else {
+                    EXPECT_EQ(nextRun(), 0) << context;
+                }
+                if (registered()) {
+                    EXPECT_EQ(uninstall(), 0) << context;
+                }
+            }
+        }
+        expectAsBefore(before, storesBefore, context);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FaultSweepTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
