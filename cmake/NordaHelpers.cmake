@@ -39,3 +39,19 @@ function(norda_test_suite name)
   target_compile_definitions(${name} PRIVATE NORDA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# norda_carry_graphical_front_end(<executable>): the program loads the
+# graphical front end's module at run time (installer/app/graphical_front_end.h)
+# and the module finds the core's code in the program. So the program
+# exports its symbols and holds every object of the libraries the module
+# uses, whether or not the program itself calls them.
+function(norda_carry_graphical_front_end target)
+  set(_shared installer_ui_frontend installer_ui_markup installer_core norda_common platform)
+  set(_archives "")
+  foreach(_lib IN LISTS _shared)
+    string(APPEND _archives " $<TARGET_FILE:${_lib}>")
+  endforeach()
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${_archives} -Wl,--no-whole-archive")
+  target_link_libraries(${target} PRIVATE ${_shared} ${CMAKE_DL_LIBS})
+endfunction()

@@ -79,6 +79,9 @@ struct Measure {
     double seconds;
     long peakKiB;
     int status;
+    // Processor time (user and system) of the child and of the children it
+    // waited for: under load it varies less than the time on the clock.
+    double cpuSeconds = 0;
 };
 
 Measure inChild(const std::function<int()>& body) {
@@ -89,7 +92,9 @@ Measure inChild(const std::function<int()>& body) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
 Measure shell(const std::string& command) {
@@ -125,11 +130,14 @@ pkgwriter::Bytes content(size_t size, uint64_t seed, bool text) {
 // Several runs of one side: their minimum and median time, the largest peak.
 struct Series {
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     long peakKiB = 0;
     void add(const Measure& m) {
         seconds.push_back(m.seconds);
+        cpuSeconds.push_back(m.cpuSeconds);
         peakKiB = std::max(peakKiB, m.peakKiB);
     }
+    double cpuMin() const { return *std::min_element(cpuSeconds.begin(), cpuSeconds.end()); }
     double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
     double median() const {
         std::vector<double> s = seconds;
@@ -558,6 +566,11 @@ int main(int argc, char** argv) {
         const Outcome o = runRegisteredCase(base, shape, runs);
         if (!o.ok) return 1;
         allMet &= report("registered uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.2);
+        // For information: on a loaded machine the processor time of both
+        // sides moves less than their time on the clock.
+        std::printf("registered uninstall 50000 files, processor time (user + system): ours min %.3f s, rm -rf min "
+                    "%.3f s: ratio %.2f (for information)\n",
+                    o.uninstall.cpuMin(), o.rm.cpuMin(), o.uninstall.cpuMin() / o.rm.cpuMin());
     }
     if (wanted("disk")) {
         fs::path disk;

@@ -4,12 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "installer/app/graphical_front_end.h"
 #include "installer/core/command_line.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/installer.h"
 #include "installer/core/startup_installer.h"
 #include "installer/ui/console/console_ui.h"
-#include "installer/ui/gui/wx_gui.h"
+#include "installer/ui/gui/gui_module.h"
 #include "installer/windows/wini.h"
 
 std::unique_ptr<Installer> createSystemInstaller(int graphical) {
@@ -27,9 +28,11 @@ StartupServices installerStartupServices() {
     services.createFrontEnd = [](const FrontEndRequest& request, StartupInstaller& installer) -> StartupFrontEnd* {
         auto* bridge = dynamic_cast<StartupInstallerBridge*>(&installer);
         if (request.graphical) {
-            auto* ui = new WxGUI(request.uninstall ? 1 : 0);
-            if (bridge) ui->setInstaller(&bridge->installer());
-            return ui;
+            // Loaded only now: a console run never binds the toolkit. One
+            // that cannot be loaded is reported by start-up's message.
+            const GraphicalFrontEndEntry* gui = graphicalFrontEnd(nullptr);
+            if (!gui) return nullptr;
+            return gui->createFrontEnd(request.uninstall, bridge ? &bridge->installer() : nullptr);
         }
         auto* ui = new ConsoleUI(request.uninstall, request.ignoreErrors, request.quiet);
         if (bridge) ui->setInstaller(&bridge->installer());

@@ -50,32 +50,83 @@ std::vector<std::string> splitLogLines(const std::string& content) {
     return lines;
 }
 
+namespace {
+
+// One piece of a line as the stream reader gets it (at most 4,095 bytes,
+// through the line's '\n'), added to `line` under the line cap; true when
+// it ended the line. A NUL inside the piece ends what is taken of it; the
+// rest of the piece is lost, which only shortens a malformed line.
+bool appendLinePiece(std::string& line, const char* piece, size_t size, bool* overlong) {
+    size_t n = strnlen(piece, size);
+    const bool ended = n > 0 && piece[n - 1] == '\n';
+    if (ended) --n;
+    if (line.size() < ActionLogFormat::kMaxLineBytes) {
+        size_t room = ActionLogFormat::kMaxLineBytes - line.size();
+        if (n > room) {
+            line.append(piece, room);
+            if (overlong) *overlong = true;
+        } else {
+            line.append(piece, n);
+        }
+    } else if (n > 0 && overlong) {
+        *overlong = true;
+    }
+    return ended;
+}
+
+constexpr size_t kLinePiece = 4096;
+
+}  // namespace
+
 bool readLogLine(std::FILE* file, std::string& line, bool* overlong) {
     line.clear();
     if (overlong) *overlong = false;
     if (!file) return false;
-    char chunk[4096];
+    char chunk[kLinePiece];
     bool any = false;
     // One reader per log file: the stream's lock would be taken for each line.
     while (::fgets_unlocked(chunk, sizeof chunk, file)) {
         any = true;
-        size_t n = std::strlen(chunk);
-        // A NUL inside the line ends what fgets reports; the rest of that
-        // chunk is lost, which only shortens a malformed line.
-        bool ended = n > 0 && chunk[n - 1] == '\n';
-        if (ended) --n;
-        if (line.size() < ActionLogFormat::kMaxLineBytes) {
-            size_t room = ActionLogFormat::kMaxLineBytes - line.size();
-            if (n > room) {
-                line.append(chunk, room);
-                if (overlong) *overlong = true;
-            } else {
-                line.append(chunk, n);
-            }
-        } else if (n > 0 && overlong) {
-            *overlong = true;
+        if (appendLinePiece(line, chunk, std::strlen(chunk), overlong)) break;
+    }
+    return any;
+}
+
+bool readLogText(std::FILE* file, LogText* out) {
+    out->text.clear();
+    out->at = 0;
+    if (!file) return false;
+    const long at = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    char block[65536];
+    bool whole = true;
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        if (out->text.size() + got > ActionLogFormat::kMaxLogBytes) {
+            whole = false;
+            break;
         }
-        if (ended) break;
+        out->text.append(block, got);
+    }
+    if (std::ferror(file)) whole = false;
+    std::clearerr(file);
+    std::fseek(file, at < 0 ? 0 : at, SEEK_SET);
+    return whole;
+}
+
+bool readLogLine(LogText& log, std::string& line, bool* overlong) {
+    line.clear();
+    if (overlong) *overlong = false;
+    const std::string_view text = log.text;
+    bool any = false;
+    while (log.at < text.size()) {
+        any = true;
+        // The piece one fgets of a stream of these bytes would take.
+        const char* piece = text.data() + log.at;
+        const size_t limit = std::min(text.size() - log.at, kLinePiece - 1);
+        const void* end = std::memchr(piece, '\n', limit);
+        const size_t size = end ? size_t(static_cast<const char*>(end) - piece) + 1 : limit;
+        log.at += size;
+        if (appendLinePiece(line, piece, size, overlong)) break;
     }
     return any;
 }

@@ -77,6 +77,19 @@ void trimLineEnd(std::string& line);
 // and *overlong set (may be null). The line is not trimmed.
 bool readLogLine(std::FILE* file, std::string& line, bool* overlong = nullptr);
 
+// A log's text read once, for a reader that goes over it several times (the
+// uninstallation: a record for every file): its lines are those readLogLine
+// gives from a stream of the same bytes.
+struct LogText {
+    std::string text;
+    size_t at = 0;  // where the next line begins
+};
+// The whole stream, from its start, up to the log cap (the stream is left
+// where it was); false when it cannot be read or is larger (*out then holds
+// what was read).
+bool readLogText(std::FILE* file, LogText* out);
+bool readLogLine(LogText& log, std::string& line, bool* overlong = nullptr);
+
 // A log's text cut into its lines, each with its own line end (the last
 // one may have none): joined again they are the text.
 std::vector<std::string> splitLogLines(const std::string& content);

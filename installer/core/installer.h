@@ -715,6 +715,7 @@ public:
     // (said in the debug log, and why in *failure when given) when the
     // copy could not be kept.
     [[nodiscard]] bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
+    [[nodiscard]] bool keepProtectedLog(std::string&& content, std::string* failure = nullptr);
     // Copies the action log an uninstallation or revert of `registration`
     // goes by to `copy`: the protected copy when there is one, the
     // installed copy at `installedLog` (where it differs) being named in
@@ -734,6 +735,9 @@ public:
     // `kept`, which is gone by); nothing when they are the same.
     void noteInstalledLogDifference(const char* installedLog, const std::string& content, const std::string& kept,
                                     InstallerUI* ui);
+    // The saying itself, `why` being how they differ.
+    void noteDifferentInstalledLog(const char* installedLog, const std::string& why, const std::string& kept,
+                                   InstallerUI* ui);
     // The journal's in-progress mark taken out of the protected copy,
     // before the installed log is marked complete (the registration).
     // False (why in *failure) when the copy could not be rewritten.

@@ -28,6 +28,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,21 @@ platform::ErrorCode writeText(const char* path, const std::string& text, unsigne
     if (const platform::ErrorCode made = out.create(path); made.failed()) return made;
     // A failed write is kept by the file and reported by commit().
     (void)out.write(text);
+    platform::FileHandle placed = platform::kInvalidFile;
+    if (const platform::ErrorCode put = out.commit(mode, &placed); put.failed()) return put;
+    held.hold(path, placed);
+    return platform::err::Success;
+}
+
+// The same for a text given in pieces (a log with a line put in the middle:
+// the whole is never copied into one string for it). The system's reason
+// on failure.
+platform::ErrorCode writePieces(const char* path, std::initializer_list<std::string_view> pieces, unsigned mode,
+                                HeldLog& held) {
+    PlacedFile out;
+    if (const platform::ErrorCode made = out.create(path); made.failed()) return made;
+    // A failed write is kept by the file and reported by commit().
+    for (const std::string_view piece : pieces) (void)out.write(piece.data(), piece.size());
     platform::FileHandle placed = platform::kInvalidFile;
     if (const platform::ErrorCode put = out.commit(mode, &placed); put.failed()) return put;
     held.hold(path, placed);
@@ -466,12 +482,12 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     }
     const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" +
                              (backup.empty() ? std::string("-") : backup) + "\r\n";
-    if (at != std::string::npos) {
-        content.replace(at, atEnd - at, mark);
-    } else {
-        content.insert(journalMarkPosition(content), mark);
-    }
-    return !writeText(logPath, content, mode, installedLog).failed() && protectedMarked;
+    // The mark in place of the old one, or where the install run puts it;
+    // written around it, not inserted into the log's text.
+    if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
+    const std::string_view text(content);
+    return !writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog).failed() &&
+           protectedMarked;
 }
 
 bool Installer::recoverInterruptedRun(InstallerUI* ui) {

@@ -21,13 +21,18 @@ std::string Installer::registrationName() {
 }
 
 bool Installer::keepProtectedLog(const std::string& content, std::string* failure) {
+    return keepProtectedLog(std::string(content), failure);
+}
+
+bool Installer::keepProtectedLog(std::string&& content, std::string* failure) {
     const std::string registration = registrationName();
     if (registration.empty()) {
         if (failure) *failure = "the product has no full name to keep it under";
         return false;
     }
-    protectedLogText = content;
-    const platform::ErrorCode code = protected_copy::keepLog(registration, content);
+    // Taken over, not copied: a log of a large installation is megabytes.
+    protectedLogText = std::move(content);
+    const platform::ErrorCode code = protected_copy::keepLog(registration, protectedLogText);
     if (code == platform::err::Success) return true;
     RefString reason = win32ErrorText(uint32_t(code));
     log("ERROR: Could not keep the protected copy of the action log of \"%s\": %s", registration.c_str(),
@@ -59,6 +64,11 @@ void Installer::noteInstalledLogDifference(const char* installedLog, const std::
     protectedNoted = true;
     std::string why;
     if (!installedLog || !*installedLog || protected_copy::installedCopyMatches(installedLog, content, &why)) return;
+    noteDifferentInstalledLog(installedLog, why, kept, ui);
+}
+
+void Installer::noteDifferentInstalledLog(const char* installedLog, const std::string& why, const std::string& kept,
+                                          InstallerUI* ui) {
     const std::string text = std::string("WARNING: The action log ") + installedLog +
                              " is not the one the installation wrote (" + why + "); going by its protected copy " +
                              kept;
@@ -78,16 +88,19 @@ void Installer::noteRegisteredLogDifference(InstallerUI* ui) {
     // The registered uninstallation's child: its log is a copy of the
     // protected one; the installed copy is the one the registration names.
     char installed[kPathSize] = {};
-    std::string content;
-    char block[16384];
+    if (!getApplicationActionLog(protectedRegistration.c_str(), installed, kPathSize) || !installed[0]) return;
+    // Compared piece by piece with the open copy: a log of a large
+    // installation is not read into memory twice for it.
+    protectedNoted = true;
     const long at = std::ftell(actionLogFile);
     std::fseek(actionLogFile, 0, SEEK_SET);
-    for (size_t got; (got = std::fread(block, 1, sizeof block, actionLogFile)) > 0;) content.append(block, got);
+    std::string why;
+    const bool same = protected_copy::installedCopyMatches(installed, actionLogFile, &why);
     std::clearerr(actionLogFile);
     std::fseek(actionLogFile, at < 0 ? 0 : at, SEEK_SET);
-    if (getApplicationActionLog(protectedRegistration.c_str(), installed, kPathSize) && installed[0])
-        noteInstalledLogDifference(installed, content,
-                                   protected_copy::pathOf(protectedRegistration, protected_copy::Kind::Log), ui);
+    if (!same)
+        noteDifferentInstalledLog(installed, why,
+                                  protected_copy::pathOf(protectedRegistration, protected_copy::Kind::Log), ui);
 }
 
 namespace {
@@ -209,7 +222,7 @@ bool Installer::markProtectedLogUninstalling() {
         // After the variable section, where the install run puts its mark.
         content.insert(journalMarkPosition(content), mark);
     }
-    return keepProtectedLog(content);
+    return keepProtectedLog(std::move(content));
 }
 
 void Installer::reduceProtectedLogToCleanup() {

@@ -99,6 +99,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (errorList) errorList->add(text.c_str());
         if (ui) ui->addDetail(text.c_str(), flush);
     };
+    // The log is gone over several times (its checks, its mark, the two
+    // passes of the undo): read once, not a stream read per line each time.
+    LogText logText;
+    if (actionLogFile) (void)readLogText(actionLogFile, &logText);  // what could not be read reads as its end
 
     // A backup file that is there but cannot be trusted stops the
     // uninstallation before anything changes: what it would restore, and
@@ -110,10 +114,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         } else if (uninstallInitialised) {
             candidate = backupFilePath;
         } else if (actionLogFile) {
-            std::fseek(actionLogFile, 0, SEEK_SET);
+            logText.at = 0;
             std::string first;
             bool overlong = false;
-            if (readLogLine(actionLogFile, first) && readLogLine(actionLogFile, candidate, &overlong) && !overlong)
+            if (readLogLine(logText, first) && readLogLine(logText, candidate, &overlong) && !overlong)
                 trimLineEnd(candidate);
             else
                 candidate.clear();
@@ -124,9 +128,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // So does a modification source that is there but cannot be
         // trusted: it would choose which lines root takes out of a file.
         if (refusal.empty() && actionLogFile) {
-            std::fseek(actionLogFile, 0, SEEK_SET);
+            logText.at = 0;
             std::string record;
-            while (refusal.empty() && readLogLine(actionLogFile, record)) {
+            while (refusal.empty() && readLogLine(logText, record)) {
                 if (!recordIs(record, "MODIFYFILE")) continue;
                 trimLineEnd(record);
                 const std::string source = modificationSourceOf(recordFields(record));
@@ -167,10 +171,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // protected copy's copy, or the checked installed log).
         std::string kind;
         if (actionLogFile) {
-            std::fseek(actionLogFile, 0, SEEK_SET);
+            logText.at = 0;
             std::string mark;
             bool overlong = false;
-            while (!interrupted && readLogLine(actionLogFile, mark, &overlong)) {
+            while (!interrupted && readLogLine(logText, mark, &overlong)) {
                 if (overlong || !recordIs(mark, ActionLogFormat::kJournalKey)) continue;
                 trimLineEnd(mark);
                 std::vector<std::string> parts = splitFields(recordFields(mark));
@@ -213,10 +217,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // files are back; left, it would keep its folder.
         if (backup.restoreFailures == 0 && backupFilePath[0] && actionLogFile) {
             std::string kept = markBackup;
-            std::fseek(actionLogFile, 0, SEEK_SET);
+            logText.at = 0;
             std::string mark;
             bool overlong = false;
-            while (!markSought && readLogLine(actionLogFile, mark, &overlong)) {
+            while (!markSought && readLogLine(logText, mark, &overlong)) {
                 if (overlong || !recordIs(mark, ActionLogFormat::kJournalKey)) continue;
                 trimLineEnd(mark);
                 std::vector<std::string> parts = splitFields(recordFields(mark));
@@ -241,9 +245,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     std::vector<std::string> deferred;
     std::string line;
     {
-        std::fseek(actionLogFile, 0, SEEK_SET);
+        logText.at = 0;
         bool overlong = false;
-        if (readLogLine(actionLogFile, line, &overlong) && !overlong) {
+        if (readLogLine(logText, line, &overlong) && !overlong) {
             trimLineEnd(line);
             if (!line.empty()) keptForLast.insert(cleanedPath(line));
         }
@@ -254,8 +258,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // what its records name; they go first, so that the folders can.
     if (interrupted) {
         std::vector<std::string> written;
-        std::fseek(actionLogFile, 0, SEEK_SET);
-        while (readLogLine(actionLogFile, line)) {
+        logText.at = 0;
+        while (readLogLine(logText, line)) {
             trimLineEnd(line);
             if (!recordIs(line, "FILE") && !recordIs(line, "INI") && !recordIs(line, "SHORTCUT")) continue;
             std::vector<std::string> parts = splitFields(recordFields(line));
@@ -265,9 +269,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     }
 
     // Past the header and the variable section.
-    std::fseek(actionLogFile, 0, SEEK_SET);
+    logText.at = 0;
     bool sectionFound = false;
-    while (readLogLine(actionLogFile, line)) {
+    while (readLogLine(logText, line)) {
         int count = 0;
         if (line.compare(0, 8, "NUMVARS\t") == 0) {
             const char* p = line.c_str() + 8;
@@ -277,20 +281,20 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 count = int(n > 0x7FFFFFFFL ? 0x7FFFFFFFL : n);
                 sectionFound = true;
                 for (int i = 0; i < count && sectionFound; ++i)
-                    if (!readLogLine(actionLogFile, line)) sectionFound = false;
+                    if (!readLogLine(logText, line)) sectionFound = false;
                 break;
             }
         }
     }
-    if (!sectionFound) std::fseek(actionLogFile, 0, SEEK_SET);
-    const long recordsStart = std::ftell(actionLogFile);
+    if (!sectionFound) logText.at = 0;
+    const size_t recordsStart = logText.at;
 
     // Pass 1: file modifications first; the old states are gathered, the
     // earliest of each object (a log that carries an earlier run's records
     // names some objects more than once).
     EarliestStates earliest;
     int lines = 0;
-    while (readLogLine(actionLogFile, line)) {
+    while (readLogLine(logText, line)) {
         trimLineEnd(line);
         earliest.note(line);
         if (recordIs(line, "MODIFYFILE")) {
@@ -310,7 +314,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
 
     const std::unordered_map<std::string, OldRegistryValue>& oldValues = earliest.oldValues();
     const std::vector<std::string>& oldFirewall = earliest.oldFirewall();
-    std::fseek(actionLogFile, recordsStart, SEEK_SET);
+    logText.at = recordsStart;
     if (ui) {
         ui->addDetail(nullptr, true);
         ui->beginProgress();
@@ -327,7 +331,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     int index = 0;
     // Without a variable section the two header lines come first.
     const int headerLines = sectionFound ? 0 : 2;
-    while (readLogLine(actionLogFile, line)) {
+    while (readLogLine(logText, line)) {
         trimLineEnd(line);
         const bool flush = flushAt(index);
         if (index >= headerLines && !isReadableRecord(line)) ++counts.unreadable;
@@ -543,10 +547,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     std::vector<std::string> ownFiles(keptForLast.begin(), keptForLast.end());
     if (ownLog[0]) ownFiles.push_back(cleanedPath(ownLog));
     {
-        std::fseek(actionLogFile, 0, SEEK_SET);
+        logText.at = 0;
         std::string header;
         bool overlong = false;
-        if (readLogLine(actionLogFile, header) && readLogLine(actionLogFile, header, &overlong) && !overlong) {
+        if (readLogLine(logText, header) && readLogLine(logText, header, &overlong) && !overlong) {
             trimLineEnd(header);
             if (!header.empty()) ownFiles.push_back(cleanedPath(header));
         }

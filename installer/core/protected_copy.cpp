@@ -1,8 +1,11 @@
 #include "installer/core/protected_copy.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "common/error.h"
 #include "common/md5.h"
@@ -227,22 +230,87 @@ void removeAll(const std::string& registration) {
     (void)platform::removeDirectory(folder.c_str());
 }
 
-bool installedCopyMatches(const char* installedPath, const std::string& protectedContent, std::string* why) {
+namespace {
+
+// The installed copy compared, piece by piece, with what `next` gives of
+// the protected one (up to the given count into the buffer; 0 at its end):
+// a log of every file of a large installation is never held twice.
+bool installedCopyMatchesBy(const char* installedPath, const std::function<size_t(char*, size_t)>& next,
+                            std::string* why) {
     auto say = [why](const std::string& text) {
         if (why) *why = text;
         return false;
     };
     if (!installedPath || !*installedPath) return say("no installation-folder copy is named");
-    platform::SafePath at;
-    std::string content;
-    platform::ErrorCode code = at.open(installedPath);
-    if (code == platform::err::Success) code = at.readAll(&content, ActionLogFormat::kMaxLogBytes);
-    if (code != platform::err::Success) {
+    auto unreadable = [&](platform::ErrorCode code) {
         RefString text = win32ErrorText(uint32_t(code));
         return say(std::string("it cannot be read (") + (text.c_str() ? text.c_str() : "unknown error") + ")");
+    };
+    platform::SafePath at;
+    platform::ErrorCode code = at.open(installedPath);
+    platform::EntryStatus status;
+    // Refused before a byte is read: the bound is what the file may cost.
+    if (code == platform::err::Success && at.status(&status) == platform::err::Success &&
+        status.size > ActionLogFormat::kMaxLogBytes)
+        code = platform::err::FileTooLarge;
+    platform::FileHandle handle = platform::kInvalidFile;
+    if (code == platform::err::Success) code = at.openForRead(&handle);
+    if (code != platform::err::Success) return unreadable(code);
+    constexpr size_t kPiece = 65536;
+    std::unique_ptr<char[]> ours(new char[kPiece]), theirs(new char[kPiece]);
+    uint64_t total = 0;
+    bool same = true;
+    for (;;) {
+        const size_t wanted = next(ours.get(), kPiece);
+        // As many of the installed copy's bytes, or fewer at its end; one
+        // more when the protected copy has ended (the installed one must too).
+        const size_t asked = wanted > 0 ? wanted : 1;
+        size_t got = 0;
+        while (got < asked) {
+            size_t n = 0;
+            code = platform::readFile(handle, theirs.get() + got, asked - got, &n);
+            if (code != platform::err::Success || n == 0) break;
+            got += n;
+        }
+        if (code != platform::err::Success) break;
+        total += got;
+        if (total > ActionLogFormat::kMaxLogBytes) {
+            code = platform::err::FileTooLarge;
+            break;
+        }
+        if (wanted == 0) {
+            same = got == 0;
+            break;
+        }
+        if (got != wanted || std::memcmp(ours.get(), theirs.get(), wanted) != 0) {
+            same = false;
+            break;
+        }
     }
-    if (content != protectedContent) return say("its content differs");
+    (void)platform::closeFile(handle);  // read only: nothing to lose
+    if (code != platform::err::Success) return unreadable(code);
+    if (!same) return say("its content differs");
     return true;
+}
+
+}  // namespace
+
+bool installedCopyMatches(const char* installedPath, const std::string& protectedContent, std::string* why) {
+    size_t at = 0;
+    return installedCopyMatchesBy(
+        installedPath,
+        [&](char* buffer, size_t size) {
+            const size_t n = std::min(size, protectedContent.size() - at);
+            std::memcpy(buffer, protectedContent.data() + at, n);
+            at += n;
+            return n;
+        },
+        why);
+}
+
+bool installedCopyMatches(const char* installedPath, std::FILE* protectedCopy, std::string* why) {
+    return installedCopyMatchesBy(
+        installedPath, [&](char* buffer, size_t size) { return std::fread(buffer, 1, size, protectedCopy); }, why);
 }
 
 }  // namespace protected_copy

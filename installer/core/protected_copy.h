@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -101,5 +102,8 @@ void removeAll(const std::string& registration);
 // why). The installed copy is read without following a link at its name,
 // never waited on, up to the action log's cap.
 bool installedCopyMatches(const char* installedPath, const std::string& protectedContent, std::string* why);
+// The same for a protected copy open as a stream, read from where it stands
+// to its end, piece by piece (a large log is never held whole).
+bool installedCopyMatches(const char* installedPath, std::FILE* protectedCopy, std::string* why);
 
 }  // namespace protected_copy

@@ -362,6 +362,47 @@ TEST(ActionLogFormat, LongLinesAreReadWhole) {
     std::fclose(f);
 }
 
+// The log read once into memory gives exactly the lines (and overlong
+// flags) the stream reader gives, malformed logs included: the
+// uninstallation goes by the one, other readers by the other.
+TEST(ActionLogFormat, TheLogReadOnceGivesTheStreamsLines) {
+    const std::string piece(4095, 'p');
+    const std::string cases[] = {
+        "",
+        "a\r\nb\r\n",
+        "no line end",
+        "\n\n\r\n",
+        std::string("NUL\0inside\r\nnext\r\n", 19),
+        std::string("\0\nafter a NUL at the start\n", 27),
+        piece + "\nexactly one piece before its line end\n",
+        piece + "q\n" + std::string(3 * 4096 + 17, 'r'),
+        std::string(ActionLogFormat::kMaxLineBytes + 5000, 'y') + "\nlast",
+        std::string(5000, 's') + std::string("\0", 1) + std::string(5000, 't') + "\nend",
+    };
+    TempState state;
+    const std::string path = state.root() + "/log";
+    for (const std::string& content : cases) {
+        writeBytes(path, content);
+        std::FILE* stream = platform::openCFile(path.c_str(), "rb");
+        std::FILE* whole = platform::openCFile(path.c_str(), "rb");
+        ASSERT_TRUE(stream && whole);
+        LogText text;
+        ASSERT_TRUE(readLogText(whole, &text));
+        EXPECT_EQ(text.text, content);
+        std::string expected, got;
+        bool expectedOverlong = false, gotOverlong = false;
+        for (int line = 0;; ++line) {
+            const bool more = readLogLine(stream, expected, &expectedOverlong);
+            ASSERT_EQ(readLogLine(text, got, &gotOverlong), more) << "line " << line << " of case " << content.size();
+            if (!more) break;
+            EXPECT_EQ(got, expected) << "line " << line;
+            EXPECT_EQ(gotOverlong, expectedOverlong) << "line " << line;
+        }
+        std::fclose(stream);
+        std::fclose(whole);
+    }
+}
+
 }  // namespace
 
 namespace {
