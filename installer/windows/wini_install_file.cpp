@@ -43,6 +43,7 @@ std::string notMadeReason(const std::string& folder, const ErrorChain& why) {
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
 constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
+constexpr int32_t kNothingStored = 2;           // the package reader's code for an entry without content
 
 // The content length XOR every little-endian 32-bit word XOR every byte
 // that does not fill a word: the checksum a backup record carries.
@@ -249,7 +250,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // A file whose variables are expanded is small and read whole (the
     // expansion works on its text); every other file is streamed from the
     // package into its destination, never held whole.
-    const bool wholeInMemory = entry.expandVarsInFile && entry.size < kExpandLimit;
+    bool wholeInMemory = entry.expandVarsInFile && entry.size < kExpandLimit;
     // Either way the content comes through the run's streamed reader, so
     // that the files of a solid stripe cost one walk whatever their order.
     FileRecordEntry packaged;
@@ -259,6 +260,15 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         decompressManager.streamFile(extractError, entry.alias, whole, &packaged);
     } else {
         decompressManager.readableFile(extractError, entry.alias, packaged);
+    }
+    // An entry the package stores nothing for (code 2) is an empty file:
+    // it is written empty like any other, never passed over, since its
+    // record may already be in the journal and the product needs it.
+    if (extractError && extractError.code() == kNothingStored) {
+        ErrorChain::release(extractError);
+        Md5("", 0, packaged.digest);
+        whole.text.clear();
+        wholeInMemory = true;
     }
     if (extractError) {
         const RefString text = extractError.toString();

@@ -1,9 +1,9 @@
 // The install run streams each packaged file from the package into its
 // destination: the bytes, modes and action log are those of the packaged
 // files whatever the blob's form (plain or solid, duplicates, a file larger
-// than the reader's buffer), and a package that fails under the run (cut
-// short in the middle of a file) fails the run without a partial file, and
-// its revert leaves the tree as before.
+// than the reader's buffer, an empty file), and a package that fails under
+// the run (cut short in the middle of a file) fails the run without a
+// partial file, and its revert leaves the tree as before.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +34,10 @@ protected:
         pkgwriter::PackageLayout pkg;
         pkg.blob1.solid = layout.solid;
         pkg.blob1.stripes = layout.stripes;
-        pkg.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        pkg.fault = fault;
+        if (!filesFirst) pkg.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         for (const auto& file : files) pkg.blob1.files.push_back(file);
+        if (filesFirst) pkg.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         packagePath = state.root() + "/setup.bin";
         ASSERT_TRUE(pkgwriter::writeFile(packagePath, package_test::build(pkg), 0));
         ErrorChain err;
@@ -45,6 +47,10 @@ protected:
     }
 
     std::string packagePath;
+    // The package's defect, and whether the files come before the
+    // description (a record defect falls on the first file).
+    pkgwriter::Fault fault = pkgwriter::Fault::None;
+    bool filesFirst = false;
 };
 
 std::string asText(const package_test::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -112,6 +118,53 @@ TEST_P(StreamedInstall, WritesThePackagedBytesModesAndLog) {
     // The backup holds the old file: the uninstallation gives it back.
     EXPECT_EQ(uninstall(), 0);
     EXPECT_EQ(snapshot(sandbox), before);
+}
+
+// An empty packaged file is made empty, whether streamed or expanded, and
+// an empty one over a user's file replaces it: each is recorded as any
+// other file, the uninstallation removes the new ones and gives the
+// user's file back. The same when the package stores nothing at all for
+// the empty file (its record's stored size is 0).
+TEST_P(StreamedInstall, AnEmptyFileIsMadeAndUndoneAsAnyOther) {
+    fs::create_directories(at("app/etc"));
+    {
+        std::FILE* f = std::fopen(at("app/etc/user.conf").c_str(), "wb");
+        std::fputs("the user's own settings\n", f);
+        std::fclose(f);
+    }
+    const auto before = snapshot(sandbox);
+
+    for (const bool storedNothing : {false, true}) {
+        SCOPED_TRACE(storedNothing ? "nothing stored" : "empty content stored");
+        fault = storedNothing ? pkgwriter::Fault::StoredSizeZero : pkgwriter::Fault::None;
+        filesFirst = storedNothing;
+        TestWini wini;
+        openWith(wini,
+                 "<FN Alias=\"empty\" Dest=\"@/app/data\">marker</FN>"
+                 "<FN Alias=\"empty\" Dest=\"@/app/etc\" ExpandVarsInFile=\"1\">blank.conf</FN>"
+                 "<FN Alias=\"empty\" Dest=\"@/app/etc\" BackupExisting=\"1\">user.conf</FN>",
+                 {package_test::file("empty", text(""))}, GetParam());
+        RecordingUI ui;
+        ASSERT_EQ(wini.install(&ui), 0) << logText(wini);
+
+        const std::string log = readText(at("app/uninstall/install.log"));
+        for (const char* name : {"app/data/marker", "app/etc/blank.conf", "app/etc/user.conf"}) {
+            ASSERT_TRUE(fs::is_regular_file(at(name))) << name << "\n" << logText(wini);
+            EXPECT_EQ(fs::file_size(at(name)), 0u) << name;
+        }
+        for (const std::string& record : {"FILE\tCREATE\t" + at("app/data/marker"),
+                                          "FILE\tCREATE\t" + at("app/etc/blank.conf"),
+                                          "FILE\tOVER\t" + at("app/etc/user.conf")}) {
+            EXPECT_NE(log.find(record + "\r\n"), std::string::npos) << record << "\n" << log;
+        }
+        EXPECT_TRUE(hasDetail(ui, "Create " + at("app/data/marker")));
+        EXPECT_TRUE(hasDetail(ui, "Back up " + at("app/etc/user.conf")));
+        EXPECT_TRUE(hasDetail(ui, "Overwrite " + at("app/etc/user.conf")));
+
+        EXPECT_EQ(uninstall(), 0);
+        EXPECT_EQ(readText(at("app/etc/user.conf")), "the user's own settings\n");
+        EXPECT_EQ(snapshot(sandbox), before);
+    }
 }
 
 // The package is cut short in the middle of the large file after it was
