@@ -232,11 +232,7 @@ protected:
 
     void expectAsBefore(const std::map<std::string, std::string>& before, const std::string& storesBefore,
                         const std::string& context) {
-        EXPECT_EQ(snapshot(sandbox), before) << context;
-        EXPECT_EQ(storesText(), storesBefore) << context;
-        EXPECT_FALSE(registered()) << context;
-        EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << context;
-        EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << context;
+        expectNothingOfTheProduct(sandbox, "Sweep", before, storesBefore, context);
     }
 };
 

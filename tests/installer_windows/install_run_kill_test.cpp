@@ -146,11 +146,7 @@ protected:
     // registration, no journal, no temporary file beside anything.
     void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
                            const std::string& context) {
-        EXPECT_EQ(snapshot(sandbox), before) << context;
-        EXPECT_EQ(storesText(), storesBefore) << context;
-        EXPECT_FALSE(registered()) << context;
-        EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << context;
-        EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << context;
+        expectNothingOfTheProduct(sandbox, "Kill", before, storesBefore, context);
     }
 };
 

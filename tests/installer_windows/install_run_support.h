@@ -261,4 +261,17 @@ inline bool registered() {
            "<no key>";
 }
 
+// Nothing of the product named by `word` is left in `sandbox`: its tree and
+// the stores as `before` and `storesBefore`, no registration, the user's
+// files (kUserConf, kUserIni) as they were.
+inline void expectNothingOfTheProduct(const std::string& sandbox, const std::string& word,
+                                      const std::map<std::string, std::string>& before,
+                                      const std::string& storesBefore, const std::string& context) {
+    EXPECT_EQ(snapshot(sandbox), before) << context;
+    EXPECT_EQ(storesText(word), storesBefore) << context;
+    EXPECT_FALSE(registered()) << context;
+    EXPECT_EQ(readText(sandbox + "/app/etc/conf.txt"), kUserConf) << context;
+    EXPECT_EQ(readText(sandbox + "/user/settings.ini"), kUserIni) << context;
+}
+
 }  // namespace install_run_test
