@@ -58,12 +58,13 @@ struct SweepCase {
     const char* pending = nullptr;
 };
 
-// An upgrade that carried the first version's records (it did not remove
-// that version first) and then failed: its revert undoes the carried
-// records with its own, so the first version's "before" is lost.
+// A failed upgrade over a first version it did not remove first (it carried
+// that version's records): what its revert, the next run and the
+// uninstallation leave is not yet the machine as before.
 constexpr char kCarriedRevert[] =
-    "pending: the revert of an upgrade that carried the first version's records undoes those records too; "
-    "after the next run and the uninstallation a variable keeps the first version's value and empty folders stay";
+    "pending: after a failed upgrade that carried the first version's records, its revert, the next run and the "
+    "uninstallation leave a variable at the product's value and empty folders; at one sync the upgrade ends 0 "
+    "without saying the sync failed";
 
 const SweepCase kCases[] = {
     {"InstallFileWrite", Scenario::Install, faults::FileWrite},
