@@ -58,12 +58,13 @@ struct SweepCase {
     const char* pending = nullptr;
 };
 
-// A failed upgrade over a first version it did not remove first (it carried
-// that version's records): what its revert, the next run and the
-// uninstallation leave is not yet the machine as before.
+// An upgrade over a first version it did not remove first (it carried that
+// version's records), with one call failed: what it and the uninstallation
+// leave is not yet always the machine as before.
 constexpr char kCarriedRevert[] =
-    "pending: after a failed upgrade that carried the first version's records, its revert, the next run and the "
-    "uninstallation leave a variable at the product's value and empty folders; at one sync the upgrade ends 0 "
+    "pending: with the first store write failed the upgrade ends 0 and its uninstallation leaves the environment "
+    "variable and empty folders; other calls failed leave the same after the revert, the next run and the "
+    "uninstallation; at one sync the upgrade ends 0 without saying the sync failed"; at one sync the upgrade ends 0 "
     "without saying the sync failed";
 
 const SweepCase kCases[] = {
