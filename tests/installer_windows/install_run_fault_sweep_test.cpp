@@ -64,8 +64,7 @@ struct SweepCase {
 constexpr char kCarriedRevert[] =
     "pending: with the first store write failed the upgrade ends 0 and its uninstallation leaves the environment "
     "variable and empty folders; other calls failed leave the same after the revert, the next run and the "
-    "uninstallation; at one sync the upgrade ends 0 without saying the sync failed"; at one sync the upgrade ends 0 "
-    "without saying the sync failed";
+    "uninstallation; at one sync the upgrade ends 0 without saying the sync failed";
 
 const SweepCase kCases[] = {
     {"InstallFileWrite", Scenario::Install, faults::FileWrite},
