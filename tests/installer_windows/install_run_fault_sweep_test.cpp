@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -193,34 +194,25 @@ protected:
     // (0: none): its exit code (0 or 1), the calls it counted, whether the
     // failure fired and what the run showed.
     Outcome forked(unsigned kind, std::int64_t n, const std::function<int()>& body) {
-        int channel[2];
-        if (::pipe(channel) != 0) return {};
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(channel[0]);
+        const ForkedRun run = runForked([&](std::string* report) {
             said.clear();
             faults::arm(kind, n);
             const int code = body();
             const std::int64_t counted[2] = {faults::counted(), faults::fired() ? 1 : 0};
             faults::disarm();
-            [[maybe_unused]] ssize_t put = ::write(channel[1], counted, sizeof counted);
-            put = ::write(channel[1], said.data(), said.size());
-            ::_exit(code == 0 ? 0 : 1);
-        }
-        ::close(channel[1]);
+            report->assign(reinterpret_cast<const char*>(counted), sizeof counted);
+            report->append(said);
+            return code;
+        });
         Outcome outcome;
         std::int64_t counted[2] = {-1, 0};
-        if (::read(channel[0], counted, sizeof counted) == sizeof counted) {
-            outcome.counted = counted[0];
-            outcome.fired = counted[1] != 0;
+        if (run.report.size() >= sizeof counted) {
+            std::memcpy(counted, run.report.data(), sizeof counted);
+            outcome.said = run.report.substr(sizeof counted);
         }
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) outcome.said.append(buffer, size_t(got));
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.counted = counted[0];
+        outcome.fired = counted[1] != 0;
+        outcome.code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
         return outcome;
     }
 
@@ -278,7 +270,9 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
         prepare();
         if (c.scenario == Scenario::Install || c.scenario == Scenario::Upgrade) {
             const bool upgrade = c.scenario == Scenario::Upgrade;
-            if (upgrade) ASSERT_EQ(installWhole(1), 0) << context;
+            if (upgrade) {
+                ASSERT_EQ(installWhole(1), 0) << context;
+            }
             const Outcome run = forked(c.kind, n, [&] { return installWhole(upgrade ? 2 : 1); });
             if (run.code == 0) {
                 EXPECT_TRUE(registered()) << context << ": exit 0 without the registration\n" << run.said;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -64,6 +66,43 @@ inline std::string description(const std::string& sandbox, const std::string& fi
     for (size_t at = xml.find('@'); at != std::string::npos; at = xml.find('@', at + sandbox.size()))
         xml.replace(at, 1, sandbox);
     return xml;
+}
+
+// A run in a forked child: its wait status and the report it sent back.
+struct ForkedRun {
+    int status = 0;
+    std::string report;
+};
+
+// Runs `child` in a forked process (so that a fault armed there, or a kill,
+// stays in it); `child` returns its exit code and fills a report that comes
+// back through a pipe (empty when the child was killed before sending it).
+inline ForkedRun runForked(const std::function<int(std::string* report)>& child) {
+    ForkedRun run;
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        run.status = -1;
+        return run;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        std::string report;
+        const int code = child(&report);
+        for (size_t sent = 0; sent < report.size();) {
+            const ssize_t put = ::write(channel[1], report.data() + sent, report.size() - sent);
+            if (put <= 0) break;
+            sent += size_t(put);
+        }
+        ::_exit(code == 0 ? 0 : 1);
+    }
+    ::close(channel[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) run.report.append(buffer, size_t(got));
+    ::close(channel[0]);
+    ::waitpid(pid, &run.status, 0);
+    return run;
 }
 
 // A snapshot of a tree: every path with its content (folders as "<dir>").

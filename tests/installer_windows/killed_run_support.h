@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -60,12 +61,7 @@ struct Outcome {
 // Runs `body` in a forked child; with `killAt` > 0 the child is killed
 // just before that counted operation (of `kinds`), with 0 it counts them.
 inline Outcome forked(std::int64_t killAt, const std::function<int()>& body, unsigned kinds = kKillKinds) {
-    int channel[2];
-    if (::pipe(channel) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(channel[0]);
+    const ForkedRun run = runForked([&](std::string* report) {
         if (killAt > 0)
             platform::faults::armKill(kinds, killAt);
         else
@@ -73,18 +69,14 @@ inline Outcome forked(std::int64_t killAt, const std::function<int()>& body, uns
         const int code = body();
         const std::int64_t counted = platform::faults::counted();
         platform::faults::disarm();
-        [[maybe_unused]] ssize_t put = ::write(channel[1], &counted, sizeof counted);
-        ::_exit(code == 0 ? 0 : 1);
-    }
-    ::close(channel[1]);
+        report->assign(reinterpret_cast<const char*>(&counted), sizeof counted);
+        return code;
+    });
     Outcome outcome;
-    if (::read(channel[0], &outcome.counted, sizeof outcome.counted) != sizeof outcome.counted)
-        outcome.counted = -1;
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.report.size() == sizeof outcome.counted)
+        std::memcpy(&outcome.counted, run.report.data(), sizeof outcome.counted);
+    outcome.killed = WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL;
+    outcome.code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
     return outcome;
 }
 
