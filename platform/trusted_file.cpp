@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/diagnostics.h"
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
 #include "platform/filesystem.h"
@@ -414,15 +415,22 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         return err::Success;
     });
     ::close(in);
+    // The system's words for a failed sync or close: a disk that refuses
+    // is what the person has to hear of.
+    auto notWritten = [&](ErrorCode failed) {
+        std::string why = win32ErrorMessage(failed.value());
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) why.pop_back();
+        say(reason, "its copy " + target + " cannot be written (" + why + ")");
+    };
     if (code == err::Success && faults::shouldFail(faults::FileSync, &code)) {
-        say(reason, "its copy " + target + " cannot be written");
+        notWritten(code);
     } else if (code == err::Success && faults::countSync() && ::fsync(out) != 0) {
         code = fromErrno(errno);
-        say(reason, "its copy " + target + " cannot be written");
+        notWritten(code);
     }
     if (::close(out) != 0 && code == err::Success) {
         code = fromErrno(errno);
-        say(reason, "its copy " + target + " cannot be written");
+        notWritten(code);
     }
     if (code != err::Success) ::unlink(target.c_str());
     return code;

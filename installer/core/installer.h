@@ -610,7 +610,8 @@ public:
     // product has one (the installed log differing from it is said), else
     // the installed log under the trust rules. Called with the product
     // lock held. False when the person, told of the undone run, chose to
-    // end this one.
+    // end this one, when the undoing could not finish, and when the
+    // protected copy cannot be read (`loadRefusal` says why).
     bool recoverInterruptedRun(InstallerUI* ui);
     // Drops the in-progress mark from the action log at `logPath` (this
     // installation's when null): the run is complete. The protected copy
@@ -626,8 +627,11 @@ public:
     // in-progress mark.
     bool installationInProgress();
     // Marks the log at `logPath` as being uninstalled, keeping the name of
-    // an unfinished backup it names. False when it could not be rewritten.
-    [[nodiscard]] bool markJournalUninstalling(const char* logPath);
+    // an unfinished backup it names. False when it is not marked: with the
+    // system's reason in *failure when the protected copy or the installed
+    // log could not be rewritten; without one when the installed log is
+    // refused (another user's file is never rewritten).
+    [[nodiscard]] bool markJournalUninstalling(const char* logPath, std::string* failure = nullptr);
     // The in-progress mark of the log at `path`: false when it has none;
     // else its kind ("INSTALL" or "UNINSTALL") and the unfinished backup
     // file it names (empty for none).
@@ -659,6 +663,10 @@ public:
     // Why the last note could not be written (the system's reason).
     std::string removalNoteFailure;
     static bool readRemovalNote(const std::string& path, RemovalNote* note);
+    // What an earlier removal of the product left unfinished (its note at
+    // `path`, kept while an installation went over it) joins `note`, so
+    // that this removal takes it too instead of writing over its note.
+    void takeOverEarlierNote(const std::string& path, RemovalNote* note);
     // Carries the note out (the protected copies of this product last);
     // what could not be removed is counted, reported to `ui` when given.
     RemovalFailures finishRemoval(const RemovalNote& note, InstallerUI* ui);
@@ -745,13 +753,15 @@ public:
     // The journal's UNINSTALL mark put into the protected copy (keeping the
     // unfinished backup its mark names), before the installed log gets it.
     // True when there is no protected copy or it is marked.
-    [[nodiscard]] bool markProtectedLogUninstalling();
+    [[nodiscard]] bool markProtectedLogUninstalling(std::string* failure = nullptr);
     // Once an uninstallation has undone the records and removed the
     // registration: the protected copy keeps only what is left to do (the
     // header without its backup file, the variables, the UNINSTALL mark and
     // the folders), so that a run killed from here on is finished without
-    // undoing anything twice.
-    void reduceProtectedLogToCleanup();
+    // undoing anything twice. The system's reason when the copy could not
+    // be rewritten (it then keeps every record, undone again by such a
+    // run, which finds them undone); empty otherwise.
+    std::string reduceProtectedLogToCleanup();
     // From now on every line the action log writer writes reaches the
     // protected copy first, appended and synced (the copy must already
     // hold what the writer's file holds). False (said in the debug log,
@@ -831,8 +841,8 @@ public:
     Table<PreviousInstallLog> previousLogs{100};
     int previousUninstalled = 0;
     // The integrated uninstallation of this product's own earlier
-    // installation ran (whatever it could not undo): an install run then
-    // carries nothing of it over (installer_carry.cpp).
+    // installation undid all of it: an install run then carries nothing of
+    // it over (installer_carry.cpp). One that kept something is carried.
     bool ownRemovalRan = false;
     int postInstallDone = 0;
     int preUninstallDone = 0;

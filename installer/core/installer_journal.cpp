@@ -27,6 +27,7 @@
 // (the last writer of the log) or the end of the run.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -208,6 +209,32 @@ bool Installer::readRemovalNote(const std::string& path, RemovalNote* note) {
         }
     }
     return true;
+}
+
+void Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note) {
+    RemovalNote earlier;
+    if (path.empty() || !pathExists(path.c_str()) || !readRemovalNote(path, &earlier) ||
+        earlier.registration != note->registration)
+        return;
+    auto absent = [](const auto& list, const auto& item) {
+        return std::find(list.begin(), list.end(), item) == list.end();
+    };
+    for (const std::string& file : earlier.files)
+        if (absent(note->files, file)) note->files.push_back(file);
+    for (const RemovalNote::Wildcard& w : earlier.wildcards) {
+        bool known = false;
+        for (const RemovalNote::Wildcard& own : note->wildcards)
+            known = known || (own.folder == w.folder && own.mask == w.mask && own.deleteDirs == w.deleteDirs &&
+                              own.deleteParentDirs == w.deleteParentDirs);
+        if (!known) note->wildcards.push_back(w);
+    }
+    if (note->log.empty()) note->log = earlier.log;
+    // Deepest first is how the folders are removed: the earlier run's come
+    // after this run's, which lie inside or beside them.
+    for (const auto& folder : earlier.folders)
+        if (absent(note->folders, folder)) note->folders.push_back(folder);
+    log("What an earlier removal of %s left (noted in %s) is removed with this one", note->registration.c_str(),
+        path.c_str());
 }
 
 Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, InstallerUI* ui) {
@@ -458,12 +485,15 @@ bool Installer::installationInProgress() {
     return readJournalMark(own, &kind, nullptr) && kind == "INSTALL";
 }
 
-bool Installer::markJournalUninstalling(const char* logPath) {
+bool Installer::markJournalUninstalling(const char* logPath, std::string* failure) {
     // The protected copy first: it is what a recovery goes by.
-    const bool protectedMarked = markProtectedLogUninstalling();
+    const bool protectedMarked = markProtectedLogUninstalling(failure);
     if (!logPath || !*logPath || !pathExists(logPath)) return protectedMarked;
     std::string content;
     unsigned mode = 0600;
+    // An installed log refused is never rewritten; it is not the one gone
+    // by (the protected copy is, or the uninstallation refused it already),
+    // so no failure is given for it.
     if (!readTrustedLog(logPath, content, mode)) return false;
     std::string backup;
     size_t at = std::string::npos;
@@ -486,8 +516,10 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     // written around it, not inserted into the log's text.
     if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
     const std::string_view text(content);
-    return !writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog).failed() &&
-           protectedMarked;
+    const platform::ErrorCode written = writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode,
+                                                    installedLog);
+    if (written.failed() && failure && protectedMarked) *failure = systemReason(written);
+    return !written.failed() && protectedMarked;
 }
 
 bool Installer::recoverInterruptedRun(InstallerUI* ui) {
@@ -562,11 +594,20 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         ErrorChain refused;
         if (getTempFileName(keptCopy, kPathSize) != 0 || !keptCopy[0] ||
             copyTrustedLog(refused, kept.c_str(), keptCopy, "action log", ActionLogFormat::kMaxLogBytes)) {
-            log("ERROR: The protected copy %s of the action log of %s cannot be read; no interrupted run is undone%s%s",
-                kept.c_str(), name, refused ? ": " : "", refused ? refused.newest()->text : "");
+            // Whether a run of the product was interrupted cannot be told:
+            // going on could install over a half-done run. The run stops,
+            // having changed nothing.
+            std::string why = refused ? refused.newest()->text : "";
+            if (why.rfind("ERROR: ", 0) == 0) why.erase(0, 7);
+            loadRefusal = withReasonText(std::string("The protected copy ") + kept + " of the action log of " + name +
+                                             " cannot be read",
+                                         why) +
+                          "; nothing was changed";
+            log("ERROR: %s", loadRefusal.c_str());
+            if (errorList) errorList->add(loadRefusal.c_str());
             // A private copy in the run's folder, which goes with the run.
             if (keptCopy[0]) (void)platform::deleteFile(keptCopy);
-            return true;
+            return false;
         }
     }
     const char* guide = kept.empty() ? logPath : keptCopy;

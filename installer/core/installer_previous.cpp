@@ -199,9 +199,13 @@ int Installer::uninstallPreviousInstallation(InstallerUI* ui) {
     char fullName[512] = {};
     if (getFullname(fullName, sizeof fullName) != 0) throw InstallerError("ERROR: Could not obtain Application name");
     if (isApplicationInstalled(fullName, 0)) {
-        result |= runIntegratedUninstall(ui, fullName, nullptr, true);
-        // It undid what it could: what it kept is not carried over.
-        ownRemovalRan = true;
+        const int removed = runIntegratedUninstall(ui, fullName, nullptr, true);
+        result |= removed;
+        // A removal that kept something (its registration and what its log
+        // still names, for another try) leaves an installation this run goes
+        // over: what it still holds is carried into this run's journal, or
+        // its uninstall would take the earlier run's values for the user's.
+        ownRemovalRan = removed == 0;
     }
 
     if (previousInstallationType == 2 || legacyApplicationCount < legacyLogCount) {

@@ -190,11 +190,12 @@ void Installer::stopFollowingProtectedLog() {
 // The protected log is edited as one text, not cut into a string per line:
 // it holds a record for every file of the installation.
 
-bool Installer::markProtectedLogUninstalling() {
+bool Installer::markProtectedLogUninstalling(std::string* failure) {
     std::string content, refusal;
     if (!readProtectedLog(registrationName(), &content, &refusal)) {
         if (refusal.empty()) return true;
         log("%s", refusal.c_str());
+        if (failure) *failure = refusal;
         return false;
     }
     std::string backup = "-";
@@ -222,15 +223,16 @@ bool Installer::markProtectedLogUninstalling() {
         // After the variable section, where the install run puts its mark.
         content.insert(journalMarkPosition(content), mark);
     }
-    return keepProtectedLog(std::move(content));
+    return keepProtectedLog(std::move(content), failure);
 }
 
-void Installer::reduceProtectedLogToCleanup() {
+std::string Installer::reduceProtectedLogToCleanup() {
     std::string content, refusal;
     if (!readProtectedLog(registrationName(), &content, &refusal)) {
-        if (refusal.empty()) return;
-        log("%s", refusal.c_str());
-        return;
+        // Nothing kept, or a copy that cannot be read: a recovery refuses
+        // that one, and the removal's note finishes the rest.
+        if (!refusal.empty()) log("%s", refusal.c_str());
+        return std::string();
     }
     // The header (with no backup file: its files are back), the variables,
     // the mark and the folders: what is left to do.
@@ -252,7 +254,9 @@ void Installer::reduceProtectedLogToCleanup() {
     // A copy not reduced keeps its UNINSTALL mark and every record: a run
     // killed from here on is finished by undoing them again, which finds
     // them undone.
-    (void)keepProtectedLog(reduced);
+    std::string why;
+    if (!keepProtectedLog(reduced, &why)) return why.empty() ? std::string("unknown error") : why;
+    return std::string();
 }
 
 bool Installer::markProtectedLogComplete(std::string* failure) {

@@ -193,7 +193,22 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             log("%s", text);
             if (ui) ui->addDetail(text, true);
         }
-        if (!markJournalUninstalling(ownLog)) log("WARNING: Could not mark the action log %s as being uninstalled", ownLog);
+        // Without its mark a removal killed midway would leave a log the
+        // next run takes for a finished installation: nothing is removed.
+        std::string why;
+        if (!markJournalUninstalling(ownLog, &why) && why.empty())
+            log("WARNING: The action log %s is refused and left unmarked", ownLog);
+        if (!why.empty()) {
+            const std::string text = withReasonText(
+                std::string("FAILED to mark the action log ") + ownLog + " as being uninstalled", why) +
+                "; nothing was removed";
+            log("ERROR: %s", text.c_str());
+            report(text, true);
+            if (ui) ui->setStatus("There were errors during the uninstall.");
+            const char* name = controlVariableNames[UninstallErrorRole];
+            if (name[0]) variables.setValue(name, "1");
+            return -1;
+        }
     }
 
     // Paths with a record in the backup: their content is the backup's
@@ -662,6 +677,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // Noted before the registration goes: a run killed after it leaves
         // the note, and the next run of the installer finishes by it.
         const std::string notePath = removalNotePath();
+        takeOverEarlierNote(notePath, &note);
         // A product without a name has no registration to lose.
         const bool noted = notePath.empty() || writeRemovalNote(notePath, note);
         char fullName[512] = {};
@@ -690,7 +706,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             // The product is still registered: a note left is kept for its removal, as the next run reads it.
             if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
         } else {
-            reduceProtectedLogToCleanup();
+            if (const std::string why = reduceProtectedLogToCleanup(); !why.empty()) {
+                // Nothing is lost (the copy still names every record, all
+                // undone), but a disk that refuses is news for the person.
+                const std::string text = "The protected copy of the action log could not be cut down to what is "
+                                         "left to remove (" + why + "); it keeps every record until it goes";
+                log("WARNING: %s", text.c_str());
+                if (ui) ui->addDetail(text.c_str(), true);
+            }
             const RemovalFailures left = finishRemoval(note, ui);
             if (left.files > 0 || left.directories > 0) {
                 counts.files += left.files;

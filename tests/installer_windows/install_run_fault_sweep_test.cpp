@@ -19,7 +19,8 @@
 // few such calls (kEveryUpTo), else at a fixed sample of them (the first
 // and last few, and evenly spread ones between). NORDA_FAULT_SWEEP=all
 // fails every call of every kind (long; for a change to the journal or the
-// platform's writers). NORDA_FAULT_AT=N runs only that N (when debugging).
+// platform's writers). NORDA_FAULT_AT=N runs only that N (when debugging);
+// NORDA_SWEEP_DEBUG=1 prints what every run and uninstallation said.
 // Cases marked pending in kCases still fail, for the reason given there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -57,15 +58,10 @@ struct SweepCase {
     // Why the case still fails (null: it passes); such a case runs only with
     // NORDA_FAULT_SWEEP=all or NORDA_FAULT_SWEEP_PENDING=1.
     const char* pending = nullptr;
+    // Calls the sample always takes besides its own: where a whole sweep
+    // once found a fault (up to two; 0 for none).
+    std::int64_t found[2] = {0, 0};
 };
-
-// An upgrade over a first version it did not remove first (it carried that
-// version's records), with one call failed: what it and the uninstallation
-// leave is not yet always the machine as before.
-constexpr char kCarriedRevert[] =
-    "pending: with the first store write failed the upgrade ends 0 and its uninstallation leaves the environment "
-    "variable and empty folders; other calls failed leave the same after the revert, the next run and the "
-    "uninstallation; at one sync the upgrade ends 0 without saying the sync failed";
 
 const SweepCase kCases[] = {
     {"InstallFileWrite", Scenario::Install, faults::FileWrite},
@@ -75,13 +71,17 @@ const SweepCase kCases[] = {
     {"InstallFolderCreation", Scenario::Install, faults::DirectoryCreate},
     {"InstallStoreWrite", Scenario::Install, faults::StoreWrite},
     {"InstallRegistryWrite", Scenario::Install, faults::RegistryWrite},
-    {"UpgradeFileWrite", Scenario::Upgrade, faults::FileWrite, kCarriedRevert},
-    {"UpgradeFileSync", Scenario::Upgrade, faults::FileSync, kCarriedRevert},
-    {"UpgradeRename", Scenario::Upgrade, faults::Rename, kCarriedRevert},
-    {"UpgradeFileDelete", Scenario::Upgrade, faults::FileDelete, kCarriedRevert},
-    {"UpgradeFolderCreation", Scenario::Upgrade, faults::DirectoryCreate, kCarriedRevert},
-    {"UpgradeStoreWrite", Scenario::Upgrade, faults::StoreWrite, kCarriedRevert},
-    {"UpgradeRegistryWrite", Scenario::Upgrade, faults::RegistryWrite, kCarriedRevert},
+    {"UpgradeFileWrite", Scenario::Upgrade, faults::FileWrite},
+    {"UpgradeFileSync", Scenario::Upgrade, faults::FileSync},
+    {"UpgradeRename", Scenario::Upgrade, faults::Rename},
+    // The removal of version 1 keeps its note (a folder it could not
+    // remove) and version 2 goes over it.
+    {"UpgradeFileDelete", Scenario::Upgrade, faults::FileDelete, nullptr, {13, 0}},
+    {"UpgradeFolderCreation", Scenario::Upgrade, faults::DirectoryCreate},
+    // The removal of version 1 keeps its registration (a variable it could
+    // not remove) and version 2 goes over it.
+    {"UpgradeStoreWrite", Scenario::Upgrade, faults::StoreWrite, nullptr, {1, 0}},
+    {"UpgradeRegistryWrite", Scenario::Upgrade, faults::RegistryWrite},
     {"UninstallFileWrite", Scenario::Uninstall, faults::FileWrite},
     {"UninstallFileSync", Scenario::Uninstall, faults::FileSync},
     {"UninstallRename", Scenario::Uninstall, faults::Rename},
@@ -103,7 +103,7 @@ bool wholeSweep() {
 }
 
 // The Ns a case runs: all of them, or a fixed sample.
-std::vector<std::int64_t> chosen(std::int64_t total) {
+std::vector<std::int64_t> chosen(std::int64_t total, const SweepCase& c) {
     std::vector<std::int64_t> out;
     if (const char* only = std::getenv("NORDA_FAULT_AT"); only && *only) {
         const std::int64_t n = std::strtoll(only, nullptr, 10);
@@ -118,6 +118,8 @@ std::vector<std::int64_t> chosen(std::int64_t total) {
     for (std::int64_t n = 1; n <= kSampleEnds; ++n) picked.insert(n);
     for (std::int64_t n = total - kSampleEnds + 1; n <= total; ++n) picked.insert(n);
     for (std::int64_t i = 1; i <= kSampleBetween; ++i) picked.insert(kSampleEnds + i * (total - 2 * kSampleEnds) / (kSampleBetween + 1));
+    for (const std::int64_t n : c.found)
+        if (n >= 1 && n <= total) picked.insert(n);
     return {picked.begin(), picked.end()};
 }
 
@@ -151,6 +153,7 @@ protected:
     int installWhole(int version = 1) {
         TestWini wini;
         RecordingUI ui;
+        int started = 0;
         struct Said {
             std::string& out;
             RecordingUI& ui;
@@ -164,8 +167,15 @@ protected:
                          "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>") +
                  (version == 2 ? "<FN Alias=\"plugin\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : ""),
              {package_test::file("conf", text("configuration of the product")), package_test::file("tool", text(kScript)),
-              package_test::file("doc", text("read me")), package_test::file("plugin", text("a plug-in"))});
+              package_test::file("doc", text("read me")), package_test::file("plugin", text("a plug-in"))},
+             &started);
         if (::testing::Test::HasFatalFailure()) return -97;
+        // A start that stops (its recovery of an earlier run could not
+        // check or finish it) changes nothing of its own.
+        if (started != 0) {
+            this->said += wini.loadRefusal + "\n";
+            return -4;
+        }
         if (GetParam().scenario == Scenario::Upgrade) wini.modeFlags |= InstallerMode::BackupPrevious;
         if (wini.install(&ui) != 0) {
             wini.revertInstallation(&ui);
@@ -179,7 +189,24 @@ protected:
 
     // The next run of the product: its start finishes or rolls back what
     // a failed run left, then it installs.
-    int nextRun() { return installWhole(); }
+    int nextRun() {
+        said.clear();
+        const int r = installWhole();
+        if (std::getenv("NORDA_SWEEP_DEBUG")) std::fprintf(stderr, "=== next run exit %d\n%s\n", r, said.c_str());
+        return r;
+    }
+    int uninstall() {
+        RecordingUI ui;
+        std::string log;
+        const int result = uninstallRun(ui, &log);
+        if (std::getenv("NORDA_SWEEP_DEBUG")) {
+            std::string d;
+            for (const std::string& line : ui.journal->details) d += line + "\n";
+            std::fprintf(stderr, "=== uninstall exit %d\n%s\n--- log\n%s\n", result, d.c_str(), log.c_str());
+        }
+        if (result != 0) ADD_FAILURE() << log;
+        return result;
+    }
 
     // What the runs of this process showed on their output.
     std::string said;
@@ -263,7 +290,7 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
     expectAsBefore(before, storesBefore, "after a whole run");
     if (total == 0) GTEST_SKIP() << "the run makes no call of this kind";
 
-    for (const std::int64_t n : chosen(total)) {
+    for (const std::int64_t n : chosen(total, c)) {
         const std::string context = std::string(c.name) + ": call " + std::to_string(n) + " of " +
                                     std::to_string(total) + " failed";
         SCOPED_TRACE(context);
@@ -274,6 +301,7 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
                 ASSERT_EQ(installWhole(1), 0) << context;
             }
             const Outcome run = forked(c.kind, n, [&] { return installWhole(upgrade ? 2 : 1); });
+            if (std::getenv("NORDA_SWEEP_DEBUG")) std::fprintf(stderr, "=== run exit %d fired %d\n%s\n", run.code, run.fired, run.said.c_str());
             if (run.code == 0) {
                 EXPECT_TRUE(registered()) << context << ": exit 0 without the registration\n" << run.said;
                 EXPECT_TRUE(journalFinished()) << context << ": exit 0 with the journal still in progress\n"

@@ -184,8 +184,10 @@ protected:
     }
 
     // Writes the package (the description plus the files) and initialises
-    // an installer on it.
-    void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::PackageFile>& files) {
+    // an installer on it. With `initialized` the start's result (its
+    // recovery of an earlier run may fail) is given back, not asserted.
+    void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::PackageFile>& files,
+              int* initialized = nullptr) {
         const std::string xml = description(sandbox, fileSets, installationExtra);
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
@@ -195,6 +197,10 @@ protected:
         ErrorChain err;
         ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
         ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+        if (initialized) {
+            *initialized = wini.initialize(nullptr);
+            return;
+        }
         ASSERT_EQ(wini.initialize(nullptr), 0);
     }
 
