@@ -194,10 +194,13 @@ ErrorChain& createPath(ErrorChain& err, const char* path) {
     static const char* const kOrigin = "createPathImpl";
     ErrorChain::release(err);
     if (!path || !*path) return newError(err, kOrigin, -1, "Empty string argument");
-    char copy[1024];
+    // The installer's path size (1,560 bytes with the terminator), checked
+    // before anything is copied: never a cut path.
+    constexpr size_t kPathSize = 1560;
+    if (std::strlen(path) >= kPathSize) return newError(err, kOrigin, -1, "Path length exceeds MAX_PATH");
+    char copy[kPathSize];
     copyBounded(copy, path, sizeof copy);
     size_t length = std::strlen(copy);
-    if (length >= 260) return newError(err, kOrigin, -1, "Path length exceeds MAX_PATH");
     for (char* p = copy; *p; ++p) {
         if (*p == '\\') *p = kPathSeparator;
     }

@@ -97,7 +97,10 @@ public:
 
 // Creates every missing folder of the path, the last component included.
 // Errors (origin "createPathImpl"): -1 "Empty string argument"; -1 "Path
-// length exceeds MAX_PATH" for 260 bytes or more; 183 "<prefix> already
+// length exceeds MAX_PATH" for 1,560 bytes or more (the longest path the
+// installer carries, not the 260 bytes of another system's MAX_PATH: a
+// folder the person chose within that length must be made, not fail late
+// at every file); 183 "<prefix> already
 // exists, but is not a valid directory"; otherwise the Win32 code of the
 // first failure that no later success made up for, with the prefix and the
 // code's text. Folders made before a failure stay.

@@ -48,11 +48,15 @@ const char* const kAdvancedOptions[] = {
     "         installation and behave as if the process completed successfully",
 };
 
-void copyText(char* field, const char* value) {
+// False, and the field left as it was, for a value that does not fit:
+// these values are paths and a name, and a cut one names another file
+// (or product).
+bool copyText(char* field, const char* value) {
     size_t n = std::strlen(value);
-    if (n > size_t(kArgumentTextSize - 1)) n = size_t(kArgumentTextSize - 1);
+    if (n > size_t(kArgumentTextSize - 1)) return false;
     std::memcpy(field, value, n);
     field[n] = '\0';
+    return true;
 }
 
 // "set to 1; a non-empty value is parsed": the flag options.
@@ -192,16 +196,16 @@ ErrorChain& CommandLineArguments::initDebug(ErrorChain& err, const ParamList& pa
 bool CommandLineArguments::matchOption(const Param& param) {
     const char* value = param.valueText();
     if (param.isNamed("bin")) {
-        copyText(bin, value);
+        if (!copyText(bin, value)) return false;
         binGiven = 1;
     } else if (param.isNamed("configFile")) {
-        copyText(configFile, value);
+        if (!copyText(configFile, value)) return false;
         configFileGiven = 1;
     } else if (param.isNamed("uninstallApp")) {
-        copyText(uninstallApp, value);
+        if (!copyText(uninstallApp, value)) return false;
         uninstallAppGiven = 1;
     } else if (param.isNamed("log") || param.isNamed("uninstall")) {
-        copyText(uninstallLog, value);
+        if (!copyText(uninstallLog, value)) return false;
         uninstallLogGiven = 1;
     } else if (param.isNamed("gui")) {
         return flagOption(param, gui);

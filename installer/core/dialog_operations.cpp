@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/text_utils.h"
 #include "installer/core/dialog_conditions.h"
 #include "installer/core/dialog_manager.h"
@@ -85,6 +86,8 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
     };
     int r = 0;
     bool special = true;
+    // A failure that fails the run, not only this dialog.
+    bool runFails = false;
     if (std::strcmp(name, "RegisterApplication") == 0) {
         if (installer_->hasActionLog()) {
             log("WARNING: Tried to register application during uninstallation");
@@ -94,8 +97,16 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
             if (installer_->registerApplication(err)) {
                 RefString text = ErrorChain::toString(err);
                 log("ERROR: RegisterApplication failed: %s", text.empty() ? "<Unknown>" : text.c_str());
+                // A product left unregistered has no uninstall command: the
+                // person is told why, and the run ends as failed.
+                const std::string reason = failureReason(err);
+                const std::string line = "FAILED to register the installation: " +
+                                         (reason.empty() ? std::string("unknown error") : reason);
+                if (ErrorList* errors = installer_->getErrorList()) errors->add(line.c_str());
+                ui_->addDetail(line.c_str(), true);
                 ErrorChain::release(err);
                 r = 1;
+                runFails = true;
             }
         }
     } else if (std::strcmp(name, "UnregisterApplication") == 0) {
@@ -174,7 +185,10 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
     // Every dialog that is no operation dialog leaves its own result (0 for
     // an ordinary one); an earlier failed operation stays in the run's
     // sticky failure.
-    operationResult_ = r;
+    if (runFails)
+        recordOperationResult(r);
+    else
+        operationResult_ = r;
     showElements();
     if ((entered.flags & DialogFlags::Busy) && installer_->getInstallerState() == InstallerState::Busy) {
         installer_->setInstallerState(InstallerState::Idle);

@@ -49,6 +49,7 @@ void DialogFieldDescriptor::copyFrom(const DialogFieldDescriptor& other) {
            other.validationVariable, other.tooltip.c_str(), other.style.c_str());
     validCondition = RefString::fromCString(other.validCondition.c_str());
     invalidText = RefString::fromCString(other.invalidText.c_str());
+    pathsUnder = other.pathsUnder;
     type = other.type;
     layout = other.layout;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/memory.h"
@@ -157,6 +158,15 @@ struct ElementLayout {
     int alignPositionX = 0;  // fields only
 };
 
+// A folder the install run writes a file into below a Directory field's
+// folder, and the longest name it writes there: the folder as the
+// description writes it (naming the field's variable), expanded only when
+// an answer is checked. See folder_rule.h.
+struct PathUnderFolder {
+    std::string folderText;
+    std::string name;
+};
+
 struct DialogFieldDescriptor {
     char label[200] = {};
     char name[200] = {};  // the variable the field edits
@@ -173,6 +183,9 @@ struct DialogFieldDescriptor {
     // shown when it does not. Null when absent.
     RefString validCondition;
     RefString invalidText;
+    // A Directory field's: what the run writes below its folder, so that
+    // an answer leaving no room for it is refused at the field.
+    std::vector<PathUnderFolder> pathsUnder;
     ElementLayout layout;
 
     // Fills every text; tooltip and style become fresh copies, or null.

@@ -1,5 +1,6 @@
 #include "installer/core/earliest_states.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -13,11 +14,12 @@ std::string lowerAscii(std::string_view text) {
 
 // The fields of an "ENV" record as its undo reads them: the kind, TABs
 // after it skipped as a run, then the variable's name up to the next TAB.
-bool environmentObject(const std::string& fields, std::string* identity) {
+// Of a REPLACE or CREATE record, or with `added` of an ADD record.
+bool environmentObject(const std::string& fields, std::string* identity, bool added = false) {
     const size_t tab = fields.find('\t');
     if (tab == std::string::npos) return false;
     const std::string_view kind(fields.data(), tab);
-    if (kind != "REPLACE" && kind != "CREATE") return false;
+    if (added ? kind != "ADD" : kind != "REPLACE" && kind != "CREATE") return false;
     const size_t name = fields.find_first_not_of('\t', tab);
     if (name == std::string::npos) return false;
     const size_t end = fields.find('\t', name);
@@ -66,11 +68,37 @@ std::vector<std::string> firewallRules(const std::string& fields, std::string* p
 
 }  // namespace
 
+bool eraseListItem(std::string* list, const std::string& item, bool last) {
+    if (item.empty()) return false;
+    std::vector<size_t> places;
+    for (size_t at = list->find(item); at != std::string::npos; at = list->find(item, at + 1)) places.push_back(at);
+    if (last) std::reverse(places.begin(), places.end());
+    for (size_t at : places) {
+        size_t end = at + item.size();
+        bool startsItem = at == 0 || (*list)[at - 1] == ';';
+        bool endsItem = end == list->size() || (*list)[end] == ';';
+        if (!startsItem || !endsItem) continue;
+        if (end < list->size())
+            list->erase(at, item.size() + 1);  // with the separator after it
+        else if (at > 0)
+            list->erase(at - 1, item.size() + 1);  // the last item: the one before it
+        else
+            list->clear();
+        return true;
+    }
+    return false;
+}
+
 void EarliestStates::note(const std::string& line) {
     if (recordIs(line, "ENV")) {
         const std::string fields = recordFields(line);
         std::string identity;
-        if (environmentObject(fields, &identity)) firstEnvironment_.emplace(identity, fields);
+        if (environmentObject(fields, &identity)) {
+            firstEnvironment_.emplace(identity, fields);
+        } else if (environmentObject(fields, &identity, true) && !firstEnvironment_.count(identity)) {
+            std::vector<std::string> parts = splitFields(fields, 3);
+            if (parts.size() == 3) addedBefore_[identity].push_back(std::move(parts[2]));
+        }
     } else if (recordIs(line, "INI")) {
         const std::string fields = recordFields(line);
         std::string identity;
@@ -114,11 +142,23 @@ void EarliestStates::note(const std::string& line) {
     }
 }
 
-const std::string& EarliestStates::environmentUndo(const std::string& fields) const {
+std::string EarliestStates::environmentUndo(const std::string& fields) const {
     std::string identity;
     if (!environmentObject(fields, &identity)) return fields;
     auto first = firstEnvironment_.find(identity);
-    return first == firstEnvironment_.end() ? fields : first->second;
+    if (first == firstEnvironment_.end()) return fields;
+    auto added = addedBefore_.find(identity);
+    if (added == addedBefore_.end() || first->second.rfind("REPLACE", 0) != 0) return first->second;
+    std::vector<std::string> parts = splitFields(first->second, 3);
+    if (parts.size() != 3) return first->second;
+    // Latest first: each item was added to what the earlier ones left.
+    std::string value = parts[2];
+    for (auto item = added->second.rbegin(); item != added->second.rend(); ++item) {
+        // An insert's item ends with the separator it put after it.
+        const bool inserted = !item->empty() && item->back() == ';';
+        (void)eraseListItem(&value, inserted ? item->substr(0, item->size() - 1) : *item, !inserted);  // not there: nothing to take out
+    }
+    return value.empty() ? "CREATE\t" + parts[1] : "REPLACE\t" + parts[1] + "\t" + value;
 }
 
 const std::string& EarliestStates::iniUndo(const std::string& fields) const {

@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "installer/core/dialog_records.h"
 #include "installer/core/variable_manager.h"
+#include "platform/normal_path.h"
 #include "platform/resolved_folder.h"
 
 namespace {
@@ -64,6 +65,33 @@ std::string obstacleText(const platform::ResolvedFolder& resolved) {
     return {};
 }
 
+// The refusal for a folder below which the run would write a path longer
+// than it carries; empty when every path fits. Each path is built as the
+// run builds it: the folder text expanded and normalised, the name joined.
+std::string roomRefusal(const DialogFieldDescriptor& field, VariableManager& variables, const std::string& folder) {
+    std::string longestPath;
+    for (const PathUnderFolder& under : field.pathsUnder) {
+        RefString expanded;
+        variables.expandToString(under.folderText.c_str(), expanded, false);
+        std::string path = platform::normalizePath(expanded.c_str() ? expanded.c_str() : "");
+        if (path.empty() || path.back() != '/') path += '/';
+        path = platform::normalizePath(path + under.name);
+        if (path.size() > longestPath.size()) longestPath = std::move(path);
+    }
+    if (longestPath.size() <= kMaxRunPathBytes) return {};
+    const size_t over = longestPath.size() - kMaxRunPathBytes;
+    const std::string below = folder == "/" ? folder : folder + "/";
+    // Named below the folder when it lies there (a description may also
+    // name the variable further down a path).
+    const std::string shown =
+        longestPath.compare(0, below.size(), below) == 0 ? longestPath.substr(below.size()) : longestPath;
+    std::string text = "The folder leaves too little room for what is installed in it: " + quoted(shown) +
+                       " would have a path of " + std::to_string(longestPath.size()) +
+                       " bytes, and a path may have at most " + std::to_string(kMaxRunPathBytes) + ".";
+    if (folder.size() > over) text += " Choose a folder of at most " + std::to_string(folder.size() - over) + " bytes.";
+    return text;
+}
+
 }  // namespace
 
 FolderAnswer resolvedFolderAnswer(const std::string& typed) {
@@ -106,6 +134,7 @@ std::string whatIsInTheWay(const std::string& folder) {
 std::string refusedFolderAnswer(const DialogFieldDescriptor& field, VariableManager& variables,
                                 const FolderAnswer& answer) {
     if (!answer.refusal.empty()) return answer.refusal;
+    if (std::string room = roomRefusal(field, variables, answer.folder); !room.empty()) return room;
     if (field.validCondition.empty()) return {};
     std::string fault;
     const int holds = variables.evaluateRule(field.validCondition.c_str(), &fault);

@@ -24,9 +24,18 @@
 // Refusals that hold for every Directory field, whatever the description
 // says: no answer, a relative path (the installer's working folder is
 // nobody's choice), a path longer than the installer carries or than the
-// system takes, a name longer than the system takes, and anything in the
+// system takes, a name longer than the system takes, anything in the
 // way of the folder (a file where a folder is needed, a dangling link, a
-// link the run would not follow). On top of them the description may give
+// link the run would not follow), and a folder that leaves no room for
+// what the run writes below it. The last one because the run carries a
+// path of at most kMaxRunPathBytes: a folder just under the folder limit
+// would be taken and then every file under it refused as too long, one by
+// one, after the copy had begun. So the field knows the folders the run
+// writes into below its variable and the longest name in each (the
+// package's files and the uninstallation's own, whatever their
+// conditions: a later page may still change those), and the answer is
+// refused when one of those paths would be too long, with the length a
+// folder may have. On top of them the description may give
 // a rule of its own on the field: `ValidCondition`, evaluated with the
 // references as values (VariableManager::evaluateRule) once the resolved
 // answer is stored in the field's variable, and `InvalidText`, the line
@@ -50,6 +59,10 @@ struct DialogFieldDescriptor;
 // is less than the system's own limit.
 inline constexpr std::size_t kMaxFolderBytes = kMaxVariableValueBytes;
 
+// The longest path the install run carries (its path buffers hold 1,560
+// bytes with the terminator): of a file it writes, of a folder it makes.
+inline constexpr std::size_t kMaxRunPathBytes = 1559;
+
 struct FolderAnswer {
     std::string folder;   // what the field stores: resolved, or cleaned only when refused
     std::string refusal;  // why no Directory field takes it; empty when nothing stands in the way
@@ -68,8 +81,9 @@ FolderAnswer resolvedFolderAnswer(const std::string& typed);
 std::string whatIsInTheWay(const std::string& folder);
 
 // Empty when `answer` may stand as the field's answer, else the line that
-// says why not: the answer's own refusal, or the field's rule. The rule is
-// evaluated on the variables as they are: the caller stores answer.folder
-// first.
+// says why not: the answer's own refusal, a path below it that would be
+// too long (field.pathsUnder), or the field's rule. Those paths and the
+// rule are evaluated on the variables as they are: the caller stores
+// answer.folder first.
 std::string refusedFolderAnswer(const DialogFieldDescriptor& field, VariableManager& variables,
                                 const FolderAnswer& answer);

@@ -350,6 +350,11 @@ public:
     // The installed path of a packaged file into the buffer; always -1
     // (callers test the buffer).
     int getAliasDestination(const char* alias, char* buffer, int size) override;
+    // The folders (as the description writes them) that name `variable`
+    // and that the install run writes files into, each with the longest
+    // name written there: the package's files and the uninstallation's
+    // own (log, backup, saved description, program).
+    std::vector<PathUnderFolder> pathsWrittenUnder(const char* variable) const;
     // Index of the first embedded installer with that alias (null: the
     // first without one); -1 when none.
     int findEmbeddedInstaller(const char* alias) const;

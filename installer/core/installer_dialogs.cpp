@@ -425,6 +425,7 @@ void Installer::readFields(DialogDescriptor& record) {
                 break;
             }
         }
+        if (field.type == FieldType::Directory) field.pathsUnder = pathsWrittenUnder(field.name);
         ElementLayout& layout = field.layout;
         layout.x = intAttribute(document, node, "x", -1);
         layout.y = intAttribute(document, node, "y", -1);

@@ -70,13 +70,20 @@ int Installer::getInstallHelpURL(char* buffer, int size) {
 }
 
 // Expanded texts: 0 when the expansion produced text, 1 when it produced
-// nothing, -1 when the element or its text is missing.
+// nothing, -1 when the element or its text is missing, or when the
+// expansion does not fit the buffer (then empty: these texts are paths the
+// run writes to, and a cut path names another file).
 int Installer::expandedDocumentText(const char* path, char* buffer, int size) {
     if (!buffer) return -1;
     if (size > 0) buffer[0] = 0;
     const char* text = documentText(path);
     if (!text || size <= 0) return -1;
-    expandText(text, buffer, size);
+    if (const int needed = expandText(text, buffer, size); needed > size) {
+        buffer[0] = 0;
+        log("ERROR: The text of %s is %d bytes long after expansion; it may have at most %d: \"%s\"", path,
+            needed - 1, size - 1, text);
+        return -1;
+    }
     return buffer[0] ? 0 : 1;
 }
 

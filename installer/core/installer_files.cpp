@@ -1,10 +1,12 @@
 // The packaged files of the description: the file sets read into the
 // installer's tables (which the install run walks and the disk-space account
 // sums), the packaged-file accessors of the front ends (content by alias,
-// installed path by alias), the global settings and the splash screen.
+// installed path by alias), the paths the run writes below a folder the
+// person chooses, the global settings and the splash screen.
 #include "installer/core/installer.h"
 
 #include <cstring>
+#include <map>
 
 #include "common/paths.h"
 #include "common/text_utils.h"
@@ -114,6 +116,16 @@ int Installer::readFileSets() {
                 log("ERROR: %s", loadRefusal.c_str());
                 return -1;
             }
+            // A destination longer than the record keeps is refused, never
+            // cut: a cut one names another folder.
+            if (const size_t length = destText ? std::strlen(destText) : 0;
+                lookUpSizes && length > FileDescriptor::kDestLimit - 2) {
+                loadRefusal = std::string("The packaged file \"") + fn.text + "\" has a destination of " +
+                              std::to_string(length) + " bytes; it may have at most " +
+                              std::to_string(FileDescriptor::kDestLimit - 2) + ".";
+                log("ERROR: %s", loadRefusal.c_str());
+                return -1;
+            }
             file.name = fileTexts.keep(afterLastSeparator(fn.text), FileDescriptor::kNameLimit);
             file.dest = fileTexts.keep(document.GetAttribute(node, "Dest"), FileDescriptor::kDestLimit);
             file.alias = fileTexts.keep(alias, FileDescriptor::kAliasLimit);
@@ -205,6 +217,34 @@ int Installer::getAliasDestination(const char* alias, char* buffer, int size) {
     if (std::strlen(path) >= size_t(size)) return -1;
     std::strcpy(buffer, path);
     return -1;
+}
+
+std::vector<PathUnderFolder> Installer::pathsWrittenUnder(const char* variable) const {
+    std::vector<PathUnderFolder> paths;
+    if (!variable || !*variable) return paths;
+    const std::string reference = std::string("[") + variable + "]";
+    // One entry a folder text: the longest name written there decides.
+    std::map<std::string, std::string> longest;
+    auto note = [&](const std::string& folder, const std::string& name) {
+        if (folder.find(reference) == std::string::npos) return;
+        std::string& kept = longest[folder];
+        if (name.size() > kept.size()) kept = name;
+    };
+    // Every file of the package, whatever its condition: the condition may
+    // still change on a later page.
+    for (const FileDescriptor& file : files) note(file.dest ? file.dest : "", file.name ? file.name : "");
+    // The uninstallation's own files, which the run writes too.
+    for (const char* element : {"InstallLogFile", "InstallBackupFile", "UninstallXmlFile", "UninstallCmd"}) {
+        const std::string path = std::string("NordaGroupInstallation/Installation/Uninstall/") + element;
+        const char* text = documentText(path.c_str());
+        if (!text || !*text) continue;
+        const std::string whole = text;
+        const size_t separator = whole.find_last_of("/\\");
+        if (separator == std::string::npos) continue;
+        note(whole.substr(0, separator), whole.substr(separator + 1));
+    }
+    for (auto& [folder, name] : longest) paths.push_back({folder, std::move(name)});
+    return paths;
 }
 
 RefString Installer::getGlobalSetting(const char* name) const {

@@ -665,12 +665,37 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // the product is not removed, and its command can try again.
         keptForAnotherTry = true;
     }
+    // What a removal that stops keeps for another try, said only of what is
+    // there: the undo of a run killed before it registered (or before it
+    // wrote its uninstaller) keeps no registration (or uninstaller).
+    auto sayKept = [&] {
+        std::vector<std::string> kept;
+        char fullName[512] = {};
+        const bool named = getFullname(fullName, sizeof fullName) == 0 && fullName[0];
+        if (named && isApplicationInstalled(fullName, 0)) kept.push_back("the registration");
+        char command[kPathSize] = {};
+        if (getUninstallCmd(command, kPathSize) == 0 && command[0] && platform::pathExists(command))
+            kept.push_back("the uninstaller");
+        const std::string protectedLog = named ? protected_copy::pathOf(fullName, protected_copy::Kind::Log) : "";
+        if ((ownLog[0] && platform::pathExists(ownLog)) ||
+            (!protectedLog.empty() && platform::pathExists(protectedLog.c_str())))
+            kept.push_back(kept.empty() ? "the log" : "its log");
+        if (kept.empty()) {
+            log("Nothing of the installation is left to keep for another try");
+            return;
+        }
+        std::string text;
+        for (size_t i = 0; i < kept.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+        text[0] = char(text[0] - 'a' + 'A');
+        text += kept.size() == 1 ? " is kept for another try" : " are kept for another try";
+        log("%s", text.c_str());
+        if (ui) ui->addDetail(text.c_str(), true);
+    };
     if (keptForAnotherTry) {
         // For the whole run: no later dialog removes the registration.
         removalKeptForAnotherTry = true;
-        const char* text = "The registration, the uninstaller and its log are kept for another try";
-        log("%s", text);
-        if (ui) ui->addDetail(text, true);
+        sayKept();
     }
 
     if (!keptForAnotherTry) {
@@ -694,9 +719,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             report(withReasonText(std::string("FAILED to note what is left to remove in ") + notePath,
                                   removalNoteFailure.empty() ? "no state directory" : removalNoteFailure),
                    true);
-            const char* text = "The registration, the uninstaller and its log are kept for another try";
-            log("%s", text);
-            if (ui) ui->addDetail(text, true);
+            sayKept();
         } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
                    !unregisterApplication(fullName)) {
             ++counts.registry;

@@ -10,6 +10,7 @@
 #include "common/log_console.h"
 #include "common/secret_values.h"
 #include "installer/core/action_log.h"
+#include "installer/core/earliest_states.h"
 #include "installer/core/error_list.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
@@ -82,31 +83,6 @@ std::string collapseSemicolons(const std::string& text) {
     for (char c : text)
         if (c != ';' || out.empty() || out.back() != ';') out += c;
     return out;
-}
-
-// Removes one occurrence of `item` that stands as whole items of the
-// ';'-separated list (the first, or with `last` the last one: where an
-// insert or an append put it), together with one separator, so no empty
-// item is left where it was. False when the list does not hold it.
-bool eraseListItem(std::string* list, const std::string& item, bool last) {
-    if (item.empty()) return false;
-    std::vector<size_t> places;
-    for (size_t at = list->find(item); at != std::string::npos; at = list->find(item, at + 1)) places.push_back(at);
-    if (last) std::reverse(places.begin(), places.end());
-    for (size_t at : places) {
-        size_t end = at + item.size();
-        bool startsItem = at == 0 || (*list)[at - 1] == ';';
-        bool endsItem = end == list->size() || (*list)[end] == ';';
-        if (!startsItem || !endsItem) continue;
-        if (end < list->size())
-            list->erase(at, item.size() + 1);  // with the separator after it
-        else if (at > 0)
-            list->erase(at - 1, item.size() + 1);  // the last item: the one before it
-        else
-            list->clear();
-        return true;
-    }
-    return false;
 }
 
 // Fields of an entry (the record's splitter: each TAB ends one), the last

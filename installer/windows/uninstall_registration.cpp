@@ -71,8 +71,16 @@ bool SystemOperations::getUninstallCommand(char* command, int commandSize, char*
         if (log) log->Printf("ERROR: Could not obtain application name!");
         return false;
     }
-    copyCut(command, commandSize, quote ? "\"" + cmd + "\"" : cmd);
-    copyCut(arguments, argumentsSize, "-uninstall=\"" + logFile + "\" -uninstallApp=\"" + name + "\"");
+    const std::string commandText = quote ? "\"" + cmd + "\"" : cmd;
+    const std::string argumentText = "-uninstall=\"" + logFile + "\" -uninstallApp=\"" + name + "\"";
+    // A cut command would run another program, or uninstall from another log.
+    if (commandText.size() >= size_t(commandSize) || argumentText.size() >= size_t(argumentsSize)) {
+        if (log) log->Printf("ERROR: The uninstall command is too long (%zu and %zu bytes, at most %d and %d)",
+                             commandText.size(), argumentText.size(), commandSize - 1, argumentsSize - 1);
+        return false;
+    }
+    copyCut(command, commandSize, commandText);
+    copyCut(arguments, argumentsSize, argumentText);
     return true;
 }
 

@@ -40,6 +40,25 @@ std::string notMadeReason(const std::string& folder, const ErrorChain& why) {
     return !inTheWay.empty() ? inTheWay : why ? failureReason(why) : std::string();
 }
 
+// A failure line of one file: `verb`, the path and the reason, within
+// what a line of the error list holds (1,559 bytes). A path too long for
+// that loses its middle, marked "...", never the reason after it: the line
+// must still say why.
+std::string fileLine(const std::string& verb, const std::string& path, const std::string& reason) {
+    constexpr size_t kLongestLine = 1559;
+    const std::string after = reason.empty() ? std::string() : ": " + reason;
+    if (verb.size() + path.size() + after.size() <= kLongestLine) return verb + path + after;
+    const size_t room = kLongestLine > verb.size() + after.size() + 3 ? kLongestLine - verb.size() - after.size() - 3 : 0;
+    size_t head = room / 2;
+    size_t tail = path.size() - (room - head);
+    // Cut between UTF-8 characters, not inside one.
+    while (head > 0 && (static_cast<unsigned char>(path[head]) & 0xC0) == 0x80) --head;
+    while (tail < path.size() && (static_cast<unsigned char>(path[tail]) & 0xC0) == 0x80) ++tail;
+    std::string line = verb + path.substr(0, head) + "..." + path.substr(tail) + after;
+    if (line.size() > kLongestLine) line.resize(kLongestLine);  // a reason of its own too long
+    return line;
+}
+
 constexpr int64_t kCompareLimit = 1073741824;   // existing files this large always differ
 constexpr int64_t kLargestWrite = 2147483647;   // 2^31 - 1
 constexpr int kExpandLimit = 8192;              // ExpandVarsInFile applies below this size
@@ -178,13 +197,14 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
     if (plan.refused) {
         log("ERROR: Refusing to install %s at \"%s\"", entry.alias, path.c_str());
-        const char* why = int(path.size()) >= kPathSize ? "the path is too long"
-                          : folder.empty() || folder[0] != '/'
-                              ? "the folder is not a full path (it must start with \"/\")"
-                          : !isChangeablePath(folder) ? "the folder holds an unexpanded variable or is the root"
-                                                      : "the packaged name is not a file name";
-        std::string line = "FAILED to create " + path + ": " + why;
-        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        const std::string why =
+            int(path.size()) >= kPathSize
+                ? "the path is " + std::to_string(path.size()) + " bytes long; a path may have at most " +
+                      std::to_string(kPathSize - 1)
+            : folder.empty() || folder[0] != '/' ? "the folder is not a full path (it must start with \"/\")"
+            : !isChangeablePath(folder)          ? "the folder holds an unexpanded variable or is the root"
+                                                 : "the packaged name is not a file name";
+        const std::string line = fileLine("FAILED to create ", path, why);
         if (errorList) errorList->add(line.c_str());
         if (ui) ui->addDetail(line.c_str(), index % 32 == 31);
         return true;
@@ -195,8 +215,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         const RefString reason = win32ErrorText(batchUnsynced);
         const std::string why = reason.isNull() ? "unknown error" : reason.c_str();
         log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), why.c_str());
-        std::string line = "FAILED to create " + path + ": " + why;
-        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        const std::string line = fileLine("FAILED to create ", path, why);
         if (errorList) errorList->add(line.c_str());
         if (ui) ui->addDetail(line.c_str(), true);
         return true;
@@ -354,11 +373,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             }
         }
         if (backupError) {
-            char buffer[kPathSize + 600];
             if (backup.failure.empty()) backup.failure = failureReason(backupError);
-            formatBounded(buffer, sizeof buffer, "FAILED to back up %s: %s", path.c_str(),
-                          failureReason(backupError).c_str());
-            line = buffer;
+            line = fileLine("FAILED to back up ", path, failureReason(backupError));
             if (errorList) errorList->add(line.c_str());
             failed = true;
             backupFailed = true;
@@ -373,8 +389,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // A file whose old content could not be saved is not replaced: an
     // uninstallation or revert could not give it back.
     if (backupFailed) {
-        std::string line = "FAILED to overwrite " + path + ": its old content could not be backed up";
-        if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+        const std::string line = fileLine("FAILED to overwrite ", path, "its old content could not be backed up");
         if (errorList) errorList->add(line.c_str());
         if (ui) ui->addDetail(line.c_str(), flush);
         return true;
@@ -389,8 +404,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             &actionLogWriter, std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + path);
         if (recorded.failed()) {
             // A change no record names is never made.
-            std::string line = withReason((existed ? "FAILED to overwrite " : "FAILED to create ") + path, recorded);
-            if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+            const std::string line =
+                fileLine(existed ? "FAILED to overwrite " : "FAILED to create ", path, systemReason(recorded));
             log("ERROR: The record of %s could not be written; it is not changed", path.c_str());
             if (errorList) errorList->add(line.c_str());
             if (ui) ui->addDetail(line.c_str(), true);
@@ -475,11 +490,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         float percent = float(index) / float(entryCount) * 100.0f;
         ui->setProgress(int(std::ceil(percent)));
     }
-    std::string line = entryFailed ? "FAILED to " : "";
-    line += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
-    line += path;
-    if (entryFailed && !failureText.empty()) line += ": " + failureText;
-    if (line.size() > size_t(kPathSize - 1)) line.resize(kPathSize - 1);
+    std::string verb = entryFailed ? "FAILED to " : "";
+    verb += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
+    const std::string line = fileLine(verb, path, entryFailed ? failureText : std::string());
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);
     return failed;

@@ -85,10 +85,14 @@ void Wini::writePostInstallConfigFile(InstallerUI* ui) {
     if (!setting.empty() && evaluateCondition(setting.c_str()) != 1) return;
     char folder[kPathSize] = {};
     getInstallerDirectory(folder, kPathSize);
-    std::string path = std::string(folder) + "config.xml";
-    if (path.size() > size_t(kPathSize - 1)) path.resize(kPathSize - 1);
+    const std::string path = std::string(folder) + "config.xml";
     std::string reason;
-    if (writeConfigFile(path.c_str(), &reason) != 0) {
+    // A path too long is refused whole: a cut one would name another file.
+    if (path.size() >= size_t(kPathSize)) {
+        reason = "its path is " + std::to_string(path.size()) + " bytes long; a path may have at most " +
+                 std::to_string(kPathSize - 1);
+    }
+    if (!reason.empty() || writeConfigFile(path.c_str(), &reason) != 0) {
         const std::string line = withReasonText("The installer could not create configuration file!", reason);
         log("ERROR: %s", line.c_str());
         if (ui) ui->addNotice(line.c_str());
@@ -123,7 +127,6 @@ void Wini::writeFileFromAlias(RefString& path, const char* alias, const char* fo
         throw InstallerError("ERROR: Destination directory does NOT exist (%s)!", folder);
     if (!platform::pathExists(target.c_str()))
         throw InstallerError("ERROR: Destination directory does NOT exist (%s)!", folder);
-    if (target.size() > size_t(kPathSize - 1)) target.resize(kPathSize - 1);
 
     // The name is the one the alias was packaged under: its last part only,
     // so that a packaged name cannot lead the file out of the folder.
@@ -135,6 +138,13 @@ void Wini::writeFileFromAlias(RefString& path, const char* alias, const char* fo
     if (stripExtension) InstallerFileUtils::stripExtension(name);
     if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         throw InstallerError("ERROR: Could not create file (%s/%s)!", target.c_str(), name);
+    // A path longer than the run carries is refused whole, with its length:
+    // a cut one would name another file.
+    const size_t length = (target == "/" ? 0 : target.size()) + 1 + std::strlen(name);
+    if (length >= size_t(kPathSize))
+        throw InstallerError("ERROR: Could not create file (%s/%s)! Its path is %zu bytes long; a path may have at "
+                             "most %d.",
+                             target.c_str(), name, length, kPathSize - 1);
 
     const char* data = reinterpret_cast<const char*>(content.get());
     std::string expanded;

@@ -201,8 +201,16 @@ TEST_F(PathsOnDisk, CreatePathErrors) {
     EXPECT_EQ(err.code(), -1);
     EXPECT_STREQ(err.newest()->text, "Empty string argument");
 
-    std::string tooLong = dir + "/" + std::string(260 - dir.size() - 1, 'x');
-    ASSERT_EQ(tooLong.size(), 260u);
+    // The installer's path size, not another system's 260 bytes: 1,559
+    // bytes are made, 1,560 refused.
+    std::string longest = dir;
+    while (longest.size() + 101 < 1559) longest += "/" + std::string(100, 'x');
+    longest += "/" + std::string(1559 - longest.size() - 1, 'y');
+    ASSERT_EQ(longest.size(), 1559u);
+    createPath(err, longest.c_str());
+    EXPECT_FALSE(err) << err.toString().c_str();
+    EXPECT_TRUE(isDirectory(longest.c_str()));
+    const std::string tooLong = longest + "z";
     createPath(err, tooLong.c_str());
     EXPECT_STREQ(err.newest()->text, "Path length exceeds MAX_PATH");
     EXPECT_FALSE(pathExists(tooLong.c_str()));

@@ -137,7 +137,9 @@ TEST(CommandLineArguments, MatchOptionStoresEveryOption) {
     }
 }
 
-TEST(CommandLineArguments, TextsAreCutToTheirFieldAndLaterOptionsWin) {
+// A path too long for its field is an invalid value, never cut: a cut
+// path names another file.
+TEST(CommandLineArguments, TextsTooLongAreRefusedNeverCutAndLaterOptionsWin) {
     CommandLineArguments arguments;
     std::string longPath(3000, 'p');
     ParamList list;
@@ -146,9 +148,15 @@ TEST(CommandLineArguments, TextsAreCutToTheirFieldAndLaterOptionsWin) {
     list.append("uninstall", "second.log");
     PFileConsole console;
     ErrorChain err;
-    EXPECT_FALSE(arguments.initArguments(err, list, console));
-    EXPECT_EQ(std::string(arguments.bin), longPath.substr(0, 1559));
+    EXPECT_TRUE(arguments.initArguments(err, list, console));
+    EXPECT_STREQ(arguments.bin, "");
     EXPECT_STREQ(arguments.uninstallLog, "second.log");
+
+    CommandLineArguments fitting;
+    ParamList longest;
+    longest.append("bin", longPath.substr(0, 1559).c_str());
+    EXPECT_FALSE(fitting.initArguments(err, longest, console));
+    EXPECT_EQ(std::string(fitting.bin), longPath.substr(0, 1559));
 }
 
 TEST(CommandLineArguments, EveryInvalidValueAddsARecordAndTheLastPositionWins) {

@@ -221,6 +221,16 @@ TEST(SpecialDialogs, FailuresAndHolds) {
     registration.enter(0);
     EXPECT_EQ(registration.manager->getOperationResult(), 1);
     EXPECT_TRUE(registration.logged("ERROR: RegisterApplication failed: [Wini::registerApplication] 5: Access denied"));
+    // An unregistered product is a failed run, and the person reads why.
+    EXPECT_TRUE(registration.manager->hasOperationFailed());
+    EXPECT_EQ(registration.value("INSTALL_ERROR"), "1");
+    const auto& shown = registration.ui.journal->details;
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [](const std::string& line) {
+                               return line.rfind("FAILED to register the installation: ", 0) == 0 &&
+                                      line.size() > std::string("FAILED to register the installation: ").size();
+                           }),
+              shown.end());
 
     // A running program holds the user; each entry builds its list afresh.
     Fixture apps("<RunningApps/><Next/>");

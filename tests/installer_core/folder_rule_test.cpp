@@ -78,7 +78,9 @@ TEST_F(ResolvedFolders, LinksOnTheWayAreFollowedAndWhatStandsInTheWayIsNamed) {
     for (const Case& c : cases) {
         const FolderAnswer answer = resolvedFolderAnswer(c.typed);
         EXPECT_EQ(answer.refusal, c.refusal) << c.typed;
-        if (c.refusal.empty()) EXPECT_EQ(answer.folder, c.stored) << c.typed;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(answer.folder, c.stored) << c.typed;
+        }
     }
 }
 
@@ -119,7 +121,9 @@ TEST(FolderRule, LengthsTheSystemCannotTakeAreRefusedWholeNeverCut) {
     for (const Case& c : cases) {
         const FolderAnswer answer = resolvedFolderAnswer(c.typed);
         EXPECT_EQ(answer.refusal, c.refusal) << c.typed.size();
-        if (!c.refusal.empty()) EXPECT_EQ(answer.folder, c.typed) << "the refused answer was changed";
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(answer.folder, c.typed) << "the refused answer was changed";
+        }
     }
     // The whole path: 1,559 bytes are taken, 1,560 refused.
     std::string longest = "/opt";

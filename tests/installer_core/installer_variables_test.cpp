@@ -43,9 +43,11 @@ TEST(InstallerVariables, ExpandedGetters) {
         EXPECT_STREQ(buffer, c.text);
         EXPECT_EQ((installer.*c.getter)(nullptr, 10), -1);
     }
-    char small[8];
-    EXPECT_EQ(installer.getInstallLogFile(small, sizeof small), 0);
-    EXPECT_LT(std::strlen(small), sizeof small);
+    // A path that does not fit is refused, never cut: a cut one names
+    // another file.
+    char small[8] = "old";
+    EXPECT_EQ(installer.getInstallLogFile(small, sizeof small), -1);
+    EXPECT_STREQ(small, "");
 }
 
 // The window thread sets the installer's state once a second while the

@@ -307,7 +307,9 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
                 EXPECT_TRUE(journalFinished()) << context << ": exit 0 with the journal still in progress\n"
                                                << run.said;
                 EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of the product") << context;
-                if (upgrade) EXPECT_TRUE(fs::exists(at("app/lib/v2/extra.txt"))) << context;
+                if (upgrade) {
+                    EXPECT_TRUE(fs::exists(at("app/lib/v2/extra.txt"))) << context;
+                }
                 if (c.kind == faults::FileSync && run.fired) {
                     EXPECT_NE(run.said.find(kInjectedReason), std::string::npos)
                         << context << ": exit 0 after a failed sync, and nothing said of it\n"

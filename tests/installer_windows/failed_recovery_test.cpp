@@ -1,0 +1,96 @@
+// The recovery of a killed installation that cannot finish (a deletion the
+// disk refuses): what it says it keeps for another try is there, and it
+// says nothing of a registration or an uninstaller the killed run never
+// made.
+#include <gtest/gtest.h>
+
+#include "tests/installer_windows/killed_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+class FailedRecovery : public KilledRunTest {
+protected:
+    static std::string fileSets() {
+        return "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>"
+               "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+               "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>";
+    }
+    static std::vector<pkgwriter::PackageFile> packaged() {
+        return {package_test::file("installer", text(kScript)), package_test::file("tool", text(kScript)),
+                package_test::file("doc", text("read me"))};
+    }
+    int installWhole() {
+        TestWini wini;
+        open(wini, fileSets(), packaged());
+        const int result = wini.install(nullptr);
+        ErrorChain err;
+        if (wini.registerApplication(err)) return -2;
+        wini.postInstall(nullptr);
+        wini.closeActionLog();
+        return result;
+    }
+    // A start of the installer after the kill, its deletions failing: what
+    // it said.
+    std::string startWithDeletionsFailing() {
+        const std::string xml = description(sandbox, fileSets(), installationExtra);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        for (const auto& file : packaged()) layout.blob1.files.push_back(file);
+        const std::string path = state.root() + "/setup.bin";
+        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        platform::faults::ScopedFault fault(platform::faults::FileDelete, 1);
+        TestWini wini;
+        ErrorChain err;
+        // The recovery runs as the installer starts; one that cannot finish
+        // ends the start as failed.
+        if (!wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles) && !wini.loadRemainingPackageData(err))
+            (void)wini.initialize(nullptr);
+        return logText(wini);
+    }
+};
+
+TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
+    prepare();
+    const Outcome whole = forked(0, [&] { return installWhole(); });
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_EQ(uninstallByProtectedCopy(), 0);
+    TestWini u;
+    ASSERT_TRUE(u.unregisterApplication("Demo"));
+    int failedRecoveries = 0;
+    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+        const std::string context = "killed before operation " + std::to_string(n);
+        SCOPED_TRACE(context);
+        prepare();
+        const Outcome killed = forked(n, [&] { return installWhole(); });
+        if (!killed.killed) continue;
+        const bool wasRegistered = registered();
+        const bool uninstallerThere = fs::exists(at("app/uninstall/installer"));
+        const std::string said = startWithDeletionsFailing();
+        if (said.find("could not be undone completely") == std::string::npos) continue;
+        ++failedRecoveries;
+        if (!wasRegistered) {
+            EXPECT_EQ(said.find("The registration"), std::string::npos) << said;
+        }
+        if (!uninstallerThere) {
+            EXPECT_EQ(said.find("the uninstaller"), std::string::npos) << said;
+        }
+        // What is said to be kept is there.
+        if (said.find("kept for another try") != std::string::npos) {
+            EXPECT_TRUE(fs::exists(at("app/uninstall/install.log")) || fs::exists(protectedFolder() + "/install.log"))
+                << said;
+        }
+        // The machine is cleaned for the next N: the next start, its
+        // deletions working, finishes the recovery.
+        TestWini again;
+        open(again, fileSets(), packaged());
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        TestWini gone;
+        (void)gone.unregisterApplication("Demo");
+    }
+    EXPECT_GT(failedRecoveries, 0);
+}
+
+}  // namespace
