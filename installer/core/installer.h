@@ -350,7 +350,7 @@ public:
     // Ends the use of the action log at the end of a run: the package
     // data is released, the open action log closed and the run's temporary
     // files (saved previous installations, copies of backups) deleted;
-    // always 0 (installer_uninstall.cpp).
+    // always 0 (installer_uninstall_init.cpp).
     int closeActionLog();
 
     // ---- default values, the answer file, other installations' data
@@ -514,7 +514,8 @@ public:
 
     // ---- action log, backup, cleanup log and uninstallation ----
     // (installer_action_log.cpp, installer_backup.cpp, installer_cleanup.cpp,
-    // installer_uninstall.cpp)
+    // installer_uninstall_init.cpp, installer_uninstall.cpp,
+    // installer_uninstall_records.cpp, installer_uninstall_removal.cpp)
     int writeLogVariables(PConsole* console);
     void rewriteLogVariables();                  // throws InstallerError
     bool readLogVariables(FILE* log);            // throws InstallerError
@@ -530,6 +531,12 @@ public:
     void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
     int prepareUninstall(InstallerUI* ui, const char* backupPath);
     int uninstall(InstallerUI* ui, const char* backupPath);
+    // Its stages, sharing the run's record (uninstall_run.h): the log's
+    // records undone, then the wildcards, the folders the installation
+    // created and the registration removed.
+    struct UninstallRun;
+    void undoLogRecords(UninstallRun& run, InstallerUI* ui);
+    void removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui);
     int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     bool removeFirewallEntry(const char* entry, InstallerUI* ui);
