@@ -8,27 +8,13 @@
 // Those stay virtual here; the system-specific installer class implements
 // the abstract ones, and tests use a recording stand-in.
 //
-// One class with many concerns, defined in several files by concern:
-// installer.cpp (object, accessors, file copy), installer_exchange.cpp
-// (product texts and dialog accessors), installer_theme.cpp (colour theme
-// and UI configuration), installer_overrides.cpp (the description's
-// command-line rules), installer_variables.cpp (expansion, conditions,
-// predefined variables), installer_system.cpp (defaults of the system
-// operations), installer_dialogs.cpp (the dialog description reader),
-// installer_triggers.cpp (triggers), installer_action_log.cpp (the action
-// log's variable section and the excluded variables),
-// installer_uninstall.cpp (the uninstallation), installer_backup.cpp
-// (saving an older installation's files), installer_cleanup.cpp (the
-// installations cleanup log), installer_defaults.cpp (default values),
-// installer_answer_file.cpp (the answer file and VARIABLE_ options),
-// installer_app_data.cpp (other installations' descriptions),
-// installer_previous.cpp (previous and legacy installations),
-// installer_revert.cpp (integrated uninstallation and revert),
-// installer_journal.cpp (the product lock, the in-progress mark of the
-// action log and the recovery of killed runs). The
-// members are not locked: the main thread
-// and the dialog manager's worker use the object in turn (the variables
-// lock themselves).
+// One class with many concerns, defined in several files by concern: the
+// declaration below is grouped the same way, each group's line naming the
+// files that define it. The names its users share with it are in
+// installer_constants.h, the per-run records it holds in
+// installer_records.h. The members are not locked: the main thread and the
+// dialog manager's worker use the object in turn (the variables lock
+// themselves).
 #pragma once
 
 #include <atomic>
@@ -54,9 +40,11 @@
 #include "installer/core/error_list.h"
 #include "installer/core/held_log.h"
 #include "installer/core/install_exchange_info.h"
+#include "installer/core/installer_constants.h"
 #include "installer/core/installer_records.h"
 #include "installer/core/predefined_variables.h"
 #include "installer/core/protected_copy.h"
+#include "installer/core/removal_note.h"
 #include "installer/core/variable_manager.h"
 #include "platform/state_dir.h"
 
@@ -66,39 +54,6 @@ class InstallerUI;
 class ParamList;
 class RunningAppsCondition;
 struct RunProgramExDesc;  // the program-run actions' extended description
-
-// Installer states that the front ends read.
-namespace InstallerState {
-inline constexpr int Idle = 0;
-inline constexpr int Running = 1;      // an operation runs; cannot be cancelled
-inline constexpr int Blocked = 3;      // the dialog's condition holds the user
-inline constexpr int InvalidInput = 4; // a field holds an invalid value
-inline constexpr int Busy = 5;         // a Busy dialog is shown
-}  // namespace InstallerState
-
-// Bits of Installer::modeFlags.
-namespace InstallerMode {
-inline constexpr uint8_t Uninstall = 1;
-inline constexpr uint8_t BackupPrevious = 2;  // the -backup option
-inline constexpr uint8_t LoadFiles = 4;       // load the packaged files at init
-}  // namespace InstallerMode
-
-// The roles of control variables: variables named by the description
-// that the installer sets or reads to steer the dialogs. Slot 0 is unused.
-enum ControlRole : int {
-    PreviousInstallationRole = 1,
-    LegacyInstallationRole = 2,
-    ShouldUninstallRole = 3,
-    CustomizeSettingsRole = 4,
-    ProgressDetailsRole = 5,
-    InstallErrorRole = 6,
-    UninstallErrorRole = 7,
-    DlgConditionRole = 8,
-    ExternalLegacyInstallationRole = 9,
-    InstallationsCountRole = 10,
-    CleanupLogFileRole = 11,
-    kControlRoleCount = 12
-};
 
 // The exchange interface is the primary base; the second answers the
 // variable manager's questions about predefined variables.
@@ -110,7 +65,7 @@ public:
     Installer();
     ~Installer() override;
 
-    // ---- exchange interface ----
+    // ---- exchange interface (installer_exchange.cpp, installer.cpp) ----
     int getFullname(char* buffer, int size) override;
     int getTitle(char* buffer, int size) override;
     int getMajorVersion(char* buffer, int size) override;
@@ -160,11 +115,12 @@ public:
     // object and logging to the console.
     ErrorChain& initVariables(ErrorChain& err, const char* aliasName, PConsole* console);
 
-    // ---- predefined variables ----
+    // ---- predefined variables (installer_variables.cpp) ----
     // 1 with the value in buffer[length], 2 when the name is not predefined.
     int getPredefinedVariable(const char* name, char* buffer, int length) override;
 
-    // ---- operations of the system-specific installer, in this order ----
+    // ---- operations of the system-specific installer, in this order (the
+    // defaults in installer_system.cpp, installer.cpp) ----
     virtual ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry,
                                                 bool elevated) = 0;
     // Uninstalls another installation in this process; 0 success.
@@ -256,7 +212,8 @@ public:
     // result does not fit.
     bool expandFitting(const char* text, char* buffer, int size, const char* what);
 
-    // ---- the installation actions' operations the core calls ----
+    // ---- the installation actions' operations the core calls (the
+    // system-specific installer's) ----
     // The installation run: 0 success, -1 failure (failures also go to the
     // error list).
     virtual int install(InstallerUI* ui) = 0;
@@ -276,7 +233,7 @@ public:
     // time-out), then deletes the file; true when the file is gone.
     virtual bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) = 0;
 
-    // ---- non-virtual members ----
+    // ---- non-virtual members (installer.cpp) ----
     void setCommandLine(const ParamList* list) { commandLine = list; }
     const ParamList* getCommandLine() const { return commandLine; }
     void setLogging(PConsole* console, int level) {
@@ -299,7 +256,7 @@ public:
     // The packaged file from the package reader; the caller frees the data.
     ErrorChain& decompressFile(ErrorChain& err, const char* alias, AliasData& data, uint8_t* digest);
 
-    // ---- colour theme and UI configuration ----
+    // ---- colour theme and UI configuration (installer_theme.cpp) ----
     // "Group:" references give the group's colour (unset when undefined),
     // anything else is parsed (null: unset).
     Colour findColourGroup(const char* value, const char* opacity);
@@ -309,7 +266,7 @@ public:
     // theirs) from the theme; set colours never change.
     void initColourTheme(DialogDescriptor& record);
 
-    // ---- the description's command-line rules ----
+    // ---- the description's command-line rules (installer_overrides.cpp) ----
     ErrorChain& executeCommandLineOverrides(ErrorChain& err, InstallerUI* ui);
     ErrorChain& runCommandLineOverride(ErrorChain& err, InstallerUI* ui, int element, StringSet* allowed);
     ErrorChain& showOverrideMessage(ErrorChain& err, InstallerUI* ui, const char* message, const char* title,
@@ -398,7 +355,7 @@ public:
     // Ends the use of the action log at the end of a run: the package
     // data is released, the open action log closed and the run's temporary
     // files (saved previous installations, copies of backups) deleted;
-    // always 0 (installer_uninstall.cpp).
+    // always 0 (installer_uninstall_init.cpp).
     int closeActionLog();
 
     // ---- default values, the answer file, other installations' data
@@ -562,7 +519,8 @@ public:
 
     // ---- action log, backup, cleanup log and uninstallation ----
     // (installer_action_log.cpp, installer_backup.cpp, installer_cleanup.cpp,
-    // installer_uninstall.cpp)
+    // installer_uninstall_init.cpp, installer_uninstall.cpp,
+    // installer_uninstall_records.cpp, installer_uninstall_removal.cpp)
     int writeLogVariables(PConsole* console);
     void rewriteLogVariables();                  // throws InstallerError
     bool readLogVariables(FILE* log);            // throws InstallerError
@@ -578,6 +536,12 @@ public:
     void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
     int prepareUninstall(InstallerUI* ui, const char* backupPath);
     int uninstall(InstallerUI* ui, const char* backupPath);
+    // Its stages, sharing the run's record (uninstall_run.h): the log's
+    // records undone, then the wildcards, the folders the installation
+    // created and the registration removed.
+    struct UninstallRun;
+    void undoLogRecords(UninstallRun& run, InstallerUI* ui);
+    void removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui);
     int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     bool removeFirewallEntry(const char* entry, InstallerUI* ui);
@@ -644,25 +608,10 @@ public:
     // The file where the folders about to be made for a new journal are
     // noted until the journal records them.
     std::string pendingFoldersPath();
-    // The last part of an uninstallation, noted in the state directory
-    // before the registration goes: the uninstaller's own files, the
-    // wildcards over their folder (run again whole), the log whose
-    // in-progress mark goes when it is left, and the folder levels that
-    // hold them. The protected copies go after them.
-    struct RemovalNote {
-        struct Wildcard {
-            std::string folder, mask;
-            bool deleteDirs = false, deleteParentDirs = false;
-        };
-        std::vector<std::string> files;
-        std::vector<Wildcard> wildcards;
-        std::string log;
-        std::vector<std::pair<int, std::string>> folders;  // levels, folder
-        std::string registration;  // whose protected copies go last
-    };
-    struct RemovalFailures {
-        int files = 0, directories = 0;
-    };
+    // The last part of an uninstallation and what carrying it out left
+    // (removal_note.h).
+    using RemovalNote = ::RemovalNote;
+    using RemovalFailures = ::RemovalFailures;
     std::string removalNotePath();
     [[nodiscard]] bool writeRemovalNote(const std::string& path, const RemovalNote& note);
     // Why the last note could not be written (the system's reason).
@@ -802,7 +751,7 @@ public:
     // file's path, as a revert does.
     bool undoingInterruptedRun = false;
 
-    // ---- members, in declaration order ----
+    // ---- members, in declaration order (read and written by every file above) ----
     DecompressManager decompressManager;
     DiskSpaceEvaluator diskSpaceEvaluator{this};
     PXML document;
@@ -867,6 +816,8 @@ public:
     int debugLevel = 0;
 
 protected:
+    // ---- helpers of the files above (installer.cpp, installer_variables.cpp,
+    // installer_action_log.cpp) ----
     // One log line when a console is set.
     void log(const char* format, ...) NORDA_PRINTF(2, 3);
     // The description's text at a path (the path rule that passes over

@@ -1,0 +1,331 @@
+// Undoing an action log's records, the middle of the uninstallation run
+// (installer_uninstall.cpp): the file modifications first, with the
+// earliest old state of every object gathered; then the files, environment
+// changes, INI entries, shortcuts, firewall exceptions and registry values
+// in the log's order, and the registry keys the installation created,
+// deepest first. The "DIR" records are only gathered here: the folders go
+// after the wildcards (installer_uninstall_removal.cpp).
+//
+// A record is acted on only inside what it recorded: a file path that is
+// not absolute (or is the root) is never deleted, a file the registered
+// uninstaller still needs waits until the registration is gone, and a
+// record that cannot be read is counted, so that the run does not read as
+// successful.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/failure_reason.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "installer/core/action_log.h"
+#include "installer/core/earliest_states.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/registry_value_source.h"
+#include "installer/core/uninstall_run.h"
+#include "platform/filesystem.h"
+#include "platform/registry.h"
+#include "platform/safe_path.h"
+
+using uninstall_run::cleanedPath;
+using uninstall_run::flushAt;
+using uninstall_run::percent;
+
+namespace {
+
+// True when the path names a folder itself (not a link to one).
+bool folderItselfAt(const std::string& path) {
+    std::uint32_t attributes = platform::attr::Invalid;
+    if (platform::fileAttributes(path.c_str(), &attributes) != platform::err::Success) return false;
+    return (attributes & platform::attr::Directory) && !(attributes & platform::attr::ReparsePoint);
+}
+
+// isDeletablePath of what cleanedPath gave: an absolute one is resolved
+// already, so only the root remains to refuse.
+bool isDeletableCleanedPath(const std::string& cleaned) {
+    return isPathSeparator(cleaned[0]) && cleaned != "/";
+}
+
+}  // namespace
+
+void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
+    UninstallCounts& counts = uninstallCounts;
+    bool& failed = run.failed;
+    const auto& report = run.report;
+    LogText& logText = run.logText;
+    std::string line;
+
+    // Pass 1: file modifications first; the old states are gathered, the
+    // earliest of each object (a log that carries an earlier run's records
+    // names some objects more than once).
+    EarliestStates earliest;
+    int lines = 0;
+    while (readLogLine(logText, line)) {
+        trimLineEnd(line);
+        earliest.note(line);
+        if (recordIs(line, "MODIFYFILE")) {
+            if (!undoFileModification(recordFields(line).c_str(), ui)) {
+                ++counts.modifications;
+                failed = true;
+            }
+        } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
+            std::string kind, firewall;
+            OldRegistryValue value;
+            if (!parseOldStateRecord(recordFields(line), kind, value, firewall))
+                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
+        }
+        if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
+        ++lines;
+    }
+
+    const std::unordered_map<std::string, OldRegistryValue>& oldValues = earliest.oldValues();
+    const std::vector<std::string>& oldFirewall = earliest.oldFirewall();
+    logText.at = run.recordsStart;
+    if (ui) {
+        ui->addDetail(nullptr, true);
+        ui->beginProgress();
+    }
+
+    Table<DirRecord>& dirRecords = run.dirRecords;
+    std::vector<std::string>& ownFolders = run.ownFolders;  // for the wildcard guard
+    // The logged files of one folder follow each other: the folder walked
+    // to for the first is held for the next ones.
+    platform::HeldFolderWalk& removals = run.removals;
+    Table<RegistryKeyEntry> registryKeys(100);
+    bool& environmentChanged = run.environmentChanged;
+    int total = lines;
+    int& index = run.index;
+    // Without a variable section the two header lines come first.
+    const int headerLines = run.sectionFound ? 0 : 2;
+    while (readLogLine(logText, line)) {
+        trimLineEnd(line);
+        const bool flush = flushAt(index);
+        if (index >= headerLines && !isReadableRecord(line)) ++counts.unreadable;
+        if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
+            // Done in pass 1.
+        } else if (recordIs(line, "DIR")) {
+            // levels TAB folder (the folder takes the rest).
+            const std::vector<std::string> parts = splitFields(recordFieldsView(line), 2);
+            char* end = nullptr;
+            const long levels = parts.size() == 2 ? std::strtol(parts[0].c_str(), &end, 10) : 0;
+            if (parts.size() == 2 && end != parts[0].c_str() && !parts[1].empty()) {
+                DirRecord record;
+                record.path.assign(cleanedPath(parts[1]).c_str());
+                if (isPathSeparator(record.path.c_str()[0])) ownFolders.push_back(record.path.c_str());
+                record.levels = int(levels > 4096 ? 4096 : levels);
+                dirRecords.append(record);
+                ++total;
+            }
+        } else if (recordIs(line, "FILE")) {
+            // The commonest record: read through views, its path copied once.
+            std::string_view parts[2];
+            if (splitFieldViews(recordFieldsView(line), parts, 2) >= 2) {
+                std::string path = cleanedPath(parts[1]);
+                // The files of one folder follow each other: the folder is
+                // noted once for them (the guard asks only which folders).
+                const size_t slash = path.rfind('/');
+                if (isPathSeparator(path[0]) && slash > 0 &&
+                    (ownFolders.empty() || std::string_view(path).substr(0, slash) != ownFolders.back()))
+                    ownFolders.emplace_back(path, 0, slash);
+                const bool create = parts[0] == "CREATE";
+                const bool over = parts[0] == "OVER" && !run.backedUp.count(path);
+                if ((create || over) && !isDeletableCleanedPath(path)) {
+                    log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
+                } else if ((create || over) && run.keptForLast.count(path)) {
+                    run.deferred.push_back(path);
+                } else if (create || over) {
+                    if (ui) ui->keepAlive();
+                    platform::ErrorCode code = removals.deleteFile(path.c_str());
+                    // The line for the front end (made only for one) or
+                    // the error list.
+                    std::string text;
+                    if (code == platform::err::Success) {
+                        if (ui) text = "Delete " + path;
+                    } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
+                        if (ui) text = "Missing " + path;
+                    } else if ((revertingInstallation || undoingInterruptedRun) && folderItselfAt(path)) {
+                        // The run being reverted (or undone after a kill)
+                        // never made a file here (its record goes first,
+                        // and the write then met this folder), or the
+                        // folder came back since: not the run's to remove,
+                        // and never removed.
+                        if (ui) text = "Kept " + path + ": a folder, not a file of the installation";
+                        log("Kept %s: a folder, not a file of the installation", path.c_str());
+                    } else if (platform::pathExists(path.c_str()) &&
+                               (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
+                        text = withReason("FAILED to delete " + path, code);
+                        ++counts.files;
+                        failed = true;
+                        if (errorList) errorList->add(text.c_str());
+                    } else if (ui) {
+                        text = "Delete " + path;
+                    }
+                    if (ui) ui->addDetail(text.c_str(), flush);
+                }
+            }
+        } else if (recordIs(line, "ENV")) {
+            std::string entry = recordFields(line);
+            // "NONE" and the empty entry changed nothing.
+            if (!entry.empty() && entry != "NONE") {
+                environmentChanged = true;
+                if (!undoEnvironmentChange(earliest.environmentUndo(entry).c_str(), ui)) {
+                    ++counts.environment;
+                    failed = true;
+                }
+            }
+        } else if (recordIs(line, "INI")) {
+            std::string entry = recordFields(line);
+            if (!entry.empty() && entry != "NONE" && !undoIniChange(earliest.iniUndo(entry).c_str(), ui)) {
+                ++counts.ini;
+                failed = true;
+            }
+        } else if (recordIs(line, "SHORTCUT")) {
+            if (!removeShortcut(recordFields(line).c_str(), ui)) {
+                ++counts.shortcuts;
+                failed = true;
+            }
+        } else if (recordIs(line, "FIREWALL")) {
+            std::string entry = recordFields(line);
+            const std::string added = firewallFieldsToRemove(entry, oldFirewall);
+            if (added != entry && ui)
+                ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
+            if (!added.empty() && !removeFirewallEntry(added.c_str(), ui)) {
+                log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
+                ++counts.firewall;
+                failed = true;
+            }
+        } else if (recordIs(line, "REGKEY")) {
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            if (parts.size() == 3) {
+                RegistryKeyEntry entry;
+                entry.assign(parts[2].c_str(), parts[1].c_str());
+                int32_t levels = parseIntLoose(parts[0].c_str());
+                entry.number = uint16_t(levels < 0 ? 0 : (levels > 0xFFFF ? 0xFFFF : levels));
+                registryKeys.append(entry);
+            } else {
+                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGKEY");
+            }
+        } else if (recordIs(line, "REGVAL")) {
+            std::vector<std::string> parts = splitFields(recordFields(line));
+            if (parts.size() == 2 || parts.size() == 3) {
+                std::string name = parts.size() == 3 ? parts[2] : std::string();
+                auto old = oldValues.find(registryValueIdentity(parts[0], parts[1], name));
+                int code;
+                std::string what;
+                if (old != oldValues.end()) {
+                    const OldRegistryValue& value = old->second;
+                    code = WinRegistryOperations::restoreValue(parts[0].c_str(), parts[1].c_str(), name.c_str(),
+                                                               value.type, value.data.data(), value.data.size());
+                    what = "restore registry value ";
+                } else {
+                    code = WinRegistryOperations::deleteValue(parts[0].c_str(), parts[1].c_str(), name.c_str());
+                    // A value already gone is what the undo wants.
+                    if (code == int(platform::err::FileNotFound)) code = 0;
+                    what = "remove registry value ";
+                }
+                if (code != 0) {
+                    ++counts.registry;
+                    failed = true;
+                    // -1: the record names no registry root this system knows.
+                    report(withReasonText("FAILED to " + what + parts[0] + "\\" + parts[1] + " [" + name + "]",
+                                          code > 0 ? systemReason(uint32_t(code)) : "the registry root is unknown"),
+                           flush);
+                }
+            } else {
+                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGVAL");
+            }
+        }
+        if (ui) ui->setProgress(percent(index, total));
+        ++index;
+    }
+    if (counts.unreadable > 0) {
+        // What those records did cannot be undone: the run must not read as
+        // successful.
+        log("ERROR: Uninstall: %d records of the action log could not be read", counts.unreadable);
+        report("FAILED to read " + std::to_string(counts.unreadable) +
+                   " records of the action log: they are damaged or of an unknown kind",
+               true);
+        failed = true;
+    }
+    if (ui) ui->addDetail(nullptr, true);
+
+    for (int32_t i = registryKeys.count - 1; i >= 0; --i) {
+        const RegistryKeyEntry& entry = registryKeys[i];
+        if (entry.number == 0) continue;
+        std::uint32_t deleteFailure = 0;
+        WinRegistryOperations::deleteKey(entry.text, entry.path, entry.number, &deleteFailure);
+        // What the installation created and is still there is looked at
+        // from its deepest level up: a key that now holds keys someone
+        // else added stays with them (and so do the created keys above
+        // it), which is no failure; a created key still there for any
+        // other reason is one.
+        std::vector<std::string> parts;
+        std::string current;
+        for (const char* p = entry.path; *p; ++p) {
+            if (*p == '\\' || *p == '/') {
+                if (!current.empty()) parts.push_back(current);
+                current.clear();
+            } else {
+                current += *p;
+            }
+        }
+        if (!current.empty()) parts.push_back(current);
+        const int64_t root = getRegistryRootKey(entry.text);
+        if (parts.size() < entry.number || root == kInvalidRegistryRoot) continue;
+        namespace reg = platform::registry;
+        for (size_t depth = parts.size(); depth + entry.number > parts.size(); --depth) {
+            std::string created;
+            for (size_t k = 0; k < depth; ++k) created += (k ? "\\" : "") + parts[k];
+            reg::KeyHandle* key = nullptr;
+            if (reg::openKey(reg::rootKey(reg::Root(uint32_t(root))), created, reg::access::Read, &key) !=
+                platform::err::Success)
+                continue;
+            std::uint32_t subKeys = 0, values = 0;
+            const bool holdsKeys = reg::queryInfoKey(key, &subKeys, &values) == platform::err::Success && subKeys > 0;
+            reg::closeKey(key);
+            const std::string name = std::string(entry.text) + "\\" + created;
+            if (holdsKeys) {
+                const std::string text = "Kept registry key " + name + ": it holds keys the installation did not create";
+                log("%s", text.c_str());
+                if (ui) ui->addDetail(text.c_str(), false);
+            } else {
+                ++counts.registry;
+                failed = true;
+                report(withReasonText("FAILED to remove registry key " + name, systemReason(deleteFailure)), false);
+            }
+            break;
+        }
+    }
+}
+
+bool Installer::removeFirewallEntry(const char* entry, InstallerUI* ui) {
+    if (!entry) return false;
+    std::string text(entry, strnlen(entry, 2603));
+    const std::vector<std::string> fields = splitFields(text, 2);
+    const std::string kind = fields.empty() ? std::string() : fields[0];
+    const std::string rest = fields.size() > 1 ? fields[1] : std::string();
+    int result;
+    char message[2700];
+    systemFailure.clear();
+    if (kind == "APP") {
+        result = removeFirewallApplication(rest.c_str());
+        formatBounded(message, sizeof message, "%s application from firewall: %s",
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+    } else if (kind == "PORT") {
+        result = removeFirewallPort(rest.c_str());
+        formatBounded(message, sizeof message, "%s port from firewall: %s",
+                      result == 0 ? "Removed" : "FAILED to remove", rest.c_str());
+    } else {
+        return false;
+    }
+    if (result == 2) copyBounded(message, withReasonText(message, systemFailure).c_str(), sizeof message);
+    if (result == 1)
+        copyBounded(message, "Firewall: Service is NOT switched on and no exceptions can be removed!", sizeof message);
+    if (ui) ui->addDetail(message, false);
+    return result == 0 || result == 1;
+}

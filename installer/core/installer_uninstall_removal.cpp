@@ -1,0 +1,330 @@
+// The end of the uninstallation run (installer_uninstall.cpp), once the
+// records are undone: the description's wildcard deletions, the folders the
+// installation created (deepest records first, only the levels recorded),
+// and the registration, with the note of what is left to remove written
+// before it goes (removal_note.h). What the registered command needs to
+// work again - its saved description, its program, the log and the backup
+// file, and the folders that hold them - goes only after the registration,
+// by that note; a removal that failed keeps them all for another try.
+//
+// Deletions stay inside what was recorded: a folder that is not a full path
+// below the root is never removed, a folder that holds what the
+// installation did not make is kept, and a wildcard entry whose destination
+// is empty, relative, the root or still holds an unexpanded reference is
+// skipped.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/failure_reason.h"
+#include "common/file_utils.h"
+#include "common/paths.h"
+#include "installer/core/action_log.h"
+#include "installer/core/destructive_paths.h"
+#include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/uninstall_run.h"
+#include "platform/filesystem.h"
+
+using uninstall_run::cleanedPath;
+using uninstall_run::flushAt;
+using uninstall_run::percent;
+
+namespace {
+
+// A path the uninstaller may delete or remove: absolute and not the root,
+// once "." and ".." are resolved ("/.." is the root).
+bool isDeletablePath(const char* path) {
+    if (!path || !isPathSeparator(path[0])) return false;
+    return platform::normalizePath(path) != "/";
+}
+
+}  // namespace
+
+void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui) {
+    UninstallCounts& counts = uninstallCounts;
+    bool& failed = run.failed;
+    const auto& report = run.report;
+    const char* ownLog = run.ownLog;
+    Table<DirRecord>& dirRecords = run.dirRecords;
+
+    // A removal that failed so far keeps what another try needs: the
+    // registration, the uninstaller's own files with the log, and the
+    // folders that hold them. The user mends the cause and runs the
+    // registered command again.
+    bool keptForAnotherTry = failed;
+
+    // What the registered command needs to work again - the saved
+    // description, the uninstall program, the log and the backup file -
+    // stays until the registration is gone; everything else of the product
+    // goes before it. A run killed before the registration went leaves a
+    // registered command that works; one killed after it, only those files,
+    // their folders and the protected copies, which the note below lets any
+    // later run remove.
+    std::vector<std::string> ownFiles(run.keptForLast.begin(), run.keptForLast.end());
+    if (ownLog[0]) ownFiles.push_back(cleanedPath(ownLog));
+    {
+        run.logText.at = 0;
+        std::string header;
+        bool overlong = false;
+        if (readLogLine(run.logText, header) && readLogLine(run.logText, header, &overlong) && !overlong) {
+            trimLineEnd(header);
+            if (!header.empty()) ownFiles.push_back(cleanedPath(header));
+        }
+    }
+    auto holdsOwnFile = [&](const std::string& folder) {
+        for (const std::string& own : ownFiles)
+            if (own.size() > folder.size() && own.compare(0, folder.size(), folder) == 0 &&
+                (folder == "/" || own[folder.size()] == '/'))
+                return true;
+        return false;
+    };
+    RemovalNote note;
+    note.files = run.deferred;
+    if (ownLog[0]) note.log = cleanedPath(ownLog);
+    note.registration = registrationName();
+
+    // Wildcards. One whose folder holds the uninstaller's own files leaves
+    // them now and runs again, whole, after the registration.
+    const int wildcards = keptForAnotherTry ? -1 : document.FindNode("UninstallWildcards", -1);
+    if (wildcards >= 0) {
+        Table<int> children;
+        document.GetChildren(wildcards, children);
+        int childIndex = 0;
+        for (int child : children) {
+            const char* mask = document[child].text;
+            if (!mask || !*mask) continue;
+            // A guard that cannot be evaluated does not allow a deletion.
+            if (evaluateCondition(document.GetAttribute(child, "Condition")) != 1) continue;
+            char dest[kPathSize] = {};
+            const char* destText = document.GetAttribute(child, "Dest");
+            if (destText && expandText(destText, dest, kPathSize) > kPathSize) dest[0] = 0;
+            // Judged and used in the normal form: "victim/sub/.." is "victim".
+            normalizeTypedPath(dest);
+            if (!isDeletablePath(dest) || std::strchr(dest, '[')) {
+                log("WARNING: Uninstall: wildcard deletion of \"%s\" skipped: its destination \"%s\" is not a full "
+                    "path",
+                    mask, dest);
+                continue;
+            }
+            if (const char* reason = refusedWildcardFolder(dest, run.ownFolders)) {
+                log("WARNING: Uninstall: wildcard deletion of \"%s\" in \"%s\" refused: %s", mask, dest, reason);
+                if (ui) ui->addDetail((std::string("Refused to delete ") + dest + "/" + mask + ": " + reason).c_str(), true);
+                continue;
+            }
+            auto holds = [&](const char* name) {
+                const char* text = document.GetAttribute(child, name);
+                return text && *text && evaluateCondition(text) == 1;
+            };
+            RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
+            const bool holdsOwn = holdsOwnFile(entry.folder);
+            if (holdsOwn) note.wildcards.push_back(entry);
+            removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr);
+            if (ui) {
+                char text[kPathSize * 2];
+                formatBounded(text, sizeof text, "Delete: %s/%s", dest, mask);
+                ui->addDetail(text, flushAt(childIndex));
+            }
+            ++childIndex;
+        }
+        if (ui) ui->addDetail(nullptr, true);
+    }
+
+    // Folders, deepest records first; the levels that hold the
+    // uninstaller's own files go after the registration. A revert keeps
+    // nothing of the failed installation for another try: the folders it
+    // made go with it.
+    const int allLines = run.index;
+    const int totalWithDirs = allLines + dirRecords.count;
+    const bool removeFolders = !keptForAnotherTry || revertingInstallation;
+    for (int32_t i = removeFolders ? dirRecords.count - 1 : -1, k = 0; i >= 0; --i, ++k) {
+        DirRecord& record = dirRecords[i];
+        std::string path = record.path.c_str() ? record.path.c_str() : "";
+        if (!path.empty() && !isPathSeparator(path.back())) path += '/';
+        // The deepest levels that hold none of them.
+        int now = 0;
+        std::string folder = path;
+        while (now < record.levels) {
+            while (folder.size() > 1 && isPathSeparator(folder.back())) folder.pop_back();
+            if (folder.empty() || holdsOwnFile(platform::normalizePath(folder))) break;
+            ++now;
+            const size_t slash = folder.rfind('/');
+            folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+        }
+        if (now < record.levels && !folder.empty()) note.folders.push_back({record.levels - now, folder});
+        record.levels = now;
+        if (now > 0 && removeDirectories(record, &run.detail, ui, errorList) == 1) {
+            ++counts.directories;
+            failed = true;
+        }
+        if (ui) {
+            ui->setProgress(percent(allLines + k, totalWithDirs));
+            if (flushAt(k)) ui->addDetail(nullptr, true);
+        }
+    }
+    if (failed && !keptForAnotherTry) {
+        // A folder of the product that stays (a file someone put there):
+        // the product is not removed, and its command can try again.
+        keptForAnotherTry = true;
+    }
+    // What a removal that stops keeps for another try, said only of what is
+    // there: the undo of a run killed before it registered (or before it
+    // wrote its uninstaller) keeps no registration (or uninstaller).
+    auto sayKept = [&] {
+        std::vector<std::string> kept;
+        char fullName[512] = {};
+        const bool named = getFullname(fullName, sizeof fullName) == 0 && fullName[0];
+        if (named && isApplicationInstalled(fullName, 0)) kept.push_back("the registration");
+        char command[kPathSize] = {};
+        if (getUninstallCmd(command, kPathSize) == 0 && command[0] && platform::pathExists(command))
+            kept.push_back("the uninstaller");
+        const std::string protectedLog = named ? protected_copy::pathOf(fullName, protected_copy::Kind::Log) : "";
+        if ((ownLog[0] && platform::pathExists(ownLog)) ||
+            (!protectedLog.empty() && platform::pathExists(protectedLog.c_str())))
+            kept.push_back(kept.empty() ? "the log" : "its log");
+        if (kept.empty()) {
+            log("Nothing of the installation is left to keep for another try");
+            return;
+        }
+        std::string text;
+        for (size_t i = 0; i < kept.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+        text[0] = char(text[0] - 'a' + 'A');
+        text += kept.size() == 1 ? " is kept for another try" : " are kept for another try";
+        log("%s", text.c_str());
+        if (ui) ui->addDetail(text.c_str(), true);
+    };
+    if (keptForAnotherTry) {
+        // For the whole run: no later dialog removes the registration.
+        removalKeptForAnotherTry = true;
+        sayKept();
+    }
+
+    if (!keptForAnotherTry) {
+        // Noted before the registration goes: a run killed after it leaves
+        // the note, and the next run of the installer finishes by it.
+        const std::string notePath = removalNotePath();
+        takeOverEarlierNote(notePath, &note);
+        // A product without a name has no registration to lose.
+        const bool noted = notePath.empty() || writeRemovalNote(notePath, note);
+        char fullName[512] = {};
+        systemFailure.clear();
+        if (!noted) {
+            // Without the note a run killed after the registration went
+            // would leave the uninstaller's files and the protected copies
+            // with nothing that names them: the registration stays, and
+            // its command finishes the removal another time.
+            ++counts.registry;
+            failed = true;
+            keptForAnotherTry = true;
+            removalKeptForAnotherTry = true;
+            report(withReasonText(std::string("FAILED to note what is left to remove in ") + notePath,
+                                  removalNoteFailure.empty() ? "no state directory" : removalNoteFailure),
+                   true);
+            sayKept();
+        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
+                   !unregisterApplication(fullName)) {
+            ++counts.registry;
+            failed = true;
+            report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, systemFailure),
+                   true);
+            // The product is still registered: a note left is kept for its removal, as the next run reads it.
+            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
+        } else {
+            if (const std::string why = reduceProtectedLogToCleanup(); !why.empty()) {
+                // Nothing is lost (the copy still names every record, all
+                // undone), but a disk that refuses is news for the person.
+                const std::string text = "The protected copy of the action log could not be cut down to what is "
+                                         "left to remove (" + why + "); it keeps every record until it goes";
+                log("WARNING: %s", text.c_str());
+                if (ui) ui->addDetail(text.c_str(), true);
+            }
+            const RemovalFailures left = finishRemoval(note, ui);
+            if (left.files > 0 || left.directories > 0) {
+                counts.files += left.files;
+                counts.directories += left.directories;
+                failed = true;
+                // The registration is gone: the note names what is left,
+                // and the next run of the installer removes it.
+                if (!notePath.empty()) {
+                    const char* text = "What is left of the product is removed by the next run of the installer";
+                    log("%s", text);
+                    if (ui) ui->addDetail(text, true);
+                }
+            } else if (!notePath.empty()) {
+                // A note left is read again by the next run, which finds nothing more to remove.
+                (void)platform::deleteFile(notePath.c_str());
+            }
+        }
+    }
+}
+
+void Installer::removeWildcardMatches(const RemovalNote::Wildcard& wildcard, const std::vector<std::string>* keep) {
+    if (!isDeletablePath(wildcard.folder.c_str()) || wildcard.mask.empty()) return;
+    InstallerFileUtils::removeMatchingFiles(wildcard.folder.c_str(), wildcard.mask.c_str(), wildcard.deleteDirs, keep);
+    if (!wildcard.deleteParentDirs) return;
+    RefString parent = InstallerFileUtils::nearestExistingParent(wildcard.folder.c_str());
+    if (!parent.empty() && isDeletablePath(parent.c_str())) InstallerFileUtils::removeDirectoryTree(parent.c_str());
+}
+
+int Installer::removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors) {
+    if (record.path.empty() || record.levels <= 0) return 0;
+    std::string path = record.path.c_str();
+    int result = 0;
+    // Records end with a separator. One without is read the same way: its
+    // last component is the deepest recorded level, so that removing it
+    // does not leave one level more to climb above what was created.
+    if (!isPathSeparator(path.back())) path += '/';
+    // Each separator from the end cuts one recorded level; nothing above
+    // the levels the installation created is touched.
+    for (size_t i = path.size() - 1; i > 0 && record.levels > 0; --i) {
+        if (!isPathSeparator(path[i])) continue;
+        --record.levels;
+        std::string level = path.substr(0, i);
+        if (removeDirectory(record, level.c_str(), detail, ui, errors)) result = 1;
+    }
+    return result;
+}
+
+int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors) {
+    if (!path) return 0;
+    bool ok = true;
+    if (!isDeletablePath(path)) {
+        log("WARNING: Uninstall: not removing a folder that is not a full path: %s", path);
+        return 0;
+    }
+    platform::ErrorCode code = platform::err::Success;
+    if (platform::pathExists(path)) {
+        // Only this folder, only when empty: what the user put there, and
+        // the folders above the recorded levels, stay.
+        code = platform::removeDirectory(path);
+        if (code == platform::err::DirNotEmpty) {
+            // It holds what the installation did not make (a file of its
+            // own that could not be deleted is a failure of its own): kept,
+            // as every uninstallation keeps it, and no failure.
+            const std::string text = std::string("Kept folder ") + path + ": it holds what the installation did not create";
+            log("%s", text.c_str());
+            if (detail) detail->Printf("Dir: %s (kept)", path);
+            if (ui) {
+                ui->keepAlive();
+                ui->addDetail(text.c_str(), false);
+            }
+            return 0;
+        }
+        if (code != platform::err::Success && platform::pathExists(path)) ok = false;
+    } else {
+        return 0;
+    }
+    if (detail) detail->Printf("Dir: %s (%s)", path, ok ? "ok" : "failed");
+    if (ui) {
+        ui->keepAlive();
+        std::string text =
+            ok ? std::string("Remove ") + path : withReason(std::string("FAILED to remove ") + path, uint32_t(code));
+        if (text.size() > 1559) text.resize(1559);
+        if (!ok && errors) errors->add(text.c_str());
+        ui->addDetail(text.c_str(), false);
+    } else if (!ok && errors) {
+        errors->add(withReason(std::string("FAILED to remove ") + path, uint32_t(code)).c_str());
+    }
+    return ok ? 0 : 1;
+}
