@@ -626,8 +626,10 @@ public:
     // in-progress mark.
     bool installationInProgress();
     // Marks the log at `logPath` as being uninstalled, keeping the name of
-    // an unfinished backup it names. False when it could not be rewritten.
-    [[nodiscard]] bool markJournalUninstalling(const char* logPath);
+    // an unfinished backup it names; the protected copy first (one that
+    // cannot be marked leaves the installed log as it was). False (why in
+    // *failure) when either could not be rewritten.
+    [[nodiscard]] bool markJournalUninstalling(const char* logPath, std::string* failure = nullptr);
     // The in-progress mark of the log at `path`: false when it has none;
     // else its kind ("INSTALL" or "UNINSTALL") and the unfinished backup
     // file it names (empty for none).
@@ -744,8 +746,9 @@ public:
     [[nodiscard]] bool markProtectedLogComplete(std::string* failure = nullptr);
     // The journal's UNINSTALL mark put into the protected copy (keeping the
     // unfinished backup its mark names), before the installed log gets it.
-    // True when there is no protected copy or it is marked.
-    [[nodiscard]] bool markProtectedLogUninstalling();
+    // True when there is no protected copy or it is marked; false (why in
+    // *failure) when it could not be rewritten.
+    [[nodiscard]] bool markProtectedLogUninstalling(std::string* failure = nullptr);
     // Once an uninstallation has undone the records and removed the
     // registration: the protected copy keeps only what is left to do (the
     // header without its backup file, the variables, the UNINSTALL mark and

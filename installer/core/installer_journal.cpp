@@ -458,13 +458,22 @@ bool Installer::installationInProgress() {
     return readJournalMark(own, &kind, nullptr) && kind == "INSTALL";
 }
 
-bool Installer::markJournalUninstalling(const char* logPath) {
-    // The protected copy first: it is what a recovery goes by.
-    const bool protectedMarked = markProtectedLogUninstalling();
-    if (!logPath || !*logPath || !pathExists(logPath)) return protectedMarked;
+bool Installer::markJournalUninstalling(const char* logPath, std::string* failure) {
+    // The protected copy first: it is what a recovery goes by. One that
+    // cannot be marked leaves the installed log unmarked too: the two
+    // agree that nothing is being removed.
+    std::string why;
+    if (!markProtectedLogUninstalling(&why)) {
+        if (failure) *failure = why.empty() ? "its protected copy could not be rewritten" : why;
+        return false;
+    }
+    if (!logPath || !*logPath || !pathExists(logPath)) return true;
     std::string content;
     unsigned mode = 0600;
-    if (!readTrustedLog(logPath, content, mode)) return false;
+    if (!readTrustedLog(logPath, content, mode)) {
+        if (failure) *failure = "it cannot be read";
+        return false;
+    }
     std::string backup;
     size_t at = std::string::npos;
     size_t atEnd = 0;
@@ -473,7 +482,7 @@ bool Installer::markJournalUninstalling(const char* logPath) {
         if (isJournalMarkLine(std::string_view(content).substr(start, end - start))) {
             std::string kind;
             parseMark(content.substr(start, end - start), &kind, &backup);
-            if (kind == "UNINSTALL") return protectedMarked;
+            if (kind == "UNINSTALL") return true;
             at = start;
             atEnd = end;
             break;
@@ -486,8 +495,10 @@ bool Installer::markJournalUninstalling(const char* logPath) {
     // written around it, not inserted into the log's text.
     if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
     const std::string_view text(content);
-    return !writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog).failed() &&
-           protectedMarked;
+    const platform::ErrorCode written =
+        writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog);
+    if (written.failed() && failure) *failure = systemReason(written);
+    return !written.failed();
 }
 
 bool Installer::recoverInterruptedRun(InstallerUI* ui) {

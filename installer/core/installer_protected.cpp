@@ -190,11 +190,12 @@ void Installer::stopFollowingProtectedLog() {
 // The protected log is edited as one text, not cut into a string per line:
 // it holds a record for every file of the installation.
 
-bool Installer::markProtectedLogUninstalling() {
+bool Installer::markProtectedLogUninstalling(std::string* failure) {
     std::string content, refusal;
     if (!readProtectedLog(registrationName(), &content, &refusal)) {
         if (refusal.empty()) return true;
         log("%s", refusal.c_str());
+        if (failure) *failure = refusal;
         return false;
     }
     std::string backup = "-";
@@ -222,7 +223,7 @@ bool Installer::markProtectedLogUninstalling() {
         // After the variable section, where the install run puts its mark.
         content.insert(journalMarkPosition(content), mark);
     }
-    return keepProtectedLog(std::move(content));
+    return keepProtectedLog(std::move(content), failure);
 }
 
 void Installer::reduceProtectedLogToCleanup() {
