@@ -596,10 +596,9 @@ public:
     // in-progress mark.
     bool installationInProgress();
     // Marks the log at `logPath` as being uninstalled, keeping the name of
-    // an unfinished backup it names. False when it is not marked: with the
-    // system's reason in *failure when the protected copy or the installed
-    // log could not be rewritten; without one when the installed log is
-    // refused (another user's file is never rewritten).
+    // an unfinished backup it names; the protected copy first (one that
+    // cannot be marked leaves the installed log as it was). False (why in
+    // *failure) when either could not be rewritten.
     [[nodiscard]] bool markJournalUninstalling(const char* logPath, std::string* failure = nullptr);
     // The in-progress mark of the log at `path`: false when it has none;
     // else its kind ("INSTALL" or "UNINSTALL") and the unfinished backup
@@ -706,7 +705,8 @@ public:
     [[nodiscard]] bool markProtectedLogComplete(std::string* failure = nullptr);
     // The journal's UNINSTALL mark put into the protected copy (keeping the
     // unfinished backup its mark names), before the installed log gets it.
-    // True when there is no protected copy or it is marked.
+    // True when there is no protected copy or it is marked; false (why in
+    // *failure) when it could not be rewritten.
     [[nodiscard]] bool markProtectedLogUninstalling(std::string* failure = nullptr);
     // Once an uninstallation has undone the records and removed the
     // registration: the protected copy keeps only what is left to do (the

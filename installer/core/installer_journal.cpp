@@ -486,15 +486,21 @@ bool Installer::installationInProgress() {
 }
 
 bool Installer::markJournalUninstalling(const char* logPath, std::string* failure) {
-    // The protected copy first: it is what a recovery goes by.
-    const bool protectedMarked = markProtectedLogUninstalling(failure);
-    if (!logPath || !*logPath || !pathExists(logPath)) return protectedMarked;
+    // The protected copy first: it is what a recovery goes by. One that
+    // cannot be marked leaves the installed log unmarked too: the two
+    // agree that nothing is being removed.
+    std::string why;
+    if (!markProtectedLogUninstalling(&why)) {
+        if (failure) *failure = why.empty() ? "its protected copy could not be rewritten" : why;
+        return false;
+    }
+    if (!logPath || !*logPath || !pathExists(logPath)) return true;
     std::string content;
     unsigned mode = 0600;
-    // An installed log refused is never rewritten; it is not the one gone
-    // by (the protected copy is, or the uninstallation refused it already),
-    // so no failure is given for it.
-    if (!readTrustedLog(logPath, content, mode)) return false;
+    if (!readTrustedLog(logPath, content, mode)) {
+        if (failure) *failure = "it cannot be read";
+        return false;
+    }
     std::string backup;
     size_t at = std::string::npos;
     size_t atEnd = 0;
@@ -503,7 +509,7 @@ bool Installer::markJournalUninstalling(const char* logPath, std::string* failur
         if (isJournalMarkLine(std::string_view(content).substr(start, end - start))) {
             std::string kind;
             parseMark(content.substr(start, end - start), &kind, &backup);
-            if (kind == "UNINSTALL") return protectedMarked;
+            if (kind == "UNINSTALL") return true;
             at = start;
             atEnd = end;
             break;
@@ -516,10 +522,10 @@ bool Installer::markJournalUninstalling(const char* logPath, std::string* failur
     // written around it, not inserted into the log's text.
     if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
     const std::string_view text(content);
-    const platform::ErrorCode written = writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode,
-                                                    installedLog);
-    if (written.failed() && failure && protectedMarked) *failure = systemReason(written);
-    return !written.failed() && protectedMarked;
+    const platform::ErrorCode written =
+        writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog);
+    if (written.failed() && failure) *failure = systemReason(written);
+    return !written.failed();
 }
 
 bool Installer::recoverInterruptedRun(InstallerUI* ui) {

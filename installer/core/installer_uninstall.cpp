@@ -169,21 +169,41 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             log("%s", text);
             if (ui) ui->addDetail(text, true);
         }
-        // Without its mark a removal killed midway would leave a log the
-        // next run takes for a finished installation: nothing is removed.
+        // The protected copy, when there is one and its mark reached the
+        // disk, is what a recovery goes by: the installed log's own mark
+        // adds nothing to it. (Marking the log finds the copy marked.)
         std::string why;
-        if (!markJournalUninstalling(ownLog, &why) && why.empty())
-            log("WARNING: The action log %s is refused and left unmarked", ownLog);
-        if (!why.empty()) {
-            const std::string text = withReasonText(
-                std::string("FAILED to mark the action log ") + ownLog + " as being uninstalled", why) +
-                "; nothing was removed";
-            log("ERROR: %s", text.c_str());
-            report(text, true);
-            if (ui) ui->setStatus("There were errors during the uninstall.");
-            const char* name = controlVariableNames[UninstallErrorRole];
-            if (name[0]) variables.setValue(name, "1");
-            return -1;
+        const bool protectedMarked = markProtectedLogUninstalling(&why);
+        const bool keptMarked = protectedMarked && protected_copy::hasLog(registrationName());
+        if (!protectedMarked || !markJournalUninstalling(ownLog, &why)) {
+            if (interrupted && kind == "INSTALL") {
+                // The installation's own mark stays: a run killed from
+                // here on is still rolled back by the next one.
+                log("WARNING: Could not mark the action log %s as being uninstalled: %s", ownLog, why.c_str());
+            } else if (keptMarked) {
+                const std::string text = std::string("WARNING: The action log ") + ownLog +
+                                         " could not be marked as being uninstalled; the uninstallation goes by its "
+                                         "protected copy: " + why;
+                log("%s", text.c_str());
+                if (ui) ui->addDetail(text.c_str(), true);
+            } else {
+                // Unmarked, a removal killed halfway would leave the
+                // product half there with nothing that says so: nothing
+                // is removed, and the registered command tries again.
+                report(withReasonText(std::string("FAILED to mark the action log ") + ownLog + " as being uninstalled",
+                                      why),
+                       true);
+                removalKeptForAnotherTry = true;
+                const char* text = "The registration, the uninstaller and its log are kept for another try";
+                log("%s", text);
+                if (ui) {
+                    ui->addDetail(text, true);
+                    ui->setStatus("There were errors during the uninstall.");
+                }
+                const char* name = controlVariableNames[UninstallErrorRole];
+                if (name[0]) variables.setValue(name, "1");
+                return -1;
+            }
         }
     }
 

@@ -69,7 +69,7 @@ int WinRegistryOperations::deleteKey(const char* place, const char* path, int le
         }
         if (code == platform::err::Success)
             ++deleted;
-        else if (failure && code != platform::err::FileNotFound)
+        else if (failure && *failure == 0 && code != platform::err::FileNotFound)
             *failure = code.value();
     }
     return deleted;

@@ -130,8 +130,9 @@ struct WinRegistryOperations {
     // Deletes the last `levels` components of the key path, deepest first,
     // each only when it has no sub-keys; returns how many were deleted; -1
     // for a missing argument or levels 0 or less. *failure (may be null)
-    // receives the system's code of the last deletion that failed, 0 when
-    // none did.
+    // receives the system's code of the first deletion that failed (the
+    // deepest: the levels above it then fail only because they hold it),
+    // 0 when none did.
     static int deleteKey(const char* place, const char* path, int levels, std::uint32_t* failure = nullptr);
     // Deletes a value (an empty name: the key's default value): 0, the
     // system's code, or -1 for a missing argument or an unknown place.

@@ -9,6 +9,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/registry_value_source.h"
+#include "platform/fault_injection.h"
 #include "log_test_support.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
@@ -569,6 +570,25 @@ TEST(RegistryDeletions, KeysAndValuesOfThePlatformStore) {
     EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\B", 2), 1)
         << "A keeps its other sub-key";
     EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\Other", 3), 3);
+}
+
+// A key that cannot be deleted keeps its parents (they hold it): the
+// reason given is the one the deepest deletion met, not the parents'.
+TEST(RegistryDeletions, AFailedDeletionGivesItsOwnReasonNotItsParentsOne) {
+    TempState state;
+    reg::KeyHandle* handle = nullptr;
+    ASSERT_EQ(
+        reg::createKey(reg::rootKey(reg::Root::CurrentUser), "Software\\T\\A\\B", reg::access::AllAccess, &handle), 0u);
+    reg::closeKey(handle);
+    std::uint32_t failure = 0;
+    {
+        platform::faults::ScopedFault full(platform::faults::StoreWrite, 1);
+        EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\B", 2, &failure), 0);
+        EXPECT_TRUE(platform::faults::fired());
+    }
+    EXPECT_EQ(failure, platform::err::DiskFull.value());
+    EXPECT_EQ(WinRegistryOperations::deleteKey("HKEY_CURRENT_USER", "Software\\T\\A\\B", 2, &failure), 2);
+    EXPECT_EQ(failure, 0u);
 }
 
 }  // namespace
