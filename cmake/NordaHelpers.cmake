@@ -55,3 +55,30 @@ function(norda_carry_graphical_front_end target)
   target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${_archives} -Wl,--no-whole-archive")
   target_link_libraries(${target} PRIVATE ${_shared} ${CMAKE_DL_LIBS})
 endfunction()
+
+# norda_test_costs(<seconds> <test>...): how long these tests take (on a
+# machine of eight processors, so only their order matters). A parallel
+# ctest starts the costliest tests first; without it a clean checkout, which
+# has no timings of an earlier run, starts them in the order they are listed,
+# and a long test that starts last stretches the whole run by its length on
+# a machine of few processors. A test registered here by add_test gets the
+# property at once; a discovered GoogleTest test gets it when ctest reads the
+# tests (so call this after norda_test_suite). A name that is no longer a
+# test is passed over: the test merely loses its place in the queue.
+function(norda_test_costs cost)
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/norda_test_costs.cmake)
+  get_property(_started DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED)
+  if(NOT _started)
+    set_property(DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED ON)
+    file(WRITE ${_file} "")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+  endif()
+  foreach(_test IN LISTS ARGN)
+    if(TEST ${_test})
+      set_tests_properties(${_test} PROPERTIES COST ${cost})
+    else()
+      # ctest passes over a name it does not know.
+      file(APPEND ${_file} "set_tests_properties([==[${_test}]==] PROPERTIES COST ${cost})\n")
+    endif()
+  endforeach()
+endfunction()
