@@ -28,13 +28,18 @@ function(norda_test_suite name)
   if(NOT _srcs)
     return()
   endif()
-  # Suites that run installer code start every test process in a state
-  # directory and well-known folders of its own (process_sandbox.cpp).
-  if(ARG_SANDBOXED)
-    list(APPEND _srcs ${PROJECT_SOURCE_DIR}/tests/support/process_sandbox.cpp)
-  endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # Suites that run installer code start every test process in a state
+  # directory and well-known folders of its own (process_sandbox.cpp),
+  # compiled once for all of them.
+  if(ARG_SANDBOXED)
+    if(NOT TARGET norda_process_sandbox)
+      add_library(norda_process_sandbox OBJECT ${PROJECT_SOURCE_DIR}/tests/support/process_sandbox.cpp)
+      target_link_libraries(norda_process_sandbox PUBLIC platform GTest::gtest Threads::Threads)
+    endif()
+    target_link_libraries(${name} PRIVATE norda_process_sandbox)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE NORDA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
