@@ -28,13 +28,18 @@ function(norda_test_suite name)
   if(NOT _srcs)
     return()
   endif()
-  # Suites that run installer code start every test process in a state
-  # directory and well-known folders of its own (process_sandbox.cpp).
-  if(ARG_SANDBOXED)
-    list(APPEND _srcs ${PROJECT_SOURCE_DIR}/tests/support/process_sandbox.cpp)
-  endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # Suites that run installer code start every test process in a state
+  # directory and well-known folders of its own (process_sandbox.cpp),
+  # compiled once for all of them.
+  if(ARG_SANDBOXED)
+    if(NOT TARGET norda_process_sandbox)
+      add_library(norda_process_sandbox OBJECT ${PROJECT_SOURCE_DIR}/tests/support/process_sandbox.cpp)
+      target_link_libraries(norda_process_sandbox PUBLIC platform GTest::gtest Threads::Threads)
+    endif()
+    target_link_libraries(${name} PRIVATE norda_process_sandbox)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE NORDA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
@@ -54,4 +59,31 @@ function(norda_carry_graphical_front_end target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${_archives} -Wl,--no-whole-archive")
   target_link_libraries(${target} PRIVATE ${_shared} ${CMAKE_DL_LIBS})
+endfunction()
+
+# norda_test_costs(<seconds> <test>...): how long these tests take (on a
+# machine of eight processors, so only their order matters). A parallel
+# ctest starts the costliest tests first; without it a clean checkout, which
+# has no timings of an earlier run, starts them in the order they are listed,
+# and a long test that starts last stretches the whole run by its length on
+# a machine of few processors. A test registered here by add_test gets the
+# property at once; a discovered GoogleTest test gets it when ctest reads the
+# tests (so call this after norda_test_suite). A name that is no longer a
+# test is passed over: the test merely loses its place in the queue.
+function(norda_test_costs cost)
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/norda_test_costs.cmake)
+  get_property(_started DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED)
+  if(NOT _started)
+    set_property(DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED ON)
+    file(WRITE ${_file} "")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+  endif()
+  foreach(_test IN LISTS ARGN)
+    if(TEST ${_test})
+      set_tests_properties(${_test} PROPERTIES COST ${cost})
+    else()
+      # ctest passes over a name it does not know.
+      file(APPEND ${_file} "set_tests_properties([==[${_test}]==] PROPERTIES COST ${cost})\n")
+    endif()
+  endforeach()
 endfunction()

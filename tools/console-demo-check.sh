@@ -68,7 +68,19 @@ env -u NORDA_INSTALLER_COLOR_OUTPUT -u NORDA_INSTALLER_DEBUG \
 tmuxc set-option -g history-limit 20000 >/dev/null
 
 screen() { tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//'; }
-last_line() { tmuxc capture-pane -p | sed -e 's/[[:space:]]*$//' | grep -v '^$' | tail -n 1 || true; }
+# The last line on the screen that is not blank, its trailing blanks cut.
+# The waits below ask for it twenty times a second, so it starts one process
+# (tmux) and does the rest in the shell: a pipeline of four programs per look
+# made the polling cost more processor time than the installer's runs.
+last_line() {
+    local pane line last=""
+    pane=$(tmuxc capture-pane -p) || true
+    while IFS= read -r line; do
+        line=${line%"${line##*[![:space:]]}"}
+        [[ -n $line ]] && last=$line
+    done <<<"$pane"
+    printf '%s\n' "$last"
+}
 # With --keep-going (to list every fault of a build at once) a failed check
 # is reported and the run goes on; the exit code is still 1.
 keep_going=${2:-}

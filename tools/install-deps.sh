@@ -3,7 +3,7 @@
 # run as root). Quiet and quick when everything is already there.
 set -euo pipefail
 pkgs=(
-  cmake g++ make ninja-build pkg-config
+  cmake g++ make ninja-build pkg-config lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
   libpugixml-dev libboost-regex-dev

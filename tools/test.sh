@@ -6,7 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORDA_SANITIZE=ON -DNORDA_BUILD_BENCH=OFF
+# Debugging information of line tables only (-g1): the sanitizers' reports
+# still name the file and line of every frame, and the build, which takes
+# most of this script's time on a machine of few processors, is lighter.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORDA_SANITIZE=ON -DNORDA_BUILD_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build build/asan -j "$jobs"
 # The graphical tests run on a virtual display started here (and stopped
 # when this script ends); they fail rather than skip when it is missing.
