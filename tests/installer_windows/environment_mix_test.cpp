@@ -11,35 +11,9 @@ namespace {
 
 using namespace install_run_test;
 
-constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
-
-void setMachineEnvironment(const char* name, const char* value) {
-    namespace reg = platform::registry;
-    reg::KeyHandle* key = nullptr;
-    ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), kEnvironmentKey,
-                             reg::access::Read | reg::access::Write, &key),
-              0);
-    // Test set-up: a failure shows in what the test checks next.
-    if (value) {
-        (void)reg::setStringValue(key, name, value);
-    } else {
-        (void)reg::deleteValue(key, name);
-    }
-    reg::closeKey(key);
-}
-
 class EnvironmentMix : public InstallRunTest {
 protected:
-    int installRun() {
-        TestWini wini;
-        open(wini, "", {});
-        const int result = wini.install(nullptr);
-        ErrorChain err;
-        if (wini.registerApplication(err)) return -2;
-        wini.postInstall(nullptr);
-        wini.closeActionLog();
-        return result;
-    }
+    int installRun() { return registeredRun("", {}); }
 };
 
 TEST_F(EnvironmentMix, AReplaceAfterAnAppendOfTheSameVariableIsUndoneWhole) {

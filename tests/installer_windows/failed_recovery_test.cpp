@@ -21,16 +21,7 @@ protected:
         return {package_test::file("installer", text(kScript)), package_test::file("tool", text(kScript)),
                 package_test::file("doc", text("read me"))};
     }
-    int installWhole() {
-        TestWini wini;
-        open(wini, fileSets(), packaged());
-        const int result = wini.install(nullptr);
-        ErrorChain err;
-        if (wini.registerApplication(err)) return -2;
-        wini.postInstall(nullptr);
-        wini.closeActionLog();
-        return result;
-    }
+    int installWhole() { return registeredRun(fileSets(), packaged()); }
     // A start of the installer after the kill, its deletions failing: what
     // it said.
     std::string startWithDeletionsFailing() {

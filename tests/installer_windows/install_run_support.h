@@ -204,6 +204,21 @@ protected:
         ASSERT_EQ(wini.initialize(nullptr), 0);
     }
 
+    // A whole installation on a fresh installer: the install run, the
+    // registration (-2 when it fails) and the post-installation step; the
+    // install run's result.
+    int registeredRun(const std::string& fileSets, const std::vector<pkgwriter::PackageFile>& files) {
+        TestWini wini;
+        open(wini, fileSets, files);
+        if (::testing::Test::HasFatalFailure()) return -97;
+        const int result = wini.install(nullptr);
+        ErrorChain err;
+        if (wini.registerApplication(err)) return -2;
+        wini.postInstall(nullptr);
+        wini.closeActionLog();
+        return result;
+    }
+
     // Uninstalls with a fresh installer on the action log the run left: its
     // result, and the installer's record of the run in `log`.
     int uninstallRun(RecordingUI& ui, std::string* log = nullptr) {
@@ -248,17 +263,36 @@ inline std::string installerIn(const std::string& folder) {
     return program.string();
 }
 
+inline constexpr const char* kMachineEnvironmentKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
 inline std::string machineEnvironment(const char* name) {
     namespace reg = platform::registry;
     reg::KeyHandle* key = nullptr;
-    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
-                     reg::access::Read, &key) != 0)
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), kMachineEnvironmentKey, reg::access::Read, &key) != 0)
         return "<no key>";
     reg::ValueType type;
     std::vector<uint8_t> data;
     std::string out = reg::queryValue(key, name, &type, &data) == 0 ? reg::fromUtf16Value(data) : "<none>";
     reg::closeKey(key);
     return out;
+}
+
+// Sets (or, for null, removes) a variable of the machine's environment,
+// as the user had it before a test's runs.
+inline void setMachineEnvironment(const char* name, const char* value) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), kMachineEnvironmentKey,
+                             reg::access::Read | reg::access::Write, &key),
+              0);
+    // Test set-up: a failure shows in what the test checks next.
+    if (value) {
+        (void)reg::setStringValue(key, name, value);
+    } else {
+        (void)reg::deleteValue(key, name);
+    }
+    reg::closeKey(key);
 }
 
 inline std::string registryValue(const char* path, const char* name) {

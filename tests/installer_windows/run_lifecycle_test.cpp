@@ -24,8 +24,6 @@ namespace {
 using namespace install_run_test;
 
 constexpr const char* kRegistration = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Life";
-constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
-
 constexpr const char* kInstallDialogs =
     "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/>"
     "<Finish Special=\"Finish\"/></Dialogs>";
@@ -40,17 +38,6 @@ int runCommand(const std::string& command, const std::string& outputFile, std::s
     const int status = std::system(line.c_str());
     if (printed) *printed = readText(outputFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
-void setMachineEnvironment(const char* name, const char* value) {
-    namespace reg = platform::registry;
-    reg::KeyHandle* key = nullptr;
-    ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), kEnvironmentKey,
-                             reg::access::Read | reg::access::Write, &key),
-              0);
-    // Test set-up: a failure shows in what the test checks next.
-    (void)reg::setStringValue(key, name, value);
-    reg::closeKey(key);
 }
 
 class ProductLife : public InstallRunTest {
