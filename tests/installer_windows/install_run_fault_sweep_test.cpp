@@ -20,7 +20,7 @@
 // and last few, and evenly spread ones between). NORDA_FAULT_SWEEP=all
 // fails every call of every kind (long; for a change to the journal or the
 // platform's writers). NORDA_FAULT_AT=N runs only that N (when debugging);
-// NORDA_SWEEP_DEBUG=1 prints what every run and uninstallation said.
+// NORDA_SWEEP_DEBUG=1 prints what every failed and next run said.
 // Cases marked pending in kCases still fail, for the reason given there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -195,18 +195,7 @@ protected:
         if (std::getenv("NORDA_SWEEP_DEBUG")) std::fprintf(stderr, "=== next run exit %d\n%s\n", r, said.c_str());
         return r;
     }
-    int uninstall() {
-        RecordingUI ui;
-        std::string log;
-        const int result = uninstallRun(ui, &log);
-        if (std::getenv("NORDA_SWEEP_DEBUG")) {
-            std::string d;
-            for (const std::string& line : ui.journal->details) d += line + "\n";
-            std::fprintf(stderr, "=== uninstall exit %d\n%s\n--- log\n%s\n", result, d.c_str(), log.c_str());
-        }
-        if (result != 0) ADD_FAILURE() << log;
-        return result;
-    }
+
 
     // What the runs of this process showed on their output.
     std::string said;
@@ -301,7 +290,8 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
                 ASSERT_EQ(installWhole(1), 0) << context;
             }
             const Outcome run = forked(c.kind, n, [&] { return installWhole(upgrade ? 2 : 1); });
-            if (std::getenv("NORDA_SWEEP_DEBUG")) std::fprintf(stderr, "=== run exit %d fired %d\n%s\n", run.code, run.fired, run.said.c_str());
+            if (std::getenv("NORDA_SWEEP_DEBUG"))
+                std::fprintf(stderr, "=== run exit %d fired %d\n%s\n", run.code, run.fired, run.said.c_str());
             if (run.code == 0) {
                 EXPECT_TRUE(registered()) << context << ": exit 0 without the registration\n" << run.said;
                 EXPECT_TRUE(journalFinished()) << context << ": exit 0 with the journal still in progress\n"
