@@ -74,6 +74,21 @@ int storeValue(char* buffer, int size, const char* value, size_t length) {
 
 std::string entryLine(const char* key, const char* value) { return std::string(key) + "=" + value; }
 
+// The value of the first entry `key` in a section `section`, both compared
+// exactly; null when there is none.
+const char* findValue(const IniLines& lines, const char* section, const char* key) {
+    const char* current = "";
+    size_t currentLength = 0;
+    for (int i = 0; i < lines.count(); ++i) {
+        const char* line = lines.line(i);
+        const char* equals;
+        if (sectionHeader(line, &current, &currentLength)) continue;
+        if (!entry(line, &equals) || !equalsExact(current, currentLength, section)) continue;
+        if (equalsExact(line, size_t(equals - line), key)) return equals + 1;
+    }
+    return nullptr;
+}
+
 enum class LoadResult { Loaded, Missing, Failed };
 
 // Keeps why an edit failed for a caller that asked; returns 0 (failure).
@@ -224,15 +239,15 @@ int readIniLines(const IniLines& lines, const char* section, const char* key, co
         buffer[position] = 0;
         return position;
     }
-    for (int i = 0; i < lines.count(); ++i) {
-        const char* line = lines.line(i);
-        const char* equals;
-        if (sectionHeader(line, &current, &currentLength)) continue;
-        if (!entry(line, &equals) || !equalsExact(current, currentLength, section)) continue;
-        if (equalsExact(line, size_t(equals - line), key)) return storeValue(buffer, size, equals + 1, std::strlen(equals + 1));
-    }
+    if (const char* value = findValue(lines, section, key)) return storeValue(buffer, size, value, std::strlen(value));
     if (!defaultText) return 0;
     return storeValue(buffer, size, defaultText, std::strlen(defaultText));
+}
+
+bool readWholeIniValue(const IniLines& lines, const char* section, const char* key, std::string* value) {
+    const char* found = section && key ? findValue(lines, section, key) : nullptr;
+    value->assign(found ? found : "");
+    return found != nullptr;
 }
 
 int readIniValue(const char* path, const char* section, const char* key, const char* defaultText, char* buffer,

@@ -88,6 +88,12 @@ int readIniValue(const char* path, const char* section, const char* key, const c
 int readIniLines(const IniLines& lines, const char* section, const char* key, const char* defaultText, char* buffer,
                  int size);
 
+// The whole value of the first entry `key` in a section `section` (both
+// compared exactly, as readIniLines compares them), as far as its first NUL.
+// False, and `value` emptied, when the lines hold no such entry. For a
+// caller that keeps the value to give it back later: nothing of it is cut.
+bool readWholeIniValue(const IniLines& lines, const char* section, const char* key, std::string* value);
+
 // Edits the file and writes it back whole; 1 on success, 0 on failure (the
 // file is then as it was, and `reason`, when given, says why: the system's
 // error code, InvalidParameter for a refused text). A missing file counts as an empty one. The new

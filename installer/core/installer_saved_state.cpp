@@ -161,7 +161,11 @@ void saveIniValue(StateText& out, const std::string& file, const std::string& se
     for (int i = 0; i < lines.count(); ++i) longest = std::max(longest, lines.length(i));
     std::vector<char> value(longest + 2);
     if (readIniLines(lines, section.c_str(), key.c_str(), nullptr, value.data(), int(value.size())) <= 0) return;
-    std::vector<char> names(size_t(lines.count()) * (longest + 1) + 2);
+    // The names are parts of the lines: their bytes, each with its NUL (a
+    // product of the line count and the longest line could be vast).
+    size_t total = 2;
+    for (int i = 0; i < lines.count(); ++i) total += lines.length(i) + 1;
+    std::vector<char> names(total);
     const int size = readIniLines(lines, section.c_str(), nullptr, nullptr, names.data(), int(names.size()));
     std::string next;
     bool found = false;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "common/failure_reason.h"
 #include "common/file_utils.h"
@@ -26,6 +27,10 @@ namespace {
 constexpr int kValueSize = Installer::kPathSize;  // 1560
 constexpr int kNameSize = 512;
 constexpr int kEntrySize = 4096;
+// An INI entry holds the value it replaces, which is the user's and given
+// back whole: its buffer takes any entry that its record ("INI", TAB, the
+// entry and CR) leaves within one action-log line. A longer one is refused.
+constexpr int kIniEntrySize = int(ActionLogFormat::kMaxLineBytes) - 4;
 constexpr const char kDefaultShortcutDescription[] = "Norda Group installer shortcut";
 
 int changeType(const char* name) {
@@ -197,6 +202,7 @@ int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
 
 int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
     int result = 0;
+    std::vector<char> entry;
     for (int node = document.FindNode("IniFiles", -1); node >= 0; node = document.FindNode("IniFiles", node)) {
         if (evaluateCondition(document.GetAttribute(node, "Condition")) == 0) continue;
         Table<int> children;
@@ -218,7 +224,8 @@ int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
                       expandFitting(sectionText, section, sizeof section, "INI section") &&
                       expandFitting(keyText, key, sizeof key, "INI key") &&
                       (!beforeText || expandFitting(beforeText, before, sizeof before, "INI BeforeKey"));
-            char entry[kEntrySize] = {};
+            if (entry.empty()) entry.resize(size_t(kIniEntrySize));
+            entry[0] = 0;
             bool recorded = false;
             if (ok) {
                 collapseSlashes(value);
@@ -228,7 +235,7 @@ int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
                     recorded = !e.failed();
                     return e;
                 };
-                ok = applyIniChange(file, section, key, value, 1, entry, sizeof entry, ui, isPath, before);
+                ok = applyIniChange(file, section, key, value, 1, entry.data(), int(entry.size()), ui, isPath, before);
                 writeAheadRecord = nullptr;
             }
             if (!ok) {
@@ -238,7 +245,7 @@ int Installer::updateIniFiles(PConsole* writer, InstallerUI* ui) {
                     break;
                 }
             }
-            if (writer && !recorded && journalRecord(writer, std::string("INI\t") + entry).failed()) result = 1;
+            if (writer && !recorded && journalRecord(writer, std::string("INI\t") + entry.data()).failed()) result = 1;
         }
         if (ui) ui->addDetail(nullptr, true);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ini_files.h"
@@ -89,6 +90,19 @@ std::string changeLine(bool ok, const char* verb, const char* failedVerb, const 
     return cut(withReason(line, reason), 1559);
 }
 
+// The line of a change refused because its entry could not be recorded;
+// a long name is cut in the line, never the reason.
+std::string unrecordable(const std::string& section, const std::string& key, const std::string& file,
+                         const std::string& why) {
+    const std::string reason =
+        withReason("", err::InvalidParameter) + " (the change cannot be recorded in the action log: " + why + ")";
+    const std::string line = "FAILED to change [" + section + "]/" + key + " in " + file;
+    if (line.size() + reason.size() <= 1559 || reason.size() + 3 > 1559) return cut(line + reason, 1559);
+    size_t head = 1559 - reason.size() - 3;
+    while (head > 0 && (static_cast<unsigned char>(line[head]) & 0xC0) == 0x80) --head;  // not inside a character
+    return line.substr(0, head) + "..." + reason;
+}
+
 // Sets the key; the entry keeps the value it replaced ("REPLACE") or says
 // that the key, and with it maybe its section or file, came with this
 // installation ("CREATE", "CREATE_NEWSECTION", "CREATE_NEWFILE").
@@ -108,21 +122,27 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
         return {true, ""};
     }
     if (ui) ui->keepAlive();
-    char present[512] = {};
-    readIniValue(file, section, key, "", present, sizeof present);
-    const bool replaced = present[0] != 0;
+    // The value the key has now is kept whole, however long: the
+    // uninstallation gives back exactly what was there. A file that is
+    // there but cannot be read is left alone (the write could not read it
+    // either), before any record could call a key of it new.
+    IniLines lines;
+    ErrorCode unreadable = err::Success;
+    if (!lines.load(file, &unreadable))
+        return {false, changeLine(false, "Change ", "FAILED to change ", section, key, file, unreadable)};
+    std::string present;
+    (void)readWholeIniValue(lines, section, key, &present);  // none: the key is new
+    lines.clear();
+    const bool replaced = !present.empty();
     // An entry the action log could not carry is refused before the change.
     // The file and the key stand before other fields of the entry: never
     // empty. The section may be (the file's unnamed one): its readers have
     // always split the entry at each TAB.
     const char* fault = innerLogFieldFault(file);
     if (!fault) fault = innerLogFieldFault(key);
-    for (const char* text : {section, value, static_cast<const char*>(present)})
+    for (std::string_view text : {std::string_view(section), std::string_view(value), std::string_view(present)})
         if (!fault) fault = logFieldFault(text);
-    if (fault)
-        return {false, cut(withReason(iniLine("FAILED to change ", section, key, file), err::InvalidParameter) +
-                               " (the change cannot be recorded in the action log: " + fault + ")",
-                           1559)};
+    if (fault) return {false, unrecordable(section, key, file, fault)};
     const std::string sectionId = std::string(file) + "\n" + lowerAscii(section);
     const std::string keyId = sectionId + "\n" + key;
     if (replaced && creations && creations->keys.count(keyId)) {
@@ -139,11 +159,19 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
         newFile = creations->files.count(file) || !platform::pathExists(file);
         newSection = creations->sections.count(sectionId) || !hasSection(file, section);
     }
-    const ErrorCode recorded =
-        replaced ? setEntry(entry, entrySize, std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present)
-                 : setEntry(entry, entrySize,
-                            std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" +
-                                file + "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value));
+    const std::string text =
+        replaced ? std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present
+                 : std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
+                       "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value);
+    // An entry is never cut: a cut value would be given back cut. One
+    // longer than the caller takes is refused before the change.
+    if (entry && entrySize > 0 && text.size() >= size_t(entrySize)) {
+        const std::string what = replaced ? "the value it replaces is " + std::to_string(present.size()) + " bytes long"
+                                          : "its entry would be " + std::to_string(text.size()) + " bytes long";
+        return {false, unrecordable(section, key, file,
+                                    what + ", and an entry holds at most " + std::to_string(entrySize - 1))};
+    }
+    const ErrorCode recorded = setEntry(entry, entrySize, text);
     if (recorded.failed())
         return {false, replaced ? changeLine(false, "Replace ", "FAILED to replace ", section, key, file, recorded)
                                 : changeLine(false, "Create ", "FAILED to create ", section, key, file, recorded)};
@@ -214,10 +242,11 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
 bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
     // The section may be empty (the file's unnamed one); the value takes
-    // the rest.
+    // the rest. Every field is taken whole: a cut one would name another
+    // file or key, or give back a cut value.
     std::vector<std::string> f = splitFields(entry, 5);
     f.resize(5);
-    const std::string file = cut(f[1], 1559), section = cut(f[2], 511), key = cut(f[3], 511), value = cut(f[4], 511);
+    const std::string &file = f[1], &section = f[2], &key = f[3], &value = f[4];
     bool ok;
     std::string line;
     ErrorCode reason = err::Success;

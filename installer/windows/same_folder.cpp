@@ -1,6 +1,8 @@
 #include "installer/windows/same_folder.h"
 
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "common/ini_files.h"
 #include "platform/filesystem.h"
@@ -43,13 +45,21 @@ bool pathListContains(std::string path, const std::string& list) {
 }
 
 bool iniSectionHasSameDirectory(const char* file, const char* section, const std::string& folder) {
-    char keys[2048] = {};
-    int n = readIniValue(file, section, nullptr, "", keys, sizeof keys);
-    for (int i = 0; i < n && keys[i];) {
-        const char* key = keys + i;
-        char value[512] = {};
-        readIniValue(file, section, key, "", value, sizeof value);
-        if (value[0] && isSameDirectory(value, folder)) return true;
+    // Names and values are taken whole: a cut value could name another
+    // folder, a cut key another key.
+    IniLines lines;
+    if (!file || !section || !lines.load(file) || lines.count() == 0) return false;
+    // The names are parts of the lines: their bytes, each with its NUL.
+    size_t total = 2;
+    for (int i = 0; i < lines.count(); ++i) total += lines.length(i) + 1;
+    if (total > size_t(INT_MAX)) return false;
+    std::vector<char> keys(total);
+    const int n = readIniLines(lines, section, nullptr, nullptr, keys.data(), int(keys.size()));
+    std::string value;
+    for (int i = 0; i < n && keys[size_t(i)];) {
+        const char* key = keys.data() + i;
+        if (readWholeIniValue(lines, section, key, &value) && !value.empty() && isSameDirectory(value, folder))
+            return true;
         i += static_cast<int>(std::strlen(key)) + 1;
     }
     return false;

@@ -152,6 +152,23 @@ TEST_F(OperationsTest, IniFolderAlreadyInTheSectionIsNotWrittenAgain) {
     EXPECT_FALSE(ops.undoIniChange(entry, nullptr));
 }
 
+// A key whose long value only begins like the folder names another one:
+// the folder is still written (a value cut at its first 510 bytes would
+// name the folder itself).
+TEST_F(OperationsTest, IniFolderNamedOnlyByTheStartOfALongValueIsStillWritten) {
+    const std::string folder = tempFolder("plugins");
+    std::string listed = folder + "/";
+    while (listed.size() < 510) listed += listed.size() + 2 <= 510 ? "./" : "/";
+    listed += "elsewhere";
+    const std::string file = state.root() + "/tool.ini";
+    std::ofstream(file) << "[Plugins]\np1=" << listed << "\n";
+    char entry[4096];
+    ASSERT_TRUE(ops.applyIniChange(file.c_str(), "Plugins", "p2", folder.c_str(), 1, entry, sizeof entry, nullptr, true,
+                                   nullptr));
+    EXPECT_EQ(std::string(entry).rfind("CREATE", 0), 0u) << entry;
+    EXPECT_EQ(fileText(file), "[Plugins]\np1=" + listed + "\np2=" + folder + "\n");
+}
+
 TEST_F(OperationsTest, WriteIniValueTypes) {
     std::string file = state.root() + "/w.ini";
     EXPECT_EQ(ops.writeIniValue(file.c_str(), "S", "b", "2", 1, nullptr), 1);
