@@ -38,6 +38,7 @@ TEST_F(InstallRunTest, AUsersIniValueOfAnyLengthIsGivenBackWholeOrTheChangeIsRef
         size_t pathLength;  // of the INI file; 0: a short one
         const char* refusal;  // in the install's log; null: the change is made
     };
+    constexpr size_t kAbsent = size_t(-1);  // the file has no such key
     const Case cases[] = {
         {"511-byte value", 511, 3, 1, 1, 0, nullptr},
         {"512-byte value", 512, 3, 1, 1, 0, nullptr},
@@ -46,6 +47,7 @@ TEST_F(InstallRunTest, AUsersIniValueOfAnyLengthIsGivenBackWholeOrTheChangeIsRef
         {"a long value over a long one", 600, 1559, 1, 1, 0, nullptr},
         {"longest section and key", 600, 1559, 511, 511, 0, nullptr},
         {"longest path, section and key", 5000, 1559, 511, 511, 1559, nullptr},
+        {"a new key, longest texts", kAbsent, 1559, 511, 511, 1559, nullptr},
         {"a value the log cannot carry", ActionLogFormat::kMaxLineBytes, 3, 1, 1, 0,
          "the value it replaces is 1048576 bytes long, and an entry holds at most"},
         {"section over 511", 600, 3, 512, 1, 0, "ERROR: The INI section is too long after expansion"},
@@ -67,9 +69,10 @@ TEST_F(InstallRunTest, AUsersIniValueOfAnyLengthIsGivenBackWholeOrTheChangeIsRef
         fs::create_directories(fs::path(file).parent_path());
         const std::string section = nameOf(c.sectionLength, 'S'), key = nameOf(c.keyLength, 'k');
         // The user's file, with long names of its own elsewhere.
+        const std::string present =
+            c.presentLength == kAbsent ? "" : key + "=" + valueOf(c.presentLength, 'z') + "\n";
         const std::string original = "; the user's settings\n[" + nameOf(700, 'L') + "]\n" + nameOf(800, 'n') + "=" +
-                                     valueOf(900, 'q') + "\n[" + section + "]\na=1\n" + key + "=" +
-                                     valueOf(c.presentLength, 'z') + "\nz=2\n[T]\nm=3\n";
+                                     valueOf(900, 'q') + "\n[" + section + "]\na=1\n" + present + "z=2\n[T]\nm=3\n";
         writeText(file, original);
         const std::string value = valueOf(c.newLength, 'w', "abc=DEF;0123 ~");
         installationExtra = "<IniFiles><Add FileName=\"" + file + "\" Section=\"" + section + "\" Key=\"" + key +
@@ -88,13 +91,42 @@ TEST_F(InstallRunTest, AUsersIniValueOfAnyLengthIsGivenBackWholeOrTheChangeIsRef
         } else {
             ASSERT_EQ(installed, 0) << logText(wini);
             std::string changed = original;
-            const std::string old = "\n" + key + "=" + valueOf(c.presentLength, 'z') + "\n";
-            changed.replace(changed.find(old), old.size(), "\n" + key + "=" + value + "\n");
+            const std::string line = key + "=" + value + "\n";
+            if (present.empty())
+                changed.insert(changed.find("a=1\nz=2\n") + 8, line);  // behind the section's last entry
+            else
+                changed.replace(changed.find(present), present.size(), line);
             EXPECT_EQ(readText(file), changed);
         }
         EXPECT_EQ(uninstall(), 0);
         EXPECT_TRUE(readText(file) == original) << "the user's file is given back byte for byte";
     }
+}
+
+// A product installed over itself: its second run finds its own long value
+// and records it whole too, and the uninstallation gives back what the
+// user had before the first run, byte for byte.
+TEST_F(InstallRunTest, AReinstallOverItselfGivesTheUsersLongIniValueBack) {
+    const std::string file = at("etc/app.ini");
+    fs::create_directories(at("etc"));
+    const std::string original = "[S]\na=1\nk=" + valueOf(3000, 'z') + "\nz=2\n";
+    writeText(file, original);
+    for (char tag : {'v', 'w'}) {
+        SCOPED_TRACE(std::string("run ") + tag);
+        const std::string value = valueOf(1559, tag, "abc=DEF;0123 ~");
+        installationExtra = "<IniFiles><Add FileName=\"" + file + "\" Section=\"S\" Key=\"k\">" + value +
+                            "</Add></IniFiles>";
+        ASSERT_EQ(registeredRun("", {}), 0);
+        EXPECT_EQ(readText(file), "[S]\na=1\nk=" + value + "\nz=2\n");
+    }
+    // The first run's record, carried, then the second's of the product's value.
+    const std::string log = readText(at("app/uninstall/install.log"));
+    const std::string first = "INI\tREPLACE\t" + file + "\tS\tk\t" + valueOf(3000, 'z') + "\r\n";
+    const std::string second = "INI\tREPLACE\t" + file + "\tS\tk\t" + valueOf(1559, 'v', "abc=DEF;0123 ~") + "\r\n";
+    EXPECT_LT(log.find(first), log.find(second));
+    EXPECT_NE(log.find(second), std::string::npos);
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_TRUE(readText(file) == original) << "the user's file is given back byte for byte";
 }
 
 }  // namespace
