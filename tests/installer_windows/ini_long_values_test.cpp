@@ -36,7 +36,7 @@ TEST_F(InstallRunTest, AUsersIniValueOfAnyLengthIsGivenBackWholeOrTheChangeIsRef
         size_t sectionLength;
         size_t keyLength;
         size_t pathLength;  // of the INI file; 0: a short one
-        const char* refusal;  // in the install's log; null: the change is made
+        const char* refusal;  // in the install's log or detail lines; null: the change is made
     };
     constexpr size_t kAbsent = size_t(-1);  // the file has no such key
     const Case cases[] = {
@@ -52,6 +52,7 @@ TEST_F(InstallRunTest, AUsersIniValueOfAnyLengthIsGivenBackWholeOrTheChangeIsRef
          "the value it replaces is 1048576 bytes long, and an entry holds at most"},
         {"section over 511", 600, 3, 512, 1, 0, "ERROR: The INI section is too long after expansion"},
         {"key over 511", 600, 3, 1, 600, 0, "ERROR: The INI key is too long after expansion"},
+        {"path over 1559", 600, 3, 1, 1, 1560, "ERROR: The INI file name is too long after expansion"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
