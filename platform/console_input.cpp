@@ -211,6 +211,31 @@ CancelKeyIgnored::~CancelKeyIgnored() {
     sigaction(SIGINT, &previous, nullptr);
 }
 
+CancelKeyNoted::CancelKeyNoted() {
+    // The pipe first: the handler wakes a read through it.
+    (void)wakeReadEnd();
+    struct sigaction action {}, previous {};
+    action.sa_handler = onCancelKey;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // the step's own system calls go on
+    if (sigaction(SIGINT, &action, &previous) != 0) return;
+    std::memcpy(saved_, &previous, sizeof previous);
+    restore_ = true;
+}
+
+CancelKeyNoted::~CancelKeyNoted() {
+    if (!restore_) return;
+    struct sigaction previous {};
+    std::memcpy(&previous, saved_, sizeof previous);
+    sigaction(SIGINT, &previous, nullptr);
+}
+
+bool takeCancelKey() {
+    if (!cancelKeyPending.exchange(false)) return false;
+    drainWakePipe();
+    return true;
+}
+
 void closeStandardInput() {
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null < 0) {

@@ -14,7 +14,7 @@
 // SIGINT does not end the process but ends the read with CancelKey, and the
 // dialogue cancels the run as its Cancel does (a process killed by the
 // signal would leave its temporary copies behind). Outside reads the signal
-// keeps its usual effect.
+// keeps its usual effect, except while a CancelKeyNoted lives (below).
 //
 // Every read waits on standard input and on a private wake-up pipe, so
 // interruptConsoleInput, called from another thread, makes a waiting read
@@ -83,6 +83,28 @@ private:
     unsigned char saved_[256] = {};  // the previous action
     bool restore_ = false;
 };
+
+// While it lives, Ctrl+C (SIGINT) does not end this process but is noted,
+// for a step that must not be cut off midway (the console's installation
+// step: a run ended there leaves a half-made installation for the next run
+// to roll back) and that answers the key itself (takeCancelKey). A read
+// made meanwhile takes the key as it always does. The previous handling
+// comes back at its end.
+class CancelKeyNoted {
+public:
+    CancelKeyNoted();
+    ~CancelKeyNoted();
+    CancelKeyNoted(const CancelKeyNoted&) = delete;
+    CancelKeyNoted& operator=(const CancelKeyNoted&) = delete;
+
+private:
+    unsigned char saved_[256] = {};  // the previous action
+    bool restore_ = false;
+};
+
+// True once for each Ctrl+C noted and not yet taken (by a read or by this
+// call).
+bool takeCancelKey();
 
 // Replaces descriptor 0 with the null device (opened read-only).
 void closeStandardInput();

@@ -22,6 +22,8 @@
 #   2c. Ctrl+C at a question after the copy (a package with one more page):
 #      the installation is rolled back, each line saying so printed once,
 #      exit code 250, nothing installed;
+#   2d. Ctrl+C while the installation step runs: the run says once that it
+#      cannot be aborted and ends installed, exit code 0;
 #   3. an installation ("y" accepts the licence): installed;
 #   4a. Ctrl+C at the registered uninstall command's question: nothing
 #      removed, the prompt back, no copy of the uninstaller left in TMPDIR;
@@ -261,6 +263,42 @@ for line in "Cancelled: the installation of Norda Demo Tools is rolled back" \
     [[ $count -eq 1 ]] || fail "\"$line\" was printed $count times, not once"
 done
 nothing_installed "cancelled after the copy"
+
+# 2d. Ctrl+C while the installation step runs (an additional installation
+# that waits until it is let go, ignoring the key itself): the run is not
+# cut off midway; it says once that the installation cannot be aborted,
+# goes on and ends installed, exit code 0. Then it is removed again.
+cp -r tools/demo/package "$work/held"
+printf '%s\n' '#!/bin/sh' "trap '' INT" "touch '$work/held-started'" 'i=0' \
+    "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" > "$work/hold"
+chmod 700 "$work/hold"
+sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
+    "$work/held/install.xml"
+grep -q "<AdditionalInstall>" "$work/held/install.xml" || fail "the package with a held installation step was not made"
+"$writer" --dir1 "$work/held" --file1 "uninstaller=$installer" -o "$work/held.bin" >/dev/null
+running="[CTRL-C] The installation is running and can not be aborted!"
+(
+    for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
+    tmuxc send-keys -t 0 C-c
+    for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
+    touch "$work/held-go"
+) &
+helper=$!
+converse "$work/setup/installer -gui=0 -bin=$work/held.bin" "y"
+wait "$helper"
+keep
+[[ $status -eq 0 ]] || fail "Ctrl+C during the installation step ended the run with $status, not 0"
+count=$(screen | grep -cxF "$running" || true)
+[[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once"
+[[ -x $NORDA_DEMO_ROOT/opt/norda-demo/bin/norda-demo ]] || fail "Ctrl+C during the installation step left no program"
+held=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString 2>/dev/null |
+       sed -n 's/^ *UninstallString *REG_SZ *//p' || true)
+[[ -n $held ]] || fail "Ctrl+C during the installation step left the product unregistered"
+if [[ -n $held ]]; then
+    eval "set -- $held"
+    "$@" -gui=0 -auto >/dev/null || fail "the held installation could not be removed"
+fi
+nothing_installed "held installation removed"
 
 # 3. The installation.
 converse "$setup" "y"

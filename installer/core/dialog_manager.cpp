@@ -12,6 +12,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/variable_manager.h"
 #include "platform/clock.h"
+#include "platform/console_input.h"
 
 namespace {
 
@@ -248,7 +249,15 @@ bool DialogManager::beginOperation(DialogPosition position, int type) {
     installer_->setInstallerState(InstallerState::Running);
     ui_->updateNavigation(position.dialog, position.subDialog);
     if (!ui_->isThreaded()) {
-        recordOperationResult(runOperation(type));
+        {
+            // Ctrl+C while the operation runs on this thread (the console)
+            // does not cut it off midway: the front end says that it runs
+            // and cannot be aborted, as it reports its progress and once
+            // more at its end for a key pressed after its last report.
+            platform::CancelKeyNoted noted;
+            recordOperationResult(runOperation(type));
+            if (platform::takeCancelKey()) (void)ui_->confirmCancel();
+        }
         installer_->setInstallerState(InstallerState::Idle);
         ui_->updateNavigation(-1, -1);
         DialogDescriptor* current = record(position_);

@@ -12,6 +12,7 @@
 #include "installer/ui/markup/plain_text_translator.h"
 #include "installer/ui/markup/rtf_text_reader.h"
 #include "platform/console.h"
+#include "platform/console_input.h"
 #include "platform/threads.h"
 
 namespace {
@@ -389,7 +390,12 @@ int ConsoleUI::runDialogFields(int dialog, int subDialog) {
 // ---------------------------------------------------------------------------
 // Status, questions and messages
 
+void ConsoleUI::answerCancelKey() {
+    if (platform::takeCancelKey()) (void)confirmCancel();
+}
+
 int ConsoleUI::setStatus(const char* text) {
+    answerCancelKey();
     if (quiet_) return 0;
     copyBounded(statusLine_, text, sizeof statusLine_);
     const size_t length = std::strlen(statusLine_);
@@ -402,6 +408,7 @@ int ConsoleUI::setStatus(const char* text) {
 }
 
 int ConsoleUI::addDetail(const char* text, bool flush) {
+    answerCancelKey();
     if (quiet_ || !text) return 0;
     io().printf("%s\n", sanitizedConsoleText(text).c_str());
     // A line the run waits after (another run holds the product) is seen

@@ -51,13 +51,14 @@ public:
     void enableButtons(bool) override {}
     bool isThreaded() override { return false; }
     void setDialogManager(DialogManager* manager) override;
-    void processEvents() override {}
+    void processEvents() override { answerCancelKey(); }
     int setProgress(int percent) override {
+        answerCancelKey();
         progress_ = percent;
         return 0;
     }
     int setStatus(const char* text) override;
-    void keepAlive() override {}
+    void keepAlive() override { answerCancelKey(); }
     int addDetail(const char* text, bool flush) override;
     void addNotice(const char* text) override;
     void clearDetails() override {}
@@ -106,6 +107,9 @@ private:
     // After a question: when Ctrl+C was pressed at it, cancels the run (once)
     // and says so.
     bool endedByAnswer();
+    // While an operation runs: a Ctrl+C noted since the last report is
+    // answered (the operation cannot be aborted, and the line says so).
+    void answerCancelKey();
     // The installer's error list, one line each, unfiltered by quiet.
     void printErrorSummary();
     // The text broken at blanks to fit the console window's width.
