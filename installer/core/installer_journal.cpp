@@ -128,6 +128,45 @@ platform::ErrorCode writePieces(const char* path, std::initializer_list<std::str
     return platform::err::Success;
 }
 
+// What an interrupted run's records had changed, by kind, said in one line
+// once they are undone: an unattended run prints no detail lines, and
+// whoever started it learns from this line what the recovery took away.
+class UndoneChanges {
+public:
+    // A record line: its key and a TAB.
+    void count(const std::string& line) {
+        auto is = [&](const char* key) {
+            const size_t n = std::strlen(key);
+            return line.size() > n && line[n] == '\t' && recordIs(line, key);
+        };
+        if (is("FILE") || is("MODIFYFILE")) ++files_;
+        else if (is("DIR")) ++folders_;
+        else if (is("REGKEY") || is("REGVAL")) ++registry_;
+        else if (is("ENV")) ++environment_;
+        else if (is("INI")) ++ini_;
+        else if (is("SHORTCUT")) ++shortcuts_;
+        else if (is("FIREWALL")) ++firewall_;
+    }
+    std::string line() const {
+        std::string text;
+        auto add = [&](int count, const char* one, const char* many) {
+            if (count == 0) return;
+            text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + (count == 1 ? one : many);
+        };
+        add(files_, "file", "files");
+        add(folders_, "folder", "folders");
+        add(registry_, "registry entry", "registry entries");
+        add(environment_, "environment variable change", "environment variable changes");
+        add(ini_, "INI entry", "INI entries");
+        add(shortcuts_, "shortcut", "shortcuts");
+        add(firewall_, "firewall exception", "firewall exceptions");
+        return text.empty() ? "Undone: nothing, the interrupted run had changed nothing yet" : "Undone: " + text;
+    }
+
+private:
+    int files_ = 0, folders_ = 0, registry_ = 0, environment_ = 0, ini_ = 0, shortcuts_ = 0, firewall_ = 0;
+};
+
 }  // namespace
 
 std::string Installer::pendingFoldersPath() {
@@ -655,6 +694,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     // What the killed run may have left beside the files it wrote.
     std::vector<std::string> written;
     char backupPath[kPathSize] = {};
+    UndoneChanges undone;
     {
         std::string reason;
         std::FILE* file = platform::openPlainStream(guide, kMaxJournalBytes, &reason);
@@ -662,6 +702,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         for (int index = 0; file && readLogLine(file, line); ++index) {
             trimLineEnd(line);
             if (index == 1) copyBounded(backupPath, line.c_str(), kPathSize);
+            if (index >= 2) undone.count(line);
             if (!recordIs(line, "FILE") && !recordIs(line, "INI") && !recordIs(line, "SHORTCUT")) continue;
             std::vector<std::string> parts = splitFields(recordFields(line));
             if (parts.size() >= 2) written.push_back(parts[1]);
@@ -745,6 +786,11 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
             (void)platform::deleteFile(backupTemporary.c_str());
         // Nothing of the product is left registered: its protected copies go.
         if (!kept.empty()) protected_copy::removeAll(name);
+    }
+    if (result == 0) {
+        const std::string said = undone.line();
+        log("%s", said.c_str());
+        if (ui) ui->startupNotice(StartupNotice::Line, said.c_str());
     }
     // A recovery that could not finish stops the run here, before anything
     // is installed over what it left: the next run (or the registered

@@ -184,6 +184,33 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNe
     }
 }
 
+// The next run says in one line what its recovery undid: the killed run's
+// changes counted by kind, read here from the records the run had written.
+TEST_F(InstallRunKillTest, TheRecoverySaysWhatItUndidInOneLine) {
+    prepare();
+    ASSERT_EQ(installWhole("1"), 0);
+    ASSERT_EQ(uninstall(), 0);
+    const Outcome whole = forked(0, [&] { return installWhole("1"); });
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_EQ(uninstall(), 0);
+    prepare();
+    const Outcome killed = forked(whole.counted * 2 / 3, [&] { return installWhole("1"); });
+    ASSERT_TRUE(killed.killed);
+    int files = 0, folders = 0, registry = 0;
+    for (const std::string& line : lines(readText(protectedFolder() + "/install.log"))) {
+        if (line.rfind("FILE\t", 0) == 0) ++files;
+        if (line.rfind("DIR\t", 0) == 0) ++folders;
+        if (line.rfind("REGKEY\t", 0) == 0 || line.rfind("REGVAL\t", 0) == 0) ++registry;
+    }
+    ASSERT_GT(files, 1);
+    ASSERT_GT(folders, 1);
+    const std::string said = startOnly();
+    std::string expected = "Undone: " + std::to_string(files) + " files, " + std::to_string(folders) + " folders";
+    if (registry > 0) expected += ", " + std::to_string(registry) + (registry == 1 ? " registry entry" : " registry entries");
+    EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
+    EXPECT_LT(said.find(expected), said.find("The interrupted run of")) << said;
+}
+
 // The install run's files go in batches: the records of a batch's new
 // folders and files are synced together, then the folders are made and the
 // files written. Kills with the syncs counted too, over batches of three
