@@ -209,6 +209,11 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
 }
 
 ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options) {
+    MemoryContent content(data);
+    return replaceFileAtPath(path, content, options);
+}
+
+ErrorCode replaceFileAtPath(const std::string& path, ContentSource& data, const ReplaceOptions& options) {
     if (path.empty()) return err::PathNotFound;
     // The folders on the way and links at the name are followed only under
     // the safe path's rule (platform/safe_path.h).

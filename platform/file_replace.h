@@ -100,6 +100,9 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
 // way. At most 8 links are followed.
 ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options);
 
+// The same with the content taken from `source` as it is written.
+ErrorCode replaceFileAtPath(const std::string& path, ContentSource& source, const ReplaceOptions& options);
+
 // A fresh name for a temporary file beside `name` in its folder: "." and
 // the name's first 32 bytes, ".tmp-" and twelve random characters (short
 // whatever the name's length, and random, so nobody can plant something

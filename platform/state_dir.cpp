@@ -136,10 +136,35 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode) {
 }
 
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+    return writeFileAtomic(path, {data}, mode);
+}
+
+namespace {
+
+// Pieces of a file's content, written in order.
+class PiecesContent : public ContentSource {
+public:
+    explicit PiecesContent(std::initializer_list<std::string_view> pieces) : pieces_(pieces) {}
+    ErrorCode produce(const std::function<ErrorCode(const char*, size_t)>& write) override {
+        for (const std::string_view piece : pieces_) {
+            if (piece.empty()) continue;
+            if (const ErrorCode written = write(piece.data(), piece.size()); written.failed()) return written;
+        }
+        return err::Success;
+    }
+
+private:
+    std::initializer_list<std::string_view> pieces_;
+};
+
+}  // namespace
+
+ErrorCode writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> pieces, unsigned mode) {
     ReplaceOptions options;
     options.newMode = mode;
     options.syncFolder = true;
-    return replaceFileAtPath(path, data, options);
+    PiecesContent content(pieces);
+    return replaceFileAtPath(path, content, options);
 }
 
 FileLock::FileLock(const std::string& lockPath, bool exclusive) : FileLock(lockPath, exclusive, true) {}

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <optional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,12 @@ ErrorCode makeDirectories(const std::string& path, unsigned mode = 0755);
 // target only under the rules of replaceFileAtPath (platform/file_replace.h).
 // On failure the old file is untouched and the temporary file removed.
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+
+// The same for content given as pieces written one after the other (a large
+// file edited in one place is written around the edit, not copied whole
+// into a new text first).
+ErrorCode writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> pieces,
+                          unsigned mode = 0644);
 
 // An advisory lock on a lock file (flock), exclusive or shared, held until
 // destruction. Works between processes and between threads of one process.

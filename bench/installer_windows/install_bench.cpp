@@ -44,6 +44,13 @@
 // new files and one per replaced file), which tar does not do: the share of the
 // time that is durability. On a tmpfs a sync costs next to nothing.
 //
+// With BENCH_INSTALLER_PROGRAM=<path> the registered case installs and runs
+// that installer program instead of this build's (to time rounds of two
+// builds of it in turns on a shared machine), and with
+// BENCH_UNINSTALL_WRAPPER=<command> its uninstall command runs under that
+// command (a profiler such as "perf stat -o <file> --"; the times then
+// include the profiler's).
+//
 // The uninstallation goal is for a tmpfs (/dev/shm); the large case needs
 // about 4 GiB of room in the work folder.
 #include <linux/magic.h>
@@ -206,6 +213,12 @@ int uninstallOnce(const std::string& logPath) {
     return wini.uninstall(nullptr, nullptr) == 0 ? 0 : 1;
 }
 
+// The installer program the registered case installs and runs.
+const char* installerProgram() {
+    const char* chosen = std::getenv("BENCH_INSTALLER_PROGRAM");
+    return chosen && *chosen ? chosen : NORDA_INSTALLER_PROGRAM;
+}
+
 // One case's files: how many, each one's size and kind, the folder of each.
 struct Shape {
     int files;
@@ -269,7 +282,7 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
         if (shape.registered) {
             xml += "<FN Alias=\"uninstaller\" Dest=\"" + uninstallFolder + "\" Executable=\"1\">installer</FN>";
             pkgwriter::PackageFile program{"uninstaller", {}, {}, {}};
-            if (!pkgwriter::readFile(NORDA_INSTALLER_PROGRAM, &program.content)) return 1;
+            if (!pkgwriter::readFile(installerProgram(), &program.content)) return 1;
             pkg.blob2.files.push_back(std::move(program));
         }
         pkg.blob2.solid = shape.stripes > 0;
@@ -403,7 +416,7 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
     // installation writes its answer file beside the program.
     const fs::path setup = base / "setup" / "installer";
     fs::create_directories(setup.parent_path());
-    fs::copy_file(NORDA_INSTALLER_PROGRAM, setup);
+    fs::copy_file(installerProgram(), setup);
     const std::string installOutput = (base / "install.txt").string();
     const std::string uninstallOutput = (base / "uninstall.txt").string();
     for (int i = 0; i < runs; ++i) {
@@ -419,7 +432,9 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
         }
         outcome.install.add(in);
         sync();
-        const Measure un = shell(sandbox + "exec " + command + " -gui=0 -auto >" + uninstallOutput + " 2>&1");
+        const char* wrapper = std::getenv("BENCH_UNINSTALL_WRAPPER");
+        const Measure un = shell(sandbox + "exec " + (wrapper && *wrapper ? std::string(wrapper) + " " : "") + command +
+                                 " -gui=0 -auto >" + uninstallOutput + " 2>&1");
         if (un.status != 0 || fs::exists(out / "d0") || !registeredCommand().empty()) {
             std::fprintf(stderr, "the registered uninstall failed (exit %d): see %s\n", un.status,
                          uninstallOutput.c_str());

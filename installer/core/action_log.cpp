@@ -97,6 +97,13 @@ bool readLogText(std::FILE* file, LogText* out) {
     out->at = 0;
     if (!file) return false;
     const long at = std::ftell(file);
+    // Room for the whole log at once: grown by doubling, a log of a few
+    // megabytes would pass through buffers of twice its size, each one
+    // fresh memory the system has to hand over page by page.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) out->text.reserve(std::min(size_t(size), size_t(ActionLogFormat::kMaxLogBytes)) + 1);
+    }
     if (std::fseek(file, 0, SEEK_SET) != 0) return false;
     char block[65536];
     bool whole = true;

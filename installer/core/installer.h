@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -597,9 +599,11 @@ public:
     bool installationInProgress();
     // Marks the log at `logPath` as being uninstalled, keeping the name of
     // an unfinished backup it names; the protected copy first (one that
-    // cannot be marked leaves the installed log as it was). False (why in
-    // *failure) when either could not be rewritten.
-    [[nodiscard]] bool markJournalUninstalling(const char* logPath, std::string* failure = nullptr);
+    // cannot be marked leaves the installed log as it was), unless the
+    // caller has just marked it (`protectedMarked`: it is not read again).
+    // False (why in *failure) when either could not be rewritten.
+    [[nodiscard]] bool markJournalUninstalling(const char* logPath, std::string* failure = nullptr,
+                                               bool protectedMarked = false);
     // The in-progress mark of the log at `path`: false when it has none;
     // else its kind ("INSTALL" or "UNINSTALL") and the unfinished backup
     // file it names (empty for none).
@@ -677,6 +681,14 @@ public:
     // copy could not be kept.
     [[nodiscard]] bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
     [[nodiscard]] bool keepProtectedLog(std::string&& content, std::string* failure = nullptr);
+    // The same for a log given as pieces (an edit in one place of a large
+    // log, written around it); nothing of it is kept in memory.
+    [[nodiscard]] bool keepProtectedLog(std::initializer_list<std::string_view> pieces,
+                                        std::string* failure = nullptr);
+    // What became of a write of the protected copy: true on success; else
+    // said in the debug log, and why in *failure.
+    [[nodiscard]] bool keptProtectedLog(const std::string& registration, platform::ErrorCode code,
+                                        std::string* failure);
     // Copies the action log an uninstallation or revert of `registration`
     // goes by to `copy`: the protected copy when there is one, the
     // installed copy at `installedLog` (where it differs) being named in

@@ -524,12 +524,12 @@ bool Installer::installationInProgress() {
     return readJournalMark(own, &kind, nullptr) && kind == "INSTALL";
 }
 
-bool Installer::markJournalUninstalling(const char* logPath, std::string* failure) {
+bool Installer::markJournalUninstalling(const char* logPath, std::string* failure, bool protectedMarked) {
     // The protected copy first: it is what a recovery goes by. One that
     // cannot be marked leaves the installed log unmarked too: the two
     // agree that nothing is being removed.
     std::string why;
-    if (!markProtectedLogUninstalling(&why)) {
+    if (!protectedMarked && !markProtectedLogUninstalling(&why)) {
         if (failure) *failure = why.empty() ? "its protected copy could not be rewritten" : why;
         return false;
     }

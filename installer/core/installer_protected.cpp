@@ -32,7 +32,21 @@ bool Installer::keepProtectedLog(std::string&& content, std::string* failure) {
     }
     // Taken over, not copied: a log of a large installation is megabytes.
     protectedLogText = std::move(content);
-    const platform::ErrorCode code = protected_copy::keepLog(registration, protectedLogText);
+    return keptProtectedLog(registration, protected_copy::keepLog(registration, protectedLogText), failure);
+}
+
+bool Installer::keepProtectedLog(std::initializer_list<std::string_view> pieces, std::string* failure) {
+    const std::string registration = registrationName();
+    if (registration.empty()) {
+        if (failure) *failure = "the product has no full name to keep it under";
+        return false;
+    }
+    // Whoever needs the copy's text later reads it from the copy.
+    protectedLogText.clear();
+    return keptProtectedLog(registration, protected_copy::keepLog(registration, pieces), failure);
+}
+
+bool Installer::keptProtectedLog(const std::string& registration, platform::ErrorCode code, std::string* failure) {
     if (code == platform::err::Success) return true;
     RefString reason = win32ErrorText(uint32_t(code));
     log("ERROR: Could not keep the protected copy of the action log of \"%s\": %s", registration.c_str(),
@@ -217,13 +231,13 @@ bool Installer::markProtectedLogUninstalling(std::string* failure) {
         start = end;
     }
     const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" + backup + "\r\n";
-    if (at != std::string::npos) {
-        content.replace(at, atEnd - at, mark);
-    } else {
-        // After the variable section, where the install run puts its mark.
-        content.insert(journalMarkPosition(content), mark);
-    }
-    return keepProtectedLog(std::move(content), failure);
+    // In place of the old mark, or after the variable section, where the
+    // install run puts its mark; written around it, not put into a copy of
+    // the log's text.
+    if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
+    const std::string_view text(content);
+    return keepProtectedLog(std::initializer_list<std::string_view>{text.substr(0, at), mark, text.substr(atEnd)},
+                            failure);
 }
 
 std::string Installer::reduceProtectedLogToCleanup() {

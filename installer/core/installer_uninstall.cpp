@@ -175,7 +175,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         std::string why;
         const bool protectedMarked = markProtectedLogUninstalling(&why);
         const bool keptMarked = protectedMarked && protected_copy::hasLog(registrationName());
-        if (!protectedMarked || !markJournalUninstalling(ownLog, &why)) {
+        if (!protectedMarked || !markJournalUninstalling(ownLog, &why, true)) {
             if (interrupted && kind == "INSTALL") {
                 // The installation's own mark stays: a run killed from
                 // here on is still rolled back by the next one.

@@ -120,10 +120,14 @@ bool hasLog(const std::string& registration) {
 }
 
 platform::ErrorCode keepLog(const std::string& registration, std::string_view content) {
+    return keepLog(registration, {content});
+}
+
+platform::ErrorCode keepLog(const std::string& registration, std::initializer_list<std::string_view> pieces) {
     std::string folder;
     platform::ErrorCode code = folderOf(registration, true, &folder);
     if (code != platform::err::Success) return code;
-    return platform::writeFileAtomic(folder + "/" + fileName(Kind::Log), content, 0600);
+    return platform::writeFileAtomic(folder + "/" + fileName(Kind::Log), pieces, 0600);
 }
 
 platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source) {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,8 @@ bool hasLog(const std::string& registration);
 // log (the install run's end, later appends, the variables' rewrite) calls
 // it with what it wrote.
 platform::ErrorCode keepLog(const std::string& registration, std::string_view content);
+// The same with the content in pieces, written one after the other.
+platform::ErrorCode keepLog(const std::string& registration, std::initializer_list<std::string_view> pieces);
 
 // The protected copy of `kind` made from the file `source`, read through
 // one descriptor opened without following a link at its name and never

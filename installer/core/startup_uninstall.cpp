@@ -1,5 +1,6 @@
 // The uninstallation main path: the parent's hand-over to its child copy
 // and the child's start.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/filesystem.h"
 #include "platform/folders.h"
+#include "platform/heap_reuse.h"
 #include "platform/process.h"
 #include "platform/process_info.h"
 #include "platform/console_input.h"
@@ -121,6 +123,14 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
 
     if (!arguments.uninstallLogGiven || !arguments.uninstallAppGiven)
         return newError(err, kOrigin, -1, "Action log and uninstall app name are required, but were not specified.");
+    // The run reads its description and its log (megabytes for a large
+    // installation) one after the other: the pages of one serve the next.
+    // The child holds its log's text while it reads the log's protected
+    // copy and the installed log (each about as large) one at a time.
+    std::int64_t logBytes = 0;
+    if (!arguments.child || platform::pathFileSize(arguments.uninstallLog, &logBytes) != platform::err::Success)
+        logBytes = 0;
+    platform::keepFreedMemoryForReuse(std::size_t(std::max<std::int64_t>(logBytes, 0)) * 2);
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
     // One run per product: a removal or installation of it that runs now

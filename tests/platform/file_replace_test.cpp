@@ -168,6 +168,31 @@ TEST_F(FileReplace, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(entryCount(root), 2);  // the file and the folder "small"
 }
 
+// Content given as pieces is their concatenation; a piece that cannot be
+// written (the last one, here) fails the whole write and leaves the old file.
+TEST_F(FileReplace, PiecesAreWrittenInOrderAndAFailedPieceLeavesTheOldFile) {
+    ASSERT_EQ(writeFileAtomic(at("log"), {"head\r\n", "", "MARK\r\n", "tail"}, 0600), err::Success);
+    EXPECT_EQ(contents(at("log")), "head\r\nMARK\r\ntail");
+    EXPECT_EQ(lstatOf(at("log")).st_mode & 07777, 0600u);
+
+    const std::string small = at("small");
+    SmallFileSystem fs(small, 64);
+    const std::string big(256 * 1024, 'b');
+    if (fs.mounted()) {
+        std::ofstream(small + "/state") << "old";
+        EXPECT_EQ(writeFileAtomic(small + "/state", {"head", "MARK", big}, 0600), err::DiskFull);
+        EXPECT_EQ(contents(small + "/state"), "old");
+        EXPECT_EQ(entryCount(small), 1);
+        return;
+    }
+    makeFile("state", "old");
+    const int result = runWithFileSizeLimit(64 * 1024, [&] {
+        return writeFileAtomic(at("state"), {"head", "MARK", big}, 0600) == err::FileTooLarge ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(contents(at("state")), "old");
+}
+
 TEST_F(FileReplace, LockFileIsNeverFollowedAndGoesAway) {
     makeFile("victim", "keep");
     ASSERT_EQ(::symlink(at("victim").c_str(), at("app.ini.lock").c_str()), 0);
