@@ -1,12 +1,28 @@
-# norda_folder_library(<target> [DEPS ...])
+# norda_unity_build(<target> <file>...): with NORDA_UNITY_BUILD (the test
+# command sets it) the target's sources are compiled a few at a time as one
+# unit. At -O0 under the sanitizers most of a file's compile time goes into
+# the headers and the code of their templates and inline functions, which a
+# unit makes once instead of once per file. The files named are compiled on
+# their own: their file-local helpers share names with those of other files.
+function(norda_unity_build target)
+  if(NORDA_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    foreach(_separate IN LISTS ARGN)
+      set_source_files_properties(${_separate} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+endfunction()
+
+# norda_folder_library(<target> [DEPS ...] [SEPARATE ...])
 # A static library made of every .cpp in the calling folder. A folder that
 # holds no source yet becomes an INTERFACE library, so that the layout and the
-# dependency graph exist before the code does.
+# dependency graph exist before the code does. SEPARATE: see norda_unity_build.
 function(norda_folder_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(_srcs)
     add_library(${target} STATIC ${_srcs})
+    norda_unity_build(${target} ${ARG_SEPARATE})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     if(ARG_DEPS)
       target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -20,15 +36,17 @@ function(norda_folder_library target)
   endif()
 endfunction()
 
-# norda_test_suite(<name> [SANDBOXED] LIBS ...): one GoogleTest executable made of every
-# .cpp in the calling folder, each test registered with CTest.
+# norda_test_suite(<name> [SANDBOXED] LIBS ... [SEPARATE ...]): one GoogleTest executable
+# made of every .cpp in the calling folder, its tests registered with CTest.
+# SEPARATE: see norda_unity_build.
 function(norda_test_suite name)
-  cmake_parse_arguments(ARG "SANDBOXED" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SANDBOXED" "" "LIBS;SEPARATE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _srcs)
     return()
   endif()
   add_executable(${name} ${_srcs})
+  norda_unity_build(${name} ${ARG_SEPARATE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   # Suites that run installer code start every test process in a state
   # directory and well-known folders of its own (process_sandbox.cpp),
@@ -42,7 +60,39 @@ function(norda_test_suite name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE NORDA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  norda_discover_tests(${name})
+endfunction()
+
+# norda_discover_tests(<executable>): registers the GoogleTest program's
+# tests with CTest once it is built, one test process per suite, or per test
+# for the suites of the longest tests (cmake/NordaListSuites.cmake says
+# why). The list is made again when the program or this folder's
+# norda_test_costs change. Call it after setting the program's
+# CROSSCOMPILING_EMULATOR, if any.
+function(norda_discover_tests target)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(_costs ${CMAKE_CURRENT_BINARY_DIR}/norda_test_costs.cmake)
+  get_property(_started DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED)
+  if(NOT _started)
+    # Written again by norda_test_costs, if this folder calls it.
+    file(WRITE ${_costs} "")
+  endif()
+  get_property(_emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  string(REPLACE ";" "|" _emulator "${_emulator}")
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> "-DEMULATOR=${_emulator}"
+            -D OUT_FILE=${_out} -D EACH_TEST_FILE=${_costs}
+            -D TIMEOUT=600 -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/NordaListSuites.cmake
+    DEPENDS ${target} ${_costs} ${PROJECT_SOURCE_DIR}/cmake/NordaListSuites.cmake
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    VERBATIM)
+  add_custom_target(${target}_list ALL DEPENDS ${_out})
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${_include}
+    "if(EXISTS [==[${_out}]==])\n  include([==[${_out}]==])\nelse()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # norda_carry_graphical_front_end(<executable>): the program loads the
@@ -69,7 +119,10 @@ endfunction()
 # a machine of few processors. A test registered here by add_test gets the
 # property at once; a discovered GoogleTest test gets it when ctest reads the
 # tests (so call this after norda_test_suite). A name that is no longer a
-# test is passed over: the test merely loses its place in the queue.
+# test is passed over: the test merely loses its place in the queue. A
+# GoogleTest suite with a test named here keeps one process per test (its
+# tests are long, and run side by side); "Suite.*" is the one process of a
+# suite whose tests share it.
 function(norda_test_costs cost)
   set(_file ${CMAKE_CURRENT_BINARY_DIR}/norda_test_costs.cmake)
   get_property(_started DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED)

@@ -9,8 +9,12 @@ jobs=$(nproc)
 # Debugging information of line tables only (-g1): the sanitizers' reports
 # still name the file and line of every frame, and the build, which takes
 # most of this script's time on a machine of few processors, is lighter.
+# For the same reason the libraries and test programs are compiled a few
+# sources at a time as one unit (NORDA_UNITY_BUILD, see
+# cmake/NordaHelpers.cmake): this build is made from scratch, where that
+# saves much of the compile time.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORDA_SANITIZE=ON -DNORDA_BUILD_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+      -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DNORDA_UNITY_BUILD=ON
 cmake --build build/asan -j "$jobs"
 # The graphical tests run on a virtual display started here (and stopped
 # when this script ends); they fail rather than skip when it is missing.
