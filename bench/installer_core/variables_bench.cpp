@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
     char tmpl[] = "/tmp/norda-bench-XXXXXX";
     const std::string dir = ::mkdtemp(tmpl);
-    platform::environment::set("NORDA_INSTALLER_PLATFORM_DIR", dir.c_str());
+    if (platform::environment::set("NORDA_INSTALLER_PLATFORM_DIR", dir.c_str()).failed()) return 1;
 
     VariableManager manager;
     ErrorChain err;
@@ -92,14 +92,14 @@ int main(int argc, char** argv) {
     namespace reg = platform::registry;
     reg::KeyHandle* vendor = nullptr;
     if (reg::createKey(reg::rootKey(reg::Root::LocalMachine), "SOFTWARE\\BenchVendor", reg::access::AllAccess,
-                       &vendor))
+                       &vendor).failed())
         return 1;
     for (int i = 0; i < 1000; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "App%04d\\Settings", i);
         reg::KeyHandle* key = nullptr;
-        if (reg::createKey(vendor, name, reg::access::AllAccess, &key)) return 1;
-        if (i == 999) reg::setStringValue(key, "Path", "found");
+        if (reg::createKey(vendor, name, reg::access::AllAccess, &key).failed()) return 1;
+        if (i == 999 && reg::setStringValue(key, "Path", "found").failed()) return 1;
         reg::closeKey(key);
     }
     reg::closeKey(vendor);

@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> records;
     RegistryActionContext context;
-    context.record = [&records](const std::string& r) { records.push_back(r); };
+    context.record = [&records](const std::string& r) {
+        records.push_back(r);
+        return platform::err::Success;
+    };
     auto t0 = Clock::now();
     processRegistryAction(doc, 0, context, nullptr);
     double actionUs = usSince(t0);
@@ -63,13 +66,14 @@ int main(int argc, char** argv) {
     const int writes = 200;
     std::vector<double> times;
     KeyHandle* key = nullptr;
-    if (createKey(rootKey(Root::LocalMachine), "Software\\Norda\\Plain", access::AllAccess, &key)) return 1;
+    if (createKey(rootKey(Root::LocalMachine), "Software\\Norda\\Plain", access::AllAccess, &key).failed()) return 1;
     closeKey(key);
     for (int i = 0; i < writes; ++i) {
-        if (openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Plain", access::AllAccess, &key)) return 1;
+        if (openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Plain", access::AllAccess, &key).failed()) return 1;
         auto w0 = Clock::now();
-        setStringValue(key, "Value", "C:/Program Files/Norda/Tindra/plugins/" + std::to_string(i));
+        const platform::ErrorCode written = setStringValue(key, "Value", "C:/Program Files/Norda/Tindra/plugins/" + std::to_string(i));
         times.push_back(usSince(w0));
+        if (written.failed()) return 1;
         closeKey(key);
     }
     std::sort(times.begin(), times.end());

@@ -45,11 +45,11 @@ bool writeKeys(Root root, int first, int count) {
     for (int i = first; i < first + count; ++i) {
         KeyHandle* k = nullptr;
         if (createKey(rootKey(root), std::string(kUninstall) + "\\" + productName(i), access::AllAccess,
-                      &k))
+                      &k).failed())
             return false;
         ErrorCode e = setStringValue(k, "DisplayName", "Norda Product " + std::to_string(i));
         closeKey(k);
-        if (e) return false;
+        if (e.failed()) return false;
     }
     return true;
 }
@@ -80,13 +80,13 @@ long enumerate(KeyHandle* key) {
 // closed: only the write is timed), in microseconds; negative on failure.
 double timedWrite(Root root, int key, int round) {
     KeyHandle* k = nullptr;
-    if (openKey(rootKey(root), std::string(kUninstall) + "\\" + productName(key), access::AllAccess, &k)) return -1;
+    if (openKey(rootKey(root), std::string(kUninstall) + "\\" + productName(key), access::AllAccess, &k).failed()) return -1;
     const std::string text = "Norda Product, round " + std::to_string(round);
     auto t0 = Clock::now();
     ErrorCode e = setStringValue(k, "DisplayName", text);
     double us = msSince(t0) * 1000;
     closeKey(k);
-    return e ? -1 : us;
+    return e.failed() ? -1 : us;
 }
 
 // The same bytes written to a file and made durable: as cheap as a durable
@@ -131,17 +131,17 @@ int main(int argc, char** argv) {
     store::closeAllStores();
     KeyHandle* top = nullptr;
     t0 = Clock::now();
-    if (openKey(rootKey(Root::LocalMachine), kUninstall, access::Read, &top)) return 1;
+    if (openKey(rootKey(Root::LocalMachine), kUninstall, access::Read, &top).failed()) return 1;
     long seen = enumerate(top);
     double coldMs = msSince(t0);
     closeKey(top);
     t0 = Clock::now();
-    if (openKey(rootKey(Root::LocalMachine), kUninstall, access::Read, &top)) return 1;
+    if (openKey(rootKey(Root::LocalMachine), kUninstall, access::Read, &top).failed()) return 1;
     enumerate(top);
     double warmMs = msSince(t0);
     std::vector<TreeKey> tree;
     t0 = Clock::now();
-    if (readTree(top, &tree)) return 1;
+    if (readTree(top, &tree).failed()) return 1;
     double treeMs = msSince(t0);
     closeKey(top);
     std::printf(
