@@ -120,6 +120,14 @@ FolderAnswer resolvedFolderAnswer(const std::string& typed) {
     }
     answer.refusal = obstacleText(resolved);
     if (answer.refusal.empty()) answer.refusal = lengthRefusal(answer.folder);
+    // The paths the run writes are built from texts where "[" opens a
+    // variable, and a path still holding one after expansion is refused
+    // file by file (it could name a place nobody meant): such a folder would
+    // take the answer and then fail every file. It is refused here instead.
+    if (answer.refusal.empty() && answer.folder.find('[') != std::string::npos)
+        answer.refusal = quoted(answer.folder) +
+                         " holds \"[\", which the installer reads as the start of a variable in the paths it writes: "
+                         "choose a folder without \"[\".";
     return answer;
 }
 

@@ -74,6 +74,11 @@ TEST_F(ResolvedFolders, LinksOnTheWayAreFollowedAndWhatStandsInTheWayIsNamed) {
         {base + "/dangling/demo", "",
          "\"" + base + "/dangling\" is a link to \"" + base + "/gone\", which is not there."},
         {base + "/loop/demo", "", "\"" + base + "/loop\" leads through too many links."},
+        // A "[" would be taken for a variable in every path below it.
+        {base + "/it's [demo]/app", "",
+         "\"" + base + "/it's [demo]/app\" holds \"[\", which the installer reads as the start of a variable in the "
+                       "paths it writes: choose a folder without \"[\"."},
+        {base + "/innerlink/[x]/../app", base + "/real/inner/app", ""},
     };
     for (const Case& c : cases) {
         const FolderAnswer answer = resolvedFolderAnswer(c.typed);
@@ -190,7 +195,7 @@ TEST_F(FieldRule, TheAnswerIsComparedAsAValue) {
         {"'[INSTALLDIR]' == '/opt/product'", "/srv' == '/srv'; 'x", false},
         {"'[INSTALLDIR]' == '/opt/product'", "/opt/product", true},
         {"'[INSTALLDIR]' != '/'", "/opt/it's demo", true},
-        {"'[INSTALLDIR]' != '/'", "/opt/[INSTALLDIR] (x) 'y'", true},
+        {"'[INSTALLDIR]' != '/'", "/opt/INSTALLDIR] (x) 'y'", true},
         {"'[INSTALLDIR]/bin' != '/usr/bin'", "/usr", false},
         {"'[INSTALLDIR]/bin' != '/usr/bin'", "/usr/local", true},
         {"'[INSTALLDIR]' != '/', '[INSTALLDIR]' != '/usr'", "/usr/", false},
