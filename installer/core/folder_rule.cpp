@@ -128,6 +128,13 @@ FolderAnswer resolvedFolderAnswer(const std::string& typed) {
         answer.refusal = quoted(answer.folder) +
                          " holds \"[\", which the installer reads as the start of a variable in the paths it writes: "
                          "choose a folder without \"[\".";
+    // A program the run starts from the folder is named in a command line,
+    // where a double quote ends its path: the rest of the folder's name
+    // would become arguments of another program.
+    if (answer.refusal.empty() && answer.folder.find('"') != std::string::npos)
+        answer.refusal = quoted(answer.folder) +
+                         " holds a double quote, which ends a program's path in the command lines the installer "
+                         "runs: choose a folder without one.";
     return answer;
 }
 

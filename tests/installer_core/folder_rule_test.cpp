@@ -79,6 +79,10 @@ TEST_F(ResolvedFolders, LinksOnTheWayAreFollowedAndWhatStandsInTheWayIsNamed) {
          "\"" + base + "/it's [demo]/app\" holds \"[\", which the installer reads as the start of a variable in the "
                        "paths it writes: choose a folder without \"[\"."},
         {base + "/innerlink/[x]/../app", base + "/real/inner/app", ""},
+        // A double quote would end the path of a program started from it.
+        {base + "/a\"b]c", "",
+         "\"" + base + "/a\"b]c\" holds a double quote, which ends a program's path in the command lines the "
+                       "installer runs: choose a folder without one."},
     };
     for (const Case& c : cases) {
         const FolderAnswer answer = resolvedFolderAnswer(c.typed);
