@@ -28,6 +28,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -140,7 +141,7 @@ public:
             return line.size() > n && line[n] == '\t' && recordIs(line, key);
         };
         if (is("FILE") || is("MODIFYFILE")) ++files_;
-        else if (is("DIR")) ++folders_;
+        else if (is("DIR")) folders_ += madeFolders(line);
         else if (is("REGKEY") || is("REGVAL")) ++registry_;
         else if (is("ENV")) ++environment_;
         else if (is("INI")) ++ini_;
@@ -164,6 +165,15 @@ public:
     }
 
 private:
+    // A "DIR" record is "DIR" TAB levels TAB folder: the folder and the
+    // levels above it that the run made, levels in all.
+    static int madeFolders(const std::string& line) {
+        const char* start = line.c_str() + 4;
+        char* end = nullptr;
+        const long levels = std::strtol(start, &end, 10);
+        if (end == start || *end != '\t' || levels < 1) return 1;
+        return int(std::min(levels, 4096L));
+    }
     int files_ = 0, folders_ = 0, registry_ = 0, environment_ = 0, ini_ = 0, shortcuts_ = 0, firewall_ = 0;
 };
 

@@ -199,7 +199,8 @@ TEST_F(InstallRunKillTest, TheRecoverySaysWhatItUndidInOneLine) {
     int files = 0, folders = 0, registry = 0;
     for (const std::string& line : lines(readText(protectedFolder() + "/install.log"))) {
         if (line.rfind("FILE\t", 0) == 0) ++files;
-        if (line.rfind("DIR\t", 0) == 0) ++folders;
+        // "DIR" TAB levels TAB folder: the folder and the levels above it.
+        if (line.rfind("DIR\t", 0) == 0) folders += std::stoi(line.substr(4));
         if (line.rfind("REGKEY\t", 0) == 0 || line.rfind("REGVAL\t", 0) == 0) ++registry;
     }
     ASSERT_GT(files, 1);
