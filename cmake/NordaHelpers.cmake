@@ -63,13 +63,36 @@ function(norda_test_suite name)
   norda_discover_tests(${name})
 endfunction()
 
-# norda_discover_tests(<executable>): registers each of the GoogleTest
-# program's tests with CTest once it is built, one process per test: a test
-# never meets what an earlier one left in its process (children, windows,
-# the toolkit's state). Call it after setting the program's
+# norda_discover_tests(<executable>): registers the GoogleTest program's
+# tests with CTest once it is built, one test process per suite, or per test
+# for the suites of the longest tests (cmake/NordaListSuites.cmake says
+# why). The list is made again when the program or this folder's
+# norda_test_costs change. Call it after setting the program's
 # CROSSCOMPILING_EMULATOR, if any.
 function(norda_discover_tests target)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(_costs ${CMAKE_CURRENT_BINARY_DIR}/norda_test_costs.cmake)
+  get_property(_started DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED)
+  if(NOT _started)
+    # Written again by norda_test_costs, if this folder calls it.
+    file(WRITE ${_costs} "")
+  endif()
+  get_property(_emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  string(REPLACE ";" "|" _emulator "${_emulator}")
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> "-DEMULATOR=${_emulator}"
+            -D OUT_FILE=${_out} -D EACH_TEST_FILE=${_costs}
+            -D TIMEOUT=600 -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/NordaListSuites.cmake
+    DEPENDS ${target} ${_costs} ${PROJECT_SOURCE_DIR}/cmake/NordaListSuites.cmake
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    VERBATIM)
+  add_custom_target(${target}_list ALL DEPENDS ${_out})
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${_include}
+    "if(EXISTS [==[${_out}]==])\n  include([==[${_out}]==])\nelse()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # norda_carry_graphical_front_end(<executable>): the program loads the
@@ -96,7 +119,10 @@ endfunction()
 # a machine of few processors. A test registered here by add_test gets the
 # property at once; a discovered GoogleTest test gets it when ctest reads the
 # tests (so call this after norda_test_suite). A name that is no longer a
-# test is passed over: the test merely loses its place in the queue.
+# test is passed over: the test merely loses its place in the queue. A
+# GoogleTest suite with a test named here keeps one process per test (its
+# tests are long, and run side by side); "Suite.*" is the one process of a
+# suite whose tests share it.
 function(norda_test_costs cost)
   set(_file ${CMAKE_CURRENT_BINARY_DIR}/norda_test_costs.cmake)
   get_property(_started DIRECTORY PROPERTY NORDA_TEST_COSTS_STARTED)

@@ -21,11 +21,12 @@ namespace {
 using wini_test::TestWini;
 
 // Copies of the fake service under a name no other process has (the tests
-// of other suites run beside these), started and collected by the test.
+// of other suites run beside these) and no earlier test of this process had
+// (a copy it stopped may still be ending), started and collected by the test.
 class Apps {
 public:
     explicit Apps(const TempState& state)
-        : root_(state.root() + "/apps"), name_("norda-svc-" + std::to_string(::getpid())) {}
+        : root_(state.root() + "/apps"), name_("norda-svc-" + std::to_string(::getpid()) + "-" + std::to_string(++made_)) {}
     const std::string& name() const { return name_; }
     const std::string& root() const { return root_; }
 
@@ -69,6 +70,7 @@ public:
     }
 
 private:
+    static inline int made_ = 0;
     std::string root_;
     std::string name_;
     std::vector<platform::ProcessId> started_;

@@ -57,6 +57,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    // Settles input until `done` holds, for at most about ten seconds.
+    template <class Done>
+    void settleUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) settleInput();
+    }
     // Rests the pointer on the page, where the keys then go.
     void pointAtPage() {
         input.MouseMove(frame->GetScreenPosition() + wxPoint(300, 250));
@@ -390,20 +396,34 @@ TEST_F(WindowEvents, TheFocusIsNeverOnATextAndGoesToTheDefaultButtonOnceItIsEnab
     frame->Raise();
     pointAtPage();
     input.MouseClick();
-    settleInput();
+    // Without a window manager the display gives the keyboard to the window
+    // that asked for it last; one of an earlier test, now gone, may have left
+    // it nowhere. Asked again until the window is active, as a window
+    // manager would on the click.
+    settleUntil([&] {
+        if (frame->IsActive()) return true;
+        frame->Raise();
+        return false;
+    });
+    ASSERT_TRUE(frame->IsActive());
     wxWindow* heading = element(frame->dialogElements, "Heading")->window.get();
     ASSERT_NE(heading, nullptr);
     EXPECT_FALSE(heading->CanAcceptFocusFromKeyboard());
     wxWindow* install = buttonLabelled("&Install")->window.get();
     ASSERT_FALSE(install->IsEnabled());
     frame->updateFocus(true);
-    settleInput();
-    ASSERT_EQ(wxWindow::FindFocus(), buttonLabelled("&Back")->window.get());
+    // The focus arrives once the window manager has activated the window,
+    // which a loaded machine can delay.
+    wxWindow* back = buttonLabelled("&Back")->window.get();
+    settleUntil([&] { return wxWindow::FindFocus() == back; });
+    ASSERT_EQ(wxWindow::FindFocus(), back);
     set("TARGET", "/opt/folder");
     ui.refreshDialog(0, -1, 8, false);
-    settleInput();
+    settleUntil([&] { return wxWindow::FindFocus() == install; });
     ASSERT_TRUE(install->IsEnabled());
-    EXPECT_EQ(wxWindow::FindFocus(), install) << "the frame stayed on Back while Enter presses Install";
+    EXPECT_EQ(wxWindow::FindFocus(), install)
+        << "the frame stayed on Back while Enter presses Install (the window " << (frame->IsActive() ? "is" : "is not")
+        << " active)";
 }
 
 // On a page that ends the run the close box and Escape are its Finish: no
