@@ -195,40 +195,36 @@ bool consoleInputInterrupted() { return interrupted.load(); }
 
 static_assert(sizeof(struct sigaction) <= 256, "a signal action fits the saved buffer");
 
-CancelKeyIgnored::CancelKeyIgnored() {
+CancelKeyHandling::CancelKeyHandling(void (*handler)(int), bool restart) {
     struct sigaction action {}, previous {};
-    action.sa_handler = SIG_IGN;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
+    action.sa_flags = restart ? SA_RESTART : 0;
     if (sigaction(SIGINT, &action, &previous) != 0) return;
     std::memcpy(saved_, &previous, sizeof previous);
     restore_ = true;
 }
 
-CancelKeyIgnored::~CancelKeyIgnored() {
+CancelKeyHandling::~CancelKeyHandling() {
     if (!restore_) return;
     struct sigaction previous {};
     std::memcpy(&previous, saved_, sizeof previous);
     sigaction(SIGINT, &previous, nullptr);
 }
 
-CancelKeyNoted::CancelKeyNoted() {
-    // The pipe first: the handler wakes a read through it.
+CancelKeyIgnored::CancelKeyIgnored() : CancelKeyHandling(SIG_IGN, false) {}
+
+namespace {
+// The handler that notes the key, with the wake-up pipe it writes to made
+// first.
+void (*notingHandler())(int) {
     (void)wakeReadEnd();
-    struct sigaction action {}, previous {};
-    action.sa_handler = onCancelKey;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // the step's own system calls go on
-    if (sigaction(SIGINT, &action, &previous) != 0) return;
-    std::memcpy(saved_, &previous, sizeof previous);
-    restore_ = true;
+    return onCancelKey;
 }
+}  // namespace
 
-CancelKeyNoted::~CancelKeyNoted() {
-    if (!restore_) return;
-    struct sigaction previous {};
-    std::memcpy(&previous, saved_, sizeof previous);
-    sigaction(SIGINT, &previous, nullptr);
-}
+// The step's own system calls go on after the key.
+CancelKeyNoted::CancelKeyNoted() : CancelKeyHandling(notingHandler(), true) {}
 
 bool takeCancelKey() {
     if (!cancelKeyPending.exchange(false)) return false;

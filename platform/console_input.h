@@ -69,19 +69,30 @@ void interruptConsoleInput();
 // True once interruptConsoleInput was called in this process.
 bool consoleInputInterrupted();
 
-// While it lives, Ctrl+C (SIGINT) does not end this process: for a parent
-// that waits for the child answering the console, and cleans up after it
-// however that child ends. The previous handling comes back at its end.
-class CancelKeyIgnored {
+// The handling of Ctrl+C (SIGINT) replaced for as long as it lives, and
+// the previous handling put back at its end: what the two kinds below
+// share. `handler` is a signal handler or SIG_IGN; `restart` restarts the
+// system calls the signal interrupts.
+class CancelKeyHandling {
+protected:
+    CancelKeyHandling(void (*handler)(int), bool restart);
+    ~CancelKeyHandling();
+
 public:
-    CancelKeyIgnored();
-    ~CancelKeyIgnored();
-    CancelKeyIgnored(const CancelKeyIgnored&) = delete;
-    CancelKeyIgnored& operator=(const CancelKeyIgnored&) = delete;
+    CancelKeyHandling(const CancelKeyHandling&) = delete;
+    CancelKeyHandling& operator=(const CancelKeyHandling&) = delete;
 
 private:
     unsigned char saved_[256] = {};  // the previous action
     bool restore_ = false;
+};
+
+// While it lives, Ctrl+C (SIGINT) does not end this process: for a parent
+// that waits for the child answering the console, and cleans up after it
+// however that child ends. The previous handling comes back at its end.
+class CancelKeyIgnored : private CancelKeyHandling {
+public:
+    CancelKeyIgnored();
 };
 
 // While it lives, Ctrl+C (SIGINT) does not end this process but is noted,
@@ -90,16 +101,9 @@ private:
 // to roll back) and that answers the key itself (takeCancelKey). A read
 // made meanwhile takes the key as it always does. The previous handling
 // comes back at its end.
-class CancelKeyNoted {
+class CancelKeyNoted : private CancelKeyHandling {
 public:
     CancelKeyNoted();
-    ~CancelKeyNoted();
-    CancelKeyNoted(const CancelKeyNoted&) = delete;
-    CancelKeyNoted& operator=(const CancelKeyNoted&) = delete;
-
-private:
-    unsigned char saved_[256] = {};  // the previous action
-    bool restore_ = false;
 };
 
 // True once for each Ctrl+C noted and not yet taken (by a read or by this

@@ -24,6 +24,9 @@
 #      exit code 250, nothing installed;
 #   2d. Ctrl+C while the installation step runs: the run says once that it
 #      cannot be aborted and ends installed, exit code 0;
+#   2e. the same while the post-install step's program runs, after the
+#      registration and before it: installed and registered, exit code 0,
+#      and the next run finds nothing interrupted to roll back;
 #   3. an installation ("y" accepts the licence): installed;
 #   4a. Ctrl+C at the registered uninstall command's question: nothing
 #      removed, the prompt back, no copy of the uninstaller left in TMPDIR;
@@ -299,6 +302,56 @@ if [[ -n $held ]]; then
     "$@" -gui=0 -auto >/dev/null || fail "the held installation could not be removed"
 fi
 nothing_installed "held installation removed"
+
+# 2e. Ctrl+C after the installation step, while the post-install step's
+# program runs (held open as in 2d), with the post-install step after the
+# registration (the demo's order) and before it: the run is not cut off; it
+# says once that the installation cannot be aborted and ends installed and
+# registered, exit code 0. The next run finds no interrupted installation
+# to roll back, and the registered uninstall command removes everything.
+for order in after-registration before-registration; do
+    rm -f "$work/held-started" "$work/held-go"
+    rm -rf "$work/post-$order"
+    cp -r tools/demo/package "$work/post-$order"
+    sed -i "s|<RunProgram Wait=\"1\">\[INSTALLDIR\]/bin/norda-demo</RunProgram>|<RunProgram Wait=\"1\">$work/hold</RunProgram>|" \
+        "$work/post-$order/install.xml"
+    if [[ $order == before-registration ]]; then
+        sed -i -e '/<RegisterApplication Special="AutoNext"\/>/d' \
+            -e 's|^\( *\)<PostInstall Special="AutoNext"/>|&\n\1<RegisterApplication Special="AutoNext"/>|' \
+            "$work/post-$order/install.xml"
+        sed -n '/<PostInstall Special/{n;p}' "$work/post-$order/install.xml" | grep -q RegisterApplication ||
+            fail "the package with the post-install step before the registration was not made"
+    fi
+    grep -q "$work/hold" "$work/post-$order/install.xml" || fail "the package with a held post-install step was not made"
+    "$writer" --dir1 "$work/post-$order" --file1 "uninstaller=$installer" -o "$work/post-$order.bin" >/dev/null
+    (
+        for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
+        tmuxc send-keys -t 0 C-c
+        for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
+        touch "$work/held-go"
+    ) &
+    helper=$!
+    converse "$work/setup/installer -gui=0 -bin=$work/post-$order.bin" "y"
+    wait "$helper"
+    keep
+    [[ $status -eq 0 ]] || fail "Ctrl+C during the post-install step ($order) ended the run with $status, not 0"
+    count=$(screen | grep -cxF "$running" || true)
+    [[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once ($order)"
+    held=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString 2>/dev/null |
+           sed -n 's/^ *UninstallString *REG_SZ *//p' || true)
+    [[ -n $held ]] || fail "Ctrl+C during the post-install step ($order) left the product unregistered"
+    touch "$work/held-go"
+    next=$("$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/post-$order.bin" 2>&1) ||
+        fail "the run after Ctrl+C during the post-install step ($order) failed:"$'\n'"$next"
+    if grep -qi "interrupted" <<<"$next"; then
+        fail "the run after Ctrl+C during the post-install step ($order) took it for interrupted:"$'\n'"$next"
+    fi
+    if [[ -n $held ]]; then
+        eval "set -- $held"
+        "$@" -gui=0 -auto >/dev/null || fail "the installation with a held post-install step could not be removed"
+    fi
+    nothing_installed "held post-install step ($order) removed"
+done
 
 # 3. The installation.
 converse "$setup" "y"

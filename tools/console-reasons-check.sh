@@ -30,7 +30,10 @@
 #      reason instead of being cut; a 1,200-byte folder in the answer file's
 #      value form (the form the installer writes) installs there;
 #   7. a quote in the folder's name is just a name: the demo installs there
-#      and its registered uninstall removes it.
+#      and its registered uninstall removes it;
+#   8. actions after the installation that fail (a program that cannot be
+#      started, one ending with code 3, a copy of a missing file) leave the
+#      run a success, and each prints one line with its reason.
 # Exit 77 (a skip for ctest) when not run as root or when a tmpfs cannot be
 # mounted.
 set -euo pipefail
@@ -248,6 +251,37 @@ if [[ -n $command ]]; then
     [[ $status -eq 0 ]] || fail "folder with a quote: the uninstallation ended with $status:"$'\n'"$output"
 fi
 nothing_installed "folder with a quote, uninstalled"
+
+# 8. Actions after the installation that fail do not fail it (exit 0), but
+# each says in one line what failed and why, also in a quiet run: a
+# program that cannot be started, one that ends with code 3, a copy whose
+# source is missing.
+cp -r tools/demo/package "$work/postfail"
+post='    <RunProgram Wait="1">[INSTALLDIR]/bin/no-such-program</RunProgram>\n'
+post+='    <RunProgram Wait="1" Arguments="-c \&quot;exit 3\&quot;">/bin/sh</RunProgram>\n'
+post+='    <CopyFile Dest="[INSTALLDIR]/etc/copy.conf">[INSTALLDIR]/etc/no-such.conf</CopyFile>\n'
+sed -i "s|  </PostInstall>|$post  </PostInstall>|" "$work/postfail/install.xml"
+grep -q 'no-such-program' "$work/postfail/install.xml" || fail "post-install: the package was not changed"
+"$writer" --dir1 "$work/postfail" --file1 "uninstaller=$installer" -o "$work/postfail.bin" >/dev/null
+run "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/postfail.bin"
+[[ $status -eq 0 ]] || fail "post-install failures: the run ended with $status:"$'\n'"$output"
+demo_dir=$NORDA_DEMO_ROOT/opt/norda-demo
+for want in "FAILED to start $demo_dir/bin/no-such-program: The file could not be found (2)" \
+            "FAILED to run /bin/sh: it ended with exit code 3" \
+            "FAILED to copy $demo_dir/etc/no-such.conf to $demo_dir/etc/copy.conf: "; do
+    [[ $(grep -cF "$want" <<<"$output") -eq 1 ]] ||
+        fail "post-install failures: not one line \"$want\":"$'\n'"$output"
+done
+command=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString |
+          sed -n 's/^ *UninstallString *REG_SZ *//p')
+if [[ -n $command ]]; then
+    eval "set -- $command"
+    run "$@" -gui=0 -auto
+    [[ $status -eq 0 ]] || fail "post-install failures: the uninstallation ended with $status:"$'\n'"$output"
+else
+    fail "post-install failures: the product is not registered"
+fi
+nothing_installed "post-install failures, uninstalled"
 
 # 5. A damaged action log with no protected copy.
 run "${setup[@]}"

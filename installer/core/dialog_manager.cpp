@@ -249,6 +249,7 @@ bool DialogManager::beginOperation(DialogPosition position, int type) {
     installer_->setInstallerState(InstallerState::Running);
     ui_->updateNavigation(position.dialog, position.subDialog);
     if (!ui_->isThreaded()) {
+        if (type == 1 && !installKeyNoted_) installKeyNoted_ = std::make_unique<platform::CancelKeyNoted>();
         {
             // Ctrl+C while the operation runs on this thread (the console)
             // does not cut it off midway: the front end says that it runs

@@ -26,6 +26,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 #include "common/error.h"
 #include "common/log_console.h"
@@ -39,6 +41,9 @@ class Installer;
 class InstallerUI;
 class VariableManager;
 class DialogManager;
+namespace platform {
+class CancelKeyNoted;
+}
 
 // The exit code of a run cancelled after its installation step (the
 // installation rolled back).
@@ -238,9 +243,20 @@ private:
     // Says how the rollback of a cancel ended; `windowShown`: a graphical
     // front end's window is still there to show it before the run ends.
     void sayRolledBack(int result, bool windowShown);
+    // Runs a step that completes the installation (its registration, the
+    // post-install step) as the installation step runs: on the console,
+    // Ctrl+C meanwhile does not cut it off but is answered once it is done.
+    int runCompletingStep(const std::function<int()>& step);
 
     std::atomic<bool> operationFailed_{false};
     bool workBegun_ = false;  // an operation of type 1 or 5 was begun
+    // On the console, from the start of the installation step until the
+    // post-install step is done (or a page ends the run), Ctrl+C is noted
+    // instead of ending the process: a run ended between these steps would
+    // leave its journal marked, and the next run would take the finished
+    // installation for an interrupted one and roll it back. A question
+    // asked meanwhile takes the key as a cancel, as always.
+    std::unique_ptr<platform::CancelKeyNoted> installKeyNoted_;
     // The installation step of this run has run; a revert has run since.
     std::atomic<bool> installed_{false};
     std::atomic<bool> reverted_{false};

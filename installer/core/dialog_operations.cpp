@@ -24,6 +24,7 @@
 #include "installer/core/triggers.h"
 #include "installer/core/variable_manager.h"
 #include "installer/core/web_address.h"
+#include "platform/console_input.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
             r = 1;
         } else {
             ErrorChain err;
-            if (installer_->registerApplication(err)) {
+            if (runCompletingStep([&] { return installer_->registerApplication(err) ? 1 : 0; }) != 0) {
                 RefString text = ErrorChain::toString(err);
                 log("ERROR: RegisterApplication failed: %s", text.empty() ? "<Unknown>" : text.c_str());
                 // A product left unregistered has no uninstall command: the
@@ -131,8 +132,10 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
         showElements();
         r = installer_->prepareUninstall(ui_, nullptr);
     } else if (std::strcmp(name, "PostInstall") == 0) {
-        r = installer_->postInstall(ui_);
+        r = runCompletingStep([&] { return installer_->postInstall(ui_); });
         if (r == 0) postInstallDone = 1;
+        // The installation's work is done: Ctrl+C has its usual effect again.
+        installKeyNoted_.reset();
     } else if (std::strcmp(name, "AttachUSB") == 0 || std::strcmp(name, "DetachUSB") == 0) {
         if (!entered.condition) {
             auto* condition = new AttachedUsbCondition;
@@ -170,6 +173,7 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
         }
         if (entered.condition && entered.condition->check(installer_, ui_) == 0 && !elementsShown) hold();
     } else if (std::strcmp(name, "Finish") == 0 || std::strcmp(name, "BadFinish") == 0) {
+        installKeyNoted_.reset();
         showElements();
         ErrorList* errors = installer_->getErrorList();
         if (errors && errors->count() > 0) {
@@ -195,6 +199,18 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
         ui_->updateNavigation(position.dialog, position.subDialog);
     }
     return special;
+}
+
+int DialogManager::runCompletingStep(const std::function<int()>& step) {
+    if (ui_->isThreaded() || !installKeyNoted_) return step();
+    // Running, as the installation step: a key answered meanwhile (the
+    // front end answers it as it reports) cannot abort it.
+    const int state = installer_->getInstallerState();
+    installer_->setInstallerState(InstallerState::Running);
+    const int result = step();
+    if (platform::takeCancelKey()) (void)ui_->confirmCancel();
+    installer_->setInstallerState(state);
+    return result;
 }
 
 void DialogManager::performButtonActions(const char* actionList) {

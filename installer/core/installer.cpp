@@ -91,49 +91,64 @@ int Installer::getInstallerDirectory(char* buffer, int size) {
     return 0;
 }
 
-bool Installer::copyFile(const char* source, const char* destination) {
-    if (!source || !destination) return false;
+bool Installer::copyFile(const char* source, const char* destination, platform::ErrorCode* why) {
+    // The first failure is the reason; what fails after it follows from it.
+    platform::ErrorCode first = platform::err::Success;
+    auto noted = [&](platform::ErrorCode code) {
+        if (code.failed() && !first.failed()) first = code;
+        return code.failed();
+    };
+    auto give = [&](bool ok) {
+        if (why) *why = ok ? platform::err::Success : first;
+        return ok;
+    };
+    if (!source || !destination) {
+        (void)noted(platform::err::InvalidParameter);
+        return give(false);
+    }
     platform::FileHandle in = platform::kInvalidFile;
-    if (platform::openFile(source, platform::file::GenericRead, platform::file::ShareRead,
-                           platform::file::OpenExisting, platform::file::FlagSequentialScan, &in) != 0) {
-        return false;
+    if (noted(platform::openFile(source, platform::file::GenericRead, platform::file::ShareRead,
+                                 platform::file::OpenExisting, platform::file::FlagSequentialScan, &in))) {
+        return give(false);
     }
     // Only a destination this copy created is removed again on failure: an
     // existing path may be anything (a device, another program's file).
     const bool destinationExisted = platform::pathExists(destination);
     platform::FileHandle out = platform::kInvalidFile;
-    if (platform::openFile(destination, platform::file::GenericWrite, 0, platform::file::CreateAlways, 0, &out) !=
-        0) {
+    if (noted(platform::openFile(destination, platform::file::GenericWrite, 0, platform::file::CreateAlways, 0,
+                                 &out))) {
         // Only read through here: a failed close loses nothing.
         (void)platform::closeFile(in);
-        return false;
+        return give(false);
     }
     // The block size is ours to choose; larger blocks only save calls.
     constexpr size_t kBlock = 64 * 1024;
     static_assert(kBlock >= 1024);
     char* block = static_cast<char*>(memAlloc(kBlock));
-    bool ok = block != nullptr;
+    bool ok = !(block == nullptr && noted(platform::err::NotEnoughMemory));
     while (ok) {
         size_t got = 0;
-        if (platform::readFile(in, block, kBlock, &got) != 0) {
+        if (noted(platform::readFile(in, block, kBlock, &got))) {
             ok = false;
             break;
         }
         if (got == 0) break;
         size_t put = 0;
-        if (platform::writeFile(out, block, got, &put) != 0 || put != got) ok = false;
+        // A regular file takes fewer bytes than given only when its disk is full.
+        if (noted(platform::writeFile(out, block, got, &put)) || (put != got && noted(platform::err::DiskFull)))
+            ok = false;
     }
     memFree(block);
     // Only read through here: a failed close loses nothing.
     (void)platform::closeFile(in);
     // The copies made here are action logs and backups: one that did not
     // reach the disk must not be reported as made.
-    if (platform::flushFile(out) != 0) ok = false;
-    if (platform::closeFile(out) != 0) ok = false;
+    if (noted(platform::flushFile(out))) ok = false;
+    if (noted(platform::closeFile(out))) ok = false;
     // A destination this copy made and could not fill holds nothing of use.
     // A copy this call made and could not fill: one left is reported as not made.
     if (!ok && !destinationExisted) (void)platform::deleteFile(destination);
-    return ok;
+    return give(ok);
 }
 
 void Installer::afterFileWritten(const char*, const FileDescriptor&) {}

@@ -166,8 +166,9 @@ public:
                                    RefString* output, const RunProgramExDesc* extendedDescription) = 0;
     // Copies a file in blocks; false when either file cannot be opened or
     // any read, write, flush or close fails (a copy that did not reach the
-    // disk is no copy). A missing source creates no destination.
-    virtual bool copyFile(const char* source, const char* destination);
+    // disk is no copy). A missing source creates no destination. `why`,
+    // when given, receives the first failure's code.
+    virtual bool copyFile(const char* source, const char* destination, platform::ErrorCode* why = nullptr);
     virtual void setConfigFilePath(const char* path) = 0;
     virtual bool getConfigFilePath(char* buffer, int size) = 0;
     virtual void afterFileWritten(const char* path, const FileDescriptor& file);

@@ -46,6 +46,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/placed_file.h"
 #include "installer/core/protected_copy.h"
+#include "installer/core/undone_changes.h"
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
@@ -128,54 +129,6 @@ platform::ErrorCode writePieces(const char* path, std::initializer_list<std::str
     held.hold(path, placed);
     return platform::err::Success;
 }
-
-// What an interrupted run's records had changed, by kind, said in one line
-// once they are undone: an unattended run prints no detail lines, and
-// whoever started it learns from this line what the recovery took away.
-class UndoneChanges {
-public:
-    // A record line: its key and a TAB.
-    void count(const std::string& line) {
-        auto is = [&](const char* key) {
-            const size_t n = std::strlen(key);
-            return line.size() > n && line[n] == '\t' && recordIs(line, key);
-        };
-        if (is("FILE") || is("MODIFYFILE")) ++files_;
-        else if (is("DIR")) folders_ += madeFolders(line);
-        else if (is("REGKEY") || is("REGVAL")) ++registry_;
-        else if (is("ENV")) ++environment_;
-        else if (is("INI")) ++ini_;
-        else if (is("SHORTCUT")) ++shortcuts_;
-        else if (is("FIREWALL")) ++firewall_;
-    }
-    std::string line() const {
-        std::string text;
-        auto add = [&](int count, const char* one, const char* many) {
-            if (count == 0) return;
-            text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + (count == 1 ? one : many);
-        };
-        add(files_, "file", "files");
-        add(folders_, "folder", "folders");
-        add(registry_, "registry entry", "registry entries");
-        add(environment_, "environment variable change", "environment variable changes");
-        add(ini_, "INI entry", "INI entries");
-        add(shortcuts_, "shortcut", "shortcuts");
-        add(firewall_, "firewall exception", "firewall exceptions");
-        return text.empty() ? "Undone: nothing, the interrupted run had changed nothing yet" : "Undone: " + text;
-    }
-
-private:
-    // A "DIR" record is "DIR" TAB levels TAB folder: the folder and the
-    // levels above it that the run made, levels in all.
-    static int madeFolders(const std::string& line) {
-        const char* start = line.c_str() + 4;
-        char* end = nullptr;
-        const long levels = std::strtol(start, &end, 10);
-        if (end == start || *end != '\t' || levels < 1) return 1;
-        return int(std::min(levels, 4096L));
-    }
-    int files_ = 0, folders_ = 0, registry_ = 0, environment_ = 0, ini_ = 0, shortcuts_ = 0, firewall_ = 0;
-};
 
 }  // namespace
 

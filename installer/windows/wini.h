@@ -99,7 +99,11 @@ public:
 
     // ---- action lists (wini_program_runs.cpp) ----
     // One action of a list (the child element `node` of the list `tag`):
-    // 1 when a CreateFile action raised an error, else 0.
+    // 1 when a CreateFile action raised an error, else 0. A failed action
+    // ends that action only; it is said as one "FAILED to ..." line with
+    // its reason: listed with the run's errors when it fails the install
+    // run, else a notice line (which a quiet run prints too), so that a
+    // failure nobody watched is never only in the debug log.
     int runFileAction(InstallerUI* ui, const char* tag, int node);
     // Starts the program through runProgram and logs the start line.
     ErrorChain& runProgramAction(ErrorChain& err, const char* file, const char* arguments, const char* workingFolder,
@@ -113,11 +117,16 @@ public:
     // Why a path may not be deleted (empty, the root, relative, an
     // unexpanded "["); null when it may.
     static const char* refusedDestructivePath(const char* path);
+    // The line of a program run that failed ("FAILED to start" with the
+    // system's reason, or "FAILED to run" with the exit code); empty for
+    // none.
+    static std::string programFailure(const ErrorChain& err, const char* file);
     // The usual notation of a file mode; false when not a whole number.
     static bool parseFileMode(const char* text, uint32_t& mode);
-    // Expands into buffer[size]; -1 (logged, buffer emptied) when the
-    // result does not fit.
-    int expandInto(const char* text, char* buffer, int size, const char* what, const char* element);
+    // Expands into buffer[size]; -1 (logged, buffer emptied, `why` given
+    // the reason) when the result does not fit.
+    int expandInto(const char* text, char* buffer, int size, const char* what, const char* element,
+                   std::string* why = nullptr);
     // Asks the firewall store (wini_firewall_state.cpp).
     bool firewallExceptionExists(const char* fields) override;
     // A file from a packaged alias; throws GenericError on failure.
@@ -187,9 +196,10 @@ public:
     // could not be started: `err` not null and no exit-code report; a
     // registry value not written) with its error-list line; outside that
     // step nothing is counted. An action with an IgnoreErrors attribute
-    // (its presence alone counts, as for INI entries) only logs it.
-    void noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
-    void noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
+    // (its presence alone counts, as for INI entries) only logs it. True
+    // when the failure was counted (and listed).
+    bool noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
+    bool noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
     // ---- the batches of the install run (wini_install_batch.cpp) ----
     // The file table is installed in batches: the records of a batch's new

@@ -76,20 +76,21 @@ int Wini::runInstallStep(int bit, InstallerUI* ui) {
     }
 }
 
-void Wini::noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors) {
-    if (!countingInstallFailures || !err || isExitCodeError(err)) return;
-    noteAdditionalInstallFailure(std::string("FAILED to start ") + (file ? file : "") + ": " + err.toString().c_str(),
-                                 ignoreErrors);
+bool Wini::noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors) {
+    if (!countingInstallFailures || !err || isExitCodeError(err)) return false;
+    return noteAdditionalInstallFailure(
+        std::string("FAILED to start ") + (file ? file : "") + ": " + err.toString().c_str(), ignoreErrors);
 }
 
-void Wini::noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors) {
-    if (!countingInstallFailures) return;
+bool Wini::noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors) {
+    if (!countingInstallFailures) return false;
     if (ignoreErrors) {
         log("WARNING: Ignored (IgnoreErrors): %s", text.c_str());
-        return;
+        return false;
     }
     ++additionalInstallFailures;
     if (errorList) errorList->add(text.substr(0, 1559).c_str());
+    return true;
 }
 
 int Wini::install(InstallerUI* ui) {

@@ -16,11 +16,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -113,11 +115,16 @@ int Wini::runFiles(InstallerUI* ui, const char* tag) {
     return result;
 }
 
-int Wini::expandInto(const char* text, char* buffer, int size, const char* what, const char* element) {
+int Wini::expandInto(const char* text, char* buffer, int size, const char* what, const char* element,
+                     std::string* why) {
     const int needed = expandText(text, buffer, size);
     if (needed > size) {
         log("ERROR: The %s of %s is too long after expansion (%d bytes, at most %d)", what, element, needed - 1,
             size - 1);
+        if (why) {
+            *why = std::string("its ") + what + " is too long after expansion (" + std::to_string(needed - 1) +
+                   " bytes, at most " + std::to_string(size - 1) + ")";
+        }
         buffer[0] = 0;
         return -1;
     }
@@ -175,12 +182,24 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
     int result = 0;
     const char* resultVariable = attribute("ResultVariable");
     const bool ignoreErrors = attribute("IgnoreErrors") != nullptr;
+    // The action's failure as the person reads it, and whether the run's
+    // error list holds it already (a failure that fails the install run).
+    std::string failure;
+    bool listed = false;
     auto finish = [&]() {
         if (resultVariable && *resultVariable) {
             const int64_t absolute = code < 0 ? -int64_t(code) : int64_t(code);
             variables.setValue(resultVariable, std::to_string(absolute).c_str());
         }
+        if (!failure.empty() && !listed && ui) ui->addNotice(failure.c_str());
         return result;
+    };
+    // "FAILED to <what>" with its reason, for an action that fails before
+    // it starts (a text that does not fit).
+    auto failedBefore = [&](const std::string& why) {
+        failure = withReasonText(std::string("FAILED to run the ") + name + " action of <" + tag + ">", why);
+        code = 1;
+        return finish();
     };
 
     char subject[kSubjectSize] = {};
@@ -188,13 +207,11 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         if (details & Details::NoExpansion) {
             if (std::strlen(text) >= sizeof subject) {
                 log("ERROR: The text of %s is too long (at most %d bytes)", name, kSubjectSize - 1);
-                code = 1;
-                return finish();
+                return failedBefore("its text is too long (at most " + std::to_string(kSubjectSize - 1) + " bytes)");
             }
             std::strcpy(subject, text);
-        } else if (expandInto(text, subject, sizeof subject, "text", name) != 0) {
-            code = 1;
-            return finish();
+        } else if (std::string why; expandInto(text, subject, sizeof subject, "text", name, &why) != 0) {
+            return failedBefore(why);
         }
     }
     if (!(details & Details::NoPathCorrection) && action != Action::OpenURL) normalizeTypedPath(subject);
@@ -211,10 +228,10 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
     const char* workDirText = attribute("WorkDir");
     char arguments[kArgumentsSize] = {};
     const char* argumentsText = attribute("Arguments");
-    if ((workDirText && expandInto(workDirText, workDir, sizeof workDir, "WorkDir", name) != 0) ||
-        (argumentsText && expandInto(argumentsText, arguments, sizeof arguments, "Arguments", name) != 0)) {
-        code = 1;
-        return finish();
+    if (std::string why;
+        (workDirText && expandInto(workDirText, workDir, sizeof workDir, "WorkDir", name, &why) != 0) ||
+        (argumentsText && expandInto(argumentsText, arguments, sizeof arguments, "Arguments", name, &why) != 0)) {
+        return failedBefore(why);
     }
     if (workDirText) normalizeTypedPath(workDir);
 
@@ -229,13 +246,15 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         log("%s%s was %sopened: (%d%s%s) \"%s\"", failed ? "ERROR: " : "",
             action == Action::OpenURL ? "URL" : "Document", failed ? "NOT " : "", code, failed ? " | " : "",
             failed ? err.toString().c_str() : "", subject);
+        if (failed) failure = withReasonText(std::string("FAILED to open ") + subject, failureReason(err));
         break;
     }
     case Action::RunProgram: {
         ErrorChain err;
         runProgramAction(err, subject, arguments, workDirText ? workDir : nullptr, flags, nullptr, ui, pollMs,
                          "RunProgram", (details & Details::LessDebug) != 0);
-        noteProgramStart(err, subject, ignoreErrors);
+        listed = noteProgramStart(err, subject, ignoreErrors);
+        failure = programFailure(err, subject);
         code = err.code();
         break;
     }
@@ -245,13 +264,16 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         ErrorChain err;
         if (extractRunProgramExParams(err, description, file, node)) {
             log("ERROR: Failed to extract extended run program params: %s", err.toString().c_str());
-            noteProgramStart(err, name, ignoreErrors);
+            listed = noteProgramStart(err, name, ignoreErrors);
+            failure = programFailure(err, name);
             code = err.code();
             break;
         }
         runProgramAction(err, file.c_str() ? file.c_str() : "", arguments, workDirText ? workDir : nullptr, flags,
                          &description, ui, pollMs, "RunProgramEx", (details & Details::LessDebug) != 0);
-        noteProgramStart(err, file.c_str() && *file.c_str() ? file.c_str() : name, ignoreErrors);
+        const char* shown = file.c_str() && *file.c_str() ? file.c_str() : name;
+        listed = noteProgramStart(err, shown, ignoreErrors);
+        failure = programFailure(err, shown);
         code = err.code();
         break;
     }
@@ -260,37 +282,47 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         char dest[kSubjectSize] = {};
         if (!destText || !*destText) {
             log("ERROR: Copy file without Dest attribute!");
+            failure = std::string("FAILED to copy ") + subject + ": the action has no Dest attribute";
             code = 1;
             break;
         }
-        if (expandInto(destText, dest, sizeof dest, "Dest", name) != 0) {
+        if (std::string why; expandInto(destText, dest, sizeof dest, "Dest", name, &why) != 0) {
+            failure = withReasonText(std::string("FAILED to copy ") + subject, why);
             code = 1;
             break;
         }
         collapseSlashes(dest);
-        const bool copied = copyFile(subject, dest);
+        platform::ErrorCode why = platform::err::Success;
+        const bool copied = copyFile(subject, dest, &why);
         log("%sAdditional copy %s: \"%s\"", copied ? "" : "ERROR: ", copied ? "" : "FAILED ", dest);
+        if (!copied) failure = withReasonText(std::string("FAILED to copy ") + subject + " to " + dest, systemReason(why));
         code = copied ? 0 : 1;
         break;
     }
     case Action::Registry:
         failedRegistryWrites.clear();
         processRegistryAction(ui, node);
-        for (const std::string& value : failedRegistryWrites)
-            noteAdditionalInstallFailure("FAILED to write registry value " + value, ignoreErrors);
+        // One line for each value, listed or said.
+        for (const std::string& value : failedRegistryWrites) {
+            const std::string line = "FAILED to write registry value " + value;
+            if (!noteAdditionalInstallFailure(line, ignoreErrors) && ui) ui->addNotice(line.c_str());
+        }
         failedRegistryWrites.clear();
         code = 0;
         break;
     case Action::RemoveFile: {
         if (const char* why = refusedDestructivePath(subject)) {
             log("ERROR: Refusing to remove file \"%s\": %s", subject, why);
+            failure = withReasonText(std::string("FAILED to remove ") + subject, why);
             code = 1;
             break;
         }
-        if (InstallerFileUtils::deleteFile(subject) == 0) {
+        const platform::ErrorCode deleted = platform::deleteFile(subject);
+        if (!deleted.failed()) {
             log("Additionally removed file : \"%s\"", subject);
         } else if (pathExists(subject)) {
             log("ERROR: Remove file could not remove file \"%s\"!", subject);
+            failure = withReasonText(std::string("FAILED to remove ") + subject, systemReason(deleted));
             code = 1;
         } else {
             log("WARNING: Tried to remove a file that doesn't exist \"%s\".", subject);
@@ -300,6 +332,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
     case Action::RemoveDir: {
         if (const char* why = refusedDestructivePath(subject)) {
             log("ERROR: Refusing to remove directory \"%s\": %s", subject, why);
+            failure = withReasonText(std::string("FAILED to remove the folder ") + subject, why);
             code = 1;
             break;
         }
@@ -314,6 +347,8 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
             log("Additionally removed dir : \"%s\"", subject);
         } else if (pathExists(subject)) {
             log("ERROR: Remove dir could not remove directories \"%s\"!", subject);
+            failure = withReasonText(std::string("FAILED to remove the folder ") + subject,
+                                     "some of what it holds could not be removed");
             code = 1;
         } else {
             log("WARNING: Tried to remove a directory that doesn't exist \"%s\".", subject);
@@ -322,12 +357,16 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
     }
     case Action::CreateFile: {
         const char* destText = attribute("Dest");
+        const std::string created = std::string("FAILED to create a file from ") + subject;
         if (!destText) {
             log("ERROR: Create file without Dest attribute (alias: \"%s\")!", subject);
+            failure = created + ": the action has no Dest attribute";
             break;
         }
         char dest[kSubjectSize] = {};
-        if (expandInto(destText, dest, sizeof dest, "Dest", name) != 0) {
+        if (std::string why; expandInto(destText, dest, sizeof dest, "Dest", name, &why) != 0) {
+            failure = withReasonText(created, why);
+            listed = noteAdditionalInstallFailure(failure, ignoreErrors);
             code = 1;
             result = 1;
             break;
@@ -347,6 +386,11 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
             log("Created a file from alias(%s) : \"%s\" (0%o)", subject, dest, mode);
         } catch (const GenericError& error) {
             log("%s", error.message());
+            std::string why = error.message();
+            if (why.rfind("ERROR: ", 0) == 0) why.erase(0, 7);
+            failure = withReasonText(created, why);
+            // It fails the install run: its reason goes with the run's errors.
+            listed = noteAdditionalInstallFailure(failure, ignoreErrors);
             code = 1;
             result = 1;
         }
@@ -360,6 +404,15 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         break;
     }
     return finish();
+}
+
+std::string Wini::programFailure(const ErrorChain& err, const char* file) {
+    if (!err) return "";
+    const std::string shown = file ? file : "";
+    // A program that ran and ended with a code other than 0 gives that code;
+    // one that never started, the system's reason.
+    if (isExitCodeError(err)) return "FAILED to run " + shown + ": it ended with exit code " + std::to_string(err.code());
+    return withReasonText("FAILED to start " + shown, failureReason(err));
 }
 
 bool Wini::parseFileMode(const char* text, uint32_t& mode) {

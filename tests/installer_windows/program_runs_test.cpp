@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "action_test_support.h"
 
@@ -275,3 +276,72 @@ TEST(ProgramRuns, NestedListsAllRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A front end that keeps the notice lines apart from the detail lines: the
+// lines a quiet run prints too.
+class NoticeUI : public RecordingUI {
+public:
+    std::vector<std::string> notices;
+    void addNotice(const char* text) override { notices.push_back(text ? text : ""); }
+};
+
+}  // namespace
+
+// A failed action ends that action only, and says so in one notice line
+// that names what failed and why (the debug log is not where a person who
+// started the run reads). An action that succeeds says nothing there.
+TEST(ProgramRuns, EachFailedActionSaysOneLineWithItsReason) {
+    TempState state;
+    const std::string dir = state.root() + "/sandbox";
+    writeFile(dir + "/keep.txt", "x");
+    const std::string tooLong(5000, 'a');
+    struct Case {
+        const char* label;
+        std::string action;
+        std::string line;  // the notice line expected (its start where it ends with ": "), or empty for none
+    } cases[] = {
+        {"program that cannot be started", "<RunProgram Wait='1'>" + dir + "/missing</RunProgram>",
+         "FAILED to start " + dir + "/missing: The file could not be found (2)"},
+        {"program not waited for", "<RunProgram>" + dir + "/missing</RunProgram>",
+         "FAILED to start " + dir + "/missing: The file could not be found (2)"},
+        {"program ending with code 3", "<RunProgram Wait='1' Arguments='-c \"exit 3\"'>/bin/sh</RunProgram>",
+         "FAILED to run /bin/sh: it ended with exit code 3"},
+        {"program that ends well", "<RunProgram Wait='1' Arguments='-c true'>/bin/sh</RunProgram>", ""},
+        {"extended program whose file cannot be expanded",
+         "<RunProgramEx Wait='1'><FileName>[UNSET_TOOL]</FileName></RunProgramEx>",
+         "FAILED to start RunProgramEx: Could not expand the FileName tag data (missing variables?)"},
+        {"arguments too long", "<RunProgram Arguments='" + tooLong + "'>/bin/true</RunProgram>",
+         "FAILED to run the RunProgram action of <Run>: its Arguments is too long after expansion (5000 bytes, at "
+         "most 4095)"},
+        {"copy without Dest", "<CopyFile>" + dir + "/keep.txt</CopyFile>",
+         "FAILED to copy " + dir + "/keep.txt: the action has no Dest attribute"},
+        {"copy of a missing file", "<CopyFile Dest='" + dir + "/copy.txt'>" + dir + "/none.txt</CopyFile>",
+         "FAILED to copy " + dir + "/none.txt to " + dir + "/copy.txt: The file could not be found (2)"},
+        {"copy that works", "<CopyFile Dest='" + dir + "/copy.txt'>" + dir + "/keep.txt</CopyFile>", ""},
+        {"removal of a relative path", "<RemoveFile>rel/x.txt</RemoveFile>",
+         "FAILED to remove rel/x.txt: the path is relative"},
+        {"removal of the root folder", "<RemoveDir>/</RemoveDir>", "FAILED to remove the folder /: the path is the root"},
+        {"removal of a missing file (a warning)", "<RemoveFile>" + dir + "/none.txt</RemoveFile>", ""},
+        {"file from an alias without Dest", "<CreateFile>conf</CreateFile>",
+         "FAILED to create a file from conf: the action has no Dest attribute"},
+        {"registry value in no known place",
+         "<Registry><AddValue Place='HKLM' Path='Software\\Norda\\Nowhere' Value='V'>1</AddValue></Registry>",
+         "FAILED to write registry value HKLM\\Software\\Norda\\Nowhere\\V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ActionWini wini;
+        wini.load(list(c.action).c_str());
+        NoticeUI ui;
+        (void)wini.runFiles(&ui, "Run");  // the result is CreateFile's business, tested above
+        if (c.line.empty()) {
+            EXPECT_TRUE(ui.notices.empty()) << ui.notices.front();
+            continue;
+        }
+        ASSERT_EQ(ui.notices.size(), 1u) << (ui.notices.empty() ? "no notice" : ui.notices.back());
+        EXPECT_EQ(ui.notices[0].substr(0, c.line.size()), c.line);
+        EXPECT_GT(ui.notices[0].size(), ui.notices[0].find(": ") + 2) << "a reason follows";
+    }
+}

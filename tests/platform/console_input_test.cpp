@@ -139,4 +139,50 @@ TEST(ConsoleInputTest, InterruptWakesAWaitingReadAndClosesStandardInput) {
 
 TEST(ConsoleInputTest, KeyReadsOnATerminalHaveNoEcho) { EXPECT_EXIT(keysChild(), testing::ExitedWithCode(0), ""); }
 
+// Ctrl+C while a CancelKeyNoted or CancelKeyIgnored lives: the process goes
+// on, the key noted (taken once) or dropped; the handling that was in place
+// before comes back at the end, also when one is made inside the other.
+volatile sig_atomic_t keysSeen = 0;
+void seeKey(int) { keysSeen = keysSeen + 1; }
+
+void cancelKeyChild() {
+    struct sigaction own {};
+    own.sa_handler = seeKey;
+    sigemptyset(&own.sa_mask);
+    CHECK_OR_EXIT(sigaction(SIGINT, &own, nullptr) == 0, 90);
+    {
+        platform::CancelKeyNoted noted;
+        raise(SIGINT);
+        CHECK_OR_EXIT(keysSeen == 0, 1);
+        CHECK_OR_EXIT(platform::takeCancelKey(), 2);
+        CHECK_OR_EXIT(!platform::takeCancelKey(), 3);
+    }
+    raise(SIGINT);
+    CHECK_OR_EXIT(keysSeen == 1, 4);
+    {
+        platform::CancelKeyIgnored ignored;
+        raise(SIGINT);
+        CHECK_OR_EXIT(keysSeen == 1 && !platform::takeCancelKey(), 5);
+    }
+    raise(SIGINT);
+    CHECK_OR_EXIT(keysSeen == 2, 6);
+    {
+        platform::CancelKeyNoted outer;
+        {
+            platform::CancelKeyIgnored inner;
+            raise(SIGINT);
+        }
+        CHECK_OR_EXIT(!platform::takeCancelKey(), 7);
+        raise(SIGINT);
+        CHECK_OR_EXIT(platform::takeCancelKey() && keysSeen == 2, 8);
+    }
+    raise(SIGINT);
+    CHECK_OR_EXIT(keysSeen == 3, 9);
+    _exit(0);
+}
+
+TEST(ConsoleInputTest, TheCancelKeyIsNotedOrIgnoredWhileAskedAndItsHandlingComesBackAfter) {
+    EXPECT_EXIT(cancelKeyChild(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
