@@ -44,7 +44,8 @@ protected:
 
 TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
     prepare();
-    const Outcome whole = forked(0, [&] { return installWhole(); });
+    RunHelper installs(forkedRuns([&] { return installWhole(); }));
+    const Outcome whole = installs(0);
     ASSERT_EQ(whole.code, 0);
     ASSERT_EQ(uninstallByProtectedCopy(), 0);
     TestWini u;
@@ -54,7 +55,7 @@ TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
         const std::string context = "killed before operation " + std::to_string(n);
         SCOPED_TRACE(context);
         prepare();
-        const Outcome killed = forked(n, [&] { return installWhole(); });
+        const Outcome killed = installs(n);
         if (!killed.killed) continue;
         const bool wasRegistered = registered();
         const bool uninstallerThere = fs::exists(at("app/uninstall/installer"));

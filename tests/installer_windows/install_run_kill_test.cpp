@@ -160,7 +160,8 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNe
     // (its lock folder): the runs that are killed find it there.
     ASSERT_EQ(installWhole("1"), 0);
     ASSERT_EQ(uninstall(), 0);
-    const Outcome whole = forked(0, [&] { return installWhole("1"); });
+    RunHelper installs(forkedRuns([&] { return installWhole("1"); }));
+    const Outcome whole = installs(0);
     ASSERT_EQ(whole.code, 0);
     ASSERT_GT(whole.counted, 10);
     EXPECT_TRUE(registered());
@@ -173,7 +174,7 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNe
         if (skipped(n)) continue;
         SCOPED_TRACE(context);
         prepare();
-        const Outcome killed = forked(n, [&] { return installWhole("1"); });
+        const Outcome killed = installs(n);
         ASSERT_TRUE(killed.killed) << context;
         harvestJournal("install-killed-" + std::to_string(n));
         const bool marked = fs::exists(at("app/uninstall/install.log"));
@@ -234,7 +235,8 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatc
     const Outcome changesOnly = forked(0, [&] { return installWhole("1"); });
     ASSERT_EQ(changesOnly.code, 0);
     ASSERT_EQ(uninstall(), 0);
-    const Outcome whole = forked(0, [&] { return installWhole("1"); }, kinds);
+    RunHelper installs(forkedRuns([&] { return installWhole("1"); }, kinds));
+    const Outcome whole = installs(0);
     ASSERT_EQ(whole.code, 0);
     ASSERT_GT(whole.counted, changesOnly.counted + 4) << "the batches' syncs are counted";
     ASSERT_EQ(uninstall(), 0);
@@ -246,7 +248,7 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatc
         if (skipped(n)) continue;
         SCOPED_TRACE(context);
         prepare();
-        const Outcome killed = forked(n, [&] { return installWhole("1"); }, kinds);
+        const Outcome killed = installs(n);
         ASSERT_TRUE(killed.killed) << context;
         const std::string said = startOnly();
         EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
@@ -265,7 +267,8 @@ TEST_F(InstallRunKillTest, AnUninstallationKilledAtAnyOperationIsFinished) {
     const auto before = snapshot(sandbox);
     const std::string storesBefore = storesText();
     ASSERT_EQ(installWhole("1"), 0);
-    const Outcome whole = forked(0, [&] { return uninstall(); });
+    RunHelper uninstalls(forkedRuns([&] { return uninstall(); }));
+    const Outcome whole = uninstalls(0);
     ASSERT_EQ(whole.code, 0);
     ASSERT_GT(whole.counted, 5);
     expectNothingLeft(before, storesBefore, "after a whole uninstallation");
@@ -277,7 +280,7 @@ TEST_F(InstallRunKillTest, AnUninstallationKilledAtAnyOperationIsFinished) {
         SCOPED_TRACE(context);
         prepare();
         ASSERT_EQ(installWhole("1"), 0);
-        const Outcome killed = forked(n, [&] { return uninstall(); });
+        const Outcome killed = uninstalls(n);
         ASSERT_TRUE(killed.killed) << context;
         harvestJournal("uninstall-killed-" + std::to_string(n));
         if (registered()) {
@@ -303,7 +306,8 @@ TEST_F(InstallRunKillTest, AnUninstallationKilledAfterItsRegistrationWentLeavesO
     const auto before = snapshot(sandbox);
     const std::string storesBefore = storesText();
     ASSERT_EQ(installWhole("1"), 0);
-    const Outcome whole = forked(0, [&] { return uninstall(); });
+    RunHelper uninstalls(forkedRuns([&] { return uninstall(); }));
+    const Outcome whole = uninstalls(0);
     ASSERT_EQ(whole.code, 0);
     int unregistered = 0;
     for (std::int64_t n = whole.counted; n >= 1; --n) {
@@ -313,7 +317,7 @@ TEST_F(InstallRunKillTest, AnUninstallationKilledAfterItsRegistrationWentLeavesO
         SCOPED_TRACE(context);
         prepare();
         ASSERT_EQ(installWhole("1"), 0);
-        const Outcome killed = forked(n, [&] { return uninstall(); });
+        const Outcome killed = uninstalls(n);
         ASSERT_TRUE(killed.killed) << context;
         if (registered()) break;  // the part before the registration went
         ++unregistered;
@@ -337,7 +341,8 @@ TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNex
     const auto before = snapshot(sandbox);
     const std::string storesBefore = storesText();
     ASSERT_EQ(installWhole("1"), 0);
-    const Outcome whole = forked(0, [&] { return installWhole("2"); });
+    RunHelper upgrades(forkedRuns([&] { return installWhole("2"); }));
+    const Outcome whole = upgrades(0);
     ASSERT_EQ(whole.code, 0);
     EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 2");
     EXPECT_EQ(uninstall(), 0);
@@ -350,7 +355,7 @@ TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNex
         SCOPED_TRACE(context);
         prepare();
         ASSERT_EQ(installWhole("1"), 0);
-        const Outcome killed = forked(n, [&] { return installWhole("2"); });
+        const Outcome killed = upgrades(n);
         ASSERT_TRUE(killed.killed) << context;
         ASSERT_EQ(installWhole("2"), 0);
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 2");
@@ -369,7 +374,8 @@ TEST_F(InstallRunKillTest, AnUpgradeWithItsBackupKilledAtAnyOperationLeavesNothi
     const auto before = snapshot(sandbox);
     const std::string storesBefore = storesText();
     ASSERT_EQ(installWhole("1"), 0);
-    const Outcome whole = forked(0, [&] { return installWhole("2"); });
+    RunHelper upgrades(forkedRuns([&] { return installWhole("2"); }));
+    const Outcome whole = upgrades(0);
     ASSERT_EQ(whole.code, 0);
     EXPECT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole upgrade");
@@ -381,7 +387,7 @@ TEST_F(InstallRunKillTest, AnUpgradeWithItsBackupKilledAtAnyOperationLeavesNothi
         SCOPED_TRACE(context);
         prepare();
         ASSERT_EQ(installWhole("1"), 0);
-        const Outcome killed = forked(n, [&] { return installWhole("2"); });
+        const Outcome killed = upgrades(n);
         ASSERT_TRUE(killed.killed) << context;
         ASSERT_EQ(installWhole("2"), 0);
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 2");
@@ -431,7 +437,8 @@ TEST_F(ProtectedJournalKillTest, AnInstallationKilledInAFolderOfAnotherUserIsRol
     const std::string storesBefore = storesText();
     ASSERT_EQ(installWhole("1"), 0);
     ASSERT_EQ(uninstallByProtectedCopy(), 0);
-    const Outcome whole = forked(0, [&] { return installWhole("1"); });
+    RunHelper installs(forkedRuns([&] { return installWhole("1"); }));
+    const Outcome whole = installs(0);
     ASSERT_EQ(whole.code, 0);
     ASSERT_GT(whole.counted, 10);
     EXPECT_EQ(uninstallByProtectedCopy(), 0);
@@ -443,7 +450,7 @@ TEST_F(ProtectedJournalKillTest, AnInstallationKilledInAFolderOfAnotherUserIsRol
         if (skipped(n)) continue;
         SCOPED_TRACE(context);
         prepareForeign();
-        const Outcome killed = forked(n, [&] { return installWhole("1"); });
+        const Outcome killed = installs(n);
         ASSERT_TRUE(killed.killed) << context;
         ASSERT_EQ(installWhole("1"), 0);
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1");
@@ -457,7 +464,8 @@ TEST_F(ProtectedJournalKillTest, AnUninstallationKilledInAFolderOfAnotherUserIsF
     const auto before = snapshot(sandbox);
     const std::string storesBefore = storesText();
     ASSERT_EQ(installWhole("1"), 0);
-    const Outcome whole = forked(0, [&] { return uninstallByProtectedCopy(); });
+    RunHelper uninstalls(forkedRuns([&] { return uninstallByProtectedCopy(); }));
+    const Outcome whole = uninstalls(0);
     ASSERT_EQ(whole.code, 0);
     ASSERT_GT(whole.counted, 5);
     expectNothingLeftForeign(before, storesBefore, "after a whole uninstallation");
@@ -469,7 +477,7 @@ TEST_F(ProtectedJournalKillTest, AnUninstallationKilledInAFolderOfAnotherUserIsF
         SCOPED_TRACE(context);
         prepareForeign();
         ASSERT_EQ(installWhole("1"), 0);
-        const Outcome killed = forked(n, [&] { return uninstallByProtectedCopy(); });
+        const Outcome killed = uninstalls(n);
         ASSERT_TRUE(killed.killed) << context;
         if (registered()) {
             EXPECT_EQ(uninstallByProtectedCopy(), 0);

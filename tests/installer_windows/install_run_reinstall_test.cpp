@@ -86,7 +86,9 @@ protected:
                 installRun(run.version, failKinds, n);
                 ASSERT_TRUE(registered()) << "a failed run without a revert stays registered";
             } else {
-                ASSERT_TRUE(forked(n, [&] { return installRun(run.version); }).killed);
+                ASSERT_TRUE(killedRuns) << "a killed run needs its helper";
+                ASSERT_EQ(killedRuns->version, std::string(run.version));
+                ASSERT_TRUE(killedRuns->runs(n).killed);
             }
         }
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version " + std::string(runs.back().version));
@@ -104,6 +106,13 @@ protected:
         EXPECT_FALSE(registered());
         EXPECT_FALSE(fs::exists(state.root() + "/state/protected/Demo"));
     }
+
+    // The runs of one version that a sequence kills, forked from a helper.
+    struct KilledRuns {
+        std::string version;
+        RunHelper runs;
+    };
+    KilledRuns* killedRuns = nullptr;
 
     // The operations of `kinds` that the install step of `runs`' last run
     // counts (the runs before it whole).
@@ -171,7 +180,9 @@ TEST_F(ReinstallTest, ARunKilledOverAnInstalledProductThenRunAgainAndUninstalled
     const std::vector<Step> runs = {{Step::Whole, "1"}, {Step::Killed, "2"}, {Step::Whole, "2"}};
     prepare();
     installRun("1");
-    const Outcome whole = forked(0, [&] { return installRun("2"); });
+    KilledRuns second{"2", RunHelper(forkedRuns([&] { return installRun("2"); }))};
+    killedRuns = &second;
+    const Outcome whole = second.runs(0);
     ASSERT_FALSE(whole.killed);
     const std::int64_t total = whole.counted;
     ASSERT_GT(total, 10);

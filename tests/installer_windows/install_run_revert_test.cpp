@@ -207,10 +207,26 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
     const std::string storesOne = storesText();
     ASSERT_TRUE(registeredToUninstall());
 
-    bool killed = false;
-    std::int64_t counted = 0;
-    const int whole = forked([&] { return failedUpgrade([] { platform::faults::arm(kKillKinds, 0); }); }, &killed,
-                             &counted);
+    // The failed upgrade, its revert counted (n = 0) or killed before its
+    // nth operation, forked from a helper made now.
+    RunHelper reverts([&](std::int64_t n) {
+        Outcome outcome;
+        outcome.code = forked(
+            [&] {
+                return failedUpgrade([n] {
+                    if (n == 0)
+                        platform::faults::arm(kKillKinds, 0);
+                    else
+                        platform::faults::armKill(kKillKinds, n);
+                });
+            },
+            &outcome.killed, &outcome.counted);
+        return outcome;
+    });
+    const Outcome first = reverts(0);
+    bool killed = first.killed;
+    const std::int64_t counted = first.counted;
+    const int whole = first.code;
     ASSERT_FALSE(killed);
     ASSERT_EQ(whole, 0) << "the revert gives version 1 back";
     ASSERT_GT(counted, 10);
@@ -234,7 +250,7 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
         SCOPED_TRACE(context);
         prepare();
         ASSERT_EQ(installVersionOne(), 0);
-        forked([&] { return failedUpgrade([n] { platform::faults::armKill(kKillKinds, n); }); }, &killed);
+        killed = reverts(n).killed;
         // (A run may count an operation or two fewer than the whole one:
         // one near the end then ends on its own.)
         if (killed) ++kills;

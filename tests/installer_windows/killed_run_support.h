@@ -1,14 +1,15 @@
 // What the tests of whole runs killed outright share: the operations a run
 // is killed before (every change of a file or a store), a product that
 // changes every store besides its files, a run forked so that it can be
-// killed, and the registered uninstallation, which goes by the protected
-// copy of the log. A killed
-// run is a child process: the test itself is never killed, and what the
-// child left is what the next run, in the test, finds.
+// killed (the runs of a loop forked by one helper process), and the
+// registered uninstallation, which goes by the protected copy of the log.
+// A killed run is a child process: the test itself is never killed, and
+// what the child left is what the next run, in the test, finds.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,69 @@ inline Outcome forked(std::int64_t killAt, const std::function<int()>& body, uns
     outcome.killed = WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL;
     outcome.code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
     return outcome;
+}
+
+// A helper process, forked once before a test's loop of killed runs, that
+// forks each run of the loop, so that the test process itself is forked
+// only once. A fork costs the kernel a copy of the parent's page tables,
+// and then a copy of every page that either process writes while both
+// live; under the sanitizers the test process grows by megabytes with
+// every run it checks (freed memory is held back to catch late uses), so
+// forking it for every run of a loop cost more and more, in the child and
+// in the test process after it. The helper stays as the test process was
+// when it was made. Each run is `run(n)` in the helper (a forked run, as
+// `forked` makes it): it starts from the memory of the test process of that
+// moment, and from the files and stores as they are now.
+class RunHelper {
+public:
+    explicit RunHelper(std::function<Outcome(std::int64_t)> run) {
+        int channel[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(channel[0]);
+            for (std::int64_t n; ::recv(channel[1], &n, sizeof n, MSG_WAITALL) == sizeof n;) {
+                const Outcome outcome = run(n);
+                if (::send(channel[1], &outcome, sizeof outcome, MSG_NOSIGNAL) != sizeof outcome) break;
+            }
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        channel_ = channel[0];
+        if (pid_ < 0) stop();
+    }
+    RunHelper(const RunHelper&) = delete;
+    RunHelper& operator=(const RunHelper&) = delete;
+    ~RunHelper() { stop(); }
+
+    // The run killed before operation `n` (0: not killed, its operations
+    // counted); a failure of the test, and an outcome of nothing, when the
+    // helper is gone.
+    Outcome operator()(std::int64_t n) {
+        Outcome outcome;
+        if (channel_ < 0 || ::send(channel_, &n, sizeof n, MSG_NOSIGNAL) != sizeof n ||
+            ::recv(channel_, &outcome, sizeof outcome, MSG_WAITALL) != sizeof outcome) {
+            ADD_FAILURE() << "the helper process that forks the runs is gone";
+            return Outcome{};
+        }
+        return outcome;
+    }
+
+private:
+    void stop() {
+        if (channel_ >= 0) ::close(channel_);
+        channel_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int channel_ = -1;
+};
+
+// The helper for runs of `body` with the seam armed as `forked` arms it.
+inline std::function<Outcome(std::int64_t)> forkedRuns(std::function<int()> body, unsigned kinds = kKillKinds) {
+    return [body = std::move(body), kinds](std::int64_t n) { return forked(n, body, kinds); };
 }
 
 class KilledRunTest : public InstallRunTest {
