@@ -279,6 +279,25 @@ TEST(InstallerExecutable, ReadsThePackagesDescriptionThenRunsTheDialogs) {
     }
 }
 
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The largest file below a folder (0 for none).
+uintmax_t largestFile(const std::string& folder) {
+    uintmax_t largest = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) largest = std::max(largest, it->file_size(ec));
+    }
+    return largest;
+}
+
+}  // namespace
+
 // The program carries its matcher of regular expressions as a module that
 // it loads on the first pattern: a registry key and a value picked by a
 // pattern (of wide characters for the key's name, of bytes for the value)
@@ -319,29 +338,13 @@ TEST(InstallerExecutable, RegistryValuesPickedByAPatternReachTheRun) {
     pkgwriter::PackageLayout layout;
     layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(description)));
     const std::string path = package_test::writePackage(dir, "patterns.bin", layout);
-    Outcome o = runInstaller({"-bin=" + path, "-auto"});
+    Outcome o = runInstaller({"-bin=" + path, "-auto", "-debug=1"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("Automatic installation was successful!"), std::string::npos) << o.out;
+    const std::string debugLog = readAll(state.root() + "/tmp/installer_debug.log");
+    EXPECT_NE(debugLog.find("Initializing default values"), std::string::npos) << debugLog;
+    EXPECT_EQ(debugLog.find("registry_match value"), std::string::npos) << debugLog;
 }
-
-namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The largest file below a folder (0 for none).
-uintmax_t largestFile(const std::string& folder) {
-    uintmax_t largest = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec)) largest = std::max(largest, it->file_size(ec));
-    }
-    return largest;
-}
-
-}  // namespace
 
 // The registered uninstall command run as root on an installation whose
 // folder (or log) another user controls: that user adds a line to the
