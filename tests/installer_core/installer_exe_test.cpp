@@ -301,8 +301,9 @@ uintmax_t largestFile(const std::string& folder) {
 // The program carries its matcher of regular expressions as a module that
 // it loads on the first pattern: a registry key and a value picked by a
 // pattern (of wide characters for the key's name, of bytes for the value)
-// reach the run's variables. Either one left unset (a matcher that did not
-// load) ends the run on a refusal page.
+// reach the run's variables: the run walks past the pages shown when either
+// is unset, and its debug log has no failed read (a matcher that did not
+// load says so there; an unattended run does not stop on such a page).
 TEST(InstallerExecutable, RegistryValuesPickedByAPatternReachTheRun) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     TempState state;
