@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -128,3 +129,15 @@ private:
     T* object_ = nullptr;
     int32_t* count_ = nullptr;
 };
+
+// A buffer of `Count` elements of the calling thread, one for each `Site` (a
+// type of the caller's own, so that two callers never share one), made on
+// its first use and freed when the thread ends. An array in thread-local
+// storage would instead be cleared for every thread, the program's first
+// among them, as it starts, whether or not it is ever used.
+template <typename Site, typename Element, size_t Count>
+Element* threadBuffer() {
+    static thread_local std::unique_ptr<Element[]> buffer;
+    if (!buffer) buffer.reset(new Element[Count]);
+    return buffer.get();
+}

@@ -364,6 +364,30 @@ ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string*
     return code;
 }
 
+ErrorCode trustedFileEquals(const char* path, std::uint64_t maxBytes, std::string_view expected, bool* same,
+                            std::string* reason, FileAttributes* attributes) {
+    if (!same) return err::InvalidParameter;
+    *same = false;
+    FileHandle fd = kInvalidFile;
+    std::uint64_t size = 0;
+    ErrorCode code = openTrustedFile(path, maxBytes, &fd, &size, reason);
+    if (code != err::Success) return code;
+    // Attributes that cannot be read are left as they were (the caller's defaults).
+    if (attributes) (void)handleAttributes(fd, attributes);
+    // Read to the end even past a difference: a file that cannot be read,
+    // or grew past the cap, is refused as readTrustedFile refuses it.
+    std::size_t at = 0;
+    bool differs = size != expected.size();
+    code = readCapped(fd, maxBytes, reason, [&](const char* data, size_t n) {
+        if (!differs && (n > expected.size() - at || std::memcmp(data, expected.data() + at, n) != 0)) differs = true;
+        if (!differs) at += n;
+        return err::Success;
+    });
+    ::close(fd);
+    if (code == err::Success) *same = !differs && at == expected.size();
+    return code;
+}
+
 ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason,
                           FileAttributes* attributes) {
     if (!destination || !*destination) return err::InvalidParameter;

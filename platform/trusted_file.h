@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/error_codes.h"
 #include "platform/files.h"
@@ -55,6 +56,15 @@ std::FILE* openTrustedStream(const char* path, std::uint64_t maxBytes, std::stri
 // from the descriptor read.
 ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason,
                           FileAttributes* attributes = nullptr);
+
+// Whether a trusted file (openTrustedFile's rules, at most maxBytes) holds
+// exactly `expected`, compared piece by piece as it is read and never held
+// whole: a run that already holds a log's text checks the file on the disk
+// without a second copy of megabytes in fresh memory. *same is false on any
+// difference (a file that ends early or goes on past `expected` too).
+// `attributes` as readTrustedFile's; codes and reasons as readTrustedFile's.
+ErrorCode trustedFileEquals(const char* path, std::uint64_t maxBytes, std::string_view expected, bool* same,
+                            std::string* reason, FileAttributes* attributes = nullptr);
 
 // Copies a trusted file (openTrustedFile's rules) to `destination`, a new
 // file (or an empty one of the effective user reserved for it, such as a

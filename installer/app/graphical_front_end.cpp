@@ -8,7 +8,7 @@
 #include "platform/embedded_module.h"
 
 // The module's image, put into the program's read-only data by the build
-// (graphical_front_end_image.S).
+// (norda_gui_module_image.S).
 extern "C" const unsigned char nordaGraphicalFrontEndImage[];
 extern "C" const unsigned char nordaGraphicalFrontEndImageEnd[];
 

@@ -138,9 +138,9 @@ bool readLogLine(LogText& log, std::string& line, bool* overlong) {
     return any;
 }
 
-size_t logLineEnd(const std::string& text, size_t start) {
+size_t logLineEnd(std::string_view text, size_t start) {
     const size_t end = text.find('\n', start);
-    return end == std::string::npos ? text.size() : end + 1;
+    return end == std::string_view::npos ? text.size() : end + 1;
 }
 
 bool isJournalMarkLine(std::string_view line) {
@@ -148,7 +148,7 @@ bool isJournalMarkLine(std::string_view line) {
     return line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '\t';
 }
 
-size_t journalMarkPosition(const std::string& content) {
+size_t journalMarkPosition(std::string_view content) {
     size_t afterHeader = content.size();
     size_t index = 0;
     for (size_t start = 0; start < content.size(); ++index) {

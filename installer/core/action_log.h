@@ -97,12 +97,12 @@ std::vector<std::string> splitLogLines(const std::string& content);
 // For editing a log's whole text in place (a log of many records is not
 // cut into lines): the end of the line that starts at `start` (past its
 // '\n'), or of the text.
-size_t logLineEnd(const std::string& text, size_t start);
+size_t logLineEnd(std::string_view text, size_t start);
 // True for a line of the in-progress mark (ActionLogFormat::kJournalKey).
 bool isJournalMarkLine(std::string_view line);
 // Where the mark goes in a log's text without one: after the variable
 // section, else after the two header lines, else at the end.
-size_t journalMarkPosition(const std::string& content);
+size_t journalMarkPosition(std::string_view content);
 
 // True when the line begins with the key.
 bool recordIs(const std::string& line, const char* key);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/failure_reason.h"
+#include "common/memory.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/placed_file.h"
@@ -154,7 +155,8 @@ uint32_t BackupFile::fileChecksum(const char* path) {
     // A size that cannot be read only weakens the checksum, which the content decides.
     (void)platform::fileSize(in, &size);
     uint32_t sum = uint32_t(uint64_t(size));
-    static thread_local uint8_t chunk[kChunk];
+    struct ChecksumChunk;
+    uint8_t* const chunk = threadBuffer<ChecksumChunk, uint8_t, kChunk>();
     for (;;) {
         size_t got = 0;
         if (platform::readFile(in, chunk, kChunk, &got) != platform::err::Success) break;
@@ -230,7 +232,8 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     platform::FileAttributes attributes;
     if (platform::handleAttributes(in, &attributes) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error opening file %s", path);
-    static thread_local uint8_t chunk[kChunk];
+    struct AddChunk;
+    uint8_t* const chunk = threadBuffer<AddChunk, uint8_t, kChunk>();
     // A backup file is never stored inside another; it is known by the whole
     // header with its NUL, so a user's file that merely begins with the
     // header's words is saved like any other.
@@ -362,7 +365,8 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         byPath[record.path].push_back(records.size());
         records.push_back(std::move(record));
     }
-    static thread_local char chunk[kChunk];
+    struct RestoreChunk;
+    char* const chunk = threadBuffer<RestoreChunk, char, kChunk>();
     // One record given back; false when its data could not be read.
     auto restoreOne = [&](const Record& record, int index) {
         const char* path = record.path.c_str();
@@ -479,7 +483,8 @@ ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* l
         failure = why;
         return newError(err, kOrigin, -1, "%s", why.c_str());
     };
-    static thread_local char chunk[kChunk];
+    struct CopyChunk;
+    char* const chunk = threadBuffer<CopyChunk, char, kChunk>();
     // Record by record, each checked against what the file holds; a file
     // that ends before its terminator (a killed run's) is taken up to its
     // last whole record, as its restore would give it back.

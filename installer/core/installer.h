@@ -602,9 +602,11 @@ public:
     // an unfinished backup it names; the protected copy first (one that
     // cannot be marked leaves the installed log as it was), unless the
     // caller has just marked it (`protectedMarked`: it is not read again).
+    // `held`: the log's text as the run already holds it; a log on the disk
+    // that is the same is written from it, not read whole a second time.
     // False (why in *failure) when either could not be rewritten.
     [[nodiscard]] bool markJournalUninstalling(const char* logPath, std::string* failure = nullptr,
-                                               bool protectedMarked = false);
+                                               bool protectedMarked = false, std::string_view held = {});
     // The in-progress mark of the log at `path`: false when it has none;
     // else its kind ("INSTALL" or "UNINSTALL") and the unfinished backup
     // file it names (empty for none).
@@ -719,8 +721,9 @@ public:
     // The journal's UNINSTALL mark put into the protected copy (keeping the
     // unfinished backup its mark names), before the installed log gets it.
     // True when there is no protected copy or it is marked; false (why in
-    // *failure) when it could not be rewritten.
-    [[nodiscard]] bool markProtectedLogUninstalling(std::string* failure = nullptr);
+    // *failure) when it could not be rewritten. `held` as for
+    // markJournalUninstalling.
+    [[nodiscard]] bool markProtectedLogUninstalling(std::string* failure = nullptr, std::string_view held = {});
     // Once an uninstallation has undone the records and removed the
     // registration: the protected copy keeps only what is left to do (the
     // header without its backup file, the variables, the UNINSTALL mark and

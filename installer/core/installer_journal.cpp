@@ -487,30 +487,49 @@ bool Installer::installationInProgress() {
     return readJournalMark(own, &kind, nullptr) && kind == "INSTALL";
 }
 
-bool Installer::markJournalUninstalling(const char* logPath, std::string* failure, bool protectedMarked) {
+bool Installer::markJournalUninstalling(const char* logPath, std::string* failure, bool protectedMarked,
+                                        std::string_view held) {
     // The protected copy first: it is what a recovery goes by. One that
     // cannot be marked leaves the installed log unmarked too: the two
     // agree that nothing is being removed.
     std::string why;
-    if (!protectedMarked && !markProtectedLogUninstalling(&why)) {
+    if (!protectedMarked && !markProtectedLogUninstalling(&why, held)) {
         if (failure) *failure = why.empty() ? "its protected copy could not be rewritten" : why;
         return false;
     }
     if (!logPath || !*logPath || !pathExists(logPath)) return true;
     std::string content;
     unsigned mode = 0600;
-    if (!readTrustedLog(logPath, content, mode)) {
-        if (failure) *failure = "it cannot be read";
-        return false;
+    std::string_view text;
+    if (!held.empty()) {
+        // The same text on the disk is written from the one held; any
+        // other answer (a difference, a refusal) reads it as before.
+        std::string reason;
+        platform::FileAttributes attributes;
+        attributes.ownership.mode = 0600;
+        bool same = false;
+        if (platform::trustedFileEquals(logPath, kMaxJournalBytes, held, &same, &reason, &attributes) ==
+                platform::err::Success &&
+            same) {
+            text = held;
+            mode = attributes.ownership.mode & 0777;
+        }
+    }
+    if (text.data() == nullptr) {
+        if (!readTrustedLog(logPath, content, mode)) {
+            if (failure) *failure = "it cannot be read";
+            return false;
+        }
+        text = content;
     }
     std::string backup;
     size_t at = std::string::npos;
     size_t atEnd = 0;
-    for (size_t start = 0; start < content.size();) {
-        const size_t end = logLineEnd(content, start);
-        if (isJournalMarkLine(std::string_view(content).substr(start, end - start))) {
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = logLineEnd(text, start);
+        if (isJournalMarkLine(text.substr(start, end - start))) {
             std::string kind;
-            parseMark(content.substr(start, end - start), &kind, &backup);
+            parseMark(std::string(text.substr(start, end - start)), &kind, &backup);
             if (kind == "UNINSTALL") return true;
             at = start;
             atEnd = end;
@@ -522,8 +541,7 @@ bool Installer::markJournalUninstalling(const char* logPath, std::string* failur
                              (backup.empty() ? std::string("-") : backup) + "\r\n";
     // The mark in place of the old one, or where the install run puts it;
     // written around it, not inserted into the log's text.
-    if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
-    const std::string_view text(content);
+    if (at == std::string::npos) at = atEnd = journalMarkPosition(text);
     const platform::ErrorCode written =
         writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog);
     if (written.failed() && failure) *failure = systemReason(written);

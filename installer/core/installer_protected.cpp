@@ -13,6 +13,7 @@
 #include "installer/core/installer_ui.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
+#include "platform/trusted_file.h"
 
 std::string Installer::registrationName() {
     char name[512] = {};
@@ -204,24 +205,39 @@ void Installer::stopFollowingProtectedLog() {
 // The protected log is edited as one text, not cut into a string per line:
 // it holds a record for every file of the installation.
 
-bool Installer::markProtectedLogUninstalling(std::string* failure) {
+bool Installer::markProtectedLogUninstalling(std::string* failure, std::string_view held) {
     std::string content, refusal;
-    if (!readProtectedLog(registrationName(), &content, &refusal)) {
-        if (refusal.empty()) return true;
-        log("%s", refusal.c_str());
-        if (failure) *failure = refusal;
-        return false;
+    std::string_view text;
+    if (!held.empty() && protected_copy::hasLog(registrationName())) {
+        // The same text on the disk is written from the one held; any
+        // other answer (a difference, a refusal) reads it as before.
+        const std::string kept = protected_copy::pathOf(registrationName(), protected_copy::Kind::Log);
+        bool same = false;
+        std::string reason;
+        if (platform::trustedFileEquals(kept.c_str(), ActionLogFormat::kMaxLogBytes, held, &same, &reason) ==
+                platform::err::Success &&
+            same)
+            text = held;
+    }
+    if (text.data() == nullptr) {
+        if (!readProtectedLog(registrationName(), &content, &refusal)) {
+            if (refusal.empty()) return true;
+            log("%s", refusal.c_str());
+            if (failure) *failure = refusal;
+            return false;
+        }
+        text = content;
     }
     std::string backup = "-";
     size_t at = std::string::npos;
     size_t atEnd = 0;
-    for (size_t start = 0; start < content.size();) {
-        const size_t end = logLineEnd(content, start);
-        const std::string_view line = std::string_view(content).substr(start, end - start);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = logLineEnd(text, start);
+        const std::string_view line = text.substr(start, end - start);
         if (isJournalMarkLine(line)) {
-            std::string text(line);
-            trimLineEnd(text);
-            std::vector<std::string> parts = splitFields(recordFields(text));
+            std::string record(line);
+            trimLineEnd(record);
+            std::vector<std::string> parts = splitFields(recordFields(record));
             if (!parts.empty() && parts[0] == "UNINSTALL") return true;
             if (parts.size() >= 2 && !parts[1].empty()) backup = parts[1];
             at = start;
@@ -234,8 +250,7 @@ bool Installer::markProtectedLogUninstalling(std::string* failure) {
     // In place of the old mark, or after the variable section, where the
     // install run puts its mark; written around it, not put into a copy of
     // the log's text.
-    if (at == std::string::npos) at = atEnd = journalMarkPosition(content);
-    const std::string_view text(content);
+    if (at == std::string::npos) at = atEnd = journalMarkPosition(text);
     return keepProtectedLog(std::initializer_list<std::string_view>{text.substr(0, at), mark, text.substr(atEnd)},
                             failure);
 }

@@ -172,10 +172,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         // The protected copy, when there is one and its mark reached the
         // disk, is what a recovery goes by: the installed log's own mark
         // adds nothing to it. (Marking the log finds the copy marked.)
+        // Both are written from the text this run holds when they are the
+        // same on the disk, not read whole again.
         std::string why;
-        const bool protectedMarked = markProtectedLogUninstalling(&why);
+        const bool protectedMarked = markProtectedLogUninstalling(&why, logText.text);
         const bool keptMarked = protectedMarked && protected_copy::hasLog(registrationName());
-        if (!protectedMarked || !markJournalUninstalling(ownLog, &why, true)) {
+        if (!protectedMarked || !markJournalUninstalling(ownLog, &why, true, logText.text)) {
             if (interrupted && kind == "INSTALL") {
                 // The installation's own mark stays: a run killed from
                 // here on is still rolled back by the next one.

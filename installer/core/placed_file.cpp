@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "common/paths.h"
+#include "common/memory.h"
 #include "common/strings.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
@@ -110,10 +111,12 @@ platform::ErrorCode PlacedFile::write(const void* data, std::size_t size) {
 }
 
 platform::ErrorCode PlacedFile::writeFrom(platform::FileHandle in) {
-    static thread_local char block[64 * 1024];
+    constexpr size_t kBlock = 64 * 1024;
+    struct WriteBlock;
+    char* const block = threadBuffer<WriteBlock, char, kBlock>();
     for (;;) {
         size_t got = 0;
-        if (platform::ErrorCode code = platform::readFile(in, block, sizeof block, &got); code.failed()) return code;
+        if (platform::ErrorCode code = platform::readFile(in, block, kBlock, &got); code.failed()) return code;
         if (got == 0) return platform::err::Success;
         if (platform::ErrorCode code = write(block, got); code.failed()) return code;
     }

@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "common/md5.h"
+#include "common/memory.h"
 #include "installer/core/action_log.h"
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
@@ -179,10 +180,12 @@ platform::ErrorCode keepUninstaller(const std::string& registration, const char*
     // Hashed as it is copied: what is kept is exactly what was compared.
     Md5Context context;
     context.init();
-    static thread_local uint8_t chunk[size_t(1) << 16];
+    constexpr size_t kChunk = size_t(1) << 16;
+    struct CopyChunk;
+    uint8_t* const chunk = threadBuffer<CopyChunk, uint8_t, kChunk>();
     for (;;) {
         size_t got = 0;
-        if ((code = platform::readFile(in, chunk, sizeof chunk, &got)) != platform::err::Success) return code;
+        if ((code = platform::readFile(in, chunk, kChunk, &got)) != platform::err::Success) return code;
         if (got == 0) break;
         context.update(chunk, got);
         if ((code = out.write(chunk, got)) != platform::err::Success) return code;

@@ -1,15 +1,13 @@
 #include "installer/core/registry_value_source.h"
 
-#include <boost/regex.hpp>
-
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "common/env_expand.h"
 #include "common/file_utils.h"
 #include "common/registry_access.h"
+#include "installer/patterns/text_pattern.h"
 
 namespace reg = platform::registry;
 
@@ -351,37 +349,42 @@ ErrorChain& WinRegistryOperations::getWinRegStrMatch(ErrorChain& err, RefString&
                         text.empty() ? "<unknown>" : text.c_str());
     }
 
-    boost::wregex keyPattern;
-    try {
-        keyPattern.assign(toWide(matchKey), boost::regex_constants::ECMAScript);
-    } catch (const std::exception& e) {
-        return newError(err, kOrigin, -3, "Invalid regular expression for the key name (%s): %s", matchKey, e.what());
-    }
+    std::string why;
+    const TextPatternEntry* patterns = textPatterns(&why);
+    if (!patterns) return newError(err, kOrigin, -3, "%s", why.c_str());
+    // Each compiled pattern is released however the matching ends.
+    struct Compiled {
+        const TextPatternEntry* table;
+        TextPattern* pattern = nullptr;
+        ~Compiled() {
+            if (pattern) table->release(pattern);
+        }
+    };
+    Compiled keyPattern{patterns, patterns->compileWide(toWide(matchKey).c_str(), &why)};
+    if (!keyPattern.pattern)
+        return newError(err, kOrigin, -3, "Invalid regular expression for the key name (%s): %s", matchKey, why.c_str());
     const bool valueTest = matchValueName && *matchValueName && matchValue && *matchValue;
 
     std::vector<std::string> collected;
-    try {
-        for (uint32_t index = 0; index < subkeyCount; ++index) {
-            std::string name;
-            if (reg::enumKey(parent.key, index, &name).failed()) break;
-            if (utf16Units(name) >= kMaxSubkeyNameUnits) continue;
-            if (!boost::regex_match(toWide(name.c_str()), keyPattern)) continue;
-            collected.push_back(name);
-            if (!valueTest) break;
-        }
-    } catch (const std::exception& e) {
-        return newError(err, kOrigin, -4, "Matching the key name against %s gave up: %s", matchKey, e.what());
+    for (uint32_t index = 0; index < subkeyCount; ++index) {
+        std::string name;
+        if (reg::enumKey(parent.key, index, &name).failed()) break;
+        if (utf16Units(name) >= kMaxSubkeyNameUnits) continue;
+        const int matched = patterns->matchWide(keyPattern.pattern, toWide(name.c_str()).c_str(), &why);
+        if (matched < 0)
+            return newError(err, kOrigin, -4, "Matching the key name against %s gave up: %s", matchKey, why.c_str());
+        if (matched == 0) continue;
+        collected.push_back(name);
+        if (!valueTest) break;
     }
     if (collected.empty()) return newError(err, kOrigin, 2, "Matching key does not exist");
 
     const std::string* chosen = &collected.front();
     if (valueTest) {
-        boost::regex valuePattern;
-        try {
-            valuePattern.assign(matchValue, boost::regex_constants::ECMAScript);
-        } catch (const std::exception& e) {
+        Compiled valuePattern{patterns, patterns->compile(matchValue, &why)};
+        if (!valuePattern.pattern) {
             return newError(err, kOrigin, -3, "Invalid regular expression for the value (%s): %s", matchValue,
-                            e.what());
+                            why.c_str());
         }
         chosen = nullptr;
         for (const std::string& name : collected) {
@@ -391,12 +394,12 @@ ErrorChain& WinRegistryOperations::getWinRegStrMatch(ErrorChain& err, RefString&
             if (TUtils::readRegistryValue(subkey, matchValueName, &value)) continue;
             RefString text;
             if (value.asText(&text) != 0 || text.empty()) continue;
-            try {
-                if (!boost::regex_match(text.c_str(), valuePattern)) continue;
-            } catch (const std::exception& e) {
+            const int matched = patterns->match(valuePattern.pattern, text.c_str(), &why);
+            if (matched < 0) {
                 return newError(err, kOrigin, -4, "Matching the value %s against %s gave up: %s", matchValueName,
-                                matchValue, e.what());
+                                matchValue, why.c_str());
             }
+            if (matched == 0) continue;
             chosen = &name;
             break;
         }

@@ -14,6 +14,7 @@
 #include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/md5.h"
+#include "common/memory.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "installer/core/action_log.h"
@@ -132,11 +133,13 @@ bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
     if (platform::fileSize(in, &size) != platform::err::Success || size < 0 || size >= kCompareLimit) return false;
     Md5Context context;
     context.init();
-    static thread_local uint8_t chunk[size_t(1) << 16];
+    constexpr size_t kChunk = size_t(1) << 16;
+    struct CompareChunk;
+    uint8_t* const chunk = threadBuffer<CompareChunk, uint8_t, kChunk>();
     int64_t total = 0;
     for (;;) {
         size_t got = 0;
-        if (platform::readFile(in, chunk, sizeof chunk, &got) != platform::err::Success) return false;
+        if (platform::readFile(in, chunk, kChunk, &got) != platform::err::Success) return false;
         if (got == 0) break;
         total += int64_t(got);
         // A file that grows while it is read is not taken for the packaged one.

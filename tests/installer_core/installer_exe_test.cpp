@@ -23,6 +23,7 @@
 
 #include "installer/core/command_line.h"
 #include "package_test_support.h"
+#include "platform/registry.h"
 #include "tests/platform/temp_state.h"
 
 namespace fs = std::filesystem;
@@ -296,6 +297,55 @@ uintmax_t largestFile(const std::string& folder) {
 }
 
 }  // namespace
+
+// The program carries its matcher of regular expressions as a module that
+// it loads on the first pattern: a registry key and a value picked by a
+// pattern (of wide characters for the key's name, of bytes for the value)
+// reach the run's variables: the run walks past the pages shown when either
+// is unset, and its debug log has no failed read (a matcher that did not
+// load says so there; an unattended run does not stop on such a page).
+TEST(InstallerExecutable, RegistryValuesPickedByAPatternReachTheRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempState state;
+    package_test::TempDir dir;
+    namespace reg = platform::registry;
+    const struct {
+        const char* key;
+        const char* name;
+        const char* text;
+    } values[] = {
+        {"SOFTWARE\\Products\\Tool-7", "Edition", "pro"},
+        {"SOFTWARE\\Products\\Tool-7", "Home", "/opt/tool7"},
+        {"SOFTWARE\\Products\\Tool-8", "Edition", "home"},
+        {"SOFTWARE\\Products\\Tool-8", "Home", "/opt/tool8"},
+    };
+    for (const auto& value : values) {
+        reg::KeyHandle* handle = nullptr;
+        ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), value.key, reg::access::AllAccess, &handle), 0u);
+        ASSERT_EQ(reg::setStringValue(handle, value.name, value.text), 0u);
+        reg::closeKey(handle);
+    }
+    const std::string description =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
+        "<Dialogs><Welcome/>"
+        "<KeyRefused Special=\"Finish\" Condition=\"'[KEYED]' != '/opt/tool7'\"><Text>key</Text></KeyRefused>"
+        "<ValueRefused Special=\"Finish\" Condition=\"'[VALUED]' != '/opt/tool8'\"><Text>value</Text></ValueRefused>"
+        "<Finish Special=\"Finish\"/></Dialogs><DefValues>"
+        "<Value Name=\"KEYED\" DataType=\"registry_match\" RegPlace=\"HKEY_LOCAL_MACHINE\" "
+        "RegKey=\"SOFTWARE\\Products\" MatchKey=\"Tool-[0-9]+\">Home</Value>"
+        "<Value Name=\"VALUED\" DataType=\"registry_match\" RegPlace=\"HKEY_LOCAL_MACHINE\" "
+        "RegKey=\"SOFTWARE\\Products\" MatchKey=\"Tool-.*\" MatchValueName=\"Edition\" MatchValue=\"ho.*\">Home</Value>"
+        "</DefValues></NordaGroupInstallation>";
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(description)));
+    const std::string path = package_test::writePackage(dir, "patterns.bin", layout);
+    Outcome o = runInstaller({"-bin=" + path, "-auto", "-debug=1"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("Automatic installation was successful!"), std::string::npos) << o.out;
+    const std::string debugLog = readAll(state.root() + "/tmp/installer_debug.log");
+    EXPECT_NE(debugLog.find("Initializing default values"), std::string::npos) << debugLog;
+    EXPECT_EQ(debugLog.find("registry_match value"), std::string::npos) << debugLog;
+}
 
 // The registered uninstall command run as root on an installation whose
 // folder (or log) another user controls: that user adds a line to the

@@ -184,6 +184,49 @@ TEST(TrustedFile, ReadsAndCopiesFromTheCheckedFileOnly) {
     EXPECT_FALSE(std::filesystem::exists(none));
 }
 
+// A file compared with the text a run holds: the same only when every byte
+// and the length agree (a text that differs in one byte, after the first
+// piece read, or that is a prefix of the file or longer than it is not);
+// a refused file answers as its read would, never "the same".
+TEST(TrustedFile, ComparesWithAHeldTextByteForByte) {
+    TempState state;
+    const std::string log = state.root() + "/install.log";
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "FILE\tCREATE\t/x/" + std::to_string(i) + "\r\n";
+    std::ofstream(log, std::ios::binary) << text;
+    std::string later = text;
+    later[later.size() - 3] = 'y';  // past the first 64 KiB piece
+    const struct {
+        const char* name;
+        std::string held;
+        bool same;
+    } cases[] = {
+        {"equal", text, true},
+        {"one byte differs late", later, false},
+        {"a prefix", text.substr(0, text.size() - 1), false},
+        {"longer", text + "x", false},
+        {"empty", std::string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool same = !c.same;
+        std::string reason;
+        ASSERT_EQ(platform::trustedFileEquals(log.c_str(), 1 << 24, c.held, &same, &reason), platform::err::Success)
+            << reason;
+        EXPECT_EQ(same, c.same);
+    }
+    bool same = true;
+    std::string reason;
+    ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+    EXPECT_EQ(platform::trustedFileEquals(log.c_str(), 1 << 24, text, &same, &reason), platform::err::AccessDenied);
+    EXPECT_FALSE(same);
+    EXPECT_FALSE(reason.empty());
+    ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+    same = true;
+    EXPECT_EQ(platform::trustedFileEquals(log.c_str(), 64, text, &same, &reason), platform::err::FileTooLarge);
+    EXPECT_FALSE(same);
+}
+
 // Every way the installer opens a file by path, on a FIFO nobody writes
 // to (and on a device): each returns at once, refusing it, so no run waits
 // on what another user put at a name. A regression fails here instead of
