@@ -105,16 +105,25 @@ RefString InstallsCleanupLog::getPath() {
     return RefString::fromCString(path.c_str());
 }
 
-int InstallsCleanupLog::read() {
+int InstallsCleanupLog::read(std::string* why) {
+    std::string unused;
+    std::string& reason = why ? *why : unused;
     RefString path = filePath();
-    if (path.empty()) return -1;
-    std::string reason;
+    if (path.empty()) {
+        reason = "its folder cannot be told";
+        return -1;
+    }
     std::FILE* file = platform::openPlainStream(path.c_str(), ActionLogFormat::kMaxLogBytes, &reason);
     if (!file) return -1;
     platform::FileOwnership owner;
     ErrorChain trust;
-    if (platform::streamOwnership(file, &owner) != platform::err::Success ||
-        checkOwnershipTrust(trust, owner, "cleanup log", path.c_str())) {
+    if (const platform::ErrorCode owned = platform::streamOwnership(file, &owner); owned.failed()) {
+        reason = "its owner cannot be read (" + std::to_string(owned.value()) + ")";
+        std::fclose(file);
+        return -1;
+    }
+    if (checkOwnershipTrust(trust, owner, "cleanup log", path.c_str())) {
+        reason = trust.toString().c_str();
         std::fclose(file);
         return -1;
     }

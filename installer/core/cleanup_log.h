@@ -11,6 +11,8 @@
 // that is renamed over the name. A later run deletes as root what it
 // lists, so a log that others could have written is not read.
 #pragma once
+#include <string>
+
 #include "platform/error_codes.h"
 
 #include "common/containers.h"
@@ -50,8 +52,9 @@ public:
     void setPath(const char* path) { pathOverride.assign(path); }
 
     // Appends the file's lines; -1 without a path or when the file cannot
-    // be opened or is not trusted (see the file comment).
-    int read();
+    // be opened or is not trusted (see the file comment), with the reason
+    // in *why when given.
+    int read(std::string* why = nullptr);
     // Rewrites the file: -1 without a path, when its folder cannot be made,
     // the lock cannot be had or the new file cannot be written.
     int write();

@@ -198,11 +198,19 @@ int Installer::updateCleanupLog() {
     if (!path.empty() && platform::pathExists(path.c_str())) {
         InstallsCleanupLog existing;
         existing.setPath(path.c_str());
-        if (existing.read() != 0) {
+        std::string why;
+        if (existing.read(&why) != 0) {
+            // The file holds the entries of every product installed before:
+            // written over with this run's alone, they would be lost. The
+            // update fails and the file stays as it is.
             log("ERROR: Could not read existing installation cleanup log (%s)", path.c_str());
-        } else {
-            cleanupLog.merge(existing);
+            if (errorList)
+                errorList->add(("FAILED to update the installation cleanup log " + std::string(path.c_str()) +
+                                ": it could not be read (" + why + ")")
+                                   .c_str());
+            return -1;
         }
+        cleanupLog.merge(existing);
     }
     each("Remove", [&](const char* name, char* value) {
         if (strcasecmp(name, "File") == 0) {

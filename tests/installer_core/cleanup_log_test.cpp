@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/failure_reason.h"
@@ -213,6 +215,52 @@ TEST_F(CleanupLogTest, InstallationAddsAndRemovesItsEntries) {
               "FILE\t/from/the/run\nFILE\t/old/kept\nFILE\t/opt/n/a.log\nDIR\t/opt/n/cache\nDIR\t" + sandbox +
                   "/NordaGroup\nENV\tN_HOME\n");
     EXPECT_TRUE(installer.console.contains("WARNING: Unknown Cleanup add tag: Other"));
+}
+
+// An existing log that cannot be read holds other products' entries: the
+// update fails with the reason and leaves the file as it was, rather than
+// writing this run's entries over it.
+TEST_F(CleanupLogTest, AnExistingLogThatCannotBeReadIsNeitherWrittenOverNorLost) {
+    const std::string entries = "FILE\t/other/product/a.log\nDIR\t/other/product/cache\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a log over the size a log may have",
+         [&] {
+             writeBytes(logPath(), entries);
+             std::filesystem::resize_file(logPath(), (std::uint64_t(64) << 20) + 1);
+         },
+         "larger"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(logPath().c_str(), 0600), 0); }, "FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(logPath());
+        std::filesystem::create_directories(at("NordaGroup"));
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(logPath().c_str(), &before), 0);
+        RecordingInstaller installer;
+        installer.cleanupLog.setPath(logPath().c_str());
+        installer.load("<NordaGroupInstallation><Installation><Cleanup><Add><File>/mine/x</File></Add>"
+                       "</Cleanup></Installation></NordaGroupInstallation>");
+        EXPECT_EQ(installer.updateCleanupLog(), -1);
+        struct stat after {};
+        ASSERT_EQ(::lstat(logPath().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(after.st_size, before.st_size);
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(readBytes(logPath()).substr(0, entries.size()), entries);
+        }
+        ASSERT_EQ(installer.errorList->count(), 1);
+        const std::string line = installer.errorList->at(0);
+        EXPECT_EQ(line.rfind("FAILED to update the installation cleanup log " + logPath() + ": it could not be read (", 0),
+                  0u)
+            << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    }
 }
 
 TEST_F(CleanupLogTest, DetailsShowWhatIsStillThere) {
