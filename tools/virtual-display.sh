@@ -21,8 +21,15 @@ start_virtual_display() {
   # once it listens, so servers started together never race for a number;
   # it accepts every cookie of its file, whatever display the entry names.
   xauth -q -f "$VIRTUAL_DISPLAY_AUTH" add :0 . "$cookie"
+  # -noreset: by default the server resets when its last client leaves,
+  # and a connection it accepted in that moment, still waiting for the
+  # answer to its setup, is closed with the reset; the client sees the
+  # connection end and the toolkit cannot start on the display, with no
+  # message. Each test is a process of its own, so the last client leaves
+  # and the next one connects many times a run.
   number=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$VIRTUAL_DISPLAY_AUTH" 3>"$number" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -auth "$VIRTUAL_DISPLAY_AUTH" \
+    3>"$number" >/dev/null 2>&1 &
   VIRTUAL_DISPLAY_PID=$!
   for tries in $(seq 400); do
     if [ -s "$number" ] || ! kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null; then break; fi

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "display_diagnosis.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/wx_gui.h"
 
@@ -34,16 +37,33 @@
     } while (0)
 
 // Starts the toolkit for a fixture; false when it cannot start on the
-// display. Once it could not, it is not tried again in the process: a
-// second start claims success without a display, and the test would then
-// crash making its windows instead of failing.
+// display, with the reason on standard error (see display_diagnosis.h).
+// Once it could not, it is not tried again in the process: a second start
+// claims success without a display, and the test would then crash making
+// its windows instead of failing. Each later test says the first reason.
 inline bool startToolkit(std::unique_ptr<wxInitializer>& toolkit) {
-    static bool failedBefore = false;
-    if (failedBefore) return false;
-    wxApp::SetInstance(new wxApp());
-    toolkit = std::make_unique<wxInitializer>();
-    if (!toolkit->IsOk()) failedBefore = true;
-    return !failedBefore;
+    static std::string failedBefore;
+    if (failedBefore.empty()) {
+        // A start that gets through deletes the log target it found (and
+        // makes its own); one that fails leaves it in place.
+        auto* log = new ToolkitStartLog;
+        wxLog* const previous = wxLog::SetActiveTarget(log);
+        wxApp::SetInstance(new wxApp());
+        toolkit = std::make_unique<wxInitializer>();
+        const int startErrno = errno;
+        std::string logged;
+        wxLog* const current = wxLog::SetActiveTarget(previous);
+        if (current == log) {
+            logged = log->text;
+            delete log;
+        } else {
+            wxLog::SetActiveTarget(current);
+        }
+        if (toolkit->IsOk()) return true;
+        failedBefore = describeDisplayFailure(logged, startErrno);
+    }
+    std::fprintf(stderr, "the toolkit could not start on the display: %s\n", failedBefore.c_str());
+    return false;
 }
 
 // Whether the toolkit a fixture started is up: when it could not start on
