@@ -105,7 +105,7 @@ TEST(OneWayToAPath, InstallerAndCommonCodeReadThroughTheTrustedReader) {
          "a new file beside the final path, created exclusively without following a link"},
         {"installer/core/installer_checksum.cpp", "if (platform::openFile(path, platform::file::GenericRead,",
          "the installer's own program file, named by a link such as /proc/self/exe; never waited on"},
-        {"installer/core/installer.cpp", "if (platform::openFile(source, platform::file::GenericRead,",
+        {"installer/core/installer.cpp", "if (noted(platform::openFile(source, platform::file::GenericRead,",
          "a copy's source its caller chose (the program itself through a link, a CopyFile action's source); "
          "never waited on, a plain file only"},
         {"installer/core/installer.cpp", "platform::openFile(destination, platform::file::GenericWrite",
