@@ -280,13 +280,19 @@ sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$wor
 grep -q "<AdditionalInstall>" "$work/held/install.xml" || fail "the package with a held installation step was not made"
 "$writer" --dir1 "$work/held" --file1 "uninstaller=$installer" -o "$work/held.bin" >/dev/null
 running="[CTRL-C] The installation is running and can not be aborted!"
-(
-    for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
-    tmuxc send-keys -t 0 C-c
-    for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
-    touch "$work/held-go"
-) &
-helper=$!
+# In the background: once the held program has started, Ctrl+C, then (once
+# the console has answered it) the held program is let go; $helper is the
+# background job.
+cancel_while_held() {
+    (
+        for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
+        tmuxc send-keys -t 0 C-c
+        for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
+        touch "$work/held-go"
+    ) &
+    helper=$!
+}
+cancel_while_held
 converse "$work/setup/installer -gui=0 -bin=$work/held.bin" "y"
 wait "$helper"
 keep
@@ -324,13 +330,7 @@ for order in after-registration before-registration; do
     fi
     grep -q "$work/hold" "$work/post-$order/install.xml" || fail "the package with a held post-install step was not made"
     "$writer" --dir1 "$work/post-$order" --file1 "uninstaller=$installer" -o "$work/post-$order.bin" >/dev/null
-    (
-        for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
-        tmuxc send-keys -t 0 C-c
-        for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
-        touch "$work/held-go"
-    ) &
-    helper=$!
+    cancel_while_held
     converse "$work/setup/installer -gui=0 -bin=$work/post-$order.bin" "y"
     wait "$helper"
     keep
