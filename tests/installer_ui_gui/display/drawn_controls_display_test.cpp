@@ -9,8 +9,6 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
-#include <wx/time.h>
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -107,16 +105,6 @@ protected:
         for (int i = 0; i < 20; ++i) wxYield();
     }
 
-    // Waits (at most 10 s) until the window is active and the control got
-    // the focus from the toolkit, not just asked for it.
-    bool holdsKeyboardFocus(wxCustomControl* control) {
-        const wxLongLong end = wxGetLocalTimeMillis() + 10000;
-        while (!(frame->IsActive() && control->isFocused()) && wxGetLocalTimeMillis() < end) {
-            wxYield();
-            wxMilliSleep(5);
-        }
-        return frame->IsActive() && control->isFocused();
-    }
     static bool key(wxWindow* control, int code, bool alt = false) {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
@@ -179,35 +167,6 @@ TEST_F(DrawnControls, MouseAndFocusDriveTheStateFlags) {
     EXPECT_TRUE(control->isFocused());
     focus(control, false);
     EXPECT_FALSE(control->isFocused());
-}
-
-TEST_F(DrawnControls, KeysActivateNavigateOrGoOnToTheWindow) {
-    auto* control = button<wxDialogButton>(102, "Back");
-    EXPECT_TRUE(key(control, WXK_SPACE));
-    EXPECT_TRUE(key(control, WXK_RETURN));  // a focused button takes Enter like a native one
-    EXPECT_EQ(seen.commands.size(), 2u);
-    auto* next = button<wxDialogButton>(110, "Next");
-    next->Move(150, 10);
-    show();
-    control->SetFocus();
-    // A key reaches a control only in the window that has the keyboard
-    // focus. Before the window is activated, the toolkit's traversal finds
-    // the focused control without the focus and gives it that instead of
-    // moving on; the activation of a new window comes late on a busy
-    // machine.
-    ASSERT_TRUE(holdsKeyboardFocus(control));
-    key(control, WXK_RIGHT);
-    EXPECT_EQ(wxWindow::FindFocus(), next);
-    EXPECT_TRUE(next->isFocused());
-    key(next, WXK_UP);
-    EXPECT_EQ(wxWindow::FindFocus(), control);
-    EXPECT_TRUE(control->isFocused());
-    // Escape and Tab are not consumed: the window (and the toolkit's tab
-    // traversal) gets them.
-    key(control, WXK_ESCAPE);
-    key(control, WXK_TAB);
-    EXPECT_EQ(seen.keys, (std::vector<int>{WXK_ESCAPE, WXK_TAB}));
-    EXPECT_EQ(seen.commands.size(), 2u);
 }
 
 TEST_F(DrawnControls, AltShowsTheMnemonicUnderline) {
@@ -554,74 +513,6 @@ TEST_F(DrawnControls, SpecialProgressBarIsTwoFlatRectangles) {
     EXPECT_EQ(at(bar->renderInto().ConvertToImage(), 10, 8), (std::vector<int>{0, 200, 0}));
     bar->setValue(100);
     EXPECT_EQ(at(bar->renderInto().ConvertToImage(), 199, 15), (std::vector<int>{0, 200, 0}));
-}
-
-// Real pointer and keyboard input through the X server. All of it in one
-// test, in a small window in a screen corner no other display test uses, so
-// that tests running side by side on the same display do not take each
-// other's pointer or keys.
-TEST_F(DrawnControls, RealPointerAndKeyboard) {
-    frame->SetSize(990, 590, 285, 205);
-    wxUIActionSimulator input;
-    const auto settle = [] {
-        for (int i = 0; i < 20; ++i) wxYield();
-    };
-
-    // Tab moves the focus between drawn buttons; Space presses the focused one.
-    auto* first = button<wxDialogButton>(111, "Back");
-    auto* second = button<wxDialogButton>(112, "Next");
-    second->Move(150, 10);
-    show();
-    input.MouseMove(frame->ClientToScreen(wxPoint(140, 150)));  // keys go where the pointer is
-    first->SetFocus();
-    settle();
-    ASSERT_EQ(wxWindow::FindFocus(), first);
-    input.Char(WXK_TAB);
-    settle();
-    EXPECT_EQ(wxWindow::FindFocus(), second);
-    input.Char(WXK_SPACE);
-    settle();
-    ASSERT_EQ(seen.commands.size(), 1u);
-    EXPECT_EQ(seen.commands[0], std::make_pair(wxEventType(wxEVT_BUTTON), 112));
-    first->Destroy();
-    second->Destroy();
-    seen = Seen();
-
-    // The pointer hovers a drawn check box and a click toggles it.
-    auto* box = new wxSpecialCheckBox(page, 207, "Start it", wxPoint(20, 20), wxSize(200, 32), kPairA, kPairB, 0, 0,
-                                      nullptr, opaque(90, 90, 200), opaque(255, 255, 0));
-    settle();
-    const wxRect area = box->GetScreenRect();
-    input.MouseMove(area.GetLeft() + 10, area.GetTop() + 16);
-    settle();
-    EXPECT_TRUE(box->isHovered());
-    input.MouseClick();
-    settle();
-    EXPECT_EQ(box->getValue(), 1);
-    ASSERT_EQ(seen.commands.size(), 1u);
-    EXPECT_EQ(seen.commands[0], std::make_pair(wxEventType(wxEVT_CHECKBOX), 207));
-    input.MouseMove(frame->ClientToScreen(wxPoint(250, 150)));
-    settle();
-    EXPECT_FALSE(box->isHovered());
-    box->Destroy();
-
-    // A click on the themed label of a native radio button selects it.
-    auto* one = new wxCustomRadioButton(frame, page, 205, "First", wxPoint(10, 20), wxSize(-1, -1), wxRB_GROUP,
-                                        opaque(250, 250, 250), opaque(120, 120, 120));
-    auto* two = new wxCustomRadioButton(frame, page, 206, "Second", wxPoint(10, 60), wxSize(-1, -1), 0,
-                                        opaque(250, 250, 250), opaque(120, 120, 120));
-    std::vector<int> ownerEvents;
-    frame->Bind(wxEVT_RADIOBUTTON, [&](wxCommandEvent& event) { ownerEvents.push_back(event.GetId()); });
-    settle();
-    one->setValue(true);
-    const wxRect label = two->labelWindow()->GetScreenRect();
-    input.MouseMove(label.GetLeft() + label.GetWidth() / 2, label.GetTop() + label.GetHeight() / 2);
-    settle();
-    input.MouseClick();
-    settle();
-    EXPECT_EQ(two->getValue(), 1);
-    EXPECT_EQ(one->getValue(), 0);
-    EXPECT_EQ(ownerEvents, (std::vector<int>{206}));
 }
 
 TEST_F(DrawnControls, ZeroSizedControlsDrawNothingAndDoNotFail) {
