@@ -364,6 +364,20 @@ ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string*
     return code;
 }
 
+ErrorCode readTrustedFilePieces(const char* path, std::uint64_t maxBytes,
+                                const std::function<void(std::string_view)>& piece, std::string* reason) {
+    FileHandle fd = kInvalidFile;
+    std::uint64_t size = 0;
+    ErrorCode code = openTrustedFile(path, maxBytes, &fd, &size, reason);
+    if (code != err::Success) return code;
+    code = readCapped(fd, maxBytes, reason, [&piece](const char* data, size_t n) {
+        piece(std::string_view(data, n));
+        return err::Success;
+    });
+    ::close(fd);
+    return code;
+}
+
 ErrorCode trustedFileEquals(const char* path, std::uint64_t maxBytes, std::string_view expected, bool* same,
                             std::string* reason, FileAttributes* attributes) {
     if (!same) return err::InvalidParameter;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,15 @@ std::FILE* openTrustedStream(const char* path, std::uint64_t maxBytes, std::stri
 // from the descriptor read.
 ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string* content, std::string* reason,
                           FileAttributes* attributes = nullptr);
+
+// The content of a trusted file (openTrustedFile's rules, at most maxBytes)
+// handed to `piece` in the order it is read, never held whole: a pass over
+// a log of megabytes that keeps only a few of its lines needs no copy of
+// it in fresh memory. Nothing handed over counts until the call succeeds (a
+// file that cannot be read to its end, or grows past the cap, is refused
+// after some pieces were seen). Codes and reasons as readTrustedFile's.
+ErrorCode readTrustedFilePieces(const char* path, std::uint64_t maxBytes,
+                                const std::function<void(std::string_view)>& piece, std::string* reason);
 
 // Whether a trusted file (openTrustedFile's rules, at most maxBytes) holds
 // exactly `expected`, compared piece by piece as it is read and never held

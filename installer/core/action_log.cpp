@@ -512,6 +512,37 @@ ErrorChain& refuse(ErrorChain& err, const char* what, const char* path, const st
 
 }  // namespace
 
+ErrorChain& readTrustedLogLines(ErrorChain& err, const char* path, const std::function<void(std::string_view)>& line,
+                                const char* what, uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    // The start of a line that the piece read so far cut.
+    std::string cut;
+    const platform::ErrorCode code = platform::readTrustedFilePieces(
+        path, maxBytes,
+        [&](std::string_view piece) {
+            while (!piece.empty()) {
+                const size_t end = piece.find('\n');
+                if (end == std::string_view::npos) {
+                    cut.append(piece);
+                    return;
+                }
+                if (cut.empty()) {
+                    line(piece.substr(0, end + 1));
+                } else {
+                    cut.append(piece.substr(0, end + 1));
+                    line(cut);
+                    cut.clear();
+                }
+                piece.remove_prefix(end + 1);
+            }
+        },
+        &reason);
+    if (code != platform::err::Success) return refuse(err, what, path, reason);
+    if (!cut.empty()) line(cut);
+    return err;
+}
+
 std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what, uint64_t maxBytes) {
     ErrorChain::release(err);
     std::string reason;

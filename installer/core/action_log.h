@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -244,6 +245,12 @@ ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destin
 // The whole content of such a file; errors as openTrustedLog's.
 ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,
                            uint64_t maxBytes);
+
+// Each line of such a file (with its line end, the last one without when
+// it has none) handed to `line` as it is read, the file never held whole;
+// errors as openTrustedLog's. Lines seen before a failure count for nothing.
+ErrorChain& readTrustedLogLines(ErrorChain& err, const char* path, const std::function<void(std::string_view)>& line,
+                                const char* what, uint64_t maxBytes);
 
 // Refuses an action log that anyone but its owner can write, that is not a
 // plain file, or that root does not own when the process runs as root.

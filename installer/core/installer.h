@@ -53,6 +53,7 @@
 class AttachedUsbCondition;
 class ExternalInstallationCondition;
 class InstallerUI;
+struct LogText;  // an action log's text held whole (action_log.h)
 class ParamList;
 class RunningAppsCondition;
 struct RunProgramExDesc;  // the program-run actions' extended description
@@ -537,7 +538,9 @@ public:
     int updateCleanupLog();
     void showCleanupDetails(InstallerUI* ui);
     void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
-    int prepareUninstall(InstallerUI* ui, const char* backupPath);
+    // `held`: the whole log's text when the caller has read it already (its
+    // reading position is kept), read in place of the log's stream.
+    int prepareUninstall(InstallerUI* ui, const char* backupPath, LogText* held = nullptr);
     int uninstall(InstallerUI* ui, const char* backupPath);
     // Its stages, sharing the run's record (uninstall_run.h): the log's
     // records undone, then the wildcards, the folders the installation

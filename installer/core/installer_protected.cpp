@@ -256,29 +256,35 @@ bool Installer::markProtectedLogUninstalling(std::string* failure, std::string_v
 }
 
 std::string Installer::reduceProtectedLogToCleanup() {
-    std::string content, refusal;
-    if (!readProtectedLog(registrationName(), &content, &refusal)) {
-        // Nothing kept, or a copy that cannot be read: a recovery refuses
-        // that one, and the removal's note finishes the rest.
-        if (!refusal.empty()) log("%s", refusal.c_str());
-        return std::string();
-    }
+    const std::string registration = registrationName();
+    // Nothing kept: the removal's note finishes the rest.
+    if (!protected_copy::hasLog(registration)) return std::string();
     // The header (with no backup file: its files are back), the variables,
-    // the mark and the folders: what is left to do.
+    // the mark and the folders: what is left to do. Taken line by line as
+    // the copy is read: a few lines of a log of megabytes are kept.
     std::string reduced;
     size_t index = 0;
-    for (size_t start = 0; start < content.size(); ++index) {
-        const size_t end = logLineEnd(content, start);
-        const std::string_view line = std::string_view(content).substr(start, end - start);
-        if (index == 1) {
-            reduced += "\r\n";
-        } else if (index == 0 || line.starts_with("NUMVARS\t") || line.starts_with("VAR\t") ||
-                   line.starts_with("DIR\t")) {
-            reduced += line;
-        } else if (isJournalMarkLine(line)) {
-            reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";
-        }
-        start = end;
+    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
+    ErrorChain refused;
+    readTrustedLogLines(
+        refused, kept.c_str(),
+        [&](std::string_view line) {
+            if (index == 1) {
+                reduced += "\r\n";
+            } else if (index == 0 || line.starts_with("NUMVARS\t") || line.starts_with("VAR\t") ||
+                       line.starts_with("DIR\t")) {
+                reduced += line;
+            } else if (isJournalMarkLine(line)) {
+                reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";
+            }
+            ++index;
+        },
+        "action log", ActionLogFormat::kMaxLogBytes);
+    if (refused) {
+        // A copy that cannot be read: a recovery refuses that one, and the
+        // removal's note finishes the rest.
+        log("%s", refused.newest()->text);
+        return std::string();
     }
     // A copy not reduced keeps its UNINSTALL mark and every record: a run
     // killed from here on is finished by undoing them again, which finds

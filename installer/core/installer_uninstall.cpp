@@ -78,7 +78,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // The log is gone over several times (its checks, its mark, the two
     // passes of the undo): read once, not a stream read per line each time.
     LogText& logText = run.logText;
-    if (actionLogFile) (void)readLogText(actionLogFile, &logText);  // what could not be read reads as its end
+    // What could not be read reads as its end.
+    const bool wholeLogHeld = actionLogFile && readLogText(actionLogFile, &logText);
 
     // A backup file that is there but cannot be trusted stops the
     // uninstallation before anything changes: what it would restore, and
@@ -130,7 +131,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         }
     }
 
-    prepareUninstall(ui, backupPath);
+    prepareUninstall(ui, backupPath, wholeLogHeld ? &logText : nullptr);
 
     // The log at its own path is marked before anything is changed: a run
     // killed from here on leaves a log that the registered uninstaller, or

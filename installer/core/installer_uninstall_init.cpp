@@ -82,17 +82,26 @@ void Installer::initUninstall(InstallerUI* ui, PConsole* console) {
     }
 }
 
-int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
+int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath, LogText* held) {
     if (uninstallInitialised) return 0;
     uninstallInitialised = 1;
+    // The log's lines from its start: from the text held, or read again.
+    const size_t heldAt = held ? held->at : 0;
+    auto fromStart = [&] {
+        if (held) held->at = 0;
+        else std::fseek(actionLogFile, 0, SEEK_SET);
+    };
+    auto nextLine = [&](std::string& line, bool* overlong) {
+        return held ? readLogLine(*held, line, overlong) : readLogLine(actionLogFile, line, overlong);
+    };
     if (backupPath) {
         copyBounded(backupFilePath, protectedOr(protected_copy::Kind::Backup, backupPath).c_str(), kPathSize);
     } else if (actionLogFile) {
-        std::fseek(actionLogFile, 0, SEEK_SET);
+        fromStart();
         std::string line;
-        readLogLine(actionLogFile, line);
+        nextLine(line, nullptr);
         bool overlong = false;
-        if (readLogLine(actionLogFile, line, &overlong) && !overlong) {
+        if (nextLine(line, &overlong) && !overlong) {
             trimLineEnd(line);
             line = protectedOr(protected_copy::Kind::Backup, line);
             if (line.size() < size_t(kPathSize)) copyBounded(backupFilePath, line.c_str(), kPathSize);
@@ -106,11 +115,11 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
     // path: an installation over an installed product leaves the earlier
     // backup there until its own takes its place.
     if (backupFilePath[0] && actionLogFile) {
-        const long position = std::ftell(actionLogFile);
-        std::fseek(actionLogFile, 0, SEEK_SET);
+        const long position = held ? 0 : std::ftell(actionLogFile);
+        fromStart();
         std::string line;
         bool overlong = false;
-        while (readLogLine(actionLogFile, line, &overlong)) {
+        while (nextLine(line, &overlong)) {
             if (overlong || !recordIs(line, ActionLogFormat::kJournalKey)) continue;
             trimLineEnd(line);
             std::vector<std::string> parts = splitFields(recordFields(line));
@@ -132,8 +141,9 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath) {
             }
             break;
         }
-        std::fseek(actionLogFile, position, SEEK_SET);
+        if (!held) std::fseek(actionLogFile, position, SEEK_SET);
     }
+    if (held) held->at = heldAt;
     if (!preUninstallDone) {
         preUninstallDone = 1;
         runFiles(ui, "PreUninstall");

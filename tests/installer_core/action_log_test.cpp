@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "installer/core/action_log.h"
 #include "log_test_support.h"
@@ -401,6 +403,47 @@ TEST(ActionLogFormat, TheLogReadOnceGivesTheStreamsLines) {
         std::fclose(stream);
         std::fclose(whole);
     }
+}
+
+// The trusted log read line by line as it comes (never held whole) gives
+// the lines the whole text splits into, however the reads cut them; a log
+// that is not trusted gives the refusal and no line counts.
+TEST(ActionLogFormat, TheTrustedLogLineByLineIsTheWholeTextsLines) {
+    const size_t piece = 65536;  // what one read takes at most
+    const std::string cases[] = {
+        "",
+        "a\r\nb\r\n",
+        "no line end",
+        "\n\n\r\n",
+        std::string(piece - 1, 'a') + "\nb\n",
+        std::string(piece, 'a') + "\nb",
+        std::string(piece - 2, 'a') + "\r\n" + std::string(3 * piece + 5, 'c') + "\r\nlast",
+        std::string("NUL\0inside\r\n", 13) + std::string(2 * piece, 'z'),
+    };
+    TempState state;
+    const std::string path = state.root() + "/log";
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content.size());
+        writeBytes(path, content);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        std::vector<std::string> expected, got;
+        for (size_t start = 0; start < content.size();) {
+            const size_t end = logLineEnd(content, start);
+            expected.push_back(content.substr(start, end - start));
+            start = end;
+        }
+        ErrorChain err;
+        readTrustedLogLines(err, path.c_str(), [&](std::string_view line) { got.emplace_back(line); }, "action log",
+                            ActionLogFormat::kMaxLogBytes);
+        EXPECT_FALSE(err);
+        EXPECT_EQ(got, expected);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ErrorChain err;
+    readTrustedLogLines(err, path.c_str(), [](std::string_view) {}, "action log", ActionLogFormat::kMaxLogBytes);
+    ASSERT_TRUE(err);
+    EXPECT_NE(std::string(err.newest()->text).find("ERROR: The action log " + path + " is refused: "), std::string::npos)
+        << err.newest()->text;
 }
 
 }  // namespace

@@ -227,6 +227,37 @@ TEST(TrustedFile, ComparesWithAHeldTextByteForByte) {
     EXPECT_FALSE(same);
 }
 
+TEST(TrustedFile, HandsOverItsPiecesInOrderAndRefusesAsTheWholeRead) {
+    TempState state;
+    const std::string log = state.root() + "/install.log";
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "FILE\tCREATE\t/x/" + std::to_string(i) + "\r\n";
+    std::ofstream(log, std::ios::binary) << text;
+    std::string joined;
+    int pieces = 0;
+    std::string reason;
+    ASSERT_EQ(platform::readTrustedFilePieces(
+                  log.c_str(), 1 << 24,
+                  [&](std::string_view piece) {
+                      joined += piece;
+                      ++pieces;
+                  },
+                  &reason),
+              platform::err::Success)
+        << reason;
+    EXPECT_EQ(joined, text);
+    EXPECT_GT(pieces, 1);
+    const auto refusal = [&](std::uint64_t cap) {
+        reason.clear();
+        return platform::readTrustedFilePieces(log.c_str(), cap, [](std::string_view) {}, &reason);
+    };
+    EXPECT_EQ(refusal(64), platform::err::FileTooLarge);
+    EXPECT_FALSE(reason.empty());
+    ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+    EXPECT_EQ(refusal(1 << 24), platform::err::AccessDenied);
+    EXPECT_FALSE(reason.empty());
+}
+
 // Every way the installer opens a file by path, on a FIFO nobody writes
 // to (and on a device): each returns at once, refusing it, so no run waits
 // on what another user put at a name. A regression fails here instead of
