@@ -46,15 +46,19 @@ int percent(double done, double total) {
 bool flushAt(int index) { return (index & 31) == 31; }
 
 std::string cleanedPath(std::string_view text) {
+    std::string path;
+    cleanPathInto(text, path);
+    return path;
+}
+
+void cleanPathInto(std::string_view text, std::string& path) {
+    path.assign(text);
     // Most logged paths are clean already (absolute, normal, without white
     // space or NUL), and the clean-up would give each back as it is.
     const auto untidy = [](char c) { return c == 0 || c == ' ' || (c >= '\t' && c <= '\r'); };
-    if (platform::isNormalAbsolutePath(text) && std::none_of(text.begin(), text.end(), untidy))
-        return std::string(text);
-    std::string path(text);
+    if (platform::isNormalAbsolutePath(text) && std::none_of(text.begin(), text.end(), untidy)) return;
     normalizeTypedPath(path.data());
     path.resize(std::strlen(path.c_str()));
-    return path;
 }
 
 }  // namespace uninstall_run

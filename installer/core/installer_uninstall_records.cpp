@@ -102,6 +102,9 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
     int& index = run.index;
     // Without a variable section the two header lines come first.
     const int headerLines = run.sectionFound ? 0 : 2;
+    // A file record's path and its line for the front end, their room used
+    // again from one record to the next.
+    std::string path, text;
     while (readLogLine(logText, line)) {
         trimLineEnd(line);
         const bool flush = flushAt(index);
@@ -125,7 +128,7 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
             // The commonest record: read through views, its path copied once.
             std::string_view parts[2];
             if (splitFieldViews(recordFieldsView(line), parts, 2) >= 2) {
-                std::string path = cleanedPath(parts[1]);
+                uninstall_run::cleanPathInto(parts[1], path);
                 // The files of one folder follow each other: the folder is
                 // noted once for them (the guard asks only which folders).
                 const size_t slash = path.rfind('/');
@@ -143,11 +146,11 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
                     platform::ErrorCode code = removals.deleteFile(path.c_str());
                     // The line for the front end (made only for one) or
                     // the error list.
-                    std::string text;
+                    text.clear();
                     if (code == platform::err::Success) {
-                        if (ui) text = "Delete " + path;
+                        if (ui) text.append("Delete ").append(path);
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
-                        if (ui) text = "Missing " + path;
+                        if (ui) text.append("Missing ").append(path);
                     } else if ((revertingInstallation || undoingInterruptedRun) && folderItselfAt(path)) {
                         // The run being reverted (or undone after a kill)
                         // never made a file here (its record goes first,

@@ -67,6 +67,9 @@ namespace uninstall_run {
 // resolved, so the guards judge the path that is deleted. (Read as a C
 // string: a NUL ends it.)
 std::string cleanedPath(std::string_view text);
+// The same into `path`, whose room is used again: the undo does this for
+// every file of the log.
+void cleanPathInto(std::string_view text, std::string& path);
 // The progress, 0 to 100, of `done` out of `total`.
 int percent(double done, double total);
 // The detail lines go out to the front end in batches of 32.
