@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/failure_reason.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "installer/core/dialog_conditions.h"
@@ -275,7 +276,17 @@ void Installer::uninstallExternalLegacyApplications(ExternalInstallationConditio
         for (RefString& name : names) {
             std::string line = std::string("Uninstalling \"") + (name.c_str() ? name.c_str() : "") + "\" ...";
             if (ui) ui->addDetail(line.c_str(), true);
-            runApplicationUninstaller(name.c_str(), flags, ui, argumentText ? arguments.c_str() : nullptr);
+            systemFailure.clear();
+            if (!runApplicationUninstaller(name.c_str(), flags, ui, argumentText ? arguments.c_str() : nullptr)) {
+                // Not a failure of this run (the page then says what is
+                // still installed), but said with its reason, also in a
+                // quiet unattended run.
+                const std::string text =
+                    withReasonText(std::string("FAILED to uninstall \"") + (name.c_str() ? name.c_str() : "") + "\"",
+                                   systemFailure.empty() ? std::string("its uninstaller did not run") : systemFailure);
+                log("%s", text.c_str());
+                if (ui) ui->addNotice(text.c_str());
+            }
         }
     }
 }

@@ -90,6 +90,8 @@ public:
     // run, then awaited through the events "TindraUninstallerStart" and
     // "TindraUninstallerEnd"; true only when both came in time (a timeout
     // is a failure: the uninstallation is not known to have happened).
+    // Either kind's failure puts its reason in *failure, for the line that
+    // tells the person.
     bool runApplicationUninstaller(const char* name, int flags, InstallerUI* ui, const char* arguments);
     uint32_t uninstallerStartTimeoutMs = 60000;
     uint32_t uninstallerEndTimeoutMs = 300000;

@@ -203,12 +203,16 @@ bool SystemOperations::getApplicationActionLog(const char* name, char* buffer, i
 }
 
 bool SystemOperations::runOtherUninstaller(const char* name, int viewFlag, const char* arguments) {
+    auto fail = [this](const std::string& reason) {
+        if (failure) *failure = reason;
+        return false;
+    };
     char text[4096] = {};
     if (!name || !getUninstallString(name, text, sizeof text, viewFlag)) {
         if (log)
             log->Printf("ERROR: Could not obtain uninstall string for uninstalling application: \"%s\"",
                         name ? name : "(null)");
-        return false;
+        return fail("its registration names no uninstaller");
     }
     // The registration names the program (in quotes when it holds blanks),
     // perhaps followed by its own arguments; the program must exist, so a
@@ -217,7 +221,7 @@ bool SystemOperations::runOtherUninstaller(const char* name, int viewFlag, const
     if (argv.empty() || argv[0].find('/') == std::string::npos || !platform::pathExists(argv[0].c_str()) ||
         platform::isDirectory(argv[0].c_str())) {
         if (log) log->Printf("ERROR: The uninstaller of \"%s\" does not exist: %s", name, text);
-        return false;
+        return fail(std::string("its uninstaller ") + text + " does not exist");
     }
     if (arguments && *arguments) {
         // Split behind a placeholder program name, which is then dropped.
@@ -227,56 +231,75 @@ bool SystemOperations::runOtherUninstaller(const char* name, int viewFlag, const
     platform::StartInfo info;
     info.arguments = argv;
     platform::ProcessId process{};
-    if (platform::startProcess(info, &process).failed()) return false;
+    if (const platform::ErrorCode e = platform::startProcess(info, &process); e.failed())
+        return fail("its uninstaller " + argv[0] + " could not be started (" + systemReason(e) + ")");
     std::uint32_t exitCode = 1;
-    if (platform::waitProcess(process, &exitCode).failed()) return false;
-    return exitCode == 0;
+    if (const platform::ErrorCode e = platform::waitProcess(process, &exitCode); e.failed())
+        return fail("its uninstaller could not be awaited (" + systemReason(e) + ")");
+    if (exitCode != 0) return fail("its uninstaller ended with exit code " + std::to_string(exitCode));
+    return true;
 }
+
+namespace {
+
+// A wait's limit as a person reads it.
+std::string duration(std::uint32_t ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+}  // namespace
 
 bool SystemOperations::runApplicationUninstaller(const char* name, int flags, InstallerUI* ui, const char* arguments) {
     (void)ui;
     std::string own;
     if (!name) {
-        if (!readText(fullname, 512, &own)) return false;
+        if (!readText(fullname, 512, &own)) {
+            if (failure) *failure = "the product has no full name";
+            return false;
+        }
         name = own.c_str();
     }
     if (flags & 2) return runOtherUninstaller(name, flags & 1, arguments);
+    auto fail = [this](const std::string& reason) {
+        if (failure) *failure = reason;
+        return false;
+    };
     char text[4096] = {};
     if (!getUninstallString(name, text, sizeof text, flags & 1)) {
         if (log) log->Printf("ERROR: Could not obtain uninstall string for uninstalling application: \"%s\"", name);
-        return false;
+        return fail("its registration names no uninstaller");
     }
     std::string command = text;
     if (graphical == 0) command += " -gui=0";
     std::vector<std::string> argv = platform::splitCommandLine(command.c_str());
     if (argv.empty() || argv[0].find('/') == std::string::npos || !platform::pathExists(argv[0].c_str())) {
         if (log) log->Printf("ERROR: The uninstaller of \"%s\" does not exist: %s", name, text);
-        return false;
+        return fail(std::string("its uninstaller ") + text + " does not exist");
     }
     std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", true));
     std::unique_ptr<platform::NamedEvent> ended(platform::NamedEvent::open("TindraUninstallerEnd", true));
     if (!started || !ended) {
         if (log) log->Printf("ERROR: Could not create the uninstaller events");
-        return false;
+        return fail("the events its uninstaller signals could not be made");
     }
     platform::StartInfo info;
     info.arguments = argv;
     platform::ProcessId process{};
-    if (platform::startProcess(info, &process).failed()) {
+    if (const platform::ErrorCode e = platform::startProcess(info, &process); e.failed()) {
         if (log) log->Printf("ERROR: Could not start the uninstaller of \"%s\"", name);
-        return false;
+        return fail("its uninstaller " + argv[0] + " could not be started (" + systemReason(e) + ")");
     }
     if (started->wait(uninstallerStartTimeoutMs) != platform::WaitResult::Signalled) {
         if (log)
             log->Printf("ERROR: The uninstaller of \"%s\" did not start within %u s", name,
                         uninstallerStartTimeoutMs / 1000);
-        return false;
+        return fail("its uninstaller did not start within " + duration(uninstallerStartTimeoutMs));
     }
     if (ended->wait(uninstallerEndTimeoutMs) != platform::WaitResult::Signalled) {
         if (log)
             log->Printf("ERROR: The uninstaller of \"%s\" did not end within %u s", name,
                         uninstallerEndTimeoutMs / 1000);
-        return false;
+        return fail("its uninstaller did not end within " + duration(uninstallerEndTimeoutMs));
     }
     // The registered program hands the work to its copy and ends at once:
     // collect it.

@@ -44,7 +44,8 @@ public:
     bool runApplicationUninstaller(const char* name, int flags, InstallerUI*, const char* arguments) override {
         calls.push_back(std::string("runApplicationUninstaller(") + (name ? name : "") + "," + std::to_string(flags) +
                         "," + (arguments ? arguments : "<null>") + ")");
-        return true;
+        if (uninstallerFails) systemFailure = "its uninstaller ended with exit code 3";
+        return !uninstallerFails;
     }
     bool openHelpURL() override {
         calls.push_back("openHelpURL()");
@@ -72,7 +73,7 @@ public:
 
     int installResult = 0;
     int runFilesResult = 0;
-    bool embeddedFails = false, registrationFails = false, programFails = false;
+    bool embeddedFails = false, registrationFails = false, programFails = false, uninstallerFails = false;
     std::set<std::string> installed, running;
 };
 
@@ -262,6 +263,18 @@ TEST(SpecialDialogs, FailuresAndHolds) {
                         "Uninstalling \"Old Tool\" ..."),
               external.ui.journal->details.end());
     EXPECT_EQ(external.installer.getInstallerState(), InstallerState::Blocked);
+    EXPECT_TRUE(std::none_of(external.ui.journal->details.begin(), external.ui.journal->details.end(),
+                             [](const std::string& line) { return line.rfind("FAILED", 0) == 0; }));
+
+    // An uninstaller that fails is said, with its reason, and is no failure of this run.
+    Fixture failing("<ExternalUninstall><ExternalLegacyApplication>Old Tool</ExternalLegacyApplication></ExternalUninstall>");
+    failing.installer.installed = {"Old Tool"};
+    failing.installer.uninstallerFails = true;
+    failing.enter(0);
+    EXPECT_NE(std::find(failing.ui.journal->details.begin(), failing.ui.journal->details.end(),
+                        "FAILED to uninstall \"Old Tool\": its uninstaller ended with exit code 3"),
+              failing.ui.journal->details.end());
+    EXPECT_FALSE(failing.manager->hasOperationFailed());
 
     // The summary of the collected errors.
     Fixture finish("<Finish/>");

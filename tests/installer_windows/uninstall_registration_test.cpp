@@ -144,9 +144,28 @@ TEST_F(OperationsTest, OtherUninstallerGetsItsArgumentsAsAVector) {
 TEST_F(OperationsTest, OtherUninstallerThatDoesNotExistIsNotRun) {
     addRegistration(Root::LocalMachine, "Stale", "Someone", "\"/nonexistent/uninstall\" /S");
     addRegistration(Root::LocalMachine, "Bare", "Someone", "sh -c true");
-    EXPECT_FALSE(ops.runOtherUninstaller("Stale", 0, nullptr));
-    EXPECT_FALSE(ops.runOtherUninstaller("Bare", 0, nullptr));
-    EXPECT_FALSE(ops.runOtherUninstaller("Missing", 0, nullptr));
+    const std::string script = tempFolder("failing") + "/uninstall";
+    std::ofstream(script) << "#!/bin/sh\nexit 3\n";
+    ::chmod(script.c_str(), 0755);
+    addRegistration(Root::LocalMachine, "Failing", "Someone", script.c_str());
+    std::string failure;
+    ops.failure = &failure;
+    // Each failure says why, for the line the person reads.
+    const struct {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"Stale", "its uninstaller \"/nonexistent/uninstall\" /S does not exist"},
+        {"Bare", "its uninstaller sh -c true does not exist"},
+        {"Missing", "its registration names no uninstaller"},
+        {"Failing", "its uninstaller ended with exit code 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failure.clear();
+        EXPECT_FALSE(ops.runOtherUninstaller(c.name, 0, nullptr));
+        EXPECT_EQ(failure, c.reason);
+    }
     EXPECT_NE(console.text.find("Could not obtain uninstall string for uninstalling application: \"Missing\""),
               std::string::npos);
 }
@@ -197,7 +216,10 @@ TEST_F(OperationsTest, OwnUninstallerThatNeverSignalsIsAFailure) {
     addRegistration(Root::LocalMachine, "Tindra 6 for Studio", kMakerPublisher,
                     ("\"" + ownUninstaller(folder) + "\"").c_str());
     ops.uninstallerStartTimeoutMs = 50;
+    std::string failure;
+    ops.failure = &failure;
     EXPECT_FALSE(ops.runApplicationUninstaller(nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(failure, "its uninstaller did not start within 50 ms");
     EXPECT_NE(console.text.find("did not start"), std::string::npos);
     waitForFile(folder + "/args.txt");
     EXPECT_EQ(waitForFile(folder + "/args.txt"), "");  // graphical: nothing added
