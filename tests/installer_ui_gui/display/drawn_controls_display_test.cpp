@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "display_support.h"
+#include "drawn_controls_window.h"
 #include "installer/ui/gui/drawn_buttons.h"
 #include "installer/ui/gui/drawn_check_radio.h"
 #include "installer/ui/gui/drawn_colours.h"
@@ -41,14 +41,8 @@ bool sameImage(const wxImage& a, const wxImage& b) {
            std::equal(a.GetData(), a.GetData() + size_t(a.GetWidth()) * a.GetHeight() * 3, b.GetData());
 }
 
-// Colours as the page builder hands them over (0xAABBGGRR, opaque).
-constexpr uint32_t opaque(int r, int g, int b) {
-    return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
-}
-const wxColour kPage(40, 44, 52), kBkg(30, 30, 120), kFg(250, 250, 250), kActiveBkg(220, 120, 0),
-    kActiveFg(0, 230, 120), kHalo(90, 90, 200), kMark(255, 255, 0);
-const uint32_t kPairA[2] = {opaque(30, 30, 120), opaque(250, 250, 250)};
-const uint32_t kPairB[2] = {opaque(220, 120, 0), opaque(0, 230, 120)};
+const wxColour kBkg(30, 30, 120), kActiveBkg(220, 120, 0), kActiveFg(0, 230, 120), kHalo(90, 90, 200),
+    kMark(255, 255, 0);
 
 // The addresses handed to the opening call.
 std::vector<std::string>& openedAddresses() {
@@ -68,16 +62,11 @@ struct Seen {
     std::vector<int> keys;
 };
 
-class DrawnControls : public ::testing::Test {
+class DrawnControls : public DrawnControlsWindow {
 protected:
     void SetUp() override {
-        REQUIRE_DISPLAY();
-        setUIScale(1.0);
-        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
-        frame = new wxFrame(nullptr, wxID_ANY, "drawn controls", wxDefaultPosition, wxSize(520, 360));
-        page = new wxPanel(frame, wxID_ANY);
-        page->SetBackgroundColour(kPage);
-        page->SetForegroundColour(kFg);
+        DrawnControlsWindow::SetUp();
+        if (!windowReady()) return;
         const auto record = [this](wxCommandEvent& event) {
             seen.commands.emplace_back(event.GetEventType(), event.GetId());
             seen.checkStates.push_back(event.GetInt());
@@ -91,14 +80,6 @@ protected:
             seen.keys.push_back(event.GetKeyCode());
             event.Skip();  // as the main window does with keys it has no use for
         });
-    }
-    void TearDown() override {
-        if (toolkitStarted(toolkit_)) {
-            if (frame) frame->Destroy();
-            wxTheApp->ProcessPendingEvents();
-        }
-        toolkit_.reset();
-        setUIScale(1.0);
     }
     void show() {
         frame->Show();
@@ -134,12 +115,7 @@ protected:
         return control;
     }
 
-    wxFrame* frame = nullptr;
-    wxPanel* page = nullptr;
     Seen seen;
-
-private:
-    std::unique_ptr<wxInitializer> toolkit_;
 };
 
 }  // namespace

@@ -7,17 +7,15 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/panel.h>
 #include <wx/time.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include "display_support.h"
+#include "drawn_controls_window.h"
 #include "installer/ui/gui/drawn_buttons.h"
 #include "installer/ui/gui/drawn_check_radio.h"
 #include "installer/ui/gui/themed_text.h"
@@ -25,22 +23,12 @@
 
 namespace {
 
-// Colours as the page builder hands them over (0xAABBGGRR, opaque).
-constexpr uint32_t opaque(int r, int g, int b) {
-    return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
-}
-const uint32_t kPairA[2] = {opaque(30, 30, 120), opaque(250, 250, 250)};
-const uint32_t kPairB[2] = {opaque(220, 120, 0), opaque(0, 230, 120)};
-
-class DrawnControlsInput : public ::testing::Test {
+class DrawnControlsInput : public DrawnControlsWindow {
 protected:
     void SetUp() override {
-        REQUIRE_DISPLAY();
-        setUIScale(1.0);
-        ASSERT_TRUE(startToolkit(toolkit_)) << "the toolkit could not start on the display";
-        frame = new wxFrame(nullptr, wxID_ANY, "drawn controls", wxPoint(40, 40), wxSize(285, 205));
-        page = new wxPanel(frame, wxID_ANY);
-        page->SetBackgroundColour(wxColour(40, 44, 52));
+        DrawnControlsWindow::SetUp();
+        if (!windowReady()) return;
+        frame->SetSize(40, 40, 285, 205);
         const auto record = [this](wxCommandEvent& event) { commands.emplace_back(event.GetEventType(), event.GetId()); };
         page->Bind(wxEVT_BUTTON, record);
         page->Bind(wxEVT_CHECKBOX, record);
@@ -48,14 +36,6 @@ protected:
             keys.push_back(event.GetKeyCode());
             event.Skip();  // as the main window does with keys it has no use for
         });
-    }
-    void TearDown() override {
-        if (toolkitStarted(toolkit_)) {
-            if (frame) frame->Destroy();
-            wxTheApp->ProcessPendingEvents();
-        }
-        toolkit_.reset();
-        setUIScale(1.0);
     }
     // Lets the input arrive: the toolkit's events are handled until `done`
     // holds, for at most about ten seconds (the caller then checks it).
@@ -87,13 +67,8 @@ protected:
         for (int i = 0; i < 20; ++i) wxYield();
     }
 
-    wxFrame* frame = nullptr;
-    wxPanel* page = nullptr;
     std::vector<std::pair<wxEventType, int>> commands;
     std::vector<int> keys;
-
-private:
-    std::unique_ptr<wxInitializer> toolkit_;
 };
 
 }  // namespace
