@@ -23,6 +23,15 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A log of many pieces' worth (the readers take 64 KiB at a time) written
+// at `path`; its text.
+std::string writeLongLog(const std::string& path) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "FILE\tCREATE\t/x/" + std::to_string(i) + "\r\n";
+    std::ofstream(path, std::ios::binary) << text;
+    return text;
+}
+
 }  // namespace
 
 // Every reason a file of the uninstallation is refused, and the ones it is
@@ -191,9 +200,7 @@ TEST(TrustedFile, ReadsAndCopiesFromTheCheckedFileOnly) {
 TEST(TrustedFile, ComparesWithAHeldTextByteForByte) {
     TempState state;
     const std::string log = state.root() + "/install.log";
-    std::string text;
-    for (int i = 0; i < 20000; ++i) text += "FILE\tCREATE\t/x/" + std::to_string(i) + "\r\n";
-    std::ofstream(log, std::ios::binary) << text;
+    const std::string text = writeLongLog(log);
     std::string later = text;
     later[later.size() - 3] = 'y';  // past the first 64 KiB piece
     const struct {
@@ -230,9 +237,7 @@ TEST(TrustedFile, ComparesWithAHeldTextByteForByte) {
 TEST(TrustedFile, HandsOverItsPiecesInOrderAndRefusesAsTheWholeRead) {
     TempState state;
     const std::string log = state.root() + "/install.log";
-    std::string text;
-    for (int i = 0; i < 20000; ++i) text += "FILE\tCREATE\t/x/" + std::to_string(i) + "\r\n";
-    std::ofstream(log, std::ios::binary) << text;
+    const std::string text = writeLongLog(log);
     std::string joined;
     int pieces = 0;
     std::string reason;
