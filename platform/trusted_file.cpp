@@ -3,6 +3,7 @@
 #include "platform/file_owner.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -376,6 +377,86 @@ ErrorCode readTrustedFilePieces(const char* path, std::uint64_t maxBytes,
     });
     ::close(fd);
     return code;
+}
+
+TrustedFileView::~TrustedFileView() { reset(); }
+
+void TrustedFileView::reset() {
+    if (mapped_) ::munmap(mapped_, size_);
+    mapped_ = nullptr;
+    size_ = 0;
+    owned_.clear();
+    owned_.shrink_to_fit();
+}
+
+ErrorCode TrustedFileView::take(FileHandle handle, std::uint64_t size, std::uint64_t maxBytes, std::string* reason) {
+    reset();
+    if (size == 0) return err::Success;
+    // The pages made present in the same call: one trap for the file, not
+    // one for each page as it is first read.
+    void* at = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+    if (at != MAP_FAILED) {
+        mapped_ = at;
+        size_ = size_t(size);
+        return err::Success;
+    }
+    // A file system that cannot map the file: read from the first byte,
+    // leaving the handle's position alone, at most maxBytes.
+    owned_.reserve(size_t(size));
+    char buffer[65536];
+    for (std::uint64_t offset = 0;;) {
+        const ssize_t n = ::pread(handle, buffer, sizeof buffer, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            owned_.clear();
+            say(reason, std::string("it cannot be read (") + std::strerror(e) + ")");
+            return fromErrno(e);
+        }
+        if (n == 0) return err::Success;
+        offset += std::uint64_t(n);
+        if (offset > maxBytes) {
+            owned_.clear();
+            say(reason, "it grew larger than " + sizeText(maxBytes) + " while it was read");
+            return err::FileTooLarge;
+        }
+        owned_.append(buffer, size_t(n));
+    }
+}
+
+ErrorCode viewTrustedFile(const char* path, std::uint64_t maxBytes, TrustedFileView* view, std::string* reason) {
+    if (!view) return err::InvalidParameter;
+    view->reset();
+    FileHandle fd = kInvalidFile;
+    std::uint64_t size = 0;
+    ErrorCode code = openTrustedFile(path, maxBytes, &fd, &size, reason);
+    if (code != err::Success) return code;
+    code = view->take(fd, size, maxBytes, reason);
+    // A mapping outlives its descriptor.
+    ::close(fd);
+    return code;
+}
+
+ErrorCode viewTrustedHandle(FileHandle handle, std::uint64_t maxBytes, TrustedFileView* view, std::string* reason) {
+    if (!view) return err::InvalidParameter;
+    view->reset();
+    if (reason) reason->clear();
+    struct stat st {};
+    if (handle < 0 || ::fstat(handle, &st) != 0) {
+        say(reason, "it cannot be examined");
+        return err::InvalidHandle;
+    }
+    if (ErrorCode code = checkStat(st, maxBytes, reason); code != err::Success) return code;
+    return view->take(handle, std::uint64_t(st.st_size), maxBytes, reason);
+}
+
+ErrorCode viewTrustedStream(std::FILE* stream, std::uint64_t maxBytes, TrustedFileView* view, std::string* reason) {
+    if (!stream) {
+        if (view) view->reset();
+        say(reason, "it cannot be examined");
+        return err::InvalidHandle;
+    }
+    return viewTrustedHandle(::fileno(stream), maxBytes, view, reason);
 }
 
 ErrorCode trustedFileEquals(const char* path, std::uint64_t maxBytes, std::string_view expected, bool* same,

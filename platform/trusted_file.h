@@ -67,6 +67,51 @@ ErrorCode readTrustedFile(const char* path, std::uint64_t maxBytes, std::string*
 ErrorCode readTrustedFilePieces(const char* path, std::uint64_t maxBytes,
                                 const std::function<void(std::string_view)>& piece, std::string* reason);
 
+// A trusted file's content seen where it lies: the file mapped read-only
+// when the system allows it, otherwise read into memory the view owns. A
+// run that goes over a log or a description of megabytes several times
+// then neither copies it nor takes fresh memory for it (on a virtual
+// machine the first touch of each fresh page can cost a trap into the
+// host, more than the reading itself). Only root or the effective user can
+// change a trusted file, and this system's runs never change one in place
+// except by appending to it (a rewrite is a new file renamed over the
+// name): the view holds the bytes the file had when the view was made.
+class TrustedFileView {
+public:
+    TrustedFileView() = default;
+    ~TrustedFileView();
+    TrustedFileView(const TrustedFileView&) = delete;
+    TrustedFileView& operator=(const TrustedFileView&) = delete;
+
+    std::string_view bytes() const {
+        return mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(owned_);
+    }
+    // True when the bytes are the file's own pages, not a copy.
+    bool mapped() const { return mapped_ != nullptr; }
+    void reset();
+
+private:
+    friend ErrorCode viewTrustedFile(const char*, std::uint64_t, TrustedFileView*, std::string*);
+    friend ErrorCode viewTrustedHandle(FileHandle, std::uint64_t, TrustedFileView*, std::string*);
+    ErrorCode take(FileHandle handle, std::uint64_t size, std::uint64_t maxBytes, std::string* reason);
+
+    void* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::string owned_;
+};
+
+// The content of a trusted file (openTrustedFile's rules, at most maxBytes)
+// as a view. Codes and reasons as readTrustedFile's; on failure the view is
+// empty.
+ErrorCode viewTrustedFile(const char* path, std::uint64_t maxBytes, TrustedFileView* view, std::string* reason);
+// The same for a handle opened earlier from a trusted file
+// (checkTrustedHandle's rules), from its first byte; the handle's position
+// is left as it was.
+ErrorCode viewTrustedHandle(FileHandle handle, std::uint64_t maxBytes, TrustedFileView* view, std::string* reason);
+// The same for a stream over such a handle (its buffer and position are
+// left alone).
+ErrorCode viewTrustedStream(std::FILE* stream, std::uint64_t maxBytes, TrustedFileView* view, std::string* reason);
+
 // Whether a trusted file (openTrustedFile's rules, at most maxBytes) holds
 // exactly `expected`, compared piece by piece as it is read and never held
 // whole: a run that already holds a log's text checks the file on the disk

@@ -93,30 +93,39 @@ bool readLogLine(std::FILE* file, std::string& line, bool* overlong) {
 }
 
 bool readLogText(std::FILE* file, LogText* out) {
-    out->text.clear();
+    out->text = {};
+    out->owned.clear();
+    out->view.reset();
     out->at = 0;
     if (!file) return false;
+    std::string untrusted;
+    if (platform::viewTrustedStream(file, ActionLogFormat::kMaxLogBytes, &out->view, &untrusted) ==
+        platform::err::Success) {
+        out->text = out->view.bytes();
+        return true;
+    }
     const long at = std::ftell(file);
     // Room for the whole log at once: grown by doubling, a log of a few
     // megabytes would pass through buffers of twice its size, each one
     // fresh memory the system has to hand over page by page.
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
-        if (size > 0) out->text.reserve(std::min(size_t(size), size_t(ActionLogFormat::kMaxLogBytes)) + 1);
+        if (size > 0) out->owned.reserve(std::min(size_t(size), size_t(ActionLogFormat::kMaxLogBytes)) + 1);
     }
     if (std::fseek(file, 0, SEEK_SET) != 0) return false;
     char block[65536];
     bool whole = true;
     for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-        if (out->text.size() + got > ActionLogFormat::kMaxLogBytes) {
+        if (out->owned.size() + got > ActionLogFormat::kMaxLogBytes) {
             whole = false;
             break;
         }
-        out->text.append(block, got);
+        out->owned.append(block, got);
     }
     if (std::ferror(file)) whole = false;
     std::clearerr(file);
     std::fseek(file, at < 0 ? 0 : at, SEEK_SET);
+    out->text = out->owned;
     return whole;
 }
 
@@ -565,6 +574,15 @@ ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& conte
     ErrorChain::release(err);
     std::string reason;
     if (platform::readTrustedFile(path, maxBytes, &content, &reason) != platform::err::Success)
+        refuse(err, what, path, reason);
+    return err;
+}
+
+ErrorChain& viewTrustedLog(ErrorChain& err, const char* path, platform::TrustedFileView& view, const char* what,
+                           uint64_t maxBytes) {
+    ErrorChain::release(err);
+    std::string reason;
+    if (platform::viewTrustedFile(path, maxBytes, &view, &reason) != platform::err::Success)
         refuse(err, what, path, reason);
     return err;
 }

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/trusted_file.h"
 
 namespace ActionLogFormat {
 
@@ -82,12 +83,16 @@ bool readLogLine(std::FILE* file, std::string& line, bool* overlong = nullptr);
 // uninstallation: a record for every file): its lines are those readLogLine
 // gives from a stream of the same bytes.
 struct LogText {
-    std::string text;
-    size_t at = 0;  // where the next line begins
+    std::string_view text;  // the log's bytes: `view` or `owned`
+    size_t at = 0;          // where the next line begins
+    // A trusted log is seen where it lies; another is read into `owned`.
+    platform::TrustedFileView view;
+    std::string owned;
 };
 // The whole stream, from its start, up to the log cap (the stream is left
 // where it was); false when it cannot be read or is larger (*out then holds
-// what was read).
+// what was read). A stream over a trusted file (platform/trusted_file.h) is
+// not copied: a log of megabytes would take as much fresh memory.
 bool readLogText(std::FILE* file, LogText* out);
 bool readLogLine(LogText& log, std::string& line, bool* overlong = nullptr);
 
@@ -244,6 +249,10 @@ ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destin
 
 // The whole content of such a file; errors as openTrustedLog's.
 ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,
+                           uint64_t maxBytes);
+// The same seen where it lies (platform::TrustedFileView), not copied;
+// errors as openTrustedLog's.
+ErrorChain& viewTrustedLog(ErrorChain& err, const char* path, platform::TrustedFileView& view, const char* what,
                            uint64_t maxBytes);
 
 // Each line of such a file (with its line end, the last one without when

@@ -164,7 +164,11 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
     int64_t size = 0;
     int parseFlags = kPackagedParseFlags;
     bool fromSaved = false;
-    std::string savedText;
+    // The saved description is seen where it lies, and only what the run
+    // parses of it is copied.
+    platform::TrustedFileView savedView;
+    std::string_view savedText;
+    std::string shorter;
     if (actionLogFile) {
         log("Reading installation file name from action log");
         if (std::fseek(actionLogFile, 0, SEEK_SET) != 0) {
@@ -194,18 +198,16 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
         // The saved description says what runs before the uninstallation:
         // it must be as trustworthy as the log that names it.
         const std::string description = protectedOr(protected_copy::Kind::Description, name);
-        if (readTrustedLog(err, description.c_str(), savedText, "installation file",
+        if (viewTrustedLog(err, description.c_str(), savedView, "installation file",
                            ActionLogFormat::kMaxDescriptionBytes))
             return err;
+        // The text ends at its first NUL, as a stream read of it would.
+        savedText = savedView.bytes();
+        savedText = savedText.substr(0, std::min(savedText.size(), savedText.find('\0')));
         // In the console, an uninstallation reads nothing of the packaged
         // files' entries (the wizard's pages may show an installed
         // document or icon by its alias).
-        if (!graphical) {
-            std::string shorter;
-            if (withoutFileEntries(std::string_view(savedText.data(), std::strlen(savedText.c_str())), &shorter))
-                savedText.swap(shorter);
-        }
-        content = savedText.data();
+        if (!graphical && withoutFileEntries(savedText, &shorter)) savedText = shorter;
         size = int64_t(savedText.size());
         fromSaved = true;
         parseFlags = kSavedParseFlags;
@@ -219,19 +221,25 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
 
     log("Parsing installation file");
     auto release = [&] {
-        if (fromSaved)
-            savedText.clear();
-        else
+        if (fromSaved) {
+            savedView.reset();
+            shorter.clear();
+            savedText = {};
+        } else {
             delete[] content;
+        }
         content = nullptr;
     };
     if (size > kLargestDescription) {
         release();
         return newError(err, kParseOrigin, -1, "Installation file too big for parsing. (size: %lld)", (long long)size);
     }
-    // Both readers end the content with a NUL; the text ends at the first
+    // The packaged description ends with a NUL; the text ends at the first
     // NUL, as a stream read of it would.
-    document.ParseText(err, content, content ? std::strlen(content) : 0, -1, parseFlags);
+    if (fromSaved)
+        document.ParseText(err, savedText.data(), savedText.size(), -1, parseFlags);
+    else
+        document.ParseText(err, content, content ? std::strlen(content) : 0, -1, parseFlags);
     release();
     if (err) {
         // A half-parsed description must not count as read: the next call

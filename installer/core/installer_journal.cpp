@@ -298,7 +298,9 @@ int Installer::takeTurnToUninstall(const char* name, const char* logPath, Instal
     if (!name || !*name) return 0;
     if (!lockProductNamed(name, ui)) return productLockFailure.empty() ? -1 : -2;
     finishInterruptedRemoval(name);
-    if (isApplicationInstalled(name, 0) || protected_copy::hasLog(name)) return 0;
+    // The protected copy first: a look at one file, where the registry is
+    // a database to open.
+    if (protected_copy::hasLog(name) || isApplicationInstalled(name, 0)) return 0;
     // Not registered and no protected copy: a log that is gone (its
     // removal's wildcards took it) describes nothing; one left by the run
     // just waited for, nothing once the saved description it names is gone;

@@ -123,14 +123,14 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
 
     if (!arguments.uninstallLogGiven || !arguments.uninstallAppGiven)
         return newError(err, kOrigin, -1, "Action log and uninstall app name are required, but were not specified.");
-    // The run reads its description and its log (megabytes for a large
-    // installation) one after the other: the pages of one serve the next.
-    // The child holds its log's text while it reads the log's protected
-    // copy and the installed log (each about as large) one at a time.
+    // The child sees its log and its description where they lie (not
+    // copied); what it keeps of the log's records while it undoes them
+    // (the paths kept for last, the folders) grows with the log, to about a
+    // quarter of its size for a log of many small files.
     std::int64_t logBytes = 0;
     if (!arguments.child || platform::pathFileSize(arguments.uninstallLog, &logBytes) != platform::err::Success)
         logBytes = 0;
-    platform::keepFreedMemoryForReuse(std::size_t(std::max<std::int64_t>(logBytes, 0)) * 2);
+    platform::keepFreedMemoryForReuse(std::size_t(std::max<std::int64_t>(logBytes, 0)) / 4);
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
     // One run per product: a removal or installation of it that runs now

@@ -366,7 +366,8 @@ TEST(ActionLogFormat, LongLinesAreReadWhole) {
 
 // The log read once into memory gives exactly the lines (and overlong
 // flags) the stream reader gives, malformed logs included: the
-// uninstallation goes by the one, other readers by the other.
+// uninstallation goes by the one, other readers by the other. A trusted
+// log is seen where it lies, another one read into memory: both the same.
 TEST(ActionLogFormat, TheLogReadOnceGivesTheStreamsLines) {
     const std::string piece(4095, 'p');
     const std::string cases[] = {
@@ -383,25 +384,31 @@ TEST(ActionLogFormat, TheLogReadOnceGivesTheStreamsLines) {
     };
     TempState state;
     const std::string path = state.root() + "/log";
-    for (const std::string& content : cases) {
-        writeBytes(path, content);
-        std::FILE* stream = platform::openCFile(path.c_str(), "rb");
-        std::FILE* whole = platform::openCFile(path.c_str(), "rb");
-        ASSERT_TRUE(stream && whole);
-        LogText text;
-        ASSERT_TRUE(readLogText(whole, &text));
-        EXPECT_EQ(text.text, content);
-        std::string expected, got;
-        bool expectedOverlong = false, gotOverlong = false;
-        for (int line = 0;; ++line) {
-            const bool more = readLogLine(stream, expected, &expectedOverlong);
-            ASSERT_EQ(readLogLine(text, got, &gotOverlong), more) << "line " << line << " of case " << content.size();
-            if (!more) break;
-            EXPECT_EQ(got, expected) << "line " << line;
-            EXPECT_EQ(gotOverlong, expectedOverlong) << "line " << line;
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "seen where it lies" : "read into memory");
+        for (const std::string& content : cases) {
+            writeBytes(path, content);
+            ASSERT_EQ(::chmod(path.c_str(), trusted ? 0600 : 0666), 0);
+            std::FILE* stream = platform::openCFile(path.c_str(), "rb");
+            std::FILE* whole = platform::openCFile(path.c_str(), "rb");
+            ASSERT_TRUE(stream && whole);
+            LogText text;
+            ASSERT_TRUE(readLogText(whole, &text));
+            EXPECT_EQ(text.text, content);
+            EXPECT_EQ(text.owned.empty(), trusted || content.empty());
+            std::string expected, got;
+            bool expectedOverlong = false, gotOverlong = false;
+            for (int line = 0;; ++line) {
+                const bool more = readLogLine(stream, expected, &expectedOverlong);
+                ASSERT_EQ(readLogLine(text, got, &gotOverlong), more)
+                    << "line " << line << " of case " << content.size();
+                if (!more) break;
+                EXPECT_EQ(got, expected) << "line " << line;
+                EXPECT_EQ(gotOverlong, expectedOverlong) << "line " << line;
+            }
+            std::fclose(stream);
+            std::fclose(whole);
         }
-        std::fclose(stream);
-        std::fclose(whole);
     }
 }
 

@@ -263,6 +263,55 @@ TEST(TrustedFile, HandsOverItsPiecesInOrderAndRefusesAsTheWholeRead) {
     EXPECT_FALSE(reason.empty());
 }
 
+// A view holds the file's bytes as they were when it was made: the ways
+// this system changes a trusted file (a new file renamed over the name, an
+// append) leave it as it was; an empty file is an empty view; a stream's
+// view leaves the stream where it was; refusals are the whole read's.
+TEST(TrustedFile, AViewIsTheFileAsItWasAndRefusesAsTheWholeRead) {
+    TempState state;
+    const std::string log = state.root() + "/install.log";
+    const std::string text = writeLongLog(log);
+    platform::TrustedFileView view;
+    std::string reason;
+    ASSERT_EQ(platform::viewTrustedFile(log.c_str(), 1 << 24, &view, &reason), platform::err::Success) << reason;
+    EXPECT_EQ(view.bytes(), text);
+    {
+        std::ofstream(log, std::ios::binary | std::ios::app) << "FILE\tCREATE\t/appended\r\n";
+    }
+    EXPECT_EQ(view.bytes(), text);
+    const std::string replacement = state.root() + "/install.log.new";
+    std::ofstream(replacement, std::ios::binary) << "another log\r\n";
+    ASSERT_EQ(::rename(replacement.c_str(), log.c_str()), 0);
+    EXPECT_EQ(view.bytes(), text);
+
+    // The stream's position and buffer stay where its reader left them.
+    std::FILE* stream = platform::openTrustedStream(log.c_str(), 1 << 24, &reason);
+    ASSERT_NE(stream, nullptr) << reason;
+    char first[8] = {};
+    ASSERT_EQ(std::fread(first, 1, 7, stream), 7u);
+    platform::TrustedFileView streamView;
+    ASSERT_EQ(platform::viewTrustedStream(stream, 1 << 24, &streamView, &reason), platform::err::Success) << reason;
+    EXPECT_EQ(streamView.bytes(), "another log\r\n");
+    char rest[8] = {};
+    EXPECT_EQ(std::fread(rest, 1, 4, stream), 4u);
+    EXPECT_STREQ(rest, " log");
+    std::fclose(stream);
+
+    std::ofstream(log, std::ios::binary | std::ios::trunc).flush();
+    ASSERT_EQ(platform::viewTrustedFile(log.c_str(), 1 << 24, &view, &reason), platform::err::Success) << reason;
+    EXPECT_TRUE(view.bytes().empty());
+
+    std::ofstream(log, std::ios::binary) << text;
+    EXPECT_EQ(platform::viewTrustedFile(log.c_str(), 64, &view, &reason), platform::err::FileTooLarge);
+    EXPECT_TRUE(view.bytes().empty());
+    ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+    std::string wholeReason, content;
+    EXPECT_EQ(platform::readTrustedFile(log.c_str(), 1 << 24, &content, &wholeReason), platform::err::AccessDenied);
+    EXPECT_EQ(platform::viewTrustedFile(log.c_str(), 1 << 24, &view, &reason), platform::err::AccessDenied);
+    EXPECT_EQ(reason, wholeReason);
+    EXPECT_TRUE(view.bytes().empty());
+}
+
 // Every way the installer opens a file by path, on a FIFO nobody writes
 // to (and on a device): each returns at once, refusing it, so no run waits
 // on what another user put at a name. A regression fails here instead of
