@@ -147,6 +147,27 @@ bool readLogLine(LogText& log, std::string& line, bool* overlong) {
     return any;
 }
 
+bool readLogLineStartingWith(LogText& log, std::string_view key, std::string& line, bool* overlong) {
+    const std::string_view text = log.text;
+    while (log.at < text.size()) {
+        const size_t end = logLineEnd(text, log.at);
+        const std::string_view raw = text.substr(log.at, end - log.at);
+        if (raw.find('\0') == std::string_view::npos) {
+            // Without a NUL the line read is these bytes (to its cap).
+            if (raw.starts_with(key)) return readLogLine(log, line, overlong);
+            log.at = end;
+            continue;
+        }
+        // A NUL ends what a stream reader takes of the line: its line may
+        // run on into the next one.
+        if (!readLogLine(log, line, overlong)) break;
+        if (line.size() >= key.size() && std::string_view(line).starts_with(key)) return true;
+    }
+    line.clear();
+    if (overlong) *overlong = false;
+    return false;
+}
+
 size_t logLineEnd(std::string_view text, size_t start) {
     const size_t end = text.find('\n', start);
     return end == std::string_view::npos ? text.size() : end + 1;

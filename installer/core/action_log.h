@@ -95,6 +95,10 @@ struct LogText {
 // not copied: a log of megabytes would take as much fresh memory.
 bool readLogText(std::FILE* file, LogText* out);
 bool readLogLine(LogText& log, std::string& line, bool* overlong = nullptr);
+// The next line readLogLine would give that begins with `key`, the lines
+// before it passed over without being copied: a log of many records is
+// searched for its few lines of one kind. False at the end of the text.
+bool readLogLineStartingWith(LogText& log, std::string_view key, std::string& line, bool* overlong = nullptr);
 
 // A log's text cut into its lines, each with its own line end (the last
 // one may have none): joined again they are the text.

@@ -111,8 +111,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (refusal.empty() && actionLogFile) {
             logText.at = 0;
             std::string record;
-            while (refusal.empty() && readLogLine(logText, record)) {
-                if (!recordIs(record, "MODIFYFILE")) continue;
+            while (refusal.empty() && readLogLineStartingWith(logText, "MODIFYFILE", record)) {
                 trimLineEnd(record);
                 const std::string source = modificationSourceOf(recordFields(record));
                 platform::FileHandle handle = platform::kInvalidFile;
@@ -155,8 +154,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             logText.at = 0;
             std::string mark;
             bool overlong = false;
-            while (!interrupted && readLogLine(logText, mark, &overlong)) {
-                if (overlong || !recordIs(mark, ActionLogFormat::kJournalKey)) continue;
+            while (!interrupted && readLogLineStartingWith(logText, ActionLogFormat::kJournalKey, mark, &overlong)) {
+                if (overlong) continue;
                 trimLineEnd(mark);
                 std::vector<std::string> parts = splitFields(recordFields(mark));
                 kind = parts.empty() ? std::string() : parts[0];
@@ -238,8 +237,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             logText.at = 0;
             std::string mark;
             bool overlong = false;
-            while (!markSought && readLogLine(logText, mark, &overlong)) {
-                if (overlong || !recordIs(mark, ActionLogFormat::kJournalKey)) continue;
+            while (!markSought && readLogLineStartingWith(logText, ActionLogFormat::kJournalKey, mark, &overlong)) {
+                if (overlong) continue;
                 trimLineEnd(mark);
                 std::vector<std::string> parts = splitFields(recordFields(mark));
                 if (parts.size() == 2) kept = parts[1];

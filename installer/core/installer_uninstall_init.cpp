@@ -119,7 +119,13 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath, LogText
         fromStart();
         std::string line;
         bool overlong = false;
-        while (nextLine(line, &overlong)) {
+        // Only the mark's lines are wanted: in the text held, the others
+        // are passed over without being copied.
+        auto nextMark = [&] {
+            return held ? readLogLineStartingWith(*held, ActionLogFormat::kJournalKey, line, &overlong)
+                        : nextLine(line, &overlong);
+        };
+        while (nextMark()) {
             if (overlong || !recordIs(line, ActionLogFormat::kJournalKey)) continue;
             trimLineEnd(line);
             std::vector<std::string> parts = splitFields(recordFields(line));

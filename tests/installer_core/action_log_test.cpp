@@ -412,6 +412,41 @@ TEST(ActionLogFormat, TheLogReadOnceGivesTheStreamsLines) {
     }
 }
 
+// Looking for the lines of one kind gives exactly the lines, of that kind,
+// that reading every line gives, malformed logs included (a NUL makes the
+// stream reader run a line on into the next one).
+TEST(ActionLogFormat, TheLinesOfOneKindAreThoseEveryLineGives) {
+    const std::string key = "JOURNAL";
+    const std::string piece(4095, 'p');
+    const std::string cases[] = {
+        "",
+        "JOURNAL\tINSTALL\t-\r\n",
+        "FILE\ta\r\nJOURNAL\tUNINSTALL\t-\r\nFILE\tb\r\nJOURNAL\tsecond\r\n",
+        "JOURNAL without its line end",
+        "JOURN\r\nAL\r\nJOURNA",
+        std::string("FILE\0inside\r\nJOURNAL\tjoined to the line before\r\nJOURNAL\tits own\r\n", 65),
+        std::string("JOUR\0NAL\r\nJOURNAL\tafter\r\n", 25),
+        std::string("JOURNAL\0cut\r\nmore\r\n", 19),
+        "JOURNAL" + piece + "\nJOURNAL\tafter a line of two pieces\n",
+        piece + "JOURNAL\n",
+        "JOURNAL\t" + std::string(ActionLogFormat::kMaxLineBytes + 10, 'o') + "\nJOURNAL\tnext\n",
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content.substr(0, 40));
+        LogText every, kind;
+        every.text = content;
+        kind.text = content;
+        std::vector<std::pair<std::string, bool>> expected, got;
+        std::string line;
+        bool overlong = false;
+        while (readLogLine(every, line, &overlong))
+            if (recordIs(line, key.c_str())) expected.emplace_back(line, overlong);
+        while (readLogLineStartingWith(kind, key, line, &overlong)) got.emplace_back(line, overlong);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(kind.at, content.size());
+    }
+}
+
 // The trusted log read line by line as it comes (never held whole) gives
 // the lines the whole text splits into, however the reads cut them; a log
 // that is not trusted gives the refusal and no line counts.
