@@ -320,13 +320,14 @@ ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::str
 
 namespace {
 
-// Reads from `fd` into `sink` until the end, refusing more than maxBytes.
+// Reads from `fd`, from the file's first byte, into `sink` until the end,
+// refusing more than maxBytes; the descriptor's position is left alone.
 template <typename Sink>
 ErrorCode readCapped(int fd, std::uint64_t maxBytes, std::string* reason, Sink sink) {
     char buffer[65536];
     std::uint64_t total = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(total));
         if (n < 0) {
             if (errno == EINTR) continue;
             const int e = errno;
@@ -400,28 +401,14 @@ ErrorCode TrustedFileView::take(FileHandle handle, std::uint64_t size, std::uint
         size_ = size_t(size);
         return err::Success;
     }
-    // A file system that cannot map the file: read from the first byte,
-    // leaving the handle's position alone, at most maxBytes.
+    // A file system that cannot map the file: read into the view's memory.
     owned_.reserve(size_t(size));
-    char buffer[65536];
-    for (std::uint64_t offset = 0;;) {
-        const ssize_t n = ::pread(handle, buffer, sizeof buffer, off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            owned_.clear();
-            say(reason, std::string("it cannot be read (") + std::strerror(e) + ")");
-            return fromErrno(e);
-        }
-        if (n == 0) return err::Success;
-        offset += std::uint64_t(n);
-        if (offset > maxBytes) {
-            owned_.clear();
-            say(reason, "it grew larger than " + sizeText(maxBytes) + " while it was read");
-            return err::FileTooLarge;
-        }
-        owned_.append(buffer, size_t(n));
-    }
+    const ErrorCode code = readCapped(handle, maxBytes, reason, [this](const char* data, size_t n) {
+        owned_.append(data, n);
+        return err::Success;
+    });
+    if (code != err::Success) owned_.clear();
+    return code;
 }
 
 ErrorCode viewTrustedFile(const char* path, std::uint64_t maxBytes, TrustedFileView* view, std::string* reason) {
