@@ -140,3 +140,25 @@ function(norda_test_costs cost)
     endif()
   endforeach()
 endfunction()
+
+# norda_script_test(<name> TIMEOUT <seconds> COMMAND <command>...): a test that
+# runs a script of tools/ against this build. The script's work folder
+# (sandbox, product root, state directory) is a folder of the build tree for
+# this test alone, named by NORDA_SCRIPT_WORK (tools/demo/sandbox.sh,
+# demo_work_folder): a run that its time limit killed leaves it there, not in
+# the tests' temporary folder, and the clean-up test below removes all of them
+# once every script test has ended, however each ended.
+function(norda_script_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;SKIP_RETURN_CODE" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} FIXTURES_REQUIRED norda_script_work
+                       ENVIRONMENT "NORDA_SCRIPT_WORK=${CMAKE_BINARY_DIR}/script-work/${name}")
+  if(ARG_SKIP_RETURN_CODE)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
+  endif()
+  if(NOT TEST ScriptWork.RemovedAfterTheScriptTests)
+    add_test(NAME ScriptWork.RemovedAfterTheScriptTests
+             COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/script-work)
+    set_tests_properties(ScriptWork.RemovedAfterTheScriptTests PROPERTIES FIXTURES_CLEANUP norda_script_work)
+  endif()
+endfunction()

@@ -291,10 +291,20 @@ TEST_F(ProductLife, ALinkOrAFifoAtTheLockFileNeverLetsTwoRunsInAtOnce) {
             ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
         for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
             if (entry.path().filename().string().rfind("installer_debug", 0) == 0) fs::remove(entry.path());
+        const std::string started = state.root() + "/slow-started";
+        fs::remove(started);
         int codes[2] = {-1, -1};
         std::string printed[2];
         std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // The second starts once the first holds the product (its
+        // pre-uninstall program runs), however slowly the machine brings it
+        // there.
+        for (int i = 0; i < 6000 && !fs::exists(started); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!fs::exists(started)) {
+            first.join();
+            FAIL() << "the first removal never reached its pre-uninstall program: " << printed[0];
+        }
         std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
         first.join();
         second.join();

@@ -13,7 +13,7 @@ build=${1:-build/release}
 source tools/demo/sandbox.sh
 demo_tools run-demo "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-demo-XXXXXX)
+work=$(demo_work_folder norda-demo)
 trap 'rm -rf "$work"' EXIT
 demo_sandbox "$work" "$platform"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'

@@ -12,7 +12,7 @@ build=${1:-build/release}
 source tools/demo/sandbox.sh
 demo_tools run-failed-start "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-failed-start-XXXXXX)
+work=$(demo_work_folder norda-failed-start)
 trap 'rm -rf "$work"' EXIT
 demo_sandbox "$work" "$platform"
 

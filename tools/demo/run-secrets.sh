@@ -15,7 +15,7 @@ build=${1:-build/release}
 source tools/demo/sandbox.sh
 demo_tools run-secrets "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-secrets-XXXXXX)
+work=$(demo_work_folder norda-secrets)
 trap "${KEEP_WORK:+:} rm -rf \"$work\"" EXIT
 demo_sandbox "$work" "$platform"
 

@@ -28,7 +28,7 @@ build=${2:-build/release}
 source tools/demo/sandbox.sh
 demo_tools run-undo "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-undo-XXXXXX)
+work=$(demo_work_folder norda-undo)
 trap 'rm -rf "$work"' EXIT
 demo_sandbox "$work" "$platform"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'

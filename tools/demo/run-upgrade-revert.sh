@@ -16,7 +16,7 @@ build=${1:-build/release}
 source tools/demo/sandbox.sh
 demo_tools run-upgrade-revert "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}"/norda-upgrade-revert-XXXXXX)
+work=$(demo_work_folder norda-upgrade-revert)
 trap "${KEEP_WORK:+:} rm -rf \"$work\"" EXIT
 demo_sandbox "$work" "$platform"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'

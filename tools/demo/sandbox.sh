@@ -12,6 +12,23 @@ demo_tools() {
     done
 }
 
+# demo_work_folder NAME prints a new, empty work folder for a script. Under
+# the test command (NORDA_SCRIPT_WORK set, cmake/NordaHelpers.cmake) it is the
+# test's own folder of the build tree, emptied first: a run killed at its
+# time limit leaves its work there, where the next run and the test
+# command's clean-up remove it, never in the tests' temporary folder.
+# Otherwise a new folder NAME-XXXXXX in TMPDIR.
+demo_work_folder() {
+    if [[ -n ${NORDA_SCRIPT_WORK:-} ]]; then
+        rm -rf "$NORDA_SCRIPT_WORK"
+        mkdir -p "$NORDA_SCRIPT_WORK"
+        chmod 755 "$NORDA_SCRIPT_WORK"
+        echo "$NORDA_SCRIPT_WORK"
+    else
+        mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX"
+    fi
+}
+
 # demo_sandbox puts a run of the installer in a sandbox below one work folder. The state directory, the product root,
 # TMPDIR, HOME and the XDG folders lie there, and so does every well-known
 # folder (program files, the common program files folder with the

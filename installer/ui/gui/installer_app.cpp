@@ -24,6 +24,7 @@ double measureUIScale() {
 }
 
 bool InstallerApp::OnInit() {
+    WxGUI::noteToolkitStarted();
     Bind(wxEVT_TEXT, &InstallerApp::onRunUI, this, kEventInitialisationDone);
     Bind(wxEVT_TEXT, &InstallerApp::onInstallationDone, this, kEventOperationDone);
     WxGUI* ui = WxGUI::running();

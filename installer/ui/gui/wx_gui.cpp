@@ -26,6 +26,13 @@ namespace {
 
 std::atomic<WxGUI*> runningFrontEnd{nullptr};
 
+// The toolkit's start in this process: whether the running start reached
+// the application, and whether an earlier one could not start at all (no
+// display, or one that cannot be reached): every later run then fails as
+// the first did, without a second start.
+std::atomic<bool> toolkitReached{false};
+std::atomic<bool> toolkitFailedToStart{false};
+
 // Dialog sizes when the description gives none usable.
 constexpr int kDefaultDialogWidth = 760;
 constexpr int kDefaultDialogHeight = 520;
@@ -48,6 +55,12 @@ WxGUI::~WxGUI() {
 }
 
 WxGUI* WxGUI::running() { return runningFrontEnd.load(); }
+
+void WxGUI::noteToolkitStarted() { toolkitReached.store(true); }
+
+bool WxGUI::toolkitStartFailed() { return toolkitFailedToStart.load(); }
+
+void WxGUI::noteToolkitStartFailed() { toolkitFailedToStart.store(true); }
 
 int WxGUI::callRunCallback() { return callback_ ? callback_(context_) : -1; }
 
@@ -76,9 +89,12 @@ int WxGUI::run(StartupRunCallback callback, StartupContext* context, DialogManag
     int argc = 1;
     wxChar* argv[2] = {programPath, nullptr};
 
+    if (toolkitFailedToStart.load()) return -1;
     registerInstallerApp();
     runningFrontEnd.store(this);
+    toolkitReached.store(false);
     const int result = wxEntry(argc, argv);
+    if (!toolkitReached.load()) toolkitFailedToStart.store(true);
     // Also when the start failed and the application never ran its exit.
     removeGuiMessagePump();
     runningFrontEnd.store(nullptr);

@@ -173,6 +173,15 @@ public:
     // The running front end and the callback it runs (for the application).
     static WxGUI* running();
     int callRunCallback();
+    // Called by the application once the toolkit is up (it reached its
+    // initialisation): a run that ends without this never had a toolkit.
+    static void noteToolkitStarted();
+    // Whether the toolkit could not start in this process (no display, or
+    // one that cannot be reached), by a run or by whoever else started it
+    // and said so: it is never started again after that, since a second
+    // start finds half of the first's state and crashes.
+    static bool toolkitStartFailed();
+    static void noteToolkitStartFailed();
     int lastProgress() const { return lastProgress_.load(); }
 
 private:

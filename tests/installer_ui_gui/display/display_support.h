@@ -43,6 +43,7 @@
 // its windows instead of failing. Each later test says the first reason.
 inline bool startToolkit(std::unique_ptr<wxInitializer>& toolkit) {
     static std::string failedBefore;
+    if (failedBefore.empty() && WxGUI::toolkitStartFailed()) failedBefore = "a front end's run could not start it";
     if (failedBefore.empty()) {
         // A start that gets through deletes the log target it found (and
         // makes its own); one that fails leaves it in place.
@@ -61,6 +62,8 @@ inline bool startToolkit(std::unique_ptr<wxInitializer>& toolkit) {
         }
         if (toolkit->IsOk()) return true;
         failedBefore = describeDisplayFailure(logged, startErrno);
+        // The front end's own runs in this process must not try again.
+        WxGUI::noteToolkitStartFailed();
     }
     std::fprintf(stderr, "the toolkit could not start on the display: %s\n", failedBefore.c_str());
     return false;

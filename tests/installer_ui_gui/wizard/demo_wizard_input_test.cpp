@@ -260,12 +260,14 @@ TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
     emptyTheFolder();
     run_->robot.type(link.string());
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the link to \"/\" is not shown invalid";
-    // The pointer at rest on the box brings up its tooltip, the reason.
+    // The pointer at rest on the box brings up its tooltip, the reason (a
+    // window of its own), for the screenshot.
+    const int windowsBefore = shownWindowCount();
     run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
-    std::this_thread::sleep_for(1500ms);
+    waitUntil([&] { return shownWindowCount() > windowsBefore; }, 10s);
     run_->robot.screenshot("wizard-3-options-rootlink");
     run_->robot.key('I', wxMOD_ALT);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into a link to \"/\"";
     // The same keys install once the field holds a folder of the product's.
     emptyTheFolder();

@@ -86,6 +86,23 @@ Window shownWindow(Display* display, const std::string& title) {
 
 }  // namespace
 
+int shownWindowCount() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    int shown = 0;
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) ++shown;
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
 ScreenWindow findWindowByTitle(const std::string& title) {
     ScreenWindow result;
     Display* display = XOpenDisplay(nullptr);

@@ -20,6 +20,11 @@ struct ScreenWindow {
 };
 ScreenWindow findWindowByTitle(const std::string& title);
 
+// How many top-level windows the display shows (a tooltip or a menu is one
+// of its own): a test waits for it to grow when a window without a title
+// is to appear.
+int shownWindowCount();
+
 // Asks the shown window with the title to close as a window manager does
 // when its close box is clicked (Alt+F4 and the window menu's Close alike):
 // the WM_DELETE_WINDOW message of the window's WM_PROTOCOLS. False when no
