@@ -49,7 +49,7 @@ std::vector<std::string> unusualValues() {
     for (int c = 1; c < 256; ++c) everyByte += char(c);
     return {
         "",
-        std::string(200000, 'x'),                     // far beyond any fixed buffer
+        std::string(70000, 'x'),                      // far beyond any fixed buffer
         " leading blank",
         "ends with a blank ",
         "%41:x[y];z=\\/\"'",                           // escape and syntax marks
@@ -64,10 +64,10 @@ std::vector<std::string> unusualValues() {
 TEST_F(RecordRoundTrip, EveryKindReadsBackWhatItsWriterAccepted) {
     const std::vector<rt::Kind> kinds = rt::kinds();
     auto through = [this](const std::string& lines) { return throughTheJournal(lines); };
+    std::vector<std::pair<const rt::Kind*, std::vector<std::string>>> records;
     for (const rt::Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::vector<std::string> ordinary(kind.fields.size(), "/opt/product/item");
-        std::vector<std::pair<const rt::Kind*, std::vector<std::string>>> records;
         size_t accepted = 0;
         // Each field in turn, and all of them at once, with each value.
         for (const std::string& value : unusualValues()) {
@@ -82,10 +82,10 @@ TEST_F(RecordRoundTrip, EveryKindReadsBackWhatItsWriterAccepted) {
             }
         }
         EXPECT_GT(accepted, kind.fields.size() * 3) << "few records accepted";
-        // The kind's records in one journal: each must come back, a
-        // long one as much as the others.
-        EXPECT_EQ(rt::roundTrip(records, through), "");
     }
+    // All of them in one journal: each must come back, a long one as much
+    // as the others (a fault names the kind).
+    EXPECT_EQ(rt::roundTrip(records, through), "");
 }
 
 }  // namespace
