@@ -27,7 +27,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
 targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions fuzz_markdown
   fuzz_rtf_reader fuzz_description_sections fuzz_images fuzz_installer_init fuzz_uninstall_input
-  fuzz_console_text fuzz_answer_file fuzz_modify_source fuzz_recovery)
+  fuzz_console_text fuzz_answer_file fuzz_modify_source fuzz_recovery fuzz_record_round_trip)
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 # Programs the seed functions use.
 seed_tools=(norda-package-writer)
@@ -127,6 +127,18 @@ seed_fuzz_overrides() { # seed folder
   printf 'ICO1\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00gui=0\x00' >"$1/seed_plain"
   printf 'ICO1\x01\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00auto\x00quiet=1\x00backup=0\x00' \
     >"$1/seed_condition"
+}
+
+# Records of every kind (the first byte of each chooses it): ordinary
+# fields, empty ones, blanks, escapes and high bytes, and one long field.
+seed_fuzz_record_round_trip() { # seed folder
+  local kind
+  for kind in $(seq 0 20); do
+    printf "\\$(printf '%03o' "$kind")/opt/product/a\0Section\0key\0value" >"$1/kind-$kind"
+    printf "\\$(printf '%03o' "$kind")\0\0" >"$1/empty-$kind"
+  done
+  printf '\022NAME\0 value with blanks \0\0\023PATH\0\0\024/opt/x\0%%41:y\001\377' >"$1/mixed"
+  { printf '\005'; head -c 70000 /dev/zero | tr '\0' 'v'; } >"$1/long"
 }
 
 # Action logs (first byte even) and backup files (odd): the golden files of

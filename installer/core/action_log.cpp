@@ -247,6 +247,15 @@ size_t splitFieldViews(std::string_view text, std::string_view* out, size_t max)
     }
 }
 
+bool parseVariableRecord(std::string_view line, std::string& name, std::string& value) {
+    if (!line.starts_with("VAR\t")) return false;
+    const std::vector<std::string> fields = splitFields(recordFieldsView(line));
+    if (fields.empty() || fields.size() > 2 || fields[0].empty()) return false;
+    name = fields[0];
+    value = fields.size() == 2 ? fields[1] : std::string();
+    return true;
+}
+
 std::string escapeLogField(std::string_view text) {
     std::string out(":");
     out.reserve(text.size() + 1);

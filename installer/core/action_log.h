@@ -154,6 +154,13 @@ std::vector<std::string> splitFields(std::string_view text, size_t count = 0);
 // returns how many pieces there are in all.
 size_t splitFieldViews(std::string_view text, std::string_view* out, size_t max);
 
+// A line of the variable section, "VAR" TAB name TAB value, without its line
+// end (never trimmed: a value keeps its blanks): false unless the name is
+// there and neither part holds a TAB. The value is taken as written, also
+// when it is empty; a line whose TAB before an empty value was trimmed away
+// reads as that empty value too. The widths are the caller's to check.
+bool parseVariableRecord(std::string_view line, std::string& name, std::string& value);
+
 // ":" and the text with '%' and bytes below 0x20 written as "%XX".
 std::string escapeLogField(std::string_view text);
 // The text of an escaped field; false when it does not begin with ':' or

@@ -12,18 +12,16 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-// The fields of an "ENV" record as its undo reads them: the kind, TABs
-// after it skipped as a run, then the variable's name up to the next TAB.
-// Of a REPLACE or CREATE record, or with `added` of an ADD record.
+// The fields of an "ENV" record as its undo reads them (split at each TAB,
+// an empty field keeping its place): the kind, then the variable's name
+// (for a CREATE record the rest of the text). Of a REPLACE or CREATE
+// record, or with `added` of an ADD record.
 bool environmentObject(const std::string& fields, std::string* identity, bool added = false) {
-    const size_t tab = fields.find('\t');
-    if (tab == std::string::npos) return false;
-    const std::string_view kind(fields.data(), tab);
+    const std::string_view kind = std::string_view(fields).substr(0, fields.find('\t'));
     if (added ? kind != "ADD" : kind != "REPLACE" && kind != "CREATE") return false;
-    const size_t name = fields.find_first_not_of('\t', tab);
-    if (name == std::string::npos) return false;
-    const size_t end = fields.find('\t', name);
-    *identity = lowerAscii(std::string_view(fields).substr(name, end == std::string::npos ? end : end - name));
+    const std::vector<std::string> parts = splitFields(fields, kind == "CREATE" ? 2 : 3);
+    if (parts.size() < 2) return false;
+    *identity = lowerAscii(parts[1]);
     return !identity->empty();
 }
 
@@ -31,16 +29,10 @@ bool environmentObject(const std::string& fields, std::string* identity, bool ad
 // TAB): kind, file, section, key; the section compared ignoring ASCII
 // case, as the INI writer matches sections.
 bool iniObject(const std::string& fields, std::string* identity) {
-    std::string_view parts[4];
-    size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t tab = fields.find('\t', start);
-        if (tab == std::string::npos && i < 3) return false;
-        parts[i] = std::string_view(fields).substr(start, tab == std::string::npos ? tab : tab - start);
-        start = tab + 1;
-    }
+    const std::vector<std::string> parts = splitFields(fields, 5);
+    if (parts.size() < 4) return false;
     if (!parts[0].starts_with("REPLACE") && !parts[0].starts_with("CREATE")) return false;
-    *identity = std::string(parts[1]) + "\n" + lowerAscii(parts[2]) + "\n" + std::string(parts[3]);
+    *identity = parts[1] + "\n" + lowerAscii(parts[2]) + "\n" + parts[3];
     return true;
 }
 

@@ -20,15 +20,10 @@ namespace {
 
 bool holdsLineBreakOrTab(const char* text) { return std::strpbrk(text, "\t\r\n") != nullptr; }
 
-// "VAR" TAB name TAB value, after trimming: false unless both parts are
-// there, free of TABs and within the record's widths.
+// A line of the variable section (parseVariableRecord) within the record's
+// widths.
 bool parseVarLine(const std::string& line, std::string& name, std::string& value) {
-    if (line.compare(0, 4, "VAR\t") != 0) return false;
-    size_t nameEnd = line.find('\t', 4);
-    if (nameEnd == std::string::npos || nameEnd == 4) return false;
-    name = line.substr(4, nameEnd - 4);
-    value = line.substr(nameEnd + 1);
-    if (value.empty() || value.find('\t') != std::string::npos) return false;
+    if (!parseVariableRecord(line, name, value)) return false;
     return name.size() < size_t(kVariableNameSize) && value.size() < size_t(kVariableValueSize);
 }
 
@@ -177,7 +172,8 @@ bool Installer::readLogVariables(std::FILE* file) {
         bool overlong = false;
         if (!readLogLine(file, line, &overlong))
             throw InstallerError("ERROR: Encountered EOF before expected number of variables (%d)!", count);
-        trimLineEnd(line);
+        // Only the line end goes: the value's own blanks are part of it.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!overlong && parseVarLine(line, name, value)) {
             // Values from a file, not from the description: never the
             // process environment.

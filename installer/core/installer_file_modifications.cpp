@@ -95,6 +95,14 @@ bool Installer::applyFileModification(const char* target, const char* sourceFile
     } else {
         ModifyFileSession session(target);
         outcome = session.applyAddAfter(source);
+        // For a run that writes its log as it goes, the record reaches the
+        // disk before the file is written: a refused record changes nothing.
+        if (outcome != Failed && writeAheadRecord) {
+            if (const platform::ErrorCode e = writeAheadRecord(record); e.failed()) {
+                why = "its record could not be written: " + systemReason(e);
+                outcome = Failed;
+            }
+        }
         if (outcome != Failed && !session.commit(why)) {
             log("ERROR: Modifying \"%s\": %s", target, why.c_str());
             outcome = Failed;
@@ -187,9 +195,19 @@ int Installer::modifyFiles(PConsole* writer, InstallerUI* ui) {
             collapseSlashes(path);
             collapseSlashes(sourcePath);
             char entry[kEntrySize] = {};
-            if (!applyFileModification(path, sourcePath, 1, entry, sizeof entry, ui)) {
+            bool recorded = false;
+            if (writer) writeAheadRecord = [&](const std::string& text) {
+                const platform::ErrorCode e = journalRecord(writer, "MODIFYFILE\t" + text);
+                recorded = !e.failed();
+                return e;
+            };
+            const bool applied = applyFileModification(path, sourcePath, 1, entry, sizeof entry, ui);
+            writeAheadRecord = nullptr;
+            if (!applied) {
                 log("ERROR: Modifying files: \"%s\"", path);
                 result = 1;
+            } else if (recorded) {
+                // On the disk before the change.
             } else if (const platform::ErrorCode e = journalRecord(writer, std::string("MODIFYFILE\t") + entry); e.failed()) {
                 const std::string line = withReason(std::string("FAILED to record the change of ") + path, e);
                 log("ERROR: %s", line.c_str());

@@ -66,17 +66,6 @@ bool unhex(const std::string& field, std::string& out) {
     return true;
 }
 
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> out;
-    for (size_t start = 0;;) {
-        const size_t tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-    }
-    return out;
-}
-
 std::string attributesText(const platform::FileAttributes& a) {
     return std::to_string(a.ownership.owner) + "\t" + std::to_string(a.ownership.group) + "\t" +
            std::to_string(a.ownership.mode) + "\t" + (a.hasTimes ? "1" : "0") + "\t" +
@@ -198,7 +187,7 @@ bool Installer::loadSavedPrevious(const std::string& folder) {
         std::string line = raw;
         trimLineEnd(line);
         if (line.empty()) continue;
-        const std::vector<std::string> f = fieldsOf(line);
+        const std::vector<std::string> f = splitFields(line);  // a line that is not empty has a first field
         if (f[0] == "END") {
             ended = true;
         } else if (f[0] == "APP" && f.size() == 4) {

@@ -116,8 +116,10 @@ int Installer::refuseUnrecordableTexts() {
         } else if (std::strcmp(parentName, "Shortcuts") == 0 && strcasecmp(name, "Add") == 0) {
             refused = refuse(node, "Dest", attribute("Dest"), true) || refuse(node, "name", text, true);
         } else if (std::strcmp(parentName, "Firewall") == 0 && parent == document.FindNode("Firewall", -1)) {
+            // The rule name ends the port's record; the undo finds the rule
+            // by it, so it may not be empty either (nor missing).
             if (std::strcmp(name, "Port") == 0)
-                refused = refuse(node, "rule name", text, false) ||
+                refused = refuse(node, "rule name", text ? text : "", false, true) ||
                           refuse(node, "Protocol", attribute("Protocol"), false, true);
             else if (std::strcmp(name, "Application") == 0)
                 refused = refuse(node, "Target", attribute("Target"), true);
@@ -447,7 +449,8 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
             const std::string ruleName = std::string(text).substr(0, 511);
             const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + ruleName;
             record = "PORT\t" + rule;
-            if (recordRefusal(&protocols, ruleName, "port " + std::to_string(port))) {
+            if (recordRefusal(&protocols, ruleName, "port " + std::to_string(port)) ||
+                recordRefusal(&ruleName, "", "port " + std::to_string(port))) {
                 result = -1;
                 continue;
             }

@@ -103,8 +103,12 @@ struct WinRegistryOperations {
     // The number of key levels created; 0 when the key existed, the place is
     // unknown or creation failed (the levels this call made are removed).
     // *failure (may be null) receives the system's code when the key could
-    // not be made.
-    static int createKey(const char* place, const char* path, std::uint32_t* failure = nullptr);
+    // not be made. `beforeChange` (optional) is told, before anything is
+    // made, how many levels the call will make (only when it will make
+    // any); nothing is made when it returns false (the call then returns
+    // 0): a log record of the change is on disk before the change.
+    static int createKey(const char* place, const char* path, std::uint32_t* failure = nullptr,
+                         const std::function<bool(int levelsToCreate)>* beforeChange = nullptr);
     // The value a write replaced; `existed` false when there was none.
     struct OldValue {
         bool existed = false;

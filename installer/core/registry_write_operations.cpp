@@ -70,7 +70,8 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 
 }  // namespace
 
-int WinRegistryOperations::createKey(const char* place, const char* path, std::uint32_t* failure) {
+int WinRegistryOperations::createKey(const char* place, const char* path, std::uint32_t* failure,
+                                     const std::function<bool(int)>* beforeChange) {
     Root root{};
     std::string clean;
     if (!place || !path || !rootOf(place, &root) || !normalisedPath(path, &clean)) return 0;
@@ -85,6 +86,20 @@ int WinRegistryOperations::createKey(const char* place, const char* path, std::u
         return 0;
     }
     std::vector<std::string> parts = components(clean);
+    if (beforeChange && *beforeChange) {
+        // The levels missing now, counted from the deepest one that is
+        // there: what the loop below will make.
+        int missing = 0;
+        for (size_t level = parts.size(); level > 0; --level) {
+            KeyHandle* probe = nullptr;
+            if (openKey(rootKey(root), joined(parts, level), access::Read, &probe) == err::Success) {
+                closeKey(probe);
+                break;
+            }
+            ++missing;
+        }
+        if (missing > 0 && !(*beforeChange)(missing)) return 0;
+    }
     KeyHandle* parent = rootKey(root);
     int created = 0;
     size_t level = 0;

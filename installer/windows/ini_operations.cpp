@@ -131,9 +131,11 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
     if (!lines.load(file, &unreadable))
         return {false, changeLine(false, "Change ", "FAILED to change ", section, key, file, unreadable)};
     std::string present;
-    (void)readWholeIniValue(lines, section, key, &present);  // none: the key is new
+    // A key that is there with an empty value is the user's all the same:
+    // it is replaced (its empty value saved), never recorded as new, or
+    // the uninstallation would take the user's line away.
+    const bool replaced = readWholeIniValue(lines, section, key, &present);
     lines.clear();
-    const bool replaced = !present.empty();
     // An entry the action log could not carry is refused before the change.
     // The file and the key stand before other fields of the entry: never
     // empty. The section may be (the file's unnamed one): its readers have

@@ -1,5 +1,6 @@
 // The installer's registry action: the action of registry_action.h with the
 // installer's variables, conditions and action log.
+#include "common/failure_reason.h"
 #include "common/log_console.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
@@ -16,6 +17,8 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     // refused: it is what the uninstallation goes by.
     bool afterRun = false;
     std::string appended;
+    // Why a log the installation keeps cannot take this action's records.
+    std::string unrecordable;
     if (!actionLogWriter.IsOpen()) {
         afterRun = true;
         if (protectedLogText.empty()) {
@@ -28,10 +31,12 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
         if (getInstallLogFile(path, sizeof path) == 0) {
             ErrorChain err;
             openActionLogForAppending(err, actionLogWriter, path, &installedLog);
-            if (err)
+            if (err) {
                 log("%s", ErrorChain::toString(err).c_str());
-            else
+                unrecordable = "the action log " + std::string(path) + " could not be opened: " + failureReason(err);
+            } else {
                 opened = true;
+            }
         }
     }
     RegistryActionContext context;
@@ -44,14 +49,20 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     context.condition = [this](const char* text) { return variables.evaluateCondition(text) != 0; };
     // Each record reaches the protected copy first (through the writer, or
     // directly when the installed log is refused), synced, before its change.
-    const bool following = afterRun && !protectedLogText.empty() && followProtectedLog();
-    if (actionLogWriter.IsOpen() || (afterRun && !protectedLogText.empty())) {
+    // A change whose record would reach no disk (neither copy open) is
+    // not made: it is refused with the reason.
+    std::string notFollowed;
+    const bool following = afterRun && !protectedLogText.empty() && followProtectedLog(&notFollowed);
+    if (afterRun && !protectedLogText.empty() && !following)
+        unrecordable = "the protected copy of the action log could not be opened: " + notFollowed;
+    else if (following)
+        unrecordable.clear();  // the protected copy, which the uninstallation goes by, takes the records
+    if (!unrecordable.empty()) {
+        context.unrecordable = unrecordable;
+    } else if (actionLogWriter.IsOpen() || following) {
         context.record = [this, afterRun, &appended](const std::string& line) -> platform::ErrorCode {
-            platform::ErrorCode code = platform::err::Success;
-            if (actionLogWriter.IsOpen())
-                code = journalRecord(&actionLogWriter, line);
-            else if (protectedLogWriter.IsOpen())
-                code = journalRecord(&protectedLogWriter, line);
+            const platform::ErrorCode code = actionLogWriter.IsOpen() ? journalRecord(&actionLogWriter, line)
+                                                                      : journalRecord(&protectedLogWriter, line);
             if (afterRun && !code.failed()) appended += line + "\r\n";
             return code;
         };

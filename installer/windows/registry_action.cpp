@@ -49,7 +49,8 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         const char* expandText = document.GetAttribute(child, "Expand");
         const bool expand = expandText && (!context.condition || context.condition(expandText));
         const char* actionLog = document.GetAttribute(child, "ActionLog");
-        const bool recordIt = context.record && (!actionLog || !context.condition || context.condition(actionLog));
+        const bool wantsRecord = !actionLog || !context.condition || context.condition(actionLog);
+        const bool recordIt = context.record && wantsRecord;
         // Key paths keep '\\' ('/' is read as one); runs are collapsed, so
         // the records name the key the way the store does.
         std::string path = expandIf(expand, rawPath, 1560);
@@ -71,7 +72,15 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
             if (!fault) fault = innerLogFieldFault(path);
             if (!fault && addsValue) fault = logFieldFault(value);
         }
-        if (fault) {
+        if (!fault && wantsRecord && !context.unrecordable.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
+            // A change the log would take is never made without its record.
+            const std::string what = std::string(place) + "\\" + path + (addsValue ? "\\" + value : "");
+            if (context.log)
+                context.log->Printf("ERROR: Refusing to write the registry %s \"%s\": %s", addsValue ? "value" : "key",
+                                    what.c_str(), context.unrecordable.c_str());
+            context.failedWrites.push_back(withReasonText(what, context.unrecordable));
+            failed = true;
+        } else if (fault) {
             const std::string what = std::string(place) + "\\" + path + (addsValue ? "\\" + value : "");
             if (context.log)
                 context.log->Printf("ERROR: Refusing to write the registry %s \"%s\": it cannot be recorded in the "
@@ -135,11 +144,39 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 }
             }
         } else if (nameIs(n.name, "AddKey")) {
-            int created = WinRegistryOperations::createKey(place, path.c_str());
+            // The record goes to the log before the key is made, with the
+            // levels that are missing: a refused record leaves the key
+            // unmade, a run killed in between a record whose undo finds
+            // nothing to delete.
+            platform::ErrorCode unrecorded = platform::err::Success;
+            int recordedLevels = 0;
+            std::function<bool(int)> beforeChange;
+            if (recordIt) {
+                beforeChange = [&](int levels) {
+                    unrecorded = context.record("REGKEY\t" + std::to_string(levels) + "\t" + place + "\t" + path);
+                    if (!unrecorded.failed()) recordedLevels = levels;
+                    return !unrecorded.failed();
+                };
+            }
+            std::uint32_t refused = 0;
+            const int created = WinRegistryOperations::createKey(place, path.c_str(), &refused, &beforeChange);
             failed = created < 1;
-            if (!failed && recordIt &&
-                context.record("REGKEY\t" + std::to_string(created) + "\t" + place + "\t" + path).failed())
+            if (unrecorded.failed()) {
+                context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path,
+                                                              "its record could not be written: " +
+                                                                  systemReason(unrecorded)));
+            } else if (recordIt && created > 0 && created != recordedLevels) {
+                // Someone else made or took away a level in between: the
+                // record names other levels than were made. The key goes
+                // again rather than stand on a record that does not fit it.
+                WinRegistryOperations::deleteKey(place, path.c_str(), created);
+                context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path,
+                                                              "its levels changed while it was made"));
                 failed = true;
+            } else if (refused) {
+                context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path,
+                                                              systemReason(refused)));
+            }
         } else if (nameIs(n.name, "RemoveValue")) {
             failed = WinRegistryOperations::deleteValue(place, path.c_str(), value.c_str()) != 0;
         } else if (nameIs(n.name, "RemoveKey")) {

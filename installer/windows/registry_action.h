@@ -32,10 +32,16 @@ struct RegistryActionContext {
     // action log is open. A failure (the system's reason) means the
     // change they describe must not be made.
     std::function<platform::ErrorCode(const std::string&)> record;
+    // Why no record can be written although the installation keeps an
+    // action log (it could not be opened), or empty: the children that
+    // would be recorded are then refused with this reason, never carried
+    // out unrecorded.
+    std::string unrecordable;
     PConsole* log = nullptr;
     int debugLevel = 0;
     // Out: the values (place, key path and value name joined by '\\') that
-    // an AddValue child failed to write, each followed by ": " and why.
+    // an AddValue child failed to write, and the keys (place and key path)
+    // an AddKey child failed to make, each followed by ": " and why.
     std::vector<std::string> failedWrites;
 };
 

@@ -3,28 +3,24 @@
 // record, so the uninstallation keeps an exception that it did not make.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/text_utils.h"
+#include "installer/core/action_log.h"
 #include "installer/windows/wini.h"
 #include "platform/firewall.h"
 
 bool Wini::firewallExceptionExists(const char* fields) {
     if (!fields) return false;
     namespace fw = platform::firewall;
-    const std::string text = fields;
-    const size_t tab = text.find('\t');
-    if (tab == std::string::npos) return false;
-    const std::string kind = text.substr(0, tab);
-    const std::string rest = text.substr(tab + 1);
-    if (kind == "APP") return fw::findApplication(rest, nullptr) == platform::err::Success;
-    if (kind != "PORT") return false;
-    // port TAB protocols TAB name
-    const size_t portEnd = rest.find('\t');
-    if (portEnd == std::string::npos) return false;
+    // "APP" TAB the program's path, or "PORT" TAB port TAB protocols TAB name.
+    const std::vector<std::string> parts = splitFields(fields, 4);
+    if (parts.size() < 2) return false;
+    if (parts[0] == "APP") return fw::findApplication(splitFields(fields, 2)[1], nullptr) == platform::err::Success;
+    if (parts[0] != "PORT") return false;
     uint32_t port = 0;
-    if (!parseUIntStrict(port, rest.substr(0, portEnd).c_str(), 10)) return false;
-    const size_t protocolsEnd = rest.find('\t', portEnd + 1);
-    const std::string protocols = rest.substr(portEnd + 1, protocolsEnd - portEnd - 1);
+    if (!parseUIntStrict(port, parts[1].c_str(), 10)) return false;
+    const std::string protocols = parts.size() > 2 ? parts[2] : std::string();
     bool found = false;
     size_t start = 0;
     while (start <= protocols.size()) {

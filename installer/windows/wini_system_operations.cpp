@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "installer/core/action_log.h"
 #include "installer/windows/wini.h"
 
 SystemOperations Wini::systemOperations() {
@@ -104,17 +106,17 @@ int Wini::removeFirewallApplication(const char* applicationPath) {
 
 int Wini::addFirewallPort(const char* portRule) {
     if (!portRule) return 2;
-    // port TAB protocols TAB name, as the undo entry holds it.
-    const char* tab = std::strchr(portRule, '\t');
-    const char* tab2 = tab ? std::strchr(tab + 1, '\t') : nullptr;
-    if (!tab || !tab2 || !tab2[1]) {
+    // port TAB protocols TAB name, as the undo entry holds it (the name
+    // takes the rest).
+    const std::vector<std::string> fields = splitFields(portRule, 3);
+    if (fields.size() < 3 || fields[2].empty()) {
         log("ERROR: (Firewall Port) Invalid firewall port rule: \"%s\"", portRule);
         systemFailure = "the rule names no port, protocol or name";
         return 2;
     }
     FirewallPortRule rule;
-    rule.port = std::atoi(portRule);
-    std::string protocols(tab + 1, static_cast<size_t>(tab2 - tab - 1));
+    rule.port = std::atoi(fields[0].c_str());
+    const std::string& protocols = fields[1];
     size_t start = 0;
     while (start <= protocols.size()) {
         size_t end = protocols.find(';', start);
@@ -124,7 +126,7 @@ int Wini::addFirewallPort(const char* portRule) {
         else if (item == "UDP") rule.protocols |= 2;
         start = end + 1;
     }
-    std::snprintf(rule.name, sizeof rule.name, "%s", tab2 + 1);
+    std::snprintf(rule.name, sizeof rule.name, "%s", fields[2].c_str());
     return systemOperations().addFirewallPort(rule);
 }
 

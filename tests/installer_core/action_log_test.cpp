@@ -210,13 +210,14 @@ TEST_F(ActionLogTest, ReadingTheVariableSection) {
     RecordingInstaller installer;
     installer.variables.set("EMPTY", "before", nullptr, 0, nullptr);
     std::FILE* f = open(path);
-    EXPECT_TRUE(installer.readLogVariables(f)) << "two lines did not parse";
+    EXPECT_TRUE(installer.readLogVariables(f)) << "the overlong value did not parse";
     std::fclose(f);
     char value[2000];
     installer.variables.getValue("A", value, sizeof value);
-    EXPECT_STREQ(value, "one");
+    // A value reads back as written: its blanks kept, an empty one empty.
+    EXPECT_STREQ(value, "one  ");
     installer.variables.getValue("EMPTY", value, sizeof value);
-    EXPECT_STREQ(value, "before");
+    EXPECT_STREQ(value, "");
     installer.variables.getValue("LONG", value, sizeof value);
     EXPECT_EQ(std::string(value), longValue);
     EXPECT_EQ(installer.variables.getValue("TOOLONG", value, sizeof value), kVariableUndefined);

@@ -40,7 +40,9 @@ TEST_F(OperationsTest, IniValuesAndTheirUndo) {
     } cases[] = {
         {"new key", "[Paths]\nother=1\n", "root", "/opt/t", "CREATE", "[Paths]\nother=1\nroot=/opt/t\n"},
         {"replaced key", "[Paths]\nroot=/old\n", "root", "/opt/t", "REPLACE", "[Paths]\nroot=/opt/t\n"},
-        {"empty present value counts as new", "[Paths]\nroot=\n", "root", "/opt/t", "CREATE", "[Paths]\nroot=/opt/t\n"},
+        // A key that is there with an empty value is the user's: replaced,
+        // and given back empty.
+        {"empty present value is replaced", "[Paths]\nroot=\n", "root", "/opt/t", "REPLACE", "[Paths]\nroot=/opt/t\n"},
         {"missing file", nullptr, "root", "/opt/t", "CREATE", "[Paths]\nroot=/opt/t\n"},
     };
     for (const auto& c : cases) {
@@ -54,9 +56,7 @@ TEST_F(OperationsTest, IniValuesAndTheirUndo) {
         EXPECT_EQ(std::string(entry).substr(0, c.entryKind.size() + 1), c.entryKind + "\t");
         EXPECT_EQ(fileText(file), c.applied);
         ASSERT_TRUE(ops.undoIniChange(entry, &ui));
-        std::string expected = c.before ? c.before : "[Paths]\n";
-        if (c.before && std::string(c.label) == "empty present value counts as new") expected = "[Paths]\n";
-        EXPECT_EQ(fileText(file), expected);
+        EXPECT_EQ(fileText(file), c.before ? c.before : "[Paths]\n");
     }
     EXPECT_EQ(ui.journal->details[0], "Create [Paths]/root in " + state.root() + "/tool.ini");
     EXPECT_EQ(ui.journal->details[1], "Remove [Paths]/root in " + state.root() + "/tool.ini");

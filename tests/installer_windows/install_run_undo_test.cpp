@@ -263,6 +263,12 @@ TEST_F(InstallRunTest, ADescriptionTextTheLogsCannotCarryIsRefusedAtLoad) {
          "The AddKey element's Place \"\" cannot be recorded in the logs: it is empty"},
         {"empty firewall protocol list", "<Firewall><Port Port=\"8766\" Protocol=\"\">Odd</Port></Firewall>",
          "The Port element's Protocol \"\" cannot be recorded in the logs: it is empty"},
+        // The rule name ends the port's record, and the undo finds the rule
+        // by it: a record without one could never be undone.
+        {"empty firewall rule name", "<Firewall><Port Port=\"8765\" Protocol=\"TCP\"></Port></Firewall>",
+         "The Port element's rule name \"\" cannot be recorded in the logs: it is empty"},
+        {"firewall rule without a name", "<Firewall><Port Port=\"8765\" Protocol=\"TCP\"/></Firewall>",
+         "The Port element's rule name \"\" cannot be recorded in the logs: it is empty"},
         {"empty modified file", "<ModifyFiles><File Path=\"\" Command=\"AddAfter\">@/mod.txt</File></ModifyFiles>",
          "The File element's Path \"\" cannot be recorded in the logs: it is empty"},
         {"empty variable name", "<Environment><Replace VarName=\"\" Log=\"Uninstall\">1</Replace></Environment>",

@@ -1,5 +1,7 @@
 // The installer's registry action end to end: its records appended to the
 // final action log, then undone by the installer's own uninstallation.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "operations_fixture.h"
@@ -68,4 +70,33 @@ TEST_F(OperationsTest, RegistryActionRecordsAreUndoneByTheUninstallation) {
     EXPECT_EQ(valueText("Software\\Norda", "V"), "<no key>");
     std::fclose(installer.actionLogFile);
     installer.actionLogFile = nullptr;
+}
+
+// After the run, with the installation's log refused (another user may
+// write it) and no protected copy to take the records: the changes the log
+// would record are refused with the reason, never made unrecorded. A change
+// the description asks not to record is still made.
+TEST_F(OperationsTest, RegistryActionAfterTheRunWithoutALogToRecordInChangesNothingItWouldRecord) {
+    std::string logPath = state.root() + "/install.log";
+    std::ofstream(logPath, std::ios::binary) << "/x/install.xml\r\n/x/backup.bin\r\nNUMVARS\t0\r\n";
+    ASSERT_EQ(::chmod(logPath.c_str(), 0666), 0);
+    installer_test::RecordingInstaller installer;
+    installer.load(("<NordaGroupInstallation><Installation><Uninstall><InstallLogFile>" + logPath +
+                    "</InstallLogFile></Uninstall></Installation><PostInstall><Registry>"
+                    "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Unlogged\" Value=\"V\">1</AddValue>"
+                    "<AddKey Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Unlogged\\Key\"/>"
+                    "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Asked\" Value=\"V\" "
+                    "ActionLog=\"0\">1</AddValue>"
+                    "</Registry></PostInstall></NordaGroupInstallation>")
+                       .c_str());
+    const int node = installer.document.FindNode("Registry", -1);
+    ASSERT_GE(node, 0);
+    installer.processRegistryAction(&ui, node);
+    EXPECT_EQ(valueText("Software\\Norda\\Unlogged", "V"), "<no key>");
+    EXPECT_EQ(valueText("Software\\Norda\\Unlogged\\Key", "V"), "<no key>");
+    EXPECT_EQ(valueText("Software\\Norda\\Asked", "V"), "1");
+    ASSERT_EQ(installer.failedRegistryWrites.size(), 2u);
+    for (const std::string& line : installer.failedRegistryWrites)
+        EXPECT_NE(line.find("the action log " + logPath + " could not be opened"), std::string::npos) << line;
+    EXPECT_EQ(fileText(logPath), "/x/install.xml\r\n/x/backup.bin\r\nNUMVARS\t0\r\n");
 }

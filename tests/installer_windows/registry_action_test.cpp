@@ -213,3 +213,31 @@ TEST_F(RegistryActionTest, NoRecordsWithoutAnOpenLog) {
     EXPECT_TRUE(records.empty());
     EXPECT_TRUE(readValue(Root::LocalMachine, "Software\\Y", "V").present);
 }
+
+// A record the log refuses: the key or value it would describe is not
+// made, and the refusal is listed with its reason. A key that is there
+// already needs no record and is no change.
+TEST_F(RegistryActionTest, ARefusedRecordMakesNothing) {
+    PXML doc;
+    ErrorChain err;
+    const std::string text =
+        "<Registry><AddKey Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Refused\\Key\"/>"
+        "<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Refused\\Value\" Value=\"V\">1</AddValue></Registry>";
+    doc.ParseTags(err, text.c_str(), -1, 0);
+    ASSERT_FALSE(err) << err.toString().c_str();
+    RegistryActionContext context;
+    context.log = &console;
+    std::vector<std::string> tried;
+    context.record = [&tried](const std::string& r) {
+        tried.push_back(r);
+        return platform::ErrorCode(platform::err::DiskFull);
+    };
+    processRegistryAction(doc, 0, context, &ui);
+    EXPECT_FALSE(keyExists(Root::LocalMachine, "Software\\Refused"));
+    EXPECT_EQ(tried, (std::vector<std::string>{"REGKEY\t2\tHKEY_LOCAL_MACHINE\tSoftware\\Refused\\Key",
+                                                "REGKEY\t2\tHKEY_LOCAL_MACHINE\tSoftware\\Refused\\Value"}));
+    ASSERT_EQ(context.failedWrites.size(), 2u);
+    EXPECT_EQ(context.failedWrites[0].rfind("HKEY_LOCAL_MACHINE\\Software\\Refused\\Key", 0), 0u);
+    EXPECT_NE(context.failedWrites[0].find("its record could not be written"), std::string::npos)
+        << context.failedWrites[0];
+}
