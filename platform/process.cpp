@@ -255,7 +255,10 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
     }
     if (code != err::Success) {
         if (checked != kInvalidFile) ::close(checked);
-        if (refusal && code != err::FileNotFound && code != err::PathNotFound) *refusal = why;
+        // A missing program (or folder on its way) is FileNotFound, as the
+        // start itself reports it.
+        if (code == err::FileNotFound || code == err::PathNotFound) return err::FileNotFound;
+        if (refusal) *refusal = why;
         return code;
     }
     StartInfo fromChecked = info;

@@ -83,8 +83,8 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process);
 // openTrustedProgram's rules (platform/trusted_file.h) and the program runs
 // from that descriptor, never from its name again. A refusal is
 // AccessDenied (or the open's code) with *refusal saying why in one
-// sentence; a program that is not there is FileNotFound or PathNotFound,
-// as startProcess reports it, with *refusal empty. With info.programHandle set, the file the name leads to must
+// sentence; a program that is not there is FileNotFound, as startProcess
+// reports it, with *refusal empty. With info.programHandle set, the file the name leads to must
 // be the very file behind that handle (a copy just written).
 ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::string* refusal);
 

@@ -76,7 +76,10 @@ public:
     // the arguments: waited for, asynchronously on a pool thread while the
     // front end is kept alive, or with its output read into `output`
     // (PipeOutput). A waited-for program that ends with a non-zero code is
-    // an error of that code.
+    // an error of that code, one that a signal ends an error that names
+    // the signal. Only a program root may run is started
+    // (platform::startTrustedProcess), from the descriptor that was
+    // checked; a program waited for leads its own process group.
     ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                            const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
                            const RunProgramExDesc* extendedDescription) override;

@@ -36,38 +36,45 @@ RefString codeText(uint32_t code) {
     return text;
 }
 
+constexpr char kPipeOrigin[] = "Wini::pipeProcess";
+
 bool reportIs(const ErrorChain& err, const char* prefix, size_t length) {
     const ErrorRecord* record = err.newest();
-    return record && record->origin && std::strcmp(record->origin, kOrigin) == 0 &&
+    return record && record->origin &&
+           (std::strcmp(record->origin, kOrigin) == 0 || std::strcmp(record->origin, kPipeOrigin) == 0) &&
            std::strncmp(record->text, prefix, length) == 0;
 }
 
 // Starts the program named by info.arguments[0] when root may run it
 // (platform::startTrustedProcess); a refusal is reported with its reason
 // as the text (a negative code, so the reason is what a failure line says).
-ErrorChain& startChecked(ErrorChain& err, const platform::StartInfo& info, platform::ProcessId* process) {
+// A start that failed otherwise is reported as `origin` reports it.
+ErrorChain& startChecked(ErrorChain& err, const platform::StartInfo& info, platform::ProcessId* process,
+                         const char* origin) {
     std::string refusal;
     const platform::ErrorCode started = platform::startTrustedProcess(info, process, &refusal);
     if (started == platform::err::Success) return err;
     if (!refusal.empty())
-        return newError(err, kOrigin, -int32_t(started.value()), "%s%s", kRefusedText, refusal.c_str());
+        return newError(err, origin, -int32_t(started.value()), "%s%s", kRefusedText, refusal.c_str());
+    if (std::strcmp(origin, kPipeOrigin) == 0)
+        return newError(err, origin, int32_t(started), "Failed to open process pipe");
     RefString text = codeText(started.value());
-    return newError(err, kOrigin, int32_t(started), "CreateProcess(..) failed: (%d) %s", int(started), text.c_str());
+    return newError(err, origin, int32_t(started), "CreateProcess(..) failed: (%d) %s", int(started), text.c_str());
 }
 
 // Waits for a program and reports how it ended when that is a failure: a
 // code other than 0, or a signal (never a success, whatever it was).
-ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process) {
+ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process, const char* origin) {
     platform::ProcessEnd end;
     if (const platform::ErrorCode waited = platform::waitProcessEnd(process, &end); waited.failed()) {
         RefString text = codeText(waited.value());
-        return newError(err, kOrigin, int32_t(waited), "The program could not be waited for: (%d) %s", int(waited),
+        return newError(err, origin, int32_t(waited), "The program could not be waited for: (%d) %s", int(waited),
                         text.c_str());
     }
     if (end.signal != 0)
-        return newError(err, kOrigin, int32_t(end.exitCode), "%s%s", kSignalEndText,
+        return newError(err, origin, int32_t(end.exitCode), "%s%s", kSignalEndText,
                         platform::signalText(end.signal).c_str());
-    if (end.exitCode != 0) newError(err, kOrigin, int32_t(end.exitCode), "%s%d", kExitCodeText, int(end.exitCode));
+    if (end.exitCode != 0) newError(err, origin, int32_t(end.exitCode), "%s%d", kExitCodeText, int(end.exitCode));
     return err;
 }
 
@@ -232,7 +239,7 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
     // installer's to answer, and the program's work is done to its end.
     info.ownProcessGroup = (flags & RunProgramFlags::Wait) != 0;
     platform::ProcessId process = platform::kNoProcess;
-    startChecked(err, info, &process);
+    startChecked(err, info, &process, kOrigin);
     for (platform::FileHandle& file : slots) {
         // Only read through here: a failed close loses nothing.
         if (file != platform::kInvalidFile) (void)platform::closeFile(file);
@@ -243,7 +250,7 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
         platform::releaseProcess(process);
         return err;
     }
-    return awaitProgram(err, process);
+    return awaitProgram(err, process, kOrigin);
 }
 
 bool Wini::isExitCodeError(const ErrorChain& err) { return reportIs(err, kExitCodeText, sizeof kExitCodeText - 1); }
@@ -276,7 +283,7 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     info.standardOutput = fds[1];
     info.ownProcessGroup = true;
     platform::ProcessId process = platform::kNoProcess;
-    startChecked(err, info, &process);
+    startChecked(err, info, &process, kPipeOrigin);
     // This end of the pipe is done with; a failed close loses nothing.
     (void)platform::closeDescriptor(fds[1]);
     if (err) {
@@ -295,7 +302,7 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     output.assign(text.c_str());
     // Its exit code is not reported; an end by a signal is.
     ErrorChain ended;
-    if (awaitProgram(ended, process) && (isSignalEndError(ended) || !isExitCodeError(ended))) err = std::move(ended);
+    if (awaitProgram(ended, process, kPipeOrigin) && !isExitCodeError(ended)) err = std::move(ended);
     return err;
 }
 
