@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
+#include "platform/trusted_file.h"
 
 namespace platform {
 
@@ -136,6 +138,9 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     for (char& c : program)
         if (c == '\\') c = '/';
     std::string file;
+    // A script's interpreter opens the script by the descriptor's name
+    // after the exec, when a close-on-exec descriptor is gone already.
+    bool keepHandle = false;
     if (info.programHandle >= 0) {
         // The kernel runs the file the handle is open on; the spawned child
         // has its own copy of the handle until the program replaces it.
@@ -143,6 +148,12 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
         if (::fstat(info.programHandle, &st) != 0) return err::InvalidHandle;
         if (!S_ISREG(st.st_mode)) return err::AccessDenied;
         file = "/proc/self/fd/" + std::to_string(info.programHandle);
+        char start[2] = {};
+        ssize_t got;
+        do {
+            got = ::pread(info.programHandle, start, sizeof start, 0);
+        } while (got < 0 && errno == EINTR);
+        keepHandle = got == 2 && start[0] == '#' && start[1] == '!';
     } else if (ErrorCode found = resolveProgram(program, &file); found != err::Success) {
         return found;
     }
@@ -159,7 +170,9 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     posix_spawn_file_actions_t actions;
     if (int e = ::posix_spawn_file_actions_init(&actions)) return fromErrno(e);
     int failure = 0;
-    const int redirect[3] = {info.standardInput, info.standardOutput, info.standardError};
+    int input = info.standardInput;
+    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
+    const int redirect[3] = {input, info.standardOutput, info.standardError};
     for (int target = 0; target < 3 && !failure; ++target) {
         if (redirect[target] >= 0) {
             failure = ::posix_spawn_file_actions_adddup2(&actions, redirect[target], target);
@@ -168,6 +181,9 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
             failure = ::posix_spawn_file_actions_addopen(&actions, target, "/dev/null", mode, 0);
         }
     }
+    // A dup onto itself clears close-on-exec in the child only.
+    if (!failure && keepHandle)
+        failure = ::posix_spawn_file_actions_adddup2(&actions, info.programHandle, info.programHandle);
     if (!failure && !info.workingDirectory.empty())
         failure = ::posix_spawn_file_actions_addchdir_np(&actions, info.workingDirectory.c_str());
 
@@ -184,7 +200,13 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
         sigfillset(&all);
         ::posix_spawnattr_setsigmask(&attributes, &none);
         ::posix_spawnattr_setsigdefault(&attributes, &all);
-        failure = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (info.ownProcessGroup) {
+            // Group 0: a new group led by the child, made before it runs.
+            flags |= POSIX_SPAWN_SETPGROUP;
+            failure = ::posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        if (!failure) failure = ::posix_spawnattr_setflags(&attributes, flags);
     }
     // The child gets a copy taken under the environment's lock: another
     // thread may be setting a variable while this one starts a process.
@@ -207,6 +229,67 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     }
     *process = pid;
     return err::Success;
+}
+
+ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::string* refusal) {
+    *process = kNoProcess;
+    if (refusal) refusal->clear();
+    if (info.arguments.empty() || info.arguments[0].empty()) return err::InvalidParameter;
+    std::string program = info.arguments[0];
+    for (char& c : program)
+        if (c == '\\') c = '/';
+    std::string path;
+    // A program that is not there is the start's failure, as startProcess
+    // reports it; *refusal is for a program that is there and is refused.
+    if (ErrorCode found = resolveProgram(program, &path); found != err::Success) return found;
+    FileHandle checked = kInvalidFile;
+    std::string why;
+    ErrorCode code = openTrustedProgram(path.c_str(), &checked, &why);
+    if (code == err::Success && info.programHandle >= 0) {
+        struct stat given {}, opened {};
+        if (::fstat(info.programHandle, &given) != 0 || ::fstat(checked, &opened) != 0 ||
+            given.st_dev != opened.st_dev || given.st_ino != opened.st_ino) {
+            why = "its name no longer leads to the file that was made";
+            code = err::AccessDenied;
+        }
+    }
+    if (code != err::Success) {
+        if (checked != kInvalidFile) ::close(checked);
+        // A missing program (or folder on its way) is FileNotFound, as the
+        // start itself reports it.
+        if (code == err::FileNotFound || code == err::PathNotFound) return err::FileNotFound;
+        if (refusal) *refusal = why;
+        return code;
+    }
+    StartInfo fromChecked = info;
+    fromChecked.programHandle = checked;
+    code = startProcess(fromChecked, process);
+    ::close(checked);
+    return code;
+}
+
+ErrorCode waitProcessEnd(ProcessId process, ProcessEnd* end) {
+    *end = ProcessEnd{};
+    if (process <= 0) return err::InvalidHandle;
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(process, &status, 0);
+        if (r == process) break;
+        if (r < 0 && errno == EINTR) continue;
+        return r < 0 && errno == ECHILD ? err::InvalidHandle : fromErrno(errno);
+    }
+    if (WIFEXITED(status)) {
+        end->exitCode = std::uint32_t(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        end->signal = WTERMSIG(status);
+        end->exitCode = 128u + std::uint32_t(end->signal);
+    }
+    return err::Success;
+}
+
+std::string signalText(int signal) {
+    const char* description = ::sigdescr_np(signal);
+    return "signal " + std::to_string(signal) + " (" + (description ? description : "unknown signal") + ")";
 }
 
 ErrorCode waitProcess(ProcessId process, std::uint32_t* exitCode) {

@@ -56,8 +56,18 @@ struct StartInfo {
     std::vector<std::string> environment;
     // When set, the program run is the file behind this open handle (read
     // access; see copyProgramIntoRunFolder), whatever its path names by
-    // now; arguments[0] is then only the name the program is given.
+    // now; arguments[0] is then only the name the program is given. A
+    // script ("#!" line) is handed to its interpreter as
+    // "/proc/self/fd/<handle>", so for a script the handle stays open in
+    // the child (the interpreter reads the script through it).
     int programHandle = -1;
+    // True: the child leads a process group of its own, so the terminal's
+    // interrupt (sent to the foreground group) reaches the caller alone,
+    // which decides what it means for the program it waits for. A child
+    // outside the foreground group that reads the terminal would be stopped
+    // by the terminal and waited for forever, so a child that would read
+    // the caller's terminal reads the null device instead.
+    bool ownProcessGroup = false;
 };
 
 // Starts the program. The program is a path (a backslash in it is read as a
@@ -67,6 +77,29 @@ struct StartInfo {
 // A start never reports a shell's "not found" status: the program either
 // runs or the call fails.
 ErrorCode startProcess(const StartInfo& info, ProcessId* process);
+
+// startProcess for a program root runs: arguments[0] (a path, or a bare
+// name from PATH as startProcess finds it) is opened under
+// openTrustedProgram's rules (platform/trusted_file.h) and the program runs
+// from that descriptor, never from its name again. A refusal is
+// AccessDenied (or the open's code) with *refusal saying why in one
+// sentence; a program that is not there is FileNotFound, as startProcess
+// reports it, with *refusal empty. With info.programHandle set, the file the name leads to must
+// be the very file behind that handle (a copy just written).
+ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::string* refusal);
+
+// How a process ended: its exit code, or the signal that ended it.
+struct ProcessEnd {
+    std::uint32_t exitCode = 0;  // 128 + the signal number for a signal
+    int signal = 0;              // the signal that ended it; 0 when it exited
+};
+
+// Waits until the process has ended and collects it, telling an exit from
+// an end by a signal.
+ErrorCode waitProcessEnd(ProcessId process, ProcessEnd* end);
+
+// A signal as a person reads it: "signal 2 (Interrupt)".
+std::string signalText(int signal);
 
 // Waits until the process has ended and collects it. *exitCode receives its
 // exit code; a process ended by a signal reports 128 + the signal number.

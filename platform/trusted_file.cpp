@@ -56,8 +56,9 @@ const char* kindText(mode_t mode) {
     return "no plain file";
 }
 
-// The checks of the file itself, on what was opened.
-ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* reason) {
+// The checks of the file itself, on what was opened. `oneName`: a second
+// name (hard link) is refused.
+ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* reason, bool oneName = true) {
     if (!S_ISREG(st.st_mode)) {
         say(reason, std::string("it is ") + kindText(st.st_mode) + ", not a plain file");
         return err::BadFileType;
@@ -70,7 +71,7 @@ ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* 
         say(reason, "it can be changed by users other than its owner (mode " + modeText(st.st_mode) + ")");
         return err::AccessDenied;
     }
-    if (st.st_nlink > 1) {
+    if (oneName && st.st_nlink > 1) {
         say(reason, "it has " + std::to_string(st.st_nlink) + " names (hard links), not one");
         return err::AccessDenied;
     }
@@ -306,6 +307,114 @@ std::FILE* openPlainStream(const char* path, std::uint64_t maxBytes, std::string
         ::close(fd);
     }
     return file;
+}
+
+namespace {
+
+constexpr int kMaxInterpreters = 4;
+
+// The real path of an open folder, for messages (the folders of a file a
+// link led to are not those of the name); `fallback` when it is unknown.
+std::string folderPathOf(int fd, const std::string& fallback) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length <= 0 || target[0] != '/') return fallback;
+    return std::string(target, size_t(length));
+}
+
+// The interpreter a script's "#!" line names (the kernel's reading: blanks
+// after "#!", then the name up to a blank or the line's end); empty for a
+// file that is no script.
+ErrorCode scriptInterpreter(int fd, std::string* interpreter) {
+    interpreter->clear();
+    char line[256];
+    ssize_t length;
+    do {
+        length = ::pread(fd, line, sizeof line, 0);
+    } while (length < 0 && errno == EINTR);
+    if (length < 0) return fromErrno(errno);
+    if (length < 2 || line[0] != '#' || line[1] != '!') return err::Success;
+    ssize_t at = 2;
+    while (at < length && (line[at] == ' ' || line[at] == '\t')) ++at;
+    const ssize_t start = at;
+    while (at < length && line[at] != ' ' && line[at] != '\t' && line[at] != '\n' && line[at] != '\0') ++at;
+    interpreter->assign(line + start, size_t(at - start));
+    return err::Success;
+}
+
+ErrorCode openProgram(const char* path, int depth, FileHandle* out, std::string* reason) {
+    *out = kInvalidFile;
+    if (!path || !*path) {
+        say(reason, "no program was named");
+        return err::InvalidParameter;
+    }
+    SafePath place;
+    ErrorCode code = place.open(path, LeafLinks::FollowTrusted);
+    if (code == err::StoppedOnLink) {
+        say(reason, "it or a folder on its path is a symbolic link that is not trusted");
+        return code;
+    }
+    if (code != err::Success) {
+        sayWalk(code, reason);
+        return code;
+    }
+    int fd = kInvalidFile;
+    code = place.openForRead(&fd);
+    if (code != err::Success) return sayLeaf(place, code, reason);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        code = fromErrno(errno);
+        say(reason, "it cannot be examined");
+    } else {
+        code = checkStat(st, ~std::uint64_t(0), reason, false);
+    }
+    if (code == err::Success) {
+        const int folderFd = DirectoryAccess::descriptor(place.folder());
+        const size_t slash = place.path().find_last_of('/');
+        const std::string named = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : place.path().substr(0, slash);
+        code = checkFolders(folderFd, folderPathOf(folderFd, named), reason);
+    }
+    std::string interpreter;
+    if (code == err::Success && (code = scriptInterpreter(fd, &interpreter)) != err::Success)
+        say(reason, "it cannot be read");
+    if (code == err::Success && !interpreter.empty()) {
+        // The kernel opens the interpreter by its name; a relative one
+        // would be looked for in whatever folder the program starts in.
+        std::string why;
+        FileHandle interpreterFd = kInvalidFile;
+        if (interpreter[0] != '/') {
+            why = "it is not named by a full path";
+            code = err::AccessDenied;
+        } else if (depth + 1 >= kMaxInterpreters) {
+            why = "scripts lead to scripts more than " + std::to_string(kMaxInterpreters) + " times";
+            code = err::AccessDenied;
+        } else {
+            code = openProgram(interpreter.c_str(), depth + 1, &interpreterFd, &why);
+            if (interpreterFd != kInvalidFile) ::close(interpreterFd);
+        }
+        if (code != err::Success) say(reason, "its interpreter " + interpreter + " is refused: " + why);
+    }
+    if (code != err::Success) {
+        ::close(fd);
+        return code;
+    }
+    *out = fd;
+    return err::Success;
+}
+
+}  // namespace
+
+ErrorCode openTrustedProgram(const char* path, FileHandle* out, std::string* reason) {
+    if (reason) reason->clear();
+    if (!out) {
+        say(reason, "no program was named");
+        return err::InvalidParameter;
+    }
+    return openProgram(path, 0, out, reason);
 }
 
 ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::string* reason) {

@@ -143,6 +143,25 @@ ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::str
 // never opens the name again. Codes and reasons as openTrustedFile's.
 ErrorCode openTrustedForAppend(const char* path, FileHandle* out, std::string* reason);
 
+// A program root runs (a description's program, a registered uninstaller,
+// the uninstaller's copy of itself): whoever can change the file, or a
+// folder above it, chooses what runs as root. It passes when the opened
+// file is a plain file of root or of the effective user that nobody else
+// can write, and every folder above where it really lies passes the rule
+// for trusted files' folders (a sticky folder such as /tmp counts when the
+// entry below it is root's). A link at its name is followed only under the
+// walk's rule (platform/safe_path.h: "/usr/bin/python3" -> "python3.11" is,
+// a link another user made is not), and the folders checked are those of
+// the file it leads to. Unlike a trusted file read for its content, a
+// program may have more than one name (system programs do): another name
+// changes nothing of what the file holds, and its folders are not ours to
+// judge. A script ("#!" line) passes only when its interpreter passes too
+// (by the same rules, through at most 4 interpreters), since the kernel runs
+// that file as well. *out is open for reading on what was checked, to be
+// run through StartInfo::programHandle; on failure *reason says why in one
+// sentence. Codes as openTrustedFile's.
+ErrorCode openTrustedProgram(const char* path, FileHandle* out, std::string* reason);
+
 // Files inside an installation or a temporary folder that are read for
 // their content only (a previous version's file an upgrade saves, the
 // folder list of a saved installation, the checksum of a file to be

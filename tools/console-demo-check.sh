@@ -268,12 +268,15 @@ done
 nothing_installed "cancelled after the copy"
 
 # 2d. Ctrl+C while the installation step runs (an additional installation
-# that waits until it is let go, ignoring the key itself): the run is not
-# cut off midway; it says once that the installation cannot be aborted,
-# goes on and ends installed, exit code 0. Then it is removed again.
+# that waits until it is let go; the key's usual effect on it, so only its
+# own process group keeps it from the key): the run is not cut off midway;
+# it says once that the installation cannot be aborted, the program does
+# its work to its end, and the run ends installed, exit code 0. Then it is
+# removed again.
 cp -r tools/demo/package "$work/held"
-printf '%s\n' '#!/bin/sh' "trap '' INT" "touch '$work/held-started'" 'i=0' \
-    "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" > "$work/hold"
+printf '%s\n' '#!/bin/sh' "touch '$work/held-started'" 'i=0' \
+    "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" \
+    "touch '$work/held-done'" > "$work/hold"
 chmod 700 "$work/hold"
 sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
     "$work/held/install.xml"
@@ -297,6 +300,7 @@ converse "$work/setup/installer -gui=0 -bin=$work/held.bin" "y"
 wait "$helper"
 keep
 [[ $status -eq 0 ]] || fail "Ctrl+C during the installation step ended the run with $status, not 0"
+[[ -e $work/held-done ]] || fail "Ctrl+C during the installation step ended the program the run waited for"
 count=$(screen | grep -cxF "$running" || true)
 [[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once"
 [[ -x $NORDA_DEMO_ROOT/opt/norda-demo/bin/norda-demo ]] || fail "Ctrl+C during the installation step left no program"
@@ -316,7 +320,7 @@ nothing_installed "held installation removed"
 # registered, exit code 0. The next run finds no interrupted installation
 # to roll back, and the registered uninstall command removes everything.
 for order in after-registration before-registration; do
-    rm -f "$work/held-started" "$work/held-go"
+    rm -f "$work/held-started" "$work/held-go" "$work/held-done"
     rm -rf "$work/post-$order"
     cp -r tools/demo/package "$work/post-$order"
     sed -i "s|<RunProgram Wait=\"1\">\[INSTALLDIR\]/bin/norda-demo</RunProgram>|<RunProgram Wait=\"1\">$work/hold</RunProgram>|" \
@@ -335,6 +339,7 @@ for order in after-registration before-registration; do
     wait "$helper"
     keep
     [[ $status -eq 0 ]] || fail "Ctrl+C during the post-install step ($order) ended the run with $status, not 0"
+    [[ -e $work/held-done ]] || fail "Ctrl+C during the post-install step ($order) ended the program the run waited for"
     count=$(screen | grep -cxF "$running" || true)
     [[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once ($order)"
     held=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString 2>/dev/null |

@@ -39,10 +39,10 @@ std::string privateCopyName(const char* suffix) {
 // Starts the child from the handle on its copy: the file run is the one
 // just written, whatever the name in the folder names by then. *child is
 // the process to wait for when `keep` asks for it (kNoProcess when the test
-// seam started it).
+// seam started it). *refusal says why root may not run the copy.
 platform::ErrorCode startChild(const StartupServices& services, const std::vector<std::string>& arguments,
                                const std::string& workingFolder, platform::FileHandle program, bool keep,
-                               platform::ProcessId* child) {
+                               platform::ProcessId* child, std::string* refusal) {
     *child = platform::kNoProcess;
     if (services.startChild) return services.startChild(arguments, workingFolder);
     platform::StartInfo info;
@@ -50,7 +50,9 @@ platform::ErrorCode startChild(const StartupServices& services, const std::vecto
     info.workingDirectory = workingFolder;
     info.programHandle = program;
     platform::ProcessId started = platform::kNoProcess;
-    const platform::ErrorCode code = platform::startProcess(info, &started);
+    // The copy passes the check of any program root runs, by its name in
+    // the run's folder, which must still lead to the file just written.
+    const platform::ErrorCode code = platform::startTrustedProcess(info, &started, refusal);
     if (code != platform::err::Success) return code;
     // Otherwise the parent ends right after this; the child is not waited for.
     if (keep) *child = started;
@@ -228,15 +230,18 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         installer.releaseProductLock();
         std::string workingFolder = platform::tempDirectory();
         platform::ProcessId started = platform::kNoProcess;
+        std::string refusal;
         platform::ErrorCode code =
-            startChild(*context->services, child, workingFolder, program, waitForChild, &started);
+            startChild(*context->services, child, workingFolder, program, waitForChild, &started, &refusal);
         // Only read through here: a failed close loses nothing.
         (void)platform::closeFile(program);
         if (code != platform::err::Success) {
             signalUninstallerEnd();
             RefString reason = win32ErrorText(code);
             return newError(err, kOrigin, -5, "Unable to create uninstall process! (%s)",
-                            reason.isNull() ? "<unknown>" : reason.c_str());
+                            !refusal.empty()  ? refusal.c_str()
+                            : reason.isNull() ? "<unknown>"
+                                              : reason.c_str());
         }
         // The copies now belong to the child, which removes them. A parent
         // that waits takes the folder back when the child has ended, however

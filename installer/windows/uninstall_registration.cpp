@@ -231,8 +231,11 @@ bool SystemOperations::runOtherUninstaller(const char* name, int viewFlag, const
     platform::StartInfo info;
     info.arguments = argv;
     platform::ProcessId process{};
-    if (const platform::ErrorCode e = platform::startProcess(info, &process); e.failed())
+    std::string refusal;
+    if (const platform::ErrorCode e = platform::startTrustedProcess(info, &process, &refusal); e.failed()) {
+        if (!refusal.empty()) return fail("its uninstaller " + argv[0] + " is not run: " + refusal);
         return fail("its uninstaller " + argv[0] + " could not be started (" + systemReason(e) + ")");
+    }
     std::uint32_t exitCode = 1;
     if (const platform::ErrorCode e = platform::waitProcess(process, &exitCode); e.failed())
         return fail("its uninstaller could not be awaited (" + systemReason(e) + ")");
@@ -285,8 +288,10 @@ bool SystemOperations::runApplicationUninstaller(const char* name, int flags, In
     platform::StartInfo info;
     info.arguments = argv;
     platform::ProcessId process{};
-    if (const platform::ErrorCode e = platform::startProcess(info, &process); e.failed()) {
+    std::string refusal;
+    if (const platform::ErrorCode e = platform::startTrustedProcess(info, &process, &refusal); e.failed()) {
         if (log) log->Printf("ERROR: Could not start the uninstaller of \"%s\"", name);
+        if (!refusal.empty()) return fail("its uninstaller " + argv[0] + " is not run: " + refusal);
         return fail("its uninstaller " + argv[0] + " could not be started (" + systemReason(e) + ")");
     }
     if (started->wait(uninstallerStartTimeoutMs) != platform::WaitResult::Signalled) {

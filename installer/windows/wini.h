@@ -76,7 +76,10 @@ public:
     // the arguments: waited for, asynchronously on a pool thread while the
     // front end is kept alive, or with its output read into `output`
     // (PipeOutput). A waited-for program that ends with a non-zero code is
-    // an error of that code.
+    // an error of that code, one that a signal ends an error that names
+    // the signal. Only a program root may run is started
+    // (platform::startTrustedProcess), from the descriptor that was
+    // checked; a program waited for leads its own process group.
     ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                            const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
                            const RunProgramExDesc* extendedDescription) override;
@@ -96,6 +99,16 @@ public:
     // True when the chain is the report of a waited-for program that ran
     // and ended with a non-zero code (not a program that never started).
     static bool isExitCodeError(const ErrorChain& err);
+    // True when the chain reports a waited-for program that ended by a
+    // signal (a failure of its step whatever the signal).
+    static bool isSignalEndError(const ErrorChain& err);
+    // True when the program was not run because root may not run it (it
+    // or a folder above it is not root's alone).
+    static bool isRefusedProgramError(const ErrorChain& err);
+    // What a failure line says after "FAILED to run <program>: " for
+    // these two ("it ended by signal 2 (Interrupt)", the refusal's
+    // reason); empty for other chains.
+    static std::string programEndReason(const ErrorChain& err);
 
     // ---- action lists (wini_program_runs.cpp) ----
     // One action of a list (the child element `node` of the list `tag`):
@@ -195,7 +208,9 @@ public:
     // Counts a failure of the additional installations (a program that
     // could not be started: `err` not null and no exit-code report; a
     // registry value not written) with its error-list line; outside that
-    // step nothing is counted. An action with an IgnoreErrors attribute
+    // step nothing is counted, but a program root refused to run or one a
+    // signal ended is still listed with the run's errors (a notice alone
+    // would let the run read as a success). An action with an IgnoreErrors attribute
     // (its presence alone counts, as for INI entries) only logs it. True
     // when the failure was counted (and listed).
     bool noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);

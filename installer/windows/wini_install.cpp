@@ -77,9 +77,19 @@ int Wini::runInstallStep(int bit, InstallerUI* ui) {
 }
 
 bool Wini::noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors) {
-    if (!countingInstallFailures || !err || isExitCodeError(err)) return false;
-    return noteAdditionalInstallFailure(
-        std::string("FAILED to start ") + (file ? file : "") + ": " + err.toString().c_str(), ignoreErrors);
+    if (!err || isExitCodeError(err)) return false;
+    // A program root may not run, or one that a signal ended, failed its
+    // step in every list: listed with the run's errors, not only a notice.
+    const bool ranNot = isSignalEndError(err) || isRefusedProgramError(err);
+    if (!countingInstallFailures) {
+        if (!ranNot || ignoreErrors || !errorList) return false;
+        errorList->add(programFailure(err, file).substr(0, 1559).c_str());
+        return true;
+    }
+    return noteAdditionalInstallFailure(ranNot ? programFailure(err, file)
+                                               : std::string("FAILED to start ") + (file ? file : "") + ": " +
+                                                     err.toString().c_str(),
+                                        ignoreErrors);
 }
 
 bool Wini::noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors) {

@@ -25,6 +25,9 @@
 namespace {
 
 constexpr char kExitCodeText[] = "Created process exit code: ";
+constexpr char kSignalEndText[] = "Created process ended by ";
+constexpr char kRefusedText[] = "Refused to run the program: ";
+constexpr char kOrigin[] = "Wini::createProcess";
 
 // The text of a system code for messages; "<unknown>" when there is none.
 RefString codeText(uint32_t code) {
@@ -32,6 +35,49 @@ RefString codeText(uint32_t code) {
     if (text.empty()) text.assign("<unknown>");
     return text;
 }
+
+constexpr char kPipeOrigin[] = "Wini::pipeProcess";
+
+bool reportIs(const ErrorChain& err, const char* prefix, size_t length) {
+    const ErrorRecord* record = err.newest();
+    return record && record->origin &&
+           (std::strcmp(record->origin, kOrigin) == 0 || std::strcmp(record->origin, kPipeOrigin) == 0) &&
+           std::strncmp(record->text, prefix, length) == 0;
+}
+
+// Starts the program named by info.arguments[0] when root may run it
+// (platform::startTrustedProcess); a refusal is reported with its reason
+// as the text (a negative code, so the reason is what a failure line says).
+// A start that failed otherwise is reported as `origin` reports it.
+ErrorChain& startChecked(ErrorChain& err, const platform::StartInfo& info, platform::ProcessId* process,
+                         const char* origin) {
+    std::string refusal;
+    const platform::ErrorCode started = platform::startTrustedProcess(info, process, &refusal);
+    if (started == platform::err::Success) return err;
+    if (!refusal.empty())
+        return newError(err, origin, -int32_t(started.value()), "%s%s", kRefusedText, refusal.c_str());
+    if (std::strcmp(origin, kPipeOrigin) == 0)
+        return newError(err, origin, int32_t(started), "Failed to open process pipe");
+    RefString text = codeText(started.value());
+    return newError(err, origin, int32_t(started), "CreateProcess(..) failed: (%d) %s", int(started), text.c_str());
+}
+
+// Waits for a program and reports how it ended when that is a failure: a
+// code other than 0, or a signal (never a success, whatever it was).
+ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process, const char* origin) {
+    platform::ProcessEnd end;
+    if (const platform::ErrorCode waited = platform::waitProcessEnd(process, &end); waited.failed()) {
+        RefString text = codeText(waited.value());
+        return newError(err, origin, int32_t(waited), "The program could not be waited for: (%d) %s", int(waited),
+                        text.c_str());
+    }
+    if (end.signal != 0)
+        return newError(err, origin, int32_t(end.exitCode), "%s%s", kSignalEndText,
+                        platform::signalText(end.signal).c_str());
+    if (end.exitCode != 0) newError(err, origin, int32_t(end.exitCode), "%s%d", kExitCodeText, int(end.exitCode));
+    return err;
+}
+
 
 // The command line: the file (quoted unless Unquoted), then a blank and the
 // arguments when there are any (`evenEmpty`: also for an empty text).
@@ -189,34 +235,38 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
         info.standardError = slots[2] != platform::kInvalidFile ? slots[2] : platform::kNullDevice;
         info.standardInput = slots[3] != platform::kInvalidFile ? slots[3] : platform::kNullDevice;
     }
+    // A program waited for is out of the terminal's reach: Ctrl+C is the
+    // installer's to answer, and the program's work is done to its end.
+    info.ownProcessGroup = (flags & RunProgramFlags::Wait) != 0;
     platform::ProcessId process = platform::kNoProcess;
-    const platform::ErrorCode started = platform::startProcess(info, &process);
+    startChecked(err, info, &process, kOrigin);
     for (platform::FileHandle& file : slots) {
         // Only read through here: a failed close loses nothing.
         if (file != platform::kInvalidFile) (void)platform::closeFile(file);
         file = platform::kInvalidFile;
     }
-    if (started != platform::err::Success) {
-        RefString text = codeText(started.value());
-        return newError(err, "Wini::createProcess", int32_t(started), "CreateProcess(..) failed: (%d) %s",
-                        int(started), text.c_str());
-    }
+    if (err) return err;
     if (!(flags & RunProgramFlags::Wait)) {
         platform::releaseProcess(process);
         return err;
     }
-    uint32_t exitCode = uint32_t(-1);
-    // Only reaps the child; its exit code is not wanted here.
-    (void)platform::waitProcess(process, &exitCode);
-    if (exitCode != 0)
-        newError(err, "Wini::createProcess", int32_t(exitCode), "%s%d", kExitCodeText, int(exitCode));
-    return err;
+    return awaitProgram(err, process, kOrigin);
 }
 
-bool Wini::isExitCodeError(const ErrorChain& err) {
+bool Wini::isExitCodeError(const ErrorChain& err) { return reportIs(err, kExitCodeText, sizeof kExitCodeText - 1); }
+
+bool Wini::isSignalEndError(const ErrorChain& err) { return reportIs(err, kSignalEndText, sizeof kSignalEndText - 1); }
+
+bool Wini::isRefusedProgramError(const ErrorChain& err) {
+    return reportIs(err, kRefusedText, sizeof kRefusedText - 1);
+}
+
+std::string Wini::programEndReason(const ErrorChain& err) {
     const ErrorRecord* record = err.newest();
-    return record && record->origin && std::strcmp(record->origin, "Wini::createProcess") == 0 &&
-           std::strncmp(record->text, kExitCodeText, sizeof kExitCodeText - 1) == 0;
+    if (!record) return {};
+    if (isSignalEndError(err)) return std::string("it ended by ") + (record->text + sizeof kSignalEndText - 1);
+    if (isRefusedProgramError(err)) return record->text + sizeof kRefusedText - 1;
+    return {};
 }
 
 ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefString& output,
@@ -231,13 +281,14 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     if (made != platform::err::Success)
         return newError(err, "Wini::pipeProcess", int32_t(made), "Failed to open process pipe");
     info.standardOutput = fds[1];
+    info.ownProcessGroup = true;
     platform::ProcessId process = platform::kNoProcess;
-    const platform::ErrorCode started = platform::startProcess(info, &process);
+    startChecked(err, info, &process, kPipeOrigin);
     // This end of the pipe is done with; a failed close loses nothing.
     (void)platform::closeDescriptor(fds[1]);
-    if (started != platform::err::Success) {
+    if (err) {
         (void)platform::closeDescriptor(fds[0]);
-        return newError(err, "Wini::pipeProcess", int32_t(started), "Failed to open process pipe");
+        return err;
     }
     StringBuilder text(2048, 1.5f);
     char buffer[2048];
@@ -248,10 +299,10 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     }
     // This end of the pipe is done with; a failed close loses nothing.
     (void)platform::closeDescriptor(fds[0]);
-    uint32_t ignored = 0;
-    // Only reaps the child; its exit code is not wanted here.
-    (void)platform::waitProcess(process, &ignored);
     output.assign(text.c_str());
+    // Its exit code is not reported; an end by a signal is.
+    ErrorChain ended;
+    if (awaitProgram(ended, process, kPipeOrigin) && !isExitCodeError(ended)) err = std::move(ended);
     return err;
 }
 

@@ -412,6 +412,8 @@ std::string Wini::programFailure(const ErrorChain& err, const char* file) {
     // A program that ran and ended with a code other than 0 gives that code;
     // one that never started, the system's reason.
     if (isExitCodeError(err)) return "FAILED to run " + shown + ": it ended with exit code " + std::to_string(err.code());
+    if (isSignalEndError(err) || isRefusedProgramError(err))
+        return withReasonText("FAILED to run " + shown, programEndReason(err));
     return withReasonText("FAILED to start " + shown, failureReason(err));
 }
 

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -223,4 +224,45 @@ TEST_F(OperationsTest, OwnUninstallerThatNeverSignalsIsAFailure) {
     EXPECT_NE(console.text.find("did not start"), std::string::npos);
     waitForFile(folder + "/args.txt");
     EXPECT_EQ(waitForFile(folder + "/args.txt"), "");  // graphical: nothing added
+}
+
+// Root runs a registered uninstaller only when it and every folder above
+// it are root's alone: one another user owns, or one in a folder another
+// user owns, is refused with the reason and never runs.
+TEST_F(OperationsTest, ARegisteredUninstallerAnotherUserCanChangeIsNeverRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root runs programs of another user";
+    constexpr uid_t kNobodyUid = 65534;
+    const std::string folder = tempFolder("foreign");
+    const std::string ran = folder + "/ran";
+    const std::string foreignFolder = folder + "/nobodys";
+    std::filesystem::create_directories(foreignFolder);
+    ASSERT_EQ(::chown(foreignFolder.c_str(), kNobodyUid, kNobodyUid), 0);
+    const struct {
+        std::string program;
+        uid_t owner;
+        std::string reason;
+    } cases[] = {
+        {folder + "/uninstaller", kNobodyUid, "it belongs to user 65534, not to root"},
+        {foreignFolder + "/uninstaller", 0,
+         "the folder " + std::filesystem::canonical(foreignFolder).string() +
+             " above it belongs to user 65534, not to root"},
+    };
+    std::string failure;
+    ops.failure = &failure;
+    ops.uninstallerStartTimeoutMs = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::ofstream(c.program) << "#!/bin/sh\n: > '" << ran << "'\n";
+        ASSERT_EQ(::chmod(c.program.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(c.program.c_str(), c.owner, c.owner), 0);
+        addRegistration(Root::LocalMachine, "Tindra 6 for Studio", kMakerPublisher, ("\"" + c.program + "\"").c_str());
+        addRegistration(Root::LocalMachine, "Other", "Someone", ("\"" + c.program + "\"").c_str());
+        failure.clear();
+        EXPECT_FALSE(ops.runApplicationUninstaller(nullptr, 0, nullptr, nullptr));
+        EXPECT_EQ(failure, "its uninstaller " + c.program + " is not run: " + c.reason);
+        failure.clear();
+        EXPECT_FALSE(ops.runOtherUninstaller("Other", 0, nullptr));
+        EXPECT_EQ(failure, "its uninstaller " + c.program + " is not run: " + c.reason);
+        EXPECT_FALSE(std::filesystem::exists(ran)) << "root ran an uninstaller another user can change";
+    }
 }

@@ -38,7 +38,9 @@ TEST(WiniRunProgram, ExitCodesAndStartFailures) {
     const Case cases[] = {
         {"/bin/sh", "-c \"exit 0\"", F::Wait, 0, "", ""},
         {"/bin/sh", "-c \"exit 3\"", F::Wait, 3, "Wini::createProcess", "Created process exit code: 3"},
-        {"/bin/sh", "-c \"kill -9 $$\"", F::Wait, 128 + 9, "Wini::createProcess", "Created process exit code: 137"},
+        // An end by a signal is told from an exit code.
+        {"/bin/sh", "-c \"kill -9 $$\"", F::Wait, 128 + 9, "Wini::createProcess",
+         "Created process ended by signal 9 (Killed)"},
         // Without waiting the exit code is nobody's business.
         {"/bin/sh", "-c \"exit 3\"", 0, 0, "", ""},
         // Quotes inside a word join it: one argument "exit 6".

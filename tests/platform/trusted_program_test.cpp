@@ -1,0 +1,245 @@
+// Programs root runs: the file and every folder above it must be root's
+// alone, the program runs from the descriptor that was checked (a script
+// too, with its arguments), a program waited for leads its own process
+// group, and an end by a signal is told from an exit.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/process.h"
+#include "platform/trusted_file.h"
+#include "temp_state.h"
+
+using namespace platform;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobodyUid = 65534;
+
+void writeFileAs(const std::string& path, const std::string& content, unsigned mode, uid_t owner = 0) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(content.c_str(), file);
+    std::fclose(file);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+}
+
+void makeFolderAs(const std::string& path, unsigned mode, uid_t owner = 0) {
+    fs::create_directories(path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+}
+
+// A script that leaves a mark named after its first argument in `marks`.
+std::string markingScript(const std::string& marks, const std::string& interpreter = "/bin/sh") {
+    return "#!" + interpreter + "\n: > '" + marks + "/'\"$1\"\n";
+}
+
+// Starts `path` with the argument `mark` under the check and waits for it;
+// the start's code, with *refusal as the check said it.
+ErrorCode runChecked(const std::string& path, const std::string& mark, std::string* refusal) {
+    StartInfo info;
+    info.arguments = {path, mark};
+    ProcessId process = kNoProcess;
+    const ErrorCode code = startTrustedProcess(info, &process, refusal);
+    if (code != err::Success) {
+        EXPECT_EQ(process, kNoProcess);
+        return code;
+    }
+    ProcessEnd end;
+    EXPECT_EQ(waitProcessEnd(process, &end), err::Success);
+    EXPECT_EQ(end.exitCode, 0u) << path;
+    return code;
+}
+
+TEST(TrustedProgram, RootRunsOnlyAFileThatItAndEveryFolderAboveItAreRootsAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root runs programs of another user";
+    TempState state;
+    const std::string marks = state.root() + "/marks";
+    fs::create_directories(marks);
+    const std::string base = state.root() + "/programs";
+    makeFolderAs(base, 0755);
+    // A shell of nobody's, for a script that names it as its interpreter.
+    makeFolderAs(base + "/nobody-bin", 0755, kNobodyUid);
+    fs::copy_file("/bin/sh", base + "/nobody-bin/sh");
+    ASSERT_EQ(::chown((base + "/nobody-bin/sh").c_str(), kNobodyUid, kNobodyUid), 0);
+
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // the path to run
+        bool runs;
+        const char* reason;  // part of the refusal
+    };
+    const Case cases[] = {
+        {"root's program in root's folder",
+         [&] {
+             writeFileAs(base + "/roots", markingScript(marks), 0755);
+             return base + "/roots";
+         },
+         true, ""},
+        {"a program nobody owns",
+         [&] {
+             writeFileAs(base + "/nobodys", markingScript(marks), 0755, kNobodyUid);
+             return base + "/nobodys";
+         },
+         false, "it belongs to user 65534, not to root"},
+        {"a program its group can write",
+         [&] {
+             writeFileAs(base + "/group", markingScript(marks), 0775);
+             return base + "/group";
+         },
+         false, "it can be changed by users other than its owner (mode 0775)"},
+        {"root's program in a folder nobody owns",
+         [&] {
+             makeFolderAs(base + "/nobody-dir", 0755, kNobodyUid);
+             writeFileAs(base + "/nobody-dir/tool", markingScript(marks), 0755);
+             return base + "/nobody-dir/tool";
+         },
+         false, "nobody-dir above it belongs to user 65534"},
+        {"root's program in a folder everyone can write",
+         [&] {
+             makeFolderAs(base + "/open-dir", 0777);
+             writeFileAs(base + "/open-dir/tool", markingScript(marks), 0755);
+             return base + "/open-dir/tool";
+         },
+         false, "open-dir above it can be changed by users other than its owner (mode 0777)"},
+        {"root's program in a sticky folder",
+         [&] {
+             makeFolderAs(base + "/sticky", 01777);
+             writeFileAs(base + "/sticky/tool", markingScript(marks), 0755);
+             return base + "/sticky/tool";
+         },
+         true, ""},
+        {"a link nobody put into a sticky folder",
+         [&] {
+             fs::create_symlink(base + "/roots", base + "/sticky/link");
+             EXPECT_EQ(::lchown((base + "/sticky/link").c_str(), kNobodyUid, kNobodyUid), 0);
+             return base + "/sticky/link";
+         },
+         false, "symbolic link that is not trusted"},
+        {"root's script whose interpreter nobody owns",
+         [&] {
+             writeFileAs(base + "/foreign-interpreter", markingScript(marks, base + "/nobody-bin/sh"), 0755);
+             return base + "/foreign-interpreter";
+         },
+         false, "its interpreter "},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark = "mark" + std::to_string(index++);
+        const std::string path = c.make();
+        std::string refusal;
+        const ErrorCode code = runChecked(path, mark, &refusal);
+        if (c.runs) {
+            EXPECT_EQ(code, err::Success) << refusal;
+            EXPECT_TRUE(fs::exists(marks + "/" + mark)) << "the program did not run";
+        } else {
+            EXPECT_NE(code, err::Success);
+            EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
+            EXPECT_FALSE(fs::exists(marks + "/" + mark)) << "root ran a program another user can change";
+        }
+    }
+}
+
+TEST(TrustedProgram, AScriptsInterpreterIsCheckedByTheSameRules) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root runs programs of another user";
+    TempState state;
+    // As the refusal names it: the folders where they really are.
+    const std::string base = fs::canonical(state.root()).string() + "/programs";
+    makeFolderAs(base + "/nobody-bin", 0755, kNobodyUid);
+    fs::copy_file("/bin/sh", base + "/nobody-bin/sh");
+    writeFileAs(base + "/script", "#!" + base + "/nobody-bin/sh\nexit 0\n", 0755);
+    FileHandle handle = kInvalidFile;
+    std::string reason;
+    EXPECT_EQ(openTrustedProgram((base + "/script").c_str(), &handle, &reason), err::AccessDenied);
+    EXPECT_EQ(handle, kInvalidFile);
+    EXPECT_EQ(reason, "its interpreter " + base + "/nobody-bin/sh is refused: the folder " + base +
+                          "/nobody-bin above it belongs to user 65534, not to root");
+    writeFileAs(base + "/relative", "#!sh\nexit 0\n", 0755);
+    EXPECT_EQ(openTrustedProgram((base + "/relative").c_str(), &handle, &reason), err::AccessDenied);
+    EXPECT_EQ(reason, "its interpreter sh is refused: it is not named by a full path");
+}
+
+// The name is checked once: a file put at it afterwards is not what runs,
+// and a script runs from the descriptor with its arguments (its
+// interpreter reads it through the descriptor's name).
+TEST(TrustedProgram, WhatRunsIsTheFileThatWasCheckedEvenWhenItsNameIsSwapped) {
+    TempState state;
+    const std::string marks = state.root() + "/marks";
+    fs::create_directories(marks);
+    const std::string path = state.root() + "/tool";
+    writeFileAs(path, markingScript(marks), 0755, ::geteuid());
+    FileHandle checked = kInvalidFile;
+    std::string reason;
+    ASSERT_EQ(openTrustedProgram(path.c_str(), &checked, &reason), err::Success) << reason;
+    // Another program takes the name after the check.
+    writeFileAs(path + ".other", "#!/bin/sh\n: > '" + marks + "/swapped'\n", 0755, ::geteuid());
+    fs::rename(path + ".other", path);
+    StartInfo info;
+    info.arguments = {path, "checked"};
+    info.programHandle = checked;
+    ProcessId process = kNoProcess;
+    ASSERT_EQ(startProcess(info, &process), err::Success);
+    ProcessEnd end;
+    ASSERT_EQ(waitProcessEnd(process, &end), err::Success);
+    // Only read through here: a failed close loses nothing.
+    (void)closeFile(checked);
+    EXPECT_EQ(end.exitCode, 0u);
+    EXPECT_TRUE(fs::exists(marks + "/checked")) << "the checked script did not run from its descriptor";
+    EXPECT_FALSE(fs::exists(marks + "/swapped")) << "the file put at the name after the check ran";
+
+    // The checked start refuses a handle its name no longer leads to.
+    FileHandle stale = kInvalidFile;
+    writeFileAs(path + ".next", markingScript(marks), 0755, ::geteuid());
+    ASSERT_EQ(openTrustedProgram((path + ".next").c_str(), &stale, &reason), err::Success) << reason;
+    info.programHandle = stale;
+    info.arguments = {path, "stale"};
+    EXPECT_EQ(startTrustedProcess(info, &process, &reason), err::AccessDenied);
+    EXPECT_EQ(reason, "its name no longer leads to the file that was made");
+    (void)closeFile(stale);
+    EXPECT_FALSE(fs::exists(marks + "/stale"));
+}
+
+TEST(StartProcess, AProgramInItsOwnGroupIsOutOfTheGroupsSignalsAndASignalEndIsNamed) {
+    StartInfo info;
+    info.arguments = {"/bin/sh", "-c", "read line"};
+    info.ownProcessGroup = true;
+    int fds[2];
+    ASSERT_EQ(createPipe(fds), err::Success);
+    info.standardInput = fds[0];
+    ProcessId process = kNoProcess;
+    ASSERT_EQ(startProcess(info, &process), err::Success);
+    (void)closeDescriptor(fds[0]);
+    // The group is made before the program runs.
+    EXPECT_EQ(::getpgid(process), process);
+    EXPECT_NE(::getpgid(process), ::getpgid(0));
+    ASSERT_EQ(::kill(process, SIGKILL), 0);
+    ProcessEnd end;
+    ASSERT_EQ(waitProcessEnd(process, &end), err::Success);
+    (void)closeDescriptor(fds[1]);
+    EXPECT_EQ(end.signal, SIGKILL);
+    EXPECT_EQ(end.exitCode, 128u + SIGKILL);
+    EXPECT_EQ(signalText(SIGINT), "signal 2 (Interrupt)");
+    EXPECT_EQ(signalText(SIGKILL), "signal 9 (Killed)");
+
+    // An exit is not a signal, whatever its code.
+    info = StartInfo{};
+    info.arguments = {"/bin/sh", "-c", "exit 130"};
+    ASSERT_EQ(startProcess(info, &process), err::Success);
+    ASSERT_EQ(waitProcessEnd(process, &end), err::Success);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitCode, 130u);
+}
+
+}  // namespace
