@@ -204,6 +204,9 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
         // Noted before the registration goes: a run killed after it leaves
         // the note, and the next run of the installer finishes by it.
         const std::string notePath = removalNotePath();
+        // A note already there names what an earlier removal left: taken
+        // over, it is then the only thing that names those leftovers.
+        const bool tookOver = !notePath.empty() && platform::pathExists(notePath.c_str());
         takeOverEarlierNote(notePath, &note);
         // A product without a name has no registration to lose.
         const bool noted = notePath.empty() || writeRemovalNote(notePath, note);
@@ -228,8 +231,12 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
             failed = true;
             report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, systemFailure),
                    true);
-            // The product is still registered: a note left is kept for its removal, as the next run reads it.
-            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
+            // The product is still registered, and its command removes it
+            // another time. A note that took over an earlier one stays: it
+            // alone names what that removal left, and the next removal
+            // takes it over again. One of this run's own goes: the next
+            // removal names the same again.
+            if (!notePath.empty() && !tookOver) (void)platform::deleteFile(notePath.c_str());
         } else {
             if (const std::string why = reduceProtectedLogToCleanup(); !why.empty()) {
                 // Nothing is lost (the copy still names every record, all
