@@ -1,6 +1,7 @@
 #include "common/failure_reason.h"
 
 #include "platform/diagnostics.h"
+#include "platform/store_database.h"
 
 namespace {
 
@@ -23,9 +24,19 @@ std::string withReason(const std::string& line, std::uint32_t code) {
     return reason.empty() ? line : line + ": " + reason;
 }
 
+std::string withReason(const std::string& line, platform::ErrorCode code) {
+    const std::string said = withReason(line, code.value());
+    const std::string store = platform::store::failedStore(code);
+    return store.empty() || !code.failed() ? said : said + " in " + store;
+}
+
 std::string failureReason(const ErrorChain& chain) {
     for (const ErrorRecord* record = chain.newest(); record; record = record->cause) {
-        if (record->code > 0) return systemReason(std::uint32_t(record->code));
+        if (record->code > 0) {
+            // A store's failure names the store and its file as well.
+            const std::string store = platform::store::failedStore(platform::ErrorCode(record->code));
+            return systemReason(std::uint32_t(record->code)) + (store.empty() ? "" : " in " + store);
+        }
     }
     std::string text = chain.newest() ? chain.newest()->text : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

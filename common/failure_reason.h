@@ -20,9 +20,10 @@ inline std::string systemReason(platform::ErrorCode code) { return systemReason(
 
 // `line` with ": " and the reason of `code` after it; `line` alone for 0.
 std::string withReason(const std::string& line, std::uint32_t code);
-inline std::string withReason(const std::string& line, platform::ErrorCode code) {
-    return withReason(line, code.value());
-}
+// The same for a platform call's result; when the call was a store's
+// transaction that failed, the reason names the store and its file too
+// ("... in the machine's registry, /var/lib/.../registry/machine.db").
+std::string withReason(const std::string& line, platform::ErrorCode code);
 
 // The reason an error chain carries: that of its newest record with a
 // system error code (a positive code), else the newest record's own text

@@ -10,7 +10,9 @@
 // and file and folder deletions and folder creations (deleteFile,
 // removeDirectory, createDirectory) and syncs to the disk (flushFile: the
 // journal's records, the backup's; the sync of a replaced file and of a
-// copy; the sync of a folder after a name in it changed). Each kind can
+// copy; the sync of a folder after a name in it changed) and the stores'
+// own syncs (a commit's sync of the store's log, a checkpoint's of its
+// file: platform/store_file_seam.h). Each kind can
 // be failed at every N in turn: a run counted once with `arm(kind, 0)`
 // says how many there are. Unarmed (the default, and in the product) a
 // check is one relaxed atomic load.
@@ -36,7 +38,8 @@ enum Kind : unsigned {
     FileDelete = 32,
     DirectoryCreate = 64,
     FileSync = 128,
-    AllKinds = 255,
+    StoreSync = 256,
+    AllKinds = 511,
 };
 
 // From now on counts the calls of the kinds in `kinds`; the `failAt`-th of

@@ -16,6 +16,7 @@ const store::StoreKind kFirewallStore = {
     "CREATE TABLE ports(port INTEGER NOT NULL, protocol INTEGER NOT NULL, name BLOB NOT NULL,"
     " enabled INTEGER NOT NULL, PRIMARY KEY(port, protocol));",
     nullptr,
+    "the firewall's rules",
 };
 
 store::Store& firewallStore() {

@@ -207,9 +207,11 @@ ErrorCode seedUser(store::Transaction& tx) {
 }
 
 const store::StoreKind kMachineHive = {"registry/machine.db", 0644, 0x4E52474Du /* "NRGM" */, 1, kHiveSchema,
-                                       seedMachine};
-const store::StoreKind kUserHive = {"registry/user.db", 0600, 0x4E524755u /* "NRGU" */, 1, kHiveSchema, seedUser};
-const store::StoreKind kUsersHive = {"registry/users.db", 0600, 0x4E524753u /* "NRGS" */, 1, kHiveSchema, nullptr};
+                                       seedMachine, "the machine's registry"};
+const store::StoreKind kUserHive = {"registry/user.db", 0600, 0x4E524755u /* "NRGU" */, 1, kHiveSchema, seedUser,
+                                    "the user's registry"};
+const store::StoreKind kUsersHive = {"registry/users.db", 0600, 0x4E524753u /* "NRGS" */, 1, kHiveSchema, nullptr,
+                                     "the users' registry"};
 
 store::Store& storeOf(const KeyHandle* key) {
     static store::Store machine(kMachineHive), user(kUserHive), users(kUsersHive);

@@ -17,6 +17,7 @@ const store::StoreKind kShortcutStore = {
     " description BLOB NOT NULL, arguments BLOB NOT NULL, folder BLOB NOT NULL, icon BLOB NOT NULL,"
     " runas INTEGER NOT NULL);",
     nullptr,
+    "the shortcuts",
 };
 
 store::Store& shortcutStore() {

@@ -389,6 +389,7 @@ const store::StoreKind kSettingsStore = {
     1,
     "CREATE TABLE settings(name BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL);",
     nullptr,
+    "the settings",
 };
 
 store::Store& settingsStore() {

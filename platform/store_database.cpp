@@ -1,6 +1,7 @@
 #include "platform/store_database.h"
 
 #include "platform/fault_injection.h"
+#include "platform/store_file_seam.h"
 
 #include <sqlite3.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,7 @@ ErrorCode fromSqlite(int rc, sqlite3* db) {
             return err::InvalidParameter;
         case SQLITE_CANTOPEN:
         case SQLITE_IOERR: {
+            if (ErrorCode injected = takeSeamFailure(); injected.failed()) return injected;
             int e = db ? sqlite3_system_errno(db) : 0;
             if (e == ELOOP) return err::AccessDenied;  // a link planted where a file of the store belongs
             if (e) return fromErrno(e);
@@ -100,6 +103,49 @@ private:
 };
 
 std::string folderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
+
+// A store as a person reads it: its name, then its file.
+std::string describe(const StoreKind& kind) {
+    std::string where = kind.name ? kind.name : kind.relativePath;
+    const std::string dir = stateDirectoryPath();
+    if (!dir.empty()) where += ", " + dir + "/" + kind.relativePath;
+    return where;
+}
+
+std::mutex& noticeLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const std::string&)>& waitNotice() {
+    static std::function<void(const std::string&)> notice;
+    return notice;
+}
+
+// Waits for another process's transaction: short sleeps at first (most
+// transactions take a few milliseconds), then a tenth of a second each, a
+// minute in all; the wait is said once, as it begins.
+int busyWait(void* kind, int count) {
+    static const int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = int(sizeof kDelaysMs / sizeof kDelaysMs[0]);
+    long long waited = 0;
+    for (int i = 0; i < count && i < kSteps; ++i) waited += kDelaysMs[i];
+    if (count > kSteps) waited += (long long)(count - kSteps) * 100;
+    if (waited >= kBusyTimeoutMs) return 0;
+    if (count == 0) {
+        std::function<void(const std::string&)> notice;
+        {
+            std::lock_guard<std::mutex> g(noticeLock());
+            notice = waitNotice();
+        }
+        if (notice) notice(describe(*static_cast<const StoreKind*>(kind)));
+    }
+    const int delay = count < kSteps ? kDelaysMs[count] : 100;
+    struct timespec pause {0, long(delay) * 1000000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    return 1;
+}
 
 // Counts the forks this process came out of, so a connection can tell it was
 // inherited without asking the system for the process id at every call.
@@ -463,10 +509,10 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
     auto c = std::make_unique<Connection>();
     const int flags =
         (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(file.c_str(), &c->db, flags, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &c->db, flags, seamedFileLayer());
     if (rc != SQLITE_OK) return fromSqlite(rc, c->db);
     sqlite3_extended_result_codes(c->db, 1);
-    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+    sqlite3_busy_handler(c->db, busyWait, const_cast<StoreKind*>(&kind_));
     if (writable) {
         // Keep the log and its index after the last connection closes: a
         // reader without write access cannot make them.
@@ -505,7 +551,55 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
     return err::Success;
 }
 
+// A commit that failed at its sync may have put the whole change into the
+// store's log all the same: this connection reads the store as it was, but
+// the next process to open it after the last one closed would find the
+// change there. A change of nothing, committed after it, takes the failed
+// commit's place in the log, so the store is what it was for every reader.
+// Should even that fail, the connection goes: the next call opens the
+// store again and reads what its files hold.
+void Store::settle() {
+    Connection& c = *connection_;
+    char same[64];
+    std::snprintf(same, sizeof same, "PRAGMA user_version = %d;", kind_.schemaVersion);
+    ErrorCode e = c.run("BEGIN IMMEDIATE");
+    if (!e.failed()) e = c.exec(same);
+    if (!e.failed()) e = c.run("COMMIT");
+    if (e.failed()) {
+        // The failed commit's own error is what the caller hears; this one
+        // only tells that the store could not be made sure of here.
+        if (!sqlite3_get_autocommit(c.db)) (void)c.run("ROLLBACK");
+        connection_.reset();
+    }
+    ++generation_;
+}
+
+namespace {
+thread_local std::string tFailedStore;
+thread_local ErrorCode tFailedCode = err::Success;
+}  // namespace
+
+void setWaitNotice(std::function<void(const std::string&)> notice) {
+    std::lock_guard<std::mutex> g(noticeLock());
+    waitNotice() = std::move(notice);
+}
+
+std::string failedStore(ErrorCode code) { return code == tFailedCode ? tFailedStore : std::string(); }
+
 ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>& body) {
+    bool verdict = false;
+    const ErrorCode e = transact(access, body, &verdict);
+    if (e.failed() && !verdict) {
+        tFailedStore = describe(kind_);
+        tFailedCode = e;
+    } else {
+        tFailedStore.clear();
+        tFailedCode = err::Success;
+    }
+    return e;
+}
+
+ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transaction&)>& body, bool* verdict) {
     std::lock_guard<std::mutex> g(lock_);
     if (ErrorCode e = connect(access); e.failed()) return e;
     Connection& c = *connection_;
@@ -532,11 +626,23 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
     }
     Transaction tx(c, generation_);
     e = body(tx);
+    // The body's own answer about what it found (a key that is not there,
+    // one that has sub-keys, a name too long) is no failure of the store.
+    *verdict = e == err::FileNotFound || e == err::PathNotFound || e == err::InvalidParameter ||
+               e == err::AccessDenied || e == err::KeyDeleted || e == err::NoMoreItems || e == err::MoreData ||
+               e == err::AlreadyExists || e == err::FileExists;
     if (!e.failed() && access == Access::Write && faults::shouldFail(faults::StoreWrite, &e)) {
         rollback();
         return e;
     }
-    if (!e.failed()) e = c.run("COMMIT");
+    if (!e.failed()) {
+        e = c.run("COMMIT");
+        if (e.failed()) {
+            rollback();
+            if (!c.memory) settle();
+            return e;
+        }
+    }
     if (e.failed()) {
         rollback();
         return e;

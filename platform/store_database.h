@@ -50,6 +50,7 @@ struct StoreKind {
     int schemaVersion;                //
     const char* schema;               // SQL that makes the tables of a new store
     ErrorCode (*seed)(Transaction&);  // fills a new store; may be null
+    const char* name;                 // what a person calls it ("the machine's registry")
 };
 
 // A prepared statement of the open transaction; reset when it goes out of
@@ -128,6 +129,8 @@ private:
     ErrorCode connect(Access access);
     ErrorCode openFile(const std::string& file, bool write, const std::string& rawDir);
     ErrorCode openSeed(const std::string& file, const std::string& rawDir);
+    void settle();
+    ErrorCode transact(Access access, const std::function<ErrorCode(Transaction&)>& body, bool* verdict);
 
     const StoreKind& kind_;
     std::mutex lock_;
@@ -140,5 +143,24 @@ private:
 
 // Closes every store's connection of this process.
 void closeAllStores();
+
+// The store whose transaction failed last in this thread, and its file, as
+// a failure line names them ("the machine's registry, /var/lib/.../machine.db"),
+// when that failure's code is `code`; empty when this thread's last
+// transaction of a store succeeded or failed with another code. A
+// failure's code says what went wrong; this says where.
+std::string failedStore(ErrorCode code);
+
+// Opens every store that has a file, as a change would, and reads its
+// structure: the first damaged or unreadable one is the failure (with
+// failedStore naming it). A run asks before its first change, so that a
+// damaged store stops it while there is nothing to undo.
+ErrorCode checkStoreFiles();
+
+// Called once at the start of each wait for a store that another process
+// is changing (the store and its file, as failedStore names them), from
+// the thread that waits; the wait then lasts until the other change ends,
+// or a minute at most. None by default.
+void setWaitNotice(std::function<void(const std::string& store)> notice);
 
 }  // namespace platform::store

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
@@ -307,12 +308,20 @@ void Installer::keepRemovable(InstallerUI* ui) {
     if (getFullname(name, sizeof name) != 0 || !name[0]) return;
     ErrorChain err;
     registerApplication(err);
-    const char* text = err ? "ERROR: The installation could not be rolled back, nor registered for its uninstall"
-                           : "The installation could not be rolled back completely; it stays registered, and its "
-                             "uninstall removes the rest";
-    if (err) log("%s: %s", text, ErrorChain::toString(err).c_str());
-    else log("%s", text);
+    // A registration whose write reported a failure may be there all the
+    // same (or from before): the registry, read again, tells.
+    const bool registered = !err || isApplicationInstalled(name, 0);
+    std::string text = registered ? "The installation could not be rolled back completely; it stays registered, and "
+                                    "its uninstall removes the rest"
+                                  : "ERROR: The installation could not be rolled back, nor registered for its uninstall";
+    if (err) {
+        log("%s: %s", text.c_str(), ErrorChain::toString(err).c_str());
+        text = withReasonText(text + (registered ? " (its registration reported a failure" : ""),
+                              failureReason(err)) + (registered ? ")" : "");
+    } else {
+        log("%s", text.c_str());
+    }
     ErrorChain::release(err);
-    if (ui) ui->addDetail(text, true);
-    if (errorList) errorList->add(text);
+    if (ui) ui->addDetail(text.c_str(), true);
+    if (errorList) errorList->add(text.c_str());
 }

@@ -204,6 +204,9 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
         // Noted before the registration goes: a run killed after it leaves
         // the note, and the next run of the installer finishes by it.
         const std::string notePath = removalNotePath();
+        // A note already there names what an earlier removal left: taken
+        // over, it is then the only thing that names those leftovers.
+        const bool tookOver = !notePath.empty() && platform::pathExists(notePath.c_str());
         takeOverEarlierNote(notePath, &note);
         // A product without a name has no registration to lose.
         const bool noted = notePath.empty() || writeRemovalNote(notePath, note);
@@ -226,10 +229,37 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
                    !unregisterApplication(fullName)) {
             ++counts.registry;
             failed = true;
-            report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, systemFailure),
-                   true);
-            // The product is still registered: a note left is kept for its removal, as the next run reads it.
-            if (!notePath.empty()) (void)platform::deleteFile(notePath.c_str());
+            const std::string reason = systemFailure;
+            // A store that reports a failed commit may have made it all
+            // the same: what the registry holds now is what counts.
+            if (!isApplicationInstalled(fullName, 0)) {
+                // The registration is gone: the removal happened. The note
+                // names what is left, and the next run of the installer
+                // removes it; nothing more goes now, on a disk that
+                // refused the last write.
+                report(withReasonText(std::string("The registration of ") + fullName +
+                                          " is gone, but the registry reported a failure",
+                                      reason),
+                       true);
+                std::string left;
+                int count = 0;
+                for (const std::string& file : note.files)
+                    if (platform::pathExists(file.c_str()) && ++count <= 3) left += (count > 1 ? ", " : "") + file;
+                if (count > 3) left += " and " + std::to_string(count - 3) + " more";
+                const std::string text = "What is left of " + std::string(fullName) + " (" +
+                                         (count ? left : std::string("its folders and protected copies")) +
+                                         ") is removed by the next run of the installer, as " + notePath + " notes";
+                log("%s", text.c_str());
+                if (ui) ui->addDetail(text.c_str(), true);
+            } else {
+                report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason), true);
+                // The product is still registered, and its command removes
+                // it another time. A note that took over an earlier one
+                // stays: it alone names what that removal left, and the
+                // next removal takes it over again. One of this run's own
+                // goes: the next removal names the same again.
+                if (!notePath.empty() && !tookOver) (void)platform::deleteFile(notePath.c_str());
+            }
         } else {
             if (const std::string why = reduceProtectedLogToCleanup(); !why.empty()) {
                 // Nothing is lost (the copy still names every record, all

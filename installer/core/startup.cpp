@@ -10,6 +10,7 @@
 #include "installer/core/image_markers.h"
 #include "installer/core/installer_checksum.h"
 #include "installer/core/startup_message.h"
+#include "installer/core/store_failure.h"
 #include "platform/process_info.h"
 #include "platform/run_folder.h"
 #include "platform/threads.h"
@@ -193,6 +194,7 @@ int commonMain(ParamList& params, const StartupServices& services) {
 int installerMainProc(StartupContext* context) {
     CommandLineArguments& arguments = *context->arguments;
     StartupFrontEnd& ui = *context->ui;
+    const StoreWaitsSaid storeWaits(&ui, context->console);
     if (!runsAsAdministrator(*context->services)) {
         ui.showMessage(arguments.child ? "Could not start with administrator access.\n Please restart with elevated rights."
                                        : "This program requires administrator access.\nPlease restart with elevated rights.",

@@ -8,10 +8,12 @@
 #include "common/error.h"
 #include "common/log_console.h"
 #include "installer/core/registry_value_source.h"
+#include "installer/core/store_failure.h"
 #include "installer/windows/system_operations.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/store_database.h"
 #include "platform/threads.h"
 
 using namespace platform::registry;
@@ -49,9 +51,13 @@ bool readText(const SystemOperations::TextGetter& getter, int size, std::string*
     return true;
 }
 
+// The system's text, then the store and its file when the store failed.
 std::string errorText(ErrorCode code) {
     RefString text = win32ErrorText(code);
-    return text.c_str() && *text.c_str() ? text.c_str() : "<Unknown>";
+    std::string said = text.c_str() && *text.c_str() ? text.c_str() : "<Unknown>";
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    const std::string store = platform::store::failedStore(code);
+    return store.empty() ? said : said + " (in " + store + ")";
 }
 
 }  // namespace
@@ -186,7 +192,7 @@ bool SystemOperations::unregisterApplication(const char* name) {
     OpenKey uninstall;
     ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::Write, &uninstall.key);
     if (e == err::Success) e = deleteKey(uninstall.key, name);
-    if (e != err::Success && failure) *failure = systemReason(e);
+    if (e != err::Success && failure) *failure = storeFailureReason(e);
     return e == err::Success;
 }
 

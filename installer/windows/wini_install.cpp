@@ -23,6 +23,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/placed_file.h"
+#include "installer/core/store_failure.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
 #include "platform/file_replace.h"
@@ -147,6 +148,7 @@ int Wini::install(InstallerUI* ui) {
         return refuse(std::string("FAILED to save the backup file ") + backupPath + ": " + kRefusedPath);
     }
 
+    if (const std::string line = storeFailureBeforeChange(); !line.empty()) return refuse(line);
     // Before the journal is made: the previous installation's removal
     // takes its log (at the same path) with it.
     runPreviousUninstallation(ui);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/process_info.h"
 #include "platform/registry.h"
 #include "platform/state_dir.h"
@@ -165,6 +166,42 @@ TEST(RegistryStore, AChangeSurvivesTheWriterDyingRightAfterItsCall) {
     std::vector<std::uint8_t> data;
     ASSERT_EQ(queryValue(k.k, "Committed", nullptr, &data), err::Success);
     EXPECT_EQ(fromUtf16Value(data), "yes");
+}
+
+// A commit whose sync fails may have reached the store's log in full: the
+// writer hears the failure (naming the store and its file), and the next
+// process finds the store as it was before, never the change it was told
+// failed.
+TEST(RegistryStore, ACommitWhoseSyncFailedIsNotFoundByTheNextProcess) {
+    TempState st;
+    {
+        KeyCloser k;
+        ASSERT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Norda\\Sync", access::AllAccess, &k.k),
+                  err::Success);
+        ASSERT_EQ(setStringValue(k.k, "V", "before"), err::Success);
+    }
+    store::closeAllStores();
+    const std::string hive = st.state() + "/registry/machine.db";
+    int rc = inChild([&] {
+        KeyCloser k;
+        if (openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Sync", access::AllAccess, &k.k).failed()) return 1;
+        // A change first, so that the next one's sync is its commit's (the
+        // first after opening also syncs the log's new header).
+        if (setStringValue(k.k, "V", "first").failed()) return 4;
+        faults::arm(faults::StoreSync, 1);
+        const ErrorCode e = setStringValue(k.k, "V", "after");
+        const bool fired = faults::fired();
+        faults::disarm();
+        if (!fired || e != err::DiskFull) return 2;
+        if (store::failedStore(e) != "the machine's registry, " + hive) return 3;
+        return 0;  // the process ends without closing the store
+    });
+    EXPECT_EQ(rc, 0);
+    KeyCloser k;
+    ASSERT_EQ(openKey(rootKey(Root::LocalMachine), "Software\\Norda\\Sync", access::Read, &k.k), err::Success);
+    std::vector<std::uint8_t> data;
+    ASSERT_EQ(queryValue(k.k, "V", nullptr, &data), err::Success);
+    EXPECT_EQ(fromUtf16Value(data), "first");
 }
 
 TEST(RegistryStore, KeyPathsBeyondTheLimitsAreRefused) {
