@@ -33,7 +33,10 @@
 #      and its registered uninstall removes it;
 #   8. actions after the installation that fail (a program that cannot be
 #      started, one ending with code 3, a copy of a missing file) leave the
-#      run a success, and each prints one line with its reason.
+#      run a success, and each prints one line with its reason;
+#   9. the licence not accepted: after the ending line, the page the run
+#      ended on and the answer that led there; an installation over an
+#      installed product names it and its version before it removes it.
 # Exit 77 (a skip for ctest) when not run as root or when a tmpfs cannot be
 # mounted.
 set -euo pipefail
@@ -64,6 +67,8 @@ fail() { echo "console-reasons-check: $*"; failures=$((failures + 1)); }
 nothing_installed() {
     [[ -z $(find "$NORDA_DEMO_ROOT" -mindepth 1 -print -quit) ]] ||
         fail "$1: left $(find "$NORDA_DEMO_ROOT" -mindepth 1 | head -n 5 | tr '\n' ' ')"
+# A line per step: a run takes minutes, and whoever waits sees where it is.
+step() { echo "console-reasons-check: $*"; }
     if "$platform" reg query "$uninstall_key\\Norda Demo Tools" >/dev/null 2>&1; then fail "$1: the product is registered"; fi
 }
 # The lines after the ending line.
@@ -302,3 +307,21 @@ else
 fi
 [[ $failures -eq 0 ]] || exit 1
 echo "console-reasons-check: every failed unattended run said why"
+# 9. An unattended run says why it ended and what it removed: the licence
+# not accepted names the page the run ended on and the answer that led
+# there; an installation over an installed product names that product and
+# its version before removing it.
+step "9. The licence not accepted; an installation over an installed one"
+run "$work/setup/installer" -gui=0 -auto "-bin=$work/demo.bin"
+[[ $status -eq 255 ]] || fail "licence not accepted: the run ended with $status"
+want='The run ended on the page "LicenceRefused" before installing anything: it is shown when [ACCEPT] != 1, and ACCEPT is "0".'
+grep -qxF "$want" <<<"$(after_error "$output")" || fail "licence not accepted: the reason is not printed:"$'\n'"$output"
+nothing_installed "licence not accepted"
+run "${setup[@]}"
+[[ $status -eq 0 ]] || fail "the first installation ended with $status:"$'\n'"$output"
+run "${setup[@]}"
+[[ $status -eq 0 ]] || fail "the installation over it ended with $status:"$'\n'"$output"
+want="Norda Demo Tools 1.2 is installed already: it is removed first, and Norda Demo Tools 1.2 is installed in its place"
+[[ $(grep -cxF "$want" <<<"$output") -eq 1 ]] ||
+    fail "installation over an installed one: the removal is not named once:"$'\n'"$output"
+

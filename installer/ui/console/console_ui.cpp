@@ -1,7 +1,9 @@
 #include "installer/ui/console/console_ui.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/text_utils.h"
 #include "installer/core/dialog_manager.h"
@@ -90,6 +92,9 @@ public:
     void evaluateTriggers(int bit, ConsoleDialogPosition position) override {
         manager_.evaluateTriggers(bit, DialogPosition{position.dialog, position.subDialog});
     }
+    bool endedBeforeItsWork() override {
+        return manager_.getOperationResult() == 0 && !manager_.hasOperationFailed() && manager_.endedBeforeItsWork();
+    }
     bool isCancelled() override { return manager_.isCancelled() != 0; }
     bool isFinished() override { return manager_.isFinished() != 0; }
     void cancel(bool failed) override {
@@ -155,8 +160,49 @@ int ConsoleUI::finishUI() {
     if (provider) provider->finish(operationResult_ != 0);
     // Nobody watched an unattended run's detail lines: its fixed ending line
     // is followed by what failed and why, on the stream the details use.
-    if (provider && operationResult_ != 0 && dynamic_cast<Automated*>(provider)) printErrorSummary();
+    if (provider && operationResult_ != 0 && dynamic_cast<Automated*>(provider)) {
+        printErrorSummary();
+        printEndedBeforeWork();
+    }
     return 0;
+}
+
+void ConsoleUI::printEndedBeforeWork() {
+    Installer* installer = getInstaller();
+    if (!installer || !sequence_ || sequence_->isCancelled() || !sequence_->endedBeforeItsWork()) return;
+    const ConsoleDialogPosition at = sequence_->currentPosition();
+    const DialogDescriptor* page = installer->getDialog(at.dialog, at.subDialog);
+    const char* work = isUninstall() ? "removing" : "installing";
+    std::string line = "The run ended on the page \"";
+    line += page ? page->name.c_str() : "?";
+    line += "\" before ";
+    line += work;
+    line += " anything";
+    const char* condition = page ? page->conditionText.c_str() : "";
+    if (*condition) {
+        line += ": it is shown when ";
+        line += condition;
+        // The values the condition read, so that the answer that led here
+        // is named: "[ACCEPT] != 1" with ACCEPT "0".
+        VariableManager* variables = installer->getVariableManager();
+        std::vector<std::string> named;
+        for (const char* open = std::strchr(condition, '['); open && variables; open = std::strchr(open + 1, '[')) {
+            const char* close = std::strchr(open + 1, ']');
+            if (!close) break;
+            std::string name(open + 1, close);
+            if (name.empty() || name[0] == '$' || name[0] == '?' ||
+                std::find(named.begin(), named.end(), name) != named.end())
+                continue;
+            char value[256] = {};
+            if (variables->getValue(name.c_str(), value, sizeof value) == kVariableUndefined) continue;
+            line += named.empty() ? ", and " : "; ";
+            line += name + " is \"" + value + "\"";
+            named.push_back(std::move(name));
+        }
+    }
+    line += ".";
+    io().printf("%s\n", sanitizedConsoleText(line.c_str()).c_str());
+    io().flush();
 }
 
 void ConsoleUI::printErrorSummary() {

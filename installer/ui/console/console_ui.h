@@ -112,6 +112,9 @@ private:
     void answerCancelKey();
     // The installer's error list, one line each, unfiltered by quiet.
     void printErrorSummary();
+    // An unattended run that ended on a page before its work: which page
+    // and the condition that led there, with the values it read.
+    void printEndedBeforeWork();
     // The text broken at blanks to fit the console window's width.
     std::string wrappedToWindow(const char* text);
     // The alias data of a packaged text, printed as RTF or NordaMarkdown.
