@@ -553,7 +553,12 @@ bool ConsoleUI::confirmCancel() {
         io().print("\n[CTRL-C] The installer is busy and cannot be interrupted\n");
         result = false;
     } else {
-        io().print("\n[CTRL-C] Aborting installation...\n");
+        // After the installation step the rollback's own lines say what a
+        // cancel does; before it, nothing was changed yet.
+        const DialogManager* manager = getDialogManager();
+        if (!manager || !manager->cancelRemovesInstallation())
+            io().print(isUninstall() ? "\n[CTRL-C] Aborting uninstallation...\n"
+                                     : "\n[CTRL-C] Aborting installation...\n");
         result = true;
     }
     if (result) provider->interrupt();
