@@ -203,9 +203,11 @@ nothing_installed "licence refused"
 # 2. A folder nobody may write (a file on the way is refused at the
 # question, below).
 step "2. A folder nobody may write"
-mkdir -p "$work/locked"
-if chattr +i "$work/locked" 2>/dev/null; then
-    locked+=("$work/locked")
+# The product folder is immutable; its "uninstall" folder, where the
+# demo keeps its log, is not: the run gets past its log to the files.
+mkdir -p "$work/locked/demo/uninstall"
+if chattr +i "$work/locked/demo" 2>/dev/null; then
+    locked+=("$work/locked/demo")
     target=$work/locked/demo
     converse "$setup" "yes" "" "$target"
     keep

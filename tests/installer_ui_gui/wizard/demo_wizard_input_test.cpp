@@ -171,14 +171,15 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     // The root is refused by the package's folder rule, however written.
     run_->robot.type("/");
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the root folder is not shown invalid";
-    run_->robot.type("tmp");
+    // A folder of its own below a shared top folder is taken.
+    run_->robot.type("tmp/x");
     EXPECT_TRUE(folderBoxShows(kInputBackground)) << "typing left the invalid colours";
     EXPECT_EQ(countColour(folderBox(), kInvalidBackground), 0);
-    run_->robot.type("/..");
-    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "\"/tmp/..\" is not shown invalid";
+    run_->robot.type("/../..");
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "\"/tmp/x/../..\" is not shown invalid";
     run_->robot.key('I', wxMOD_ALT);
     ASSERT_TRUE(run_->inputHandled());
-    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/tmp/..\"";
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/tmp/x/../..\"";
 }
 
 // An installation into a folder that cannot be made (a file stands where
@@ -199,10 +200,9 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked through a file";
     // A folder nobody may write into (immutable) passes the question and
     // fails at the installation.
-    const ImmutableFolder immutable(folder_.path / "locked");
+    const ImmutableFolder immutable(folder_.path / "locked" / "demo", "uninstall");
     if (!immutable.made) GTEST_SKIP() << "chattr is not available";
-    const fs::path& locked = immutable.path;
-    const std::string target = (locked / "demo").string();
+    const std::string target = immutable.path.string();
     emptyTheFolder();
     run_->robot.type(target);
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
