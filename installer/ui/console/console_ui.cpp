@@ -556,7 +556,9 @@ bool ConsoleUI::confirmCancel() {
         // After the installation step the rollback's own lines say what a
         // cancel does; before it, nothing was changed yet.
         const DialogManager* manager = getDialogManager();
-        if (!manager || !manager->cancelRemovesInstallation())
+        if (manager && manager->cancelRemovesInstallation())
+            io().print("\n");  // the key's line ends; the rollback's lines follow
+        else
             io().print(isUninstall() ? "\n[CTRL-C] Aborting uninstallation...\n"
                                      : "\n[CTRL-C] Aborting installation...\n");
         result = true;
