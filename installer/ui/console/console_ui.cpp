@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr const char* kNextPagePrompt = "\nPress ENTER for the next page...";
+constexpr const char* kNextPagePrompt = "\nPress Enter for the next page...";
 // After the last page there is no next one: a person who keeps pressing
 // Enter for pages would otherwise answer the question that follows.
-constexpr const char* kLastPagePrompt = "\nEnd of the text: press ENTER to go on...";
+constexpr const char* kLastPagePrompt = "\nEnd of the text: press Enter to go on...";
 constexpr int kDynamicTriggers = 2;
 constexpr int kFieldsUseVariable = 2;
 
@@ -36,36 +36,6 @@ bool nothingFollows(const char* rest) {
 }
 
 }  // namespace
-
-// Lines longer than `width` broken at the last blank that fits (the blank
-// goes); a word longer than the whole line stands on a line of its own.
-std::string wrappedAtWords(const char* text, int width) {
-    std::string out;
-    if (!text) return out;
-    if (width < 10) width = 10;
-    const char* p = text;
-    while (*p) {
-        const char* end = std::strchr(p, '\n');
-        const size_t length = end ? size_t(end - p) : std::strlen(p);
-        std::string line(p, length);
-        while (line.size() > size_t(width)) {
-            size_t cut = line.rfind(' ', size_t(width));
-            if (cut == std::string::npos || cut == 0) {
-                cut = line.find(' ', size_t(width));
-                if (cut == std::string::npos) break;
-            }
-            out.append(line, 0, cut);
-            out.push_back('\n');
-            const size_t next = line.find_first_not_of(' ', cut);
-            line.erase(0, next == std::string::npos ? line.size() : next);
-        }
-        out += line;
-        if (!end) break;
-        out.push_back('\n');
-        p = end + 1;
-    }
-    return out;
-}
 
 namespace {
 
@@ -377,7 +347,9 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
         io().print(text_.c_str());
         text_.clear();
         if (provider) provider->waitForEnter(nothingFollows(p + 1) ? kLastPagePrompt : kNextPagePrompt);
-        io().print("\n\n\n");
+        // Enter ended the prompt's line: one blank line sets the next page
+        // (or the question) apart.
+        io().print("\n");
         io().flush();
         if (cancelled()) return;
         if (!io().windowSize(columns, rows) || rows <= 2) {
@@ -393,7 +365,7 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
     text_.clear();
     if (!stoppedPaging && restShown && prompts) {
         if (provider) provider->waitForEnter(kLastPagePrompt);
-        io().print("\n\n\n");
+        io().print("\n");
     }
     io().flush();
 }

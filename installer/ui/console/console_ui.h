@@ -22,10 +22,6 @@
 #include "installer/ui/frontend/console_io.h"
 #include "installer/ui/frontend/generic_ui.h"
 
-// `text` with every line longer than `width` columns broken at its last
-// blank that fits; a longer word keeps its own line whole.
-std::string wrappedAtWords(const char* text, int width);
-
 class ConsoleUI final : public GenericUI {
 public:
     ConsoleUI(bool uninstall, int ignoreErrors, int quiet);
