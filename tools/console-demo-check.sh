@@ -98,6 +98,8 @@ fail() {
     screen | tail -n 80
     exit 1
 }
+# A line per step: a run takes minutes, and whoever waits sees where it is.
+step() { echo "console-demo-check: $*"; }
 # Whether the screen shows the text (a grep -q at the end of a pipe would
 # cut the capture short and fail the pipe).
 shows() { grep -qF -- "$1" <<<"$(screen)"; }
@@ -192,6 +194,7 @@ nothing_installed() {
 setup="$work/setup/installer -gui=0 -bin=$work/demo.bin"
 
 # 1. The licence refused.
+step "1. The licence refused"
 converse "$setup" "N"
 keep
 shows "Licence not accepted" || fail "the refusal page was not shown"
@@ -199,9 +202,12 @@ nothing_installed "licence refused"
 
 # 2. A folder nobody may write (a file on the way is refused at the
 # question, below).
-mkdir -p "$work/locked"
-if chattr +i "$work/locked" 2>/dev/null; then
-    locked+=("$work/locked")
+step "2. A folder nobody may write"
+# The product folder is immutable; its "uninstall" folder, where the
+# demo keeps its log, is not: the run gets past its log to the files.
+mkdir -p "$work/locked/demo/uninstall"
+if chattr +i "$work/locked/demo" 2>/dev/null; then
+    locked+=("$work/locked/demo")
     target=$work/locked/demo
     converse "$setup" "yes" "" "$target"
     keep
@@ -219,6 +225,7 @@ fi
 # path through a file are refused with the reason and asked again; Ctrl+C
 # at the question then ends the run as Cancel does, with nothing installed
 # and no run folder left in the temporary folder.
+step "2b. The folder rule"
 touch "$work/plain"
 ln -s / "$work/rootlink"
 ln -s "$work/gone" "$work/dangling"
@@ -234,10 +241,10 @@ else
     roots=4
 fi
 keep
-refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root folder or a folder of the system (/):" || true)
+refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root folder, a folder of the system or a shared top folder (/):" || true)
 [[ $refusals -eq $roots ]] || fail "the root folder was refused $refusals times, not $roots (/, /., //, /tmp/.., the link)"
 if [[ $roots -eq 5 ]]; then
-    shows "Norda Demo Tools is not installed into the root folder or a folder of the system (/usr):" ||
+    shows "Norda Demo Tools is not installed into the root folder, a folder of the system or a shared top folder (/usr):" ||
         fail "/usr was not refused with the rule's reason"
 fi
 shows '"rel dir" is not a full path' || fail "the relative folder was not refused with its reason"
@@ -252,6 +259,7 @@ nothing_installed "folder rule"
 # 2c. Ctrl+C at a question after the copy (a page with one more question
 # after the progress page): the installation is rolled back, and each line
 # that says so is printed once; exit code -6 (250), nothing installed.
+step "2c. Ctrl+C at a question after the copy"
 cp -r tools/demo/package "$work/after-copy"
 sed -i 's|    <RevertInstallation |    <AfterCopy w="640" h="440">\n      <Field Type="CheckBox" x="25" y="70" Label="Open the read-me now?">READ</Field>\n    </AfterCopy>\n    <RevertInstallation |' \
     "$work/after-copy/install.xml"
@@ -273,6 +281,7 @@ nothing_installed "cancelled after the copy"
 # it says once that the installation cannot be aborted, the program does
 # its work to its end, and the run ends installed, exit code 0. Then it is
 # removed again.
+step "2d. Ctrl+C while the installation step runs"
 cp -r tools/demo/package "$work/held"
 printf '%s\n' '#!/bin/sh' "touch '$work/held-started'" 'i=0' \
     "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" \
@@ -319,6 +328,7 @@ nothing_installed "held installation removed"
 # says once that the installation cannot be aborted and ends installed and
 # registered, exit code 0. The next run finds no interrupted installation
 # to roll back, and the registered uninstall command removes everything.
+step "2e. Ctrl+C while the post-install step's program runs"
 for order in after-registration before-registration; do
     rm -f "$work/held-started" "$work/held-go" "$work/held-done"
     rm -rf "$work/post-$order"
@@ -359,17 +369,20 @@ for order in after-registration before-registration; do
 done
 
 # 3. The installation.
+step "3. The installation"
 converse "$setup" "y"
 keep
 [[ $status -eq 0 ]] || fail "the installation ended with $status"
 [[ -x $NORDA_DEMO_ROOT/opt/norda-demo/bin/norda-demo ]] || fail "the program was not installed"
 
 # 4. The registered uninstall command, typed at the prompt.
+step "4. The registered uninstall command, typed at the prompt"
 command=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString |
           sed -n 's/^ *UninstallString *REG_SZ *//p')
 [[ -n $command ]] || fail "no uninstall command registered"
 # 4a. Ctrl+C at its question: nothing removed, no copy of the uninstaller
 # left in the temporary folder, the prompt back.
+step "4a. Ctrl+C at its question"
 type_line "clear"
 await "$prompt"
 tmuxc clear-history
@@ -401,6 +414,7 @@ tail2=$(screen | grep -v '^$' | tail -n 3)
 [[ $(sed -n 3p <<<"$tail2") == "$prompt" ]] || fail "something was written after the prompt"
 
 # 5. A removal that fails: the command ends with its child's exit code.
+step "5. A removal that fails"
 if [[ ${#locked[@]} -gt 0 ]]; then
     converse "$setup" "y"
     [[ $status -eq 0 ]] || fail "the second installation ended with $status"

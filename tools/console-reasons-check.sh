@@ -20,7 +20,8 @@
 #   5. the registered uninstall command on a damaged action log with no
 #      protected copy: the reason follows the ending line;
 #   6. the folder rule holds for the folder written into: a root-owned link
-#      to "/", "/usr" and "/bin" are refused by the demo's rule, a name of
+#      to "/", "/usr" and "/bin", and the shared top folders "/home",
+#      "/opt" and "/media" themselves are refused by the demo's rule, a name of
 #      300 bytes by the field itself, and a rule that cannot be evaluated
 #      refuses with its fault; these run with the root folder seen through
 #      an overlay (tools/overlay-root.sh), so that a regression writes
@@ -29,11 +30,16 @@
 #      -VARIABLE_INSTALLDIR or in an answer file, is refused with the
 #      reason instead of being cut; a 1,200-byte folder in the answer file's
 #      value form (the form the installer writes) installs there;
-#   7. a quote in the folder's name is just a name: the demo installs there
-#      and its registered uninstall removes it;
+#   7. a quote in the folder's name is just a name: the demo installs there,
+#      its uninstaller, saved description and log below that folder (no
+#      second folder at the default), and its registered uninstall removes
+#      it;
 #   8. actions after the installation that fail (a program that cannot be
 #      started, one ending with code 3, a copy of a missing file) leave the
-#      run a success, and each prints one line with its reason.
+#      run a success, and each prints one line with its reason;
+#   9. the licence not accepted: after the ending line, the page the run
+#      ended on and the answer that led there; an installation over an
+#      installed product names it and its version before it removes it.
 # Exit 77 (a skip for ctest) when not run as root or when a tmpfs cannot be
 # mounted.
 set -euo pipefail
@@ -61,6 +67,8 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 failures=0
 fail() { echo "console-reasons-check: $*"; failures=$((failures + 1)); }
+# A line per step: a run takes minutes, and whoever waits sees where it is.
+step() { echo "console-reasons-check: $*"; }
 nothing_installed() {
     [[ -z $(find "$NORDA_DEMO_ROOT" -mindepth 1 -print -quit) ]] ||
         fail "$1: left $(find "$NORDA_DEMO_ROOT" -mindepth 1 | head -n 5 | tr '\n' ' ')"
@@ -71,6 +79,7 @@ after_error() { sed -n '/has encountered an ERROR!/,$p' <<<"$1" | tail -n +2; }
 run() { status=0; output=$("$@" 2>&1) || status=$?; }
 
 # 1. The disk runs full.
+step "1. The disk runs full"
 mkdir -p "$work/full"
 if mount -t tmpfs -o size=4k,mode=0755 tmpfs "$work/full" 2>/dev/null; then
     mounted=$work/full
@@ -87,6 +96,7 @@ else
 fi
 
 # 2. Folders the field refuses, answered from the command line.
+step "2. Folders the field refuses, answered from the command line"
 for folder in "rel dir" "/tmp/.." "/."; do
     run "${setup[@]}" "-VARIABLE_INSTALLDIR=$folder"
     [[ $status -ne 0 ]] || fail "folder \"$folder\": the run ended with 0"
@@ -100,8 +110,12 @@ for folder in "rel dir" "/tmp/.." "/."; do
 done
 
 # 3. A relative folder past the question (a description without the field).
+step "3. A relative folder past the question (a description without the field)"
 cp -r tools/demo/package "$work/nofield"
 sed -i '/<Field Type="Directory"/d' "$work/nofield/install.xml"
+# Its log where no answer can lead it astray, so that the run reaches the
+# file step whose failure lines these checks read.
+sed -i 's|\[INSTALLDIR\]/uninstall|[$NORDA_DEMO_ROOT]/opt/norda-demo/uninstall|g' "$work/nofield/install.xml"
 "$writer" --dir1 "$work/nofield" --file1 "uninstaller=$installer" -o "$work/nofield.bin" >/dev/null
 (
     cd "$work/tmp"
@@ -113,6 +127,7 @@ sed -i '/<Field Type="Directory"/d' "$work/nofield/install.xml"
 nothing_installed "relative folder"
 
 # 4. A file where a folder is needed, on the way to a folder the field took.
+step "4. A file where a folder is needed, on the way to a folder the field took"
 mkdir -p "$work/blocked"
 touch "$work/blocked/file"
 run "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/nofield.bin" \
@@ -123,6 +138,7 @@ nothing_installed "file in the way"
 
 # 4b. Inside the tree the installation makes: a file where its folder
 # "share" goes and a dangling link where its folder "etc" goes, each named.
+step "4b. Inside the tree the installation makes"
 mkdir -p "$work/tree"
 touch "$work/tree/share"
 ln -s "$work/gone" "$work/tree/etc"
@@ -143,6 +159,7 @@ nothing_installed "in the way in the tree"
 [[ -f $work/tree/share && -L $work/tree/etc ]] || fail "what stood in the way was changed"
 
 # 6. The folder rule holds for the folder written into.
+step "6. The folder rule holds for the folder written into"
 overlaid() {
     local upper=$work/overlay-$1
     shift
@@ -159,11 +176,14 @@ overlaid() {
 }
 ln -s / "$work/rootlink"
 long=$(printf 'n%.0s' {1..300})
-for folder in "$work/rootlink" "$work/rootlink/usr" /usr /bin "$work/root/$long/demo"; do
+refused='not installed into the root folder, a folder of the system or a shared top folder'
+for folder in "$work/rootlink" "$work/rootlink/usr" /usr /bin /home /opt /opt/../media "$work/root/$long/demo"; do
     case $folder in
-        "$work/rootlink") want='not installed into the root folder or a folder of the system (/)' ;;
-        "$work/rootlink/usr" | /usr) want='not installed into the root folder or a folder of the system (/usr)' ;;
-        /bin) want='not installed into the root folder or a folder of the system (/' ;;
+        "$work/rootlink") want="$refused (/)" ;;
+        "$work/rootlink/usr" | /usr) want="$refused (/usr)" ;;
+        /bin) want="$refused (/" ;;
+        /home | /opt) want="$refused ($folder)" ;;
+        /opt/../media) want="$refused (/media)" ;;
         *) want='in the folder'"'"'s path is 300 bytes long; a name may have at most 255.' ;;
     esac
     overlaid rule "${setup[@]}" "-VARIABLE_INSTALLDIR=$folder"
@@ -185,6 +205,7 @@ nothing_installed "a rule that cannot be evaluated"
 # in an answer file (both of its forms), is refused with the reason, never
 # cut into another folder; one that fits reads back from the answer file
 # whole, in the form the installer writes it.
+step "6b. A folder longer than a variable holds"
 name200=$(printf 'n%.0s' {1..200})
 folder_of() {
     local folder=$NORDA_DEMO_ROOT
@@ -227,10 +248,17 @@ fi
 nothing_installed "a folder of 1200 bytes, uninstalled"
 
 # 7. A quote in the folder's name.
+step "7. A quote in the folder's name"
 quoted="$NORDA_DEMO_ROOT/opt/it's demo"
 run "${setup[@]}" "-VARIABLE_INSTALLDIR=$quoted"
 [[ $status -eq 0 ]] || fail "folder with a quote: the run ended with $status:"$'\n'"$output"
 [[ -x $quoted/bin/norda-demo ]] || fail "folder with a quote: the program is not installed there"
+# The uninstaller, the saved description and the log went below the
+# chosen folder: there is one product folder, the one the run was given.
+for kept in installer install.xml install.log; do
+    [[ -f $quoted/uninstall/$kept ]] || fail "folder with a quote: its $kept is not below the chosen folder"
+done
+[[ ! -e $NORDA_DEMO_ROOT/opt/norda-demo ]] || fail "folder with a quote: the default folder was made as well"
 command=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString |
           sed -n 's/^ *UninstallString *REG_SZ *//p')
 if [[ -n $command ]]; then
@@ -256,6 +284,7 @@ nothing_installed "folder with a quote, uninstalled"
 # each says in one line what failed and why, also in a quiet run: a
 # program that cannot be started, one that ends with code 3, a copy whose
 # source is missing.
+step "8. Actions after the installation that fail"
 cp -r tools/demo/package "$work/postfail"
 post='    <RunProgram Wait="1">[INSTALLDIR]/bin/no-such-program</RunProgram>\n'
 post+='    <RunProgram Wait="1" Arguments="-c \&quot;exit 3\&quot;">/bin/sh</RunProgram>\n'
@@ -283,7 +312,26 @@ else
 fi
 nothing_installed "post-install failures, uninstalled"
 
+# 9. An unattended run says why it ended and what it removed: the licence
+# not accepted names the page the run ended on and the answer that led
+# there; an installation over an installed product names that product and
+# its version before removing it.
+step "9. The licence not accepted; an installation over an installed one"
+run "$work/setup/installer" -gui=0 -auto "-bin=$work/demo.bin"
+[[ $status -eq 255 ]] || fail "licence not accepted: the run ended with $status"
+want='The run ended on the page "LicenceRefused" before installing anything: it is shown when [ACCEPT] != 1, and ACCEPT is "0".'
+grep -qxF "$want" <<<"$(after_error "$output")" || fail "licence not accepted: the reason is not printed:"$'\n'"$output"
+nothing_installed "licence not accepted"
+run "${setup[@]}"
+[[ $status -eq 0 ]] || fail "the first installation ended with $status:"$'\n'"$output"
+run "${setup[@]}"
+[[ $status -eq 0 ]] || fail "the installation over it ended with $status:"$'\n'"$output"
+want="Norda Demo Tools 1.2 is installed already: it is removed first, and Norda Demo Tools 1.2 is installed in its place"
+[[ $(grep -cxF "$want" <<<"$output") -eq 1 ]] ||
+    fail "installation over an installed one: the removal is not named once:"$'\n'"$output"
+
 # 5. A damaged action log with no protected copy.
+step "5. A damaged action log with no protected copy"
 run "${setup[@]}"
 [[ $status -eq 0 ]] || fail "the installation ended with $status:"$'\n'"$output"
 log=$NORDA_DEMO_ROOT/opt/norda-demo/uninstall/install.log

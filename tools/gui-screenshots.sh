@@ -12,7 +12,7 @@
 # folder page with the folder emptied (wizard-3-options-empty.png,
 # wizard-3-options-invalid.png) and after Tab went round it
 # (wizard-3-options-tab.png), the Cancel question on the progress page
-# (wizard-cancel-question.png) and the message that says the cancelled
+# (wizard-cancel-question.png) and the page that says the cancelled
 # installation was rolled back (wizard-cancel-rolled-back.png), the
 # failure page of an installation
 # into a folder that cannot be made (wizard-6-failed.png), and the windows

@@ -390,7 +390,16 @@ void DialogManager::shiftDialog(int n) {
         previousDialog(-n);
 }
 
+bool DialogManager::cancelRemovesInstallation() const {
+    return installed_.load() && !reverted_.load() && installer_ && !installer_->hasActionLog();
+}
+
 bool DialogManager::requestCancel() {
+    if (showsRollbackEnd_) {
+        // The rollback is over and shown: closing asks nothing more.
+        cancelled_ = 1;
+        return true;
+    }
     const bool confirmed = ui_->confirmCancel();
     if (busy()) {
         // The worker (or the Busy dialog's work) still uses the installer;
@@ -413,12 +422,12 @@ void DialogManager::rollBackCancelledInstallation() {
     char text[1024];
     formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back", name);
     log("%s", text);
-    ui_->sayCancelLine(text);
+    ui_->sayCancelRollback(text, 0);
     if (!ui_->isThreaded()) {
         reverted_.store(true);
         const int result = installer_->revertInstallation(ui_);
         if (result != 0) recordOperationResult(result);
-        sayRolledBack(result, false);
+        sayRolledBack(result);
         cancelled_ = 1;
         return;
     }
@@ -428,7 +437,7 @@ void DialogManager::rollBackCancelledInstallation() {
     beginOperation(position_, 2);
 }
 
-void DialogManager::sayRolledBack(int result, bool windowShown) {
+void DialogManager::sayRolledBack(int result) {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
     char text[1024];
@@ -437,10 +446,9 @@ void DialogManager::sayRolledBack(int result, bool windowShown) {
                               : "ERROR: The installation of %s was cancelled, but could not be rolled back completely",
                   name);
     log("%s", text);
-    ui_->sayCancelLine(text);
-    // The window ends with the run: the person reads the result first.
-    if (windowShown && ui_->isGraphical())
-        ui_->showMessage(text, nullptr, result == 0 ? MessageInformation : MessageError, 0);
+    // A window still shown keeps the result on its page until the person
+    // closes it (operationFinished); said once there, not in a box besides.
+    ui_->sayCancelRollback(text, result == 0 ? 1 : -1);
     ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
 }
 
@@ -463,7 +471,7 @@ int DialogManager::endRun(int exitCode) {
         const int result = installer_->revertInstallation(ui_);
         if (result != 0) recordOperationResult(result);
         if (cancelled_) {
-            sayRolledBack(result, false);
+            sayRolledBack(result);
             return result == 0 ? kCancelledExitCode : -1;
         }
         return exitCode;
@@ -489,6 +497,7 @@ int DialogManager::endRun(int exitCode) {
 }
 
 bool DialogManager::onFinishPage() {
+    if (showsRollbackEnd_) return true;
     DialogDescriptor* main = record({position_.dialog, -1});
     if (!main) return false;
     if (main->flags & DialogFlags::Finish) return true;
@@ -503,6 +512,10 @@ int DialogManager::nextDialog(int n) {
     if (busy()) {
         log("WARNING: Navigation refused while the installer is busy (state %d)", installer_->getInstallerState());
         return -1;
+    }
+    if (showsRollbackEnd_) {
+        cancelled_ = 1;
+        return 0;
     }
     if (onFinishPage()) {
         finished_ = 1;
@@ -691,8 +704,13 @@ void DialogManager::operationFinished() {
     ui_->updateNavigation(-1, -1);
     if (cancelAfterRevert_) {
         cancelAfterRevert_ = false;
-        sayRolledBack(operationResult_, true);
-        cancelled_ = 1;
+        sayRolledBack(operationResult_);
+        // The window stays on the page that says how the rollback ended;
+        // the person's next press or the close box ends the run.
+        if (ui_->isGraphical())
+            showsRollbackEnd_ = true;
+        else
+            cancelled_ = 1;
         return;
     }
     DialogDescriptor* current = record(position_);

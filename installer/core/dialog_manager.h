@@ -148,6 +148,14 @@ public:
     // the success, the failure, the removal's end): leaving it cancels
     // nothing, so the window's close box means its Finish there.
     bool onFinishPage();
+    // A cancel now would remove an installation this run made (the
+    // installation step ran, and nothing rolled it back yet): the question
+    // says so.
+    bool cancelRemovesInstallation() const;
+    // A graphical run whose installation was cancelled and rolled back
+    // shows how that ended until the person closes the window: any button,
+    // the close box or Escape then ends the run as cancelled.
+    bool showsRollbackEnd() const { return showsRollbackEnd_; }
 
     void evaluateTriggers(int bit, DialogPosition position);
     // 0 no record at the current position, 2 it has no blocking condition,
@@ -240,9 +248,8 @@ private:
     // Rolls back what this run installed, saying so; with a threaded front
     // end on the worker, the run being cancelled when it has ended.
     void rollBackCancelledInstallation();
-    // Says how the rollback of a cancel ended; `windowShown`: a graphical
-    // front end's window is still there to show it before the run ends.
-    void sayRolledBack(int result, bool windowShown);
+    // Says how the rollback of a cancel ended, and sets the exit code.
+    void sayRolledBack(int result);
     // Runs a step that completes the installation (its registration, the
     // post-install step) as the installation step runs: on the console,
     // Ctrl+C meanwhile does not cut it off but is answered once it is done.
@@ -261,6 +268,7 @@ private:
     std::atomic<bool> installed_{false};
     std::atomic<bool> reverted_{false};
     bool cancelAfterRevert_ = false;
+    bool showsRollbackEnd_ = false;
     DialogEventQueue queue_;
     // Read by the worker when it posts.
     std::atomic<DialogEventSink*> sink_{&queue_};

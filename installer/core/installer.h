@@ -402,6 +402,9 @@ public:
     // 0 when nothing failed; throws InstallerError when the product's name
     // cannot be read.
     int uninstallPreviousInstallation(InstallerUI* ui);
+    // Says, also in a quiet unattended run, that the installed product
+    // `name` (with the version it registered) is removed before this one.
+    void sayRemovedFirst(InstallerUI* ui, const char* name);
     // The "Uninstall" operation: 0, or non-zero on failure.
     int uninstallLegacyApplications(InstallerUI* ui);
     // The "ExternalUninstall" dialog: attaches the condition (taken over) to

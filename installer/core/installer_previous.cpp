@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/failure_reason.h"
 #include "common/paths.h"
@@ -21,6 +22,7 @@
 #include "installer/core/dialog_conditions.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -43,7 +45,40 @@ int externalFlags(const char* details, bool& substring) {
     return flags;
 }
 
+// The version an installed product registered ("" when it named none).
+std::string registeredVersion(const char* name, bool elevated) {
+    namespace reg = platform::registry;
+    const std::string key = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + name;
+    reg::KeyHandle* product = nullptr;
+    if (reg::openKey(reg::rootKey(elevated ? reg::Root::LocalMachine : reg::Root::CurrentUser), key, reg::access::Read,
+                     &product) != platform::err::Success)
+        return {};
+    reg::ValueType type{};
+    std::vector<std::uint8_t> data;
+    const bool read = reg::queryValue(product, "DisplayVersion", &type, &data) == platform::err::Success &&
+                      type == reg::ValueType::String;
+    reg::closeKey(product);
+    if (!read) return {};
+    std::string version = reg::fromUtf16Value(data);
+    if (version.size() > 64) version.resize(64);
+    return version;
+}
+
 }  // namespace
+
+void Installer::sayRemovedFirst(InstallerUI* ui, const char* name) {
+    const std::string version = registeredVersion(name, isElevated());
+    char fullName[512] = {}, ownVersion[128] = {};
+    if (getFullname(fullName, sizeof fullName) != 0) fullName[0] = '\0';
+    if (getVersion(ownVersion, sizeof ownVersion) != 0) ownVersion[0] = '\0';
+    // Said also in a quiet unattended run: nobody saw the page that says
+    // an earlier installation goes first.
+    std::string line = std::string(name) + (version.empty() ? " (its version is not known)" : " " + version) +
+                       " is installed already: it is removed first, and " + fullName +
+                       (*ownVersion ? std::string(" ") + ownVersion : std::string()) + " is installed in its place";
+    log("%s", line.c_str());
+    if (ui) ui->addNotice(line.c_str());
+}
 
 void Installer::findElements(const char* path, Table<int>& out) {
     out.clear();
@@ -192,6 +227,7 @@ int Installer::uninstallPreviousInstallation(InstallerUI* ui) {
         char bounded[512];
         copyBounded(bounded, name, sizeof bounded);
         if (!isApplicationInstalled(bounded, 0)) continue;
+        sayRemovedFirst(ui, bounded);
         const int removed = runIntegratedUninstall(ui, bounded, nullptr, false);
         result |= removed;
         // A removal that failed keeps its registration for another try.
@@ -200,6 +236,7 @@ int Installer::uninstallPreviousInstallation(InstallerUI* ui) {
     char fullName[512] = {};
     if (getFullname(fullName, sizeof fullName) != 0) throw InstallerError("ERROR: Could not obtain Application name");
     if (isApplicationInstalled(fullName, 0)) {
+        sayRemovedFirst(ui, fullName);
         const int removed = runIntegratedUninstall(ui, fullName, nullptr, true);
         result |= removed;
         // A removal that kept something (its registration and what its log

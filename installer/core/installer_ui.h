@@ -173,6 +173,15 @@ public:
     // a front end without a window of its own shows it as a detail line; a
     // graphical one in its window and on standard output as well.
     virtual void sayCancelLine(const char* text) { addDetail(text, true); }
+    // The rollback of an installation cancelled after its installation
+    // step: `stage` 0 as it begins, 1 when it ended with nothing left, -1
+    // when something could not be undone. A front end with a window says
+    // the end once, on the page the person sees (its heading too) and on
+    // standard output; the others say each line as sayCancelLine does.
+    virtual void sayCancelRollback(const char* text, int stage) {
+        (void)stage;
+        sayCancelLine(text);
+    }
     // A line that a quiet run shows too: what whoever started an unattended
     // run must learn of it (a wait for another run and whose, an interrupted
     // run undone, the protected copy of the uninstaller, a failure and its

@@ -96,8 +96,8 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
     if (ui) {
         ui->keepAlive();
         detail(ui, ok,
-               cut(ok ? std::string("Create ") + " shortcut " + written
-                      : withReason(std::string("FAILED to create ") + " shortcut " + path, reason),
+               cut(ok ? std::string("Create shortcut ") + written
+                      : withReason(std::string("FAILED to create shortcut ") + path, reason),
                    1559));
     }
     return ok;

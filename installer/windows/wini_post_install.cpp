@@ -102,10 +102,11 @@ void Wini::writePostInstallConfigFile(InstallerUI* ui) {
     char line[kPathSize + 64];
     formatBounded(line, sizeof line, "Successfully created configuration file:\n\t\"%s\"", path.c_str());
     ui->addDetail(line, false);
-    ui->addDetail("You can use the file to automatically install the same product on different machine with the same "
-                  "settings, by running the installer with the following arguments:",
+    ui->addDetail("You can use the file to install the same product with the same settings on another machine, "
+                  "unattended, by running the installer with the following arguments (add -ignoreErrors=1 to go on "
+                  "past errors):",
                   false);
-    formatBounded(line, sizeof line, " -configFile=\"%s\" {-ignoreErrors=1}", path.c_str());
+    formatBounded(line, sizeof line, " -configFile=\"%s\"", path.c_str());
     ui->addDetail(line, true);
 }
 

@@ -73,7 +73,7 @@ TEST(ConsoleFieldsTest, EmptyAnswerKeepsTheCurrentValueAndPasswordPromptsAreMask
     EXPECT_EQ(rig.installer.value("DIR"), "/opt/current");
     EXPECT_EQ(rig.run(FieldType::Password, "PW"), 1);
     EXPECT_EQ(rig.installer.value("PW"), "hunter2");
-    EXPECT_EQ(rig.console.output, "Question [/opt/current]:Question [********]:\n");
+    EXPECT_EQ(rig.console.output, "Question [/opt/current]: Question [********]: \n");
     // Nothing typed or stored reaches the log.
     for (const std::string& line : rig.installer.console.lines) EXPECT_EQ(line.find("hunter2"), std::string::npos);
 }
@@ -134,10 +134,10 @@ TEST(ConsoleFieldsTest, RefusedFoldersAreAskedAgainWithTheReason) {
     EXPECT_EQ(rig.run(FieldType::Directory, "V"), 1);
     EXPECT_EQ(rig.installer.value("V"), "/srv/demo");
     EXPECT_EQ(rig.console.output,
-              "Install into: [/opt/demo]:Not into /.\n"
-              "Install into: [/opt/demo]:\"rel dir\" is not a full path: a folder is given from the root, starting with "
+              "Install into: [/opt/demo]: Not into /.\n"
+              "Install into: [/opt/demo]: \"rel dir\" is not a full path: a folder is given from the root, starting with "
               "\"/\".\n"
-              "Install into: [/opt/demo]:");
+              "Install into: [/opt/demo]: ");
 
     // The end of the input answers with the default: taken when it is good.
     FieldRig ended;
@@ -165,8 +165,8 @@ TEST(ConsoleFieldsTest, QuestionsAndItemsShowNoMnemonicMarkers) {
         const char* shown;
     } cases[] = {
         {FieldType::CheckBox, "I &accept the licence", "", "y\n", "I accept the licence (no or yes): "},
-        {FieldType::Directory, "Save && E&xit into", "", "/srv\n", "Save & Exit into [v]:"},
-        {FieldType::EditBox, "Trailing&", "", "\n", "Trailing [v]:"},
+        {FieldType::Directory, "Save && E&xit into", "", "/srv\n", "Save & Exit into [v]: "},
+        {FieldType::EditBox, "Trailing&", "", "\n", "Trailing [v]: "},
         {FieldType::RadioButtons, "&Size", "&Full;&&Custom", "1\n", "Size\n  1) Full\n  2) &Custom\n"},
     };
     for (const auto& c : cases) {

@@ -16,8 +16,8 @@ using console_test::TestInstaller;
 
 namespace {
 
-constexpr const char* kNextPage = "Press ENTER for the next page...";
-constexpr const char* kLastPage = "End of the text: press ENTER to go on...";
+constexpr const char* kNextPage = "Press Enter for the next page...";
+constexpr const char* kLastPage = "End of the text: press Enter to go on...";
 
 std::string rtfLines(int count) {
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
@@ -65,7 +65,7 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     EXPECT_EQ(out.find("never printed"), std::string::npos);
     EXPECT_NE(out.find("  1) Full: Everything\n  2) Custom: Pick\n"), std::string::npos);
     EXPECT_NE(out.find("Folder [/opt/norda]:"), std::string::npos);
-    EXPECT_NE(out.find("Password:\n"), std::string::npos);
+    EXPECT_NE(out.find("Password: \n"), std::string::npos);
     EXPECT_EQ(out.find("s3cret"), std::string::npos);
     EXPECT_EQ(out.find("You declined."), std::string::npos);
     EXPECT_NE(out.find("Create /opt/norda/bin\n"), std::string::npos);

@@ -123,7 +123,7 @@ TEST(UserTest, TextTakesTheLineOrTheDefaults) {
     EXPECT_STREQ(answer, "fallback");
     EXPECT_TRUE(user.askText("Name", answer, sizeof answer, "", "", true));
     EXPECT_STREQ(answer, "");
-    EXPECT_EQ(console.output, "Name [current]:Name [fallback]:Name:");
+    EXPECT_EQ(console.output, "Name [current]: Name [fallback]: Name: ");
     // The end of input is an empty answer: the defaults apply.
     EXPECT_TRUE(user.askText("Name", answer, sizeof answer, "current", "", true));
     EXPECT_STREQ(answer, "current");
@@ -139,7 +139,7 @@ TEST(UserTest, ALabelEndingInAColonGetsNoSecondOne) {
     EXPECT_TRUE(user.askText("Licence key:", answer, sizeof answer, "", "", true));
     EXPECT_TRUE(user.askText("Folder: ", answer, sizeof answer, "", "", true));
     EXPECT_TRUE(user.askText("Licence key:", answer, sizeof answer, "", "old", true));
-    EXPECT_EQ(console.output, "Licence key:Folder: Licence key: [old]:");
+    EXPECT_EQ(console.output, "Licence key: Folder: Licence key: [old]: ");
 }
 
 TEST(UserTest, TextLongerThanTheBufferIsCutAndItsRestDiscarded) {
@@ -161,7 +161,7 @@ TEST(UserTest, PasswordReadsKeysWithoutEchoAndNeverShowsTheStoredValue) {
     EXPECT_STREQ(answer, "secret");
     EXPECT_EQ(console.keySessions, 1);
     EXPECT_FALSE(console.inKeySession);
-    EXPECT_EQ(console.output, std::string("Password [") + kPasswordMask + "]:\n");
+    EXPECT_EQ(console.output, std::string("Password [") + kPasswordMask + "]: \n");
     EXPECT_EQ(console.output.find("stored"), std::string::npos);
 }
 

@@ -232,7 +232,7 @@ TEST_F(OperationsTest, ShortcutsAreDesktopEntriesAndRemovedFromTheirEntry) {
         ASSERT_EQ(platform::shortcuts::listShortcuts(&listed), 0u);
         EXPECT_TRUE(listed.empty());
     }
-    EXPECT_EQ(ui.journal->details[0], "Create  shortcut " + desktop + "/Tindra.desktop");
+    EXPECT_EQ(ui.journal->details[0], "Create shortcut " + desktop + "/Tindra.desktop");
     EXPECT_EQ(ui.journal->details[1], "Remove  shortcut " + desktop + "/Tindra.desktop");
 }
 
@@ -245,7 +245,7 @@ TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
     EXPECT_FALSE(ops.createShortcut(2, (desktop + "/missing/a.lnk").c_str(), "/bin/true", nullptr, nullptr, nullptr,
                                     nullptr, entry, sizeof entry, false, &ui));
     ASSERT_EQ(errors.count(), 1);
-    EXPECT_NE(reasonAfter(errors.at(0), "FAILED to create  shortcut " + desktop + "/missing/a.lnk",
+    EXPECT_NE(reasonAfter(errors.at(0), "FAILED to create shortcut " + desktop + "/missing/a.lnk",
                           platform::err::PathNotFound),
               "")
         << errors.at(0);
@@ -305,7 +305,7 @@ TEST_F(OperationsTest, FailedIniAndShortcutChangesSayWhy) {
              return ops.createShortcut(2, (folder + "/a.lnk").c_str(), "/bin/true", nullptr, nullptr, nullptr, nullptr,
                                        entry, sizeof entry, false, &ui);
          },
-         "FAILED to create  shortcut " + folder + "/a.lnk", err::AccessDenied},
+         "FAILED to create shortcut " + folder + "/a.lnk", err::AccessDenied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

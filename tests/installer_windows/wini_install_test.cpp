@@ -279,7 +279,7 @@ TEST_F(InstallRunTest, PostInstallWritesTheAnswerFileOfAConsoleRunOnce) {
         if (c.written) {
             EXPECT_NE(readText(folder + "config.xml").find("<Value Name=\"EDITION\" DataType=\"value\">demo</Value>"),
                       std::string::npos);
-            EXPECT_TRUE(hasDetail(ui, " -configFile=\"" + folder + "config.xml\" {-ignoreErrors=1}"));
+            EXPECT_TRUE(hasDetail(ui, " -configFile=\"" + folder + "config.xml\""));
             fs::remove(folder + "config.xml");
             EXPECT_EQ(wini.postInstall(&ui), 0);
             EXPECT_FALSE(fs::exists(folder + "config.xml")) << "the step runs once";

@@ -30,6 +30,9 @@ public:
     virtual int operationResult() = 0;
     // Runs the triggers of the position whose EvaluateOn has the bit.
     virtual void evaluateTriggers(int bit, ConsoleDialogPosition position) = 0;
+    // The run reached a page that ends it before its installation (or
+    // removal) step ran: a refused licence, a kept product.
+    virtual bool endedBeforeItsWork() { return false; }
     virtual bool isCancelled() = 0;
     virtual bool isFinished() = 0;
     // Cancels as the Cancel button does (the front end is asked to

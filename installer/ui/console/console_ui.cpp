@@ -1,7 +1,9 @@
 #include "installer/ui/console/console_ui.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/text_utils.h"
 #include "installer/core/dialog_manager.h"
@@ -17,10 +19,10 @@
 
 namespace {
 
-constexpr const char* kNextPagePrompt = "\nPress ENTER for the next page...";
+constexpr const char* kNextPagePrompt = "\nPress Enter for the next page...";
 // After the last page there is no next one: a person who keeps pressing
 // Enter for pages would otherwise answer the question that follows.
-constexpr const char* kLastPagePrompt = "\nEnd of the text: press ENTER to go on...";
+constexpr const char* kLastPagePrompt = "\nEnd of the text: press Enter to go on...";
 constexpr int kDynamicTriggers = 2;
 constexpr int kFieldsUseVariable = 2;
 
@@ -34,36 +36,6 @@ bool nothingFollows(const char* rest) {
 }
 
 }  // namespace
-
-// Lines longer than `width` broken at the last blank that fits (the blank
-// goes); a word longer than the whole line stands on a line of its own.
-std::string wrappedAtWords(const char* text, int width) {
-    std::string out;
-    if (!text) return out;
-    if (width < 10) width = 10;
-    const char* p = text;
-    while (*p) {
-        const char* end = std::strchr(p, '\n');
-        const size_t length = end ? size_t(end - p) : std::strlen(p);
-        std::string line(p, length);
-        while (line.size() > size_t(width)) {
-            size_t cut = line.rfind(' ', size_t(width));
-            if (cut == std::string::npos || cut == 0) {
-                cut = line.find(' ', size_t(width));
-                if (cut == std::string::npos) break;
-            }
-            out.append(line, 0, cut);
-            out.push_back('\n');
-            const size_t next = line.find_first_not_of(' ', cut);
-            line.erase(0, next == std::string::npos ? line.size() : next);
-        }
-        out += line;
-        if (!end) break;
-        out.push_back('\n');
-        p = end + 1;
-    }
-    return out;
-}
 
 namespace {
 
@@ -89,6 +61,9 @@ public:
     }
     void evaluateTriggers(int bit, ConsoleDialogPosition position) override {
         manager_.evaluateTriggers(bit, DialogPosition{position.dialog, position.subDialog});
+    }
+    bool endedBeforeItsWork() override {
+        return manager_.getOperationResult() == 0 && !manager_.hasOperationFailed() && manager_.endedBeforeItsWork();
     }
     bool isCancelled() override { return manager_.isCancelled() != 0; }
     bool isFinished() override { return manager_.isFinished() != 0; }
@@ -155,8 +130,49 @@ int ConsoleUI::finishUI() {
     if (provider) provider->finish(operationResult_ != 0);
     // Nobody watched an unattended run's detail lines: its fixed ending line
     // is followed by what failed and why, on the stream the details use.
-    if (provider && operationResult_ != 0 && dynamic_cast<Automated*>(provider)) printErrorSummary();
+    if (provider && operationResult_ != 0 && dynamic_cast<Automated*>(provider)) {
+        printErrorSummary();
+        printEndedBeforeWork();
+    }
     return 0;
+}
+
+void ConsoleUI::printEndedBeforeWork() {
+    Installer* installer = getInstaller();
+    if (!installer || !sequence_ || sequence_->isCancelled() || !sequence_->endedBeforeItsWork()) return;
+    const ConsoleDialogPosition at = sequence_->currentPosition();
+    const DialogDescriptor* page = installer->getDialog(at.dialog, at.subDialog);
+    const char* work = isUninstall() ? "removing" : "installing";
+    std::string line = "The run ended on the page \"";
+    line += page ? page->name.c_str() : "?";
+    line += "\" before ";
+    line += work;
+    line += " anything";
+    const char* condition = page ? page->conditionText.c_str() : "";
+    if (*condition) {
+        line += ": it is shown when ";
+        line += condition;
+        // The values the condition read, so that the answer that led here
+        // is named: "[ACCEPT] != 1" with ACCEPT "0".
+        VariableManager* variables = installer->getVariableManager();
+        std::vector<std::string> named;
+        for (const char* open = std::strchr(condition, '['); open && variables; open = std::strchr(open + 1, '[')) {
+            const char* close = std::strchr(open + 1, ']');
+            if (!close) break;
+            std::string name(open + 1, close);
+            if (name.empty() || name[0] == '$' || name[0] == '?' ||
+                std::find(named.begin(), named.end(), name) != named.end())
+                continue;
+            char value[256] = {};
+            if (variables->getValue(name.c_str(), value, sizeof value) == kVariableUndefined) continue;
+            line += named.empty() ? ", and " : "; ";
+            line += name + " is \"" + value + "\"";
+            named.push_back(std::move(name));
+        }
+    }
+    line += ".";
+    io().printf("%s\n", sanitizedConsoleText(line.c_str()).c_str());
+    io().flush();
 }
 
 void ConsoleUI::printErrorSummary() {
@@ -331,7 +347,9 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
         io().print(text_.c_str());
         text_.clear();
         if (provider) provider->waitForEnter(nothingFollows(p + 1) ? kLastPagePrompt : kNextPagePrompt);
-        io().print("\n\n\n");
+        // Enter ended the prompt's line: one blank line sets the next page
+        // (or the question) apart.
+        io().print("\n");
         io().flush();
         if (cancelled()) return;
         if (!io().windowSize(columns, rows) || rows <= 2) {
@@ -347,7 +365,7 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
     text_.clear();
     if (!stoppedPaging && restShown && prompts) {
         if (provider) provider->waitForEnter(kLastPagePrompt);
-        io().print("\n\n\n");
+        io().print("\n");
     }
     io().flush();
 }
@@ -507,7 +525,14 @@ bool ConsoleUI::confirmCancel() {
         io().print("\n[CTRL-C] The installer is busy and cannot be interrupted\n");
         result = false;
     } else {
-        io().print("\n[CTRL-C] Aborting installation...\n");
+        // After the installation step the rollback's own lines say what a
+        // cancel does; before it, nothing was changed yet.
+        const DialogManager* manager = getDialogManager();
+        if (manager && manager->cancelRemovesInstallation())
+            io().print("\n");  // the key's line ends; the rollback's lines follow
+        else
+            io().print(isUninstall() ? "\n[CTRL-C] Aborting uninstallation...\n"
+                                     : "\n[CTRL-C] Aborting installation...\n");
         result = true;
     }
     if (result) provider->interrupt();

@@ -22,10 +22,6 @@
 #include "installer/ui/frontend/console_io.h"
 #include "installer/ui/frontend/generic_ui.h"
 
-// `text` with every line longer than `width` columns broken at its last
-// blank that fits; a longer word keeps its own line whole.
-std::string wrappedAtWords(const char* text, int width);
-
 class ConsoleUI final : public GenericUI {
 public:
     ConsoleUI(bool uninstall, int ignoreErrors, int quiet);
@@ -112,6 +108,9 @@ private:
     void answerCancelKey();
     // The installer's error list, one line each, unfiltered by quiet.
     void printErrorSummary();
+    // An unattended run that ended on a page before its work: which page
+    // and the condition that led there, with the values it read.
+    void printEndedBeforeWork();
     // The text broken at blanks to fit the console window's width.
     std::string wrappedToWindow(const char* text);
     // The alias data of a packaged text, printed as RTF or NordaMarkdown.

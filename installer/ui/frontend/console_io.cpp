@@ -135,3 +135,33 @@ std::string withoutMnemonics(const char* text) {
     }
     return shown;
 }
+
+// Lines longer than `width` broken at the last blank that fits (the blank
+// goes); a word longer than the whole line stands on a line of its own.
+std::string wrappedAtWords(const char* text, int width) {
+    std::string out;
+    if (!text) return out;
+    if (width < 10) width = 10;
+    const char* p = text;
+    while (*p) {
+        const char* end = std::strchr(p, '\n');
+        const size_t length = end ? size_t(end - p) : std::strlen(p);
+        std::string line(p, length);
+        while (line.size() > size_t(width)) {
+            size_t cut = line.rfind(' ', size_t(width));
+            if (cut == std::string::npos || cut == 0) {
+                cut = line.find(' ', size_t(width));
+                if (cut == std::string::npos) break;
+            }
+            out.append(line, 0, cut);
+            out.push_back('\n');
+            const size_t next = line.find_first_not_of(' ', cut);
+            line.erase(0, next == std::string::npos ? line.size() : next);
+        }
+        out += line;
+        if (!end) break;
+        out.push_back('\n');
+        p = end + 1;
+    }
+    return out;
+}

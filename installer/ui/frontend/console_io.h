@@ -26,6 +26,10 @@
 #define NORDA_PRINTF(fmtIndex, argIndex) __attribute__((format(printf, fmtIndex, argIndex)))
 #endif
 
+// `text` with every line longer than `width` columns broken at its last
+// blank that fits; a longer word keeps its own line whole.
+std::string wrappedAtWords(const char* text, int width);
+
 class ConsoleIO {
 public:
     virtual ~ConsoleIO() = default;

@@ -41,11 +41,14 @@ bool User::askText(const char* prompt, char* answer, int length, const char* fir
     if (haveFirst || haveSecond) {
         // A password's stored value is never shown: the mask says there is one.
         const std::string shown = echo ? sanitizedConsoleText(haveFirst ? firstDefault : secondDefault) : kPasswordMask;
-        io_.printf(" [%s]:", shown.c_str());
+        io_.printf(" [%s]: ", shown.c_str());
     } else if (!endsWithColon(question)) {
         // A label written for a window often ends in its own colon
         // ("Licence key:"): the question gets one colon, not two.
-        io_.print(":");
+        io_.print(": ");
+    } else if (question.back() != ' ') {
+        // The answer is typed after a blank, as at the other questions.
+        io_.print(" ");
     }
     io_.flush();
 
@@ -207,7 +210,12 @@ platform::ConsoleRead User::readLine(std::string& line, size_t maxBytes) {
 }
 
 void User::refuseAnswer(const char* reason) {
-    io_.printf("%s\n", sanitizedConsoleText(reason).c_str());
+    // Broken at words to the window, as the pages' texts are: the
+    // terminal would cut a long refusal mid-word at its edge.
+    std::string line = sanitizedConsoleText(reason);
+    int columns = 0, rows = 0;
+    if (io_.windowSize(columns, rows) && columns >= 2) line = wrappedAtWords(line.c_str(), columns - 1);
+    io_.printf("%s\n", line.c_str());
     io_.flush();
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -25,10 +26,24 @@ DirectoryChooser& chooserSlot() {
     return chooser;
 }
 
+// The field's folder, or the nearest folder above it that exists: the
+// chooser opens on a folder that is there (given one that is not yet, it
+// opens on its list of recent places instead).
+wxString nearestFolder(const wxString& current) {
+    std::string path(current.ToUTF8());
+    while (path.size() > 1 && !isDirectory(path.c_str())) {
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos) return {};
+        path.erase(slash == 0 ? 1 : slash);
+    }
+    return path.empty() || path[0] != '/' ? wxString() : wxString::FromUTF8(path.c_str());
+}
+
 bool toolkitChooser(wxWindow* parent, const wxString& current, wxString& chosen) {
-    wxDirDialog dialog(parent, "Select a directory", "", wxDD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize,
+    const wxString start = nearestFolder(current);
+    wxDirDialog dialog(parent, "Select a directory", start, wxDD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize,
                        "wxDirCtrl");
-    dialog.SetPath(current);
+    if (!start.empty()) dialog.SetPath(start);
     if (dialog.ShowModal() != wxID_OK) return false;
     chosen = dialog.GetPath();
     return true;

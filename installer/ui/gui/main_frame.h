@@ -136,6 +136,8 @@ public:
     // Validates every field (no early stop), writing each validation
     // variable; true when any is invalid.
     bool validateFieldList(Table<DialogField*>& fields);
+    // Whether `focused` lies in a field of the page that refuses its value.
+    bool inRefusedField(const wxWindow* focused);
     void updateFocus(bool force);
     void loadTaskIcons();
 

@@ -171,6 +171,18 @@ void MainFrame::buildAccelerators() {
     if (table.IsOk()) SetAcceleratorTable(table);
 }
 
+bool MainFrame::inRefusedField(const wxWindow* focused) {
+    for (Table<DialogField*>* table : {&dialogFields, &subDialogFields}) {
+        for (DialogField* field : *table) {
+            const wxWindow* control = field ? field->mainControl.get() : nullptr;
+            if (!control) continue;
+            for (const wxWindow* at = focused; at; at = at->GetParent())
+                if (at == control) return !field->validate();
+        }
+    }
+    return false;
+}
+
 void MainFrame::onButton(wxCommandEvent& event) {
     if (!installer_ || !ui_ || IsBeingDeleted() || ending_) return;
     DialogManager* manager = ui_->getDialogManager();
@@ -184,9 +196,12 @@ void MainFrame::onButton(wxCommandEvent& event) {
     int id = event.GetId();
     if (id == kCommandEnter) {
         if (textInputFocused) {
-            // Enter in an edit field moves on instead of pressing a button.
+            // Enter in an edit field moves on instead of pressing a button;
+            // in a field that refuses its text it stays, so that what is
+            // typed next mends the answer instead of going nowhere.
             wxWindow* focused = wxWindow::FindFocus();
-            if (focused && focused->GetParent()) focused->Navigate(wxNavigationKeyEvent::IsForward);
+            if (focused && focused->GetParent() && !inRefusedField(focused))
+                focused->Navigate(wxNavigationKeyEvent::IsForward);
             return;
         }
         id = defaultButtonId;

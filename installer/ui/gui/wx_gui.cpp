@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "common/file_utils.h"
@@ -256,6 +257,15 @@ bool WxGUI::confirmCancel() {
     }
     char fullname[200] = "";
     if (installer_->getFullname(fullname, int(sizeof fullname)) != 0) fullname[0] = '\0';
+    // After the installation step the product is there: a cancel removes
+    // it, and the question says so (the page above may read "successful").
+    DialogManager* manager = getDialogManager();
+    if (manager && manager->cancelRemovesInstallation()) {
+        const wxString name = wxString::FromUTF8(fullname);
+        const wxString message = name + " is installed.\nCancelling now removes it again: everything this\n"
+                                        "installation did is undone.\n\nRemove " + name + " and cancel?";
+        return guiMessageBox(message, "Cancel confirmation", kCancelQuestion) == wxYES;
+    }
     // The uninstaller cancels a removal, not an installation.
     const wxString what = installer_->isUninstallation() ? "removal" : "installation";
     const wxString message =
@@ -295,6 +305,79 @@ void WxGUI::sayCancelLine(const char* text) {
     addDetail(text, true);
     // Whoever started the wizard from a terminal or a script reads there
     // how it ended, as a console run would have said.
+    ConsoleIO& out = standardConsoleIO();
+    out.printf("%s\n", sanitizedConsoleText(text).c_str());
+    out.flush();
+}
+
+namespace {
+
+// The page's heading: its shown Text in the largest font, the topmost of
+// those.
+wxStaticText* pageHeading(MainFrame& frame) {
+    wxStaticText* best = nullptr;
+    int bestSize = 0, bestY = 0;
+    for (Table<PageElement>* table : {&frame.dialogElements, &frame.subDialogElements}) {
+        for (PageElement& element : *table) {
+            wxWindow* panel = element.window.get();
+            if (element.type != ElementType::Text || !panel || !panel->IsShown()) continue;
+            for (wxWindow* child : panel->GetChildren()) {
+                auto* text = dynamic_cast<wxStaticText*>(child);
+                if (!text) continue;
+                const int size = text->GetFont().GetPointSize();
+                if (!best || size > bestSize || (size == bestSize && element.y < bestY)) {
+                    best = text;
+                    bestSize = size;
+                    bestY = element.y;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void WxGUI::sayCancelRollback(const char* text, int stage) {
+    if (!text || !*text) return;
+    char fullname[200] = "";
+    if (!installer_ || installer_->getFullname(fullname, int(sizeof fullname)) != 0) fullname[0] = '\0';
+    const wxString name = wxString::FromUTF8(fullname);
+    wxString heading;
+    if (stage == 0)
+        heading = "Cancelled: removing " + name;
+    else if (stage > 0)
+        heading = "Cancelled: " + name + " is removed";
+    else
+        heading = "Cancelled: " + name + " could not be removed completely";
+    // The page says it (its heading over the bar, the status line under
+    // it; the list keeps the undoing's own lines), in the page's theme.
+    onMainThread([this, heading, ended = stage != 0] {
+        MainFrame* frame = page();
+        if (!frame) return;
+        if (wxStaticText* title = pageHeading(*frame)) title->SetLabelText(heading);
+        if (!ended) return;
+        // The run is over: one button closes the window, the rest go.
+        for (Table<ButtonEntry>* table : {&frame->dialogButtons, &frame->subDialogButtons}) {
+            for (ButtonEntry& entry : *table) {
+                wxWindow* window = entry.window.get();
+                if (!window) continue;
+                if ((entry.flags & ButtonFlags::Shift) && entry.dialogShift > 0) {
+                    window->SetLabel("&Close");
+                    window->Enable();
+                    window->Show();
+                    window->Refresh();
+                    window->SetFocus();
+                } else {
+                    window->Hide();
+                }
+            }
+        }
+    });
+    if (stage == 0) return;
+    setStatus(text);
+    // Whoever started the wizard from a terminal or a script reads there
+    // how it ended, once.
     ConsoleIO& out = standardConsoleIO();
     out.printf("%s\n", sanitizedConsoleText(text).c_str());
     out.flush();

@@ -113,6 +113,10 @@ public:
     void showMessage(const char* text, const char* caption, int kind, int flags) override;
     // In the window (status line and list) and on standard output.
     void sayCancelLine(const char* text) override;
+    // On the page: its heading says what happened, the status line how the
+    // rollback ended, and its one button closes the window; the end also
+    // on standard output.
+    void sayCancelRollback(const char* text, int stage) override;
     void showSplashScreen(const ImageData* image, int width, int height) override;
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
     // The start-up notice (wx_gui_notice.cpp): a window of its own before

@@ -256,9 +256,12 @@ struct ChildProcess {
 // A folder nobody may write into, not even the administrator (immutable),
 // for as long as this lives; `made` is false where the file system cannot
 // make it so.
+// `writableInside`, when given, is made inside it first and stays
+// writable (the demo keeps its log in "uninstall" below the product
+// folder: a run gets past the log to the files the folder refuses).
 struct ImmutableFolder {
-    explicit ImmutableFolder(const fs::path& path) : path(path) {
-        fs::create_directory(path);
+    explicit ImmutableFolder(const fs::path& path, const char* writableInside = nullptr) : path(path) {
+        fs::create_directories(writableInside ? path / writableInside : path);
         made = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
     }
     ImmutableFolder(const ImmutableFolder&) = delete;

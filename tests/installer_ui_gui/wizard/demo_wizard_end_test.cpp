@@ -68,14 +68,13 @@ TEST_F(WizardEnd, TheCloseBoxOnTheFailurePageEndsTheRunWithoutAQuestion) {
     WizardRun run(folder_.path / "gui", package_);
     ASSERT_TRUE(run.toOptions());
     // A folder nobody may write into (immutable) fails the installation.
-    const ImmutableFolder immutable(folder_.path / "locked");
+    const ImmutableFolder immutable(folder_.path / "locked" / "demo", "uninstall");
     if (!immutable.made) GTEST_SKIP() << "chattr is not available";
-    const fs::path& locked = immutable.path;
     Robot& robot = run.robot;
     robot.click(260 + 150, 76 + 8);  // the folder box
     robot.key('a', wxMOD_CONTROL);
     robot.key(WXK_BACK);
-    robot.type((locked / "demo").string());
+    robot.type(immutable.path.string());
     ASSERT_TRUE(run.advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress"));
     ASSERT_TRUE(run.log.waitFor("Main installation complete")) << run.log.text();
     ASSERT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";

@@ -76,12 +76,15 @@ TEST_F(DemoWizard, OneClickOnFinishEndsTheProgramWithNoFurtherInput) {
 
 // Cancel on the progress page, once the copy is done, asks with No as its
 // default: a hasty Enter keeps the run. Yes rolls the installation back,
-// and the window and standard output then say so, each line once, before
-// the run ends with the cancel exit code (-6), by no signal; nothing of the
+// and the page then says how that ended (its heading and status line, its
+// one button Close) and standard output says it once, before Close ends
+// the run with the cancel exit code (-6), by no signal; nothing of the
 // product stays installed or registered. (The window used to end within a
-// moment of Yes, saying nothing anywhere; a second Cancel's question once
-// let the toolkit delete the window under the press's handler.)
-TEST_F(DemoWizard, CancelOnTheProgressPageDefaultsToNoAndYesRollsBackSayingSoOnce) {
+// moment of Yes, saying nothing anywhere; later it said the rollback three
+// times in the window, one of them a message box in the toolkit's own
+// look, and twice on standard output; a second Cancel's question once let
+// the toolkit delete the window under the press's handler.)
+TEST_F(DemoWizard, CancelAfterTheCopyDefaultsToNoAndYesRollsBackSayingSoOnceOnThePage) {
     ASSERT_TRUE(throughTheCopy());
     Robot& robot = run_->robot;
     wxUIActionSimulator input;
@@ -110,27 +113,29 @@ TEST_F(DemoWizard, CancelOnTheProgressPageDefaultsToNoAndYesRollsBackSayingSoOnc
     ASSERT_TRUE(run_->waitForWindow(kCancelQuestionTitle)) << "Cancel asked nothing\n" << run_->log.text();
     pointAt(kCancelQuestionTitle);
     robot.key('Y', wxMOD_ALT);  // "Yes"
-    // The rollback's end is shown before the window goes, and printed.
-    ASSERT_TRUE(run_->waitForWindow(kInformationTitle, 60s))
-        << "the end of the rollback was not shown\n" << run_->log.text() << run_->output();
-    robot.screenshot("wizard-cancel-rolled-back");
-    EXPECT_EQ(run_->waitForExit(0ms), -1) << "the run ended before the person read how";
+    // The rollback's end is said once on standard output, and on the page:
+    // the page's one button (Close) waits for the person, and no message
+    // box in the toolkit's own look says it again.
     const std::string started = "Cancelled: the installation of Norda Demo Tools is rolled back\n";
     const std::string ended = "The installation of Norda Demo Tools was cancelled and rolled back; nothing of it is left\n";
+    ASSERT_TRUE(waitUntil([&] { return run_->output().find(ended) != std::string::npos; }, 60s))
+        << "the end of the rollback was not said\n" << run_->log.text() << run_->output();
+    robot.settle();
+    ASSERT_TRUE(waitUntil([&] { return run_->buttonShowsEnabled(kNextColumn); }, 10s))
+        << "the page has no button to close it\n" << run_->log.text();
+    robot.screenshot("wizard-cancel-rolled-back");
+    EXPECT_FALSE(findWindowByTitle(kInformationTitle).found) << "a message box says the rollback again";
+    EXPECT_EQ(run_->waitForExit(0ms), -1) << "the run ended before the person read how";
     std::string output = run_->output();
-    EXPECT_EQ(occurrences(output, started), 1) << output;
-    EXPECT_EQ(occurrences(output, ended), 1) << output;
-    EXPECT_LT(output.find(started), output.find(ended)) << output;
-    pointAt(kInformationTitle);
-    robot.key(WXK_RETURN);  // OK
+    EXPECT_EQ(occurrences(output, started) + occurrences(output, ended), 1) << output;
+    robot.key(WXK_RETURN);  // Close
     const int status = run_->waitForExit(30s);
-    ASSERT_NE(status, -1) << "the run did not end after the message\n" << run_->log.text();
+    ASSERT_NE(status, -1) << "Close did not end the run\n" << run_->log.text();
     EXPECT_FALSE(crashed()) << run_->output();
     EXPECT_EQ(status, 250) << run_->output();
     EXPECT_EQ(run_->log.count("Cancelled by a button"), 1) << run_->log.text();
     output = run_->output();
-    EXPECT_EQ(occurrences(output, started), 1) << output;
-    EXPECT_EQ(occurrences(output, ended), 1) << output;
+    EXPECT_EQ(occurrences(output, started) + occurrences(output, ended), 1) << output;
     EXPECT_TRUE(fs::is_empty(run_->machine.base / "root")) << "the cancelled installation left files behind";
     EXPECT_EQ(registeredUninstallCommand(run_->machine), "") << "the cancelled installation was registered";
 }
@@ -166,14 +171,15 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     // The root is refused by the package's folder rule, however written.
     run_->robot.type("/");
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the root folder is not shown invalid";
-    run_->robot.type("tmp");
+    // A folder of its own below a shared top folder is taken.
+    run_->robot.type("tmp/x");
     EXPECT_TRUE(folderBoxShows(kInputBackground)) << "typing left the invalid colours";
     EXPECT_EQ(countColour(folderBox(), kInvalidBackground), 0);
-    run_->robot.type("/..");
-    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "\"/tmp/..\" is not shown invalid";
+    run_->robot.type("/../..");
+    EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "\"/tmp/x/../..\" is not shown invalid";
     run_->robot.key('I', wxMOD_ALT);
     ASSERT_TRUE(run_->inputHandled());
-    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/tmp/..\"";
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/tmp/x/../..\"";
 }
 
 // An installation into a folder that cannot be made (a file stands where
@@ -194,10 +200,9 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked through a file";
     // A folder nobody may write into (immutable) passes the question and
     // fails at the installation.
-    const ImmutableFolder immutable(folder_.path / "locked");
+    const ImmutableFolder immutable(folder_.path / "locked" / "demo", "uninstall");
     if (!immutable.made) GTEST_SKIP() << "chattr is not available";
-    const fs::path& locked = immutable.path;
-    const std::string target = (locked / "demo").string();
+    const std::string target = immutable.path.string();
     emptyTheFolder();
     run_->robot.type(target);
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
