@@ -58,6 +58,9 @@ struct StartInfo {
     // access; see copyProgramIntoRunFolder), whatever its path names by
     // now; arguments[0] is then only the name the program is given.
     int programHandle = -1;
+    // A descriptor the program gets at the same number (the caller's stays
+    // close-on-exec, so no other start passes it on); -1 for none.
+    int inheritedHandle = -1;
 };
 
 // Starts the program. The program is a path (a backslash in it is read as a
