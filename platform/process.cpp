@@ -184,6 +184,10 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     // A dup onto itself clears close-on-exec in the child only.
     if (!failure && keepHandle)
         failure = ::posix_spawn_file_actions_adddup2(&actions, info.programHandle, info.programHandle);
+    // Duplicated onto itself, a descriptor loses its close-on-exec flag in
+    // the new program only.
+    if (!failure && info.inheritedHandle >= 0)
+        failure = ::posix_spawn_file_actions_adddup2(&actions, info.inheritedHandle, info.inheritedHandle);
     if (!failure && !info.workingDirectory.empty())
         failure = ::posix_spawn_file_actions_addchdir_np(&actions, info.workingDirectory.c_str());
 

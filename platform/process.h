@@ -68,6 +68,9 @@ struct StartInfo {
     // by the terminal and waited for forever, so a child that would read
     // the caller's terminal reads the null device instead.
     bool ownProcessGroup = false;
+    // A descriptor the program gets at the same number (the caller's stays
+    // close-on-exec, so no other start passes it on); -1 for none.
+    int inheritedHandle = -1;
 };
 
 // Starts the program. The program is a path (a backslash in it is read as a

@@ -369,6 +369,45 @@ bool lockHolder(const std::string& lockPath, int* pid, std::string* program) {
     return true;
 }
 
+void FileLock::handedOver() {
+    if (fd_ < 0) return;
+    forgetNoted(fd_);
+    // No LOCK_UN: that would end the lock for the new holder's copy too.
+    ::close(fd_);
+    fd_ = -1;
+    noted_ = false;
+}
+
+std::unique_ptr<FileLock> FileLock::adopt(const std::string& lockPath, int handle) {
+    std::unique_ptr<FileLock> lock(new FileLock());
+    lock->error_ = err::InvalidHandle;
+    struct stat held {}, named {};
+    if (handle < 0 || ::fstat(handle, &held) != 0 || !usableLockFile(handle)) return lock;
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return lock;
+    const bool same = ::fstat(fd, &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    ::close(fd);
+    if (!same) return lock;
+    // The lock file's descriptor: the programs this run starts never get it.
+    const int flags = ::fcntl(handle, F_GETFD);
+    if (flags < 0 || ::fcntl(handle, F_SETFD, flags | FD_CLOEXEC) != 0) {
+        lock->error_ = fromErrno(errno);
+        ::close(handle);
+        return lock;
+    }
+    // Held through the inherited descriptor, this succeeds at once; it
+    // fails only when the lock went to another holder meanwhile.
+    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        lock->error_ = errno == EWOULDBLOCK ? err::SharingViolation : fromErrno(errno);
+        ::close(handle);
+        return lock;
+    }
+    lock->fd_ = handle;
+    lock->error_ = err::Success;
+    return lock;
+}
+
 FileLock::~FileLock() {
     if (fd_ >= 0) {
         // Emptied while still held: the next holder finds no stale note.

@@ -12,6 +12,7 @@
 // someone else's registry, so it is refused rather than used.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <initializer_list>
 #include <string>
@@ -85,7 +86,23 @@ public:
     // note is emptied again before the lock goes.
     ErrorCode noteHolder();
 
+    // Passing the lock to a process this one starts, without a moment in
+    // which nobody holds it: the descriptor is passed to the new process
+    // (StartInfo::inheritedHandle), whose copy shares the lock; once that
+    // process has started, handedOver() lets this object go of its
+    // descriptor without unlocking (the lock stays with the other copy) and
+    // without emptying the note, which the new holder writes again.
+    int handle() const { return fd_; }
+    void handedOver();
+    // The lock as the process that started this one handed it down: locked
+    // when `handle` is open on the lock file at `lockPath` (the same file)
+    // and holds it; then the descriptor is this object's and is passed on
+    // no further. Otherwise not locked, and a descriptor that is not the
+    // lock file's is left alone.
+    static std::unique_ptr<FileLock> adopt(const std::string& lockPath, int handle);
+
 private:
+    FileLock() = default;
     int fd_ = -1;
     ErrorCode error_ = err::Success;
     bool noted_ = false;

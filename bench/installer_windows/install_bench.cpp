@@ -24,7 +24,12 @@
 //    uninstall command the installation registered, as a person runs it
 //    (console, unattended: the command copies itself and its log into a
 //    private folder, starts that copy and waits for it), against rm -rf of
-//    the tree (goal: 1.2x);
+//    the same tree extracted beside it, in interleaved pairs (goal: the
+//    median of the pairs' ratios at most 1.2x); and a product of 10 files
+//    removed the same way against `installer -gui=0 -help` (goal: the
+//    median ratio at most 2.0x: the removal of a small product is little
+//    more than the program's start). The median and spread are printed;
+//    the load before and after;
 //  - "disk" (only when named): on the file system of the build tree, never
 //    a tmpfs (its mount is printed), each install run followed by tar -xzf
 //    and sync -f of the same files, round by round: 50,000 files of 1-4 KiB
@@ -34,7 +39,8 @@
 //    The load before and after is printed.
 // Each side runs in a child process so that its peak memory (maximum
 // resident set) is its own. Each side runs several times: the minimum and
-// the median are shown, the ratio is of the minimums.
+// the median are shown, the ratio is of the minimums (the registered case:
+// of interleaved pairs, see above).
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
 // (cases: mixed, small, solid, large, registered, disk; all but disk when
@@ -153,6 +159,36 @@ struct Series {
     }
 };
 
+// The q-quantile (0..1) of values, interpolated between neighbours.
+double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    const double at = q * double(values.size() - 1);
+    const size_t low = size_t(at);
+    const size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - double(low));
+}
+
+// Two sides timed in interleaved pairs (one of each, back to back, the
+// order alternating from pair to pair), so that both see the same load:
+// each side's median, and the median of the pairs' ratios with its spread
+// (quartiles and extremes), which holds the goal.
+bool reportPairs(const char* what, const Series& ours, const char* tool, const Series& theirs, double goal) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.seconds.size() && i < theirs.seconds.size(); ++i)
+        ratios.push_back(ours.seconds[i] / theirs.seconds[i]);
+    const double median = quantile(ratios, 0.5);
+    char verdict[64] = "for information";
+    if (goal > 0)
+        std::snprintf(verdict, sizeof verdict, "goal: median <= %.2f; %s", goal, median <= goal ? "met" : "MISSED");
+    std::printf("%s: %zu interleaved pairs: ours median %.3f s (quartiles %.3f-%.3f s), %s median %.3f s "
+                "(quartiles %.3f-%.3f s); ratio of each pair: median %.2f, quartiles %.2f-%.2f, range %.2f-%.2f "
+                "(%s)\n",
+                what, ratios.size(), ours.median(), quantile(ours.seconds, 0.25), quantile(ours.seconds, 0.75), tool,
+                theirs.median(), quantile(theirs.seconds, 0.25), quantile(theirs.seconds, 0.75), median,
+                quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1), verdict);
+    return goal <= 0 || median <= goal;
+}
+
 // A `goal` of 0 shows the ratio for information.
 bool report(const char* what, const Series& ours, const char* tool, const Series& theirs, double goal) {
     const double ratio = ours.min() / theirs.min();
@@ -235,6 +271,7 @@ struct Outcome {
     bool ok = false;
     Series install, uninstall, tar, rm;
     Series unsynced;  // installs without syncs (when asked for)
+    Series help;      // the registered case's `installer -gui=0 -help`, paired with its uninstalls
 };
 
 // BENCH_SKIP_SYNCS=1 in the environment: each case also times installs
@@ -400,15 +437,19 @@ std::string registeredCommand() {
 }
 
 // The registered case: `runs` rounds, each an installation by the
-// installer program (console, unattended; not timed) and then the
-// uninstall command it registered, as typed at a shell; then tar -xzf and
-// rm -rf of the same files as often. The program's temporary folder and
-// home lie in the work folder; its output goes to files there.
+// installer program (console, unattended; not timed) and an extraction of
+// the same files by tar -xzf into a folder beside it (not timed), then the
+// uninstall command the installation registered, as typed at a shell, and
+// rm -rf of the extracted tree as an interleaved pair (the order
+// alternating from round to round), and `installer -gui=0 -help` beside
+// them. The program's temporary folder and home lie in the work folder;
+// its output goes to files there.
 Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
     Outcome outcome;
     std::string packagePath, archive, logPath;
     if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return outcome;
     const fs::path out = base / "out";
+    const fs::path extracted = base / "extracted";
     fs::create_directories(base / "tmp");
     fs::create_directories(base / "home");
     const std::string sandbox = "TMPDIR=" + (base / "tmp").string() + " HOME=" + (base / "home").string() + " ";
@@ -421,7 +462,8 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
     const std::string uninstallOutput = (base / "uninstall.txt").string();
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(out);
-        sync();
+        fs::remove_all(extracted);
+        fs::create_directories(extracted);
         const Measure in = shell(sandbox + "exec " + setup.string() + " -gui=0 -auto -bin=" + packagePath + " >" +
                                  installOutput + " 2>&1");
         const std::string command = registeredCommand();
@@ -431,18 +473,33 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
             return outcome;
         }
         outcome.install.add(in);
+        if (shell("tar -xzf " + archive + " -C " + extracted.string()).status != 0) return outcome;
         sync();
         const char* wrapper = std::getenv("BENCH_UNINSTALL_WRAPPER");
-        const Measure un = shell(sandbox + "exec " + (wrapper && *wrapper ? std::string(wrapper) + " " : "") + command +
-                                 " -gui=0 -auto >" + uninstallOutput + " 2>&1");
-        if (un.status != 0 || fs::exists(out / "d0") || !registeredCommand().empty()) {
-            std::fprintf(stderr, "the registered uninstall failed (exit %d): see %s\n", un.status,
-                         uninstallOutput.c_str());
-            return outcome;
-        }
-        outcome.uninstall.add(un);
+        const auto uninstall = [&] {
+            const Measure un = shell(sandbox + "exec " + (wrapper && *wrapper ? std::string(wrapper) + " " : "") +
+                                     command + " -gui=0 -auto >" + uninstallOutput + " 2>&1");
+            if (un.status != 0 || fs::exists(out / "d0") || !registeredCommand().empty()) {
+                std::fprintf(stderr, "the registered uninstall failed (exit %d): see %s\n", un.status,
+                             uninstallOutput.c_str());
+                return false;
+            }
+            outcome.uninstall.add(un);
+            return true;
+        };
+        const auto remove = [&] {
+            const Measure rm = shell("rm -rf " + extracted.string());
+            outcome.rm.add(rm);
+            return rm.status == 0;
+        };
+        const auto help = [&] {
+            const Measure shown = shell(sandbox + "exec " + setup.string() + " -gui=0 -help >/dev/null 2>&1");
+            outcome.help.add(shown);
+            return shown.status == 0;
+        };
+        const bool done = i % 2 ? help() && remove() && uninstall() : uninstall() && remove() && help();
+        if (!done) return outcome;
     }
-    if (!timeTools(archive, out, runs, &outcome)) return outcome;
     fs::remove_all(base);
     outcome.ok = true;
     return outcome;
@@ -576,16 +633,29 @@ int main(int argc, char** argv) {
     }
     if (wanted("registered")) {
         const auto smallSize = [](int i) { return size_t(1024 + (uint64_t(i) * 2654435761u) % 3073); };
+        std::fflush(stdout);
+        shell("uptime | sed 's/^/load before the registered case:/'");
+        // A small product: its removal is mostly the program's start, held
+        // to twice the time the program takes to show its usage.
+        Shape few{10, smallSize, [](int i) { return i % 2 == 0; }, 500};
+        few.registered = true;
+        const Outcome small = runRegisteredCase(base, few, runs);
+        if (!small.ok) return 1;
+        allMet &= reportPairs("registered uninstall 10 files", small.uninstall, "installer -gui=0 -help", small.help,
+                              2.0);
+        reportPairs("registered uninstall 10 files", small.uninstall, "rm -rf", small.rm, 0.0);
         Shape shape{50000, smallSize, [](int i) { return i % 2 == 0; }, 500};
         shape.registered = true;
         const Outcome o = runRegisteredCase(base, shape, runs);
         if (!o.ok) return 1;
-        allMet &= report("registered uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.2);
+        allMet &= reportPairs("registered uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.2);
         // For information: on a loaded machine the processor time of both
         // sides moves less than their time on the clock.
-        std::printf("registered uninstall 50000 files, processor time (user + system): ours min %.3f s, rm -rf min "
-                    "%.3f s: ratio %.2f (for information)\n",
-                    o.uninstall.cpuMin(), o.rm.cpuMin(), o.uninstall.cpuMin() / o.rm.cpuMin());
+        std::printf("registered uninstall 50000 files, processor time (user + system): ours median %.3f s, rm -rf "
+                    "median %.3f s (for information)\n",
+                    quantile(o.uninstall.cpuSeconds, 0.5), quantile(o.rm.cpuSeconds, 0.5));
+        std::fflush(stdout);
+        shell("uptime | sed 's/^/load after the registered case:/'");
     }
     if (wanted("disk")) {
         fs::path disk;

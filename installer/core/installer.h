@@ -579,6 +579,8 @@ public:
     // The uninstallation's turn (StartupInstaller::takeTurnToUninstall).
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui);
     void releaseProductLock();
+    std::unique_ptr<platform::FileLock> takeProductLock();
+    void adoptProductLock(std::unique_ptr<platform::FileLock> lock);
     // A run of this product that was killed leaves its action log marked in
     // progress (a "JOURNAL" record): it is rolled back (an interrupted
     // installation) or finished (an interrupted uninstallation) before

@@ -338,10 +338,12 @@ bool Installer::lockProduct(InstallerUI* ui) {
     return lockProductNamed(name, ui);
 }
 
+std::string productLockPath(const char* name) { return platform::statePath("locks/" + productKey(name) + ".lock"); }
+
 bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
     if (productLock && productLock->locked()) return true;
     if (!name || !*name) return true;
-    const std::string path = platform::statePath("locks/" + productKey(name) + ".lock");
+    const std::string path = productLockPath(name);
     auto lock = std::make_unique<platform::FileLock>(path, true, false);
     if (!lock->locked() && lock->error() == platform::err::SharingViolation) {
         char text[1024];
@@ -412,6 +414,15 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
 }
 
 void Installer::releaseProductLock() { productLock.reset(); }
+
+std::unique_ptr<platform::FileLock> Installer::takeProductLock() { return std::move(productLock); }
+
+void Installer::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {
+    if (!lock || !lock->locked()) return;
+    // The parent's note named the parent: a waiting run names this process.
+    (void)lock->noteHolder();
+    productLock = std::move(lock);
+}
 
 bool Installer::readJournalMark(const char* path, std::string* kind, std::string* backupTemporary) {
     if (!path || !*path) return false;

@@ -138,6 +138,13 @@ int commonMain(ParamList& params, const StartupServices& services) {
         }
     }
 
+    // A registered uninstallation's first process only copies, starts its
+    // child and waits for it: it sets up nothing more when it need not.
+    if (int handedCode = 0; handOverFirst(arguments, params, services, console, &handedCode)) {
+        console.Printf("(Un)Installation finished (res=%d)", handedCode);
+        return handedCode;
+    }
+
     std::shared_ptr<StartupInstaller> installer = services.createInstaller(arguments);
     if (!installer) {
         showStartupMessageBox("ERROR: The installer could not be created.", arguments.gui != 0);

@@ -62,8 +62,21 @@ RefString formatErrorChain(const ErrorChain& chain, bool withOrigins);
 void signalUninstallerEnd();
 
 // The child's argument vector for the uninstaller's hand-over.
+// `copiedFrom` is the log the copy was taken from (the child checks that it
+// is still the product's); `lockHandle` the descriptor of the product's
+// lock the child is given (-1: none).
 std::vector<std::string> uninstallChildArguments(const CommandLineArguments& arguments, const ParamList& params,
-                                                 const char* executableCopy, const char* logCopy);
+                                                 const char* executableCopy, const char* logCopy,
+                                                 const char* copiedFrom = nullptr, int lockHandle = -1);
+
+// The registered uninstallation's first process, before anything else of
+// the installer is set up: when the product's lock is free and the copies
+// and the child's start succeed, the lock passes to the child and this
+// returns true with the exit code to end with (the child's, when waited
+// for). False leaves everything to the full start (a lock to wait for, a
+// failure to show, no administrator).
+bool handOverFirst(const CommandLineArguments& arguments, const ParamList& params, const StartupServices& services,
+                   PFileConsole& console, int* exitCode);
 
 // The exit status another process sees for an exit code (8 bits).
 inline int processExitStatus(int exitCode) { return exitCode & 0xFF; }

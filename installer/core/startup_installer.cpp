@@ -51,3 +51,9 @@ int StartupInstallerBridge::takeTurnToUninstall(const char* name, const char* lo
 std::string StartupInstallerBridge::lockFailure() { return installer_->productLockFailure; }
 
 void StartupInstallerBridge::releaseProductLock() { installer_->releaseProductLock(); }
+
+std::unique_ptr<platform::FileLock> StartupInstallerBridge::takeProductLock() { return installer_->takeProductLock(); }
+
+void StartupInstallerBridge::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {
+    installer_->adoptProductLock(std::move(lock));
+}

@@ -35,6 +35,8 @@ public:
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) override;
     std::string lockFailure() override;
     void releaseProductLock() override;
+    std::unique_ptr<platform::FileLock> takeProductLock() override;
+    void adoptProductLock(std::unique_ptr<platform::FileLock> lock) override;
 
     // The installer's mode bits for the seam's flags.
     static uint8_t modeFlags(const InitFlags& flags);

@@ -22,6 +22,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/param_list.h"
 #include "platform/error_codes.h"
+#include "platform/state_dir.h"
 
 struct CommandLineArguments;
 struct StartupContext;
@@ -67,7 +68,17 @@ public:
     }
     virtual std::string lockFailure() { return {}; }
     virtual void releaseProductLock() {}
+    // The product's lock this object holds, given up to the caller (who
+    // hands it to another process); null when it holds none.
+    virtual std::unique_ptr<platform::FileLock> takeProductLock() { return nullptr; }
+    // A lock handed down by the process that started this one, held from
+    // now on as if this object had taken it.
+    virtual void adoptProductLock(std::unique_ptr<platform::FileLock> lock) { (void)lock; }
 };
+
+// The lock file of the product registered as `name` (in the state
+// directory, named by a digest of the name in lower case).
+std::string productLockPath(const char* name);
 
 // The dialog manager as start-up drives it. The dialog manager fills this;
 // deleting it stops its worker threads first.

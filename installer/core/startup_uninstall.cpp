@@ -1,6 +1,7 @@
 // The uninstallation main path: the parent's hand-over to its child copy
 // and the child's start.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,7 +21,9 @@
 #include "platform/process_info.h"
 #include "platform/console_input.h"
 #include "platform/run_folder.h"
+#include "platform/state_dir.h"
 #include "platform/threads.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -41,14 +44,15 @@ std::string privateCopyName(const char* suffix) {
 // the process to wait for when `keep` asks for it (kNoProcess when the test
 // seam started it). *refusal says why root may not run the copy.
 platform::ErrorCode startChild(const StartupServices& services, const std::vector<std::string>& arguments,
-                               const std::string& workingFolder, platform::FileHandle program, bool keep,
-                               platform::ProcessId* child, std::string* refusal) {
+                               const std::string& workingFolder, platform::FileHandle program, int lockHandle,
+                               bool keep, platform::ProcessId* child, std::string* refusal) {
     *child = platform::kNoProcess;
     if (services.startChild) return services.startChild(arguments, workingFolder);
     platform::StartInfo info;
     info.arguments = arguments;
     info.workingDirectory = workingFolder;
     info.programHandle = program;
+    info.inheritedHandle = lockHandle;
     platform::ProcessId started = platform::kNoProcess;
     // The copy passes the check of any program root runs, by its name in
     // the run's folder, which must still lead to the file just written.
@@ -94,10 +98,206 @@ std::string keptDescription(const CommandLineArguments& arguments) {
     return protected_copy::pathOf(arguments.uninstallApp, protected_copy::Kind::Description);
 }
 
+// The log the uninstallation goes by: the protected copy when the
+// installation kept one (the installed log may be another user's), else
+// the installed log.
+std::string logToUndo(const CommandLineArguments& arguments) {
+    return protected_copy::hasLog(arguments.uninstallApp)
+               ? protected_copy::pathOf(arguments.uninstallApp, protected_copy::Kind::Log)
+               : std::string(arguments.uninstallLog);
+}
+
+// A parent's option for its child, or "" when not given.
+std::string childOption(const ParamList& params, const char* name) {
+    const int32_t index = params.find(name);
+    const Param* param = index >= 0 ? params.at(index) : nullptr;
+    return param ? std::string(param->valueText()) : std::string();
+}
+
+// What the parent's hand-over needs, from either of its two starts.
+struct HandOverInput {
+    const CommandLineArguments& arguments;
+    const ParamList& params;
+    const StartupServices& services;
+    PFileConsole& console;
+    bool graphical;
+};
+
+// The parent's part, under the product's lock `lock` (null when the
+// installer object does not give it up; the child then takes it itself): the checked copy of
+// the log, the copy of this program, and the child's start from that copy,
+// to which the lock passes without being released. A parent that waits for
+// its child gets its exit code in *childCode. Errors name the step; the
+// copies of a failed hand-over stay in the run's folder, which goes with
+// the run.
+ErrorChain& handOverToChild(ErrorChain& err, const HandOverInput& in, std::unique_ptr<platform::FileLock>& lock,
+                            std::uint32_t* childCode) {
+    ErrorChain::release(err);
+    *childCode = 0;
+    const CommandLineArguments& arguments = in.arguments;
+    // The child reads only this copy, so the original is checked here and
+    // the copy taken from the descriptor that passed.
+    std::string logCopy = privateCopyName(".log");
+    ErrorChain refused;
+    const std::string source = logToUndo(arguments);
+    if (source != arguments.uninstallLog)
+        in.console.Printf("Uninstalling by the protected copy %s of the action log", source.c_str());
+    if (logCopy.empty() || copyTrustedLog(refused, source.c_str(), logCopy.c_str())) {
+        return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
+                        arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
+                        refused ? refused.newest()->text : "");
+    }
+    // A log whose head is damaged names nothing to undo: the user is told,
+    // and the run ends as failed, before a child is started (the child
+    // checks its copy again). The head is read from the checked copy, never
+    // from the original, which could be a FIFO by now.
+    if (checkActionLogHead(err, logCopy.c_str(), arguments.uninstallLog, keptDescription(arguments).c_str())) {
+        // A private copy in the run's folder, which goes with the run.
+        (void)platform::deleteFile(logCopy.c_str());
+        return err;
+    }
+    std::string self;
+    if (platform::executablePath(&self) != platform::err::Success || self.size() >= 1560)
+        return newError(err, kOrigin, -3, "Unable to obtain module file name!");
+    // The copy is written and opened again through the private folder's
+    // handle, never by a path someone could have swapped.
+    std::string selfCopy = privateCopyName(".dll");
+    platform::FileHandle program = platform::kInvalidFile;
+    // The name only reserves a fresh one; the copy is made exclusively below.
+    if (!selfCopy.empty()) (void)platform::deleteFile(selfCopy.c_str());
+    RefString copyName = pathFileName(selfCopy.c_str());
+    if (selfCopy.empty() || copyName.isNull() ||
+        platform::copyRunningProgramIntoRunFolder(copyName.c_str(), &program) != platform::err::Success) {
+        return newError(err, kOrigin, -4, "Unable to copy installer executable (%s -> %s).", self.c_str(),
+                        selfCopy.c_str());
+    }
+
+    // The lock goes to the child with its descriptor, named on its command
+    // line: a run of the product that waits for it cannot come in between
+    // the copies above and the child's removal. A test's stand-in for the
+    // start gets no descriptor; the lock is held until it has returned.
+    const bool handLock = lock && lock->locked() && !in.services.startChild;
+    std::vector<std::string> child =
+        uninstallChildArguments(arguments, in.params, selfCopy.c_str(), logCopy.c_str(), source.c_str(),
+                                handLock ? lock->handle() : -1);
+    in.console.Printf("Calling uninstaller process. Command line: %s", describeArguments(child).c_str());
+    ErrorChain ignored;
+    in.console.Close(ignored);
+
+    // Typed at a shell with the console front end, the command holds the
+    // terminal until the child has ended: the prompt comes back after the
+    // child's last line, and the child's exit code is the command's. A
+    // graphical hand-over and one another installer times by the named
+    // events end at once.
+    const bool waitForChild = !in.graphical && !hostWaits();
+    std::string workingFolder = platform::tempDirectory();
+    platform::ProcessId started = platform::kNoProcess;
+    std::string refusal;
+    platform::ErrorCode code = startChild(in.services, child, workingFolder, program,
+                                          handLock ? lock->handle() : -1, waitForChild, &started, &refusal);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(program);
+    if (code != platform::err::Success) {
+        RefString reason = win32ErrorText(code);
+        return newError(err, kOrigin, -5, "Unable to create uninstall process! (%s)",
+                        !refusal.empty()  ? refusal.c_str()
+                        : reason.isNull() ? "<unknown>"
+                                          : reason.c_str());
+    }
+    // The child holds the lock now through its copy of the descriptor.
+    if (handLock) lock->handedOver();
+    // The copies now belong to the child, which removes them. A parent that
+    // waits takes the folder back when the child has ended, however it
+    // ended (a child killed at a question cannot clean up), and Ctrl+C
+    // meant for the child's question does not end the parent first.
+    std::string handedFolder;
+    // Without the folder's name the child's copies are left to the next start, as a dead run's.
+    if (started != platform::kNoProcess) (void)platform::runFolder(&handedFolder);
+    platform::handOverRunFolder();
+    if (started != platform::kNoProcess) {
+        platform::CancelKeyIgnored keepWaiting;
+        if (platform::waitProcess(started, childCode) != platform::err::Success) *childCode = 0;
+        if (!handedFolder.empty() && platform::adoptRunFolder(handedFolder.c_str()) == platform::err::Success)
+            platform::removeRunFolder();
+    }
+    return err;
+}
+
+// The child's lock: the one its parent handed down with the descriptor
+// its command line names, when that still holds the product's lock file;
+// otherwise the child takes the lock itself, as any run does.
+void adoptHandedLock(const CommandLineArguments& arguments, const ParamList& params, StartupInstaller& installer,
+                     PFileConsole& console) {
+    const std::string named = childOption(params, "handedLock");
+    if (named.empty()) return;
+    char* end = nullptr;
+    const long handle = std::strtol(named.c_str(), &end, 10);
+    if (end == named.c_str() || *end != 0 || handle < 0 || handle > 1 << 20) return;
+    std::unique_ptr<platform::FileLock> lock =
+        platform::FileLock::adopt(productLockPath(arguments.uninstallApp), int(handle));
+    if (!lock->locked()) {
+        console.Printf("The lock of %s was not handed over (%d); taking it", arguments.uninstallApp,
+                       int(lock->error().value()));
+        return;
+    }
+    console.Printf("Holding the lock of %s as the parent handed it over", arguments.uninstallApp);
+    installer.adoptProductLock(std::move(lock));
+}
+
+// The child undoes the log its parent copied only while that is still the
+// product's: a run of the product that came in between (a reinstallation)
+// wrote another, and undoing the older copy would remove what that run
+// made by records that no longer describe it.
+ErrorChain& checkLogStillCurrent(ErrorChain& err, const CommandLineArguments& arguments, const ParamList& params) {
+    ErrorChain::release(err);
+    const std::string source = childOption(params, "copiedLog");
+    if (source.empty()) return err;
+    std::string copied, current, why;
+    if (platform::readTrustedFile(arguments.uninstallLog, ActionLogFormat::kMaxLogBytes, &copied, &why) !=
+        platform::err::Success)
+        return err;  // the head check that follows says why
+    const platform::ErrorCode read =
+        platform::readTrustedFile(source.c_str(), ActionLogFormat::kMaxLogBytes, &current, &why);
+    if (read == platform::err::Success && current == copied) return err;
+    return newError(err, kOrigin, -1,
+                    "The action log %s changed after this uninstallation copied it (%s): another run of %s came in "
+                    "between. Nothing was changed; start the uninstallation again.",
+                    source.c_str(), read == platform::err::Success ? "its content differs" : why.c_str(),
+                    arguments.uninstallApp);
+}
+
 }  // namespace
 
+bool handOverFirst(const CommandLineArguments& arguments, const ParamList& params, const StartupServices& services,
+                   PFileConsole& console, int* exitCode) {
+    *exitCode = 0;
+    if (arguments.child || !arguments.uninstallLogGiven || !arguments.uninstallAppGiven || !arguments.uninstallApp[0] ||
+        arguments.help > 0)
+        return false;
+    if (!(services.isAdministrator ? services.isAdministrator() : platform::isAdministrator())) return false;
+    // Only a lock that is free at once: a wait is shown to the person, with
+    // the front end this start leaves out.
+    auto lock = std::make_unique<platform::FileLock>(productLockPath(arguments.uninstallApp), true, false);
+    if (!lock->locked()) return false;
+    // Naming the holder only helps a waiting run say whom it waits for.
+    (void)lock->noteHolder();
+    console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
+    const HandOverInput in{arguments, params, services, console, arguments.gui != 0};
+    ErrorChain err;
+    std::uint32_t childCode = 0;
+    if (handOverToChild(err, in, lock, &childCode)) {
+        // The full start tries again and says why it fails.
+        console.Printf("The uninstallation's light start failed (%s); starting in full", err.toString().c_str());
+        return false;
+    }
+    signalUninstallerEnd();
+    *exitCode = int(childCode);
+    return true;
+}
+
 std::vector<std::string> uninstallChildArguments(const CommandLineArguments& arguments, const ParamList& params,
-                                                 const char* executableCopy, const char* logCopy) {
+                                                 const char* executableCopy, const char* logCopy,
+                                                 const char* copiedFrom, int lockHandle) {
     std::vector<std::string> child;
     child.push_back(executableCopy);
     // Each value travels in one argument of its own; the enclosing quotes
@@ -105,6 +305,8 @@ std::vector<std::string> uninstallChildArguments(const CommandLineArguments& arg
     child.push_back(std::string("-uninstall=\"") + logCopy + "\"");
     child.push_back(std::string("-uninstallApp=\"") + arguments.uninstallApp + "\"");
     child.push_back("-child");
+    if (copiedFrom && *copiedFrom) child.push_back(std::string("-copiedLog=\"") + copiedFrom + "\"");
+    if (lockHandle >= 0) child.push_back("-handedLock=" + std::to_string(lockHandle));
     if (arguments.gui == 0) child.push_back("-gui=0");
     if (arguments.quiet != -1) {
         child.push_back("-quiet=" + std::to_string(arguments.quiet));
@@ -165,98 +367,15 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
 
     if (!arguments.child) {
         if (takeTurn() != 0) return err;
-        // The copies are made under the product's lock: a reinstallation
-        // that replaces the registered program and log waits for them.
-        // The child reads only this copy, so the original is checked here
-        // and the copy taken from the descriptor that passed.
-        std::string logCopy = privateCopyName(".log");
-        ErrorChain refused;
-        // The protected copy, when the installation kept one, is what the
-        // uninstallation goes by: the installed one may be another user's.
-        const std::string kept = protected_copy::hasLog(arguments.uninstallApp)
-                                     ? protected_copy::pathOf(arguments.uninstallApp, protected_copy::Kind::Log)
-                                     : std::string();
-        if (!kept.empty())
-            console.Printf("Uninstalling by the protected copy %s of the action log", kept.c_str());
-        if (logCopy.empty() ||
-            copyTrustedLog(refused, kept.empty() ? arguments.uninstallLog : kept.c_str(), logCopy.c_str())) {
-            signalUninstallerEnd();
-            return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
-                            arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
-                            refused ? refused.newest()->text : "");
-        }
-        // A log whose head is damaged names nothing to undo: the user is
-        // told, and the run ends as failed, before a child is started (the
-        // child checks its copy again). The head is read from the checked
-        // copy, never from the original, which could be a FIFO by now.
-        if (checkActionLogHead(err, logCopy.c_str(), arguments.uninstallLog, keptDescription(arguments).c_str())) {
-            // A private copy in the run's folder, which goes with the run.
-            (void)platform::deleteFile(logCopy.c_str());
+        // The copies are made under the product's lock, which passes to the
+        // child: a reinstallation that replaces the registered program and
+        // log waits until the child has ended.
+        std::unique_ptr<platform::FileLock> lock = installer.takeProductLock();
+        const HandOverInput in{arguments, *context->params, *context->services, console, ui.isGraphical() != 0};
+        std::uint32_t childCode = 0;
+        if (handOverToChild(err, in, lock, &childCode)) {
             signalUninstallerEnd();
             return err;
-        }
-        std::string self;
-        if (platform::executablePath(&self) != platform::err::Success || self.size() >= 1560) {
-            signalUninstallerEnd();
-            return newError(err, kOrigin, -3, "Unable to obtain module file name!");
-        }
-        // The copy is written and opened again through the private folder's
-        // handle, never by a path someone could have swapped.
-        std::string selfCopy = privateCopyName(".dll");
-        platform::FileHandle program = platform::kInvalidFile;
-        // The name only reserves a fresh one; the copy is made exclusively below.
-        if (!selfCopy.empty()) (void)platform::deleteFile(selfCopy.c_str());
-        RefString copyName = pathFileName(selfCopy.c_str());
-        if (selfCopy.empty() || copyName.isNull() ||
-            platform::copyRunningProgramIntoRunFolder(copyName.c_str(), &program) != platform::err::Success) {
-            signalUninstallerEnd();
-            return newError(err, kOrigin, -4, "Unable to copy installer executable (%s -> %s).", self.c_str(),
-                            selfCopy.c_str());
-        }
-
-        std::vector<std::string> child = uninstallChildArguments(arguments, *context->params, selfCopy.c_str(),
-                                                                 logCopy.c_str());
-        console.Printf("Calling uninstaller process. Command line: %s", describeArguments(child).c_str());
-        ErrorChain ignored;
-        console.Close(ignored);
-
-        // Typed at a shell with the console front end, the command holds the
-        // terminal until the child has ended: the prompt comes back after
-        // the child's last line, and the child's exit code is the command's.
-        // A graphical hand-over and one another installer times by the
-        // named events end at once.
-        const bool waitForChild = !ui.isGraphical() && !hostWaits();
-        // The child takes the turn again: the parent may wait for it.
-        installer.releaseProductLock();
-        std::string workingFolder = platform::tempDirectory();
-        platform::ProcessId started = platform::kNoProcess;
-        std::string refusal;
-        platform::ErrorCode code =
-            startChild(*context->services, child, workingFolder, program, waitForChild, &started, &refusal);
-        // Only read through here: a failed close loses nothing.
-        (void)platform::closeFile(program);
-        if (code != platform::err::Success) {
-            signalUninstallerEnd();
-            RefString reason = win32ErrorText(code);
-            return newError(err, kOrigin, -5, "Unable to create uninstall process! (%s)",
-                            !refusal.empty()  ? refusal.c_str()
-                            : reason.isNull() ? "<unknown>"
-                                              : reason.c_str());
-        }
-        // The copies now belong to the child, which removes them. A parent
-        // that waits takes the folder back when the child has ended, however
-        // it ended (a child killed at a question cannot clean up), and Ctrl+C
-        // meant for the child's question does not end the parent first.
-        std::string handedFolder;
-        // Without the folder's name the child's copies are left to the next start, as a dead run's.
-        if (started != platform::kNoProcess) (void)platform::runFolder(&handedFolder);
-        platform::handOverRunFolder();
-        std::uint32_t childCode = 0;
-        if (started != platform::kNoProcess) {
-            platform::CancelKeyIgnored keepWaiting;
-            if (platform::waitProcess(started, &childCode) != platform::err::Success) childCode = 0;
-            if (!handedFolder.empty() && platform::adoptRunFolder(handedFolder.c_str()) == platform::err::Success)
-                platform::removeRunFolder();
         }
         ui.setExitCode(int(childCode));
         return newError(err, nullptr, 1, "All fine");
@@ -267,7 +386,12 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
         if (started) started->set();
     }
+    adoptHandedLock(arguments, *context->params, installer, console);
     if (takeTurn() != 0) return err;
+    if (checkLogStillCurrent(err, arguments, *context->params)) {
+        signalUninstallerEnd();
+        return err;
+    }
     if (checkActionLogHead(err, arguments.uninstallLog, nullptr, keptDescription(arguments).c_str())) return err;
     StartupInstaller::InitFlags flags;
     flags.uninstall = true;

@@ -272,7 +272,7 @@ TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     EXPECT_EQ(code, 0);
     ASSERT_EQ(h.started.size(), 1u);
     const std::vector<std::string>& child = h.started[0];
-    ASSERT_EQ(child.size(), 7u);
+    ASSERT_EQ(child.size(), 8u);
 
     // The copies sit in the run's private folder, which the parent handed over.
     std::vector<std::string> folders = h.runFolders();
@@ -297,7 +297,7 @@ TEST(StartupUninstall, ParentHandsOverAndChildRemovesThePrivateFolder) {
     // The value stays one argument and cannot add options.
     EXPECT_EQ(child[2], "-uninstallApp=\"Tindra 7; -debug=4\"");
     EXPECT_EQ(std::vector<std::string>(child.begin() + 3, child.end()),
-              (std::vector<std::string>{"-child", "-gui=0", "-quiet=0", "-debug=2"}));
+              (std::vector<std::string>{"-child", "-copiedLog=\"" + log + "\"", "-gui=0", "-quiet=0", "-debug=2"}));
     EXPECT_EQ(h.startFolders[0] + (h.startFolders[0].back() == '/' ? "" : "/"), h.tmp() + "/");
 
     // The child, started with exactly that vector.
@@ -360,7 +360,61 @@ TEST(StartupUninstall, AutoVariantPassesAutoAndQuietToTheChild) {
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(h.started.size(), 1u);
     EXPECT_EQ(std::vector<std::string>(h.started[0].begin() + 2, h.started[0].end()),
-              (std::vector<std::string>{"-uninstallApp=\"X\"", "-child", "-gui=0", "-quiet=1", "-auto", "-debug=2"}));
+              (std::vector<std::string>{"-uninstallApp=\"X\"", "-child", "-copiedLog=\"" + log + "\"", "-gui=0",
+                                        "-quiet=1", "-auto", "-debug=2"}));
+}
+
+// The parent hands over before anything else is set up (no installer
+// object, no front end), and holds the product's lock while its child
+// starts: a run of the product that waits for the lock cannot come in
+// between the copies and the child.
+TEST(StartupUninstall, TheParentStartsItsChildUnderTheLockBeforeAnythingElseIsSetUp) {
+    StartupHarness h;
+    const std::string log = h.tmp() + "/product.log";
+    writeUninstallLog(log);
+    bool heldAtTheStart = false;
+    h.services.startChild = [&](const std::vector<std::string>& arguments, const std::string& folder) {
+        h.started.push_back(arguments);
+        h.startFolders.push_back(folder);
+        platform::FileLock other(productLockPath("X"), true, false);
+        heldAtTheStart = !other.locked() && other.error() == platform::err::SharingViolation;
+        return platform::err::Success;
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0"}), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(h.started.size(), 1u);
+    EXPECT_TRUE(heldAtTheStart);
+    EXPECT_TRUE(h.requests.empty()) << "a front end was made";
+    EXPECT_TRUE(h.installer->calls.empty()) << h.installer->calls.front();
+    // The lock is free again once the parent has ended.
+    EXPECT_TRUE(platform::FileLock(productLockPath("X"), true, false).locked());
+}
+
+// The child undoes its copy only while the log it was copied from is still
+// the product's: when another run wrote the log in between, it refuses and
+// changes nothing.
+TEST(StartupUninstall, AChildRefusesALogThatChangedSinceItsParentCopiedIt) {
+    StartupHarness h;
+    const std::string log = h.tmp() + "/product.log";
+    writeUninstallLog(log);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0"}), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(h.started.size(), 1u);
+    std::vector<std::string> child = h.started[0];
+    writeUninstallLog(log, "FILE\tC:/written-by-a-later-run\r\n");
+    h.installer = std::make_shared<FakeInstallerJournal>();
+    std::vector<const char*> argv;
+    for (const std::string& a : child) argv.push_back(a.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(installerEntry(int(argv.size()), argv.data(), h.services), -1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(h.ui->messages.size(), 1u);
+    EXPECT_EQ(h.ui->messages[0].text.rfind("The action log " + log + " changed after this uninstallation copied it", 0),
+              0u)
+        << h.ui->messages[0].text;
+    EXPECT_TRUE(h.installer->initPath.empty()) << "nothing was undone";
 }
 
 TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {

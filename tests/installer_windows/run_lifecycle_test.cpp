@@ -5,6 +5,7 @@
 // and the second finds nothing to uninstall, which is success.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "installer/core/dialog_manager.h"
 #include "platform/process.h"
 #include "platform/process_list.h"
+#include "platform/state_dir.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -327,6 +329,72 @@ TEST_F(ProductLife, ALinkOrAFifoAtTheLockFileNeverLetsTwoRunsInAtOnce) {
         EXPECT_EQ(readText(elsewhere), "another file\n");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile)));
     }
+}
+
+// The copy of the action log a registered removal's first process makes in
+// its private folder (under the sandbox's TMPDIR); "" while there is none.
+std::string handOverLogCopy(const std::string& tmp) {
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(tmp, ec)) {
+        if (folder.path().filename().string().rfind("norda-run-", 0) != 0) continue;
+        for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("tindrauninst_", 0) == 0 && entry.path().extension() == ".log") return entry.path();
+        }
+    }
+    return {};
+}
+
+// A reinstallation started while a registered removal hands over from its
+// first process to its child cannot come in between: the process holding
+// the product's lock is stopped the moment the log's copy is made, the
+// reinstallation is started and says that it waits, and then the removal
+// goes on. The removal ends with the product removed by the log it
+// copied, never waits itself, and only then does the reinstallation
+// install the product again.
+TEST_F(ProductLife, AReinstallStartedWhileARegisteredUninstallHandsOverWaitsForTheChild) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writePackage(
+        productXml(usualPaths(), kInstallDialogs,
+                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"));
+    std::string said;
+    ASSERT_EQ(install(package, &said), 0) << said;
+    const std::string command = registeredCommand();
+    ASSERT_NE(command, "<no key>");
+    const std::string lockFile = productLockFile(state.root() + "/state", "life");
+    const std::string tmp = state.root() + "/tmp";
+
+    int codes[2] = {-1, -1};
+    std::string printed[2];
+    std::thread removal([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "removal.out"); });
+    // The log's copy is the mark: its maker holds the lock (the first
+    // process, or already its child) and is stopped there.
+    int holder = 0;
+    for (int i = 0; i < 60000 && handOverLogCopy(tmp).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool marked = !handOverLogCopy(tmp).empty() && platform::lockHolder(lockFile, &holder, nullptr);
+    if (marked) ::kill(pid_t(holder), SIGSTOP);
+    std::thread reinstall([&] {
+        codes[1] = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" + package +
+                                  "'",
+                              state.root() + "/reinstall.out", &printed[1]);
+    });
+    const bool waiting =
+        marked && waitForText(state.root() + "/reinstall.out", "Another installation or uninstallation of Life is "
+                                                               "running; waiting for it to finish");
+    if (marked) ::kill(pid_t(holder), SIGCONT);
+    removal.join();
+    reinstall.join();
+    ASSERT_TRUE(marked) << "the removal's copy of its log or the lock's holder was not seen: " << printed[0];
+    EXPECT_TRUE(waiting) << printed[1];
+    EXPECT_EQ(codes[0], 0) << printed[0];
+    EXPECT_EQ(codes[1], 0) << printed[1];
+    EXPECT_EQ(printed[0].find("waiting for it to finish"), std::string::npos)
+        << "the reinstallation came in between the removal's copies and its child:\n"
+        << printed[0];
+    EXPECT_NE(registeredCommand(), "<no key>") << "the reinstallation's product was removed by the older log";
+    EXPECT_TRUE(fs::exists(at("app/bin/tool")));
+    EXPECT_TRUE(fs::exists(at("app/uninstall/installer")));
 }
 
 // A registered removal started while a reinstallation of the product runs
