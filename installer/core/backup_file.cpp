@@ -150,13 +150,15 @@ platform::ErrorCode BackupFile::noteAttributes(const std::string& path, const pl
         // restore of a recovery goes by what it holds. One left by an
         // earlier backup of this name is no record of this one.
         const std::string beside = attributesPathOf(path_);
-        platform::ErrorCode made =
-            platform::openFile(beside.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
-                               platform::file::FlagNoFollow, 0600, &attributesFile_);
-        if (made == platform::err::FileExists) {
-            (void)platform::deleteFile(beside.c_str());
-            made = platform::openFile(beside.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
+        const auto make = [&] {
+            return platform::openFile(beside.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
                                       platform::file::FlagNoFollow, 0600, &attributesFile_);
+        };
+        platform::ErrorCode made = make();
+        if (made == platform::err::FileExists) {
+            // Whatever is at the name goes (an entry, never followed).
+            (void)platform::deleteFile(beside.c_str());
+            made = make();
         }
         if (made.failed()) {
             attributesFile_ = platform::kInvalidFile;
