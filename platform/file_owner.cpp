@@ -1,6 +1,7 @@
 #include "platform/file_owner.h"
 
 #include <cerrno>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,17 @@ ErrorCode setHandleMode(int handle, unsigned mode) {
 }
 
 std::uint32_t effectiveUserId() { return std::uint32_t(::geteuid()); }
+
+std::string userDescription(std::uint32_t user) {
+    std::string text = "user " + std::to_string(user);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid_t(user), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name &&
+        found->pw_name[0])
+        text += std::string(" (") + found->pw_name + ")";
+    return text;
+}
 
 }  // namespace platform
 

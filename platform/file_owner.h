@@ -76,4 +76,8 @@ std::string folderOthersCanChange(const std::string& folder);
 // The effective user id of the process (0: administrator).
 std::uint32_t effectiveUserId();
 
+// A user as a line names it: "user 65534 (nobody)", or "user 65534" when
+// the user database has no name for the id.
+std::string userDescription(std::uint32_t user);
+
 }  // namespace platform

@@ -205,7 +205,7 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
     }
     if (S_ISLNK(st.st_mode)) return replaceAt(dirFd, name, data, nullptr, options);
     if (!S_ISREG(st.st_mode)) return err::BadFileType;
-    return replaceAt(dirFd, name, data, &st, options);
+    return replaceAt(dirFd, name, data, options.keepReplacedAttributes ? &st : nullptr, options);
 }
 
 ErrorCode replaceFileAtPath(const std::string& path, std::string_view data, const ReplaceOptions& options) {

@@ -17,6 +17,8 @@
 const char BackupFile::kHeader[BackupFile::kHeaderSize] = "Norda Software installer backup file.\n";
 const char BackupFile::kAttributesHeader[BackupFile::kAttributesHeaderSize] =
     "Norda Software installer backup attributes.\n";
+const char BackupFile::kTimesHeader[BackupFile::kTimesHeaderSize] =
+    "Norda Software installer backup attributes and times.\n";
 
 namespace {
 
@@ -33,6 +35,84 @@ uint32_t checksumStep(uint32_t sum, const uint8_t* bytes, size_t n) {
     return sum;
 }
 
+// One entry of the list with times: the length-prefixed path, then owner,
+// group, permission bits and flags (32 bits each), then the access and
+// modification times (64 bits each for seconds and nanoseconds).
+constexpr size_t kTimedEntryNumbers = 4 * 4 + 4 * 8;
+
+void putNumber(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char(uint8_t(value >> (8 * i)));
+}
+
+uint64_t numberAt(const uint8_t* at, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= uint64_t(at[i]) << (8 * i);
+    return value;
+}
+
+std::string timedEntry(const std::string& path, const platform::FileAttributes& attributes) {
+    std::string out;
+    putNumber(out, path.size() + 1, 2);
+    out += path;
+    out += '\0';
+    putNumber(out, attributes.ownership.owner, 4);
+    putNumber(out, attributes.ownership.group, 4);
+    putNumber(out, attributes.ownership.mode & 07777, 4);
+    putNumber(out, attributes.hasTimes ? 1 : 0, 4);
+    putNumber(out, uint64_t(attributes.accessSeconds), 8);
+    putNumber(out, uint64_t(attributes.accessNanoseconds), 8);
+    putNumber(out, uint64_t(attributes.modifySeconds), 8);
+    putNumber(out, uint64_t(attributes.modifyNanoseconds), 8);
+    return out;
+}
+
+// The attributes an entry's numbers hold (kTimedEntryNumbers bytes).
+platform::FileAttributes timedAttributes(const uint8_t* numbers) {
+    platform::FileAttributes attributes;
+    attributes.ownership.owner = uint32_t(numberAt(numbers, 4));
+    attributes.ownership.group = uint32_t(numberAt(numbers + 4, 4));
+    attributes.ownership.mode = unsigned(numberAt(numbers + 8, 4)) & 07777;
+    attributes.ownership.regular = true;
+    const uint32_t flags = uint32_t(numberAt(numbers + 12, 4));
+    const auto time = [&](int at) { return int64_t(numberAt(numbers + 16 + 8 * at, 8)); };
+    // Times out of range (nanoseconds past a second) are no times.
+    attributes.hasTimes = (flags & 1) != 0 && time(1) >= 0 && time(1) < 1000000000 && time(3) >= 0 &&
+                          time(3) < 1000000000;
+    if (attributes.hasTimes) {
+        attributes.accessSeconds = time(0);
+        attributes.accessNanoseconds = time(1);
+        attributes.modifySeconds = time(2);
+        attributes.modifyNanoseconds = time(3);
+    }
+    return attributes;
+}
+
+// The entries of the attributes file beside an unfinished backup: its
+// header, then whole entries up to the first that is cut short (a run
+// killed while adding it had not yet replaced that file).
+void readAttributesFile(const std::string& backupPath, std::map<std::string, platform::FileAttributes>* out) {
+    std::string content;
+    std::string reason;
+    if (platform::readTrustedFile(BackupFile::attributesPathOf(backupPath).c_str(), uint64_t(64) << 20, &content,
+                                  &reason) != platform::err::Success)
+        return;
+    if (content.size() < size_t(BackupFile::kTimesHeaderSize) ||
+        std::memcmp(content.data(), BackupFile::kTimesHeader, size_t(BackupFile::kTimesHeaderSize)) != 0)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    size_t at = size_t(BackupFile::kTimesHeaderSize);
+    while (content.size() - at >= 2) {
+        const size_t length = size_t(numberAt(bytes + at, 2));
+        if (length < 2 || length > size_t(BackupFile::kMaxPathBytes) + 1) return;
+        if (content.size() - at - 2 < length + kTimedEntryNumbers) return;
+        const std::string path(content.data() + at + 2, length - 1);
+        if (content[at + 2 + length - 1] != 0 || path.find('\0') != std::string::npos) return;
+        // The first entry of a path is the state its restore ends with.
+        out->emplace(path, timedAttributes(bytes + at + 2 + length));
+        at += 2 + length + kTimedEntryNumbers;
+    }
+}
+
 void showDetail(InstallerUI* ui, const std::string& text, int index) {
     if (!ui) return;
     std::string cut = text.size() > 1559 ? text.substr(0, 1559) : text;
@@ -43,10 +123,63 @@ void showDetail(InstallerUI* ui, const std::string& text, int index) {
 
 BackupFile::~BackupFile() { close(); }
 
+std::string BackupFile::attributesPathOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string leaf = path.substr(start);
+    // nameBeside's form: "." name "." and eight random characters.
+    const size_t n = leaf.size();
+    if (n > 10 && leaf[0] == '.' && leaf[n - 9] == '.') {
+        const std::string name = leaf.substr(1, n - 10);
+        return path.substr(0, start) + "." + name.substr(0, 32) + ".tmp-" + leaf.substr(n - 8) + "attr";
+    }
+    return path + ".attributes";
+}
+
+void BackupFile::removeUnfinished(const std::string& path) {
+    if (path.empty()) return;
+    // Leftovers that no log names: what stays is only disk space.
+    (void)platform::deleteFile(path.c_str());
+    (void)platform::deleteFile(attributesPathOf(path).c_str());
+}
+
+platform::ErrorCode BackupFile::noteAttributes(const std::string& path, const platform::FileAttributes& attributes) {
+    std::string bytes;
+    if (attributesFile_ == platform::kInvalidFile) {
+        // New and exclusive, never through a link, root's alone: the
+        // restore of a recovery goes by what it holds. One left by an
+        // earlier backup of this name is no record of this one.
+        const std::string beside = attributesPathOf(path_);
+        const auto make = [&] {
+            return platform::openFile(beside.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
+                                      platform::file::FlagNoFollow, 0600, &attributesFile_);
+        };
+        platform::ErrorCode made = make();
+        if (made == platform::err::FileExists) {
+            // Whatever is at the name goes (an entry, never followed).
+            (void)platform::deleteFile(beside.c_str());
+            made = make();
+        }
+        if (made.failed()) {
+            attributesFile_ = platform::kInvalidFile;
+            return made;
+        }
+        bytes.assign(kTimesHeader, size_t(kTimesHeaderSize));
+    }
+    bytes += timedEntry(path, attributes);
+    size_t put = 0;
+    platform::ErrorCode code = platform::writeFile(attributesFile_, bytes.data(), bytes.size(), &put);
+    if (!code.failed() && put != bytes.size()) code = platform::err::DiskFull;
+    // On the disk before the file it describes is replaced.
+    if (!code.failed()) code = platform::flushFile(attributesFile_);
+    return code;
+}
+
 int BackupFile::create(const char* path) {
     if (mode != 0) return -1;
     mode = 2;
     failure.clear();
+    path_ = path ? path : "";
     ErrorChain err;
     // New and exclusive, never through a link, private until put in place.
     Create(err, path, PFileStream::CreateAlways | PFileStream::CreateNew | PFileStream::NoFollow, 0600);
@@ -76,6 +209,7 @@ int BackupFile::create(const char* path) {
 int BackupFile::openForReading(const char* path, PConsole* log) {
     if (mode != 0) return -1;
     mode = 1;
+    path_ = path ? path : "";
     // Checked on the descriptor that is then read: the original must pass
     // the trusted-file checks (a link, FIFO or device in its place, or a
     // file others could write, is refused without waiting on it).
@@ -306,8 +440,13 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         left -= int64_t(got);
     }
     // A path saved again keeps the owner and mode it had first: that is
-    // the state its restore ends with.
-    savedAttributes.emplace(stored, attributes);
+    // the state its restore ends with. Noted beside the file before the
+    // saved file is replaced, so a recovery after a kill has them too.
+    if (savedAttributes.emplace(stored, attributes).second) {
+        if (const platform::ErrorCode noted = noteAttributes(stored, attributes); noted.failed())
+            return fail(newError(err, kAddOrigin, int32_t(noted), "The owner, mode and times of %s could not be kept: %s",
+                                 path, systemReason(noted).c_str()));
+    }
     return err;
 }
 
@@ -519,7 +658,10 @@ ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* l
         if (writeErr) return fail(failureReason(writeErr));
         // The earliest owner and mode of a path is the one given back.
         auto saved = attributes.find(name);
-        if (saved != attributes.end()) savedAttributes.emplace(name, saved->second);
+        if (saved != attributes.end() && savedAttributes.emplace(name, saved->second).second) {
+            if (const platform::ErrorCode noted = noteAttributes(name, saved->second); noted.failed())
+                return fail("the owners and modes of the saved files could not be kept: " + systemReason(noted));
+        }
         carriedPaths.insert(name);
     }
     ErrorChain synced;
@@ -529,9 +671,12 @@ ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* l
 
 void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttributes>* out) {
     out->clear();
+    // A file without its lists (a run killed before it ended it) has its
+    // attributes in the file beside it.
+    const auto beside = [&] { readAttributesFile(path_, out); };
     ErrorChain err;
     Seek(err, kHeaderSize);
-    if (err) return;
+    if (err) return beside();
     const int64_t total = Size();
     char path[kMaxPathBytes + 2];
     // Past the records (their data skipped) to the terminator.
@@ -539,35 +684,38 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
         uint16_t length = 0;
         int got = 0;
         ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) return;
+        if (err || length == 0 || length > kMaxPathBytes + 1) return beside();
         ReadBuffer(err, path, length);
-        if (err) return;
+        if (err) return beside();
         if (length == 1) break;
         uint8_t numbers[12];
         ReadBuffer(err, numbers, 12);
-        if (err) return;
+        if (err) return beside();
         uint64_t size = 0;
         for (int i = 0; i < 8; ++i) size |= uint64_t(numbers[i]) << (8 * i);
         const int64_t here = Tell();
-        if (here < 0 || total < here || size > uint64_t(total - here)) return;
+        if (here < 0 || total < here || size > uint64_t(total - here)) return beside();
         SeekOff(err, int64_t(size));
-        if (err) return;
+        if (err) return beside();
     }
-    char header[kAttributesHeaderSize];
+    // An older file ends here, or holds the list without times; only a
+    // whole list counts.
+    char header[kTimesHeaderSize];
+    if (Tell() == total) return beside();
     ReadBuffer(err, header, kAttributesHeaderSize);
-    if (err || std::memcmp(header, kAttributesHeader, kAttributesHeaderSize) != 0) return;
+    if (err || std::memcmp(header, kAttributesHeader, kAttributesHeaderSize) != 0) return beside();
     std::map<std::string, platform::FileAttributes> read;
     for (;;) {
         uint16_t length = 0;
         int got = 0;
         ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) return;
+        if (err || length == 0 || length > kMaxPathBytes + 1) return beside();
         ReadBuffer(err, path, length);
-        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return;
+        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return beside();
         if (length == 1) break;
         uint8_t numbers[12];
         ReadBuffer(err, numbers, 12);
-        if (err) return;
+        if (err) return beside();
         uint32_t values[3] = {0, 0, 0};
         for (int v = 0; v < 3; ++v)
             for (int i = 0; i < 4; ++i) values[v] |= uint32_t(numbers[4 * v + i]) << (8 * i);
@@ -578,8 +726,34 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
         attributes.ownership.regular = true;
         read[path] = attributes;
     }
-    // Only a whole list counts.
     *out = std::move(read);
+    // The list with times, where this version wrote it. A file of an older
+    // version has none (its files come back with their owners and modes);
+    // one whose writer was killed while it ended it has them in the file
+    // beside it still.
+    const auto timesBeside = [&] {
+        std::map<std::string, platform::FileAttributes> noted;
+        readAttributesFile(path_, &noted);
+        if (!noted.empty()) *out = std::move(noted);
+    };
+    if (Tell() == total) return timesBeside();
+    ReadBuffer(err, header, kTimesHeaderSize);
+    if (err || std::memcmp(header, kTimesHeader, kTimesHeaderSize) != 0) return timesBeside();
+    std::map<std::string, platform::FileAttributes> timed;
+    for (;;) {
+        uint16_t length = 0;
+        int got = 0;
+        ReadWord(err, &length, &got);
+        if (err || length == 0 || length > kMaxPathBytes + 1) return timesBeside();
+        ReadBuffer(err, path, length);
+        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return timesBeside();
+        if (length == 1) break;
+        uint8_t numbers[kTimedEntryNumbers];
+        ReadBuffer(err, numbers, int(kTimedEntryNumbers));
+        if (err) return timesBeside();
+        timed[path] = timedAttributes(numbers);
+    }
+    *out = std::move(timed);
 }
 
 bool BackupFile::writeStoredAttributes() {
@@ -598,6 +772,17 @@ bool BackupFile::writeStoredAttributes() {
             for (int i = 0; i < 4; ++i) numbers[4 * v + i] = uint8_t(values[v] >> (8 * i));
         Write(err, numbers, 12, &written);
         if (err || written != 12) return false;
+    }
+    WritePascalStr(err, "", 1, &written);
+    if (err) return false;
+    // The same with the times, where the readers of the list above stop.
+    Write(err, kTimesHeader, kTimesHeaderSize, &written);
+    if (err || written != kTimesHeaderSize) return false;
+    for (const auto& [path, attributes] : savedAttributes) {
+        if (path.size() > size_t(kMaxPathBytes)) continue;
+        const std::string entry = timedEntry(path, attributes);
+        Write(err, entry.data(), int(entry.size()), &written);
+        if (err || written != int(entry.size())) return false;
     }
     WritePascalStr(err, "", 1, &written);
     return !err;
@@ -634,6 +819,14 @@ int BackupFile::close() {
         ErrorChain::release(ignored);
     }
     const bool writing = mode == 2;
+    if (attributesFile_ != platform::kInvalidFile) {
+        // Only written through: what it held is synced or the file failed.
+        (void)platform::closeFile(attributesFile_);
+        attributesFile_ = platform::kInvalidFile;
+        // The ended file holds them now; a file not ended whole may still
+        // be read by a recovery, which needs them beside it.
+        if (writing && whole) (void)platform::deleteFile(attributesPathOf(path_).c_str());
+    }
     mode = 0;
     failed = false;
     return writing && !whole ? -1 : 0;

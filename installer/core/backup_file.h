@@ -11,9 +11,22 @@
 // stop, a finished file holds the saved files' owners, groups and modes:
 // the 45-byte header "Norda Software installer backup attributes.\n" with
 // its NUL, then per file its length-prefixed path, 32-bit owner, group and
-// permission bits, and the terminator again. A restore gives a file back
-// as a new file with these (root's, 0600, where a file has none: a killed
-// run's backup or an older one), never with what it finds at the name.
+// permission bits, and the terminator again; then, where the readers of
+// that list stop, the 55-byte header "Norda Software installer backup
+// attributes and times.\n" with its NUL, then per file its length-prefixed
+// path, 32-bit owner, group, permission bits and flags (1: times held),
+// the 64-bit access and modification times (seconds, nanoseconds), and the
+// terminator. A restore gives a file back as a new file with these (root's,
+// 0600, where a file has none: an older backup), never with what it finds
+// at the name.
+//
+// The lists are written when the file is ended; until then each saved
+// file's attributes go, in the form of the second list (its header, no
+// terminator), to a file beside it, synced before the saved file is
+// replaced: a run killed before its backup ends leaves them there for the
+// restore of its recovery (attributesPathOf names that file; its name is
+// one removeStaleSiblings takes for the backup's leftover). The ended file
+// holds everything and the file beside it goes.
 //
 // The file is written where nobody else can steer it: create makes a new
 // file exclusively, without following links, readable by its owner only
@@ -33,6 +46,7 @@
 #include "common/log_console.h"
 #include "common/streams.h"
 #include "platform/file_owner.h"
+#include "platform/files.h"
 
 class InstallerUI;
 
@@ -41,6 +55,8 @@ public:
     static constexpr int kHeaderSize = 39;
     static constexpr int kAttributesHeaderSize = 45;
     static const char kAttributesHeader[kAttributesHeaderSize];
+    static constexpr int kTimesHeaderSize = 55;
+    static const char kTimesHeader[kTimesHeaderSize];
     static constexpr int kMaxPathBytes = 1559;
     // The largest backup file read: the old content of the files one
     // installation replaced. A larger one is refused like an untrusted one.
@@ -95,7 +111,20 @@ public:
     int restore(PConsole* log, InstallerUI* ui);
     // Writes the terminator when writing; closes. 0, or -1 when a file
     // being written could not be ended whole (terminator or close failed).
+    // A file ended whole takes the place of the attributes file beside it,
+    // which goes.
     int close();
+    // The file beside the backup file `path` that holds the attributes of
+    // its saved files while it is being written: for a backup under a
+    // name beside its final path (".backup.bin.abcd1234") the name
+    // ".backup.bin.tmp-abcd1234attr", which is one of the leftovers
+    // platform::removeStaleSiblings takes for the final path; else the
+    // path with ".attributes".
+    static std::string attributesPathOf(const std::string& path);
+    // Deletes what a killed run left of an unfinished backup: the file at
+    // `path` and the attributes file beside it. Best effort (what stays is
+    // disk space that no log names).
+    static void removeUnfinished(const std::string& path);
 
     int mode = 0;  // 0 closed, 1 reading, 2 writing
     // Why the last addFile saved nothing (empty when it saved the file or
@@ -114,21 +143,30 @@ public:
     // Restore also over a plain file that changed since it was saved (a
     // revert: the saved installation's removal changed it).
     bool replaceChanged = false;
-    // The owner, group, mode and times of each file addFile saved, by path
-    // (the file format holds none of them): the first saved of a path.
+    // The owner, group, mode and times of each file addFile saved, by path:
+    // the first saved of a path.
     std::map<std::string, platform::FileAttributes> savedAttributes;
     // What restore gives each file back: its entry here when it has one (a
     // revert, from the savedAttributes of the same run), else the owner,
-    // group and mode the file holds after its terminator, else 0600 and the
-    // restoring user; times only from an entry here. Never those of what is
-    // at the name when restoring: another user may have put it there.
+    // group, mode and times the file holds after its terminator (or, for an
+    // unfinished file, the attributes file beside it), else 0600 and the
+    // restoring user. Never those of what is at the name when restoring:
+    // another user may have put it there.
     const std::map<std::string, platform::FileAttributes>* knownAttributes = nullptr;
 
 private:
-    // The owners, groups and modes stored after the terminator, by path
-    // (none in an older or unfinished file). The read position is left
+    // The owners, groups, modes and times stored after the terminator, by
+    // path; for a file without them (unfinished), those of the attributes
+    // file beside it; none for an older file. The read position is left
     // after the header.
     void readStoredAttributes(std::map<std::string, platform::FileAttributes>* out);
     // Writes them after the terminator.
     bool writeStoredAttributes();
+    // Appends the attributes of `path` to the attributes file beside the
+    // file being written (made at the first) and syncs it; the system's
+    // reason on failure.
+    platform::ErrorCode noteAttributes(const std::string& path, const platform::FileAttributes& attributes);
+
+    std::string path_;  // the file open for reading or writing
+    platform::FileHandle attributesFile_ = platform::kInvalidFile;
 };

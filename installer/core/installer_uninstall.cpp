@@ -245,7 +245,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 break;
             }
             // A backup left beside its final path is only disk space: no log names it any more.
-            if (!kept.empty() && kept == backupFilePath) (void)platform::deleteFile(backupFilePath);
+            if (!kept.empty() && kept == backupFilePath) BackupFile::removeUnfinished(backupFilePath);
         }
     }
 

@@ -31,7 +31,10 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
 // Writes `size` bytes as the file `name` (one component) of `folder`, an
 // absolute folder of the caller's choosing that must exist, the same way:
 // a fresh temporary file renamed over the name, never written through a
-// link; a folder, FIFO or device there is refused (code 222). With
+// link; a folder, FIFO or device there is refused (code 222). Unlike the
+// extraction above, the file is always a new one of the writing user's
+// (root's), 0644 less the umask: a file it replaces gives it neither its
+// owner nor its mode. With
 // executable the file gets an execute bit for each read bit. Errors carry
 // the origin "writeInstalledFile".
 // A non-negative `mode` is given to the file whatever it replaces.

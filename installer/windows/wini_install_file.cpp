@@ -329,18 +329,28 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // waited on.
     bool existed = false;
     bool differs = true;
+    // The owner of a file found there that is not the running user's
+    // (another user's file at a packaged path), else -1.
+    int64_t foreignOwner = -1;
     {
         platform::EntryStatus there;
         if (target && target->status(&there) == platform::err::Success) {
             if (there.type == platform::EntryType::Regular) {
                 existed = true;
-                differs = !sameAsPackaged(*target, digest);
+                // Another user's file, or one others may write, is never
+                // kept for the packaged one, whatever it holds: that user
+                // could change it after the run, and root may run it.
+                const bool ownFile =
+                    there.owner == platform::effectiveUserId() && (there.mode & 07022) == 0;
+                if (there.owner != platform::effectiveUserId()) foreignOwner = int64_t(there.owner);
+                differs = !ownFile || !sameAsPackaged(*target, digest);
             }
         }
     }
 
     const bool flush = index % 32 == 31;
     bool backupFailed = false;
+    bool backedUp = false;  // the old content is in the backup
     // A file an earlier installation of the product made (or replaced
     // without saving it) is its work, not the user's: saving it would give
     // it back at the uninstallation instead of removing it.
@@ -386,6 +396,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             log("%s", line.c_str());
         } else {
             line = "Back up " + path;
+            backedUp = true;
         }
         if (ui) ui->addDetail(line.c_str(), flush);
     }
@@ -495,7 +506,16 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
     std::string verb = entryFailed ? "FAILED to " : "";
     verb += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
-    const std::string line = fileLine(verb, path, entryFailed ? failureText : std::string());
+    // Whose file the run replaced, when it was another user's: the new
+    // file is root's (written new, never taking the old one's owner).
+    std::string whose;
+    if (!entryFailed && foreignOwner >= 0) {
+        whose = "it belonged to " + platform::userDescription(uint32_t(foreignOwner)) +
+                (backedUp ? " (saved, to be given back)" : "") + ", the new file to " +
+                platform::userDescription(platform::effectiveUserId());
+        log("WARNING: Replaced %s: %s", path.c_str(), whose.c_str());
+    }
+    const std::string line = fileLine(verb, path, entryFailed ? failureText : whose);
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);
     return failed;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "common/failure_reason.h"
@@ -55,6 +56,10 @@ TEST_F(BackupFileTest, EmptyFileIsTheHeaderAndTheTerminator) {
 TEST_F(BackupFileTest, TwoRecordsMatchTheGoldenBytes) {
     writeBytes(at("one.txt"), "old content\n");
     writeBytes(at("two.bin"), std::string("\x01\x02\x03\x04\x05", 5));
+    // As the backup finds them (its reading may change the access times).
+    struct stat one {}, two {};
+    ASSERT_EQ(::stat(at("one.txt").c_str(), &one), 0);
+    ASSERT_EQ(::stat(at("two.bin").c_str(), &two), 0);
     {
         InFolder here(sandbox);
         BackupFile backup;
@@ -67,13 +72,11 @@ TEST_F(BackupFileTest, TwoRecordsMatchTheGoldenBytes) {
         backup.close();
     }
     // The records as older readers read them, up to the terminator; after
-    // it, where they stop, the saved files' owners, groups and modes.
+    // it, where they stop, the saved files' owners, groups and modes, and
+    // after that list, where its readers stop, the same with the times.
     const std::string bytes = readBytes(at("backup.bin"));
     const std::string records = golden("backup_two_records.bin");
     EXPECT_EQ(bytes.substr(0, records.size()), records);
-    struct stat one {}, two {};
-    ASSERT_EQ(::stat(at("one.txt").c_str(), &one), 0);
-    ASSERT_EQ(::stat(at("two.bin").c_str(), &two), 0);
     auto number = [](uint32_t v) {
         return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
     };
@@ -81,9 +84,22 @@ TEST_F(BackupFileTest, TwoRecordsMatchTheGoldenBytes) {
         return std::string{char(path.size() + 1), 0} + path + std::string(1, '\0') + number(st.st_uid) +
                number(st.st_gid) + number(st.st_mode & 07777);
     };
+    auto wide = [](int64_t v) {
+        std::string out;
+        for (int i = 0; i < 8; ++i) out += char(uint64_t(v) >> (8 * i) & 0xFF);
+        return out;
+    };
+    auto timed = [&](const std::string& path, const struct stat& st) {
+        return entry(path, st) + number(1) + wide(st.st_atim.tv_sec) + wide(st.st_atim.tv_nsec) +
+               wide(st.st_mtim.tv_sec) + wide(st.st_mtim.tv_nsec);
+    };
     EXPECT_EQ(bytes.substr(records.size()),
               std::string(BackupFile::kAttributesHeader, BackupFile::kAttributesHeaderSize) + entry("one.txt", one) +
-                  entry("two.bin", two) + std::string("\x01\x00\x00", 3));
+                  entry("two.bin", two) + std::string("\x01\x00\x00", 3) +
+                  std::string(BackupFile::kTimesHeader, BackupFile::kTimesHeaderSize) + timed("one.txt", one) +
+                  timed("two.bin", two) + std::string("\x01\x00\x00", 3));
+    // The file that held them while the backup was written is gone.
+    EXPECT_FALSE(std::filesystem::exists(BackupFile::attributesPathOf(at("backup.bin"))));
 }
 
 TEST_F(BackupFileTest, ChecksumOfFiveBytes) {
@@ -346,8 +362,9 @@ TEST_F(BackupFileTest, RestoreLeavesFifosAndLinksAlone) {
 
 // What a restore gives back besides the bytes: a revert knows each saved
 // file's owner, group, mode and times from its own run; an uninstallation's
-// restore (the format holds none of them) takes the owner, group and mode
-// of the file it replaces, and 0644 when there is none.
+// restore takes them from the backup file, and the recovery of a run killed
+// before it ended its backup from the file beside it; never from the file
+// it replaces. A backup file of an older version without them gives 0600.
 TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
     const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
     const gid_t otherGroup = ::geteuid() == 0 ? 65534 : ::getegid();
@@ -358,15 +375,18 @@ TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
         unsigned mode;       // expected
         bool ownedByOther;   // expected owner and group: `other`'s
         bool savedTime;      // expected modification time: the saved file's
-        bool olderFile = false;  // the backup file ends at its terminator (older, or a killed run's)
+        bool olderFile = false;  // the backup file ends at its terminator (an older version's)
+        bool unfinished = false;  // the writer was killed before it ended the file
     } cases[] = {
         {"a revert, the file removed", true, false, 0751, true, true},
         {"a revert over a later file", true, true, 0751, true, true},
         // What the backup file holds after its terminator, never what is
         // at the name (another user's file with the expected bytes).
-        {"an uninstallation over the installed file", false, true, 0751, true, false},
-        {"an uninstallation, the file removed", false, false, 0751, true, false},
+        {"an uninstallation over the installed file", false, true, 0751, true, true},
+        {"an uninstallation, the file removed", false, false, 0751, true, true},
         {"an older backup file over the installed file", false, true, 0600, false, false, true},
+        {"a killed run's backup over the installed file", false, true, 0751, true, true, false, true},
+        {"a killed run's backup, the file removed", false, false, 0751, true, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,7 +402,12 @@ TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
         ErrorChain err;
         backup.addFile(err, file.c_str(), int(file.size()) + 1, BackupFile::dataChecksum("new", 3), true);
         ASSERT_FALSE(err);
-        backup.close();
+        if (c.unfinished) {
+            // As a run leaves it: each record synced, the file never ended.
+            ASSERT_FALSE(backup.Flush(err));
+        } else {
+            backup.close();
+        }
         if (c.olderFile) {
             const std::string bytes = readBytes(bin);
             const size_t end = bytes.find(std::string(BackupFile::kAttributesHeader, BackupFile::kAttributesHeaderSize));
@@ -398,7 +423,8 @@ TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
         BackupFile reader;
         ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
         if (c.known) reader.knownAttributes = &backup.savedAttributes;
-        EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
+        // An unfinished file gives back every whole record, and says it ended early.
+        EXPECT_EQ(reader.restore(nullptr, nullptr), c.unfinished ? -1 : 0);
         EXPECT_EQ(reader.restoreFailures, 0);
         EXPECT_EQ(readBytes(file), "old");
         struct stat st {};
@@ -411,6 +437,8 @@ TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
         } else {
             EXPECT_NE(st.st_mtime, 1000000000);
         }
+        reader.close();
+        backup.close();
     }
 }
 

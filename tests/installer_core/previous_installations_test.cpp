@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,10 @@ protected:
         // A file of the machine that version 1 overwrote, its old content in
         // version 1's backup file.
         writeBytes(at("etc/conf"), "machine conf");
+        // Its times fixed: the backup file holds them, and a test that
+        // makes version 1 again compares that file byte for byte.
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, at("etc/conf").c_str(), times, 0), 0);
         {
             BackupFile backup;
             ASSERT_EQ(backup.create(at("meta/backup.new").c_str()), 0);

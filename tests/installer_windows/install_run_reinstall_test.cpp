@@ -4,7 +4,9 @@
 // rolled back by the next one, in sequences; the registered uninstallation
 // at the end leaves the machine as before the first run, with the user's
 // file that the product replaced back byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/installer_windows/killed_run_support.h"
 
@@ -13,6 +15,38 @@ namespace {
 using namespace install_run_test;
 
 std::string storesText() { return install_run_test::storesText("Again"); }
+
+// What the user's configuration is besides its bytes, which every way of
+// giving it back keeps: a mode and a modification time no run would give a
+// file, and (run as root) another user as its owner.
+struct UserFileState {
+    uid_t owner = 0;
+    gid_t group = 0;
+    unsigned mode = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    bool operator==(const UserFileState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const UserFileState& state) {
+    return out << "owner " << state.owner << ":" << state.group << ", mode 0" << std::oct << state.mode << std::dec
+               << ", modified " << state.modifiedSeconds << "." << state.modifiedNanoseconds;
+}
+
+UserFileState userFileState(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return {st.st_uid, st.st_gid, unsigned(st.st_mode & 07777), std::int64_t(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+UserFileState giveUserFileItsState(const std::string& path) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0) EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(::chmod(path.c_str(), 0604), 0);
+    const struct timespec times[2] = {{1000000000, 250000000}, {1000000000, 123456789}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    return userFileState(path);
+}
 
 // One run of a sequence: whole, failed at the Nth operation of `kinds`
 // and kept (registered all the same: the description has no revert), or
@@ -60,12 +94,20 @@ protected:
         } else {
             result = wini.install(nullptr);
         }
+        // A failed run that could not end its backup file says so.
+        for (int i = 0; wini.errorList && i < wini.errorList->count(); ++i)
+            if (std::string(wini.errorList->at(i)).rfind("FAILED to keep the backups of replaced files", 0) == 0)
+                backupNotEnded = true;
         ErrorChain err;
         if (wini.registerApplication(err)) return -2;
         wini.postInstall(nullptr);
         wini.closeActionLog();
         return result;
     }
+    // A run of the sequence failed to end its backup file (its lists of
+    // the saved files' owners, modes and times): the bytes still come back,
+    // the rest is not promised for such a run.
+    bool backupNotEnded = false;
 
     // The runs in turn from a machine without the product, then the
     // registered uninstallation: the machine is as before the first run.
@@ -76,6 +118,8 @@ protected:
                                      const std::string& context, const char* changedSince = nullptr) {
         SCOPED_TRACE(context);
         prepare();
+        const UserFileState userConf = giveUserFileItsState(at("app/etc/conf.txt"));
+        backupNotEnded = false;
         const auto before = snapshot(sandbox);
         const std::string storesBefore = storesText();
         for (const Step& run : runs) {
@@ -100,6 +144,8 @@ protected:
         std::string said;
         EXPECT_EQ(uninstallByProtectedCopy(&said), 0) << said;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), changedSince ? changedSince : kUserConf) << said;
+        // Given back as it was saved: its owner, mode and time too.
+        if (!changedSince && !backupNotEnded) EXPECT_EQ(userFileState(at("app/etc/conf.txt")), userConf) << said;
         EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << said;
         EXPECT_EQ(snapshot(sandbox), expected) << said;
         EXPECT_EQ(storesText(), storesBefore) << said;

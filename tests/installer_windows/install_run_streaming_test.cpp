@@ -104,7 +104,10 @@ TEST_P(StreamedInstall, WritesThePackagedBytesModesAndLog) {
     EXPECT_EQ(modeOf(at("app/data/big.bin")) & 0111, 0u);
     EXPECT_EQ(modeOf(at("app/bin/tool")) & 0111, (modeOf(at("app/bin/tool")) & 0444) >> 2) << "a script runs";
     EXPECT_EQ(modeOf(at("app/bin/elf")) & 0111, (modeOf(at("app/bin/elf")) & 0444) >> 2) << "a program runs";
-    EXPECT_EQ(modeOf(at("app/etc/old.bin")), 0640u) << "a replaced file keeps its mode";
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
+    EXPECT_EQ(modeOf(at("app/etc/old.bin")), 0644u & ~unsigned(umaskNow))
+        << "a replaced file is a new one with the package's mode, not the mode of what it replaced";
 
     const std::string log = readText(at("app/uninstall/install.log"));
     for (const std::string& record :

@@ -5,6 +5,7 @@
 // stores a run changes (through the platform, not the installer).
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -181,6 +182,11 @@ protected:
         fs::create_directories(at("user"));
         writeText(at("app/etc/conf.txt"), kUserConf);
         writeText(at("user/settings.ini"), kUserIni);
+        // Fixed times, as a backup file holds them: a test that prepares
+        // the sandbox again compares backup files byte for byte. The
+        // access time lies ahead, so that reading the file leaves it.
+        const struct timespec times[2] = {{4000000000, 0}, {1000000000, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, at("app/etc/conf.txt").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
 
     // Writes the package (the description plus the files) and initialises

@@ -87,7 +87,10 @@ TEST_F(InstallRunTest, OverwriteWithBackupThenUninstallRestoresTheOldFiles) {
     EXPECT_EQ(readText(at("app/etc/conf.txt")), "new configuration");
     struct stat st{};
     ASSERT_EQ(::stat(at("app/etc/conf.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its mode";
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
+    EXPECT_EQ(st.st_mode & 07777, 0644u & ~unsigned(umaskNow))
+        << "a replaced file is a new one with the package's mode, not the mode of what it replaced";
     EXPECT_TRUE(hasDetail(ui, "Back up " + at("app/etc/conf.txt")));
     EXPECT_FALSE(hasDetail(ui, "Back up " + at("app/etc/same.txt")));
     EXPECT_TRUE(hasDetail(ui, "Overwrite " + at("app/etc/conf.txt")));
