@@ -215,7 +215,6 @@ protected:
     TempState state_;
 };
 
-}  // namespace
 
 TEST_F(ParallelJobs, ThreadsArePlacedOnThisMachinesLayout) {
     WinThreadManager* manager = createThreadManager();
@@ -363,3 +362,5 @@ TEST_F(ParallelJobs, EveryPartRunsWhileThePoolIsEnded) {
         delete ender.manager;
     }
 }
+
+}  // namespace

@@ -46,7 +46,6 @@ protected:
 
 std::string text(const RefString& s) { return s.c_str() ? s.c_str() : "<null>"; }
 
-}  // namespace
 
 TEST_F(RegistryAccess, OpenRefusesMissingPathOrBaseWithOwnCodes) {
     RegistryKey user(reg::Root::CurrentUser);
@@ -379,3 +378,5 @@ TEST_F(RegistryAccess, ProxyErrorIsReportedOnceThenTheEmptyStateIsCached) {
     EXPECT_FALSE(getSystemProxySettings(&settings, false));
     EXPECT_FALSE(settings.enabled);
 }
+
+}  // namespace

@@ -17,7 +17,6 @@ protected:
     TempState state_;
 };
 
-}  // namespace
 
 TEST_F(SystemFolders, NamesAndIdsGiveTheRedirectedFolders) {
     struct Row {
@@ -93,3 +92,5 @@ TEST_F(SystemFolders, AFolderThatCannotBeHadGivesTheSystemCode) {
         << error.newest()->text;
     EXPECT_EQ(text(path), "unchanged");
 }
+
+}  // namespace

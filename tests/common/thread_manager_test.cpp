@@ -81,7 +81,6 @@ protected:
     int baseline_ = 0;
 };
 
-}  // namespace
 
 TEST_F(ThreadManagerTest, BusyThreadsAddToThePoolAndTheFirstIdleIsReused) {
     WinThreadManager* manager = createThreadManager();
@@ -293,3 +292,5 @@ TEST(SequenceTest, ElementsStayInPlaceAcrossBlocksAndIterateInOrder) {
     EXPECT_TRUE(sequence.empty());
     EXPECT_EQ(sequence.begin(), sequence.end());
 }
+
+}  // namespace

@@ -42,7 +42,6 @@ protected:
     void TearDown() override { setUIScale(1.0); }
 };
 
-}  // namespace
 
 TEST(DrawnColours, ThemeColourBlendsByTheAlphaByte) {
     const wxColour white(255, 255, 255), grey(10, 20, 30);
@@ -293,3 +292,5 @@ TEST(ProgressSprite, SmallestFittingCapBuilds) {
     ASSERT_TRUE(sprite.IsOk());
     EXPECT_EQ(pixel(sprite, 5, 6 + 2), (std::vector<int>{0, 0, 255}));
 }
+
+}  // namespace

@@ -25,7 +25,6 @@ wxImage solid(int w, int h, unsigned char r, unsigned char g, unsigned char b, i
     return image;
 }
 
-}  // namespace
 
 TEST(UIScale, FromTheSampleWidth) {
     EXPECT_EQ(uiScaleForSampleWidth(100), 1.0);
@@ -180,3 +179,5 @@ TEST_F(ImageScaling, AvoidMaskColour) {
     EXPECT_EQ(image.GetRed(2, 0), 241);
     EXPECT_EQ(image.GetGreen(2, 0), 240);
 }
+
+}  // namespace

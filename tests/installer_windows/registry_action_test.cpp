@@ -97,7 +97,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(RegistryActionTest, ValuesOfEveryTypeInEveryPlaceAndTheirUndo) {
     struct Case {
@@ -241,3 +240,5 @@ TEST_F(RegistryActionTest, ARefusedRecordMakesNothing) {
     EXPECT_NE(context.failedWrites[0].find("its record could not be written"), std::string::npos)
         << context.failedWrites[0];
 }
+
+}  // namespace

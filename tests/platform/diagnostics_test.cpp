@@ -26,7 +26,6 @@ protected:
     TempState state_{TempState::Folders::Default};
 };
 
-}  // namespace
 
 TEST_F(DebugOutputSink, SilentUntilTheSettingChoosesASink) {
     // Looking for the setting does not make the state directory.
@@ -64,3 +63,5 @@ TEST_F(DebugOutputSink, TheEnvironmentVariableOverridesTheSetting) {
     platform::debugOutput("line");
     EXPECT_EQ(readFile(fromSetting), "line\n");
 }
+
+}  // namespace

@@ -22,7 +22,6 @@ protected:
     TempState state;
 };
 
-}  // namespace
 
 TEST_F(StoreTest, FirewallRulesAreAddedReplacedAndRemoved) {
     fw::PortRule port;
@@ -109,3 +108,5 @@ TEST_F(StoreTest, ShortcutFilesAreLaunchersAndListed) {
     s.target.clear();
     EXPECT_EQ(sc::writeShortcut(s, &written), platform::err::InvalidParameter);
 }
+
+}  // namespace

@@ -118,7 +118,6 @@ protected:
     Seen seen;
 };
 
-}  // namespace
 
 TEST_F(DrawnControls, MouseAndFocusDriveTheStateFlags) {
     auto* control = button<wxDialogButton>(101, "&Next");
@@ -511,3 +510,5 @@ TEST_F(DrawnControls, ZeroSizedControlsDrawNothingAndDoNotFail) {
     auto* browse = button<wxBrowseButton>(505, "...", wxSize(0, 0));
     browse->renderInto();
 }
+
+}  // namespace

@@ -144,7 +144,6 @@ protected:
     std::unique_ptr<wxInitializer> toolkit_;
 };
 
-}  // namespace
 
 TEST_F(MainWindow, IsBuiltWithThePageSizeFontPanelAndNoIconWithoutAppIcon) {
     makeFrame();
@@ -576,3 +575,5 @@ TEST_F(MainWindow, FieldsThatOutliveTheWindowForgetIt) {
     EXPECT_EQ(late->frame, nullptr);
     late.reset();  // no use of the destroyed window
 }
+
+}  // namespace

@@ -108,7 +108,6 @@ protected:
 
 const char* kMarkdown = "# Welcome\n\nThis installs **Demo** for you.\n\n- first\n- second\n";
 
-}  // namespace
 
 TEST_F(MarkupViews, StyleOptionsAreParsedAsWritten) {
     const int gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
@@ -291,3 +290,5 @@ TEST_F(MarkupViews, PlainViewsShowSingleLineBreaksAndTranslatedMarkdown) {
     EXPECT_TRUE(markdown->GetValue().Contains("Welcome"));
     EXPECT_TRUE(markdown->GetValue().Contains("- first"));
 }
+
+}  // namespace

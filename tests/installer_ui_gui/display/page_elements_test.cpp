@@ -158,7 +158,6 @@ protected:
     std::unique_ptr<wxInitializer> toolkit_;
 };
 
-}  // namespace
 
 TEST_F(PageElements, ArePlacedByAlignmentAndScale) {
     makeFrame();
@@ -744,3 +743,5 @@ TEST_F(PageElements, APressOnATextOrPictureStartsAndEndsADrag) {
         EXPECT_EQ(wxWindow::GetCapture(), nullptr);
     }
 }
+
+}  // namespace

@@ -45,7 +45,6 @@ protected:
     }
 };
 
-}  // namespace
 
 // The installation is complete and registered: closing its last page keeps
 // it so, and the run ends as Finish ends it (the close box used to ask
@@ -147,3 +146,5 @@ TEST_F(WizardEnd, TheCloseBoxOnTheUninstallersLastPageEndsItWithoutAQuestion) {
     EXPECT_EQ(text.rfind("finished (res="), text.rfind("finished (res=0)")) << "the removal's copy failed\n" << text;
     EXPECT_TRUE(waitUntil([&] { return productGone(machine); }, 30s));
 }
+
+}  // namespace

@@ -54,7 +54,6 @@ protected:
     std::unique_ptr<WizardRun> run_;
 };
 
-}  // namespace
 
 // The toolkit deletes a destroyed window at its next idle time; the
 // window must wake it, or the finished wizard stays on screen until the
@@ -414,3 +413,5 @@ TEST_F(DemoWizard, TabGoesThroughTheOptionsPageAsItReads) {
     EXPECT_EQ(seen.find("Install Back"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Install Cancel"), std::string::npos) << seen;
 }
+
+}  // namespace

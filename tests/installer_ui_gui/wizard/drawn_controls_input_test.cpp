@@ -71,7 +71,6 @@ protected:
     std::vector<int> keys;
 };
 
-}  // namespace
 
 TEST_F(DrawnControlsInput, KeysActivateNavigateOrGoOnToTheWindow) {
     auto* control = button(102, "Back", wxPoint(10, 10));
@@ -160,3 +159,5 @@ TEST_F(DrawnControlsInput, RealPointerAndKeyboard) {
     EXPECT_EQ(one->getValue(), 0);
     EXPECT_EQ(ownerEvents, (std::vector<int>{206}));
 }
+
+}  // namespace

@@ -115,7 +115,6 @@ private:
 
 class WizardStartup : public WizardTest {};
 
-}  // namespace
 
 TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChangesNothing) {
     WizardRun holder(folder_.path / "machine", package_);
@@ -246,3 +245,5 @@ TEST_F(WizardStartup, TheConsoleSaysEachLineOfTheWaitOnceAndGoesOnWhenTheOtherRu
     EXPECT_EQ(occurrences(said, kWaitingTitle), 1) << said;
     EXPECT_EQ(occurrences(said, holderLine), 1) << said;
 }
+
+}  // namespace

@@ -111,7 +111,6 @@ protected:
     wxUIActionSimulator input;
 };
 
-}  // namespace
 
 TEST_F(WindowEvents, ClicksEnterAndAltMnemonicsDriveTheDialogs) {
     open(kPages);
@@ -487,3 +486,5 @@ TEST_F(WindowEvents, TheMnemonicsGoWhenAltIsLetGo) {
     EXPECT_FALSE(frame->altPressed) << "the underlines stayed after Alt was let go";
     EXPECT_FALSE(mnemonicsShown());
 }
+
+}  // namespace

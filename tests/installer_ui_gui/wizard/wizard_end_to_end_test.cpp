@@ -43,7 +43,6 @@ std::vector<std::string> detailLines(std::string text, const fs::path& base, con
 
 class WizardEndToEnd : public WizardTest {};
 
-}  // namespace
 
 TEST_F(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
     const fs::path base = folder_.path;
@@ -179,3 +178,5 @@ TEST_F(WizardEndToEnd, InstallsAndUninstallsTheDemoLikeTheConsoleRun) {
         20s);
     EXPECT_EQ(gui.snapshot(), consoleRemoved);
 }
+
+}  // namespace
