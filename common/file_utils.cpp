@@ -55,27 +55,50 @@ bool holdsNothing(const platform::DirectoryHandle& folder) {
     return folder.find("*", &entries) == platform::err::FileNotFound;
 }
 
-// The entries of a folder that match the mask; false when the folder could
-// not be read (an empty folder is read).
-bool listFolder(const platform::DirectoryHandle& folder, const char* mask, std::vector<platform::DirEntry>* out) {
+// Notes the first failure of a walk (later ones add nothing the person
+// could act on); always false, for the walk's early ends.
+bool noteFailure(platform::ErrorCode* failure, platform::ErrorCode code) {
+    if (failure && !failure->failed()) *failure = code;
+    return false;
+}
+
+// The entries of a folder that match the mask; false (the reason in
+// *failure) when the folder could not be read (an empty folder is read).
+bool listFolder(const platform::DirectoryHandle& folder, const char* mask, std::vector<platform::DirEntry>* out,
+                platform::ErrorCode* failure = nullptr) {
     platform::ErrorCode code = folder.find(mask, out);
-    return code == platform::err::Success || code == platform::err::FileNotFound;
+    if (code == platform::err::Success || code == platform::err::FileNotFound) return true;
+    return noteFailure(failure, code);
 }
 
 // Deletes the matches in one folder (`path`), but those named in `keep`,
-// and counts them; false when the folder could not be read.
+// and counts them; false when the folder could not be read. A match that
+// cannot be deleted stays, and its reason goes into *failure; the walk
+// goes on to the others.
 bool removeMatchesIn(const platform::DirectoryHandle& folder, const std::string& path, const char* mask,
-                     const std::vector<std::string>* keep, int* matches) {
+                     const std::vector<std::string>* keep, int* matches, platform::ErrorCode* failure) {
     std::vector<platform::DirEntry> entries;
-    if (!listFolder(folder, mask, &entries)) return false;
+    if (!listFolder(folder, mask, &entries, failure)) return false;
     for (const platform::DirEntry& e : entries) {
         ++*matches;
         if (isRealDirectory(e.attributes)) continue;
         if (keep && std::find(keep->begin(), keep->end(), path + kPathSeparator + e.name) != keep->end()) continue;
-        // A file that stays is found again by the walk's caller, which counts what is left.
-        (void)folder.deleteFile(e.name.c_str());
+        const platform::ErrorCode code = folder.deleteFile(e.name.c_str());
+        // Gone since the listing: what the deletion wanted.
+        if (code.failed() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)
+            noteFailure(failure, code);
     }
     return true;
+}
+
+// An empty folder the walk leaves goes; one that holds something (written
+// there since) or is gone stays as it is, and any other refusal is the
+// walk's failure.
+void removeIfEmpty(const platform::DirectoryHandle& parent, const std::string& name, platform::ErrorCode* failure) {
+    const platform::ErrorCode code = parent.removeDirectory(name.c_str());
+    if (code.failed() && code != platform::err::DirNotEmpty && code != platform::err::FileNotFound &&
+        code != platform::err::PathNotFound)
+        noteFailure(failure, code);
 }
 
 // One folder of the walk: its name in its parent, its identity and the
@@ -92,14 +115,16 @@ struct WalkLevel {
 // sub-folder that is swapped for a link while the walk runs is never
 // entered, every deletion names an entry of the folder that was examined,
 // and the way back up is checked to lead to the folder the walk came from.
-// False when a part of the tree could not be walked.
+// False when a part of the tree could not be walked; the first reason of a
+// failure, of the walk or of a deletion, goes into *failure.
 bool removeMatchingTree(platform::DirectoryHandle& top, const std::string& topPath, const char* mask,
-                        bool removeEmptyDirs, const std::vector<std::string>* keep, int* matches) {
+                        bool removeEmptyDirs, const std::vector<std::string>* keep, int* matches,
+                        platform::ErrorCode* failure) {
     platform::DirectoryHandle current = std::move(top);
     std::vector<WalkLevel> levels(1);
-    if (current.identity(&levels[0].identity) != platform::err::Success ||
-        !listFolder(current, "*", &levels[0].entries))
-        return false;
+    if (platform::ErrorCode code = current.identity(&levels[0].identity); code.failed())
+        return noteFailure(failure, code);
+    if (!listFolder(current, "*", &levels[0].entries, failure)) return false;
     for (;;) {
         WalkLevel& level = levels.back();
         if (level.next < level.entries.size()) {
@@ -112,34 +137,35 @@ bool removeMatchingTree(platform::DirectoryHandle& top, const std::string& topPa
             if (code == platform::err::FileNotFound || code == platform::err::PathNotFound ||
                 code == platform::err::Directory)
                 continue;
-            if (code != platform::err::Success) return false;
+            if (code != platform::err::Success) return noteFailure(failure, code);
             WalkLevel below;
             below.name = e.name;
-            if (child.identity(&below.identity) != platform::err::Success || !listFolder(child, "*", &below.entries))
-                return false;
+            if (code = child.identity(&below.identity); code.failed()) return noteFailure(failure, code);
+            if (!listFolder(child, "*", &below.entries, failure)) return false;
             levels.push_back(std::move(below));
             current = std::move(child);
             continue;
         }
         std::string path = topPath;
         for (size_t i = 1; i < levels.size(); ++i) path += kPathSeparator + levels[i].name;
-        if (!removeMatchesIn(current, path, mask, keep, matches)) return false;
+        if (!removeMatchesIn(current, path, mask, keep, matches, failure)) return false;
         if (levels.size() == 1) {
             top = std::move(current);
             return true;
         }
         platform::DirectoryHandle parent;
         platform::FileIdentity parentIdentity;
-        if (parent.openParent(current) != platform::err::Success ||
-            parent.identity(&parentIdentity) != platform::err::Success ||
-            parentIdentity != levels[levels.size() - 2].identity)
-            return false;  // the folder was moved away under the walk
+        if (platform::ErrorCode code = parent.openParent(current); code.failed()) return noteFailure(failure, code);
+        if (platform::ErrorCode code = parent.identity(&parentIdentity); code.failed())
+            return noteFailure(failure, code);
+        // The folder was moved away under the walk: the way back up leads
+        // elsewhere.
+        if (parentIdentity != levels[levels.size() - 2].identity)
+            return noteFailure(failure, platform::err::PathNotFound);
         const std::string name = std::move(levels.back().name);
         levels.pop_back();
         current = std::move(parent);
-        // Only an empty folder goes; one that is not empty stays.
-        // Only an empty folder goes; one that cannot go stays, as one that holds something does.
-        if (removeEmptyDirs) (void)current.removeDirectory(name.c_str());
+        if (removeEmptyDirs) removeIfEmpty(current, name, failure);
     }
 }
 
@@ -189,19 +215,30 @@ int removeDirectoryTree(const char* dir) {
     return removed;
 }
 
-int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs, const std::vector<std::string>* keep) {
-    if (!dir || !mask) return -1;
-    if (std::strpbrk(mask, "/\\") || std::strstr(mask, "..")) return -1;
+int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs, const std::vector<std::string>* keep,
+                        platform::ErrorCode* failure) {
+    if (failure) *failure = platform::err::Success;
+    auto refuse = [failure](platform::ErrorCode code) {
+        noteFailure(failure, code);
+        return -1;
+    };
+    if (!dir || !mask) return refuse(platform::err::InvalidParameter);
+    if (std::strpbrk(mask, "/\\") || std::strstr(mask, "..")) return refuse(platform::err::InvalidName);
     std::string path;
-    if (!copyPath(dir, &path)) return -1;
+    if (!copyPath(dir, &path)) return refuse(platform::err::InvalidName);
     platform::DirectoryHandle folder;
-    if (folder.open(path.c_str()) != platform::err::Success) return -1;
+    if (platform::ErrorCode code = folder.open(path.c_str()); code.failed()) return refuse(code);
     int matches = 0;
     // A count over a partial walk would pass for the whole tree.
     while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
-    if (!removeMatchingTree(folder, path, mask, removeEmptyDirs, keep, &matches)) return -1;
-    // Only an empty folder goes; one that cannot go stays, as one that holds something does.
-    if (removeEmptyDirs && holdsNothing(folder)) (void)platform::removeDirectory(path.c_str());
+    if (!removeMatchingTree(folder, path, mask, removeEmptyDirs, keep, &matches, failure)) return -1;
+    if (removeEmptyDirs && holdsNothing(folder)) {
+        // Only an empty folder goes; one written into since stays.
+        const platform::ErrorCode code = platform::removeDirectory(path.c_str());
+        if (code.failed() && code != platform::err::DirNotEmpty && code != platform::err::FileNotFound &&
+            code != platform::err::PathNotFound)
+            noteFailure(failure, code);
+    }
     return matches;
 }
 
@@ -248,7 +285,12 @@ ErrorChain& readFileBuf(ErrorChain& err, const char* path, int64_t* size, char**
     // there (an installed file that an uninstallation shows).
     std::string text;
     const platform::ErrorCode code = platform::readRegularFile(path, kMaxFileBufBytes, &text);
-    if (code != platform::err::Success) return newError(err, kOrigin, int32_t(code), "The file %s cannot be read", path);
+    // The stream's own error, as opening the file as a stream gives it:
+    // the system's code and text (a missing file is code 2).
+    if (code != platform::err::Success) {
+        RefString text = win32ErrorText(code);
+        return newError(err, "PFileStream::Open", int32_t(code.value()), "%s", text.c_str() ? text.c_str() : "");
+    }
     char* data = text.empty() ? nullptr : static_cast<char*>(memAlloc(text.size() + 1));
     if (!data) return newError(err, "InstallerFileUtils::readStream", -1, "Empty output buffer");
     std::memcpy(data, text.data(), text.size());

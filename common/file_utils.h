@@ -18,6 +18,7 @@
 
 #include "common/error.h"
 #include "common/strings.h"
+#include "platform/error_codes.h"
 
 class PStream;
 
@@ -50,9 +51,12 @@ int removeDirectoryTree(const char* dir);
 // be partial, and is never reported as a count. The walk holds only the
 // folder it is in open, so tree depth is not limited by open files. The
 // files whose paths (`dir` and the names below it joined by '/') `keep`
-// lists stay, and so do the folders holding them.
+// lists stay, and so do the folders holding them. *failure (may be null)
+// gets the first reason the removal is not whole: the walk's (with -1), or
+// a match or an emptied folder that could not be deleted (their walk goes
+// on); Success when it is whole.
 int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs,
-                        const std::vector<std::string>* keep = nullptr);
+                        const std::vector<std::string>* keep = nullptr, platform::ErrorCode* failure = nullptr);
 
 // Creates the missing folders in front of the path's last component, from
 // its fourth character on (never the file name itself). *made (may be null)

@@ -8,7 +8,8 @@
 // registry writes (createKey, setValue), process starts (startProcess),
 // write transactions of the other stores (firewall, shortcuts, settings)
 // and file and folder deletions and folder creations (deleteFile,
-// removeDirectory, createDirectory) and syncs to the disk (flushFile: the
+// removeDirectory, createDirectory, and the deletions in a held folder:
+// DirectoryHandle::deleteFile and removeDirectory) and syncs to the disk (flushFile: the
 // journal's records, the backup's; the sync of a replaced file and of a
 // copy; the sync of a folder after a name in it changed) and the stores'
 // own syncs (a commit's sync of the store's log, a checkpoint's of its

@@ -419,6 +419,7 @@ ErrorCode DirectoryHandle::find(const char* mask, std::vector<DirEntry>* out) co
 ErrorCode DirectoryHandle::deleteFile(const char* name) const {
     if (!isOpen()) return err::InvalidHandle;
     if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     if (::unlinkat(fd_, name, 0) != 0) {
         int e = errno;
         if (e == EISDIR) return err::AccessDenied;
@@ -430,6 +431,7 @@ ErrorCode DirectoryHandle::deleteFile(const char* name) const {
 ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
     if (!isOpen()) return err::InvalidHandle;
     if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     if (::unlinkat(fd_, name, AT_REMOVEDIR) != 0) {
         int e = errno;
         if (e == ENOTDIR) return err::Directory;

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/state_dir.h"
 
 namespace platform::store {
@@ -381,8 +382,10 @@ ErrorCode createFile(const std::string& file, const StoreKind& kind) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
         return e;
     }
-    ::fsync(lock.fd());
-    return err::Success;
+    // The store's name goes to the disk with its folder, like every file
+    // whose loss a crash must not bring; a failure is the caller's (the
+    // complete file stands at its name, and a later call finds it there).
+    return syncFolderAt(lock.fd());
 }
 
 }  // namespace

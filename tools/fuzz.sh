@@ -2,13 +2,14 @@
 # Builds the libFuzzer targets (clang, ASan+UBSan) and runs each for the given
 # number of seconds (default 60). On demand only; never part of the tests.
 #   bash tools/fuzz.sh [seconds] [target...]   (FUZZ_JOBS=N: build jobs)
-# Without targets every one below runs.
+# Without targets every one the build defines runs (build/fuzz/fuzz-targets.txt,
+# written by cmake/NordaFuzz.cmake).
 #
 # Each target <t> may bring, besides its growing corpus in build/fuzz/corpus/<t>:
 #   - a dictionary bench/fuzz/**/<t>.dict (libFuzzer -dict), marker words of
 #     its format, so that mutations get past headers and tags;
-#   - a function seed_<t> DIR below that writes seed inputs into DIR, made
-#     afresh on every run (libFuzzer reads them but never writes there).
+#   - seeds, kept beside its source or written by a function
+#     (tools/fuzz-seeds.sh, shared with the test that replays them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -25,9 +26,7 @@ fi
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORDA_FUZZ=ON -DNORDA_SANITIZE=ON -DNORDA_BUILD_TESTS=OFF
-targets=(fuzz_xml_parser fuzz_ini_files fuzz_package fuzz_overrides fuzz_conditions fuzz_markdown
-  fuzz_rtf_reader fuzz_description_sections fuzz_images fuzz_installer_init fuzz_uninstall_input
-  fuzz_console_text fuzz_answer_file fuzz_modify_source fuzz_recovery fuzz_record_round_trip)
+mapfile -t targets <build/fuzz/fuzz-targets.txt
 if [ $# -gt 1 ]; then targets=("${@:2}"); fi
 # Programs the seed functions use.
 seed_tools=(norda-package-writer)
@@ -35,126 +34,8 @@ cmake --build build/fuzz -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}" "$
 
 tool() { find build/fuzz -type f -name "$1" -perm -u+x | head -n 1; }
 
-# Appends a download checksum trailer to a file: the marker, then the raw MD5
-# of the file from byte `start` on.
-append_trailer() { # file marker start
-  local digest
-  digest=$(tail -c +"$(($3 + 1))" "$1" | md5sum | cut -c1-32)
-  printf '%s' "$2" >>"$1"
-  printf "$(printf '%s' "$digest" | sed 's/../\\x&/g')" >>"$1"
-}
-
-# Packages of every shape the reader knows, written by the package writer:
-# plain and solid (several stripes, stripe table in either order), without
-# blob 1, duplicates (a loop too), embedded installations nested two deep,
-# download checksum trailers, and a few malformed ones.
-seed_fuzz_package() { # seed folder
-  local out=$1 writer files
-  writer=$(tool norda-package-writer)
-  files=$(mktemp -d)
-  printf '<NordaGroupInstallation><Product name="Seed"/></NordaGroupInstallation>' >"$files/install.xml"
-  printf 'lorem ipsum dolor sit amet %.0s' $(seq 8) >"$files/text"
-  local i
-  for i in $(seq 0 299); do printf "\\$(printf '%03o' $(((i * 167 + 13) % 256)))"; done >"$files/noise"
-  : >"$files/empty"
-  local xml="install.xml=$files/install.xml" text="a=$files/text" noise="b=$files/noise"
-  "$writer" --file1 "$xml" --file2 "$text" --file2 "$noise" --file2 "e=$files/empty" --dup2 c=a -o "$out/plain.bin"
-  "$writer" --no-blob1-flag --file2 "$text" -o "$out/no-blob1.bin"
-  "$writer" --solid1 --solid2 --stripes 4 --file1 "$xml" --file2 "$text" --file2 "$noise" --dup2 c=b \
-    -o "$out/solid.bin"
-  "$writer" --solid2 --stripes 3 --reverse-stripes --file2 "$text" --file2 "$noise" -o "$out/solid-reversed.bin"
-  "$writer" --file2 "$text" --dup2 x=y --dup2 y=x --dup2 z=missing --content-size a=99999 -o "$out/odd-records.bin"
-  "$writer" --file1 "$xml" --file2 "$text" --embed "sub=$out/plain.bin" --embed "solid=$out/solid.bin" \
-    -o "$out/embedded.bin"
-  "$writer" --file2 "$noise" --embed "outer=$out/embedded.bin" -o "$out/nested.bin"
-  cp "$out/plain.bin" "$out/md5-trailer.bin"
-  append_trailer "$out/md5-trailer.bin" 'MD5SUM: ' 0
-  cp "$out/embedded.bin" "$out/v2-trailer.bin"
-  append_trailer "$out/v2-trailer.bin" 'v2sum: ' 5000
-  local fault
-  for fault in stored-past-blob corrupt-payload missing-end-record content-size-negative; do
-    "$writer" --file1 "$xml" --file2 "$text" --fault "$fault" -o "$out/fault-$fault.bin"
-  done
-  for fault in stripe-overlap stripe-short stripe-past-blob; do
-    "$writer" --solid2 --stripes 3 --file2 "$text" --file2 "$noise" --fault "$fault" -o "$out/fault-$fault.bin"
-  done
-  for fault in installations-count-too-large installation-payload-past-blob; do
-    "$writer" --file2 "$text" --embed "sub=$out/plain.bin" --fault "$fault" -o "$out/fault-$fault.bin"
-  done
-  rm -rf "$files"
-}
-
-# Packages whose descriptions name tracked destinations, file sets with
-# conditions and embedded installations nested two deep, as an installer is
-# initialised from them.
-seed_fuzz_installer_init() { # seed folder
-  local out=$1 writer files
-  writer=$(tool norda-package-writer)
-  files=$(mktemp -d)
-  local level
-  for level in deep sub host; do
-    local embed=""
-    case $level in
-      sub) embed='<InstallationBinary Alias="deep">deep.exe</InstallationBinary>' ;;
-      host) embed='<InstallationBinary Alias="sub" WithElevatedPrivileges="1">sub.exe</InstallationBinary>' ;;
-    esac
-    cat >"$files/$level.xml" <<XML
-<NordaGroupInstallation><ProductDesc><Fullname>$level</Fullname><MajorVersion>1</MajorVersion></ProductDesc>
-<Installation><GlobalSettings><PreviousInstallationCheck>1</PreviousInstallationCheck></GlobalSettings>
-<SplashScreen width="2" height="2">a</SplashScreen></Installation>
-<DiskSpaceInfo><Track>DIR</Track><Track>DATA</Track></DiskSpaceInfo>
-<FileSet Name="Core" Condition="[COMP] == 1"><FN Dest="[DIR]\bin" Alias="a" Executable="" StripExeExt="[X]" Log="Uninstall;Cleanup">bin\a</FN>
-<FN Dest="[DATA]" Condition="'[LANG]' == 'de'">data/b.txt</FN></FileSet>
-<FileSet Name="Empty"/>$embed
-</NordaGroupInstallation>
-XML
-    printf 'lorem ipsum %.0s' $(seq 20) >"$files/a"
-    local args=(--file1 "install.xml=$files/$level.xml" --file2 "a=$files/a" --file2 "datab.txt=$files/a")
-    case $level in
-      sub) args+=(--embed "deep=$out/deep.bin") ;;
-      host) args+=(--embed "sub=$out/sub.bin") ;;
-    esac
-    "$writer" "${args[@]}" -o "$out/$level.bin"
-  done
-  "$writer" --solid1 --solid2 --stripes 2 --file1 "install.xml=$files/host.xml" --file2 "a=$files/a" \
-    --embed "sub=$out/sub.bin" -o "$out/solid.bin"
-  rm -rf "$files"
-}
-
-# Override blocks: one rule without conditions, and one with a condition and
-# two implications.
-seed_fuzz_overrides() { # seed folder
-  printf 'ICO1\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00gui=0\x00' >"$1/seed_plain"
-  printf 'ICO1\x01\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00auto\x00quiet=1\x00backup=0\x00' \
-    >"$1/seed_condition"
-}
-
-# Records of every kind (the first byte of each chooses it): ordinary
-# fields, empty ones, blanks, escapes and high bytes, and one long field.
-seed_fuzz_record_round_trip() { # seed folder
-  local kind
-  for kind in $(seq 0 20); do
-    printf "\\$(printf '%03o' "$kind")/opt/product/a\0Section\0key\0value" >"$1/kind-$kind"
-    printf "\\$(printf '%03o' "$kind")\0\0" >"$1/empty-$kind"
-  done
-  printf '\022NAME\0 value with blanks \0\0\023PATH\0\0\024/opt/x\0%%41:y\001\377' >"$1/mixed"
-  { printf '\005'; head -c 70000 /dev/zero | tr '\0' 'v'; } >"$1/long"
-}
-
-# Action logs (first byte even) and backup files (odd): the golden files of
-# the tests, an action log whose records point into the fuzz target's
-# confined folder and name that folder's backup, and backups with records.
-seed_fuzz_uninstall_input() { # seed folder
-  local out=$1 golden=tests/installer_core/golden
-  { printf '\x00'; cat "$golden/action_log_all_records.log"; } >"$out/all-records.log"
-  { printf '\x01'; cat "$golden/backup_empty.bin"; } >"$out/empty-backup.bin"
-  { printf '\x01'; cat "$golden/backup_two_records.bin"; } >"$out/two-records.bin"
-  { printf '\x01'; head -c 39 "$golden/backup_empty.bin"
-    printf '\x06\x00/a/b\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00abc\x01\x00\x00'; } \
-    >"$out/absolute-record.bin"
-  printf '\x00/d.xml\r\n/b.bin\r\nNUMVARS\t2\r\nVAR\tA\t1\r\nVAR\tB\t2\r\nDIR\t2\t/x/y/\r\nFILE\tCREATE\t/x/y/f\r\nFILE\tOVER\t/x/g\r\nREGKEY\t1\tHKEY_CURRENT_USER\tSoftware\\N\r\nREGVAL\tHKEY_CURRENT_USER\tSoftware\\N\tV\r\nOLDSTATE\tREGVAL\tHKEY_CURRENT_USER\t:Software\\N\t:V\t1\t6100000000\r\n' \
-    >"$out/confined.log"
-}
+package_writer=$(tool norda-package-writer)
+source tools/fuzz-seeds.sh
 
 mkdir -p build/fuzz/logs
 failed=()
@@ -166,17 +47,7 @@ for t in "${targets[@]}"; do
   dict=$(find bench/fuzz -type f -name "$t.dict" | head -n 1)
   if [ -n "$dict" ]; then args+=(-dict="$dict"); fi
   dirs=("$corpus")
-  # Seeds kept beside a target's source (bench/fuzz/<name>/seeds or
-  # bench/fuzz/<family>/seeds/<name>).
-  kept=$(find bench/fuzz -type d \( -path "*/${t#fuzz_}/seeds" -o -path "*/seeds/${t#fuzz_}" \) | head -n 1)
-  if [ -n "$kept" ]; then dirs+=("$kept"); fi
-  if declare -F "seed_$t" >/dev/null; then
-    seeds="build/fuzz/seeds/$t"
-    rm -rf "$seeds"
-    mkdir -p "$seeds"
-    "seed_$t" "$seeds"
-    dirs+=("$seeds")
-  fi
+  while IFS= read -r folder; do dirs+=("$folder"); done < <(fuzz_seed_folders "$t" build/fuzz/seeds)
   echo "== $t for ${seconds}s${dict:+ (dictionary $dict)}"
   log="build/fuzz/logs/$t.log"
   status=0

@@ -377,14 +377,18 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     if (headerGot == size_t(kHeaderSize) && std::memcmp(chunk, kHeader, size_t(kHeaderSize)) == 0) return err;
     if (!checksumGiven) {
         checksum = uint32_t(uint64_t(size));
-        // A failed seek shows in the read that follows.
-        (void)platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr);
-        for (;;) {
+        // A checksum of part of the file would fail its restore later (or
+        // pass a file it does not describe): a read that fails fails the
+        // record now, with the stream's reason.
+        platform::ErrorCode read = platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr);
+        while (!read.failed()) {
             size_t got = 0;
-            if (platform::readFile(in, chunk, kChunk, &got) != platform::err::Success || got == 0) break;
+            read = platform::readFile(in, chunk, kChunk, &got);
+            if (read.failed() || got == 0) break;
             checksum = checksumStep(checksum, chunk, got);
             if (got < size_t(kChunk)) break;
         }
+        if (read.failed()) return newError(err, kAddOrigin, int32_t(read.value()), "Error reading file %s", path);
     }
     if (platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error reading file %s", path);

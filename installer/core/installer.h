@@ -630,7 +630,8 @@ public:
     [[nodiscard]] bool writeRemovalNote(const std::string& path, const RemovalNote& note);
     // Why the last note could not be written (the system's reason).
     std::string removalNoteFailure;
-    static bool readRemovalNote(const std::string& path, RemovalNote* note);
+    // False when the note cannot be read (*why, when given, says why).
+    static bool readRemovalNote(const std::string& path, RemovalNote* note, platform::ErrorCode* why = nullptr);
     // What an earlier removal of the product left unfinished (its note at
     // `path`, kept while an installation went over it) joins `note`, so
     // that this removal takes it too instead of writing over its note.
@@ -642,12 +643,15 @@ public:
     // note alike: the matching files below its folder (those `keep` lists
     // stay), with DeleteDirs the folders left empty, with DeleteParentDirs
     // the empty ones above. Nothing for a folder that is not a full path
-    // below the root, or an empty mask.
-    static void removeWildcardMatches(const RemovalNote::Wildcard& wildcard,
-                                      const std::vector<std::string>* keep = nullptr);
+    // below the root, or an empty mask. Success when nothing of it is
+    // left (a folder that is not there holds nothing); else the first
+    // reason what matched could not all go.
+    static platform::ErrorCode removeWildcardMatches(const RemovalNote::Wildcard& wildcard,
+                                                     const std::vector<std::string>* keep = nullptr);
     // What a removal killed after its registration went left: finished
     // when the product is not registered (again). False when there is none.
-    bool finishInterruptedRemoval(const char* name);
+    // A note that cannot be read is kept, and said to be (to `ui` too).
+    bool finishInterruptedRemoval(const char* name, InstallerUI* ui = nullptr);
     std::unique_ptr<platform::FileLock> productLock;
     int productLockWaitMs = 300000;
     // Set once the lock was held by another run and waited for.

@@ -23,6 +23,7 @@
 #include "common/paths.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
+#include "installer/core/uninstall_run.h"
 #include "platform/filesystem.h"
 
 namespace {
@@ -90,6 +91,14 @@ bool Installer::readEarlierInstallation(const char* logPath, EarlierInstallation
         if (record.empty()) continue;
         if (recordIs(record, "FILE")) {
             std::vector<std::string> parts = splitFields(recordFields(record));
+            // A file record whose change never happened (a folder stands
+            // at its path, which every undo keeps) is not carried: this
+            // run's journal holds only what the runs made.
+            if (parts.size() >= 2 && (parts[0] == "CREATE" || parts[0] == "OVER") &&
+                uninstall_run::folderAtLoggedFile(uninstall_run::cleanedPath(parts[1]))) {
+                log("Not carried: %s (a folder, not a file of the installation)", record.c_str());
+                continue;
+            }
             if (parts.size() >= 2) earlier->filePaths.insert(parts[1]);
         }
         earlier->records += record + "\r\n";

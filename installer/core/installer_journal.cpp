@@ -187,10 +187,13 @@ bool Installer::writeRemovalNote(const std::string& path, const RemovalNote& not
     return !written.failed();
 }
 
-bool Installer::readRemovalNote(const std::string& path, RemovalNote* note) {
+bool Installer::readRemovalNote(const std::string& path, RemovalNote* note, platform::ErrorCode* why) {
     std::string text;
-    if (path.empty() || platform::readRegularFile(path.c_str(), kMaxNoteBytes, &text) != platform::err::Success)
-        return false;
+    const platform::ErrorCode read =
+        path.empty() ? platform::ErrorCode(platform::err::PathNotFound)
+                     : platform::readRegularFile(path.c_str(), kMaxNoteBytes, &text);
+    if (why) *why = read;
+    if (read.failed()) return false;
     *note = RemovalNote{};
     for (const std::string& raw : splitLogLines(text)) {
         std::string line = raw;
@@ -258,7 +261,16 @@ Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, Ins
             if (ui) ui->addDetail(text.c_str(), false);
         }
     }
-    for (const RemovalNote::Wildcard& w : note.wildcards) removeWildcardMatches(w);
+    for (const RemovalNote::Wildcard& w : note.wildcards) {
+        const platform::ErrorCode left = removeWildcardMatches(w);
+        if (!left.failed()) continue;
+        // Still named by the note, which stays for another try.
+        ++failures.files;
+        const std::string text = withReason("FAILED to delete " + w.folder + "/" + w.mask, left);
+        log("%s", text.c_str());
+        if (ui && errorList) errorList->add(text.c_str());
+        if (ui) ui->addDetail(text.c_str(), false);
+    }
     // A log the wildcards left stays, complete: nothing is in progress.
     if (!note.log.empty() && pathExists(note.log.c_str()) && readJournalMark(note.log.c_str(), nullptr, nullptr) &&
         !finishJournal(note.log.c_str()))
@@ -275,19 +287,29 @@ Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, Ins
     return failures;
 }
 
-bool Installer::finishInterruptedRemoval(const char* name) {
+bool Installer::finishInterruptedRemoval(const char* name, InstallerUI* ui) {
     const std::string path = removalNotePathOf(name);
     if (path.empty() || !pathExists(path.c_str()) || isApplicationInstalled(name, 0)) return false;
     RemovalNote note;
-    if (readRemovalNote(path, &note)) {
-        log("The removal of %s was interrupted after its registration went; removing what it left", name);
-        const RemovalFailures left = finishRemoval(note, nullptr);
-        // What could not go is still named by the note: a later run tries again.
-        if (left.files > 0 || left.directories > 0) {
-            log("ERROR: %d files and %d folders of %s could not be removed; the note %s is kept for another try",
-                left.files, left.directories, name, path.c_str());
-            return true;
-        }
+    platform::ErrorCode unread = platform::err::Success;
+    if (!readRemovalNote(path, &note, &unread)) {
+        // What it names is not known, and so not removed: the note stays
+        // for a later run (or the person) rather than leaving the product's
+        // remains named by nothing.
+        const std::string text = withReason("WARNING: The note " + path + " of what the removal of " + name +
+                                                " left cannot be read; it is kept, and what it names stays",
+                                            unread);
+        log("%s", text.c_str());
+        if (ui) ui->addDetail(text.c_str(), true);
+        return true;
+    }
+    log("The removal of %s was interrupted after its registration went; removing what it left", name);
+    const RemovalFailures left = finishRemoval(note, nullptr);
+    // What could not go is still named by the note: a later run tries again.
+    if (left.files > 0 || left.directories > 0) {
+        log("ERROR: %d files and %d folders of %s could not be removed; the note %s is kept for another try",
+            left.files, left.directories, name, path.c_str());
+        return true;
     }
     // A note left is read again by the next run, which finds nothing more to remove.
     (void)platform::deleteFile(path.c_str());
@@ -297,7 +319,7 @@ bool Installer::finishInterruptedRemoval(const char* name) {
 int Installer::takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
     if (!name || !*name) return 0;
     if (!lockProductNamed(name, ui)) return productLockFailure.empty() ? -1 : -2;
-    finishInterruptedRemoval(name);
+    finishInterruptedRemoval(name, ui);
     // The protected copy first: a look at one file, where the registry is
     // a database to open.
     if (protected_copy::hasLog(name) || isApplicationInstalled(name, 0)) return 0;
@@ -568,7 +590,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         // first (a product registered again meanwhile keeps the note for
         // its own removal).
         char product[512] = {};
-        if (getFullname(product, sizeof product) == 0 && product[0]) finishInterruptedRemoval(product);
+        if (getFullname(product, sizeof product) == 0 && product[0]) finishInterruptedRemoval(product, ui);
     }
     char logPath[kPathSize] = {};
     if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) return true;

@@ -182,6 +182,15 @@ platform::ErrorCode Installer::leaveProtectedLog(const std::string& registration
     ErrorChain ignored;
     protectedLogWriter.Close(ignored);
     actionLogWriter.flushEachWrite = 1;
+    // Its name goes from the disk as it came there, with its folder's sync:
+    // a copy that came back after a power loss would be trusted over the
+    // installed journal and lack the records from here on. Should the sync
+    // fail, this record is not made durable (its change is not made): a
+    // copy that came back would still name every change made so far.
+    if (const platform::ErrorCode folderSynced =
+            platform::syncFolderOf(protected_copy::pathOf(registration, protected_copy::Kind::Log).c_str());
+        folderSynced.failed())
+        return folderSynced;
     const std::string text = withReason(
         "WARNING: The protected copy of the action log of \"" + registration +
             "\" could not be written; the installation goes on with the installed action log",

@@ -16,6 +16,7 @@
 // root or still holds an unexpanded reference is skipped.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ void cleanPathInto(std::string_view text, std::string& path) {
     if (platform::isNormalAbsolutePath(text) && std::none_of(text.begin(), text.end(), untidy)) return;
     normalizeTypedPath(path.data());
     path.resize(std::strlen(path.c_str()));
+}
+
+bool folderAtLoggedFile(const std::string& path) {
+    std::uint32_t attributes = platform::attr::Invalid;
+    if (platform::fileAttributes(path.c_str(), &attributes) != platform::err::Success) return false;
+    return (attributes & platform::attr::Directory) && !(attributes & platform::attr::ReparsePoint);
 }
 
 }  // namespace uninstall_run

@@ -38,13 +38,6 @@ using uninstall_run::percent;
 
 namespace {
 
-// True when the path names a folder itself (not a link to one).
-bool folderItselfAt(const std::string& path) {
-    std::uint32_t attributes = platform::attr::Invalid;
-    if (platform::fileAttributes(path.c_str(), &attributes) != platform::err::Success) return false;
-    return (attributes & platform::attr::Directory) && !(attributes & platform::attr::ReparsePoint);
-}
-
 // isDeletablePath of what cleanedPath gave: an absolute one is resolved
 // already, so only the root remains to refuse.
 bool isDeletableCleanedPath(const std::string& cleaned) {
@@ -151,12 +144,13 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
                         if (ui) text.append("Delete ").append(path);
                     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
                         if (ui) text.append("Missing ").append(path);
-                    } else if ((revertingInstallation || undoingInterruptedRun) && folderItselfAt(path)) {
-                        // The run being reverted (or undone after a kill)
-                        // never made a file here (its record goes first,
-                        // and the write then met this folder), or the
-                        // folder came back since: not the run's to remove,
-                        // and never removed.
+                    } else if (uninstall_run::folderAtLoggedFile(path)) {
+                        // No run of the product made a file here (its
+                        // record goes first, and the write then met this
+                        // folder), or the folder came back since: not the
+                        // product's to remove, whether this is a revert, the
+                        // undoing of a killed run or the registered
+                        // uninstall, and never removed.
                         if (ui) text = "Kept " + path + ": a folder, not a file of the installation";
                         log("Kept %s: a folder, not a file of the installation", path.c_str());
                     } else if (platform::pathExists(path.c_str()) &&

@@ -119,8 +119,13 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
             RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
             const bool holdsOwn = holdsOwnFile(entry.folder);
             if (holdsOwn) note.wildcards.push_back(entry);
-            removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr);
-            if (ui) {
+            if (const platform::ErrorCode left = removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr);
+                left.failed()) {
+                // What stays is the product's: its command tries again.
+                ++counts.files;
+                failed = true;
+                report(withReason(std::string("FAILED to delete ") + dest + "/" + mask, left), flushAt(childIndex));
+            } else if (ui) {
                 char text[kPathSize * 2];
                 formatBounded(text, sizeof text, "Delete: %s/%s", dest, mask);
                 ui->addDetail(text, flushAt(childIndex));
@@ -289,12 +294,22 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
     }
 }
 
-void Installer::removeWildcardMatches(const RemovalNote::Wildcard& wildcard, const std::vector<std::string>* keep) {
-    if (!isDeletablePath(wildcard.folder.c_str()) || wildcard.mask.empty()) return;
-    InstallerFileUtils::removeMatchingFiles(wildcard.folder.c_str(), wildcard.mask.c_str(), wildcard.deleteDirs, keep);
-    if (!wildcard.deleteParentDirs) return;
+platform::ErrorCode Installer::removeWildcardMatches(const RemovalNote::Wildcard& wildcard,
+                                                 const std::vector<std::string>* keep) {
+    if (!isDeletablePath(wildcard.folder.c_str()) || wildcard.mask.empty()) return platform::err::Success;
+    platform::ErrorCode failure = platform::err::Success;
+    (void)InstallerFileUtils::removeMatchingFiles(wildcard.folder.c_str(), wildcard.mask.c_str(), wildcard.deleteDirs,
+                                                  keep, &failure);
+    // The count says nothing the failure does not: a folder that is not
+    // there (gone with the records, or never made) holds nothing to delete.
+    if (failure == platform::err::FileNotFound || failure == platform::err::PathNotFound)
+        failure = platform::err::Success;
+    if (failure.failed() || !wildcard.deleteParentDirs) return failure;
+    // Best effort by design: each folder above goes only while it is empty,
+    // and one that holds something (the user's) stays without a failure.
     RefString parent = InstallerFileUtils::nearestExistingParent(wildcard.folder.c_str());
     if (!parent.empty() && isDeletablePath(parent.c_str())) InstallerFileUtils::removeDirectoryTree(parent.c_str());
+    return platform::err::Success;
 }
 
 int Installer::removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors) {

@@ -74,4 +74,10 @@ void cleanPathInto(std::string_view text, std::string& path);
 int percent(double done, double total);
 // The detail lines go out to the front end in batches of 32.
 bool flushAt(int index);
+// True when a folder itself (not a link to one) stands at the cleaned path
+// of a logged file: no run of the product made a file there (its record
+// goes first, and the write then met the folder), or the folder is
+// someone's since. Every undo keeps it ("Kept"), and no later run carries
+// its record into its own journal.
+bool folderAtLoggedFile(const std::string& path);
 }  // namespace uninstall_run

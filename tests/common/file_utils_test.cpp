@@ -281,8 +281,12 @@ TEST_F(FileUtils, ReadFileBufErrors) {
     EXPECT_STREQ(err.newest()->text, "Invalid input arguments - empty file name!");
     EXPECT_STREQ(err.newest()->origin, "InstallerFileUtils::readFileBuf");
 
+    // A file that cannot be opened gives the stream's own error unchanged.
     readFileBuf(err, at("missing").c_str(), &size, &buffer);
-    EXPECT_FALSE(err.isNull());
+    ASSERT_FALSE(err.isNull());
+    EXPECT_EQ(err.code(), 2);
+    EXPECT_STREQ(err.newest()->origin, "PFileStream::Open");
+    EXPECT_STREQ(err.newest()->text, win32ErrorText(2u).c_str());
     EXPECT_EQ(buffer, nullptr);
 }
 

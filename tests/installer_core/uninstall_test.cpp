@@ -212,7 +212,8 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
         int firewall;
         int UninstallCounts::*count;
     } cases[] = {
-        {"file that stays", "FILE\tCREATE\t@/folder-at-file\r\n", "", 0, &UninstallCounts::files},
+        // (its deletion failed by the fault seam)
+        {"file that stays", "FILE\tCREATE\t@/stays\r\n", "", 0, &UninstallCounts::files},
         {"environment", "ENV\tCREATE\tX\r\n", "undoEnvironmentChange", 0, &UninstallCounts::environment},
         {"ini", "INI\tCREATE\t/f\ts\tk\tv\r\n", "undoIniChange", 0, &UninstallCounts::ini},
         {"shortcut", "SHORTCUT\tCREATE\t/s\r\n", "removeShortcut", 0, &UninstallCounts::shortcuts},
@@ -225,7 +226,7 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
         SCOPED_TRACE(c.name);
         UndoInstaller fresh;
         RecordingUI freshUi;
-        std::filesystem::create_directories(at("folder-at-file"));
+        file("stays");
         file("kept/user-file");
         value("SOFTWARE\\Grown\\AddedLater", "v", "1");
         if (*c.failing) fresh.failing.insert(c.failing);
@@ -237,7 +238,13 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
             content.replace(at, 1, sandbox);
         writeBytes(at("case.log"), content);
         fresh.actionLogFile = platform::openCFile(at("case.log").c_str(), "rb");
-        EXPECT_EQ(fresh.uninstall(&freshUi, nullptr), -1);
+        {
+            const bool deletionFails = c.count == &UninstallCounts::files;
+            platform::faults::ScopedFault fault(platform::faults::FileDelete, deletionFails ? 1 : 0,
+                                                platform::err::AccessDenied);
+            EXPECT_EQ(fresh.uninstall(&freshUi, nullptr), -1);
+            EXPECT_EQ(platform::faults::fired(), deletionFails);
+        }
         EXPECT_EQ(fresh.uninstallCounts.*(c.count), 1);
         EXPECT_EQ(fresh.uninstallCounts.total(), 1);
         const auto& calls = freshUi.journal->calls;
@@ -247,6 +254,7 @@ TEST_F(UninstallTest, FailuresAreCountedAndReported) {
         EXPECT_STREQ(flag, "1");
     }
     EXPECT_TRUE(exists(at("kept/user-file")));
+    EXPECT_TRUE(exists(at("stays")));
 }
 
 // A key the installation created that someone has since given a sub-key
@@ -275,6 +283,19 @@ TEST_F(UninstallTest, ACreatedFolderHoldingAUsersFileIsKeptAndNoFailure) {
     EXPECT_TRUE(exists(at("kept/user-file")));
     EXPECT_TRUE(statusIs("The uninstall was successful."));
     EXPECT_FALSE(installer.removalKeptForAnotherTry);
+}
+
+// A folder at a logged file's path (the run's write met it, or it is
+// someone's since) is no file of the installation: the registered
+// uninstallation keeps it, as the revert does, and nothing fails.
+TEST_F(UninstallTest, AFolderAtALoggedFilesPathIsKeptAndNoFailure) {
+    std::filesystem::create_directories(at("blocker/blocked"));
+    useLog("a\r\nb\r\nNUMVARS\t0\r\nFILE\tCREATE\t@/blocker/blocked\r\n");
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    EXPECT_EQ(installer.uninstallCounts.total(), 0);
+    EXPECT_TRUE(hasDetail("Kept " + at("blocker/blocked") + ": a folder, not a file of the installation"));
+    EXPECT_TRUE(std::filesystem::is_directory(at("blocker/blocked")));
+    EXPECT_TRUE(statusIs("The uninstall was successful."));
 }
 
 TEST_F(UninstallTest, FirewallServiceOffIsNoFailure) {
@@ -325,6 +346,49 @@ TEST_F(UninstallTest, DeletionGuards) {
     for (const std::string& line : installer.console.lines)
         if (line.find("is not a full path") != std::string::npos) ++skipped;
     EXPECT_EQ(skipped, 5);
+}
+
+// A wildcard match that cannot be deleted (the fault seam fails the walk's
+// deletion) fails the removal with its reason: the product stays for
+// another try instead of passing for removed.
+TEST_F(UninstallTest, AWildcardMatchThatCannotBeDeletedFailsTheRemoval) {
+    file("w/one.tmp");
+    const std::string xml = "<NordaGroupInstallation><UninstallWildcards><Files Dest=\"" + at("w") +
+                            "\">*.tmp</Files></UninstallWildcards></NordaGroupInstallation>";
+    installer.load(xml.c_str());
+    useLog("a\r\nb\r\nNUMVARS\t0\r\n");
+    int result = 0;
+    {
+        platform::faults::ScopedFault fault(platform::faults::FileDelete, 1, platform::err::AccessDenied);
+        result = installer.uninstall(&ui, nullptr);
+        EXPECT_TRUE(platform::faults::fired());
+    }
+    EXPECT_NE(result, 0);
+    EXPECT_TRUE(exists(at("w/one.tmp")));
+    bool said = false;
+    for (const std::string& line : ui.journal->details)
+        said = said || line.rfind("FAILED to delete " + at("w") + "/*.tmp: ", 0) == 0;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(installer.removalKeptForAnotherTry);
+}
+
+// The note of what an interrupted removal left, when it cannot be read,
+// is kept (what it names stays named) and said to be, never deleted.
+TEST_F(UninstallTest, AnUnreadableRemovalNoteIsKeptAndSaid) {
+    installer.load("<NordaGroupInstallation><ProductDesc><Fullname>Noted</Fullname></ProductDesc>"
+                   "</NordaGroupInstallation>");
+    const std::string note = installer.removalNotePath();
+    ASSERT_FALSE(note.empty());
+    std::filesystem::create_directories(std::filesystem::path(note).parent_path());
+    // Not a regular file: the note's reader refuses it.
+    ASSERT_EQ(::mkfifo(note.c_str(), 0600), 0);
+    EXPECT_TRUE(installer.finishInterruptedRemoval("Noted", &ui));
+    EXPECT_TRUE(std::filesystem::is_fifo(note));
+    bool said = false;
+    for (const std::string& line : ui.journal->details)
+        said = said || line.find("WARNING: The note " + note + " of what the removal of Noted left cannot be read; "
+                                 "it is kept") == 0;
+    EXPECT_TRUE(said);
 }
 
 // A logged file is judged and deleted as the path it resolves to: white

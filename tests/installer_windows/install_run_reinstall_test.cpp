@@ -217,6 +217,53 @@ TEST_F(ReinstallTest, AFailedRunKeptThenRunAgainAndUninstalledLeavesTheMachineAs
     }
 }
 
+// A run that fails on a file where the user's folder stood before any run
+// stays registered with that file's record. The folder is no file of the
+// product: the next run carries no record of it into its journal, and the
+// registered uninstallation keeps it and succeeds.
+TEST_F(ReinstallTest, AUsersFolderAtAFailedRunsFileIsNeitherCarriedNorRemoved) {
+    prepare();
+    fs::create_directories(at("blocker/blocked"));
+    writeText(at("blocker/blocked/mine"), "the user's");
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installRun("1"), 0);
+    // Later versions bring one more file, where the user's folder stands.
+    auto blockedRun = [&](const std::string& version) {
+        TestWini wini;
+        auto files = packaged(version);
+        files.push_back(package_test::file("blocked", text("never written")));
+        open(wini, fileSets() + "<FN Alias=\"blocked\" Dest=\"@/blocker\">blocked</FN>", files);
+        const int result = wini.install(nullptr);
+        ErrorChain err;
+        EXPECT_FALSE(wini.registerApplication(err)) << err.toString().c_str();
+        wini.postInstall(nullptr);
+        wini.closeActionLog();
+        return result;
+    };
+    const std::string record = "FILE\tCREATE\t" + at("blocker/blocked") + "\r\n";
+    auto recordsOfTheFolder = [&] {
+        const std::string log = readText(protectedFolder() + "/install.log");
+        int count = 0;
+        for (size_t at = log.find(record); at != std::string::npos; at = log.find(record, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_NE(blockedRun("2"), 0);
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(recordsOfTheFolder(), 1);
+    EXPECT_NE(blockedRun("3"), 0);
+    EXPECT_EQ(recordsOfTheFolder(), 1) << "the run's own record only: the failed run's is not carried";
+
+    std::string said;
+    EXPECT_EQ(uninstallByProtectedCopy(&said), 0) << said;
+    EXPECT_NE(said.find("Kept " + at("blocker/blocked") + ": a folder, not a file of the installation"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(snapshot(sandbox), before) << said;
+    EXPECT_EQ(storesText(), storesBefore) << said;
+    EXPECT_FALSE(registered());
+}
+
 // The second run killed at its operations (every one of its first 30,
 // where it carries the first run's log and backup over and puts its own
 // journal in place, then every third): the next run rolls it back or finds

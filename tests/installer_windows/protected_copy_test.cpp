@@ -20,6 +20,8 @@
 #include <fstream>
 #include <functional>
 
+#include "installer/core/protected_copy.h"
+#include "platform/fault_injection.h"
 #include "platform/state_dir.h"
 #include "tests/installer_windows/install_run_support.h"
 
@@ -557,6 +559,33 @@ TEST_F(ProtectedCopies, AFifoNeverHoldsARunOrTheProductLock) {
         namespace reg = platform::registry;
         // Test set-up: a failure shows in what the test checks next.
         (void)reg::deleteKey(reg::rootKey(reg::Root::LocalMachine), kRegistration);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The fallback from the protected copy to the installed journal deletes
+// the copy; its folder is synced after that, as after the copy's creation
+// (a copy that came back after a power loss would be trusted, and would
+// lack every later record). A failed sync means the record that fell back
+// is not made.
+TEST_F(ProtectedCopies, LeavingTheProtectedCopySyncsItsFolder) {
+    for (const bool syncFails : {false, true}) {
+        SCOPED_TRACE(syncFails ? "the folder's sync fails" : "the folder's sync succeeds");
+        ASSERT_EQ(protected_copy::keepLog(kProduct, "a\r\nb\r\nNUMVARS\t0\r\n"), platform::err::Success);
+        ASSERT_TRUE(protected_copy::hasLog(kProduct));
+        TestWini wini;
+        platform::ErrorCode code;
+        {
+            platform::faults::ScopedFault fault(platform::faults::FileSync, syncFails ? 1 : 0);
+            code = wini.leaveProtectedLog(kProduct, platform::err::DiskFull);
+            EXPECT_GE(platform::faults::counted(), 1) << "the deletion is synced";
+            EXPECT_EQ(platform::faults::fired(), syncFails);
+        }
+        EXPECT_EQ(code, syncFails ? platform::err::DiskFull : platform::err::Success);
+        EXPECT_FALSE(protected_copy::hasLog(kProduct));
     }
 }
 

@@ -140,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (installer.init(err, packagePath.c_str(), 0, 0) || installer.loadRemainingPackageData(err)) return 0;
 
     if (flags & 1) {
-        protected_copy::makeFolder(kProduct);
+        // Without its folder the copy is not written; the recovery then
+        // goes by the installed log, which an input may hold as well.
+        if (protected_copy::makeFolder(kProduct).failed()) return 0;
         writeFile(protected_copy::pathOf(kProduct, protected_copy::Kind::Log), parts[0], 0600);
     }
     if (flags & 2) writeFile(sandbox + "/app/uninstall/install.log", parts[1], 0644);
