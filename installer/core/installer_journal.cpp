@@ -435,7 +435,12 @@ bool Installer::readJournalMark(const char* path, std::string* kind, std::string
 bool Installer::finishJournal(const char* logPath) {
     char own[kPathSize] = {};
     if (!logPath) {
-        if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) return false;
+        // A description that names no action log journals nothing: no mark
+        // was made, and the run is what its steps made it.
+        if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) {
+            journalUnfinished.clear();
+            return true;
+        }
         logPath = own;
     }
     const bool ownLog = logPath == own;

@@ -403,6 +403,39 @@ TEST_F(ProductLife, AnUnattendedInstallationSaysThatItsUninstallCommandStartsRoo
     ASSERT_EQ(uninstall(registeredCommand(), &said), 0) << said;
 }
 
+// A description with nothing to log (no action log, no files): values and a
+// post-installation step only. The run ends as the run it was: a success,
+// its program run with the value, its answer file written.
+TEST_F(ProductLife, ARunWithNothingToLogEndsAsASuccess) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string mark = at("post-ran");
+    const std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Life</Fullname><Title>Life</Title><MajorVersion>1"
+        "</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>"
+        "<DefValues><Value Name=\"GREETING\" DataType=\"value\">hello</Value></DefValues>"
+        "<PostInstall><RunProgram Wait=\"1\" Arguments='-c \"echo [GREETING] &gt; " +
+        mark +
+        "\"'>/bin/sh</RunProgram></PostInstall>"
+        "<Dialogs><PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
+        "</NordaGroupInstallation>";
+    const std::string package = writePackage(xml);
+    // Unattended with its details shown, and as a console dialogue.
+    for (const char* mode : {"-auto -quiet=0", ""}) {
+        SCOPED_TRACE(*mode ? mode : "console");
+        std::error_code ec;
+        fs::remove(mark, ec);
+        fs::remove(state.root() + "/setup/config.xml", ec);
+        std::string said;
+        const int code = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
+                                        package + "'",
+                                    state.root() + "/install.out", &said);
+        EXPECT_EQ(code, 0) << said << debugLogs();
+        EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
+        EXPECT_EQ(readText(mark), "hello\n") << said;
+        EXPECT_TRUE(fs::exists(state.root() + "/setup/config.xml")) << said;
+    }
+}
+
 // A cancel confirmed after the installation step (the wizard's Cancel and
 // Yes on the progress page, the console's) rolls the installation back at
 // once, says so and ends the run with the cancel exit code; so does a
