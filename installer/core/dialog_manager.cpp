@@ -482,14 +482,21 @@ int DialogManager::endRun(int exitCode) {
     if (installer_->installationInProgress() && !installer_->finishJournal()) {
         // The reason is in installer_->journalUnfinished, said below.
     }
+    installer_->sayJournalMarkLeft(ui_);
     if (!installer_->journalUnfinished.empty()) {
+        // The next run goes by the protected copy (else the installed log):
+        // without a mark there it keeps the installation.
+        const bool rolledBack = installer_->journalMarkRemains();
         char text[1024];
         formatBounded(text, sizeof text,
-                      "ERROR: The installation could not be marked complete (%s); the next run of the installer rolls "
-                      "it back",
+                      rolledBack ? "ERROR: The installation could not be marked complete (%s); the next run of the "
+                                   "installer rolls it back"
+                                 : "WARNING: The installation could not be marked complete in its action log (%s); "
+                                   "the copy the next run of the installer goes by says it is, and that run keeps it",
                       installer_->journalUnfinished.c_str());
         log("%s", text);
         ui_->addDetail(text, true);
+        if (!rolledBack) return exitCode;
         if (!ui_->isGraphical()) ui_->showMessage(text, nullptr, MessageError, 0);
         return exitCode == 0 ? -1 : exitCode;
     }

@@ -597,12 +597,26 @@ public:
     // installation's when null): the run is complete. The protected copy
     // first: should it fail, both stay marked and the next run rolls the
     // installation back. False (and journalUnfinished set, for this
-    // installation's log) when either could not be rewritten: the run
-    // must not end as a success.
+    // installation's log) when either could not be rewritten while the
+    // log the next run goes by keeps its mark: the run must not end as a
+    // success. Once that log has none, a failure is a warning
+    // (journalMarkLeft) and the run complete. True when the description
+    // names no action log (nothing was journalled).
     [[nodiscard]] bool finishJournal(const char* logPath = nullptr);
     // Why this installation's journal could not be finished (empty: it
     // could, or nothing tried). A run with a reason here ends failed.
     std::string journalUnfinished;
+    // The warning owed when the installed log kept its mark although the
+    // log the next run goes by (the protected copy) was finished: the run
+    // is complete. Said, and emptied, by whoever ends the run.
+    std::string journalMarkLeft;
+    // True when the log the next run goes by (the protected copy where the
+    // product keeps one, else the installed log) still carries an
+    // in-progress mark, so that the next run rolls the installation back;
+    // also when that copy cannot be read.
+    [[nodiscard]] bool journalMarkRemains();
+    // Says journalMarkLeft in the details once, when there is one.
+    void sayJournalMarkLeft(InstallerUI* ui);
     // True while this installation's log carries its installation's
     // in-progress mark.
     bool installationInProgress();

@@ -468,7 +468,12 @@ bool Installer::readJournalMark(const char* path, std::string* kind, std::string
 bool Installer::finishJournal(const char* logPath) {
     char own[kPathSize] = {};
     if (!logPath) {
-        if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) return false;
+        // A description that names no action log journals nothing: no mark
+        // was made, and the run is what its steps made it.
+        if (getInstallLogFile(own, kPathSize) != 0 || !own[0]) {
+            journalUnfinished.clear();
+            return true;
+        }
         logPath = own;
     }
     const bool ownLog = logPath == own;
@@ -481,9 +486,29 @@ bool Installer::finishJournal(const char* logPath) {
     // only in the installed log, which the next run drops (the protected
     // copy says the installation is complete). A copy that cannot be
     // rewritten leaves both marked: the installation is not complete.
+    // Once the log the next run goes by has no mark, that run keeps the
+    // installation (and drops a mark the installed log keeps): a failure
+    // from then on leaves this run complete, said as a warning.
+    auto warn = [&](const std::string& text) {
+        log("%s", text.c_str());
+        journalMarkLeft += (journalMarkLeft.empty() ? "" : "\n") + text;
+    };
     std::string why;
-    if (!markProtectedLogComplete(&why))
-        return unfinished(why.empty() ? "its protected copy could not be rewritten" : why);
+    if (!markProtectedLogComplete(&why)) {
+        if (why.empty()) why = "its protected copy could not be rewritten";
+        // A copy put in place whose folder could not be synced reads
+        // complete: it is what the next run goes by.
+        if (!ownLog || journalMarkRemains()) return unfinished(why);
+        warn("WARNING: The protected copy of the action log could not be put on the disk whole (" + why +
+             "); it reads complete, and the next run of the installer keeps the installation");
+    }
+    auto markLeft = [&](const std::string& reason) {
+        if (!ownLog || journalMarkRemains()) return unfinished(reason);
+        warn(std::string("WARNING: The action log ") + logPath + " could not be marked complete (" + reason +
+             "); its protected copy is, and the next run of the installer drops the mark");
+        journalUnfinished.clear();
+        return true;
+    };
     // The log this run put in place is read through its own descriptor;
     // another's only by name under the trust rules.
     std::string content;
@@ -493,7 +518,7 @@ bool Installer::finishJournal(const char* logPath) {
             if (ownLog) journalUnfinished.clear();
             return true;
         }
-        if (!readTrustedLog(logPath, content, mode)) return unfinished("it cannot be read");
+        if (!readTrustedLog(logPath, content, mode)) return markLeft("it cannot be read");
     }
     // The mark's lines go; every other byte stays (edited in place: a log
     // of many records is not copied line by line).
@@ -509,10 +534,16 @@ bool Installer::finishJournal(const char* logPath) {
     }
     if (marked) {
         const platform::ErrorCode written = writeText(logPath, content, mode, installedLog);
-        if (written.failed()) return unfinished(systemReason(written));
+        if (written.failed()) return markLeft(systemReason(written));
     }
     if (ownLog) journalUnfinished.clear();
     return true;
+}
+
+void Installer::sayJournalMarkLeft(InstallerUI* ui) {
+    if (journalMarkLeft.empty()) return;
+    if (ui) ui->addDetail(journalMarkLeft.c_str(), true);
+    journalMarkLeft.clear();
 }
 
 bool Installer::installationInProgress() {

@@ -303,6 +303,25 @@ std::string Installer::reduceProtectedLogToCleanup() {
     return std::string();
 }
 
+bool Installer::journalMarkRemains() {
+    const std::string registration = registrationName();
+    std::string content, refusal;
+    if (!readProtectedLog(registration, &content, &refusal)) {
+        // A copy there that cannot be read stops the next run before it
+        // keeps anything: as good as marked.
+        if (!refusal.empty()) return true;
+        // Without one the next run goes by the installed log.
+        char own[kPathSize] = {};
+        return getInstallLogFile(own, kPathSize) == 0 && own[0] && readJournalMark(own, nullptr, nullptr);
+    }
+    for (size_t start = 0; start < content.size();) {
+        const size_t end = logLineEnd(content, start);
+        if (isJournalMarkLine(std::string_view(content).substr(start, end - start))) return true;
+        start = end;
+    }
+    return false;
+}
+
 bool Installer::markProtectedLogComplete(std::string* failure) {
     std::string content, refusal;
     if (!readProtectedLog(registrationName(), &content, &refusal)) {

@@ -35,6 +35,8 @@
 #include "platform/process_list.h"
 #include "platform/safe_path.h"
 
+class PlacedFile;
+
 class Wini : public Installer {
 public:
     // The option values of the command line; elevated selects the machine's
@@ -354,4 +356,51 @@ public:
     uint8_t uninstallerDigest[16] = {};
     bool uninstallerInstalled = false;
     bool uninstallerCopyNeeded = false;
+
+private:
+    // ---- the steps of the install run, in order (wini_install.cpp) ----
+    // What the steps share (defined in wini_install.cpp). A step that
+    // returns false has refused the run before anything was changed: the
+    // reason is listed and shown, and install() returns -1. The steps after
+    // the journal's head never stop the run; they set its result.
+    struct InstallRun;
+    // The front end's name in the debug log.
+    void sayInstallerUi(InstallerUI* ui);
+    // Lists the reason, marks the run failed and shows the errors; -1.
+    int refuseInstall(InstallerUI* ui, const std::string& listed);
+    // The description's log, backup and saved-description paths; refused
+    // without a log, or with a log or backup path no run may write.
+    [[nodiscard]] bool readInstallPaths(InstallRun&);
+    // Refused when a store (registry, environment, firewall) cannot be read.
+    [[nodiscard]] bool checkStoresBeforeChange(InstallRun&);
+    // The previous installation's removal, then the earlier installation
+    // still there, read to be carried into this run's log and backup.
+    [[nodiscard]] bool carryEarlierInstallation(InstallRun&);
+    // The folders the log and the backup need: noted in the state
+    // directory, then made.
+    [[nodiscard]] bool makeJournalFolders(InstallRun&);
+    // The backup file of replaced files (a failed one fails each backup).
+    void openInstallBackup(InstallRun&);
+    // The earlier installation's saved files into this run's backup.
+    void carryEarlierBackup(InstallRun&);
+    // The journal's head: header, variables, mark, carried records, folders.
+    std::string journalHeadText(const InstallRun&);
+    // The head in the protected copy, then at the log's path, opened for
+    // the records; refused (everything it made undone) when either fails.
+    [[nodiscard]] bool placeJournalHead(InstallRun&);
+    void abandonJournalHead(InstallRun& run, PlacedFile& journal, bool replaced);
+    // The file table, a batch at a time, and the uninstaller's copy.
+    void installFileBatches(InstallRun&);
+    // The action steps and the cleanup log.
+    void runActionSteps(InstallRun&);
+    // The journal closed, the backup ended; a journal the file did not
+    // take whole saved again from memory (the fallback).
+    void closeInstallJournal(InstallRun&);
+    // The protected copy of the whole journal.
+    void keepInstallJournal(InstallRun&);
+    // The backup and saved description kept beside the protected log and
+    // the backup put at its final path.
+    void keepInstallBackup(InstallRun&);
+    // The status line and the error list; the run's result.
+    int reportInstallResult(InstallRun&);
 };

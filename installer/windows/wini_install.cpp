@@ -10,6 +10,15 @@
 // IgnoreErrors): reported as a success, the product would silently lack it.
 // One file's step, and the deletion of a file whose program may still run,
 // are in wini_install_file.cpp.
+//
+// install() is a run of named steps, each with its failure branches beside
+// it and sharing one InstallRun: the paths read and checked, the earlier
+// installation carried, the journal's folders noted and made, the backup
+// opened and the earlier backups carried into it, the journal's head placed
+// (until here a failure refuses the run with nothing changed), the file
+// batches, the action steps, and the end-of-run saving: the journal closed
+// (saved again from memory when the file did not take it whole), its
+// protected copy, the backup's copies, the result reported.
 
 #include <algorithm>
 #include <new>
@@ -104,260 +113,348 @@ bool Wini::noteAdditionalInstallFailure(const std::string& text, bool ignoreErro
     return true;
 }
 
+// What the steps of one install run share. It lives as long as the run:
+// the journal writer mirrors into logText until the end-of-run saving.
+struct Wini::InstallRun {
+    InstallerUI* ui = nullptr;
+    char savedDescription[kPathSize] = {};
+    char backupPath[kPathSize] = {};
+    char logPath[kPathSize] = {};
+    // The protected copies' name (the product's registration).
+    std::string registration;
+    // The folders made for the log and the backup: their levels, the note
+    // that names them in the state directory until the journal does, and
+    // the journal's records of them.
+    std::vector<std::pair<int, std::string>> missing;
+    std::string pendingNote;
+    std::string folderRecords;
+    // The backup of replaced files, written at backupTemporary (beside
+    // its protected copy when backupProtected); empty when none was made.
+    BackupFile backup;
+    std::string backupTemporary;
+    bool backupProtected = false;
+    // Why the earlier installation's saved files could not be carried.
+    std::string carryFailure;
+    // The whole journal as this run wrote it.
+    std::string logText;
+    // The backup's state when it was closed at the end of the run.
+    bool backupFailed = false;
+    bool backupEnded = false;
+    std::string backupFailure;
+    int fileError = 0;
+    int stepErrors = 0;
+    int result = 0;
+};
+
 int Wini::install(InstallerUI* ui) {
-    if (logConsole) {
-        if (!ui) {
-            log("No installer UI specified");
-        } else {
-            const char* name = ui->getName();
-            log("Installer UI implementation is %s", name ? name : "<unspecified>");
-        }
-    }
+    sayInstallerUi(ui);
     // What the journal's writers have to say reaches this run's front end.
     struct JournalUi {
         InstallerUI*& held;
         ~JournalUi() { held = nullptr; }
     } journalUiHeld{journalUi};
     journalUi = ui;
-    char savedDescription[kPathSize] = {};
-    char backupPath[kPathSize] = {};
-    char logPath[kPathSize] = {};
-    getUninstallXmlFile(savedDescription, kPathSize);
-    savedDescriptionPath = platform::normalizePath(savedDescription);
-    getInstallBackupFile(backupPath, kPathSize);
+    InstallRun run;
+    run.ui = ui;
+    if (!readInstallPaths(run)) return -1;
+    if (!checkStoresBeforeChange(run)) return -1;
+    if (!carryEarlierInstallation(run)) return -1;
+    iniCreations = IniCreations{};
+    checkedDestinations.clear();
+    changeableDestinations.clear();
+    planUninstallerCopy();
+    if (!makeJournalFolders(run)) return -1;
+    run.registration = registrationName();
+    openInstallBackup(run);
+    carryEarlierBackup(run);
+    if (!placeJournalHead(run)) return -1;
+    installFileBatches(run);
+    runActionSteps(run);
+    closeInstallJournal(run);
+    keepInstallJournal(run);
+    keepInstallBackup(run);
+    return reportInstallResult(run);
+}
+
+void Wini::sayInstallerUi(InstallerUI* ui) {
+    if (!logConsole) return;
+    if (!ui) {
+        log("No installer UI specified");
+    } else {
+        const char* name = ui->getName();
+        log("Installer UI implementation is %s", name ? name : "<unspecified>");
+    }
+}
+
+int Wini::refuseInstall(InstallerUI* ui, const std::string& listed) {
+    if (errorList) errorList->add(listed.c_str());
+    setControlVariable(InstallErrorRole, "1");
+    if (ui) ui->setStatus("There were errors during the installation.");
+    if (errorList) errorList->show(ui, "Encountered errors during installation:");
+    return -1;
+}
+
+bool Wini::readInstallPaths(InstallRun& run) {
+    getUninstallXmlFile(run.savedDescription, kPathSize);
+    savedDescriptionPath = platform::normalizePath(run.savedDescription);
+    getInstallBackupFile(run.backupPath, kPathSize);
     // Nothing is changed unless every change can be journalled: without the
     // action log the installation could neither be rolled back after a
     // crash nor uninstalled.
-    auto refuse = [&](const std::string& listed) {
-        if (errorList) errorList->add(listed.c_str());
-        setControlVariable(InstallErrorRole, "1");
-        if (ui) ui->setStatus("There were errors during the installation.");
-        if (errorList) errorList->show(ui, "Encountered errors during installation:");
-        return -1;
-    };
-    if (getInstallLogFile(logPath, kPathSize) != 0 || !logPath[0]) {
+    if (getInstallLogFile(run.logPath, kPathSize) != 0 || !run.logPath[0]) {
         log("ERROR: The description names no action log; the installation cannot be uninstalled");
-        return refuse("FAILED to save the action log: the description names no action log file");
+        refuseInstall(run.ui, "FAILED to save the action log: the description names no action log file");
+        return false;
     }
-    if (!isChangeablePath(logPath)) {
-        log("ERROR: Refusing to write the action log at \"%s\"", logPath);
-        return refuse(std::string("FAILED to save the action log ") + logPath + ": " + kRefusedPath);
+    if (!isChangeablePath(run.logPath)) {
+        log("ERROR: Refusing to write the action log at \"%s\"", run.logPath);
+        refuseInstall(run.ui, std::string("FAILED to save the action log ") + run.logPath + ": " + kRefusedPath);
+        return false;
     }
-    if (backupPath[0] && !isChangeablePath(backupPath)) {
-        log("ERROR: Refusing to write the backup file at \"%s\"", backupPath);
-        return refuse(std::string("FAILED to save the backup file ") + backupPath + ": " + kRefusedPath);
+    if (run.backupPath[0] && !isChangeablePath(run.backupPath)) {
+        log("ERROR: Refusing to write the backup file at \"%s\"", run.backupPath);
+        refuseInstall(run.ui, std::string("FAILED to save the backup file ") + run.backupPath + ": " + kRefusedPath);
+        return false;
     }
+    return true;
+}
 
-    if (const std::string line = storeFailureBeforeChange(); !line.empty()) return refuse(line);
+// A damaged or unreadable store is found before anything is changed, not
+// after every file is copied, when the run could no longer undo what it
+// recorded in it.
+bool Wini::checkStoresBeforeChange(InstallRun& run) {
+    const std::string line = storeFailureBeforeChange();
+    if (line.empty()) return true;
+    refuseInstall(run.ui, line);
+    return false;
+}
+
+bool Wini::carryEarlierInstallation(InstallRun& run) {
     // Before the journal is made: the previous installation's removal
     // takes its log (at the same path) with it.
-    runPreviousUninstallation(ui);
+    runPreviousUninstallation(run.ui);
     // A previous version that could not be backed up was left in place:
     // installing over it would change what nothing can give back.
-    if (stopWhenPreviousNotSaved(ui)) return -1;
+    if (stopWhenPreviousNotSaved(run.ui)) return false;
     // An earlier installation of the product that is still there (this run
     // did not remove it): what it saved is carried into this run's log and
     // backup, so that the uninstallation gives back what was there before
     // the product's first installation. One that cannot be read stops the
     // run before anything changes: going on would lose what it saved.
-    {
-        std::string why;
-        if (!readEarlierInstallation(logPath, &earlier, &why)) {
-            log("ERROR: The earlier installation of %s cannot be carried over: %s", registrationName().c_str(),
-                why.c_str());
-            return refuse(withReasonText("FAILED to carry over the earlier installation of " + registrationName(),
-                                         why) +
+    std::string why;
+    if (!readEarlierInstallation(run.logPath, &earlier, &why)) {
+        log("ERROR: The earlier installation of %s cannot be carried over: %s", registrationName().c_str(),
+            why.c_str());
+        refuseInstall(run.ui,
+                      withReasonText("FAILED to carry over the earlier installation of " + registrationName(), why) +
                           "; nothing was changed");
-        }
-        if (earlier.found && !backupPath[0] && !earlier.backupPath.empty() &&
-            BackupFile::checkTrusted(earlier.backupPath.c_str(), nullptr) != 1) {
-            log("ERROR: The description names no backup file to carry the earlier installation's backups into");
-            return refuse("FAILED to carry over the earlier installation of " + registrationName() +
-                          ": the description names no backup file to keep its saved files in; nothing was changed");
-        }
+        return false;
     }
-    iniCreations = IniCreations{};
-    checkedDestinations.clear();
-    changeableDestinations.clear();
-    planUninstallerCopy();
+    if (earlier.found && !run.backupPath[0] && !earlier.backupPath.empty() &&
+        BackupFile::checkTrusted(earlier.backupPath.c_str(), nullptr) != 1) {
+        log("ERROR: The description names no backup file to carry the earlier installation's backups into");
+        refuseInstall(run.ui, "FAILED to carry over the earlier installation of " + registrationName() +
+                                  ": the description names no backup file to keep its saved files in; nothing was "
+                                  "changed");
+        return false;
+    }
+    return true;
+}
 
+bool Wini::makeJournalFolders(InstallRun& run) {
     // The folders the log and the backup need are noted in the state
     // directory before they are made, until the journal records them.
-    std::string folderRecords, pendingNote;
-    std::vector<std::pair<int, std::string>> missing;
-    {
-        std::vector<std::string> folders;
-        for (const char* path : {static_cast<const char*>(logPath), static_cast<const char*>(backupPath)}) {
-            if (!path[0]) continue;
-            std::string folder = path;
-            folder.resize(folder.rfind('/') + 1);
-            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-        }
-        for (const std::string& folder : folders) {
-            const int levels = InstallerFileUtils::countMissingDirectories(folder.c_str());
-            if (levels > 0) missing.emplace_back(levels, folder);
-        }
-        for (const auto& [levels, folder] : missing) pendingNote += std::to_string(levels) + "\t" + folder + "\n";
-        const std::string pending = pendingFoldersPath();
-        // Without the note a kill before the journal names them would leave
-        // folders no run knows of: the run stops before making any.
-        if (!pendingNote.empty() && !pending.empty())
-            if (platform::ErrorCode noted = platform::writeFileAtomic(pending, pendingNote, 0600); noted.failed()) {
-                log("ERROR: Could not note the folders made for the action log (%s)", pending.c_str());
-                return refuse(withReason("FAILED to note the folders made for the action log in " + pending, noted) +
-                              "; nothing was changed");
-            }
-        for (const auto& [levels, folder] : missing) {
-            InstallerFileUtils::createParentDirectoriesQuiet(folder.c_str());
-            folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
-        }
+    std::vector<std::string> folders;
+    for (const char* path : {static_cast<const char*>(run.logPath), static_cast<const char*>(run.backupPath)}) {
+        if (!path[0]) continue;
+        std::string folder = path;
+        folder.resize(folder.rfind('/') + 1);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
+    for (const std::string& folder : folders) {
+        const int levels = InstallerFileUtils::countMissingDirectories(folder.c_str());
+        if (levels > 0) run.missing.emplace_back(levels, folder);
+    }
+    for (const auto& [levels, folder] : run.missing)
+        run.pendingNote += std::to_string(levels) + "\t" + folder + "\n";
+    const std::string pending = pendingFoldersPath();
+    // Without the note a kill before the journal names them would leave
+    // folders no run knows of: the run stops before making any.
+    if (!run.pendingNote.empty() && !pending.empty())
+        if (platform::ErrorCode noted = platform::writeFileAtomic(pending, run.pendingNote, 0600); noted.failed()) {
+            log("ERROR: Could not note the folders made for the action log (%s)", pending.c_str());
+            refuseInstall(run.ui,
+                          withReason("FAILED to note the folders made for the action log in " + pending, noted) +
+                              "; nothing was changed");
+            return false;
+        }
+    for (const auto& [levels, folder] : run.missing) {
+        InstallerFileUtils::createParentDirectoriesQuiet(folder.c_str());
+        run.folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
+    }
+    return true;
+}
 
+void Wini::openInstallBackup(InstallRun& run) {
     // The protected copies of an earlier installation of the product are
     // not this run's: this run's log replaces the log's, its backup file
     // and description are kept at its end. Once this run's log stands in
-    // the protected copy's place (below) a recovery must not take the
-    // earlier ones for them; until then they stay with the earlier log.
-    const std::string registration = registrationName();
-
+    // the protected copy's place (placeJournalHead) a recovery must not
+    // take the earlier ones for them; until then they stay with the
+    // earlier log.
+    //
     // The backup of replaced files is written beside its protected copy
     // (where only root can write; beside its final path when the product
     // keeps no protected copies), each record synced before the file it
     // saves is replaced.
-    std::string backupTemporary;
-    bool backupProtected = false;
-    BackupFile backup;
-    if (backupPath[0]) {
-        backupTemporary = protected_copy::unfinishedBackupPath(registration);
-        backupProtected = !backupTemporary.empty();
-        if (!backupProtected) backupTemporary = nameBeside(backupPath);
+    if (run.backupPath[0]) {
+        run.backupTemporary = protected_copy::unfinishedBackupPath(run.registration);
+        run.backupProtected = !run.backupTemporary.empty();
+        if (!run.backupProtected) run.backupTemporary = nameBeside(run.backupPath);
     } else {
         // No backup file to keep: the copies only serve this run's revert.
         char temporary[kPathSize] = {};
         if (getTempFileName(temporary, kPathSize) == 0) {
             // The name only reserves a fresh one; the backup is made exclusively under it.
             (void)platform::deleteFile(temporary);
-            backupTemporary = temporary;
+            run.backupTemporary = temporary;
         }
     }
-    if (backupTemporary.empty() || backup.create(backupTemporary.c_str()) != 0) {
+    if (run.backupTemporary.empty() || run.backup.create(run.backupTemporary.c_str()) != 0) {
         // Shows as failed backups: no file that needs one is replaced.
-        log("ERROR: Could not create the backup file %s", backupTemporary.c_str());
-        backup.failed = true;
-        backupTemporary.clear();
+        log("ERROR: Could not create the backup file %s", run.backupTemporary.c_str());
+        run.backup.failed = true;
+        run.backupTemporary.clear();
     }
+}
+
+void Wini::carryEarlierBackup(InstallRun& run) {
     // The earlier installation's saved files, synced before the log that
     // names this backup takes the earlier log's place.
-    std::string carryFailure;
     if (earlier.found && !earlier.backupPath.empty()) {
         ErrorChain carried;
-        if (backupTemporary.empty()) {
+        if (run.backupTemporary.empty()) {
             if (BackupFile::checkTrusted(earlier.backupPath.c_str(), nullptr) != 1)
-                carryFailure = backup.failure.empty() ? "the backup file could not be made" : backup.failure;
-        } else if (backup.carryFrom(carried, earlier.backupPath.c_str(), logConsole)) {
-            carryFailure = failureReason(carried);
+                run.carryFailure =
+                    run.backup.failure.empty() ? "the backup file could not be made" : run.backup.failure;
+        } else if (run.backup.carryFrom(carried, earlier.backupPath.c_str(), logConsole)) {
+            run.carryFailure = failureReason(carried);
         }
-        if (carryFailure.empty())
-            log("Carried over %zu saved files of the earlier installation from %s", backup.carriedPaths.size(),
+        if (run.carryFailure.empty())
+            log("Carried over %zu saved files of the earlier installation from %s", run.backup.carriedPaths.size(),
                 earlier.backupPath.c_str());
     }
     // Its files that it saved nothing of (it made them, or replaced them
     // without saving them): this run saves nothing of them either.
     carriedUnsaved.clear();
     for (const std::string& path : earlier.filePaths)
-        if (!backup.carriedPaths.count(path)) carriedUnsaved.insert(path);
+        if (!run.backup.carriedPaths.count(path)) carriedUnsaved.insert(path);
+}
 
-    // The journal: header, variables and the in-progress mark, put at the
-    // final path in one step and then appended to, each record synced.
-    std::string logText = std::string(savedDescription) + "\r\n" + backupPath + "\r\n";
-    {
-        std::vector<std::pair<std::string, std::string>> kept;
-        collectLogVariables(kept);
-        logText += "NUMVARS\t" + std::to_string(kept.size()) + "\r\n";
-        for (const auto& [name, value] : kept) logText += "VAR\t" + name + "\t" + value + "\r\n";
-    }
-    logText += std::string(ActionLogFormat::kJournalKey) + "\tINSTALL\t" +
-               (backupPath[0] && !backupTemporary.empty() ? backupTemporary : std::string("-")) + "\r\n";
+std::string Wini::journalHeadText(const InstallRun& run) {
+    // Header, variables and the in-progress mark.
+    std::string text = std::string(run.savedDescription) + "\r\n" + run.backupPath + "\r\n";
+    std::vector<std::pair<std::string, std::string>> kept;
+    collectLogVariables(kept);
+    text += "NUMVARS\t" + std::to_string(kept.size()) + "\r\n";
+    for (const auto& [name, value] : kept) text += "VAR\t" + name + "\t" + value + "\r\n";
+    text += std::string(ActionLogFormat::kJournalKey) + "\tINSTALL\t" +
+            (run.backupPath[0] && !run.backupTemporary.empty() ? run.backupTemporary : std::string("-")) + "\r\n";
     // The earlier installation's records come first: the uninstallation
     // goes by the first record of each object.
-    logText += earlier.records;
-    logText += folderRecords;
-    {
-        // The protected copy first, then the installed journal: a run
-        // killed at any point leaves a protected copy that holds at least
-        // what the installed one does, and it follows every record.
-        std::string why = carryFailure;
-        const bool replaced = carryFailure.empty() && keepProtectedLog(logText, &why);
-        // The protected log is this run's once replaced: the earlier
-        // protected backup and description are not its (the backup's saved
-        // files are in this run's backup file, which its mark names). One
-        // left behind would be taken for this run's by a recovery, so a copy
-        // that cannot go stops the run here, before anything is changed.
-        auto forgetEarlierCopies = [&](std::string* reason) {
-            for (protected_copy::Kind kind : {protected_copy::Kind::Description, protected_copy::Kind::Backup})
-                if (platform::ErrorCode code = protected_copy::forget(registration, kind); code.failed()) {
-                    *reason = systemReason(code);
-                    return false;
-                }
-            return true;
-        };
-        const bool keptHead = replaced && forgetEarlierCopies(&why) && followProtectedLog(&why);
-        // The records go through the file this run put at the name, never
-        // through whatever is at the name by the time it is opened again.
-        PlacedFile journal;
-        ErrorChain opened;
-        platform::FileHandle placed = platform::kInvalidFile;
-        platform::ErrorCode head = platform::err::Success;
-        if (keptHead && (head = journal.create(logPath)) == platform::err::Success &&
-            (head = journal.write(logText)) == platform::err::Success)
-            head = journal.commit(0600, &placed);
-        const bool headWritten = keptHead && head == platform::err::Success;
-        if (headWritten) installedLog.hold(logPath, placed);
-        if (!headWritten || openActionLogForAppending(opened, actionLogWriter, logPath, &installedLog)) {
-            if (keptHead) why = headWritten ? failureReason(opened) : systemReason(head);
-            if (keptHead) log("ERROR: Could not save the action log at %s", logPath);
-            stopFollowingProtectedLog();
-            // A protected log this run replaced goes; the earlier
-            // installation's is put back when it was one (its backup and
-            // description are still kept beside it). Whether the copy went
-            // decides nothing more: the run is refused below.
-            if (replaced && (!earlier.fromProtectedCopy || !keepProtectedLog(earlier.text)))
-                (void)protected_copy::forget(registration, protected_copy::Kind::Log);
-            journal.abandon();
-            backup.close();
-            if (!backupTemporary.empty()) (void)platform::deleteFile(backupTemporary.c_str());
-            // The folders made for it go again (only when empty).
-            PFileConsole none;
-            for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-                DirRecord record;
-                record.levels = it->first;
-                record.path.assign(it->second.c_str());
-                removeDirectories(record, &none, nullptr, nullptr);
+    text += earlier.records;
+    text += run.folderRecords;
+    return text;
+}
+
+bool Wini::placeJournalHead(InstallRun& run) {
+    // The journal's head is put at the final path in one step and then
+    // appended to, each record synced.
+    run.logText = journalHeadText(run);
+    // The protected copy first, then the installed journal: a run killed
+    // at any point leaves a protected copy that holds at least what the
+    // installed one does, and it follows every record.
+    std::string why = run.carryFailure;
+    const bool replaced = run.carryFailure.empty() && keepProtectedLog(run.logText, &why);
+    // The protected log is this run's once replaced: the earlier protected
+    // backup and description are not its (the backup's saved files are in
+    // this run's backup file, which its mark names). One left behind would
+    // be taken for this run's by a recovery, so a copy that cannot go stops
+    // the run here, before anything is changed.
+    auto forgetEarlierCopies = [&](std::string* reason) {
+        for (protected_copy::Kind kind : {protected_copy::Kind::Description, protected_copy::Kind::Backup})
+            if (platform::ErrorCode code = protected_copy::forget(run.registration, kind); code.failed()) {
+                *reason = systemReason(code);
+                return false;
             }
-            // A note left names only folders, which the next run removes only when empty.
-            if (!pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
-            if (!carryFailure.empty())
-                return refuse(withReasonText("FAILED to carry over the saved files of the earlier installation of " +
-                                                 registration,
-                                             carryFailure) +
-                              "; nothing was changed");
-            return refuse(withReasonText(keptHead ? std::string("FAILED to save the action log ") + logPath
+        return true;
+    };
+    const bool keptHead = replaced && forgetEarlierCopies(&why) && followProtectedLog(&why);
+    // The records go through the file this run put at the name, never
+    // through whatever is at the name by the time it is opened again.
+    PlacedFile journal;
+    ErrorChain opened;
+    platform::FileHandle placed = platform::kInvalidFile;
+    platform::ErrorCode head = platform::err::Success;
+    if (keptHead && (head = journal.create(run.logPath)) == platform::err::Success &&
+        (head = journal.write(run.logText)) == platform::err::Success)
+        head = journal.commit(0600, &placed);
+    const bool headWritten = keptHead && head == platform::err::Success;
+    if (headWritten) installedLog.hold(run.logPath, placed);
+    if (!headWritten || openActionLogForAppending(opened, actionLogWriter, run.logPath, &installedLog)) {
+        if (keptHead) why = headWritten ? failureReason(opened) : systemReason(head);
+        if (keptHead) log("ERROR: Could not save the action log at %s", run.logPath);
+        abandonJournalHead(run, journal, replaced);
+        if (!run.carryFailure.empty())
+            refuseInstall(run.ui, withReasonText("FAILED to carry over the saved files of the earlier installation of " +
+                                                     run.registration,
+                                                 run.carryFailure) +
+                                      "; nothing was changed");
+        else
+            refuseInstall(run.ui,
+                          withReasonText(keptHead ? std::string("FAILED to save the action log ") + run.logPath
                                                   : std::string("FAILED to keep the protected copy of the action log"),
                                          why));
-        }
+        return false;
     }
     // A note left names only folders, which the next run removes only when empty.
-    if (!pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
+    if (!run.pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
     // Each record is synced to the protected copy, which a recovery goes by,
     // before the change it describes; the installed log is synced at the
     // end (and after each record again if the protected copy fails).
     actionLogWriter.flushEachWrite = protectedLogWriter.IsOpen() ? 0 : 1;
     // The whole log is kept in memory as well: a line the file failed to
     // take is still saved at the end.
-    actionLogWriter.mirror = &logText;
-    if (ui) ui->beginProgress();
+    actionLogWriter.mirror = &run.logText;
+    return true;
+}
 
-    int fileError = 0;
+void Wini::abandonJournalHead(InstallRun& run, PlacedFile& journal, bool replaced) {
+    stopFollowingProtectedLog();
+    // A protected log this run replaced goes; the earlier installation's is
+    // put back when it was one (its backup and description are still kept
+    // beside it). Whether the copy went decides nothing more: the run is
+    // refused.
+    if (replaced && (!earlier.fromProtectedCopy || !keepProtectedLog(earlier.text)))
+        (void)protected_copy::forget(run.registration, protected_copy::Kind::Log);
+    journal.abandon();
+    run.backup.close();
+    if (!run.backupTemporary.empty()) (void)platform::deleteFile(run.backupTemporary.c_str());
+    // The folders made for it go again (only when empty).
+    PFileConsole none;
+    for (auto it = run.missing.rbegin(); it != run.missing.rend(); ++it) {
+        DirRecord record;
+        record.levels = it->first;
+        record.path.assign(it->second.c_str());
+        removeDirectories(record, &none, nullptr, nullptr);
+    }
+    // A note left names only folders, which the next run removes only when empty.
+    if (!run.pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
+}
+
+void Wini::installFileBatches(InstallRun& run) {
+    InstallerUI* ui = run.ui;
+    if (ui) ui->beginProgress();
     const int entryCount = files.count;
     fileTargets.forget();
     {
@@ -381,7 +478,7 @@ int Wini::install(InstallerUI* ui) {
             const int end = planBatch(index, entryCount);
             for (; index < end; ++index) {
                 decompressManager.readAheadAt(size_t(index));
-                if (installFileEntry(ui, index, entryCount, backup)) fileError = 1;
+                if (installFileEntry(ui, index, entryCount, run.backup)) run.fileError = 1;
             }
         }
     }
@@ -389,27 +486,30 @@ int Wini::install(InstallerUI* ui) {
     batchUnsynced = platform::err::Success;
     fileTargets.forget();
     // Before the shortcuts and the registration, which name the copy.
-    if (!keepUninstallerCopy(ui)) fileError = 1;
+    if (!keepUninstallerCopy(ui)) run.fileError = 1;
+}
 
+void Wini::runActionSteps(InstallRun& run) {
+    InstallerUI* ui = run.ui;
     if (ui) ui->addDetail(nullptr, true);
-    log("Main installation complete, error=%i", fileError);
-    int stepErrors = 0;
+    log("Main installation complete, error=%i", run.fileError);
     for (const ActionStep& step : kActionSteps) {
         log("%s", step.logLine);
         if (ui) ui->setStatus(step.statusText);
-        if (runInstallStep(step.bit, ui) != 0) stepErrors |= step.bit;
+        if (runInstallStep(step.bit, ui) != 0) run.stepErrors |= step.bit;
     }
-    log("error=%i, additionalErrors=%i", fileError, stepErrors);
-    int result = (fileError || stepErrors) ? -1 : 0;
+    log("error=%i, additionalErrors=%i", run.fileError, run.stepErrors);
+    run.result = (run.fileError || run.stepErrors) ? -1 : 0;
     // A failure is in the error list with its reason.
-    if (updateCleanupLog() != 0) result = -1;
-
+    if (updateCleanupLog() != 0) run.result = -1;
     if (ui) {
         ui->setProgress(100);
         ui->endProgress();
         ui->addDetail(nullptr, true);
     }
+}
 
+void Wini::closeInstallJournal(InstallRun& run) {
     // A failed sync of the installed journal sets writeFailed: it is then
     // saved again whole from memory below.
     ErrorChain closing;
@@ -421,76 +521,84 @@ int Wini::install(InstallerUI* ui) {
     stopFollowingProtectedLog();
     // A backup whose end could not be written or synced is as much a
     // failure as one that could not take a file.
-    const bool backupFailed = backup.failed;
-    const bool backupEnded = backup.close() == 0;
-    const std::string backupFailure = backup.failure;
-    // A log the file did not take whole is written again from memory (still
-    // marked in progress): a failure to save it fails the run.
-    if (actionLogWriter.writeFailed) {
-        log("WARNING: The action log could not be written whole (%s); saving it from memory", logPath);
-        PlacedFile again;
-        platform::FileHandle placed = platform::kInvalidFile;
-        platform::ErrorCode saved = again.create(logPath);
-        if (saved == platform::err::Success) saved = again.write(logText);
-        if (saved == platform::err::Success) saved = again.commit(0600, &placed);
-        if (saved != platform::err::Success) {
-            log("ERROR: Could not save the action log at %s", logPath);
-            if (errorList)
-                errorList->add(withReason(std::string("FAILED to save the action log ") + logPath, saved).c_str());
-            result = -1;
-        } else {
-            installedLog.hold(logPath, placed);
-            // A disk that refused the journal is news for the person
-            // running the installer, even when the fallback made it durable.
-            const std::string text =
-                flushed.failed()
-                    ? withReason(std::string("WARNING: The action log ") + logPath +
-                                     " could not be put on the disk; it was saved again whole",
-                                 flushed)
-                    : std::string("WARNING: The action log ") + logPath +
-                          " could not be written whole; it was saved again whole";
-            if (ui) ui->addDetail(text.c_str(), true);
-        }
+    run.backupFailed = run.backup.failed;
+    run.backupEnded = run.backup.close() == 0;
+    run.backupFailure = run.backup.failure;
+    // The fallback: a log the file did not take whole is written again from
+    // memory (still marked in progress); a failure to save it fails the run.
+    if (!actionLogWriter.writeFailed) return;
+    log("WARNING: The action log could not be written whole (%s); saving it from memory", run.logPath);
+    PlacedFile again;
+    platform::FileHandle placed = platform::kInvalidFile;
+    platform::ErrorCode saved = again.create(run.logPath);
+    if (saved == platform::err::Success) saved = again.write(run.logText);
+    if (saved == platform::err::Success) saved = again.commit(0600, &placed);
+    if (saved != platform::err::Success) {
+        log("ERROR: Could not save the action log at %s", run.logPath);
+        if (errorList)
+            errorList->add(withReason(std::string("FAILED to save the action log ") + run.logPath, saved).c_str());
+        run.result = -1;
+        return;
     }
+    installedLog.hold(run.logPath, placed);
+    // A disk that refused the journal is news for the person running the
+    // installer, even when the fallback made it durable.
+    const std::string text =
+        flushed.failed() ? withReason(std::string("WARNING: The action log ") + run.logPath +
+                                          " could not be put on the disk; it was saved again whole",
+                                      flushed)
+                         : std::string("WARNING: The action log ") + run.logPath +
+                               " could not be written whole; it was saved again whole";
+    if (run.ui) run.ui->addDetail(text.c_str(), true);
+}
+
+void Wini::keepInstallJournal(InstallRun& run) {
     // The protected copy follows the journal: the whole log as this run
     // wrote it. Without it, an installation in a folder others can write
     // could not be undone by what root wrote: the run fails, and no older
     // copy is left to stand for this run's log.
     std::string why;
-    if (!keepProtectedLog(logText, &why)) {
+    if (!keepProtectedLog(run.logText, &why)) {
         // The run fails here: its error is what is reported.
         (void)protected_copy::forget(registrationName(), protected_copy::Kind::Log);
-        result = -1;
+        run.result = -1;
         if (errorList)
             errorList->add(withReasonText("FAILED to keep the protected copy of the action log", why).c_str());
     }
-    if (backupFailed || !backupEnded) {
+}
+
+void Wini::keepInstallBackup(InstallRun& run) {
+    if (run.backupFailed || !run.backupEnded) {
         if (errorList)
-            errorList->add(withReasonText("FAILED to keep the backups of replaced files", backupFailure).c_str());
-        result = -1;
+            errorList->add(
+                withReasonText("FAILED to keep the backups of replaced files", run.backupFailure).c_str());
+        run.result = -1;
     }
-    keepProtectedFiles(backupProtected ? nullptr : backupTemporary.c_str(), backupPath, savedDescription, result);
-    if (backupProtected && backupPath[0] && !backupTemporary.empty()) {
+    const char* backupPath = run.backupPath;
+    const std::string& temporary = run.backupTemporary;
+    keepProtectedFiles(run.backupProtected ? nullptr : temporary.c_str(), backupPath, run.savedDescription,
+                       run.result);
+    if (run.backupProtected && backupPath[0] && !temporary.empty()) {
         // The protected copy is the finished file itself; the installed one
         // is copied from it (the log's mark names the unfinished name until
         // the rename, and a recovery reads the protected copy after it).
-        const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Backup);
-        platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), kept.c_str());
+        const std::string kept = protected_copy::pathOf(run.registration, protected_copy::Kind::Backup);
+        platform::ErrorCode code = platform::replaceFileByRename(temporary.c_str(), kept.c_str());
         if (code == platform::err::Success) code = platform::syncFolderOf(kept.c_str());
         if (code != platform::err::Success) {
             log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
             if (errorList)
                 errorList->add(withReason("FAILED to keep the protected copy of the backup file", code).c_str());
-            result = -1;
+            run.result = -1;
             // The run stays registered (without a revert) and its mark goes
             // with the registration: the saved files must then be where its
             // log's head says, or the uninstallation could not give them back.
-            const platform::ErrorCode placed = copyIntoPlace(backupTemporary.c_str(), backupPath, 0600);
+            const platform::ErrorCode placed = copyIntoPlace(temporary.c_str(), backupPath, 0600);
             if (placed == platform::err::Success) {
                 // A private copy in the run's folder, which goes with the run.
-                (void)platform::deleteFile(backupTemporary.c_str());
+                (void)platform::deleteFile(temporary.c_str());
             } else {
-                log("ERROR: Could not save the backup file at %s; it stays at %s", backupPath, backupTemporary.c_str());
+                log("ERROR: Could not save the backup file at %s; it stays at %s", backupPath, temporary.c_str());
                 if (errorList)
                     errorList->add(
                         withReason(std::string("FAILED to save the backup file ") + backupPath, placed).c_str());
@@ -499,10 +607,10 @@ int Wini::install(InstallerUI* ui) {
             log("ERROR: Could not save the backup file at %s", backupPath);
             if (errorList)
                 errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
-            result = -1;
+            run.result = -1;
         }
-    } else if (backupPath[0] && !backupTemporary.empty()) {
-        platform::ErrorCode code = platform::replaceFileByRename(backupTemporary.c_str(), backupPath);
+    } else if (backupPath[0] && !temporary.empty()) {
+        platform::ErrorCode code = platform::replaceFileByRename(temporary.c_str(), backupPath);
         if (code == platform::err::Success) code = platform::syncFolderOf(backupPath);
         if (code != platform::err::Success) {
             // The log's mark still names the unfinished name: a rollback or
@@ -510,37 +618,40 @@ int Wini::install(InstallerUI* ui) {
             log("ERROR: Could not save the backup file at %s", backupPath);
             if (errorList)
                 errorList->add(withReason(std::string("FAILED to save the backup file ") + backupPath, code).c_str());
-            result = -1;
+            run.result = -1;
         }
-    } else if (!backupTemporary.empty()) {
+    } else if (!temporary.empty()) {
         // It served only this run's revert; one left is in the run's folder, which goes with the run.
-        (void)platform::deleteFile(backupTemporary.c_str());
+        (void)platform::deleteFile(temporary.c_str());
     }
+}
 
+int Wini::reportInstallResult(InstallRun& run) {
+    InstallerUI* ui = run.ui;
     if (ui) {
-        ui->setStatus(result != 0 ? "There were errors during the installation."
-                                  : "The installation was successful.");
+        ui->setStatus(run.result != 0 ? "There were errors during the installation."
+                                      : "The installation was successful.");
     }
-    if (result == 0) {
+    if (run.result == 0) {
         log("No errors occurred.");
     } else if (ui && ui->ignoreErrors()) {
         log("There were errors but UI was set to ignore errors");
     } else {
         log("WARNING: An error ocurred during installation");
         for (const ActionStep& step : kActionSteps) {
-            if (stepErrors & step.bit) log("ERROR: Encountered an error during %s", step.statusText);
+            if (run.stepErrors & step.bit) log("ERROR: Encountered an error during %s", step.statusText);
         }
         setControlVariable(InstallErrorRole, "1");
         if (errorList) {
             for (const ActionStep& step : kActionSteps) {
-                if (!(stepErrors & step.bit)) continue;
+                if (!(run.stepErrors & step.bit)) continue;
                 std::string text = std::string("Error during: ") + step.statusText;
                 errorList->add(text.c_str());
             }
             errorList->show(ui, "Encountered errors during installation:");
         }
     }
-    return result;
+    return run.result;
 }
 
 void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, const char* savedDescription,

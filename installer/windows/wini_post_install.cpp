@@ -33,6 +33,7 @@ int Wini::postInstall(InstallerUI* ui) {
         if (getInstallLogFile(logPath, kPathSize) == 0 && logPath[0] && installedLog.holds(logPath))
             variablesFailure = error.message();
     }
+    sayJournalMarkLeft(ui);
     if (!variablesFailure.empty()) {
         if (variablesFailure.rfind("ERROR: ", 0) == 0) variablesFailure.erase(0, 7);
         journalUnfinished = variablesFailure;
@@ -47,6 +48,7 @@ int Wini::postInstall(InstallerUI* ui) {
     // rolls it back.
     const bool finished = finishJournal();
     releaseProductLock();
+    sayJournalMarkLeft(ui);
     if (!finished) {
         const std::string line = withReasonText("FAILED to mark the installation complete", journalUnfinished);
         if (errorList) errorList->add(line.c_str());

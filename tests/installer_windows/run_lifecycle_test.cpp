@@ -16,6 +16,7 @@
 
 #include "common/md5.h"
 #include "installer/core/dialog_manager.h"
+#include "platform/fault_injection.h"
 #include "platform/process.h"
 #include "platform/process_list.h"
 #include "platform/state_dir.h"
@@ -479,6 +480,101 @@ TEST_F(ProductLife, AnUnattendedInstallationSaysThatItsUninstallCommandStartsRoo
     EXPECT_NE(said.find("The uninstall command starts the copy of the uninstaller kept at "), std::string::npos)
         << said;
     ASSERT_EQ(uninstall(registeredCommand(), &said), 0) << said;
+}
+
+// A description with nothing to log (no action log, no files): values and a
+// post-installation step only. The run ends as the run it was: a success,
+// its program run with the value, its answer file written.
+TEST_F(ProductLife, ARunWithNothingToLogEndsAsASuccess) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string mark = at("post-ran");
+    const std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Life</Fullname><Title>Life</Title><MajorVersion>1"
+        "</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>"
+        "<DefValues><Value Name=\"GREETING\" DataType=\"value\">hello</Value></DefValues>"
+        "<PostInstall><RunProgram Wait=\"1\" Arguments='-c \"echo [GREETING] &gt; " +
+        mark +
+        "\"'>/bin/sh</RunProgram></PostInstall>"
+        "<Dialogs><PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
+        "</NordaGroupInstallation>";
+    const std::string package = writePackage(xml);
+    // Unattended with its details shown, and as a console dialogue.
+    for (const char* mode : {"-auto -quiet=0", ""}) {
+        SCOPED_TRACE(*mode ? mode : "console");
+        std::error_code ec;
+        fs::remove(mark, ec);
+        fs::remove(state.root() + "/setup/config.xml", ec);
+        std::string said;
+        const int code = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
+                                        package + "'",
+                                    state.root() + "/install.out", &said);
+        EXPECT_EQ(code, 0) << said << debugLogs();
+        EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
+        EXPECT_EQ(readText(mark), "hello\n") << said;
+        EXPECT_TRUE(fs::exists(state.root() + "/setup/config.xml")) << said;
+    }
+}
+
+// The end of a run without a registration step marks its journal complete:
+// the protected copy, which the next run goes by, then the installed log.
+// Each write, sync and rename of that end failed in turn: the run says the
+// next run rolls it back, and fails, only where the protected copy keeps its
+// mark; where only the installed log keeps it, the run warns and succeeds.
+// The next run does what was said.
+TEST_F(InstallRunTest, TheEndOfARunPromisesARollbackOnlyWhereTheNextRunMakesIt) {
+    namespace faults = platform::faults;
+    const unsigned kinds = faults::FileWrite | faults::FileSync | faults::Rename;
+    const std::string files = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
+    const std::vector<pkgwriter::PackageFile> packaged{package_test::file("tool", text(kScript))};
+    const std::string kept = state.root() + "/state/protected/Demo/install.log";
+    // The install run, then its end with the nth call failed (0: none).
+    auto endOfRun = [&](std::int64_t n, std::string* said, std::int64_t* counted) {
+        TestWini wini;
+        open(wini, files, packaged);
+        RecordingUI ui;
+        DialogManager manager(&wini, &ui, &wini.console);
+        EXPECT_EQ(manager.runOperation(1), 0) << logText(wini);
+        faults::arm(kinds, n);
+        const int code = manager.endRun(0);
+        *counted = faults::counted();
+        faults::disarm();
+        for (const std::string& line : ui.journal->details) *said += line + "\n";
+        return code;
+    };
+    std::int64_t total = 0;
+    std::string said;
+    ASSERT_EQ(endOfRun(0, &said, &total), 0) << said;
+    ASSERT_EQ(uninstall(), 0);
+    int warned = 0;
+    for (std::int64_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(total) + " failed");
+        said.clear();
+        std::int64_t counted = 0;
+        const int code = endOfRun(n, &said, &counted);
+        const bool markKept = readText(kept).find("JOURNAL\t") != std::string::npos;
+        const bool installedMarked = readText(at("app/uninstall/install.log")).find("JOURNAL\t") != std::string::npos;
+        EXPECT_EQ(said.find("rolls it back") != std::string::npos, markKept) << said;
+        EXPECT_EQ(code, markKept ? -1 : 0) << said;
+        if (!markKept && installedMarked) {
+            ++warned;
+            EXPECT_NE(said.find("WARNING: The action log " + at("app/uninstall/install.log") +
+                                " could not be marked complete (There is not enough space on the disk"),
+                      std::string::npos)
+                << said;
+        }
+        {
+            // The next run's start: it rolls back or keeps the installation.
+            TestWini next;
+            int started = 0;
+            open(next, files, packaged, &started);
+        }
+        EXPECT_EQ(fs::exists(at("app/bin/tool")), !markKept) << said;
+        if (!markKept) {
+            EXPECT_EQ(uninstall(), 0);
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(warned, 0) << "no call failed the installed log's rewrite alone";
 }
 
 // A cancel confirmed after the installation step (the wizard's Cancel and
