@@ -41,7 +41,9 @@ UserFileState userFileState(const std::string& path) {
 
 UserFileState giveUserFileItsState(const std::string& path) {
     constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0) EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
     EXPECT_EQ(::chmod(path.c_str(), 0604), 0);
     const struct timespec times[2] = {{1000000000, 250000000}, {1000000000, 123456789}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
@@ -145,7 +147,9 @@ protected:
         EXPECT_EQ(uninstallByProtectedCopy(&said), 0) << said;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), changedSince ? changedSince : kUserConf) << said;
         // Given back as it was saved: its owner, mode and time too.
-        if (!changedSince && !backupNotEnded) EXPECT_EQ(userFileState(at("app/etc/conf.txt")), userConf) << said;
+        if (!changedSince && !backupNotEnded) {
+            EXPECT_EQ(userFileState(at("app/etc/conf.txt")), userConf) << said;
+        }
         EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << said;
         EXPECT_EQ(snapshot(sandbox), expected) << said;
         EXPECT_EQ(storesText(), storesBefore) << said;
