@@ -297,18 +297,10 @@ std::string signalText(int signal) {
 }
 
 ErrorCode waitProcess(ProcessId process, std::uint32_t* exitCode) {
-    *exitCode = 0;
-    if (process <= 0) return err::InvalidHandle;
-    int status = 0;
-    for (;;) {
-        pid_t r = ::waitpid(process, &status, 0);
-        if (r == process) break;
-        if (r < 0 && errno == EINTR) continue;
-        return r < 0 && errno == ECHILD ? err::InvalidHandle : fromErrno(errno);
-    }
-    if (WIFEXITED(status)) *exitCode = std::uint32_t(WEXITSTATUS(status));
-    else if (WIFSIGNALED(status)) *exitCode = 128u + std::uint32_t(WTERMSIG(status));
-    return err::Success;
+    ProcessEnd end;
+    const ErrorCode code = waitProcessEnd(process, &end);
+    *exitCode = end.exitCode;
+    return code;
 }
 
 ErrorCode waitProcessFor(ProcessId process, std::uint32_t timeoutMs, std::uint32_t* exitCode) {
