@@ -13,11 +13,14 @@
 #                     installed, and nothing of it is left;
 #   tab-rule, lf-value the same for a firewall rule name with a TAB and a
 #                     registry value name with a line break;
-#   failed-uninstall  an uninstall that fails (an installed file replaced by
-#                     a folder with the user's file in it), followed by an
-#                     UnregisterApplication dialog: the registration stays,
-#                     and once the cause is mended the registered command
-#                     removes everything.
+#   failed-uninstall  an uninstall that fails (an installed file made
+#                     immutable, so that not even root may delete it),
+#                     followed by an UnregisterApplication dialog: the
+#                     registration stays, and once the cause is mended the
+#                     registered command removes everything. (A folder of
+#                     the user's at an installed file's path no longer fails
+#                     it: the uninstall keeps such a folder.) Skipped (77)
+#                     where the file system has no immutable files.
 # Everything happens under one temporary folder that goes at the end.
 #
 # usage: tools/demo/run-undo.sh SCENARIO [BUILD_FOLDER]   (default build/release)
@@ -29,7 +32,8 @@ source tools/demo/sandbox.sh
 demo_tools run-undo "$build"
 
 work=$(demo_work_folder norda-undo)
-trap 'rm -rf "$work"' EXIT
+immutable=()
+trap 'for f in "${immutable[@]}"; do chattr -i "$f" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 demo_sandbox "$work" "$platform"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 product_key="$uninstall_key\\Norda Demo Tools"
@@ -169,9 +173,8 @@ foreign-subkey)
     ;;
 failed-uninstall)
     conf=$NORDA_DEMO_ROOT/opt/norda-demo/etc/demo.conf
-    rm -f "$conf"
-    mkdir "$conf"
-    echo "the user's notes" > "$conf/notes.txt"
+    chattr +i "$conf" 2>/dev/null || { echo "run-undo $scenario: no immutable files here: skipped"; exit 77; }
+    immutable+=("$conf")
     out=$work/uninstall.txt
     uninstall
     cat "$out"
@@ -179,7 +182,7 @@ failed-uninstall)
     registered || fail "the UnregisterApplication dialog removed the registration of a failed uninstallation"
     [[ -e $log ]] || fail "the log of the failed uninstallation is gone"
     # Mended: the registered command finishes the removal.
-    rm -rf "$conf"
+    chattr -i "$conf"
     out=$work/again.txt
     uninstall
     cat "$out"
