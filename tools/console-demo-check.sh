@@ -102,7 +102,13 @@ fail() {
 step() { echo "console-demo-check: $*"; }
 # Whether the screen shows the text (a grep -q at the end of a pipe would
 # cut the capture short and fail the pipe).
-shows() { grep -qF -- "$1" <<<"$(screen)"; }
+# The console breaks a long line at a blank before the terminal's edge, so a
+# text is also looked for with the screen's line ends read as blanks.
+shows() {
+    local text
+    text=$(screen)
+    grep -qF -- "$1" <<<"$text" || grep -qF -- "$1" <<<"$(tr '\n' ' ' <<<"$text")"
+}
 type_line() { tmuxc send-keys -t 0 -l -- "$1"; tmuxc send-keys -t 0 Enter; }
 
 # Waits until the last line on the screen ends with the text.
