@@ -173,6 +173,11 @@ public:
     // a front end without a window of its own shows it as a detail line; a
     // graphical one in its window and on standard output as well.
     virtual void sayCancelLine(const char* text) { addDetail(text, true); }
+    // A line that a quiet run shows too: what whoever started an unattended
+    // run must learn of it (a wait for another run and whose, an interrupted
+    // run undone, the protected copy of the uninstaller, a failure and its
+    // reason). Elsewhere it is a detail line like any other.
+    virtual void addNotice(const char* text) { addDetail(text, true); }
     // The rollback of an installation cancelled after its installation
     // step: `stage` 0 as it begins, 1 when it ended with nothing left, -1
     // when something could not be undone. A front end with a window says
@@ -182,11 +187,6 @@ public:
         (void)stage;
         sayCancelLine(text);
     }
-    // A line that a quiet run shows too: what whoever started an unattended
-    // run must learn of it (a wait for another run and whose, an interrupted
-    // run undone, the protected copy of the uninstaller, a failure and its
-    // reason). Elsewhere it is a detail line like any other.
-    virtual void addNotice(const char* text) { addDetail(text, true); }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

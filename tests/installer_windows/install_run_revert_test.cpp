@@ -267,11 +267,12 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
     EXPECT_GT(kills, 5);
 }
 
-// A revert that cannot undo everything (a store that refuses a write, a
-// firewall port whose record it cannot read back) leaves the product
-// registered, with no in-progress mark: its registered uninstall is what
-// finishes it. Where the cause was passing, that uninstallation leaves
-// nothing and gives the user's file back.
+// A revert that cannot undo everything (a store that refuses a write)
+// leaves the product registered, with no in-progress mark: its registered
+// uninstall is what finishes it. Where the cause was passing, that
+// uninstallation leaves nothing and gives the user's file back. (A firewall
+// port without a name, whose record could not be read back, was the other
+// case; such a description is now refused at load.)
 TEST_F(RevertRunTest, ARevertThatFailsLeavesARegisteredRemovableProduct) {
     struct Case {
         const char* label;
@@ -280,7 +281,6 @@ TEST_F(RevertRunTest, ARevertThatFailsLeavesARegisteredRemovableProduct) {
         bool removable;  // the registered uninstall then removes everything
     } cases[] = {
         {"a store write refused during the revert", "Norda Revert", true, true},
-        {"a firewall port without a name", "", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
