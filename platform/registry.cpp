@@ -7,13 +7,15 @@
 
 namespace platform::registry {
 
-namespace {
-
+// A value as a handle last read it. Not file-local: the handle, which the
+// header declares, holds a list of them.
 struct CachedValue {
     std::string name;
     ValueType type = ValueType::None;
     std::vector<std::uint8_t> data;
 };
+
+namespace {
 
 constexpr std::int64_t kTop = 0;        // the hive's top key (no row of its own)
 constexpr std::int64_t kMissing = -1;   // a key that does not exist

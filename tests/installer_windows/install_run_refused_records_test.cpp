@@ -36,7 +36,7 @@ bool registryKeyExists(const char* path) {
 
 // Everything of the machine the element kinds change besides the sandbox.
 std::string recordsStores() {
-    return storesText("Records") + "key=" + (registryKeyExists("Software\\Norda\\Records") ? "yes" : "no") + "\n";
+    return install_run_test::storesText("Records") + "key=" + (registryKeyExists("Software\\Norda\\Records") ? "yes" : "no") + "\n";
 }
 
 std::string saidBy(const TestWini& wini, const RecordingUI& ui) {
