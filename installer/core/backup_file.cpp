@@ -708,15 +708,22 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
     if (Tell() == total) return beside();
     ReadBuffer(err, header, kAttributesHeaderSize);
     if (err || std::memcmp(header, kAttributesHeader, kAttributesHeaderSize) != 0) return beside();
-    std::map<std::string, platform::FileAttributes> read;
-    for (;;) {
+    // The path of a list's next entry into `path`: 1 for an entry, 0 at the
+    // list's end (an empty path), -1 when the list is damaged.
+    const auto nextListPath = [&]() -> int {
         uint16_t length = 0;
         int got = 0;
         ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) return beside();
+        if (err || length == 0 || length > kMaxPathBytes + 1) return -1;
         ReadBuffer(err, path, length);
-        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return beside();
-        if (length == 1) break;
+        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return -1;
+        return length == 1 ? 0 : 1;
+    };
+    std::map<std::string, platform::FileAttributes> read;
+    for (;;) {
+        const int entry = nextListPath();
+        if (entry < 0) return beside();
+        if (entry == 0) break;
         uint8_t numbers[12];
         ReadBuffer(err, numbers, 12);
         if (err) return beside();
@@ -745,13 +752,9 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
     if (err || std::memcmp(header, kTimesHeader, kTimesHeaderSize) != 0) return timesBeside();
     std::map<std::string, platform::FileAttributes> timed;
     for (;;) {
-        uint16_t length = 0;
-        int got = 0;
-        ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) return timesBeside();
-        ReadBuffer(err, path, length);
-        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return timesBeside();
-        if (length == 1) break;
+        const int entry = nextListPath();
+        if (entry < 0) return timesBeside();
+        if (entry == 0) break;
         uint8_t numbers[kTimedEntryNumbers];
         ReadBuffer(err, numbers, int(kTimedEntryNumbers));
         if (err) return timesBeside();
