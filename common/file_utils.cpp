@@ -462,6 +462,7 @@ FILE* openPipe(const char* command, const char* mode) {
     // This end of the pipe is done with; a failed close loses nothing.
     (void)platform::closeDescriptor(theirs);
     if (started != platform::err::Success) {
+        // Nothing was read through it: a failed close loses nothing.
         (void)platform::closeDescriptor(ours);
         return nullptr;
     }

@@ -55,14 +55,14 @@ int removeDirectoryTree(const char* dir);
 // gets the first reason the removal is not whole: the walk's (with -1), or
 // a match or an emptied folder that could not be deleted (their walk goes
 // on); Success when it is whole.
-int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs,
+[[nodiscard]] int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs,
                         const std::vector<std::string>* keep = nullptr, platform::ErrorCode* failure = nullptr);
 
 // Creates the missing folders in front of the path's last component, from
 // its fourth character on (never the file name itself). *made (may be null)
 // counts the folders made. 0, or -1 on failure or a null or too long path.
-int createParentDirectories(const char* path, int* made);
-int createParentDirectoriesQuiet(const char* path);
+[[nodiscard]] int createParentDirectories(const char* path, int* made);
+[[nodiscard]] int createParentDirectoriesQuiet(const char* path);
 // The folders createParentDirectories would make for the path now (0 for a
 // null or too long path): a record of them can be written before they are.
 int countMissingDirectories(const char* path);
@@ -132,11 +132,11 @@ FILE* openPipe(const char* command, const char* mode);
 // code, -1 for a stream that openPipe did not make.
 int closePipe(FILE* pipe);
 // Deletes a file (never a folder): 0 or -1.
-int deleteFile(const char* path);
+[[nodiscard]] int deleteFile(const char* path);
 // Moves a file or folder, never over an existing target: 0 or -1.
-int renameFile(const char* from, const char* to);
+[[nodiscard]] int renameFile(const char* from, const char* to);
 // Removes an empty folder: 0 or -1.
-int removeDirectory(const char* dir);
+[[nodiscard]] int removeDirectory(const char* dir);
 
 // ASCII lower case in place; null is ignored.
 void toLower(char* text);

@@ -108,7 +108,7 @@ bool readWholeIniValue(const IniLines& lines, const char* section, const char* k
 // - key null: delete every section of that name with its entries.
 // Refused (0, nothing written): null path or section; a key or value that
 // holds CR or LF; a section name that holds ']', CR or LF.
-int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey,
+[[nodiscard]] int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey,
                   platform::ErrorCode* reason = nullptr);
 
 // The tidying after an uninstallation removed the keys an installation had
@@ -122,8 +122,8 @@ int writeIniValue(const char* path, const char* section, const char* key, const 
 //   section before the first header is never touched.
 // - removeEmptyIniFile: the file is deleted when every line of it is blank
 //   (or it is empty).
-int removeEmptyIniSection(const char* path, const char* section, platform::ErrorCode* reason = nullptr);
-int removeEmptyIniFile(const char* path, platform::ErrorCode* reason = nullptr);
+[[nodiscard]] int removeEmptyIniSection(const char* path, const char* section, platform::ErrorCode* reason = nullptr);
+[[nodiscard]] int removeEmptyIniFile(const char* path, platform::ErrorCode* reason = nullptr);
 
 // The edit of writeIniValue on loaded lines (no checks of the texts).
 // False when memory runs out.

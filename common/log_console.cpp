@@ -136,6 +136,7 @@ ErrorChain& PFileConsole::Adopt(ErrorChain& err, platform::FileHandle handle, co
         return newError(err, "PFileConsole::Adopt", 8, "Out of memory");
     }
     if (stream->Adopt(err, handle, name)) {
+        // Not adopted, so never written through: a failed close loses nothing.
         if (handle != platform::kInvalidFile) (void)platform::closeFile(handle);
         delete stream;
         stream = nullptr;

@@ -253,7 +253,7 @@ public:
     // indented by one blank per level, up to 32 blanks, so that the size of
     // the output stays linear in the size of the document however deep it
     // is nested.
-    int SaveFile(const char* path);
+    [[nodiscard]] int SaveFile(const char* path);
     // Writes a node and its descendants to the stream, the node at `depth`;
     // 0 or 1 on failure.
     int WriteNode(int index, PStream* stream, int depth);

@@ -218,6 +218,7 @@ namespace {
 // The handler that notes the key, with the wake-up pipe it writes to made
 // first.
 void (*notingHandler())(int) {
+    // Only made here: -1 (no pipe) leaves the key noted without a wake-up.
     (void)wakeReadEnd();
     return onCancelKey;
 }

@@ -54,7 +54,7 @@ public:
     // that could not be named (the records could not be synced, a folder
     // took the name), with its label and the reason; such a file is
     // dropped. True when all were named.
-    bool nameAll(const std::function<void(const std::string& label, ErrorCode code)>& failed);
+    [[nodiscard]] bool nameAll(const std::function<void(const std::string& label, ErrorCode code)>& failed);
 
     // For the platform's writers: an unnamed file in the folder `dirFd`
     // with `mode` (before the umask), or -1 when the folder's filesystem

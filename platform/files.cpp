@@ -125,9 +125,11 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     // A plain file is read and written blocking, as callers expect.
     if (S_ISREG(st.st_mode)) {
         const int status = ::fcntl(fd, F_GETFL);
+        // Refused, reads of the file return what is there instead of waiting: nothing is lost.
         if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     }
 #ifdef POSIX_FADV_SEQUENTIAL
+    // Advice only: refused, the reads go on as they would have.
     if (flags & file::FlagSequentialScan) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     *out = fd;

@@ -628,6 +628,7 @@ std::FILE* openCFile(const char* path, const char* mode) {
         return nullptr;
     }
     const int status = ::fcntl(fd, F_GETFL);
+    // Refused, reads of the file return what is there instead of waiting: nothing is lost.
     if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     std::string streamMode = m;
     streamMode.erase(std::remove(streamMode.begin(), streamMode.end(), 'x'), streamMode.end());

@@ -225,6 +225,7 @@ int BackupFile::openForReading(const char* path, PConsole* log) {
         newError(trust, "checkActionLogTrust", -1, "ERROR: The backup file %s is refused: %s", path ? path : "",
                  reason.c_str());
     } else if (Adopt(trust, handle, path)) {
+        // Opened for reading and not adopted: a failed close loses nothing.
         (void)platform::closeFile(handle);
     }
     char header[kHeaderSize];
@@ -245,6 +246,7 @@ int BackupFile::checkTrusted(const char* path, std::string* message) {
     std::string reason;
     const platform::ErrorCode code = platform::openTrustedFile(path, kMaxBackupBytes, &handle, nullptr, &reason);
     if (code == platform::err::Success) {
+        // Opened only to be checked: a failed close loses nothing.
         (void)platform::closeFile(handle);
         return 0;
     }
@@ -598,7 +600,16 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         // latest record first.
         if (chain.front() != at) continue;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (!restoreOne(records[*it], index++)) return -1;
+            if (!restoreOne(records[*it], index++)) {
+                // What is left of the file is not given back either: a
+                // failure of the restore, said with the path it was for.
+                ++restoreFailures;
+                const std::string line = "FAILED to restore " + records[*it].path + ": the backup file cannot be read";
+                if (firstFailure.empty()) firstFailure = "the backup file cannot be read";
+                showDetail(ui, line, index);
+                if (ui) ui->addDetail(nullptr, true);
+                return -1;
+            }
     }
     if (!whole) return -1;
     if (ui) ui->addDetail(nullptr, true);

@@ -69,7 +69,7 @@ public:
     // 0, or -1 when not closed or the file cannot be made (an existing
     // name is refused). Writes the header; a file made but whose header
     // could not be written is removed again.
-    int create(const char* path);
+    [[nodiscard]] int create(const char* path);
     // 0, or -1 when not closed, the file cannot be opened, is untrusted
     // (see the file comment; the reason goes to `log` when given) or does
     // not begin with the header.
@@ -108,7 +108,7 @@ public:
     // is not open for reading or ends or breaks before it. Every path met
     // goes to recordedPaths; each restore that could not be written counts
     // in restoreFailures (a detail "FAILED to restore ..." is shown).
-    int restore(PConsole* log, InstallerUI* ui);
+    [[nodiscard]] int restore(PConsole* log, InstallerUI* ui);
     // Writes the terminator when writing; closes. 0, or -1 when a file
     // being written could not be ended whole (terminator or close failed).
     // A file ended whole takes the place of the attributes file beside it,
@@ -161,7 +161,7 @@ private:
     // after the header.
     void readStoredAttributes(std::map<std::string, platform::FileAttributes>* out);
     // Writes them after the terminator.
-    bool writeStoredAttributes();
+    [[nodiscard]] bool writeStoredAttributes();
     // Appends the attributes of `path` to the attributes file beside the
     // file being written (made at the first) and syncs it; the system's
     // reason on failure.

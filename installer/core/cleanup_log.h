@@ -57,7 +57,7 @@ public:
     int read(std::string* why = nullptr);
     // Rewrites the file: -1 without a path, when its folder cannot be made,
     // the lock cannot be had or the new file cannot be written.
-    int write();
+    [[nodiscard]] int write();
     // The same for a caller that holds the file's RewriteLock already; the
     // failure's reason is returned.
     [[nodiscard]] platform::ErrorCode writeLocked();

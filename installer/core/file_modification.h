@@ -65,7 +65,7 @@ public:
     ~ModifyFileSession();
     // Writes the new content over the target through the safe rewrite;
     // false (with the reason in `error`) when it could not be written.
-    bool commit(std::string& error);
+    [[nodiscard]] bool commit(std::string& error);
 
     bool readable() const { return read_; }
     // Why the target could not be read (Success when it was).

@@ -103,6 +103,7 @@ bool Installer::copyFile(const char* source, const char* destination, platform::
         return ok;
     };
     if (!source || !destination) {
+        // Only to keep the code for `why`: the failure is returned next.
         (void)noted(platform::err::InvalidParameter);
         return give(false);
     }

@@ -137,30 +137,30 @@ public:
                                            const char* arguments);
     virtual ErrorChain& registerApplication(ErrorChain& err);
     virtual int countMakerInstallations() = 0;
-    virtual bool unregisterApplication(const char* applicationName);
+    [[nodiscard]] virtual bool unregisterApplication(const char* applicationName);
     virtual bool isAppRunning(const char* processName, const char* directory) = 0;
     virtual bool isUsbDeviceAttached(uint16_t vendorId, uint16_t productId) = 0;
     virtual int stopApplication(const char* processName, bool asService, const char* directory) = 0;
     // Type 4 removes the variable; entry (may be null) receives the action-log entry.
-    virtual bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
+    [[nodiscard]] virtual bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
                                         InstallerUI* ui, int flags) = 0;
-    virtual bool undoEnvironmentChange(const char* entry, InstallerUI* ui) = 0;
+    [[nodiscard]] virtual bool undoEnvironmentChange(const char* entry, InstallerUI* ui) = 0;
     virtual bool broadcastEnvironmentChange() = 0;
-    virtual bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+    [[nodiscard]] virtual bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
                                const char* beforeKey) = 0;
-    virtual bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
+    [[nodiscard]] virtual bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
                                 int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
                                 const char* beforeKey) = 0;
-    virtual bool undoIniChange(const char* entry, InstallerUI* ui) = 0;
+    [[nodiscard]] virtual bool undoIniChange(const char* entry, InstallerUI* ui) = 0;
     // The installer's own (installer_file_modifications.cpp): false only
     // when the modification or its undo failed outright.
-    virtual bool applyFileModification(const char* target, const char* sourceFile, int command, char* entry,
+    [[nodiscard]] virtual bool applyFileModification(const char* target, const char* sourceFile, int command, char* entry,
                                        int entrySize, InstallerUI* ui);
-    virtual bool undoFileModification(const char* entry, InstallerUI* ui);
-    virtual bool createShortcut(int type, const char* path, const char* target, const char* description,
+    [[nodiscard]] virtual bool undoFileModification(const char* entry, InstallerUI* ui);
+    [[nodiscard]] virtual bool createShortcut(int type, const char* path, const char* target, const char* description,
                                 const char* arguments, const char* startFolder, const char* icon, char* entry,
                                 int entrySize, bool elevate, InstallerUI* ui) = 0;
-    virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
+    [[nodiscard]] virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
     // The extended run description is the program-run actions' record.
     virtual ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                                    const char* workingFolder, InstallerUI* ui, int pollIntervalMs,
@@ -169,16 +169,16 @@ public:
     // any read, write, flush or close fails (a copy that did not reach the
     // disk is no copy). A missing source creates no destination. `why`,
     // when given, receives the first failure's code.
-    virtual bool copyFile(const char* source, const char* destination, platform::ErrorCode* why = nullptr);
+    [[nodiscard]] virtual bool copyFile(const char* source, const char* destination, platform::ErrorCode* why = nullptr);
     virtual void setConfigFilePath(const char* path) = 0;
     virtual bool getConfigFilePath(char* buffer, int size) = 0;
     virtual void afterFileWritten(const char* path, const FileDescriptor& file);
     virtual bool getApplicationActionLog(const char* applicationName, char* buffer, int size);
-    virtual int addFirewallApplication(const char* applicationPath, const char* ruleName) = 0;
+    [[nodiscard]] virtual int addFirewallApplication(const char* applicationPath, const char* ruleName) = 0;
     // 0 done, 1 a warning (nothing to do), 2 an error.
-    virtual int removeFirewallApplication(const char* applicationPath) = 0;
-    virtual int addFirewallPort(const char* portRule) = 0;
-    virtual int removeFirewallPort(const char* entry) = 0;
+    [[nodiscard]] virtual int removeFirewallApplication(const char* applicationPath) = 0;
+    [[nodiscard]] virtual int addFirewallPort(const char* portRule) = 0;
+    [[nodiscard]] virtual int removeFirewallPort(const char* entry) = 0;
     // Why the last of the firewall operations, unregisterApplication or an
     // environment variable's removal that failed did (the system's reason,
     // set by the installer of the platform): the end of the caller's
@@ -235,7 +235,7 @@ public:
     virtual void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) = 0;
     // Stops the program running from an ".exe" path (waiting up to the
     // time-out), then deletes the file; true when the file is gone.
-    virtual bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) = 0;
+    [[nodiscard]] virtual bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) = 0;
 
     // ---- non-virtual members (installer.cpp) ----
     void setCommandLine(const ParamList* list) { commandLine = list; }
@@ -381,7 +381,7 @@ public:
     // Writes the answer file: 0, -1 for a null path or a failed write, 1
     // when the document cannot be made.
     // `reason` (may be null) says why on failure.
-    int writeConfigFile(const char* path, std::string* reason = nullptr);
+    [[nodiscard]] int writeConfigFile(const char* path, std::string* reason = nullptr);
     // The text at xmlPath in the description another application saved
     // (no value and no error when it has no action log).
     ErrorChain& getAppXMLData(ErrorChain& err, const char* applicationName, const char* xmlPath, RefString& value);
@@ -419,24 +419,24 @@ public:
     // 0, or non-zero when something could not be given back.
     int revertInstallation(InstallerUI* ui);
     int revertUninstallation(InstallerUI* ui);
-    bool unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
+    [[nodiscard]] bool unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
                                  const std::map<std::string, platform::FileAttributes>* attributes = nullptr);
     // The elements at a path below the description's root, in order.
     void findElements(const char* path, Table<int>& out);
-    bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
+    [[nodiscard]] bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                const char* logCopy, const platform::FileAttributes* logAttributes = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
-    bool restoreInstallationState(const SavedInstallation& saved);
+    [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved);
     // The saved registration written whole, in one store transaction.
-    bool restoreRegistration(const SavedInstallation& saved);
+    [[nodiscard]] bool restoreRegistration(const SavedInstallation& saved);
     // What the log (the copy at `logCopy`) says the installation set
     // outside its files, as it is now, saved to a file of the run
     // (installer_saved_state.cpp); false when it could not be saved.
-    bool saveSystemState(SavedInstallation& saved, const char* logCopy);
+    [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy);
     // Puts that back; false when something could not be.
-    bool restoreSystemState(const SavedInstallation& saved);
-    int restoreSavedInstallations(InstallerUI* ui);
+    [[nodiscard]] bool restoreSystemState(const SavedInstallation& saved);
+    [[nodiscard]] int restoreSavedInstallations(InstallerUI* ui);
     bool nothingToRestore() const;
     // Deletes the copies of the saved installations (closeActionLog), and
     // the state directory's folder that held them.
@@ -448,10 +448,10 @@ public:
     // written as its commit point, the revert's mark written before the
     // revert's first change, and a folder left by a killed run read back.
     std::string savedPreviousFolder;
-    bool beginSavedPrevious(const char* registration);
+    [[nodiscard]] bool beginSavedPrevious(const char* registration);
     int savedFileName(char* buffer, int size);
-    bool writeSavedPreviousList();
-    bool markRevertStarted();
+    [[nodiscard]] bool writeSavedPreviousList();
+    [[nodiscard]] bool markRevertStarted();
     bool loadSavedPrevious(const std::string& folder);
     static void removeSavedPreviousFolder(const std::string& folder);
     static void dropSavedPreviousList(const std::string& folder);
@@ -466,7 +466,7 @@ public:
     // The saved previous installation left by a killed run whose revert
     // had begun: put back (the undone run's log already undone), and
     // registered last. False (said) when it could not be put back whole.
-    bool finishInterruptedRevert(InstallerUI* ui, const char* name);
+    [[nodiscard]] bool finishInterruptedRevert(InstallerUI* ui, const char* name);
     // A failed revert keeps the product removable: it is registered, so
     // that its registered uninstall finishes what the revert could not.
     void keepRemovable(InstallerUI* ui);
@@ -535,10 +535,10 @@ public:
     bool isVariableIncluded(const char* name, int target);
     // `attributes` (may be null) receives each saved file's owner, group,
     // mode and times.
-    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath,
+    [[nodiscard]] bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath,
                         std::map<std::string, platform::FileAttributes>* attributes = nullptr);
     int processCleanupLog(InstallerUI* ui);
-    int updateCleanupLog();
+    [[nodiscard]] int updateCleanupLog();
     void showCleanupDetails(InstallerUI* ui);
     void initUninstall(InstallerUI* ui, PConsole* console);  // throws InstallerError
     // `held`: the whole log's text when the caller has read it already (its
@@ -553,7 +553,7 @@ public:
     void removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui);
     int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
-    bool removeFirewallEntry(const char* entry, InstallerUI* ui);
+    [[nodiscard]] bool removeFirewallEntry(const char* entry, InstallerUI* ui);
     // The counts of the last uninstall run.
     UninstallCounts uninstallCounts;
     // Set for the rest of the run once an uninstall failed: what another

@@ -100,6 +100,7 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                         text = "FAILED to back up " + path + ": File does not exist";
                         if (errorList) errorList->add(text.c_str());
                     } else {
+                        // Opened only to see what is there: a failed close loses nothing.
                         (void)platform::closeFile(probe);
                         ErrorChain err;
                         if (BackupFile::isBackupFile(path.c_str())) {

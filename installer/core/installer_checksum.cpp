@@ -34,6 +34,7 @@ public:
         }
     }
     ~OpenFile() {
+        // Only read through: a failed close loses nothing.
         if (handle_ != platform::kInvalidFile) (void)platform::closeFile(handle_);
     }
     OpenFile(const OpenFile&) = delete;

@@ -193,7 +193,8 @@ int Installer::updateCleanupLog() {
 
     // The merge and the write are one step under the lock: another
     // installer's additions made meanwhile are not lost.
-    if (!path.empty()) InstallerFileUtils::createParentDirectoriesQuiet(path.c_str());
+    // A folder that cannot be made fails the write below, which says so.
+    if (!path.empty()) (void)InstallerFileUtils::createParentDirectoriesQuiet(path.c_str());
     platform::RewriteLock lock(path.isNull() ? "" : path.c_str());
     if (!path.empty() && platform::pathExists(path.c_str())) {
         InstallsCleanupLog existing;

@@ -222,7 +222,8 @@ void Installer::deleteSavedInstallations() {
     if (!savedPreviousFolder.empty()) dropSavedPreviousList(savedPreviousFolder);
     for (SavedInstallation& saved : savedInstallations) {
         for (SavedInstallation::File& file : saved.files)
-            // Copies in the run's folder, which goes with the run.
+            // Copies in the saving's folder, its list gone: what cannot go
+            // is an unfinished saving the next run removes.
             if (!file.copy.empty()) (void)platform::deleteFile(file.copy.c_str());
         if (!saved.stateFile.empty()) (void)platform::deleteFile(saved.stateFile.c_str());
     }
@@ -238,6 +239,7 @@ void Installer::deleteSavedInstallations() {
             (void)platform::deleteFile(uninstallTempFiles[i].directoryListFile.c_str());
     }
     uninstallTempFiles.clear();
+    // The same for the copies of backup files taken aside.
     for (BackupTempFile& entry : backupTempFiles)
         if (!entry.temporaryPath.empty()) (void)platform::deleteFile(entry.temporaryPath.c_str());
     backupTempFiles.clear();
@@ -353,7 +355,8 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             }
             if (!backedUp) {
                 log("ERROR: Failed to create uninstall backup of files");
-                // Copies in the run's folder, which goes with the run.
+                // Copies in the saving's folder, which has no list yet: what
+                // cannot go is an unfinished saving the next run removes.
                 (void)platform::deleteFile(filesBackup);
                 (void)platform::deleteFile(dirsBackup);
                 for (SavedInstallation::File& file : saved.files)
@@ -400,6 +403,7 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     }
     std::string line;
     bool overlong = false;
+    bool foldersMade = true;
     while (readLogLine(list, line, &overlong)) {
         trimLineEnd(line);
         if (overlong || line.empty() || line.size() > 1559) continue;
@@ -407,7 +411,10 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
         // folder itself is made, with every missing one along it.
         std::string marker = line;
         if (marker.back() != '/' && marker.back() != '\\') marker += '/';
-        InstallerFileUtils::createParentDirectoriesQuiet((marker + "x").c_str());
+        if (InstallerFileUtils::createParentDirectoriesQuiet((marker + "x").c_str()) != 0) {
+            log("ERROR: Could not make the folder %s of the saved installation", line.c_str());
+            foldersMade = false;
+        }
     }
     std::fclose(list);
 
@@ -417,7 +424,7 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     backup.replaceChanged = true;
     backup.knownAttributes = attributes;
     if (backup.openForReading(entry.backupFile.c_str(), logConsole) == 0) restored = backup.restore(&detail, ui);
-    if (restored == 0 && backup.restoreFailures > 0) restored = -1;
+    if (restored == 0 && (backup.restoreFailures > 0 || !foldersMade)) restored = -1;
     // A revert killed while it wrote them left its temporaries beside
     // them: the next run, putting them back again, removes those.
     platform::removeStaleSiblings(std::vector<std::string>(backup.recordedPaths.begin(), backup.recordedPaths.end()));

@@ -107,6 +107,7 @@ void Installer::removeSavedPreviousFolder(const std::string& folder) {
         // Without its list the folder is an unfinished saving: what cannot
         // go now, the next run removes.
         for (const platform::DirEntry& entry : entries) (void)platform::deleteFile((folder + "/" + entry.name).c_str());
+    // A folder that stays is such a saving too.
     (void)platform::removeDirectory(folder.c_str());
 }
 

@@ -226,7 +226,10 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     {
         BackupFile backup;
         if (backupFilePath[0] && backup.openForReading(backupFilePath, logConsole) == 0) {
-            backup.restore(&detail, ui);
+            // -1 is also how an interrupted run's unfinished backup ends,
+            // after every whole record of it was given back; a record that
+            // could not be given back counts in restoreFailures (below).
+            (void)backup.restore(&detail, ui);
             for (const std::string& path : backup.recordedPaths) backedUp.insert(cleanedPath(path));
             if (backup.restoreFailures > 0) {
                 counts.restores += backup.restoreFailures;

@@ -234,6 +234,7 @@ void removeAll(const std::string& registration) {
         // What a killed run left beside it (an unfinished backup file).
         platform::removeStaleSiblings(folder + "/" + fileName(kind));
     }
+    // Best effort too: one that stays (not empty) is removed by a later run.
     (void)platform::removeDirectory(folder.c_str());
 }
 

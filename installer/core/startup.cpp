@@ -189,7 +189,8 @@ int commonMain(ParamList& params, const StartupServices& services) {
         // The child's copy of the action log goes; a log named from
         // anywhere else is never deleted.
         if (arguments.child && platform::isInRunFolder(arguments.uninstallLog))
-            InstallerFileUtils::deleteFile(arguments.uninstallLog);
+            // Best effort: a copy in the run's folder, which goes with the run.
+            (void)InstallerFileUtils::deleteFile(arguments.uninstallLog);
     }
 
     dialogManager.reset();

@@ -30,7 +30,7 @@ public:
     ErrorChain& init(ErrorChain& err, const char* path, int32_t offset, const InitFlags& flags) override;
     ErrorChain& executeCommandLineOverrides(ErrorChain& err, InstallerUI* ui) override;
     void readSplashScreen(InstallerUI* ui) override;
-    bool copyFile(const char* from, const char* to) override;
+    [[nodiscard]] bool copyFile(const char* from, const char* to) override;
     void closeActionLog() override;
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) override;
     std::string lockFailure() override;

@@ -54,7 +54,7 @@ public:
     // the start quietly (the exit code is then set on the front end).
     virtual ErrorChain& executeCommandLineOverrides(ErrorChain& err, InstallerUI* ui) = 0;
     virtual void readSplashScreen(InstallerUI* ui) = 0;
-    virtual bool copyFile(const char* from, const char* to) = 0;
+    [[nodiscard]] virtual bool copyFile(const char* from, const char* to) = 0;
     virtual void closeActionLog() = 0;
     // An uninstallation of the product registered as `name` waits for a
     // run of the same product to end (saying so through `ui`), then holds

@@ -81,7 +81,7 @@ public:
     bool getUninstallString(const char* name, char* buffer, int size, int viewFlag);
     int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher, int viewFlag);
     int countMakerInstallations();
-    bool unregisterApplication(const char* name);
+    [[nodiscard]] bool unregisterApplication(const char* name);
     bool getApplicationActionLog(const char* name, char* buffer, int size);
     // Runs the uninstaller of a registered application (null: this
     // product). Flags bit 0: the 32-bit registry view; bit 1: another
@@ -103,9 +103,9 @@ public:
     bool runOtherUninstaller(const char* name, int viewFlag, const char* arguments);
 
     // ---- environment ----
-    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
+    [[nodiscard]] bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
                                 int flags);
-    bool undoEnvironmentChange(const char* entry, InstallerUI* ui);
+    [[nodiscard]] bool undoEnvironmentChange(const char* entry, InstallerUI* ui);
     bool broadcastEnvironmentChange();
 
     // ---- INI files ----
@@ -117,31 +117,31 @@ public:
     // file the installation brought goes with it and a file that was there
     // before is left as it was.
     IniCreations* iniCreations = nullptr;  // null: nothing is marked
-    int writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+    [[nodiscard]] int writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
                       const char* beforeKey);
-    bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
+    [[nodiscard]] bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
                         char* entry, int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey);
-    bool undoIniChange(const char* entry, InstallerUI* ui);
+    [[nodiscard]] bool undoIniChange(const char* entry, InstallerUI* ui);
 
     // ---- shortcuts ----
-    bool createShortcut(int type, const char* path, const char* target, const char* description, const char* arguments,
+    [[nodiscard]] bool createShortcut(int type, const char* path, const char* target, const char* description, const char* arguments,
                         const char* folder, const char* icon, char* entry, int entrySize, bool runAs, InstallerUI* ui);
-    bool removeShortcut(const char* entry, InstallerUI* ui);
+    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui);
 
     // ---- firewall: 0 done, 1 warning (service off), 2 error ----
     // `existed` (optional) tells whether an exception of that program (of
     // that port and one of the protocols) was there before: the action then
     // records it as old state, and the uninstallation leaves it in place.
     // A removal that finds the exception gone is done (0), nothing logged.
-    int addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed = nullptr);
-    int removeFirewallApplication(const char* imagePath);
-    int addFirewallPort(const FirewallPortRule& rule, bool* existed = nullptr);
-    int removeFirewallPort(const char* entry);
+    [[nodiscard]] int addFirewallApplication(const char* imagePath, const char* ruleName, bool* existed = nullptr);
+    [[nodiscard]] int removeFirewallApplication(const char* imagePath);
+    [[nodiscard]] int addFirewallPort(const FirewallPortRule& rule, bool* existed = nullptr);
+    [[nodiscard]] int removeFirewallPort(const char* entry);
 
 private:
     // A launcher of this product's uninstall command (administrator rights
     // when asked or when the installer is elevated).
-    bool createUninstallShortcut(const char* path, const char* description, bool runAs, std::string* written);
+    [[nodiscard]] bool createUninstallShortcut(const char* path, const char* description, bool runAs, std::string* written);
     void detail(InstallerUI* ui, bool ok, const std::string& line);
     void logLine(const char* format, const char* text);
 };

@@ -162,27 +162,27 @@ public:
                                    const char* arguments) override;
     ErrorChain& registerApplication(ErrorChain& err) override;
     int countMakerInstallations() override;
-    bool unregisterApplication(const char* applicationName) override;
+    [[nodiscard]] bool unregisterApplication(const char* applicationName) override;
     bool getApplicationActionLog(const char* applicationName, char* buffer, int size) override;
-    bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
+    [[nodiscard]] bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
                                 int flags) override;
-    bool undoEnvironmentChange(const char* entry, InstallerUI* ui) override;
+    [[nodiscard]] bool undoEnvironmentChange(const char* entry, InstallerUI* ui) override;
     bool broadcastEnvironmentChange() override;
-    bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
+    [[nodiscard]] bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
                        const char* beforeKey) override;
-    bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
+    [[nodiscard]] bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
                         char* entry, int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) override;
-    bool undoIniChange(const char* entry, InstallerUI* ui) override;
-    bool createShortcut(int type, const char* path, const char* target, const char* description,
+    [[nodiscard]] bool undoIniChange(const char* entry, InstallerUI* ui) override;
+    [[nodiscard]] bool createShortcut(int type, const char* path, const char* target, const char* description,
                         const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,
                         bool elevate, InstallerUI* ui) override;
-    bool removeShortcut(const char* entry, InstallerUI* ui) override;
-    int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
-    int removeFirewallApplication(const char* applicationPath) override;
+    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui) override;
+    [[nodiscard]] int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
+    [[nodiscard]] int removeFirewallApplication(const char* applicationPath) override;
     // The rule as text in the form of its undo entry: port, protocol list
     // ("TCP", "UDP" or "TCP;UDP"), name, separated by TAB.
-    int addFirewallPort(const char* portRule) override;
-    int removeFirewallPort(const char* entry) override;
+    [[nodiscard]] int addFirewallPort(const char* portRule) override;
+    [[nodiscard]] int removeFirewallPort(const char* entry) override;
     // The operations' state for one call.
     SystemOperations systemOperations();
 
@@ -263,7 +263,7 @@ public:
     void warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder, int madeLevels = 0);
     // Stops the program (a ".exe" name or an executable file) that may keep
     // the file busy, then deletes it; destructive paths are refused.
-    bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
+    [[nodiscard]] bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;
 
     // ---- the uninstaller's protected copy (wini_uninstaller_copy.cpp) ----
     // At the start of an install run: the uninstaller's path (the expanded
@@ -276,7 +276,7 @@ public:
     // After the file loop: where the uninstaller's folder, or one above it,
     // can be changed by a user other than root, its protected copy is made
     // (and the details say so); false when it was needed and not made.
-    bool keepUninstallerCopy(InstallerUI* ui);
+    [[nodiscard]] bool keepUninstallerCopy(InstallerUI* ui);
     // The program the registration and the uninstall shortcut start: the
     // protected copy when the installation keeps one, else the UninstallCmd;
     // -1 when a copy was needed and could not be made.

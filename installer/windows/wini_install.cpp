@@ -289,7 +289,9 @@ bool Wini::makeJournalFolders(InstallRun& run) {
             return false;
         }
     for (const auto& [levels, folder] : run.missing) {
-        InstallerFileUtils::createParentDirectoriesQuiet(folder.c_str());
+        // One that cannot be made fails each file placed in it, with its
+        // reason; its record names a folder the uninstall finds gone.
+        (void)InstallerFileUtils::createParentDirectoriesQuiet(folder.c_str());
         run.folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
     }
     return true;
@@ -439,6 +441,7 @@ void Wini::abandonJournalHead(InstallRun& run, PlacedFile& journal, bool replace
         (void)protected_copy::forget(run.registration, protected_copy::Kind::Log);
     journal.abandon();
     run.backup.close();
+    // No journal names it: what stays is a leftover the next start removes.
     if (!run.backupTemporary.empty()) (void)platform::deleteFile(run.backupTemporary.c_str());
     // The folders made for it go again (only when empty).
     PFileConsole none;

@@ -287,6 +287,7 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     // This end of the pipe is done with; a failed close loses nothing.
     (void)platform::closeDescriptor(fds[1]);
     if (err) {
+        // Nothing was read through it: a failed close loses nothing.
         (void)platform::closeDescriptor(fds[0]);
         return err;
     }

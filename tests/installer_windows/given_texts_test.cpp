@@ -80,7 +80,7 @@ TEST(GivenTexts, EachMessageSaysItsGivenText) {
              EXPECT_FALSE(platform::firewall::addPort({8080, platform::firewall::kProtocolTcp, "Render", true}).failed());
              ActionWini wini;
              RecordingUI ui;
-             wini.removeFirewallEntry("PORT\t8080\tTCP\tRender", &ui);
+             EXPECT_TRUE(wini.removeFirewallEntry("PORT\t8080\tTCP\tRender", &ui));
              return ui.journal->details;
          },
          "Removed port from firewall: 8080\tTCP\tRender"},
@@ -89,7 +89,7 @@ TEST(GivenTexts, EachMessageSaysItsGivenText) {
              EXPECT_FALSE(platform::firewall::addApplication({"/opt/render/bin/server", "Render", true}).failed());
              ActionWini wini;
              RecordingUI ui;
-             wini.removeFirewallEntry("APP\t/opt/render/bin/server", &ui);
+             EXPECT_TRUE(wini.removeFirewallEntry("APP\t/opt/render/bin/server", &ui));
              return ui.journal->details;
          },
          "Removed application from firewall: /opt/render/bin/server"},

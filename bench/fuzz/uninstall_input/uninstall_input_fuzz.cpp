@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BackupFile backup;
         if (backup.openForReading(path) == 0) {
             if (confined) {
-                backup.restore(nullptr, nullptr);
+                // The target looks for crashes and leaks, not for the result.
+                (void)backup.restore(nullptr, nullptr);
             }
         }
         backup.close();

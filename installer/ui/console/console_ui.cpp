@@ -409,6 +409,7 @@ int ConsoleUI::runDialogFields(int dialog, int subDialog) {
 // Status, questions and messages
 
 void ConsoleUI::answerCancelKey() {
+    // A "yes" interrupts the input itself; nothing here depends on the answer.
     if (platform::takeCancelKey()) (void)confirmCancel();
 }
 
