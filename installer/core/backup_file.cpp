@@ -774,36 +774,42 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
     *out = std::move(timed);
 }
 
-bool BackupFile::writeStoredAttributes() {
+bool BackupFile::writeStoredAttributes(std::string* why) {
     ErrorChain err;
     int written = 0;
+    // A write cut short without an error is a full disk's.
+    auto stop = [&err, why]() {
+        if (why) *why = err ? failureReason(err) : systemReason(platform::err::DiskFull);
+        return false;
+    };
     Write(err, kAttributesHeader, kAttributesHeaderSize, &written);
-    if (err || written != kAttributesHeaderSize) return false;
+    if (err || written != kAttributesHeaderSize) return stop();
     for (const auto& [path, attributes] : savedAttributes) {
         if (path.size() > size_t(kMaxPathBytes)) continue;
         WritePascalStr(err, path.c_str(), uint16_t(path.size() + 1), &written);
-        if (err) return false;
+        if (err) return stop();
         const uint32_t values[3] = {attributes.ownership.owner, attributes.ownership.group,
                                     attributes.ownership.mode & 07777};
         uint8_t numbers[12];
         for (int v = 0; v < 3; ++v)
             for (int i = 0; i < 4; ++i) numbers[4 * v + i] = uint8_t(values[v] >> (8 * i));
         Write(err, numbers, 12, &written);
-        if (err || written != 12) return false;
+        if (err || written != 12) return stop();
     }
     WritePascalStr(err, "", 1, &written);
-    if (err) return false;
+    if (err) return stop();
     // The same with the times, where the readers of the list above stop.
     Write(err, kTimesHeader, kTimesHeaderSize, &written);
-    if (err || written != kTimesHeaderSize) return false;
+    if (err || written != kTimesHeaderSize) return stop();
     for (const auto& [path, attributes] : savedAttributes) {
         if (path.size() > size_t(kMaxPathBytes)) continue;
         const std::string entry = timedEntry(path, attributes);
         Write(err, entry.data(), int(entry.size()), &written);
-        if (err || written != int(entry.size())) return false;
+        if (err || written != int(entry.size())) return stop();
     }
     WritePascalStr(err, "", 1, &written);
-    return !err;
+    if (err) return stop();
+    return true;
 }
 
 int BackupFile::close() {
@@ -817,9 +823,11 @@ int BackupFile::close() {
         }
         ErrorChain::release(ignored);
         // Where older readers stop: the saved files' owners and modes.
-        if (whole && !savedAttributes.empty() && !writeStoredAttributes()) {
+        std::string unwritten;
+        if (whole && !savedAttributes.empty() && !writeStoredAttributes(&unwritten)) {
             whole = false;
-            if (failure.empty()) failure = "the owners and modes of the saved files could not be written";
+            if (failure.empty())
+                failure = withReasonText("the owners and modes of the saved files could not be written", unwritten);
         }
         // On disk before the file is put at its final name: a backup whose
         // end may be lost is not whole.

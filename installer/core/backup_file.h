@@ -160,8 +160,9 @@ private:
     // file beside it; none for an older file. The read position is left
     // after the header.
     void readStoredAttributes(std::map<std::string, platform::FileAttributes>* out);
-    // Writes them after the terminator.
-    [[nodiscard]] bool writeStoredAttributes();
+    // Writes them after the terminator; false with the system's reason in
+    // *why (may be null) when they could not be.
+    [[nodiscard]] bool writeStoredAttributes(std::string* why = nullptr);
     // Appends the attributes of `path` to the attributes file beside the
     // file being written (made at the first) and syncs it; the system's
     // reason on failure.

@@ -423,8 +423,15 @@ public:
                                  const std::map<std::string, platform::FileAttributes>* attributes = nullptr);
     // The elements at a path below the description's root, in order.
     void findElements(const char* path, Table<int>& out);
-    [[nodiscard]] bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
-                               const char* logCopy, const platform::FileAttributes* logAttributes = nullptr);
+    // The saving of an installation before its removal (its copies, what
+    // it set outside its files, its registration). The saving's steps give
+    // `failure` (may be null) what could not be saved and the system's
+    // reason: the end of the line that tells the person why the previous
+    // installation was left as it was.
+    [[nodiscard]] bool saveInstallationState(SavedInstallation& saved, const char* applicationName,
+                                             const char* logPath, const char* logCopy,
+                                             const platform::FileAttributes* logAttributes = nullptr,
+                                             std::string* failure = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
     [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved);
@@ -432,8 +439,9 @@ public:
     [[nodiscard]] bool restoreRegistration(const SavedInstallation& saved);
     // What the log (the copy at `logCopy`) says the installation set
     // outside its files, as it is now, saved to a file of the run
-    // (installer_saved_state.cpp); false when it could not be saved.
-    [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy);
+    // (installer_saved_state.cpp); false (with `failure`) when it could not
+    // be saved.
+    [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure = nullptr);
     // Puts that back; false when something could not be.
     [[nodiscard]] bool restoreSystemState(const SavedInstallation& saved);
     [[nodiscard]] int restoreSavedInstallations(InstallerUI* ui);
@@ -447,10 +455,12 @@ public:
     // temporary folder when there is none), the list of what it holds
     // written as its commit point, the revert's mark written before the
     // revert's first change, and a folder left by a killed run read back.
+    // The folder, a file in it and the list give `failure` as the saving's
+    // steps do.
     std::string savedPreviousFolder;
-    [[nodiscard]] bool beginSavedPrevious(const char* registration);
-    int savedFileName(char* buffer, int size);
-    [[nodiscard]] bool writeSavedPreviousList();
+    [[nodiscard]] bool beginSavedPrevious(const char* registration, std::string* failure = nullptr);
+    int savedFileName(char* buffer, int size, std::string* failure = nullptr);
+    [[nodiscard]] bool writeSavedPreviousList(std::string* failure = nullptr);
     [[nodiscard]] bool markRevertStarted();
     bool loadSavedPrevious(const std::string& folder);
     static void removeSavedPreviousFolder(const std::string& folder);
@@ -534,9 +544,11 @@ public:
     bool readLogVariable(const char* logPath, const char* name, char* buffer, int length);
     bool isVariableIncluded(const char* name, int target);
     // `attributes` (may be null) receives each saved file's owner, group,
-    // mode and times.
-    [[nodiscard]] bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath, const char* actionLogPath,
-                        std::map<std::string, platform::FileAttributes>* attributes = nullptr);
+    // mode and times; `failure` (may be null) the first failure's line.
+    [[nodiscard]] bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath,
+                                      const char* actionLogPath,
+                                      std::map<std::string, platform::FileAttributes>* attributes = nullptr,
+                                      std::string* failure = nullptr);
     int processCleanupLog(InstallerUI* ui);
     [[nodiscard]] int updateCleanupLog();
     void showCleanupDetails(InstallerUI* ui);

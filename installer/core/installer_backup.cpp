@@ -16,14 +16,24 @@
 #include "platform/trusted_file.h"
 
 bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const char* dirListPath,
-                               const char* actionLogPath, std::map<std::string, platform::FileAttributes>* attributes) {
-    if (!backupPath || !dirListPath || !actionLogPath) return false;
+                               const char* actionLogPath, std::map<std::string, platform::FileAttributes>* attributes,
+                               std::string* failure) {
+    // The first failure is the one the caller's line ends with.
+    auto noteFailure = [failure](const std::string& why) {
+        if (failure && failure->empty()) *failure = why;
+    };
+    if (failure) failure->clear();
+    if (!backupPath || !dirListPath || !actionLogPath) {
+        noteFailure("no path for the backup was given");
+        return false;
+    }
     // The private copy of the old installation's log, checked as it was
     // taken and again as it is opened here.
     std::string refusal;
     std::FILE* logFile = platform::openTrustedStream(actionLogPath, ActionLogFormat::kMaxLogBytes, &refusal);
     if (!logFile) {
         log("ERROR: The action log %s cannot be read for the backup: %s", actionLogPath, refusal.c_str());
+        noteFailure(std::string("the action log ") + actionLogPath + " cannot be read for the backup: " + refusal);
         return false;
     }
     // The backup is made under a name nobody has made yet (the caller's
@@ -38,8 +48,9 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
         fresh.clear();
     }
     if (fresh.empty()) {
-        const std::string text = withReasonText(std::string("FAILED to create the backup file ") + backupPath,
-                                                backup.failure.empty() ? "no free name beside it" : backup.failure);
+        const std::string why = backup.failure.empty() ? "no free name beside it" : backup.failure;
+        noteFailure(withReasonText(std::string("the backup file ") + backupPath + " could not be created", why));
+        const std::string text = withReasonText(std::string("FAILED to create the backup file ") + backupPath, why);
         log("ERROR: %s", text.c_str());
         if (errorList) errorList->add(text.c_str());
         if (ui) ui->addDetail(text.c_str(), true);
@@ -61,8 +72,17 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
     };
     {
         PlacedFile list;
-        if (list.create(dirListPath) != platform::err::Success) {
+        // The folder list lies in the saving's folder of the state
+        // directory, as the backup does: a full or read-only one is said.
+        auto listFailed = [&](platform::ErrorCode code) {
+            const std::string why =
+                withReason(std::string("the list of the folders ") + dirListPath + " could not be written", code);
+            log("ERROR: %s", why.c_str());
+            noteFailure(why);
             ok = false;
+        };
+        if (const platform::ErrorCode made = list.create(dirListPath); made.failed()) {
+            listFailed(made);
         } else {
             int files = 0;
             while (readLogLine(logFile, line)) {
@@ -76,7 +96,7 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                     if (parts.size() >= 2) (void)list.write(parts[1] + "\n");
                 }
             }
-            if (list.commit(0600) != platform::err::Success) ok = false;
+            if (const platform::ErrorCode committed = list.commit(0600); committed.failed()) listFailed(committed);
             std::fseek(logFile, 0, SEEK_SET);
             if (ui) ui->beginProgress();
             int k = 0;
@@ -107,18 +127,26 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                             char temporary[kPathSize] = {};
                             std::string fresh = nameBeside(backupPath);
                             copyBounded(temporary, fresh.c_str(), kPathSize);
+                            // A backup file the removal takes with it that is
+                            // not copied aside could not be given back.
+                            platform::ErrorCode unwritten = platform::err::Success;
                             if (fresh.empty()) {
-                                log("ERROR: Obtaining temp filename for copying a backup file! (%s)", path.c_str());
-                            } else if (copyFile(path.c_str(), temporary)) {
+                                newError(err, "Installer::backupOldFiles", -1, "no free name beside %s for its copy",
+                                         backupPath);
+                            } else if (copyFile(path.c_str(), temporary, &unwritten)) {
                                 BackupTempFile entry;
                                 entry.sourcePath.assign(path.c_str());
                                 entry.temporaryPath.assign(temporary);
                                 backupTempFiles.append(entry);
+                            } else {
+                                newError(err, "Installer::backupOldFiles", int(unwritten.value()),
+                                         "its copy %s could not be written", temporary);
                             }
                         } else {
                             backup.addFile(err, path.c_str(), int(path.size()) + 1, 0, false);
                         }
                         if (err) {
+                            noteFailure(withReasonText(path + " could not be backed up", failureReason(err)));
                             text = "FAILED to back up " + path + ": " + ErrorChain::toString(err).c_str();
                             if (errorList) errorList->add(text.c_str());
                             stop = true;
@@ -153,6 +181,7 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
         ok && whole ? platform::replaceFileByRename(fresh.c_str(), backupPath) : platform::err::Success;
     if (renamed != platform::err::Success) why = systemReason(renamed);
     if (ok && (!whole || renamed != platform::err::Success)) {
+        noteFailure(withReasonText(std::string("the backup file ") + backupPath + " could not be saved", why));
         const std::string text = withReasonText(std::string("FAILED to save the backup file ") + backupPath, why);
         log("ERROR: %s", text.c_str());
         if (errorList) errorList->add(text.c_str());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "installer/core/action_log.h"
@@ -80,27 +81,32 @@ void logHeader(const char* logPath, std::string& description, std::string& backu
 // Saved state beyond the files
 
 bool Installer::saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
-                                      const char* logCopy, const platform::FileAttributes* logAttributes) {
+                                      const char* logCopy, const platform::FileAttributes* logAttributes,
+                                      std::string* failure) {
     // The saved description and backup file are copied only when their
     // originals pass the trusted-file checks, from the descriptor checked;
     // each keeps its owner, group, mode and times for the restore.
     // `from`: the file copied instead of the original (the log's checked
     // copy, a protected copy); empty for the original itself.
-    auto keep = [this, &saved, logAttributes, logCopy](const std::string& original, const std::string& from,
-                                                       const char* what, uint64_t cap) {
+    auto keep = [this, &saved, logAttributes, logCopy, failure](const std::string& original, const std::string& from,
+                                                                const char* what, uint64_t cap) {
         if (original.empty()) return true;
         SavedInstallation::File file;
         file.original = original;
         file.existed = fileExists(from.empty() ? original : from);
         if (file.existed) {
             char temporary[kPathSize] = {};
-            if (savedFileName(temporary, kPathSize) != 0 || !temporary[0]) return false;
-            ErrorChain refused;
+            if (savedFileName(temporary, kPathSize, failure) != 0 || !temporary[0]) return false;
+            // The checked copy of the log is the run's own; anything else is
+            // copied from the descriptor on which it passed the checks.
+            const std::string copiedFrom = from.empty() ? original : from;
             const bool ofLog = logCopy && from == logCopy;
-            const bool copied =
-                ofLog ? copyFile(from.c_str(), temporary)
-                      : !copyTrustedLog(refused, from.empty() ? original.c_str() : from.c_str(), temporary, what, cap,
-                                        &file.attributes);
+            std::string refusal;
+            platform::ErrorCode unwritten = platform::err::Success;
+            const bool copied = ofLog ? copyFile(from.c_str(), temporary, &unwritten)
+                                      : (unwritten = platform::copyTrustedFile(copiedFrom.c_str(), cap, temporary,
+                                                                               &refusal, &file.attributes)) ==
+                                            platform::err::Success;
             // A copy's own attributes are not the original's: the original's
             // are taken when it is still a file of root's (or the running
             // user's), else the checked log's; else the restored file keeps
@@ -114,8 +120,15 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
                 }
             }
             if (!copied) {
-                if (refused) log("%s", refused.newest()->text);
-                // A private copy in the run's folder, which goes with the run.
+                // What was refused or could not be written, and the system's reason.
+                const std::string why =
+                    withReason(std::string("the ") + what + " " + original + " could not be saved" +
+                                   (refusal.empty() ? std::string(" in ") + temporary : " (" + refusal + ")"),
+                               unwritten);
+                log("ERROR: The previous installation cannot be saved: %s", why.c_str());
+                if (failure) *failure = why;
+                // A copy in the saving's folder, which has no list yet: one
+                // that stays is an unfinished saving the next run removes.
                 (void)platform::deleteFile(temporary);
                 return false;
             }
@@ -152,7 +165,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
                 return false;
         }
     }
-    if (!saveSystemState(saved, logCopy)) return false;
+    if (!saveSystemState(saved, logCopy, failure)) return false;
 
     saved.registryKey = std::string(kUninstallKey) + applicationName;
     saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
@@ -313,27 +326,39 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             char dirsBackup[kPathSize] = {};
             char fullName[512] = {};
             uninstaller->getFullname(fullName, sizeof fullName);
+            // What this uninstallation would remove could not be given back:
+            // it is not removed, and the installation stops. The line says
+            // what could not be saved and why (a full or read-only state
+            // directory), for the person has nothing else to go by.
+            std::string failure;
+            auto notSaved = [&]() {
+                uninstallBackupFailed = true;
+                const std::string text =
+                    withReasonText(std::string("ERROR: The previous installation of \"") +
+                                       (fullName[0] ? fullName : applicationName) +
+                                       "\" could not be backed up; it was left as it was",
+                                   failure);
+                return InstallerError("%s", text.c_str());
+            };
             // Kept in the state directory until this run ends or its revert
             // has put it back: a killed revert is finished from it.
-            if (!beginSavedPrevious(fullName[0] ? fullName : applicationName)) {
-                uninstallBackupFailed = true;
-                throw InstallerError("ERROR: The previous installation of \"%s\" could not be backed up; it was left "
-                                     "as it was",
-                                     fullName[0] ? fullName : applicationName);
+            if (!beginSavedPrevious(fullName[0] ? fullName : applicationName, &failure)) throw notSaved();
+            if (savedFileName(filesBackup, kPathSize, &failure) != 0 || !filesBackup[0] ||
+                savedFileName(dirsBackup, kPathSize, &failure) != 0 || !dirsBackup[0]) {
+                // The saving's folder has no list yet: what cannot go is an
+                // unfinished saving the run's end (or the next run) removes.
+                if (filesBackup[0]) (void)platform::deleteFile(filesBackup);
+                throw notSaved();
             }
-            if (savedFileName(filesBackup, kPathSize) != 0 || !filesBackup[0])
-                throw InstallerError("ERROR: Unable to obtain temporary file for files backup");
-            if (savedFileName(dirsBackup, kPathSize) != 0 || !dirsBackup[0])
-                throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
             // The names were made to reserve them in the private run folder;
             // the backup files are created exclusively under them.
             (void)platform::deleteFile(filesBackup);
             (void)platform::deleteFile(dirsBackup);
             SavedInstallation saved;
             const bool backedUp = uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy,
-                                                              &saved.fileAttributes) &&
+                                                              &saved.fileAttributes, &failure) &&
                                   saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath,
-                                                        logCopy, &logAttributes);
+                                                        logCopy, &logAttributes, &failure);
             if (backedUp) {
                 UninstallTempFiles entry;
                 entry.applicationName.assign(fullName[0] ? fullName : applicationName);
@@ -346,12 +371,9 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             }
             // The list is the saving's commit point: without it nothing of
             // the previous installation is removed.
-            if (backedUp && !writeSavedPreviousList()) {
+            if (backedUp && !writeSavedPreviousList(&failure)) {
                 deleteSavedInstallations();
-                uninstallBackupFailed = true;
-                throw InstallerError("ERROR: The previous installation of \"%s\" could not be backed up; it was left "
-                                     "as it was",
-                                     fullName[0] ? fullName : applicationName);
+                throw notSaved();
             }
             if (!backedUp) {
                 log("ERROR: Failed to create uninstall backup of files");
@@ -362,12 +384,7 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 for (SavedInstallation::File& file : saved.files)
                     if (!file.copy.empty()) (void)platform::deleteFile(file.copy.c_str());
                 if (!saved.stateFile.empty()) (void)platform::deleteFile(saved.stateFile.c_str());
-                // What this uninstallation would remove could not be given
-                // back: it is not removed, and the installation stops.
-                uninstallBackupFailed = true;
-                throw InstallerError("ERROR: The previous installation of \"%s\" could not be backed up; it was left "
-                                     "as it was",
-                                     fullName[0] ? fullName : applicationName);
+                throw notSaved();
             }
         } else {
             log("Skipping creation of uninstall backup file for \"%s\"", applicationName);

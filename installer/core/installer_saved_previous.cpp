@@ -111,23 +111,38 @@ void Installer::removeSavedPreviousFolder(const std::string& folder) {
     (void)platform::removeDirectory(folder.c_str());
 }
 
-bool Installer::beginSavedPrevious(const char* registration) {
+bool Installer::beginSavedPrevious(const char* registration, std::string* failure) {
     // What an earlier run left was dealt with by this run's start; a folder
     // still there is no saving of this run's.
     const std::string stale = protected_copy::previousFolder(registration ? registration : "", false);
     if (!stale.empty() && platform::pathExists(stale.c_str())) removeSavedPreviousFolder(stale);
-    savedPreviousFolder = protected_copy::previousFolder(registration ? registration : "", true);
-    if (savedPreviousFolder.empty()) log("ERROR: No folder of the state directory can hold the previous installation");
+    platform::ErrorCode why = platform::err::Success;
+    savedPreviousFolder = protected_copy::previousFolder(registration ? registration : "", true, &why);
+    if (savedPreviousFolder.empty()) {
+        const std::string text = withReason("no folder of the state directory can hold it", why);
+        log("ERROR: The previous installation cannot be saved: %s", text.c_str());
+        if (failure) *failure = text;
+    }
     return !savedPreviousFolder.empty();
 }
 
-int Installer::savedFileName(char* buffer, int size) {
-    if (savedPreviousFolder.empty()) return getTempFileName(buffer, size);
-    return makeTempFileNameIn(savedPreviousFolder, buffer, size);
+int Installer::savedFileName(char* buffer, int size, std::string* failure) {
+    if (savedPreviousFolder.empty()) {
+        const int made = getTempFileName(buffer, size);
+        if ((made != 0 || !buffer || !buffer[0]) && failure) *failure = "no file could be made in the run's folder";
+        return made;
+    }
+    platform::ErrorCode why = platform::err::Success;
+    const int made = makeTempFileNameIn(savedPreviousFolder, buffer, size, &why);
+    if (made != 0 && failure) *failure = withReason("no file could be made in " + savedPreviousFolder, why);
+    return made;
 }
 
-bool Installer::writeSavedPreviousList() {
-    if (savedPreviousFolder.empty()) return false;
+bool Installer::writeSavedPreviousList(std::string* failure) {
+    if (savedPreviousFolder.empty()) {
+        if (failure) *failure = "no folder of the state directory holds it";
+        return false;
+    }
     std::string text;
     auto line = [&text](std::initializer_list<std::string> fields) {
         std::string joined;
@@ -155,11 +170,13 @@ bool Installer::writeSavedPreviousList() {
         line({"TEMP", hex(entry.sourcePath.c_str() ? entry.sourcePath.c_str() : ""),
               hex(entry.temporaryPath.c_str() ? entry.temporaryPath.c_str() : "")});
     line({"END"});
-    const platform::ErrorCode code =
-        platform::writeFileAtomic(savedPreviousFolder + "/" + kListName, text, 0600);
-    if (code != platform::err::Success)
-        log("ERROR: Could not write the list of the saved previous installation in %s (error %d)",
-            savedPreviousFolder.c_str(), int(code));
+    const std::string list = savedPreviousFolder + "/" + kListName;
+    const platform::ErrorCode code = platform::writeFileAtomic(list, text, 0600);
+    if (code != platform::err::Success) {
+        const std::string why = withReason("its list " + list + " could not be written", code);
+        log("ERROR: The previous installation cannot be saved: %s", why.c_str());
+        if (failure) *failure = why;
+    }
     return code == platform::err::Success;
 }
 

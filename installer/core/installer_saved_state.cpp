@@ -241,14 +241,19 @@ bool validRoot(uint32_t root) {
 
 }  // namespace
 
-bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
+bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure) {
+    auto notSaved = [this, failure](const std::string& why) {
+        log("ERROR: Could not save what the previous installation set outside its files (%s)", why.c_str());
+        if (failure) *failure = why;
+        return false;
+    };
     // The run's own copy of the previous log, read as every file that lies
     // where someone else might have put something: never waited on.
     std::string refused;
     std::FILE* file = logCopy ? platform::openPlainStream(logCopy, ActionLogFormat::kMaxLogBytes, &refused) : nullptr;
     if (!file) {
-        if (logCopy) log("ERROR: The saved action log %s cannot be read: %s", logCopy, refused.c_str());
-        return false;
+        return notSaved(logCopy ? std::string("the saved action log ") + logCopy + " cannot be read: " + refused
+                                : std::string("no copy of its action log was taken"));
     }
     StateText out;
     std::vector<platform::shortcuts::Shortcut> shortcuts;
@@ -298,10 +303,9 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
             if (parts.size() < 2 || parts[0] != "CREATE") continue;
             if (!shortcutsListed) {
                 shortcutsListed = true;
-                if (platform::shortcuts::listShortcuts(&shortcuts) != platform::err::Success) {
+                if (const platform::ErrorCode listed = platform::shortcuts::listShortcuts(&shortcuts); listed.failed()) {
                     std::fclose(file);
-                    log("ERROR: Could not read the shortcut store to save the previous installation's shortcuts");
-                    return false;
+                    return notSaved(withReason("the shortcut store could not be read", listed));
                 }
             }
             saveShortcut(out, parts[1], shortcuts);
@@ -313,22 +317,22 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy) {
     }
     const bool readWhole = std::ferror(file) == 0;
     std::fclose(file);
-    if (!readWhole || out.overflow()) {
-        log("ERROR: Could not save what the previous installation set outside its files%s",
-            out.overflow() ? (" (" + out.reason() + ")").c_str() : "");
-        return false;
-    }
+    if (!readWhole || out.overflow())
+        return notSaved(out.overflow() ? out.reason()
+                                       : std::string("the saved action log ") + logCopy + " could not be read whole");
     char path[kPathSize] = {};
-    if (savedFileName(path, kPathSize) != 0 || !path[0]) return false;
+    if (savedFileName(path, kPathSize, failure) != 0 || !path[0])
+        return notSaved(failure && !failure->empty() ? *failure : std::string("no file could be made for it"));
     // Synced before the uninstallation changes anything: what it removes is
     // on disk first, as the backup of its files is.
     PlacedFile state;
-    if (state.create(path) != platform::err::Success || state.write(out.text()) != platform::err::Success ||
-        state.commit(0600) != platform::err::Success) {
-        log("ERROR: Could not save what the previous installation set outside its files (%s)", path);
+    platform::ErrorCode written = state.create(path);
+    if (!written.failed()) written = state.write(out.text());
+    if (!written.failed()) written = state.commit(0600);
+    if (written.failed()) {
         // The state file was never put in place: what is left of it is named by nothing.
         (void)platform::deleteFile(path);
-        return false;
+        return notSaved(withReason(std::string("the file ") + path + " could not be written", written));
     }
     saved.stateFile = path;
     return true;

@@ -31,9 +31,12 @@ int makeRunTempFileName(char* buffer, int size) {
     return makeTempFileNameIn(folder, buffer, size);
 }
 
-int makeTempFileNameIn(const std::string& folder, char* buffer, int size) {
+int makeTempFileNameIn(const std::string& folder, char* buffer, int size, platform::ErrorCode* why) {
     // Process-wide, as every installer of the run shares the one run folder.
     static std::atomic<uint32_t> counter{0};
+    platform::ErrorCode ignored;
+    platform::ErrorCode& failure = why ? *why : ignored;
+    failure = platform::err::InvalidParameter;
     if (!buffer || size <= 0 || folder.empty()) return -1;
     // A name that is taken (a file left by an earlier name of this run) is
     // passed over; the counter never gives a name twice otherwise.
@@ -47,18 +50,24 @@ int makeTempFileNameIn(const std::string& folder, char* buffer, int size) {
             platform::openFile(path.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
                                platform::file::FlagNoFollow, 0600, &file);
         if (made == platform::err::FileExists) continue;
-        if (made != platform::err::Success) return -1;
+        if (made != platform::err::Success) {
+            failure = made;
+            return -1;
+        }
         // Only read through here: a failed close loses nothing.
         (void)platform::closeFile(file);
         // A path is never shortened: one that does not fit is no name.
         if (path.size() + 1 > size_t(size)) {
             // The file this call made exclusively and could not fill: one left is named by nothing.
             (void)platform::deleteFile(path.c_str());
+            failure = platform::err::FilenameTooLong;
             return -1;
         }
         copyBounded(buffer, path.c_str(), size);
+        failure = platform::err::Success;
         return 0;
     }
+    failure = platform::err::FileExists;
     return -1;
 }
 

@@ -32,8 +32,9 @@ std::string nameBeside(const char* finalPath);
 // (nameBeside) or replaces it by a rename.
 int makeRunTempFileName(char* buffer, int size);
 // The same in another private folder of root's (the state directory's
-// folder of a saved previous installation).
-int makeTempFileNameIn(const std::string& folder, char* buffer, int size);
+// folder of a saved previous installation); *why (may be null) gets the
+// system's reason when no file can be made there.
+int makeTempFileNameIn(const std::string& folder, char* buffer, int size, platform::ErrorCode* why = nullptr);
 
 // Gives the file at `temporaryPath` (opened without following links) the
 // permission bits `mode`, and renames it over `finalPath`, replacing what

@@ -96,16 +96,23 @@ platform::ErrorCode folderOf(const std::string& registration, bool create, std::
 
 }  // namespace
 
-std::string previousFolder(const std::string& registration, bool create) {
-    if (registration.empty()) return {};
+std::string previousFolder(const std::string& registration, bool create, platform::ErrorCode* why) {
+    platform::ErrorCode code = platform::err::Success;
+    auto none = [&why](platform::ErrorCode failed) {
+        if (why) *why = failed;
+        return std::string();
+    };
+    if (registration.empty()) return none(platform::err::InvalidParameter);
     std::string state;
-    if (platform::openStateDirectory(create, &state) != platform::err::Success) return {};
+    if ((code = platform::openStateDirectory(create, &state)) != platform::err::Success) return none(code);
     const std::string top = state + "/" + kFolder;
     // A registration's own folder never begins with a dot (folderName
     // escapes a leading one), so this name is no registration's.
     const std::string own = top + "/.previous-" + folderName(registration);
-    if (create && (privateFolder(top) != platform::err::Success || privateFolder(own) != platform::err::Success))
-        return {};
+    if (create && ((code = privateFolder(top)) != platform::err::Success ||
+                   (code = privateFolder(own)) != platform::err::Success))
+        return none(code);
+    if (why) *why = platform::err::Success;
     return own;
 }
 

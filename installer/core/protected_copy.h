@@ -94,8 +94,8 @@ platform::ErrorCode forget(const std::string& registration, Kind kind);
 // put it back: beside the protected copies, so that a run killed meanwhile
 // leaves it to the next run (a run's temporary folder is deleted by the
 // next start). Made when `create`; empty when no state directory can be
-// used.
-std::string previousFolder(const std::string& registration, bool create);
+// used (*why, when given, then says why).
+std::string previousFolder(const std::string& registration, bool create, platform::ErrorCode* why = nullptr);
 
 // Removes every protected file of the registration and its folder.
 void removeAll(const std::string& registration);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/failure_reason.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/placed_file.h"
 #include "log_test_support.h"
@@ -468,6 +469,55 @@ TEST_F(PreviousInstallations, AnUpgradeWhoseBackupFailsChangesNothing) {
         installVersionOne();
     }
     EXPECT_GT(backupFailures, 0);
+}
+
+// Every write, sync, rename and folder creation of the upgrade's saving of
+// version 1 failed in turn, as a full state directory fails them: the line
+// that says version 1 was left as it was names what could not be saved and
+// the system's reason, in the error list the run shows and in the detail
+// lines of an unattended run, not only in the debug log.
+TEST_F(PreviousInstallations, AnUpgradeWhoseSavingFailsSaysWhy) {
+    const std::string reason = systemReason(platform::err::DiskFull);
+    const std::string stopped = "could not be backed up; it was left as it was: ";
+    struct Kind {
+        const char* name;
+        unsigned kind;
+    };
+    for (const Kind& k : {Kind{"write", platform::faults::FileWrite}, Kind{"sync", platform::faults::FileSync},
+                          Kind{"rename", platform::faults::Rename},
+                          Kind{"folder creation", platform::faults::DirectoryCreate}}) {
+        int stops = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(n));
+            installVersionOne();
+            auto installer = host();
+            RecordingUI shown;
+            installer->variables.set("SHOULD", "1", nullptr, 0, nullptr);
+            ASSERT_EQ(installer->findLegacyApplications(false), 1);
+            bool fired;
+            {
+                platform::faults::ScopedFault fault(k.kind, n);
+                installer->uninstallLegacyApplications(&shown);
+                fired = platform::faults::fired();
+            }
+            if (installer->uninstallBackupFailed) {
+                ++stops;
+                std::string listed;
+                for (int i = 0; i < installer->getErrorList()->count(); ++i) {
+                    const std::string line = installer->getErrorList()->at(i);
+                    if (line.find(stopped) != std::string::npos) listed = line;
+                }
+                EXPECT_NE(listed.find(stopped), std::string::npos) << "the stop is in the error list";
+                EXPECT_NE(listed.find(reason), std::string::npos) << listed;
+                const auto& details = shown.journal->details;
+                EXPECT_NE(std::find(details.begin(), details.end(), listed), details.end())
+                    << "the same line is shown";
+            }
+            installer->closeActionLog();
+            if (!fired) break;
+        }
+        EXPECT_GT(stops, 0) << k.name;
+    }
 }
 
 TEST_F(PreviousInstallations, IntegratedUninstallationFailuresLeaveNoTemporaryFile) {
