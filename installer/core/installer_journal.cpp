@@ -325,12 +325,12 @@ int Installer::takeTurnToUninstall(const char* name, const char* logPath, Instal
     if (protected_copy::hasLog(name) || isApplicationInstalled(name, 0)) return 0;
     // Not registered and no protected copy: a log that is gone (its
     // removal's wildcards took it) describes nothing; one left by the run
-    // just waited for, nothing once the saved description it names is gone;
-    // so does the whole log of a run, unmarked, whose saved description is
-    // gone (what a complete removal or a rolled-back run leaves where no
-    // wildcard deletes it: everything it names is undone). A log with no
-    // record of a run, whose description is gone, is a damaged one, and
-    // said to be.
+    // just waited for, nothing once the saved description it names is gone.
+    // The whole log of a run, unmarked, whose saved description is gone is
+    // what a complete removal or a rolled-back run leaves where no wildcard
+    // deletes it: everything it names is undone, and its uninstallation is
+    // one that succeeded (2). A log with no record of a run, whose
+    // description is gone, is a damaged one, and said to be.
     bool gone = !logPath || !*logPath || !pathExists(logPath);
     if (!gone) {
         std::string content, why;
@@ -347,7 +347,12 @@ int Installer::takeTurnToUninstall(const char* name, const char* logPath, Instal
                 else if (isJournalMarkLine(line)) marked = true;
                 else if (variables && (recordIs(line, "FILE") || recordIs(line, "DIR"))) records = true;
             }
-            gone = !described && (productLockWaited || (first[0] == '/' && variables && records && !marked));
+            if (!described && !productLockWaited && first[0] == '/' && variables && records && !marked) {
+                log("The log %s of %s is whole and its saved description is gone: everything it names is undone",
+                    logPath, name);
+                return 2;
+            }
+            gone = !described && productLockWaited;
         }
     }
     if (gone) log("%s is not installed (any more): there is nothing to uninstall", name);

@@ -177,13 +177,23 @@ TEST_F(ProductLife, AnUninstallFromTheLogOfARolledBackRunSucceeds) {
     ASSERT_TRUE(fs::exists(at("logs/life.log"))) << said;
     ASSERT_FALSE(fs::exists(at("app/uninstall/install.xml")));
     ASSERT_EQ(registeredCommand(), "<no key>");
-    const int code = runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0 -auto '-uninstall=" + at("logs/life.log") +
-                                    "' -uninstallApp=Life",
-                                state.root() + "/uninstall.out", &said);
-    EXPECT_EQ(code, 0) << said;
-    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
-    EXPECT_NE(said.find("Life is not installed (any more): there is nothing to uninstall."), std::string::npos)
-        << said;
+    // Unattended and at the console, the lines an uninstallation that
+    // succeeded ends with.
+    const struct {
+        const char* mode;
+        const char* line;
+    } kRuns[] = {{" -auto", "Automatic uninstallation was successful!\n"},
+                 {"", "The uninstall was successful.\n"}};
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(*run.mode ? run.mode : "console");
+        const int code = runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0" + run.mode + " '-uninstall=" +
+                                        at("logs/life.log") + "' -uninstallApp=Life",
+                                    state.root() + "/uninstall.out", &said);
+        EXPECT_EQ(code, 0) << said;
+        EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+        EXPECT_EQ(said.find("nothing to uninstall"), std::string::npos) << said;
+        EXPECT_NE(said.find(run.line), std::string::npos) << said;
+    }
 }
 
 // A description without a registration and a post-installation step: the
