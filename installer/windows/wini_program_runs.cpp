@@ -304,7 +304,7 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         processRegistryAction(ui, node);
         // One line for each value, listed or said.
         for (const std::string& value : failedRegistryWrites) {
-            const std::string line = "FAILED to write registry value " + value;
+            const std::string line = "FAILED to write registry " + value;
             if (!noteAdditionalInstallFailure(line, ignoreErrors) && ui) ui->addNotice(line.c_str());
         }
         failedRegistryWrites.clear();
