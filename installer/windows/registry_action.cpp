@@ -130,7 +130,8 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                         what,
                         rc > 0                ? (storeFailure.empty() ? systemReason(uint32_t(rc)) : storeFailure)
                         : unrecorded.failed() ? "its record could not be written: " + systemReason(unrecorded)
-                                              : "the root key is unknown or the change was not recorded"));
+                        : getRegistryRootKey(place) == kInvalidRegistryRoot ? "the root key is unknown"
+                                                                            : "the change was not recorded"));
                 } else if (!storeFailure.empty() && ui) {
                     // Found written after all, and recorded as written: the
                     // store's word is said, as a warning.

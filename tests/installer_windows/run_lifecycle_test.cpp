@@ -525,6 +525,42 @@ TEST_F(ProductLife, ARunWithNothingToLogEndsAsASuccess) {
     }
 }
 
+// A registry value or key that the post-installation list fails to write
+// fails the run: its line is with the run's errors, and the exit code is
+// not success, unattended and at the console; the rest of the list runs.
+TEST_F(ProductLife, ARegistryWriteThatFailsAfterTheInstallationFailsTheRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string mark = at("post-ran");
+    const std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Life</Fullname><Title>Life</Title><MajorVersion>1"
+        "</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc><DefValues/>"
+        "<PostInstall><Registry><AddValue Place=\"HKLM\" Path=\"Software\\Life\" Value=\"V\">1</AddValue>"
+        "<AddKey Place=\"HKLM\" Path=\"Software\\Life\"/></Registry>"
+        "<RunProgram Wait=\"1\" Arguments='-c \"echo ran &gt; " +
+        mark +
+        "\"'>/bin/sh</RunProgram></PostInstall>"
+        "<Dialogs><PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
+        "</NordaGroupInstallation>";
+    const std::string package = writePackage(xml);
+    for (const char* mode : {"-auto", ""}) {
+        SCOPED_TRACE(*mode ? mode : "console");
+        std::error_code ec;
+        fs::remove(mark, ec);
+        std::string said;
+        const int code = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
+                                        package + "'",
+                                    state.root() + "/install.out", &said);
+        EXPECT_NE(code, 0) << said << debugLogs();
+        EXPECT_NE(said.find("FAILED to write registry value HKLM\\Software\\Life\\V: the root key is unknown"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("FAILED to write registry key HKLM\\Software\\Life: the root key is unknown"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(readText(mark), "ran\n") << said;
+    }
+}
+
 // The end of a run without a registration step marks its journal complete:
 // the protected copy, which the next run goes by, then the installed log.
 // Each write, sync and rename of that end failed in turn: the run says the
