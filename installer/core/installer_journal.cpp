@@ -216,11 +216,18 @@ bool Installer::readRemovalNote(const std::string& path, RemovalNote* note, plat
     return true;
 }
 
-void Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note) {
+bool Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note, std::string* unreadable) {
     RemovalNote earlier;
-    if (path.empty() || !pathExists(path.c_str()) || !readRemovalNote(path, &earlier) ||
-        earlier.registration != note->registration)
-        return;
+    if (path.empty() || !pathExists(path.c_str())) return true;
+    platform::ErrorCode unread = platform::err::Success;
+    if (!readRemovalNote(path, &earlier, &unread)) {
+        // What it names is not known: written over, it would be named by
+        // nothing. It stays, as every run keeps a note it cannot read.
+        if (unreadable)
+            *unreadable = withReason("the note an earlier removal left there cannot be read; it is kept", unread);
+        return false;
+    }
+    if (earlier.registration != note->registration) return true;
     auto absent = [](const auto& list, const auto& item) {
         return std::find(list.begin(), list.end(), item) == list.end();
     };
@@ -240,6 +247,7 @@ void Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note) 
         if (absent(note->folders, folder)) note->folders.push_back(folder);
     log("What an earlier removal of %s left (noted in %s) is removed with this one", note->registration.c_str(),
         path.c_str());
+    return true;
 }
 
 Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, InstallerUI* ui) {
