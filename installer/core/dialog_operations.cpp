@@ -134,6 +134,10 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
     } else if (std::strcmp(name, "PostInstall") == 0) {
         r = runCompletingStep([&] { return installer_->postInstall(ui_); });
         if (r == 0) postInstallDone = 1;
+        // A failure it reports (a journal it could not mark complete, a
+        // registry write that failed) is the run's: the dialogs after it
+        // do not make it a success.
+        else runFails = true;
         // The installation's work is done: Ctrl+C has its usual effect again.
         installKeyNoted_.reset();
     } else if (std::strcmp(name, "AttachUSB") == 0 || std::strcmp(name, "DetachUSB") == 0) {

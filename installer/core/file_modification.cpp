@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <algorithm>
 
+#include "common/failure_reason.h"
 #include "installer/core/action_log.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
@@ -212,7 +213,7 @@ bool ModifyFileSession::commit(std::string& error) {
     platform::ReplaceOptions options;
     const platform::ErrorCode code = platform::replaceFileAtPath(targetPath_, out_, options);
     if (code != platform::err::Success) {
-        error = "the file could not be rewritten (" + std::to_string(int(code)) + ")";
+        error = withReason("the file could not be rewritten", code);
         return false;
     }
     return true;

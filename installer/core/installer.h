@@ -661,7 +661,9 @@ public:
     // What an earlier removal of the product left unfinished (its note at
     // `path`, kept while an installation went over it) joins `note`, so
     // that this removal takes it too instead of writing over its note.
-    void takeOverEarlierNote(const std::string& path, RemovalNote* note);
+    // False (why in *unreadable) when a note is there that cannot be read:
+    // it must not be written over.
+    [[nodiscard]] bool takeOverEarlierNote(const std::string& path, RemovalNote* note, std::string* unreadable);
     // Carries the note out (the protected copies of this product last);
     // what could not be removed is counted, reported to `ui` when given.
     RemovalFailures finishRemoval(const RemovalNote& note, InstallerUI* ui);

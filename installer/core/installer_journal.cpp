@@ -216,11 +216,18 @@ bool Installer::readRemovalNote(const std::string& path, RemovalNote* note, plat
     return true;
 }
 
-void Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note) {
+bool Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note, std::string* unreadable) {
     RemovalNote earlier;
-    if (path.empty() || !pathExists(path.c_str()) || !readRemovalNote(path, &earlier) ||
-        earlier.registration != note->registration)
-        return;
+    if (path.empty() || !pathExists(path.c_str())) return true;
+    platform::ErrorCode unread = platform::err::Success;
+    if (!readRemovalNote(path, &earlier, &unread)) {
+        // What it names is not known: written over, it would be named by
+        // nothing. It stays, as every run keeps a note it cannot read.
+        if (unreadable)
+            *unreadable = withReason("the note an earlier removal left there cannot be read; it is kept", unread);
+        return false;
+    }
+    if (earlier.registration != note->registration) return true;
     auto absent = [](const auto& list, const auto& item) {
         return std::find(list.begin(), list.end(), item) == list.end();
     };
@@ -240,6 +247,7 @@ void Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note) 
         if (absent(note->folders, folder)) note->folders.push_back(folder);
     log("What an earlier removal of %s left (noted in %s) is removed with this one", note->registration.c_str(),
         path.c_str());
+    return true;
 }
 
 Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, InstallerUI* ui) {
@@ -325,12 +333,12 @@ int Installer::takeTurnToUninstall(const char* name, const char* logPath, Instal
     if (protected_copy::hasLog(name) || isApplicationInstalled(name, 0)) return 0;
     // Not registered and no protected copy: a log that is gone (its
     // removal's wildcards took it) describes nothing; one left by the run
-    // just waited for, nothing once the saved description it names is gone;
-    // so does the whole log of a run, unmarked, whose saved description is
-    // gone (what a complete removal or a rolled-back run leaves where no
-    // wildcard deletes it: everything it names is undone). A log with no
-    // record of a run, whose description is gone, is a damaged one, and
-    // said to be.
+    // just waited for, nothing once the saved description it names is gone.
+    // The whole log of a run, unmarked, whose saved description is gone is
+    // what a complete removal or a rolled-back run leaves where no wildcard
+    // deletes it: everything it names is undone, and its uninstallation is
+    // one that succeeded (2). A log with no record of a run, whose
+    // description is gone, is a damaged one, and said to be.
     bool gone = !logPath || !*logPath || !pathExists(logPath);
     if (!gone) {
         std::string content, why;
@@ -347,7 +355,12 @@ int Installer::takeTurnToUninstall(const char* name, const char* logPath, Instal
                 else if (isJournalMarkLine(line)) marked = true;
                 else if (variables && (recordIs(line, "FILE") || recordIs(line, "DIR"))) records = true;
             }
-            gone = !described && (productLockWaited || (first[0] == '/' && variables && records && !marked));
+            if (!described && !productLockWaited && first[0] == '/' && variables && records && !marked) {
+                log("The log %s of %s is whole and its saved description is gone: everything it names is undone",
+                    logPath, name);
+                return 2;
+            }
+            gone = !described && productLockWaited;
         }
     }
     if (gone) log("%s is not installed (any more): there is nothing to uninstall", name);

@@ -30,6 +30,7 @@
 #include "installer/core/file_modification.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "installer/core/store_failure.h"
 #include "installer/core/uninstall_run.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
@@ -131,6 +132,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                     refusal = "ERROR: The modification source " + source + " is refused: " + why;
             }
         }
+        // So does a damaged or unreadable store: found at its first change,
+        // the files would be gone and the records in it could not be undone.
+        if (refusal.empty()) refusal = storeFailureBeforeChange();
         if (!refusal.empty()) {
             log("%s", refusal.c_str());
             report(refusal, true);

@@ -212,9 +212,10 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
         // A note already there names what an earlier removal left: taken
         // over, it is then the only thing that names those leftovers.
         const bool tookOver = !notePath.empty() && platform::pathExists(notePath.c_str());
-        takeOverEarlierNote(notePath, &note);
+        std::string unreadable;
+        const bool readable = takeOverEarlierNote(notePath, &note, &unreadable);
         // A product without a name has no registration to lose.
-        const bool noted = notePath.empty() || writeRemovalNote(notePath, note);
+        const bool noted = notePath.empty() || (readable && writeRemovalNote(notePath, note));
         char fullName[512] = {};
         systemFailure.clear();
         if (!noted) {
@@ -227,7 +228,9 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
             keptForAnotherTry = true;
             removalKeptForAnotherTry = true;
             report(withReasonText(std::string("FAILED to note what is left to remove in ") + notePath,
-                                  removalNoteFailure.empty() ? "no state directory" : removalNoteFailure),
+                                  !readable                    ? unreadable
+                                  : removalNoteFailure.empty() ? "no state directory"
+                                                               : removalNoteFailure),
                    true);
             sayKept();
         } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&

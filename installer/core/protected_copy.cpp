@@ -11,6 +11,7 @@
 #include "common/md5.h"
 #include "common/memory.h"
 #include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
@@ -226,7 +227,15 @@ bool isUnfinishedBackupPath(const std::string& registration, const std::string& 
 
 platform::ErrorCode forget(const std::string& registration, Kind kind) {
     const std::string path = pathOf(registration, kind);
-    if (path.empty() || !platform::pathExists(path.c_str())) return platform::err::Success;
+    if (path.empty()) return platform::err::Success;
+    if (kind == Kind::Backup) {
+        // The owners, modes and times of a backup not ended whole, beside
+        // it: they go with it (best effort: without the backup they name
+        // nothing that is restored).
+        const std::string beside = BackupFile::attributesPathOf(path);
+        if (platform::pathExists(beside.c_str())) (void)platform::deleteFile(beside.c_str());
+    }
+    if (!platform::pathExists(path.c_str())) return platform::err::Success;
     return platform::deleteFile(path.c_str());
 }
 

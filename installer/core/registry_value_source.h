@@ -126,9 +126,15 @@ struct WinRegistryOperations {
     // many key levels the write will make and what value it will replace;
     // the write is not made when it returns false (the call then returns
     // -1): a log record of the change is on disk before the change.
+    // A write the store reports failed is read again: a value found as it
+    // was to be written counts as written (0, with a warning to `log`).
+    // `failure` (optional) receives the store's failure with its reason and
+    // the store named, also when the value was then found written; empty
+    // when the store reported none.
     static int setValue(const char* place, const char* path, const char* type, const char* valueName,
                         const char* data, int* keysCreated, PConsole* log = nullptr, OldValue* old = nullptr,
-                        const std::function<bool(int keysToCreate, const OldValue& old)>* beforeChange = nullptr);
+                        const std::function<bool(int keysToCreate, const OldValue& old)>* beforeChange = nullptr,
+                        std::string* failure = nullptr);
 
     // The deletions the uninstallation runs (registry_operations.cpp).
     // Deletes the last `levels` components of the key path, deepest first,

@@ -9,6 +9,7 @@
 #include "common/log_console.h"
 #include "common/paths.h"
 #include "installer/core/registry_value_source.h"
+#include "installer/core/store_failure.h"
 
 using namespace platform::registry;
 
@@ -125,11 +126,13 @@ int WinRegistryOperations::createKey(const char* place, const char* path, std::u
 
 int WinRegistryOperations::setValue(const char* place, const char* path, const char* type, const char* valueName,
                                     const char* data, int* keysCreated, PConsole* log, OldValue* old,
-                                    const std::function<bool(int, const OldValue&)>* beforeChange) {
+                                    const std::function<bool(int, const OldValue&)>* beforeChange,
+                                    std::string* failure) {
     Root root{};
     std::string clean;
     if (keysCreated) *keysCreated = 0;
     if (old) *old = OldValue{};
+    if (failure) failure->clear();
     if (!place || !path || !valueName || !data || !rootOf(place, &root)) return -1;
     if (!normalisedPath(path, &clean)) return static_cast<int>(err::InvalidParameter);
     KeyHandle* key = nullptr;
@@ -200,5 +203,28 @@ int WinRegistryOperations::setValue(const char* place, const char* path, const c
     }
     e = platform::registry::setValue(key, valueName, valueType, bytes.data(), bytes.size());
     closeKey(key);
+    if (e.failed()) {
+        // Said before the store is read again, which forgets which store failed.
+        const std::string reason = storeFailureReason(e);
+        if (failure) *failure = reason;
+        // A commit that reports a failure may have reached the store all
+        // the same: what is there is what counts. A value found as it was
+        // to be written is written; the failure is then only a warning.
+        KeyHandle* again = nullptr;
+        ValueType foundType{};
+        std::vector<std::uint8_t> found;
+        if (openKey(rootKey(root), clean, access::Read, &again) == err::Success) {
+            const bool written = queryValue(again, valueName, &foundType, &found) == err::Success &&
+                                 foundType == valueType && found == bytes;
+            closeKey(again);
+            if (written) {
+                if (log)
+                    log->Printf("WARNING: The registry reported a failure of the write of \"%s\" in %s\\%s (%s), "
+                                "but the value is there as written",
+                                valueName, place, clean.c_str(), reason.c_str());
+                return 0;
+            }
+        }
+    }
     return static_cast<int>(e);
 }

@@ -60,7 +60,10 @@ public:
     // run of the same product to end (saying so through `ui`), then holds
     // the product's lock: 0 go on; 1 the product is gone (not registered,
     // and neither a protected copy nor the description the log `logPath`
-    // names is left): nothing to uninstall; -1 the other run did not end
+    // names is left): nothing to uninstall; 2 the log is the whole log of
+    // a run whose saved description is gone (a rolled-back run's, or a
+    // complete removal's): everything it names is undone, which is an
+    // uninstallation that succeeded; -1 the other run did not end
     // in time; -2 the lock could not be taken at all (lockFailure says why).
     virtual int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
         (void)name, (void)logPath, (void)ui;

@@ -318,6 +318,25 @@ std::vector<std::string> uninstallChildArguments(const CommandLineArguments& arg
     return child;
 }
 
+// The lines an uninstallation that succeeded ends with, for one that finds
+// nothing left to do (no description to show its pages from): the status
+// line of its progress, then the front end's own ending.
+namespace {
+void sayUninstalled(const CommandLineArguments& arguments, StartupFrontEnd& ui) {
+    constexpr const char* kDone = "The uninstall was successful.";
+    if (ui.isGraphical()) {
+        ui.showMessage(kDone, nullptr, MessageInformation, 0);
+        return;
+    }
+    if (ui.selectInputProvider(arguments.autoMode ? "autoUninstall" : "uninstall") != 0) {
+        ui.showMessage(kDone, nullptr, MessageInformation, 0);
+        return;
+    }
+    ui.setStatus(kDone);
+    ui.finishUI();
+}
+}  // namespace
+
 ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
     ErrorChain::release(err);
     CommandLineArguments& arguments = *context->arguments;
@@ -355,6 +374,14 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
                      "when it has finished.",
                      arguments.uninstallApp);
             return -1;
+        }
+        if (turn == 2) {
+            // Everything the log names is undone already: the run ends as
+            // an uninstallation that succeeded ends, with its usual lines.
+            sayUninstalled(arguments, ui);
+            ui.setExitCode(0);
+            newError(err, nullptr, 1, "Everything the log names is undone");
+            return 1;
         }
         char text[1024];
         formatBounded(text, sizeof text, "%s is not installed (any more): there is nothing to uninstall.",

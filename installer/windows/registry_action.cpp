@@ -72,20 +72,21 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
             if (!fault) fault = innerLogFieldFault(path);
             if (!fault && addsValue) fault = logFieldFault(value);
         }
+        // How a failure line names the key or value.
+        const std::string what = (addsValue ? "value " : "key ") + std::string(place) + "\\" + path +
+                                 (addsValue ? "\\" + value : "");
         if (!fault && wantsRecord && !context.unrecordable.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
             // A change the log would take is never made without its record.
-            const std::string what = std::string(place) + "\\" + path + (addsValue ? "\\" + value : "");
             if (context.log)
-                context.log->Printf("ERROR: Refusing to write the registry %s \"%s\": %s", addsValue ? "value" : "key",
-                                    what.c_str(), context.unrecordable.c_str());
+                context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(),
+                                    context.unrecordable.c_str());
             context.failedWrites.push_back(withReasonText(what, context.unrecordable));
             failed = true;
         } else if (fault) {
-            const std::string what = std::string(place) + "\\" + path + (addsValue ? "\\" + value : "");
             if (context.log)
-                context.log->Printf("ERROR: Refusing to write the registry %s \"%s\": it cannot be recorded in the "
+                context.log->Printf("ERROR: Refusing to write the registry %s: it cannot be recorded in the "
                                     "action log (%s)",
-                                    addsValue ? "value" : "key", what.c_str(), fault);
+                                    what.c_str(), fault);
             context.failedWrites.push_back(what + " (the change cannot be recorded in the action log: " + fault + ")");
             failed = true;
         } else if (addsValue) {
@@ -114,19 +115,30 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                         return recorded;
                     };
                 }
+                std::string storeFailure;
                 int rc = WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
                                                          value.c_str(), data.c_str(), &keysCreated, context.log, &old,
-                                                         &beforeChange);
+                                                         &beforeChange, &storeFailure);
                 failed = rc != 0;
                 if (failed) {
                     // The keys made for a value that was then not written
-                    // are recorded nowhere: they go again at once.
+                    // are recorded nowhere: they go again at once. Its
+                    // records stay: their undo finds the value not there,
+                    // which is what it wants.
                     if (keysCreated > 0) WinRegistryOperations::deleteKey(place, path.c_str(), keysCreated);
-                    context.failedWrites.push_back(
-                        withReasonText(std::string(place) + "\\" + path + "\\" + value,
-                                       rc > 0                ? systemReason(uint32_t(rc))
-                                       : unrecorded.failed() ? "its record could not be written: " + systemReason(unrecorded)
-                                                             : "the root key is unknown or the change was not recorded"));
+                    context.failedWrites.push_back(withReasonText(
+                        what,
+                        rc > 0                ? (storeFailure.empty() ? systemReason(uint32_t(rc)) : storeFailure)
+                        : unrecorded.failed() ? "its record could not be written: " + systemReason(unrecorded)
+                        : getRegistryRootKey(place) == kInvalidRegistryRoot ? "the root key is unknown"
+                                                                            : "the change was not recorded"));
+                } else if (!storeFailure.empty() && ui) {
+                    // Found written after all, and recorded as written: the
+                    // store's word is said, as a warning.
+                    const std::string warning = "WARNING: The registry value " + std::string(place) + "\\" + path +
+                                                "\\" + value + " is written, although its store reported: " +
+                                                storeFailure;
+                    ui->addDetail(warning.c_str(), true);
                 }
                 if (!failed && recordIt && !recorded) {
                     platform::ErrorCode e = platform::err::Success;
@@ -137,7 +149,7 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                     if (!e.failed())
                         e = context.record(std::string("REGVAL\t") + place + "\t" + path + (value.empty() ? "" : "\t" + value));
                     if (e.failed()) {
-                        context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path + "\\" + value,
+                        context.failedWrites.push_back(withReasonText(what,
                                                                       "its record could not be written: " + systemReason(e)));
                         failed = true;
                     }
@@ -162,7 +174,7 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
             const int created = WinRegistryOperations::createKey(place, path.c_str(), &refused, &beforeChange);
             failed = created < 1;
             if (unrecorded.failed()) {
-                context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path,
+                context.failedWrites.push_back(withReasonText(what,
                                                               "its record could not be written: " +
                                                                   systemReason(unrecorded)));
             } else if (recordIt && created > 0 && created != recordedLevels) {
@@ -170,12 +182,14 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 // record names other levels than were made. The key goes
                 // again rather than stand on a record that does not fit it.
                 WinRegistryOperations::deleteKey(place, path.c_str(), created);
-                context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path,
+                context.failedWrites.push_back(withReasonText(what,
                                                               "its levels changed while it was made"));
                 failed = true;
             } else if (refused) {
-                context.failedWrites.push_back(withReasonText(std::string(place) + "\\" + path,
+                context.failedWrites.push_back(withReasonText(what,
                                                               systemReason(refused)));
+            } else if (getRegistryRootKey(place) == kInvalidRegistryRoot) {
+                context.failedWrites.push_back(withReasonText(what, "the root key is unknown"));
             }
         } else if (nameIs(n.name, "RemoveValue")) {
             failed = WinRegistryOperations::deleteValue(place, path.c_str(), value.c_str()) != 0;

@@ -39,9 +39,10 @@ struct RegistryActionContext {
     std::string unrecordable;
     PConsole* log = nullptr;
     int debugLevel = 0;
-    // Out: the values (place, key path and value name joined by '\\') that
-    // an AddValue child failed to write, and the keys (place and key path)
-    // an AddKey child failed to make, each followed by ": " and why.
+    // Out: the values ("value " and the place, key path and value name
+    // joined by '\\') that an AddValue child failed to write, and the keys
+    // ("key " and the place and key path) an AddKey child failed to make,
+    // each followed by ": " and why.
     std::vector<std::string> failedWrites;
 };
 

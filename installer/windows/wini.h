@@ -324,6 +324,10 @@ public:
     // (ResultVariable), as elsewhere.
     bool countingInstallFailures = false;
     int additionalInstallFailures = 0;
+    // Registry values and keys that a list run outside the install step
+    // (PostInstall) failed to write: listed with the run's errors, and the
+    // step that ran the list fails.
+    int laterRegistryFailures = 0;
     // The INI files and sections this object's installation created
     // (emptied at the start of each install run).
     IniCreations iniCreations;

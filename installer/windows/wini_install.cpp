@@ -579,13 +579,41 @@ void Wini::keepInstallBackup(InstallRun& run) {
     }
     const char* backupPath = run.backupPath;
     const std::string& temporary = run.backupTemporary;
+    // A backup not ended whole holds its saved files' owners, modes and
+    // times only in the file beside it: wherever the backup goes, a copy
+    // of that file goes beside it, or a restore would give the files back
+    // as root's 0600 with new times.
+    const std::string attributes = temporary.empty() ? std::string() : BackupFile::attributesPathOf(temporary);
+    const bool attributesBeside = !run.backupEnded && !attributes.empty() && platform::pathExists(attributes.c_str());
+    auto attributesAlong = [&](const std::string& to) {
+        if (to.empty()) return;
+        const std::string there = BackupFile::attributesPathOf(to);
+        if (!attributesBeside) {
+            // One an earlier run left there is no record of this backup.
+            if (platform::pathExists(there.c_str())) (void)platform::deleteFile(there.c_str());
+            return;
+        }
+        const platform::ErrorCode code = copyIntoPlace(attributes.c_str(), there.c_str(), 0600);
+        if (code == platform::err::Success) return;
+        log("ERROR: Could not keep the owners, modes and times of the saved files at %s", there.c_str());
+        if (errorList)
+            errorList->add(
+                withReason("FAILED to keep the owners, modes and times of the saved files at " + there, code).c_str());
+        run.result = -1;
+    };
     keepProtectedFiles(run.backupProtected ? nullptr : temporary.c_str(), backupPath, run.savedDescription,
                        run.result);
+    if (!run.backupProtected && backupPath[0] && !temporary.empty() && !registrationName().empty()) {
+        const std::string kept = protected_copy::pathOf(registrationName(), protected_copy::Kind::Backup);
+        if (!kept.empty() && platform::pathExists(kept.c_str())) attributesAlong(kept);
+    }
     if (run.backupProtected && backupPath[0] && !temporary.empty()) {
         // The protected copy is the finished file itself; the installed one
         // is copied from it (the log's mark names the unfinished name until
         // the rename, and a recovery reads the protected copy after it).
         const std::string kept = protected_copy::pathOf(run.registration, protected_copy::Kind::Backup);
+        attributesAlong(kept);
+        attributesAlong(backupPath);
         platform::ErrorCode code = platform::replaceFileByRename(temporary.c_str(), kept.c_str());
         if (code == platform::err::Success) code = platform::syncFolderOf(kept.c_str());
         if (code != platform::err::Success) {
@@ -613,6 +641,7 @@ void Wini::keepInstallBackup(InstallRun& run) {
             run.result = -1;
         }
     } else if (backupPath[0] && !temporary.empty()) {
+        attributesAlong(backupPath);
         platform::ErrorCode code = platform::replaceFileByRename(temporary.c_str(), backupPath);
         if (code == platform::err::Success) code = platform::syncFolderOf(backupPath);
         if (code != platform::err::Success) {
@@ -627,6 +656,9 @@ void Wini::keepInstallBackup(InstallRun& run) {
         // It served only this run's revert; one left is in the run's folder, which goes with the run.
         (void)platform::deleteFile(temporary.c_str());
     }
+    // Copied beside each place the backup went; one left beside a backup
+    // that stayed at its unfinished name is what a rollback reads there.
+    if (attributesBeside && !platform::pathExists(temporary.c_str())) (void)platform::deleteFile(attributes.c_str());
 }
 
 int Wini::reportInstallResult(InstallRun& run) {

@@ -20,7 +20,10 @@
 int Wini::postInstall(InstallerUI* ui) {
     if (postInstallDone) return 0;
     postInstallDone = 1;
-    runFiles(ui, "PostInstall");
+    // Its other failures are its list's own business (shown, not the
+    // run's); a registry write that failed is the run's.
+    laterRegistryFailures = 0;
+    (void)runFiles(ui, "PostInstall");
     // The uninstallation goes by the variables the log keeps: a journal of
     // this run that could not take them stays unfinished, and the next run
     // rolls the installation back.
@@ -56,7 +59,9 @@ int Wini::postInstall(InstallerUI* ui) {
         return 1;
     }
     writePostInstallConfigFile(ui);
-    return 0;
+    // The installation is complete; the run still fails: what the list was
+    // to write is not there.
+    return laterRegistryFailures > 0 ? 1 : 0;
 }
 
 ErrorChain& Wini::installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) {

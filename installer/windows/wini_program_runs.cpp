@@ -304,8 +304,15 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         processRegistryAction(ui, node);
         // One line for each value, listed or said.
         for (const std::string& value : failedRegistryWrites) {
-            const std::string line = "FAILED to write registry value " + value;
-            if (!noteAdditionalInstallFailure(line, ignoreErrors) && ui) ui->addNotice(line.c_str());
+            const std::string line = "FAILED to write registry " + value;
+            if (noteAdditionalInstallFailure(line, ignoreErrors)) continue;
+            if (!countingInstallFailures && !ignoreErrors && errorList) {
+                // A write that failed is a failure wherever the list runs.
+                errorList->add(line.substr(0, 1559).c_str());
+                ++laterRegistryFailures;
+            } else if (ui) {
+                ui->addNotice(line.c_str());
+            }
         }
         failedRegistryWrites.clear();
         code = 0;

@@ -6,6 +6,7 @@
 
 #include "action_test_support.h"
 #include "installer/core/file_modification.h"
+#include "platform/fault_injection.h"
 
 namespace {
 
@@ -112,6 +113,29 @@ TEST(FileModifications, MissingTargetFailsAndModeIsKept) {
     char small[8];
     EXPECT_FALSE(wini.applyFileModification(target.c_str(), source.c_str(), 1, small, sizeof small, nullptr));
     EXPECT_EQ(readText(target), "b\nNEW\n");
+}
+
+// The rewrite of the target fails (its new content is refused): the file
+// stays as it was, and the line says why.
+TEST(FileModifications, AFailedRewriteSaysWhy) {
+    TempState state;
+    const std::string target = state.root() + "/t.conf";
+    const std::string source = state.root() + "/m.txt";
+    writeFile(target, "a\nb\n");
+    writeFile(source, "1\nb\n1\nNEW\n");
+    ActionWini wini;
+    wini_test::AliveUI ui;
+    char entry[4096];
+    {
+        platform::faults::ScopedFault fault(platform::faults::FileWrite, 1);
+        EXPECT_FALSE(wini.applyFileModification(target.c_str(), source.c_str(), 1, entry, sizeof entry, &ui));
+        EXPECT_TRUE(platform::faults::fired());
+    }
+    EXPECT_EQ(readText(target), "a\nb\n");
+    ASSERT_FALSE(ui.journal->details.empty());
+    EXPECT_EQ(ui.journal->details.back(), "ERROR modifying " + target +
+                                              ": the file could not be rewritten: There is not enough space on the "
+                                              "disk (112)");
 }
 
 TEST(FileModifications, StepWritesRecordsThatTheUndoReads) {

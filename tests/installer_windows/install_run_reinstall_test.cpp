@@ -107,9 +107,11 @@ protected:
         return result;
     }
     // A run of the sequence failed to end its backup file (its lists of
-    // the saved files' owners, modes and times): the bytes still come back,
-    // the rest is not promised for such a run.
+    // the saved files' owners, modes and times): they come back all the
+    // same, from the file that held them beside the backup, which goes
+    // where the backup goes. Counted, so that a sweep shows it met one.
     bool backupNotEnded = false;
+    int backupsNotEnded = 0;
 
     // The runs in turn from a machine without the product, then the
     // registered uninstallation: the machine is as before the first run.
@@ -146,8 +148,10 @@ protected:
         std::string said;
         EXPECT_EQ(uninstallByProtectedCopy(&said), 0) << said;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), changedSince ? changedSince : kUserConf) << said;
-        // Given back as it was saved: its owner, mode and time too.
-        if (!changedSince && !backupNotEnded) {
+        // Given back as it was saved: its owner, mode and time too, also
+        // after a run that could not end its backup.
+        if (backupNotEnded) ++backupsNotEnded;
+        if (!changedSince) {
             EXPECT_EQ(userFileState(at("app/etc/conf.txt")), userConf) << said;
         }
         EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << said;
@@ -219,6 +223,7 @@ TEST_F(ReinstallTest, AFailedRunKeptThenRunAgainAndUninstalledLeavesTheMachineAs
                                                 std::to_string(n) + " of " + std::to_string(total) + " failed");
         }
     }
+    EXPECT_GT(backupsNotEnded, 0) << "some failed write was one of the backup's ending";
 }
 
 // A run that fails on a file where the user's folder stood before any run

@@ -329,6 +329,8 @@ TEST(ProgramRuns, EachFailedActionSaysOneLineWithItsReason) {
         {"registry value in no known place",
          "<Registry><AddValue Place='HKLM' Path='Software\\Norda\\Nowhere' Value='V'>1</AddValue></Registry>",
          "FAILED to write registry value HKLM\\Software\\Norda\\Nowhere\\V"},
+        {"registry key in no known place", "<Registry><AddKey Place='HKLM' Path='Software\\Norda\\Nowhere'/></Registry>",
+         "FAILED to write registry key HKLM\\Software\\Norda\\Nowhere"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

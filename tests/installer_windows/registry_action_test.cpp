@@ -7,6 +7,7 @@
 #include "installer/core/registry_value_source.h"
 #include "installer/windows/registry_action.h"
 #include "operations_fixture.h"
+#include "platform/fault_injection.h"
 #include "platform/registry.h"
 
 using namespace platform::registry;
@@ -236,9 +237,56 @@ TEST_F(RegistryActionTest, ARefusedRecordMakesNothing) {
     EXPECT_EQ(tried, (std::vector<std::string>{"REGKEY\t2\tHKEY_LOCAL_MACHINE\tSoftware\\Refused\\Key",
                                                 "REGKEY\t2\tHKEY_LOCAL_MACHINE\tSoftware\\Refused\\Value"}));
     ASSERT_EQ(context.failedWrites.size(), 2u);
-    EXPECT_EQ(context.failedWrites[0].rfind("HKEY_LOCAL_MACHINE\\Software\\Refused\\Key", 0), 0u);
-    EXPECT_NE(context.failedWrites[0].find("its record could not be written"), std::string::npos)
+    EXPECT_EQ(context.failedWrites[0].rfind("key HKEY_LOCAL_MACHINE\\Software\\Refused\\Key: ", 0), 0u)
         << context.failedWrites[0];
+    EXPECT_EQ(context.failedWrites[1].rfind("value HKEY_LOCAL_MACHINE\\Software\\Refused\\Value\\V: ", 0), 0u)
+        << context.failedWrites[1];
+    for (const std::string& line : context.failedWrites)
+        EXPECT_NE(line.find("its record could not be written"), std::string::npos) << line;
+}
+
+// A value whose store reports that its commit failed (its sync) is read
+// again, and the store holds what it holds: a failed commit is undone for
+// every reader, so the value is not there, and the failure, which names
+// the store and its file, stands. Its records stay: the uninstallation
+// takes a value already gone for one removed.
+TEST_F(RegistryActionTest, AFailedCommitGoesByWhatTheStoreHolds) {
+    namespace faults = platform::faults;
+    {
+        // The key is there, and a change of the store came first, so that
+        // the next sync is the value's commit's.
+        KeyHandle* key = nullptr;
+        ASSERT_EQ(createKey(rootKey(Root::LocalMachine), "Software\\Synced", access::AllAccess, &key),
+                  platform::err::Success);
+        ASSERT_EQ(setStringValue(key, "Other", "x"), platform::err::Success);
+        closeKey(key);
+    }
+    PXML doc;
+    ErrorChain err;
+    doc.ParseTags(err,
+                  "<Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Synced\" "
+                  "Value=\"V\">1</AddValue></Registry>",
+                  -1, 0);
+    ASSERT_FALSE(err) << err.toString().c_str();
+    RegistryActionContext context;
+    context.log = &console;
+    std::vector<std::string> records;
+    context.record = [&records](const std::string& r) {
+        records.push_back(r);
+        return platform::ErrorCode(platform::err::Success);
+    };
+    {
+        faults::ScopedFault fault(faults::StoreSync, 1);
+        processRegistryAction(doc, 0, context, &ui);
+        ASSERT_TRUE(faults::fired());
+    }
+    EXPECT_FALSE(readValue(Root::LocalMachine, "Software\\Synced", "V").present);
+    EXPECT_NE(std::find(records.begin(), records.end(), "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\Synced\tV"),
+              records.end());
+    ASSERT_EQ(context.failedWrites.size(), 1u);
+    EXPECT_EQ(context.failedWrites[0], "value HKEY_LOCAL_MACHINE\\Software\\Synced\\V: There is not enough space on "
+                                       "the disk (112) in the machine's registry, " +
+                                           state.state() + "/registry/machine.db");
 }
 
 }  // namespace

@@ -76,4 +76,35 @@ TEST_F(InstallRunTest, TheNoteThatTookOverAnEarlierOneStaysWhenTheRegistrationCa
     EXPECT_EQ(snapshot(sandbox), before);
 }
 
+// An earlier note that cannot be read (here: larger than any note) names
+// what is not known: it is not written over. The registration stays, the
+// line says why, and once the note is dealt with the registered command
+// removes the product.
+TEST_F(InstallRunTest, AnEarlierNoteThatCannotBeReadIsNeverWrittenOver) {
+    prepare();
+    const auto before = snapshot(sandbox);
+    ASSERT_EQ(registeredRun("<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>",
+                            {package_test::file("tool", text(kScript))}),
+              0);
+    ASSERT_TRUE(registered());
+    const std::string note = keptNotePath(state.root(), "demo");
+    writeText(note, "PROTECTED\tDemo\n");
+    fs::resize_file(note, std::uintmax_t(65) << 20);  // sparse: no disk space
+    RecordingUI ui;
+    std::string log;
+    EXPECT_NE(uninstallRun(ui, &log), 0) << log;
+    for (const std::string& line : ui.journal->details) log += "detail: " + line + "\n";
+    EXPECT_TRUE(registered()) << log;
+    EXPECT_NE(log.find("FAILED to note what is left to remove in " + note +
+                       ": the note an earlier removal left there cannot be read; it is kept"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(fs::file_size(note), std::uintmax_t(65) << 20) << "the note is kept as it was";
+
+    fs::remove(note);
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_FALSE(registered());
+    EXPECT_EQ(snapshot(sandbox), before);
+}
+
 }  // namespace

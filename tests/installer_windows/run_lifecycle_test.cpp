@@ -177,13 +177,23 @@ TEST_F(ProductLife, AnUninstallFromTheLogOfARolledBackRunSucceeds) {
     ASSERT_TRUE(fs::exists(at("logs/life.log"))) << said;
     ASSERT_FALSE(fs::exists(at("app/uninstall/install.xml")));
     ASSERT_EQ(registeredCommand(), "<no key>");
-    const int code = runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0 -auto '-uninstall=" + at("logs/life.log") +
-                                    "' -uninstallApp=Life",
-                                state.root() + "/uninstall.out", &said);
-    EXPECT_EQ(code, 0) << said;
-    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
-    EXPECT_NE(said.find("Life is not installed (any more): there is nothing to uninstall."), std::string::npos)
-        << said;
+    // Unattended and at the console, the lines an uninstallation that
+    // succeeded ends with.
+    const struct {
+        const char* mode;
+        const char* line;
+    } kRuns[] = {{" -auto", "Automatic uninstallation was successful!\n"},
+                 {"", "The uninstall was successful.\n"}};
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(*run.mode ? run.mode : "console");
+        const int code = runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0" + run.mode + " '-uninstall=" +
+                                        at("logs/life.log") + "' -uninstallApp=Life",
+                                    state.root() + "/uninstall.out", &said);
+        EXPECT_EQ(code, 0) << said;
+        EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+        EXPECT_EQ(said.find("nothing to uninstall"), std::string::npos) << said;
+        EXPECT_NE(said.find(run.line), std::string::npos) << said;
+    }
 }
 
 // A description without a registration and a post-installation step: the
@@ -512,6 +522,42 @@ TEST_F(ProductLife, ARunWithNothingToLogEndsAsASuccess) {
         EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
         EXPECT_EQ(readText(mark), "hello\n") << said;
         EXPECT_TRUE(fs::exists(state.root() + "/setup/config.xml")) << said;
+    }
+}
+
+// A registry value or key that the post-installation list fails to write
+// fails the run: its line is with the run's errors, and the exit code is
+// not success, unattended and at the console; the rest of the list runs.
+TEST_F(ProductLife, ARegistryWriteThatFailsAfterTheInstallationFailsTheRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string mark = at("post-ran");
+    const std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Life</Fullname><Title>Life</Title><MajorVersion>1"
+        "</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc><DefValues/>"
+        "<PostInstall><Registry><AddValue Place=\"HKLM\" Path=\"Software\\Life\" Value=\"V\">1</AddValue>"
+        "<AddKey Place=\"HKLM\" Path=\"Software\\Life\"/></Registry>"
+        "<RunProgram Wait=\"1\" Arguments='-c \"echo ran &gt; " +
+        mark +
+        "\"'>/bin/sh</RunProgram></PostInstall>"
+        "<Dialogs><PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
+        "</NordaGroupInstallation>";
+    const std::string package = writePackage(xml);
+    for (const char* mode : {"-auto", ""}) {
+        SCOPED_TRACE(*mode ? mode : "console");
+        std::error_code ec;
+        fs::remove(mark, ec);
+        std::string said;
+        const int code = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
+                                        package + "'",
+                                    state.root() + "/install.out", &said);
+        EXPECT_NE(code, 0) << said << debugLogs();
+        EXPECT_NE(said.find("FAILED to write registry value HKLM\\Software\\Life\\V: the root key is unknown"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("FAILED to write registry key HKLM\\Software\\Life: the root key is unknown"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(readText(mark), "ran\n") << said;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/store_database.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -33,14 +34,20 @@ protected:
             "<UninstallCmd>@/app/uninstall/installer</UninstallCmd></Uninstall></Installation>"
             "<Environment><Replace VarName=\"SHELF_HOME\">/opt/shelf</Replace></Environment>"
             "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"@/app/uninstall\">install.xml</FN>"
-            "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN></FileSet>"
+            "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+            "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN></FileSet>"
             "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/>"
-            "<Finish Special=\"Finish\"/></Dialogs></NordaGroupInstallation>";
+            "<Finish Special=\"Finish\"/></Dialogs><UninstallDialogs><CopyProgress/>"
+            "<UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/></UninstallDialogs>"
+            "</NordaGroupInstallation>";
         for (size_t at = xml.find('@'); at != std::string::npos; at = xml.find('@', at + sandbox.size()))
             xml.replace(at, 1, sandbox);
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         layout.blob1.files.push_back(package_test::file("tool", text(kScript)));
+        // The registered uninstall command runs the installer executable.
+        layout.blob1.files.push_back(package_test::file(
+            "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
         const std::string path = state.root() + "/setup.bin";
         EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
         return path;
@@ -72,6 +79,48 @@ TEST_F(StoreFailureLines, ADamagedRegistryStopsTheRunBeforeItsFirstChangeAndIsNa
     EXPECT_NE(said.find("The data is not valid (13)"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(at("app"))) << "nothing was installed\n" << said;
     EXPECT_EQ(readText(machineHive()), std::string(8192, '\x5a')) << "the damaged file is left as it was";
+}
+
+// The same before an uninstallation's first change, whether it starts from
+// the registered command or from the log: nothing of the product is
+// removed, and the line names the store.
+TEST_F(StoreFailureLines, ADamagedRegistryStopsAnUninstallationBeforeItsFirstChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writeShelfPackage();
+    const std::string damage(8192, '\x5a');
+    const struct {
+        const char* label;
+        bool registered;
+    } starts[] = {{"the registered command", true}, {"the log", false}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.label);
+        fs::remove_all(state.root() + "/state/registry");
+        ASSERT_EQ(std::system(installLine(package).c_str()), 0) << readText(state.root() + "/install.out");
+        const std::string command =
+            registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Shelf", "UninstallString");
+        ASSERT_NE(command.find("installer"), std::string::npos) << command;
+        const std::string log = readText(at("app/uninstall/install.log"));
+        platform::store::closeAllStores();
+        for (const char* extra : {"-wal", "-shm"}) fs::remove(machineHive() + extra);
+        writeText(machineHive(), damage);
+        const std::string line =
+            "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " +
+            (start.registered ? command
+                              : "'" + std::string(INSTALLER_EXE) + "' '-uninstall=" + at("app/uninstall/install.log") +
+                                    "' -uninstallApp=Shelf") +
+            " -gui=0 -auto -debug=1 </dev/null >'" + state.root() + "/uninstall.out' 2>&1";
+        const int status = std::system(line.c_str());
+        const std::string said = readText(state.root() + "/uninstall.out");
+        ASSERT_TRUE(WIFEXITED(status)) << said;
+        EXPECT_NE(WEXITSTATUS(status), 0) << said;
+        EXPECT_NE(said.find("FAILED to read the machine's registry, " + machineHive() + ": The data is not valid (13)"),
+                  std::string::npos)
+            << said << debugLogs();
+        EXPECT_TRUE(fs::exists(at("app/bin/tool"))) << "nothing was removed\n" << said;
+        EXPECT_EQ(readText(at("app/uninstall/install.log")), log) << said;
+        EXPECT_EQ(readText(machineHive()), damage) << "the damaged file is left as it was";
+        fs::remove_all(at("app"));
+    }
 }
 
 TEST_F(StoreFailureLines, AWaitForARegistryAnotherProcessChangesIsSaidOnce) {
