@@ -233,7 +233,7 @@ TEST_F(OperationsTest, ShortcutsAreDesktopEntriesAndRemovedFromTheirEntry) {
         EXPECT_TRUE(listed.empty());
     }
     EXPECT_EQ(ui.journal->details[0], "Create shortcut " + desktop + "/Tindra.desktop");
-    EXPECT_EQ(ui.journal->details[1], "Remove  shortcut " + desktop + "/Tindra.desktop");
+    EXPECT_EQ(ui.journal->details[1], "Remove shortcut " + desktop + "/Tindra.desktop");
 }
 
 TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
