@@ -81,6 +81,7 @@ bool scrollToNewestLine(GtkTextView* view) {
 gboolean followNow(gpointer data) {
     GtkTextView* view = GTK_TEXT_VIEW(data);
     auto* following = static_cast<Following*>(g_object_get_data(G_OBJECT(view), kFollowingKey));
+    if (!following) return G_SOURCE_REMOVE;
     following->idle = 0;
     if (scrollToNewestLine(view)) following->pending = false;
     return G_SOURCE_REMOVE;

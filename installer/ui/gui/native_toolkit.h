@@ -49,4 +49,4 @@ bool setNativeTextMargins(wxTextCtrl* box, int room);
 // the text out and the box has its size, after the toolkit's own scrolling
 // to the end: now, or when the box is shown. False when the box has no
 // native text view.
-bool followNewestLine(wxTextCtrl* box);
+[[nodiscard]] bool followNewestLine(wxTextCtrl* box);
