@@ -15,7 +15,8 @@
 #   4. a file where a folder is needed on the way (past the question, made
 #      after it was answered): the line names that file;
 #   4b. the same inside the tree the installation makes, for a file and
-#      for a dangling link: each failure line names it, and the undo that
+#      for a dangling link: each failure line names it (the INI file's with
+#      that reason alone), and the undo that
 #      follows is this run's own, not called an interrupted run's;
 #   5. the registered uninstall command on a damaged action log with no
 #      protected copy: the reason follows the ending line;
@@ -155,6 +156,10 @@ grep -qF "FAILED to create $work/tree/share/doc/readme.txt: \"$work/tree/share\"
     <<<"$summary" || fail "file in the tree: the failure line does not name the file:"$'\n'"$output"
 grep -qF "FAILED to create $work/tree/etc/demo.conf: \"$work/tree/etc\" is a link to \"$work/gone\", which is not there" \
     <<<"$summary" || fail "dangling link in the tree: the failure line does not say so:"$'\n'"$output"
+# The INI file's line as well, with that one reason (not the system's
+# "not found" after it).
+grep -qxF "FAILED to create [Paths]/home in $work/tree/etc/demo.ini: \"$work/tree/etc\" is a link to \"$work/gone\", which is not there" \
+    <<<"$summary" || fail "dangling link in the tree: the INI line does not give the one reason:"$'\n'"$output"
 nothing_installed "in the way in the tree"
 [[ -f $work/tree/share && -L $work/tree/etc ]] || fail "what stood in the way was changed"
 

@@ -17,9 +17,12 @@
 # failure page of an installation
 # into a folder that cannot be made (wizard-6-failed.png), and the windows
 # before the first page: a second run waiting for the first
-# (wizard-0-waiting.png) and the undoing of a killed installation
-# (wizard-0-recovery.png); needs root. A manual check, never part
-# of the tests.
+# (wizard-0-waiting.png) and the undoing of a killed installation once it
+# has ended (wizard-0-recovery.png). Each window and list page is taken as
+# it first shows, before any input reaches its list (the progress pages'
+# lists as the run left them: wizard-4-progress.png, uninstall-2-progress.png),
+# so that a list that opens scrolled shows as it does to a person. Needs
+# root. A manual check, never part of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
 # (defaults: build/asan, build/screenshots)
 set -euo pipefail

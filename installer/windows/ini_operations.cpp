@@ -75,19 +75,19 @@ struct IniOutcome {
 };
 
 // The line of a change: the verb for success, else the failed verb with
-// the system's reason.
+// one reason: what stands in the way of the file's folder, else the
+// system's.
 std::string changeLine(bool ok, const char* verb, const char* failedVerb, const std::string& section,
                        const std::string& key, const std::string& file, ErrorCode reason) {
     if (ok) return iniLine(verb, section, key, file);
     // What stands in the way of the file's folder (a file, a dangling
-    // link) is named before the system's reason, which says only that no
-    // folder is there.
+    // link) is the reason, said alone as a failed file write says it: the
+    // system's own words for it say only that no folder is there.
     const size_t slash = file.rfind('/');
     const std::string inTheWay =
         slash == std::string::npos ? std::string() : whatIsInTheWay(file.substr(0, slash == 0 ? 1 : slash));
-    std::string line = iniLine(failedVerb, section, key, file);
-    if (!inTheWay.empty()) line += ": " + inTheWay;
-    return cut(withReason(line, reason), 1559);
+    const std::string line = iniLine(failedVerb, section, key, file);
+    return cut(inTheWay.empty() ? withReason(line, reason) : withReasonText(line, inTheWay), 1559);
 }
 
 // The line of a change refused because its entry could not be recorded;

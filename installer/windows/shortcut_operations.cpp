@@ -114,8 +114,8 @@ bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
     if (ui) {
         ui->keepAlive();
         detail(ui, ok,
-               cut(ok ? std::string("Remove ") + " shortcut " + path
-                      : withReason(std::string("FAILED to remove ") + " shortcut " + path, e),
+               cut(ok ? std::string("Remove shortcut ") + path
+                      : withReason(std::string("FAILED to remove shortcut ") + path, e),
                    1559));
     }
     return ok;

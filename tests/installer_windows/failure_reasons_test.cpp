@@ -47,7 +47,7 @@ std::string kindOf(const std::string& line) {
                              "FAILED to remove application from firewall",
                              "FAILED to add port",
                              "FAILED to add exception",
-                             "FAILED to remove  shortcut",
+                             "FAILED to remove shortcut",
                              "FAILED to restore files from the backup",
                              "FAILED to restore",
                              "FAILED to remove",
@@ -158,7 +158,7 @@ TEST_F(FailureReasonsTest, EveryFailureLineOfAnUninstallationSaysWhy) {
          {"FAILED to delete", "FAILED to remove", "FAILED to restore", "FAILED to restore files from the backup",
           "FAILED to remove registry key", "FAILED to remove registry value", "FAILED to remove the registration",
           "FAILED to remove port from firewall", "FAILED to remove application from firewall",
-          "FAILED to remove  shortcut"})
+          "FAILED to remove shortcut"})
         EXPECT_TRUE(met.count(kind)) << "no \"" << kind << "\" line was met";
 }
 

@@ -233,7 +233,7 @@ TEST_F(OperationsTest, ShortcutsAreDesktopEntriesAndRemovedFromTheirEntry) {
         EXPECT_TRUE(listed.empty());
     }
     EXPECT_EQ(ui.journal->details[0], "Create shortcut " + desktop + "/Tindra.desktop");
-    EXPECT_EQ(ui.journal->details[1], "Remove  shortcut " + desktop + "/Tindra.desktop");
+    EXPECT_EQ(ui.journal->details[1], "Remove shortcut " + desktop + "/Tindra.desktop");
 }
 
 TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
@@ -265,7 +265,9 @@ TEST_F(OperationsTest, DesktopEntryTextsCannotAddLines) {
 
 // A failed INI or shortcut change says why, like a failed file write: its
 // detail line and its error-list line end with the system's message and
-// code, whatever the debug level.
+// code, whatever the debug level; a file where the INI file's folder
+// should be is the one reason said (the system's "not found" would only
+// repeat it less clearly).
 TEST_F(OperationsTest, FailedIniAndShortcutChangesSayWhy) {
     using platform::faults::ScopedFault;
     namespace err = platform::err;
@@ -281,13 +283,15 @@ TEST_F(OperationsTest, FailedIniAndShortcutChangesSayWhy) {
         std::function<bool()> change;
         std::string line;  // the failed line before its reason
         platform::ErrorCode code;
+        std::string reason = {};  // the whole reason, when it is not the system's
     };
     const std::vector<Case> cases = {
         {"INI value under a file", [&] {
              return ops.applyIniChange(blocked.c_str(), "Paths", "home", "/x", 1, entry, sizeof entry, &ui, false,
                                        nullptr);
          },
-         "FAILED to create [Paths]/home in " + blocked, err::PathNotFound},
+         "FAILED to create [Paths]/home in " + blocked, err::PathNotFound,
+         "\"" + folder + "/file\" is a file, not a folder"},
         {"INI value not written", [&] {
              ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, err::AccessDenied);
              return ops.applyIniChange(ini.c_str(), "Paths", "home", "/x", 1, entry, sizeof entry, &ui, false,
@@ -314,7 +318,10 @@ TEST_F(OperationsTest, FailedIniAndShortcutChangesSayWhy) {
         EXPECT_FALSE(c.change());
         ASSERT_EQ(ui.journal->details.size(), 1u);
         const std::string shown = ui.journal->details[0];
-        EXPECT_NE(reasonAfter(shown, c.line, c.code), "") << shown;
+        if (c.reason.empty())
+            EXPECT_NE(reasonAfter(shown, c.line, c.code), "") << shown;
+        else
+            EXPECT_EQ(shown, c.line + ": " + c.reason);
         ASSERT_EQ(errors.count(), listed + 1);
         EXPECT_EQ(std::string(errors.at(listed)), shown);
     }

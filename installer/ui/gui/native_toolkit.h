@@ -1,16 +1,18 @@
 // The one place where the graphical front end reaches past wxWidgets to
 // the native toolkit (GTK 3) under it.
 //
-// wxWidgets 3.2 on GTK has no call for three things the wizard needs:
+// wxWidgets 3.2 on GTK has no call for four things the wizard needs:
 // changing whether the window manager draws a caption once a window is
 // made (a dialog of the description can ask for a page without caption in
 // a window made with one, or the other way round); keeping GTK from drawing
 // the mnemonic underlines of its own check boxes and radio buttons in a
 // style of its own, so that the page can underline their letters as the
-// drawn buttons do; and the room inside a multi-line text box (GTK's text
-// view has no margins, and the toolkit sets none). Each works on the native
-// widget that wxWidgets made and does nothing when the widget is not what
-// it expects. Everything else goes through wxWidgets: another toolkit
+// drawn buttons do; the room inside a multi-line text box (GTK's text view
+// has no margins, and the toolkit sets none); and a list that follows its
+// newest line without showing its top row cut (the toolkit scrolls by
+// pixels, to the empty line after the last line break). Each works on the
+// native widget that wxWidgets made and does nothing when the widget is
+// not what it expects. Everything else goes through wxWidgets: another toolkit
 // backend replaces this file pair alone, and a newer wxWidgets that offers
 // one of these is the signal to drop the native call.
 #pragma once
@@ -39,3 +41,12 @@ bool underlineNativeLabel(wxWindow* control, size_t start, size_t end);
 // Sets the room between a multi-line text box's border and its text on
 // every side. False when the box has no native text view.
 bool setNativeTextMargins(wxTextCtrl* box, int room);
+
+// Shows a multi-line text box whose lines are added at its end (each
+// ending with a line break) at its newest line: from its first line while
+// the text fits, else with the newest line whole at the bottom and the top
+// row whole (the box scrolls by whole rows). Done once the toolkit has laid
+// the text out and the box has its size, after the toolkit's own scrolling
+// to the end: now, or when the box is shown. False when the box has no
+// native text view.
+[[nodiscard]] bool followNewestLine(wxTextCtrl* box);

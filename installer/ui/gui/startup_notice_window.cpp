@@ -82,11 +82,20 @@ wxWindow* makeButton(wxWindow* parent, int id, const wxString& label, const Noti
     return button;
 }
 
+// The wizard's own title (the product's name as the description gives it,
+// as the main window takes it), empty without one.
+wxString wizardTitle(InstallExchangeInfo* installer) {
+    char title[400] = "";
+    if (!installer || installer->getTitle(title, int(sizeof title)) != 0) return wxEmptyString;
+    return wxString::FromUTF8(title);
+}
+
 }  // namespace
 
 StartupNoticeWindow::StartupNoticeWindow(std::function<void(int)> onAnswer, InstallExchangeInfo* installer)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, kStyle),
-      onAnswer_(std::move(onAnswer)) {
+      onAnswer_(std::move(onAnswer)),
+      product_(wizardTitle(installer)) {
     const double scale = uiScale();
     auto scaled = [scale](int units) { return int(units * scale); };
     const NoticeColours colours(installer);
@@ -156,12 +165,14 @@ StartupNoticeWindow::StartupNoticeWindow(std::function<void(int)> onAnswer, Inst
 
 void StartupNoticeWindow::setHeading(const wxString& text) {
     // Shown as sent: an '&' in a product name is no mnemonic.
-    SetTitle(text);
     heading_->SetLabelText(text);
     heading_->Wrap(panel_->GetClientSize().GetWidth() - int(2 * kMargin * uiScale()));
 }
 
 void StartupNoticeWindow::begin(const wxString& text, bool waiting) {
+    // A short title, whole in the window list; the sentence is the heading.
+    const wxString what = waiting ? "Waiting" : "Recovery";
+    SetTitle(product_.empty() ? what : product_ + " - " + what);
     setHeading(text);
     status_->SetLabelText(wxEmptyString);
     // A wait has no steps: what it learns (the other run) goes to the list.

@@ -1,16 +1,17 @@
 // The window a graphical run shows before its first page when it must wait
 // for another run of its product or undo an interrupted one.
 //
-// Its title is the notice's first line, so that it reads the same in the
-// window list as on the window. Below it: the line again as its heading, a
-// detail list with the lines that follow (the other run's holder, what the
-// undoing does and how it ended), whose text can be selected and copied as
-// the progress pages' lists can, and, for an undoing, a status line and a
-// progress bar; the front end makes them the targets of the detail lines
-// and progress the run sends meanwhile (wx_gui_handoff.cpp). When the
-// undoing has ended, its result becomes the heading and the title: the
-// window never says "rolling it back" over a list that says it was done.
-// With a colour theme in the description the window wears the wizard's
+// Its title is short, so that the window list shows it whole: the wizard's
+// own title (the product's name, as the main window has it) and what the
+// window is ("Norda Demo Tools - Waiting", "... - Recovery"). The notice's
+// first line, a sentence, is its heading. Below it: a detail list with the
+// lines that follow (the other run's holder, what the undoing does and how
+// it ended), whose text can be selected and copied as the progress pages'
+// lists can, and, for an undoing, a status line and a progress bar; the
+// front end makes them the targets of the detail lines and progress the
+// run sends meanwhile (wx_gui_handoff.cpp). When the undoing has ended,
+// its result becomes the heading: the window never says "rolling it back"
+// over a list that says it was done. With a colour theme in the description the window wears the wizard's
 // colours and buttons, so that it reads as the wizard's first page.
 //
 // Two buttons: Cancel, which a wait can be ended with (nothing is changed
@@ -40,11 +41,12 @@ public:
     // `installer` (may be null) gives the colour theme.
     StartupNoticeWindow(std::function<void(int answer)> onAnswer, InstallExchangeInfo* installer);
 
-    // Shows a new notice: `waiting` a wait that Cancel ends, else an
-    // undoing with its progress (Cancel disabled until it has ended).
+    // Shows a new notice, `text` its heading: `waiting` a wait that Cancel
+    // ends, else an undoing with its progress (Cancel disabled until it has
+    // ended). The title says which.
     void begin(const wxString& text, bool waiting);
     // The undoing (or wait) has ended: `result` (when not empty) becomes
-    // the heading and the title; Continue and Cancel let the person choose,
+    // the heading; Continue and Cancel let the person choose,
     // Continue being the default.
     void askToContinue(const wxString& result);
 
@@ -59,6 +61,7 @@ private:
     void onClose(wxCloseEvent& event);
 
     std::function<void(int)> onAnswer_;
+    const wxString product_;  // the wizard's title: the start of this one's
     wxPanel* panel_ = nullptr;
     wxStaticText* heading_ = nullptr;
     wxStaticText* status_ = nullptr;

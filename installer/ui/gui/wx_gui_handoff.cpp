@@ -7,6 +7,7 @@
 #include <wx/thread.h>
 
 #include "installer/core/dialog_manager.h"
+#include "installer/ui/gui/native_toolkit.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/wx_gui.h"
 
@@ -115,7 +116,10 @@ void WxGUI::showQueuedDetails() {
     CriticalSectionLock hold(lock_);
     if (detailList_ && details_.length() > 0) {
         detailList_->AppendText(wxString::FromUTF8(details_.c_str()));
-        if (detailList_->IsMultiLine()) detailList_->ShowPosition(detailList_->GetLastPosition());
+        // The newest line in sight, every shown line whole: a list that fits
+        // shows from its first line (a scroll to the very end would cut it).
+        if (detailList_->IsMultiLine() && !followNewestLine(detailList_))
+            detailList_->ShowPosition(detailList_->GetLastPosition());
     }
     details_.clear();
 }

@@ -35,7 +35,7 @@ void WxGUI::startupNotice(StartupNotice kind, const char* text) {
             hasDetailList_ = true;
             noticeLastLine_.clear();
         }
-        // The first line is the window's title and heading: said once.
+        // The first line is the window's heading: said once.
         onMainThread([this, waiting = kind == StartupNotice::Waiting, line] { openNotice(waiting, line); });
         return;
     }

@@ -1,10 +1,12 @@
 // The first seconds of the demo package's wizard when it must wait or
 // recover: the installer executable of this build runs as a process of its
 // own, and the test reads what a person reads (the window's title in the
-// window list, the text copied out of its list with the mouse and keys)
-// and answers with X input from outside the program.
+// window list, the text copied out of its list with the mouse and keys, the
+// buttons it shows) and answers with X input from outside the program.
 //   - A run of the product that another run holds shows a window that
-//     says it waits and names the holder (its process id and program); its
+//     says it waits and names the holder (its process id and program),
+//     titled short and whole with the product's name, the sentence being
+//     its heading only; its
 //     Cancel ends the run at once, having changed nothing, and the holder
 //     goes on as if nothing had happened.
 //   - The console dialogue prints the waiting line and the holder's line
@@ -25,10 +27,13 @@ using namespace demo_wizard;
 
 namespace {
 
-constexpr const char* kWaitingTitle =
+// The windows' titles, and the sentences of their headings (never a title).
+constexpr const char* kWaitingTitle = "Norda Demo Tools - Waiting";
+constexpr const char* kRecoveryTitle = "Norda Demo Tools - Recovery";
+constexpr const char* kWaitingLine =
     "Another installation or uninstallation of Norda Demo Tools is running; waiting for it to finish";
-constexpr const char* kRecoveryTitle = "An interrupted installation of Norda Demo Tools was found; rolling it back first";
-constexpr const char* kRecoveredTitle = "The interrupted run of Norda Demo Tools was undone";
+constexpr const char* kRecoveryLine = "An interrupted installation of Norda Demo Tools was found; rolling it back first";
+constexpr const char* kRecoveredLine = "The interrupted run of Norda Demo Tools was undone";
 
 // Waits for a shown window with the title.
 ScreenWindow waitForWindow(const std::string& title, std::chrono::milliseconds limit) {
@@ -40,6 +45,19 @@ ScreenWindow waitForWindow(const std::string& title, std::chrono::milliseconds l
         },
         limit);
     return window;
+}
+
+// Whether the notice window shows its Continue button (hidden until the
+// undoing has ended): the button's middle, at the window's bottom right,
+// differs from the window's background beside it. The window's size says
+// the scale of its layout (560 units wide, 20 of margin, buttons 90 by
+// 30).
+bool showsContinue(const ScreenWindow& window) {
+    const double scale = window.width / 560.0;
+    const int y = window.y + window.height - int(35 * scale);
+    const std::vector<uint32_t> button = screenPixels(window.x + window.width - int(65 * scale), y, 1, 1);
+    const std::vector<uint32_t> beside = screenPixels(window.x + window.width - 4, y, 1, 1);
+    return button.size() == 1 && beside.size() == 1 && button[0] != beside[0];
 }
 
 // The text of the notice window's list as a person takes it: a click into
@@ -134,10 +152,14 @@ TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChanges
     const ScreenWindow window = waitForWindow(kWaitingTitle, 60s);
     ASSERT_TRUE(window.found) << "the second run showed no waiting window\n"
                               << readFile(holder.machine.base / "second.txt");
+    EXPECT_FALSE(findWindowByTitle(kWaitingLine).found) << "the sentence is the window's title";
+    // As it first shows, once the wait has named the holder (its own log
+    // says when).
+    const DebugLog secondLog{holder.machine.base / "tmp2"};
+    if (secondLog.waitFor("The other run is process")) holder.robot.screenshot("wizard-0-waiting");
     // The list holds what the wait learns (copied again until the holder's
     // line has come: the window shows before the wait has named it); the
-    // sentence is the window's heading (and title) only, not said again in
-    // the list.
+    // sentence is the window's heading only, not said again in the list.
     std::string listed;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -146,8 +168,7 @@ TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChanges
         },
         30s))
         << listed;
-    holder.robot.screenshot("wizard-0-waiting");
-    EXPECT_EQ(listed.find(kWaitingTitle), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(kWaitingLine), std::string::npos) << listed;
     EXPECT_EQ(occurrences(listed, "The other run is process " + std::to_string(holder.process.pid) + " (" + program + ")"), 1)
         << listed;
 
@@ -187,26 +208,29 @@ TEST_F(WizardStartup, TheRunAfterAKilledInstallationShowsItsUndoingAndGoesOnWith
     DebugLog log{machine.base / "tmp"};
     ChildProcess wizard{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-debug=1"},
                                  "install.txt")};
-    ASSERT_TRUE(log.waitFor(kRecoveryTitle)) << "the run did not undo the killed one\n" << log.text();
-    // The window stays once the undoing is done, and its heading (and
-    // title) then say so: never "rolling it back" over a list that says it
-    // was done.
-    const ScreenWindow window = waitForWindow(kRecoveredTitle, 60s);
-    ASSERT_TRUE(window.found) << "the window did not say the undoing was done\n" << log.text();
-    EXPECT_FALSE(findWindowByTitle(kRecoveryTitle).found);
-    const std::string listed = copyNoticeList(window);
-    EXPECT_NE(listed.find(kRecoveredTitle), std::string::npos) << listed;
-    EXPECT_EQ(listed.find(kRecoveryTitle), std::string::npos) << "the list repeats the heading\n" << listed;
-    EXPECT_EQ(log.count("Setting dialog \"Welcome\""), 0) << "the first page came before Continue";
+    ASSERT_TRUE(log.waitFor(kRecoveryLine)) << "the run did not undo the killed one\n" << log.text();
+    const ScreenWindow window = waitForWindow(kRecoveryTitle, 60s);
+    ASSERT_TRUE(window.found) << "the run showed no recovery window\n" << log.text();
+    for (const char* sentence : {kRecoveryLine, kRecoveredLine})
+        EXPECT_FALSE(findWindowByTitle(sentence).found) << "the sentence is the window's title: " << sentence;
+    // The window stays once the undoing is done and offers Continue (its
+    // heading then says it was done: never "rolling it back" over a list
+    // that says it was done).
+    ASSERT_TRUE(log.waitFor(kRecoveredLine)) << log.text();
+    ASSERT_TRUE(waitUntil([&] { return showsContinue(window); }, 30s)) << "no Continue came\n" << log.text();
     Robot robot;
     robot.screenshot("wizard-0-recovery");
+    const std::string listed = copyNoticeList(window);
+    EXPECT_NE(listed.find(kRecoveredLine), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(kRecoveryLine), std::string::npos) << "the list repeats the heading\n" << listed;
+    EXPECT_EQ(log.count("Setting dialog \"Welcome\""), 0) << "the first page came before Continue";
     EXPECT_FALSE(journalLeftInProgress(machine.base / "root"));
     EXPECT_TRUE(productGone(machine));
 
     // Continue (Enter: its default) leads to the first page.
     wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(log.waitFor("Setting dialog \"Welcome\"")) << log.text();
-    EXPECT_TRUE(waitUntil([&] { return !findWindowByTitle(kRecoveredTitle).found; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !findWindowByTitle(kRecoveryTitle).found; }, 10s));
     EXPECT_EQ(wizard.waitForExit(0ms), -1) << readFile(machine.base / "install.txt");
 }
 
@@ -242,7 +266,7 @@ TEST_F(WizardStartup, TheConsoleSaysEachLineOfTheWaitOnceAndGoesOnWhenTheOtherRu
     // Its first question then reads the end of its input, and it ends.
     EXPECT_NE(console.waitForExit(60s), -1) << readFile(output);
     const std::string said = readFile(output);
-    EXPECT_EQ(occurrences(said, kWaitingTitle), 1) << said;
+    EXPECT_EQ(occurrences(said, kWaitingLine), 1) << said;
     EXPECT_EQ(occurrences(said, holderLine), 1) << said;
 }
 
