@@ -42,6 +42,8 @@ std::string recordsStores() {
 std::string saidBy(const TestWini& wini, const RecordingUI& ui) {
     std::string out = logText(wini);
     for (const std::string& line : ui.journal->details) out += line + "\n";
+    // The run's errors, which its front end shows at its end.
+    for (int i = 0; wini.errorList && i < wini.errorList->count(); ++i) out += std::string(wini.errorList->at(i)) + "\n";
     return out;
 }
 
@@ -111,7 +113,7 @@ TEST_P(RefusedRecords, NoChangeWithoutItsRecordAndTheFailureIsReported) {
         prepareKind();
         runWith(n, &fired, &result, &said);
         // A failed write or sync fails the run, or (absorbed by a fallback, or in
-        // the post-installation step, whose result is always 0) is said.
+        // the post-installation step) is said.
         if (fired) {
             EXPECT_TRUE((result != 0 && !kind.afterRun) || said.find(kRefusedReason) != std::string::npos)
                 << "the failure is not reported (result " << result << ")\n" << said;

@@ -338,12 +338,16 @@ TEST(ProgramRuns, EachFailedActionSaysOneLineWithItsReason) {
         wini.load(list(c.action).c_str());
         NoticeUI ui;
         (void)wini.runFiles(&ui, "Run");  // the result is CreateFile's business, tested above
+        // A notice, or (a registry write that failed) a line of the run's errors.
+        std::vector<std::string> said = ui.notices;
+        for (int i = 0; wini.getErrorList() && i < wini.getErrorList()->count(); ++i)
+            said.push_back(wini.getErrorList()->at(i));
         if (c.line.empty()) {
-            EXPECT_TRUE(ui.notices.empty()) << ui.notices.front();
+            EXPECT_TRUE(said.empty()) << said.front();
             continue;
         }
-        ASSERT_EQ(ui.notices.size(), 1u) << (ui.notices.empty() ? "no notice" : ui.notices.back());
-        EXPECT_EQ(ui.notices[0].substr(0, c.line.size()), c.line);
-        EXPECT_GT(ui.notices[0].size(), ui.notices[0].find(": ") + 2) << "a reason follows";
+        ASSERT_EQ(said.size(), 1u) << (said.empty() ? "no line" : said.back());
+        EXPECT_EQ(said[0].substr(0, c.line.size()), c.line);
+        EXPECT_GT(said[0].size(), said[0].find(": ") + 2) << "a reason follows";
     }
 }
