@@ -56,7 +56,8 @@ int removeDirectoryTree(const char* dir);
 // a match or an emptied folder that could not be deleted (their walk goes
 // on); Success when it is whole.
 [[nodiscard]] int removeMatchingFiles(const char* dir, const char* mask, bool removeEmptyDirs,
-                        const std::vector<std::string>* keep = nullptr, platform::ErrorCode* failure = nullptr);
+                                      const std::vector<std::string>* keep = nullptr,
+                                      platform::ErrorCode* failure = nullptr);
 
 // Creates the missing folders in front of the path's last component, from
 // its fourth character on (never the file name itself). *made (may be null)

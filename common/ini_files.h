@@ -108,8 +108,8 @@ bool readWholeIniValue(const IniLines& lines, const char* section, const char* k
 // - key null: delete every section of that name with its entries.
 // Refused (0, nothing written): null path or section; a key or value that
 // holds CR or LF; a section name that holds ']', CR or LF.
-[[nodiscard]] int writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* beforeKey,
-                  platform::ErrorCode* reason = nullptr);
+[[nodiscard]] int writeIniValue(const char* path, const char* section, const char* key, const char* value,
+                                const char* beforeKey, platform::ErrorCode* reason = nullptr);
 
 // The tidying after an uninstallation removed the keys an installation had
 // added, under the same lock as writeIniValue. Both return 1 when done

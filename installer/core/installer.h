@@ -142,24 +142,24 @@ public:
     virtual bool isUsbDeviceAttached(uint16_t vendorId, uint16_t productId) = 0;
     virtual int stopApplication(const char* processName, bool asService, const char* directory) = 0;
     // Type 4 removes the variable; entry (may be null) receives the action-log entry.
-    [[nodiscard]] virtual bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
-                                        InstallerUI* ui, int flags) = 0;
+    [[nodiscard]] virtual bool applyEnvironmentChange(const char* variable, const char* value, int type,
+                                                      RefString* entry, InstallerUI* ui, int flags) = 0;
     [[nodiscard]] virtual bool undoEnvironmentChange(const char* entry, InstallerUI* ui) = 0;
     virtual bool broadcastEnvironmentChange() = 0;
-    [[nodiscard]] virtual bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
-                               const char* beforeKey) = 0;
+    [[nodiscard]] virtual bool writeIniValue(const char* file, const char* section, const char* key, const char* value,
+                                             int type, const char* beforeKey) = 0;
     [[nodiscard]] virtual bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
-                                int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
-                                const char* beforeKey) = 0;
+                                              int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
+                                              const char* beforeKey) = 0;
     [[nodiscard]] virtual bool undoIniChange(const char* entry, InstallerUI* ui) = 0;
     // The installer's own (installer_file_modifications.cpp): false only
     // when the modification or its undo failed outright.
-    [[nodiscard]] virtual bool applyFileModification(const char* target, const char* sourceFile, int command, char* entry,
-                                       int entrySize, InstallerUI* ui);
+    [[nodiscard]] virtual bool applyFileModification(const char* target, const char* sourceFile, int command,
+                                                     char* entry, int entrySize, InstallerUI* ui);
     [[nodiscard]] virtual bool undoFileModification(const char* entry, InstallerUI* ui);
     [[nodiscard]] virtual bool createShortcut(int type, const char* path, const char* target, const char* description,
-                                const char* arguments, const char* startFolder, const char* icon, char* entry,
-                                int entrySize, bool elevate, InstallerUI* ui) = 0;
+                                              const char* arguments, const char* startFolder, const char* icon,
+                                              char* entry, int entrySize, bool elevate, InstallerUI* ui) = 0;
     [[nodiscard]] virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
     // The extended run description is the program-run actions' record.
     virtual ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
@@ -169,7 +169,8 @@ public:
     // any read, write, flush or close fails (a copy that did not reach the
     // disk is no copy). A missing source creates no destination. `why`,
     // when given, receives the first failure's code.
-    [[nodiscard]] virtual bool copyFile(const char* source, const char* destination, platform::ErrorCode* why = nullptr);
+    [[nodiscard]] virtual bool copyFile(const char* source, const char* destination,
+                                        platform::ErrorCode* why = nullptr);
     virtual void setConfigFilePath(const char* path) = 0;
     virtual bool getConfigFilePath(char* buffer, int size) = 0;
     virtual void afterFileWritten(const char* path, const FileDescriptor& file);
@@ -419,8 +420,9 @@ public:
     // 0, or non-zero when something could not be given back.
     int revertInstallation(InstallerUI* ui);
     int revertUninstallation(InstallerUI* ui);
-    [[nodiscard]] bool unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
-                                 const std::map<std::string, platform::FileAttributes>* attributes = nullptr);
+    [[nodiscard]] bool unpackApplicationBackup(
+        InstallerUI* ui, const UninstallTempFiles& entry,
+        const std::map<std::string, platform::FileAttributes>* attributes = nullptr);
     // The elements at a path below the description's root, in order.
     void findElements(const char* path, Table<int>& out);
     // The saving of an installation before its removal (its copies, what
@@ -428,8 +430,8 @@ public:
     // `failure` (may be null) what could not be saved and the system's
     // reason: the end of the line that tells the person why the previous
     // installation was left as it was.
-    [[nodiscard]] bool saveInstallationState(SavedInstallation& saved, const char* applicationName,
-                                             const char* logPath, const char* logCopy,
+    [[nodiscard]] bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
+                                             const char* logCopy,
                                              const platform::FileAttributes* logAttributes = nullptr,
                                              std::string* failure = nullptr);
     // Puts the saved installation's files and what it set outside them

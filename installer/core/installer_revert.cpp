@@ -103,10 +103,10 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
             const bool ofLog = logCopy && from == logCopy;
             std::string refusal;
             platform::ErrorCode unwritten = platform::err::Success;
-            const bool copied = ofLog ? copyFile(from.c_str(), temporary, &unwritten)
-                                      : (unwritten = platform::copyTrustedFile(copiedFrom.c_str(), cap, temporary,
-                                                                               &refusal, &file.attributes)) ==
-                                            platform::err::Success;
+            const bool copied =
+                ofLog ? copyFile(from.c_str(), temporary, &unwritten)
+                      : (unwritten = platform::copyTrustedFile(copiedFrom.c_str(), cap, temporary, &refusal,
+                                                               &file.attributes)) == platform::err::Success;
             // A copy's own attributes are not the original's: the original's
             // are taken when it is still a file of root's (or the running
             // user's), else the checked log's; else the restored file keeps
@@ -333,11 +333,10 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             std::string failure;
             auto notSaved = [&]() {
                 uninstallBackupFailed = true;
-                const std::string text =
-                    withReasonText(std::string("ERROR: The previous installation of \"") +
-                                       (fullName[0] ? fullName : applicationName) +
-                                       "\" could not be backed up; it was left as it was",
-                                   failure);
+                const std::string text = withReasonText(std::string("ERROR: The previous installation of \"") +
+                                                            (fullName[0] ? fullName : applicationName) +
+                                                            "\" could not be backed up; it was left as it was",
+                                                        failure);
                 return InstallerError("%s", text.c_str());
             };
             // Kept in the state directory until this run ends or its revert
@@ -355,10 +354,10 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             (void)platform::deleteFile(filesBackup);
             (void)platform::deleteFile(dirsBackup);
             SavedInstallation saved;
-            const bool backedUp = uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy,
-                                                              &saved.fileAttributes, &failure) &&
-                                  saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath,
-                                                        logCopy, &logAttributes, &failure);
+            const bool backedUp =
+                uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy, &saved.fileAttributes, &failure) &&
+                saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath, logCopy, &logAttributes,
+                                      &failure);
             if (backedUp) {
                 UninstallTempFiles entry;
                 entry.applicationName.assign(fullName[0] ? fullName : applicationName);

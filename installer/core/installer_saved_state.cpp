@@ -303,7 +303,8 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, s
             if (parts.size() < 2 || parts[0] != "CREATE") continue;
             if (!shortcutsListed) {
                 shortcutsListed = true;
-                if (const platform::ErrorCode listed = platform::shortcuts::listShortcuts(&shortcuts); listed.failed()) {
+                if (const platform::ErrorCode listed = platform::shortcuts::listShortcuts(&shortcuts);
+                    listed.failed()) {
                     std::fclose(file);
                     return notSaved(withReason("the shortcut store could not be read", listed));
                 }

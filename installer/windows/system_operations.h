@@ -103,8 +103,8 @@ public:
     bool runOtherUninstaller(const char* name, int viewFlag, const char* arguments);
 
     // ---- environment ----
-    [[nodiscard]] bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
-                                int flags);
+    [[nodiscard]] bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
+                                              InstallerUI* ui, int flags);
     [[nodiscard]] bool undoEnvironmentChange(const char* entry, InstallerUI* ui);
     bool broadcastEnvironmentChange();
 
@@ -118,14 +118,16 @@ public:
     // before is left as it was.
     IniCreations* iniCreations = nullptr;  // null: nothing is marked
     [[nodiscard]] int writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
-                      const char* beforeKey);
-    [[nodiscard]] bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
-                        char* entry, int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey);
+                                    const char* beforeKey);
+    [[nodiscard]] bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
+                                      int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
+                                      const char* beforeKey);
     [[nodiscard]] bool undoIniChange(const char* entry, InstallerUI* ui);
 
     // ---- shortcuts ----
-    [[nodiscard]] bool createShortcut(int type, const char* path, const char* target, const char* description, const char* arguments,
-                        const char* folder, const char* icon, char* entry, int entrySize, bool runAs, InstallerUI* ui);
+    [[nodiscard]] bool createShortcut(int type, const char* path, const char* target, const char* description,
+                                      const char* arguments, const char* folder, const char* icon, char* entry,
+                                      int entrySize, bool runAs, InstallerUI* ui);
     [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui);
 
     // ---- firewall: 0 done, 1 warning (service off), 2 error ----
@@ -141,7 +143,8 @@ public:
 private:
     // A launcher of this product's uninstall command (administrator rights
     // when asked or when the installer is elevated).
-    [[nodiscard]] bool createUninstallShortcut(const char* path, const char* description, bool runAs, std::string* written);
+    [[nodiscard]] bool createUninstallShortcut(const char* path, const char* description, bool runAs,
+                                               std::string* written);
     void detail(InstallerUI* ui, bool ok, const std::string& line);
     void logLine(const char* format, const char* text);
 };

@@ -164,18 +164,19 @@ public:
     int countMakerInstallations() override;
     [[nodiscard]] bool unregisterApplication(const char* applicationName) override;
     bool getApplicationActionLog(const char* applicationName, char* buffer, int size) override;
-    [[nodiscard]] bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry, InstallerUI* ui,
-                                int flags) override;
+    [[nodiscard]] bool applyEnvironmentChange(const char* variable, const char* value, int type, RefString* entry,
+                                              InstallerUI* ui, int flags) override;
     [[nodiscard]] bool undoEnvironmentChange(const char* entry, InstallerUI* ui) override;
     bool broadcastEnvironmentChange() override;
-    [[nodiscard]] bool writeIniValue(const char* file, const char* section, const char* key, const char* value, int type,
-                       const char* beforeKey) override;
-    [[nodiscard]] bool applyIniChange(const char* file, const char* section, const char* key, const char* value, int operation,
-                        char* entry, int entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) override;
+    [[nodiscard]] bool writeIniValue(const char* file, const char* section, const char* key, const char* value,
+                                     int type, const char* beforeKey) override;
+    [[nodiscard]] bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
+                                      int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
+                                      const char* beforeKey) override;
     [[nodiscard]] bool undoIniChange(const char* entry, InstallerUI* ui) override;
     [[nodiscard]] bool createShortcut(int type, const char* path, const char* target, const char* description,
-                        const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,
-                        bool elevate, InstallerUI* ui) override;
+                                      const char* arguments, const char* startFolder, const char* icon, char* entry,
+                                      int entrySize, bool elevate, InstallerUI* ui) override;
     [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui) override;
     [[nodiscard]] int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
     [[nodiscard]] int removeFirewallApplication(const char* applicationPath) override;

@@ -483,9 +483,9 @@ TEST_F(PreviousInstallations, AnUpgradeWhoseSavingFailsSaysWhy) {
         const char* name;
         unsigned kind;
     };
-    for (const Kind& k : {Kind{"write", platform::faults::FileWrite}, Kind{"sync", platform::faults::FileSync},
-                          Kind{"rename", platform::faults::Rename},
-                          Kind{"folder creation", platform::faults::DirectoryCreate}}) {
+    for (const Kind& k :
+         {Kind{"write", platform::faults::FileWrite}, Kind{"sync", platform::faults::FileSync},
+          Kind{"rename", platform::faults::Rename}, Kind{"folder creation", platform::faults::DirectoryCreate}}) {
         int stops = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(std::string(k.name) + " " + std::to_string(n));
@@ -510,8 +510,7 @@ TEST_F(PreviousInstallations, AnUpgradeWhoseSavingFailsSaysWhy) {
                 EXPECT_NE(listed.find(stopped), std::string::npos) << "the stop is in the error list";
                 EXPECT_NE(listed.find(reason), std::string::npos) << listed;
                 const auto& details = shown.journal->details;
-                EXPECT_NE(std::find(details.begin(), details.end(), listed), details.end())
-                    << "the same line is shown";
+                EXPECT_NE(std::find(details.begin(), details.end(), listed), details.end()) << "the same line is shown";
             }
             installer->closeActionLog();
             if (!fired) break;
