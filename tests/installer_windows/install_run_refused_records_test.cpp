@@ -26,14 +26,6 @@ struct ElementKind {
     bool afterRun = false;    // a change of the post-installation step
 };
 
-bool registryKeyExists(const char* path) {
-    namespace reg = platform::registry;
-    reg::KeyHandle* key = nullptr;
-    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), path, reg::access::Read, &key) != 0) return false;
-    reg::closeKey(key);
-    return true;
-}
-
 // Everything of the machine the element kinds change besides the sandbox.
 std::string recordsStores() {
     return install_run_test::storesText("Records") + "key=" + (registryKeyExists("Software\\Norda\\Records") ? "yes" : "no") + "\n";

@@ -301,6 +301,14 @@ inline void setMachineEnvironment(const char* name, const char* value) {
     reg::closeKey(key);
 }
 
+inline bool registryKeyExists(const char* path) {
+    namespace reg = platform::registry;
+    reg::KeyHandle* key = nullptr;
+    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), path, reg::access::Read, &key) != 0) return false;
+    reg::closeKey(key);
+    return true;
+}
+
 inline std::string registryValue(const char* path, const char* name) {
     namespace reg = platform::registry;
     reg::KeyHandle* key = nullptr;

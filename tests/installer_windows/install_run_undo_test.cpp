@@ -155,14 +155,6 @@ namespace {
 
 using namespace install_run_test;
 
-bool registryKeyExists(const char* path) {
-    namespace reg = platform::registry;
-    reg::KeyHandle* key = nullptr;
-    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), path, reg::access::Read, &key) != 0) return false;
-    reg::closeKey(key);
-    return true;
-}
-
 // A change whose record would hold a TAB or a line break once its
 // variables are expanded (a registry value or key name, a shortcut name, a
 // firewall program, a modified file) fails before anything is changed for
