@@ -252,13 +252,18 @@ ErrorChain& checkLogStillCurrent(ErrorChain& err, const CommandLineArguments& ar
     ErrorChain::release(err);
     const std::string source = childOption(params, "copiedLog");
     if (source.empty()) return err;
-    std::string copied, current, why;
-    if (platform::readTrustedFile(arguments.uninstallLog, ActionLogFormat::kMaxLogBytes, &copied, &why) !=
+    // The copy is viewed where it lies and the original compared with it
+    // piece by piece: neither is read whole into fresh memory (megabytes
+    // for a large product, each page a trap on a virtual machine).
+    platform::TrustedFileView copied;
+    std::string why;
+    if (platform::viewTrustedFile(arguments.uninstallLog, ActionLogFormat::kMaxLogBytes, &copied, &why) !=
         platform::err::Success)
         return err;  // the head check that follows says why
+    bool same = false;
     const platform::ErrorCode read =
-        platform::readTrustedFile(source.c_str(), ActionLogFormat::kMaxLogBytes, &current, &why);
-    if (read == platform::err::Success && current == copied) return err;
+        platform::trustedFileEquals(source.c_str(), ActionLogFormat::kMaxLogBytes, copied.bytes(), &same, &why);
+    if (read == platform::err::Success && same) return err;
     return newError(err, kOrigin, -1,
                     "The action log %s changed after this uninstallation copied it (%s): another run of %s came in "
                     "between. Nothing was changed; start the uninstallation again.",
