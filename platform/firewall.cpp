@@ -129,6 +129,8 @@ ErrorCode listApplications(std::vector<ApplicationRule>* out) {
     });
 }
 
+ErrorCode checkStoreFile() { return firewallStore().check(); }
+
 ErrorCode listPorts(std::vector<PortRule>* out) {
     out->clear();
     return firewallStore().run(store::Access::Read, [&](store::Transaction& tx) {

@@ -63,4 +63,8 @@ ErrorCode removePort(int port, int protocol);
 ErrorCode listApplications(std::vector<ApplicationRule>* out);
 ErrorCode listPorts(std::vector<PortRule>* out);
 
+// Opens and reads the rules' store as a change would, when it has a file
+// (store::Store::check): a damaged store is the failure.
+ErrorCode checkStoreFile();
+
 }  // namespace platform::firewall

@@ -579,6 +579,12 @@ ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, Valu
     });
 }
 
+ErrorCode checkHiveFile(Root root) {
+    KeyHandle* key = rootKey(root);
+    if (!key) return err::InvalidParameter;
+    return storeOf(key).check();
+}
+
 ErrorCode queryInfoKey(KeyHandle* key, std::uint32_t* subKeyCount, std::uint32_t* valueCount) {
     if (!key) return err::InvalidHandle;
     return storeOf(key).run(store::Access::Read, [&](store::Transaction& tx) {

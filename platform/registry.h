@@ -110,6 +110,10 @@ ErrorCode enumValue(KeyHandle* key, std::uint32_t index, std::string* name, Valu
 
 ErrorCode queryInfoKey(KeyHandle* key, std::uint32_t* subKeyCount, std::uint32_t* valueCount);
 
+// Opens and reads the hive that holds `root`'s keys as a change would, when
+// it has a file (store::Store::check): a damaged hive is the failure.
+ErrorCode checkHiveFile(Root root);
+
 // Helpers for the common value forms (text is UTF-8 here, UTF-16LE stored).
 ErrorCode setStringValue(KeyHandle* key, std::string_view name, std::string_view utf8,
                          ValueType type = ValueType::String);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -294,8 +295,21 @@ ErrorCode copyProgramIntoRunFolder(const char* source, const char* name, FileHan
         return e;
     }
     ErrorCode result = err::Success;
+    // The kernel copies between the two files without passing the bytes
+    // through this process (a program of megabytes, copied at every
+    // registered uninstallation); where it cannot, the loop below does.
+    off_t copied = 0;
+    while (copied < sourceStat.st_size) {
+        const ssize_t put = ::sendfile(to, from, nullptr, size_t(sourceStat.st_size - copied));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put < 0 && errno != EINVAL && errno != ENOSYS) result = fromErrno(errno);
+            break;
+        }
+        copied += put;
+    }
     char buffer[1 << 16];
-    for (;;) {
+    while (!result.failed()) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {

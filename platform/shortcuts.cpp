@@ -149,6 +149,8 @@ ErrorCode removeShortcut(std::string_view path) {
     return removed.failed() ? removed : e;
 }
 
+ErrorCode checkStoreFile() { return shortcutStore().check(); }
+
 ErrorCode listShortcuts(std::vector<Shortcut>* out) {
     out->clear();
     return shortcutStore().run(store::Access::Read, [&](store::Transaction& tx) {

@@ -58,4 +58,8 @@ ErrorCode recordShortcut(const Shortcut& shortcut);
 // The recorded shortcuts, by path.
 ErrorCode listShortcuts(std::vector<Shortcut>* out);
 
+// Opens and reads the shortcuts' store as a change would, when it has a
+// file (store::Store::check): a damaged store is the failure.
+ErrorCode checkStoreFile();
+
 }  // namespace platform::shortcuts

@@ -1,7 +1,6 @@
 // The look at every store before a run's first change (store_database.h,
-// checkStoreFiles): each is opened and read as a change would open it.
-#include <vector>
-
+// checkStoreFiles): each that has a file is opened and read as a change
+// would open it.
 #include "platform/firewall.h"
 #include "platform/registry.h"
 #include "platform/shortcuts.h"
@@ -11,14 +10,10 @@ namespace platform::store {
 
 ErrorCode checkStoreFiles() {
     using registry::Root;
-    for (Root root : {Root::LocalMachine, Root::CurrentUser, Root::Users}) {
-        std::uint32_t keys = 0, values = 0;
-        if (ErrorCode e = registry::queryInfoKey(registry::rootKey(root), &keys, &values); e.failed()) return e;
-    }
-    std::vector<firewall::PortRule> ports;
-    if (ErrorCode e = firewall::listPorts(&ports); e.failed()) return e;
-    std::vector<shortcuts::Shortcut> links;
-    return shortcuts::listShortcuts(&links);
+    for (Root root : {Root::LocalMachine, Root::CurrentUser, Root::Users})
+        if (ErrorCode e = registry::checkHiveFile(root); e.failed()) return e;
+    if (ErrorCode e = firewall::checkStoreFile(); e.failed()) return e;
+    return shortcuts::checkStoreFile();
 }
 
 }  // namespace platform::store

@@ -577,6 +577,28 @@ void Store::settle() {
     ++generation_;
 }
 
+ErrorCode Store::check() {
+    // Looked at name by name without following a link: a missing level
+    // means there is no file; anything else at a level (a link, a file
+    // where a folder belongs) is left to the opening below, which refuses it.
+    const std::string rawDir = stateDirectoryPath();
+    std::string path = rawDir;
+    const std::string relative = kind_.relativePath;
+    for (size_t pos = 0; !rawDir.empty();) {
+        const size_t slash = relative.find('/', pos);
+        path += '/';
+        path.append(relative, pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return err::Success;
+            break;
+        }
+        if (slash == std::string::npos || !S_ISDIR(st.st_mode)) break;
+        pos = slash + 1;
+    }
+    return run(Access::Read, [](Transaction&) { return err::Success; });
+}
+
 namespace {
 thread_local std::string tFailedStore;
 thread_local ErrorCode tFailedCode = err::Success;

@@ -122,6 +122,12 @@ public:
     // made since. Returns what `body` returns.
     bool peek(const std::function<bool(std::uint64_t generation)>& body);
 
+    // Opens the store's file as a change would and reads its structure, so
+    // that a damaged or unreadable file is found before a run's first change.
+    // A store without a file reads as its seed, which cannot be damaged: it
+    // is neither built nor made here, and the answer is Success.
+    ErrorCode check();
+
     // Closes this process's connection (the log is checkpointed).
     void close();
 

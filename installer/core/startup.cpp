@@ -145,6 +145,7 @@ int commonMain(ParamList& params, const StartupServices& services) {
         return handedCode;
     }
 
+    if (arguments.uninstallLogGiven) keepMemoryForTheUninstallation(arguments);
     std::shared_ptr<StartupInstaller> installer = services.createInstaller(arguments);
     if (!installer) {
         showStartupMessageBox("ERROR: The installer could not be created.", arguments.gui != 0);

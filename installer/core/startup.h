@@ -69,6 +69,11 @@ std::vector<std::string> uninstallChildArguments(const CommandLineArguments& arg
                                                  const char* executableCopy, const char* logCopy,
                                                  const char* copiedFrom = nullptr, int lockHandle = -1);
 
+// An uninstallation keeps the memory it frees for its own reuse, and its
+// child has the pages it will need made present at once (platform/heap_reuse.h);
+// called before the installer object is made.
+void keepMemoryForTheUninstallation(const CommandLineArguments& arguments);
+
 // The registered uninstallation's first process, before anything else of
 // the installer is set up: when the product's lock is free and the copies
 // and the child's start succeed, the lock passes to the child and this

@@ -273,6 +273,20 @@ ErrorChain& checkLogStillCurrent(ErrorChain& err, const CommandLineArguments& ar
 
 }  // namespace
 
+void keepMemoryForTheUninstallation(const CommandLineArguments& arguments) {
+    // The child sees its log and its description where they lie (not
+    // copied); what it keeps of the log's records while it undoes them
+    // (the paths kept for last, the folders) grows with the log, to about a
+    // quarter of its size for a log of many small files. Whatever the log,
+    // it opens its stores, makes its installer object and reads its
+    // description: about a megabyte, however small the product.
+    constexpr std::int64_t kEveryRun = std::int64_t(1) << 20;
+    std::int64_t logBytes = 0;
+    if (!arguments.child || platform::pathFileSize(arguments.uninstallLog, &logBytes) != platform::err::Success)
+        logBytes = -1;
+    platform::keepFreedMemoryForReuse(logBytes < 0 ? 0 : std::size_t(kEveryRun + logBytes / 4));
+}
+
 bool handOverFirst(const CommandLineArguments& arguments, const ParamList& params, const StartupServices& services,
                    PFileConsole& console, int* exitCode) {
     *exitCode = 0;
@@ -351,14 +365,6 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
 
     if (!arguments.uninstallLogGiven || !arguments.uninstallAppGiven)
         return newError(err, kOrigin, -1, "Action log and uninstall app name are required, but were not specified.");
-    // The child sees its log and its description where they lie (not
-    // copied); what it keeps of the log's records while it undoes them
-    // (the paths kept for last, the folders) grows with the log, to about a
-    // quarter of its size for a log of many small files.
-    std::int64_t logBytes = 0;
-    if (!arguments.child || platform::pathFileSize(arguments.uninstallLog, &logBytes) != platform::err::Success)
-        logBytes = 0;
-    platform::keepFreedMemoryForReuse(std::size_t(std::max<std::int64_t>(logBytes, 0)) / 4);
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
 
     // One run per product: a removal or installation of it that runs now

@@ -396,6 +396,58 @@ TEST(RegistryStore, ANormalUserReadsTheMachineHiveButNeitherWritesItNorReadsTheU
     EXPECT_EQ(rc, 0);
 }
 
+// The look before a run's first change: a store without a file is its seed
+// and is neither checked nor made; one that has a file is read whole, and a
+// damaged one, or a link in its place, is the failure and is named.
+TEST(RegistryStore, TheCheckBeforeAChangeReadsEveryStoreThatHasAFileAndMakesNone) {
+    {
+        TempState st;
+        EXPECT_EQ(store::checkStoreFiles(), err::Success);
+        for (const char* name : {"/registry", "/firewall.db", "/shortcuts.db"})
+            EXPECT_FALSE(fs::exists(st.state() + name)) << name;
+    }
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const std::string&)> damage;
+        ErrorCode expected;
+        const char* named;
+    } cases[] = {
+        {"a sound hive", "/registry/machine.db", [](const std::string&) {}, err::Success, ""},
+        {"a hive cut in half", "/registry/machine.db",
+         [](const std::string& p) { fs::resize_file(p, fs::file_size(p) / 2); }, err::InvalidData,
+         "the machine's registry"},
+        {"a user's hive that is no hive", "/registry/user.db",
+         [](const std::string& p) { std::ofstream(p, std::ios::trunc) << "not a hive\n"; }, err::InvalidData,
+         "the user's registry"},
+        {"rules that are no store", "/firewall.db",
+         [](const std::string& p) { std::ofstream(p, std::ios::trunc) << "not a store\n"; }, err::InvalidData,
+         "the firewall's rules"},
+        {"a link at the shortcuts' store", "/shortcuts.db",
+         [](const std::string& p) {
+             fs::remove(p);
+             fs::create_symlink(fs::path(p).parent_path() / "registry" / "machine.db", p);
+         },
+         err::AccessDenied, "shortcuts"},
+    };
+    for (const auto& c : cases) {
+        TempState st;
+        const std::string& sample = sampleHive();
+        fs::create_directories(st.state() + "/registry");
+        std::ofstream(st.state() + "/registry/machine.db", std::ios::binary)
+            .write(sample.data(), static_cast<std::streamsize>(sample.size()));
+        const std::string file = st.state() + c.file;
+        if (!fs::exists(file)) std::ofstream(file) << "";
+        c.damage(file);
+        const ErrorCode code = store::checkStoreFiles();
+        EXPECT_EQ(code, c.expected) << c.what;
+        if (code.failed()) {
+            EXPECT_NE(store::failedStore(code).find(c.named), std::string::npos) << c.what;
+        }
+        store::closeAllStores();
+    }
+}
+
 TEST(RegistryStore, AHivePlantedAsALinkIsRefused) {
     TempState st(TempState::Folders::Default);
     {
