@@ -149,6 +149,28 @@ bool readLogLine(LogText& log, std::string& line, bool* overlong) {
 
 bool readLogLineStartingWith(LogText& log, std::string_view key, std::string& line, bool* overlong) {
     const std::string_view text = log.text;
+    // Without a NUL from here on, every line is its bytes up to its line
+    // break, and the line wanted is the first place the key stands at a
+    // line's start: the key is searched for through the whole text at once
+    // instead of line by line (a log of megabytes is searched several times
+    // for a kind of line it mostly does not have).
+    if (!key.empty() && log.at < text.size() &&
+        std::memchr(text.data() + log.at, 0, text.size() - log.at) == nullptr) {
+        for (size_t from = log.at; from < text.size();) {
+            const void* found = ::memmem(text.data() + from, text.size() - from, key.data(), key.size());
+            if (!found) break;
+            const size_t at = size_t(static_cast<const char*>(found) - text.data());
+            if (at == log.at || text[at - 1] == '\n') {
+                log.at = at;
+                return readLogLine(log, line, overlong);
+            }
+            from = at + 1;
+        }
+        log.at = text.size();
+        line.clear();
+        if (overlong) *overlong = false;
+        return false;
+    }
     while (log.at < text.size()) {
         const size_t end = logLineEnd(text, log.at);
         const std::string_view raw = text.substr(log.at, end - log.at);
@@ -192,11 +214,6 @@ size_t journalMarkPosition(std::string_view content) {
         start = end;
     }
     return afterHeader;
-}
-
-bool recordIs(const std::string& line, const char* key) {
-    size_t n = std::strlen(key);
-    return line.size() >= n && line.compare(0, n, key) == 0;
 }
 
 const char* logFieldFault(std::string_view text) {

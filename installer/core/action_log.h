@@ -114,8 +114,10 @@ bool isJournalMarkLine(std::string_view line);
 // section, else after the two header lines, else at the end.
 size_t journalMarkPosition(std::string_view content);
 
-// True when the line begins with the key.
-bool recordIs(const std::string& line, const char* key);
+// True when the line begins with the key. Inline: the uninstallation asks it
+// several times of every record, and a key known when compiling is then
+// compared without being measured first.
+inline bool recordIs(std::string_view line, std::string_view key) { return line.starts_with(key); }
 
 // True when a record line (trimmed) is one the uninstallation can act on:
 // blank, or one of the record keys followed by the fields that key needs.

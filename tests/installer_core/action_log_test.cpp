@@ -431,6 +431,8 @@ TEST(ActionLogFormat, TheLinesOfOneKindAreThoseEveryLineGives) {
         "JOURNAL" + piece + "\nJOURNAL\tafter a line of two pieces\n",
         piece + "JOURNAL\n",
         "JOURNAL\t" + std::string(ActionLogFormat::kMaxLineBytes + 10, 'o') + "\nJOURNAL\tnext\n",
+        "FILE\tJOURNAL inside a line\r\nJOURNALJOURNAL\r\n\nJOURNAL",
+        "\r\nJOURNAL\r\nFILE\tx\r\n" + piece + "\nJOURNAL\tafter a long line\n",
     };
     for (const std::string& content : cases) {
         SCOPED_TRACE(content.substr(0, 40));
