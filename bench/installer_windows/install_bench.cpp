@@ -28,7 +28,9 @@
 //    median of the pairs' ratios at most 1.2x); and a product of 10 files
 //    removed the same way against `installer -gui=0 -help` (goal: the
 //    median ratio at most 2.0x: the removal of a small product is little
-//    more than the program's start). The median and spread are printed;
+//    more than the program's start), and beside it two bare starts of the
+//    program one after the other against the same (for information: the
+//    floor of a removal in two processes). The median and spread are printed;
 //    the load before and after;
 //  - "disk" (only when named): on the file system of the build tree, never
 //    a tmpfs (its mount is printed), each install run followed by tar -xzf
@@ -272,6 +274,7 @@ struct Outcome {
     Series install, uninstall, tar, rm;
     Series unsynced;  // installs without syncs (when asked for)
     Series help;      // the registered case's `installer -gui=0 -help`, paired with its uninstalls
+    Series starts;    // two starts of the program one after the other, paired the same way
 };
 
 // BENCH_SKIP_SYNCS=1 in the environment: each case also times installs
@@ -497,7 +500,18 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
             outcome.help.add(shown);
             return shown.status == 0;
         };
-        const bool done = i % 2 ? help() && remove() && uninstall() : uninstall() && remove() && help();
+        // What two processes of the program cost before either does any
+        // work (each starts and ends at once): the least a registered
+        // uninstallation, a process that starts a copy of the program and
+        // waits for it, can take.
+        const auto starts = [&] {
+            const Measure both =
+                shell(sandbox + setup.string() + " -testRun && exec " + setup.string() + " -testRun >/dev/null 2>&1");
+            outcome.starts.add(both);
+            return both.status == 0;
+        };
+        const bool done = i % 2 ? help() && starts() && remove() && uninstall()
+                                : uninstall() && remove() && starts() && help();
         if (!done) return outcome;
     }
     fs::remove_all(base);
@@ -644,6 +658,8 @@ int main(int argc, char** argv) {
         allMet &= reportPairs("registered uninstall 10 files", small.uninstall, "installer -gui=0 -help", small.help,
                               2.0);
         reportPairs("registered uninstall 10 files", small.uninstall, "rm -rf", small.rm, 0.0);
+        reportPairs("two starts of the program (installer -testRun, twice)", small.starts, "installer -gui=0 -help",
+                    small.help, 0.0);
         Shape shape{50000, smallSize, [](int i) { return i % 2 == 0; }, 500};
         shape.registered = true;
         const Outcome o = runRegisteredCase(base, shape, runs);

@@ -225,29 +225,33 @@ ErrorChain& handOverToChild(ErrorChain& err, const HandOverInput& in, std::uniqu
 
 // The child's lock: the one its parent handed down with the descriptor
 // its command line names, when that still holds the product's lock file;
-// otherwise the child takes the lock itself, as any run does.
-void adoptHandedLock(const CommandLineArguments& arguments, const ParamList& params, StartupInstaller& installer,
+// otherwise the child takes the lock itself, as any run does. True when
+// the lock was handed over: it was then held without a break from before
+// the parent's copies until now.
+bool adoptHandedLock(const CommandLineArguments& arguments, const ParamList& params, StartupInstaller& installer,
                      PFileConsole& console) {
     const std::string named = childOption(params, "handedLock");
-    if (named.empty()) return;
+    if (named.empty()) return false;
     char* end = nullptr;
     const long handle = std::strtol(named.c_str(), &end, 10);
-    if (end == named.c_str() || *end != 0 || handle < 0 || handle > 1 << 20) return;
+    if (end == named.c_str() || *end != 0 || handle < 0 || handle > 1 << 20) return false;
     std::unique_ptr<platform::FileLock> lock =
         platform::FileLock::adopt(productLockPath(arguments.uninstallApp), int(handle));
     if (!lock->locked()) {
         console.Printf("The lock of %s was not handed over (%d); taking it", arguments.uninstallApp,
                        int(lock->error().value()));
-        return;
+        return false;
     }
     console.Printf("Holding the lock of %s as the parent handed it over", arguments.uninstallApp);
     installer.adoptProductLock(std::move(lock));
+    return true;
 }
 
 // The child undoes the log its parent copied only while that is still the
 // product's: a run of the product that came in between (a reinstallation)
 // wrote another, and undoing the older copy would remove what that run
-// made by records that no longer describe it.
+// made by records that no longer describe it. Asked only when the lock
+// was not handed over with the copies.
 ErrorChain& checkLogStillCurrent(ErrorChain& err, const CommandLineArguments& arguments, const ParamList& params) {
     ErrorChain::release(err);
     const std::string source = childOption(params, "copiedLog");
@@ -424,9 +428,12 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         std::unique_ptr<platform::NamedEvent> started(platform::NamedEvent::open("TindraUninstallerStart", false));
         if (started) started->set();
     }
-    adoptHandedLock(arguments, *context->params, installer, console);
+    const bool heldThroughout = adoptHandedLock(arguments, *context->params, installer, console);
     if (takeTurn() != 0) return err;
-    if (checkLogStillCurrent(err, arguments, *context->params)) {
+    // Under a lock held since before the copy no run of the product can
+    // have come in between: only a child that had to take the lock itself
+    // looks at the original again.
+    if (!heldThroughout && checkLogStillCurrent(err, arguments, *context->params)) {
         signalUninstallerEnd();
         return err;
     }
