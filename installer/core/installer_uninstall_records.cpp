@@ -58,7 +58,20 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
     // names some objects more than once).
     EarliestStates earliest;
     int lines = 0;
-    while (readLogLine(logText, line)) {
+    // In a log without a NUL every line ends at its line break alone: the
+    // records of files and folders, most of a large log and nothing this
+    // pass looks at, are passed over where they lie instead of copied.
+    const std::string_view whole = logText.text;
+    const bool plain = whole.empty() || std::memchr(whole.data(), 0, whole.size()) == nullptr;
+    for (;;) {
+        if (plain && logText.at < whole.size() &&
+            (whole.substr(logText.at).starts_with("FILE") || whole.substr(logText.at).starts_with("DIR"))) {
+            logText.at = logLineEnd(whole, logText.at);
+            if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
+            ++lines;
+            continue;
+        }
+        if (!readLogLine(logText, line)) break;
         trimLineEnd(line);
         earliest.note(line);
         if (recordIs(line, "MODIFYFILE")) {
