@@ -644,8 +644,19 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     if (logCopy[0]) (void)platform::deleteFile(logCopy);
     if (descriptionCopy[0]) (void)platform::deleteFile(descriptionCopy);
     // A run that could not be undone keeps its registration (if it has
-    // one): its registered uninstall can finish it.
-    if (name[0] && result == 0) unregisterApplication(name);
+    // one): its registered uninstall can finish it. One undone whose
+    // registration cannot be removed is undone all the same; the
+    // registration that stays is said, with the system's reason.
+    if (name[0] && result == 0) {
+        systemFailure.clear();
+        if (!unregisterApplication(name)) {
+            const std::string said =
+                withReasonText(std::string("ERROR: The registration of ") + name + " could not be removed", systemFailure);
+            log("%s", said.c_str());
+            if (errorList) errorList->add(said.c_str());
+            if (ui) ui->startupNotice(StartupNotice::Line, said.c_str());
+        }
+    }
     if (backupPath[0] && result == 0) platform::removeStaleSiblings(backupPath);
     if (result == 0) {
         // The log's records are undone; left, it would only be rolled back

@@ -42,6 +42,51 @@ protected:
     }
 };
 
+// A killed installation that registered itself: its undo succeeds, but the
+// registration cannot be removed. The recovery says so, with the reason,
+// instead of passing over it.
+TEST_F(FailedRecovery, ARegistrationThatCannotBeRemovedIsSaid) {
+    class UnregistrationFails : public TestWini {
+    public:
+        bool unregisterApplication(const char*) override {
+            systemFailure = "Access is denied (5)";
+            return false;
+        }
+    };
+    prepare();
+    RunHelper installs(forkedRuns([&] { return installWhole(); }));
+    const Outcome whole = installs(0);
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_EQ(uninstallByProtectedCopy(), 0);
+    TestWini u;
+    ASSERT_TRUE(u.unregisterApplication("Demo"));
+    bool tried = false;
+    // The last kill points that leave a run to recover are after the
+    // registration.
+    for (std::int64_t n = whole.counted; n >= 1 && !tried; --n) {
+        SCOPED_TRACE("killed before operation " + std::to_string(n));
+        prepare();
+        const Outcome killed = installs(n);
+        if (killed.killed && registered()) {
+            UnregistrationFails wini;
+            int initialized = 0;
+            open(wini, fileSets(), packaged(), &initialized);
+            const std::string said = logText(wini);
+            tried = said.find("The interrupted run of Demo was undone") != std::string::npos;
+            if (tried) {
+                EXPECT_NE(said.find("ERROR: The registration of Demo could not be removed: Access is denied (5)"),
+                          std::string::npos)
+                    << said;
+            }
+        }
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        TestWini gone;
+        (void)gone.unregisterApplication("Demo");
+    }
+    EXPECT_TRUE(tried);
+}
+
 TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
     prepare();
     RunHelper installs(forkedRuns([&] { return installWhole(); }));
