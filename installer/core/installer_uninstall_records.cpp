@@ -167,7 +167,8 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
                         if (ui) text = "Kept " + path + ": a folder, not a file of the installation";
                         log("Kept %s: a folder, not a file of the installation", path.c_str());
                     } else if (platform::pathExists(path.c_str()) &&
-                               (forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
+                               // Whether the file is still there is what counts, whatever the forced deletion said.
+                               ((void)forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
                         text = withReason("FAILED to delete " + path, code);
                         ++counts.files;
                         failed = true;
