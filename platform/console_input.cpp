@@ -228,7 +228,9 @@ void (*notingHandler())(int) {
 CancelKeyNoted::CancelKeyNoted() : CancelKeyHandling(notingHandler(), true) {}
 
 bool takeCancelKey() {
-    if (!cancelKeyPending.exchange(false)) return false;
+    // Asked for every file a run handles: a plain look first, the exchange
+    // (a locked instruction) only when a key is pending.
+    if (!cancelKeyPending.load(std::memory_order_relaxed) || !cancelKeyPending.exchange(false)) return false;
     drainWakePipe();
     return true;
 }
