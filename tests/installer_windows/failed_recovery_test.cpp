@@ -22,6 +22,16 @@ protected:
                 package_test::file("doc", text("read me"))};
     }
     int installWhole() { return registeredRun(fileSets(), packaged()); }
+    // A whole installation, counting its operations, and its removal: the
+    // machine as before, the count for the kill points.
+    void countOperations(RunHelper& installs, Outcome* whole) {
+        prepare();
+        *whole = installs(0);
+        ASSERT_EQ(whole->code, 0);
+        ASSERT_EQ(uninstallByProtectedCopy(), 0);
+        TestWini u;
+        ASSERT_TRUE(u.unregisterApplication("Demo"));
+    }
     // A start of the installer after the kill, its deletions failing: what
     // it said.
     std::string startWithDeletionsFailing() {
@@ -53,13 +63,9 @@ TEST_F(FailedRecovery, ARegistrationThatCannotBeRemovedIsSaid) {
             return false;
         }
     };
-    prepare();
     RunHelper installs(forkedRuns([&] { return installWhole(); }));
-    const Outcome whole = installs(0);
-    ASSERT_EQ(whole.code, 0);
-    ASSERT_EQ(uninstallByProtectedCopy(), 0);
-    TestWini u;
-    ASSERT_TRUE(u.unregisterApplication("Demo"));
+    Outcome whole;
+    ASSERT_NO_FATAL_FAILURE(countOperations(installs, &whole));
     bool tried = false;
     // The last kill points that leave a run to recover are after the
     // registration.
@@ -88,13 +94,9 @@ TEST_F(FailedRecovery, ARegistrationThatCannotBeRemovedIsSaid) {
 }
 
 TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
-    prepare();
     RunHelper installs(forkedRuns([&] { return installWhole(); }));
-    const Outcome whole = installs(0);
-    ASSERT_EQ(whole.code, 0);
-    ASSERT_EQ(uninstallByProtectedCopy(), 0);
-    TestWini u;
-    ASSERT_TRUE(u.unregisterApplication("Demo"));
+    Outcome whole;
+    ASSERT_NO_FATAL_FAILURE(countOperations(installs, &whole));
     int failedRecoveries = 0;
     for (std::int64_t n = 1; n <= whole.counted; ++n) {
         const std::string context = "killed before operation " + std::to_string(n);
