@@ -98,6 +98,10 @@ public:
     // in description order); false when the description has none (the
     // child then gets the installer's).
     static bool buildEnvironmentBlock(const RunProgramExDesc& description, std::vector<std::string>& block);
+    // Names in the debug log, once each, the folders of PATH (the
+    // installer's, and the description's PATH for the program) that are
+    // not searched for programs nor handed on (platform/search_path.h).
+    void sayDroppedSearchFolders(const RunProgramExDesc* description);
     // True when the chain is the report of a waited-for program that ran
     // and ended with a non-zero code (not a program that never started).
     static bool isExitCodeError(const ErrorChain& err);
@@ -213,9 +217,10 @@ public:
     // registry value not written) with its error-list line; outside that
     // step nothing is counted, but a program root refused to run or one a
     // signal ended is still listed with the run's errors (a notice alone
-    // would let the run read as a success). An action with an IgnoreErrors attribute
-    // (its presence alone counts, as for INI entries) only logs it. True
-    // when the failure was counted (and listed).
+    // would let the run read as a success), and said as a notice as well.
+    // An action with an IgnoreErrors attribute (its presence alone counts,
+    // as for INI entries) only logs it. True when the failure was counted
+    // (and listed): the run's failure summary says it, no notice.
     bool noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
     bool noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
