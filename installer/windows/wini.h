@@ -413,4 +413,32 @@ private:
     void keepInstallBackup(InstallRun&);
     // The status line and the error list; the run's result.
     int reportInstallResult(InstallRun&);
+
+    // ---- the steps of one action of a list (wini_program_runs.cpp) ----
+    // What the steps share (defined in wini_program_runs.cpp). A step that
+    // fails sets the action's failure line (and code) itself.
+    struct FileAction;
+    // The element's name, condition, Details, Log line, flags and text;
+    // false when the action does nothing (no name, its condition false,
+    // unknown, no text where it needs one).
+    [[nodiscard]] bool readFileAction(FileAction&);
+    // The Details words as bits; an unknown word is logged.
+    int actionDetails(const char* text, const char* name);
+    // Wait, AsRoot, Asynchronous, ProgressUpdate and ErrorOutput.
+    void readActionFlags(FileAction&);
+    // The text (path corrected, case converted), WorkDir and Arguments;
+    // false with the failure set when one does not fit.
+    [[nodiscard]] bool expandFileAction(FileAction&);
+    // The ResultVariable and the failure's notice; the list's result.
+    int finishFileAction(FileAction&);
+    void openDocumentStep(FileAction&);
+    void runProgramStep(FileAction&);
+    void runProgramExStep(FileAction&);
+    // A program step's failure line, code and listing.
+    void noteProgramOutcome(FileAction&, const ErrorChain& err, const char* shown);
+    void copyFileStep(FileAction&);
+    void registryStep(FileAction&);
+    void removeFileStep(FileAction&);
+    void removeFolderStep(FileAction&);
+    void createFileStep(FileAction&);
 };

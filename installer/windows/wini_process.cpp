@@ -336,8 +336,8 @@ ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* argu
         const platform::ErrorCode opened = platform::openDocument(file, &refusal);
         if (opened == platform::err::Success) return err;
         if (!refusal.empty())
-            return newError(err, "Wini::runProgram", -int32_t(opened.value()), "the document opener xdg-open is refused: %s",
-                            refusal.c_str());
+            return newError(err, "Wini::runProgram", -int32_t(opened.value()),
+                            "the document opener xdg-open is refused: %s", refusal.c_str());
         if (opened == platform::err::AccessDenied && platform::isRefusedAddress(file))
             log("WARNING: Refused to open \"%s\": only http and https addresses and documents are opened", file);
         RefString text = codeText(opened.value());

@@ -211,8 +211,10 @@ TEST_F(ProgramsRootRuns, ProgramsOfAnotherUserFirstOnPathNeverRunAndRootsRunThro
     const int code = runInstaller(package, &printed);
     EXPECT_EQ(code, 0) << printed;
     // The opener is not waited for: whichever of the two ran leaves its mark.
-    for (int i = 0; i < 6000 && !fs::exists(marks + "/root-xdg-open") && !fs::exists(marks + "/foreign-xdg-open"); ++i)
+    for (int i = 0; i < 6000; ++i) {
+        if (fs::exists(marks + "/root-xdg-open") || fs::exists(marks + "/foreign-xdg-open")) break;
         platform::sleepMs(10);
+    }
     for (const char* name : {"xdg-open", "sh", "bare-tool"})
         EXPECT_FALSE(fs::exists(marks + "/foreign-" + name)) << "root ran another user's " << name << "\n" << printed;
     EXPECT_EQ(readText(marks + "/root-bare-tool"), checkedPath + "\n") << printed;
