@@ -57,13 +57,9 @@ const char* kindText(mode_t mode) {
     return "no plain file";
 }
 
-// The checks of the file itself, on what was opened. `oneName`: a second
-// name (hard link) is refused.
-ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* reason, bool oneName = true) {
-    if (!S_ISREG(st.st_mode)) {
-        say(reason, std::string("it is ") + kindText(st.st_mode) + ", not a plain file");
-        return err::BadFileType;
-    }
+// Root's (or the effective user's), and writable by its owner alone (a
+// sticky bit changes nothing here).
+ErrorCode checkOwnerAlone(const struct stat& st, std::string* reason) {
     if (!trustedOwner(st.st_uid)) {
         say(reason, ownerText(st.st_uid));
         return err::AccessDenied;
@@ -72,6 +68,17 @@ ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* 
         say(reason, "it can be changed by users other than its owner (mode " + modeText(st.st_mode) + ")");
         return err::AccessDenied;
     }
+    return err::Success;
+}
+
+// The checks of the file itself, on what was opened. `oneName`: a second
+// name (hard link) is refused.
+ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* reason, bool oneName = true) {
+    if (!S_ISREG(st.st_mode)) {
+        say(reason, std::string("it is ") + kindText(st.st_mode) + ", not a plain file");
+        return err::BadFileType;
+    }
+    if (ErrorCode code = checkOwnerAlone(st, reason); code != err::Success) return code;
     if (oneName && st.st_nlink > 1) {
         say(reason, "it has " + std::to_string(st.st_nlink) + " names (hard links), not one");
         return err::AccessDenied;
@@ -356,6 +363,25 @@ ErrorCode scriptInterpreter(int fd, std::string* interpreter, std::string* argum
 ErrorCode openProgram(const char* path, int depth, const std::string& searchPath, FileHandle* out,
                       std::string* reason, ProgramCheck* check);
 
+// Checks a program a script has run for it (its interpreter, the program
+// of an "env" interpreter) one level below the script. The kernel and env
+// open it by its name; a relative one would be looked for in whatever
+// folder the program starts in.
+ErrorCode checkRunProgram(const std::string& program, int depth, const std::string& searchPath, std::string* why) {
+    if (program[0] != '/') {
+        *why = "it is not named by a full path";
+        return err::AccessDenied;
+    }
+    if (depth + 1 >= kMaxInterpreters) {
+        *why = "scripts lead to scripts more than " + std::to_string(kMaxInterpreters) + " times";
+        return err::AccessDenied;
+    }
+    FileHandle fd = kInvalidFile;
+    const ErrorCode code = openProgram(program.c_str(), depth + 1, searchPath, &fd, why, nullptr);
+    if (fd != kInvalidFile) ::close(fd);
+    return code;
+}
+
 // Checks the program an "env" interpreter runs for a script: `argument`
 // (the rest of the "#!" line) names it, by a full path or by a name looked
 // up in `searchPath` as env looks it up.
@@ -375,18 +401,7 @@ ErrorCode checkEnvProgram(const std::string& env, const std::string& argument, i
         return err::AccessDenied;
     }
     std::string why;
-    ErrorCode code = err::Success;
-    FileHandle programFd = kInvalidFile;
-    if (program[0] != '/') {
-        why = "it is not named by a full path";
-        code = err::AccessDenied;
-    } else if (depth + 1 >= kMaxInterpreters) {
-        why = "scripts lead to scripts more than " + std::to_string(kMaxInterpreters) + " times";
-        code = err::AccessDenied;
-    } else {
-        code = openProgram(program.c_str(), depth + 1, searchPath, &programFd, &why, nullptr);
-        if (programFd != kInvalidFile) ::close(programFd);
-    }
+    ErrorCode code = checkRunProgram(program, depth, searchPath, &why);
     if (code != err::Success) {
         const std::string found = program == argument ? "" : " (" + program + ")";
         say(reason, "its interpreter " + env + " runs " + argument + found + ", which is refused: " + why);
@@ -399,21 +414,8 @@ ErrorCode checkEnvProgram(const std::string& env, const std::string& argument, i
 // Checks a script's interpreter (and, for "env", the program it runs).
 ErrorCode checkInterpreter(const std::string& interpreter, const std::string& argument, int depth,
                            const std::string& searchPath, std::string* reason) {
-    // The kernel opens the interpreter by its name; a relative one would
-    // be looked for in whatever folder the program starts in.
     std::string why;
-    ErrorCode code = err::Success;
-    FileHandle interpreterFd = kInvalidFile;
-    if (interpreter[0] != '/') {
-        why = "it is not named by a full path";
-        code = err::AccessDenied;
-    } else if (depth + 1 >= kMaxInterpreters) {
-        why = "scripts lead to scripts more than " + std::to_string(kMaxInterpreters) + " times";
-        code = err::AccessDenied;
-    } else {
-        code = openProgram(interpreter.c_str(), depth + 1, searchPath, &interpreterFd, &why, nullptr);
-        if (interpreterFd != kInvalidFile) ::close(interpreterFd);
-    }
+    const ErrorCode code = checkRunProgram(interpreter, depth, searchPath, &why);
     if (code != err::Success) {
         say(reason, "its interpreter " + interpreter + " is refused: " + why);
         return code;
@@ -513,15 +515,8 @@ ErrorCode checkTrustedFolder(const char* path, std::string* reason) {
         say(reason, "it cannot be examined");
         return fromErrno(errno);
     }
-    if (!trustedOwner(st.st_uid)) {
-        say(reason, ownerText(st.st_uid));
-        return err::AccessDenied;
-    }
     // Sticky or not: others could add a name to it.
-    if (st.st_mode & 022) {
-        say(reason, "it can be changed by users other than its owner (mode " + modeText(st.st_mode) + ")");
-        return err::AccessDenied;
-    }
+    if (ErrorCode code = checkOwnerAlone(st, reason); code != err::Success) return code;
     return checkFolders(fd, folderPathOf(fd, path), reason);
 }
 

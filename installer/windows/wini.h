@@ -438,6 +438,10 @@ private:
     void noteProgramOutcome(FileAction&, const ErrorChain& err, const char* shown);
     void copyFileStep(FileAction&);
     void registryStep(FileAction&);
+    // True, with the failure set, when the path to remove is refused
+    // (refusedDestructivePath): a variable never set must not turn into a
+    // deletion elsewhere. `kind` names it in the debug log.
+    [[nodiscard]] bool refuseRemoval(FileAction&, const char* kind, const std::string& failed);
     void removeFileStep(FileAction&);
     void removeFolderStep(FileAction&);
     void createFileStep(FileAction&);

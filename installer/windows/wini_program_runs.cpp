@@ -379,14 +379,18 @@ void Wini::registryStep(FileAction& act) {
     act.code = 0;
 }
 
+bool Wini::refuseRemoval(FileAction& act, const char* kind, const std::string& failed) {
+    const char* why = refusedDestructivePath(act.subject);
+    if (!why) return false;
+    log("ERROR: Refusing to remove %s \"%s\": %s", kind, act.subject, why);
+    act.failure = withReasonText(failed, why);
+    act.code = 1;
+    return true;
+}
+
 void Wini::removeFileStep(FileAction& act) {
     const char* subject = act.subject;
-    if (const char* why = refusedDestructivePath(subject)) {
-        log("ERROR: Refusing to remove file \"%s\": %s", subject, why);
-        act.failure = withReasonText(std::string("FAILED to remove ") + subject, why);
-        act.code = 1;
-        return;
-    }
+    if (refuseRemoval(act, "file", std::string("FAILED to remove ") + subject)) return;
     const platform::ErrorCode deleted = platform::deleteFile(subject);
     if (!deleted.failed()) {
         log("Additionally removed file : \"%s\"", subject);
@@ -401,12 +405,7 @@ void Wini::removeFileStep(FileAction& act) {
 
 void Wini::removeFolderStep(FileAction& act) {
     const char* subject = act.subject;
-    if (const char* why = refusedDestructivePath(subject)) {
-        log("ERROR: Refusing to remove directory \"%s\": %s", subject, why);
-        act.failure = withReasonText(std::string("FAILED to remove the folder ") + subject, why);
-        act.code = 1;
-        return;
-    }
+    if (refuseRemoval(act, "directory", std::string("FAILED to remove the folder ") + subject)) return;
     // Both forms walk the folder without following links (a link as the
     // folder itself is refused by the walk).
     const bool existed = pathExists(subject);
