@@ -81,7 +81,10 @@ public:
     // an error of that code, one that a signal ends an error that names
     // the signal. Only a program root may run is started
     // (platform::startTrustedProcess), from the descriptor that was
-    // checked; a program waited for leads its own process group.
+    // checked (a script by the path checked, its $0), found through the
+    // checked PATH (platform/search_path.h); a program waited for leads its
+    // own process group. A document or address is opened by xdg-open under
+    // the same check.
     ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                            const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
                            const RunProgramExDesc* extendedDescription) override;
