@@ -279,15 +279,26 @@ TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
     const struct {
         const char* typed;
         bool taken;
+        const char* screenshot;
     } shared[] = {
-        {"/usr/local", false}, {"/usr/share/", false}, {"//var/lib", false},
-        {"/var/opt/.", false}, {"/var/lib/norda-demo", true},
+        {"/usr/local", false, "wizard-3-options-usr-local"},
+        {"/usr/share/", false, nullptr},
+        {"//var/lib", false, nullptr},
+        {"/var/opt/.", false, nullptr},
+        {"/var/lib/norda-demo", true, nullptr},
     };
     for (const auto& c : shared) {
         emptyTheFolder();
         run_->robot.type(c.typed);
         EXPECT_TRUE(folderBoxShows(c.taken ? kInputBackground : kInvalidBackground))
             << '"' << c.typed << "\" is not shown " << (c.taken ? "valid" : "invalid");
+        if (c.screenshot) {
+            // The reason in the tooltip, as for the link above.
+            const int windowsBefore = shownWindowCount();
+            run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+            waitUntil([&] { return shownWindowCount() > windowsBefore; }, 10s);
+            run_->robot.screenshot(c.screenshot);
+        }
         if (c.taken) continue;
         run_->robot.key('I', wxMOD_ALT);
         ASSERT_TRUE(run_->inputHandled());
