@@ -13,7 +13,8 @@
 #      failure page, which names each failed file with the system's reason,
 #      with exit code 255, and leaves nothing installed or registered;
 #   2b. the folder rule: "/", "/.", "//", "/tmp/..", a root-owned link to
-#      "/", "/usr", "rel dir", a path through a file and one through a
+#      "/", "/usr", "/usr/local", "/usr/share/", "//var/lib", "/var/opt/.",
+#      "rel dir", a path through a file and one through a
 #      dangling link are each refused with the reason and asked again;
 #      Ctrl+C at the question then cancels, nothing installed, no run
 #      folder left (the run sees the root folder through an overlay,
@@ -227,22 +228,26 @@ else
     echo "chattr is not available: the failing installation is not checked"
 fi
 
-# 2b. The folder rule: the root however written, a relative path and a
-# path through a file are refused with the reason and asked again; Ctrl+C
-# at the question then ends the run as Cancel does, with nothing installed
-# and no run folder left in the temporary folder.
+# 2b. The folder rule: the root however written, the shared folders of
+# other programs' files (/usr/local, /usr/share, /var/lib, /var/opt)
+# themselves, a relative path and a path through a file are refused with
+# the reason and asked again; Ctrl+C at the question then ends the run as
+# Cancel does, with nothing installed and no run folder left in the
+# temporary folder.
 step "2b. The folder rule"
+# The shared folders of other programs' files themselves, however written.
+shared_answers="/usr/local|/usr/share/|//var/lib|/var/opt/."
 touch "$work/plain"
 ln -s / "$work/rootlink"
 ln -s "$work/gone" "$work/dangling"
 if bash tools/overlay-root.sh "$work/overlay-probe" "$work" -- true 2>/dev/null; then
     converse "bash $PWD/tools/overlay-root.sh $work/overlay $work -- $setup" "yes" "" \
-        "/|/.|//|/tmp/..|$work/rootlink|/usr|rel dir|$work/plain/demo|$work/dangling/demo"
+        "/|/.|//|/tmp/..|$work/rootlink|/usr|$shared_answers|rel dir|$work/plain/demo|$work/dangling/demo"
     written=$(cd "$work/overlay/upper" && find . -mindepth 1 -not -type d -print | head -n 5)
     [[ -z $written ]] || fail "the folder rule's run wrote into the machine's folders: $written"
     roots=5
 else
-    echo "no overlay of the root folder can be mounted here: the link to \"/\" and \"/usr\" are not checked"
+    echo "no overlay of the root folder can be mounted here: the link to \"/\", \"/usr\" and the shared folders are not checked"
     converse "$setup" "yes" "" "/|/.|//|/tmp/..|rel dir|$work/plain/demo|$work/dangling/demo"
     roots=4
 fi
@@ -252,6 +257,10 @@ refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root fo
 if [[ $roots -eq 5 ]]; then
     shows "Norda Demo Tools is not installed into the root folder, a folder of the system or a shared top folder (/usr):" ||
         fail "/usr was not refused with the rule's reason"
+    for shared in /usr/local /usr/share /var/lib /var/opt; do
+        shows "Norda Demo Tools is not installed into the root folder, a folder of the system or a shared top folder ($shared):" ||
+            fail "$shared was not refused with the rule's reason"
+    done
 fi
 shows '"rel dir" is not a full path' || fail "the relative folder was not refused with its reason"
 shows "\"$work/plain\" is a file, not a folder." || fail "the path through a file was not refused with its reason"

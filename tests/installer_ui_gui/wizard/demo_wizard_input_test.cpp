@@ -244,7 +244,8 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
 
 // The folder rule holds for the folder written into: a root-owned link to
 // "/" is refused by the demo's rule like "/" itself, with the reason in the
-// field's tooltip, and Install does nothing. The installer sees the root
+// field's tooltip, and Install does nothing; so are the shared folders of
+// other programs' files (/usr/local, /usr/share, /var/lib, /var/opt). The installer sees the root
 // folder through an overlay, so that a regression writes nothing into the
 // machine's folders; nothing may land there.
 TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
@@ -273,6 +274,36 @@ TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
     run_->robot.key('I', wxMOD_ALT);
     ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into a link to \"/\"";
+    // The shared folders of other programs' files are refused themselves,
+    // however written; a folder of its own below them is taken.
+    const struct {
+        const char* typed;
+        bool taken;
+        const char* screenshot;
+    } shared[] = {
+        {"/usr/local", false, "wizard-3-options-usr-local"},
+        {"/usr/share/", false, nullptr},
+        {"//var/lib", false, nullptr},
+        {"/var/opt/.", false, nullptr},
+        {"/var/lib/norda-demo", true, nullptr},
+    };
+    for (const auto& c : shared) {
+        emptyTheFolder();
+        run_->robot.type(c.typed);
+        EXPECT_TRUE(folderBoxShows(c.taken ? kInputBackground : kInvalidBackground))
+            << '"' << c.typed << "\" is not shown " << (c.taken ? "valid" : "invalid");
+        if (c.screenshot) {
+            // The reason in the tooltip, as for the link above.
+            const int windowsBefore = shownWindowCount();
+            run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+            waitUntil([&] { return shownWindowCount() > windowsBefore; }, 10s);
+            run_->robot.screenshot(c.screenshot);
+        }
+        if (c.taken) continue;
+        run_->robot.key('I', wxMOD_ALT);
+        ASSERT_TRUE(run_->inputHandled());
+        EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into " << c.typed;
+    }
     // The same keys install once the field holds a folder of the product's.
     emptyTheFolder();
     run_->robot.type((run_->machine.base / "root/opt/norda-demo").string());
