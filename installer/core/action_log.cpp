@@ -154,8 +154,13 @@ bool readLogLineStartingWith(LogText& log, std::string_view key, std::string& li
     // line's start: the key is searched for through the whole text at once
     // instead of line by line (a log of megabytes is searched several times
     // for a kind of line it mostly does not have).
-    if (!key.empty() && log.at < text.size() &&
-        std::memchr(text.data() + log.at, 0, text.size() - log.at) == nullptr) {
+    if (log.nulNotedFor.data() != text.data() || log.nulNotedFor.size() != text.size()) {
+        const void* nul = text.empty() ? nullptr : ::memrchr(text.data(), 0, text.size());
+        log.lastNul = nul ? size_t(static_cast<const char*>(nul) - text.data()) : std::string_view::npos;
+        log.nulNotedFor = text;
+    }
+    const bool nulAhead = log.lastNul != std::string_view::npos && log.lastNul >= log.at;
+    if (!key.empty() && log.at < text.size() && !nulAhead) {
         for (size_t from = log.at; from < text.size();) {
             const void* found = ::memmem(text.data() + from, text.size() - from, key.data(), key.size());
             if (!found) break;

@@ -88,6 +88,12 @@ struct LogText {
     // A trusted log is seen where it lies; another is read into `owned`.
     platform::TrustedFileView view;
     std::string owned;
+    // Where the text's last NUL stands (npos: none), noted once for the
+    // text `nulNotedFor` by the first readLogLineStartingWith: looked for
+    // afresh at each call, it made finding every record of a kind
+    // quadratic in the log's length.
+    std::string_view nulNotedFor;
+    size_t lastNul = 0;
 };
 // The whole stream, from its start, up to the log cap (the stream is left
 // where it was); false when it cannot be read or is larger (*out then holds
