@@ -284,7 +284,9 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
     const EnvKey place = environmentKey(elevated);
     std::vector<std::string> fields = entryFields(entry, 3);
     const std::string& kind = fields[0];
-    const std::string variable = cut(fields[1], 1023);
+    // The whole name the record holds: a cut one is another variable, and
+    // the undo would leave this one set.
+    const std::string& variable = fields[1];
     if (ui) ui->keepAlive();
     if (kind.rfind("REPLACE", 0) == 0) {
         if (variable.empty()) return true;
@@ -293,7 +295,7 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
         return e == err::Success;
     }
     if (kind.rfind("CREATE", 0) == 0) {
-        std::string whole = cut(entryFields(entry, 2)[1], 1023);
+        const std::string whole = entryFields(entry, 2)[1];
         const ErrorCode e = deleteEnvironmentValue(place, whole);
         detail(ui, e == err::Success, undoLine(e, "Remove ", "FAILED to remove ", whole));
         return e == err::Success;

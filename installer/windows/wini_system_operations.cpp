@@ -7,6 +7,7 @@
 
 #include "installer/core/action_log.h"
 #include "installer/windows/wini.h"
+#include "platform/shortcuts.h"
 
 SystemOperations Wini::systemOperations() {
     SystemOperations ops;
@@ -90,11 +91,21 @@ bool Wini::undoIniChange(const char* entry, InstallerUI* ui) { return systemOper
 bool Wini::createShortcut(int type, const char* path, const char* target, const char* description,
                           const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,
                           bool elevate, InstallerUI* ui) {
-    return systemOperations().createShortcut(type, path, target, description, arguments, startFolder, icon, entry,
-                                             entrySize, elevate, ui);
+    SystemOperations ops = systemOperations();
+    // The launcher's folder is judged as the files' folders are: a user
+    // other than root who can change it can replace the launcher.
+    const std::string written = platform::shortcuts::desktopEntryPath(path ? path : "");
+    if (const size_t slash = written.rfind('/'); slash != std::string::npos && slash > 0)
+        warnAboutChangeableDestination(ui, written.substr(0, slash + 1));
+    ops.saveReplaced = [this, ui](const std::string& at, const std::string& content, std::string* whose,
+                                  std::string* failure) { return saveReplacedLauncher(ui, at, content, whose, failure); };
+    return ops.createShortcut(type, path, target, description, arguments, startFolder, icon, entry, entrySize, elevate,
+                              ui);
 }
 
 bool Wini::removeShortcut(const char* entry, InstallerUI* ui) { return systemOperations().removeShortcut(entry, ui); }
+
+bool Wini::forgetShortcut(const char* path, InstallerUI* ui) { return systemOperations().forgetShortcut(path, ui); }
 
 int Wini::addFirewallApplication(const char* applicationPath, const char* ruleName) {
     return systemOperations().addFirewallApplication(applicationPath, ruleName);
