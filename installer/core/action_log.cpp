@@ -243,6 +243,19 @@ std::string_view recordFieldsView(std::string_view line) {
     return line.substr(tab + 1);
 }
 
+std::string shortcutUndoEntry(std::string_view path) { return "CREATE\t" + std::string(path); }
+
+std::string shortcutUndoPath(std::string_view entry) {
+    const std::vector<std::string> fields = splitFields(entry, 2);
+    return fields.size() == 2 && fields[0] == "CREATE" ? fields[1] : std::string();
+}
+
+std::vector<std::string> environmentUndoFields(std::string_view entry) {
+    std::vector<std::string> fields = splitFields(entry, entry.starts_with("CREATE") ? 2 : 3);
+    fields.resize(3);
+    return fields;
+}
+
 std::vector<std::string> splitFields(std::string_view text, size_t count) {
     std::vector<std::string> fields;
     size_t start = 0;

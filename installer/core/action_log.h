@@ -152,6 +152,18 @@ std::string recordFields(const std::string& line);
 // no copy of each.
 std::string_view recordFieldsView(std::string_view line);
 
+// The undo entry of a launcher (the fields of its "SHORTCUT" record):
+// "CREATE" TAB the whole path written.
+std::string shortcutUndoEntry(std::string_view path);
+// The path the undo of a launcher's entry removes, whole; empty for an
+// entry of another kind.
+std::string shortcutUndoPath(std::string_view entry);
+// The fields of an environment change's undo entry (the fields of its
+// "ENV" record): the change, the variable's whole name and the value (the
+// last taking the rest), missing ones empty. A creation's name takes the
+// rest of its entry.
+std::vector<std::string> environmentUndoFields(std::string_view entry);
+
 // The one splitter of record fields (action log, removal note, saved
 // state): at each TAB, so that an empty field keeps its place ("a<TAB><TAB>b"
 // is three fields, the middle one empty); the empty text has none. With

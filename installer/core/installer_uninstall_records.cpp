@@ -199,9 +199,9 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
             // A launcher written over another user's file: the backup gave
             // that file back, which stays; only the launcher's record goes.
             const std::string entry = recordFields(line);
-            const std::vector<std::string> parts = splitFields(entry, 2);
-            const bool givenBack = parts.size() == 2 && parts[0] == "CREATE" && run.backedUp.count(cleanedPath(parts[1]));
-            if (!(givenBack ? forgetShortcut(parts[1].c_str(), ui) : removeShortcut(entry.c_str(), ui))) {
+            const std::string launcher = shortcutUndoPath(entry);
+            const bool givenBack = !launcher.empty() && run.backedUp.count(cleanedPath(launcher));
+            if (!(givenBack ? forgetShortcut(launcher.c_str(), ui) : removeShortcut(entry.c_str(), ui))) {
                 ++counts.shortcuts;
                 failed = true;
             }

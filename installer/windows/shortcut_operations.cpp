@@ -63,7 +63,7 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
         runAs = runAs || elevated;
     }
     const shortcuts::Shortcut s = launcherFor(type, path, target, description, arguments, folder, icon, runAs);
-    const std::string record = "CREATE\t" + s.path;
+    const std::string record = shortcutUndoEntry(s.path);
     std::string failure;  // why it was not made, when it was refused
     ErrorCode reason = err::Success;  // why the store refused, when it did
     std::string whose;
@@ -100,11 +100,10 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
 
 bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
-    const std::vector<std::string> fields = splitFields(entry, 2);
-    if (fields.empty() || fields[0] != "CREATE") return true;
     // The whole path the record holds, never a part of it: a cut one
-    // names another file.
-    const std::string path = fields.size() > 1 ? fields[1] : std::string();
+    // names another file. An entry of another kind changed nothing.
+    const std::string path = shortcutUndoPath(entry);
+    if (path.empty()) return true;
     ErrorCode e = shortcuts::removeShortcut(path);
     // Gone already, or its folder with it: done.
     bool ok = e == err::Success || e == err::FileNotFound || e == err::PathNotFound;
