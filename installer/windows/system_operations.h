@@ -29,9 +29,10 @@ class InstallerUI;
 class PConsole;
 
 // Port, name and protocol bits (0x1 TCP, 0x2 UDP) of one port exception.
+// The name is whole: its record and its undo find the rule by it.
 struct FirewallPortRule {
     int32_t port = 0;
-    char name[512] = {};
+    std::string name;
     uint8_t protocols = 0;
 };
 

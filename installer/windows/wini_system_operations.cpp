@@ -137,7 +137,7 @@ int Wini::addFirewallPort(const char* portRule) {
         else if (item == "UDP") rule.protocols |= 2;
         start = end + 1;
     }
-    std::snprintf(rule.name, sizeof rule.name, "%s", fields[2].c_str());
+    rule.name = fields[2];
     return systemOperations().addFirewallPort(rule);
 }
 
