@@ -32,24 +32,19 @@ std::string logOf(int records) {
     return log;
 }
 
-// How many lines one pass found, so that nothing is optimised away.
-size_t byKind(const std::string& text) {
+// How many MODIFYFILE records one pass found (so that nothing is
+// optimised away): searched for by kind, or every line read.
+size_t found(const std::string& text, bool byKind) {
     LogText log;
     log.text = text;
     std::string line;
-    size_t found = 0;
-    while (readLogLineStartingWith(log, "MODIFYFILE", line)) ++found;
-    return found;
-}
-
-size_t once(const std::string& text) {
-    LogText log;
-    log.text = text;
-    std::string line;
-    size_t found = 0;
-    while (readLogLine(log, line))
-        if (recordIs(line, "MODIFYFILE")) ++found;
-    return found;
+    size_t count = 0;
+    if (byKind) {
+        while (readLogLineStartingWith(log, "MODIFYFILE", line)) ++count;
+    } else {
+        while (readLogLine(log, line)) count += recordIs(line, "MODIFYFILE") ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace
@@ -61,10 +56,10 @@ int main(int argc, char** argv) {
         std::vector<double> searched, read;
         for (int round = 0; round < rounds; ++round) {
             auto start = std::chrono::steady_clock::now();
-            const size_t a = byKind(text);
+            const size_t a = found(text, true);
             searched.push_back(seconds(std::chrono::steady_clock::now() - start));
             start = std::chrono::steady_clock::now();
-            const size_t b = once(text);
+            const size_t b = found(text, false);
             read.push_back(seconds(std::chrono::steady_clock::now() - start));
             if (a != size_t(records) || b != size_t(records)) {
                 std::fprintf(stderr, "found %zu and %zu of %d records\n", a, b, records);

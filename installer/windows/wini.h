@@ -179,6 +179,12 @@ public:
                                       int entrySize, bool elevate, InstallerUI* ui) override;
     [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui) override;
     [[nodiscard]] bool forgetShortcut(const char* path, InstallerUI* ui) override;
+    // The shortcut step's look at a launcher's path (SystemOperations::
+    // saveReplaced): another user's file there is saved in the run's backup
+    // (actionStepsBackup; none outside an install run: such a file is then
+    // not replaced).
+    bool saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
+                              std::string* whose, std::string* failure);
     [[nodiscard]] int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
     [[nodiscard]] int removeFirewallApplication(const char* applicationPath) override;
     // The rule as text in the form of its undo entry: port, protocol list
@@ -267,12 +273,6 @@ public:
     // What a line says of the file of user `owner` that the run replaced
     // (saved or not) with a file of its own.
     static std::string replacedOwnerNote(uint32_t owner, bool saved);
-    // The shortcut step's look at a launcher's path (SystemOperations::
-    // saveReplaced): another user's file there is saved in the run's backup.
-    bool saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
-                              std::string* whose, std::string* failure);
-    // The backup of the install run in progress, while its action steps run.
-    BackupFile* actionStepsBackup = nullptr;
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
@@ -326,6 +326,9 @@ public:
     Wini* makeChild(bool elevated) const;
 
     // ---- members, in order ----
+    // The backup of the install run in progress, while its action steps
+    // run (a launcher saves another user's file there).
+    BackupFile* actionStepsBackup = nullptr;
     char configFilePath[kPathSize] = {};
     int debugOption = 0;         // the -debug value, 0..4
     int graphicalOption = 0;     // the effective -gui value

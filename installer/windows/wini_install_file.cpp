@@ -533,34 +533,6 @@ std::string Wini::replacedOwnerNote(uint32_t owner, bool saved) {
            ", the new file to " + platform::userDescription(platform::effectiveUserId());
 }
 
-bool Wini::saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
-                                std::string* whose, std::string* failure) {
-    // Only another user's file is saved: root's own (an earlier launcher
-    // of the product) is the product's, and goes with it.
-    platform::SafePath at;
-    platform::EntryStatus there;
-    if (at.open(path.c_str()) != platform::err::Success || at.status(&there) != platform::err::Success ||
-        there.type != platform::EntryType::Regular || there.owner == platform::effectiveUserId())
-        return true;
-    if (!actionStepsBackup) {
-        *failure = "the file there is " + platform::userDescription(there.owner) +
-                   "'s and there is no backup to save it in";
-        return false;
-    }
-    if (ui) ui->keepAlive();
-    std::string line;
-    bool backupFailed = false;
-    const bool saved = backUpReplacedFile(*actionStepsBackup, path,
-                                          BackupFile::dataChecksum(content.data(), content.size()), &line, &backupFailed);
-    if (ui) ui->addDetail(line.c_str(), false);
-    if (backupFailed) {
-        *failure = "its old content could not be backed up";
-        return false;
-    }
-    *whose = replacedOwnerNote(there.owner, saved);
-    return true;
-}
-
 bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {
     if (!path || !isChangeablePath(path)) {
         log("WARNING: Refusing to delete \"%s\"", path ? path : "");

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
+#include "platform/file_owner.h"
+#include "platform/safe_path.h"
 #include "platform/shortcuts.h"
 
 SystemOperations Wini::systemOperations() {
@@ -101,6 +105,34 @@ bool Wini::createShortcut(int type, const char* path, const char* target, const 
                                   std::string* failure) { return saveReplacedLauncher(ui, at, content, whose, failure); };
     return ops.createShortcut(type, path, target, description, arguments, startFolder, icon, entry, entrySize, elevate,
                               ui);
+}
+
+bool Wini::saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
+                                std::string* whose, std::string* failure) {
+    // Only another user's file is saved: root's own (an earlier launcher
+    // of the product) is the product's, and goes with it.
+    platform::SafePath at;
+    platform::EntryStatus there;
+    if (at.open(path.c_str()) != platform::err::Success || at.status(&there) != platform::err::Success ||
+        there.type != platform::EntryType::Regular || there.owner == platform::effectiveUserId())
+        return true;
+    if (!actionStepsBackup) {
+        *failure = "the file there is " + platform::userDescription(there.owner) +
+                   "'s and there is no backup to save it in";
+        return false;
+    }
+    if (ui) ui->keepAlive();
+    std::string line;
+    bool backupFailed = false;
+    const bool saved = backUpReplacedFile(*actionStepsBackup, path,
+                                          BackupFile::dataChecksum(content.data(), content.size()), &line, &backupFailed);
+    if (ui) ui->addDetail(line.c_str(), false);
+    if (backupFailed) {
+        *failure = "its old content could not be backed up";
+        return false;
+    }
+    *whose = replacedOwnerNote(there.owner, saved);
+    return true;
 }
 
 bool Wini::removeShortcut(const char* entry, InstallerUI* ui) { return systemOperations().removeShortcut(entry, ui); }
