@@ -14,6 +14,7 @@
 
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
+#include "platform/search_path.h"
 #include "platform/trusted_file.h"
 
 namespace platform {
@@ -82,48 +83,14 @@ std::vector<std::string> splitCommandLine(const char* commandLine) {
 
 namespace {
 
-bool isExecutableFile(const std::string& path, ErrorCode* whyNot) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *whyNot = err::FileNotFound;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-        *whyNot = err::AccessDenied;
-        return false;
-    }
-    return true;
-}
-
 // The file to run: a name with a separator as given, a bare name from the
-// caller's PATH (read under the environment's lock). Empty entries of PATH
-// (the current folder) are not searched: what runs must not depend on where
-// the installer happens to stand.
+// caller's PATH as platform/search_path.h checks it.
 ErrorCode resolveProgram(const std::string& program, std::string* path) {
     if (program.find('/') != std::string::npos) {
         *path = program;
         return err::Success;
     }
-    std::string search = environment::get("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-    ErrorCode result = err::FileNotFound;
-    size_t begin = 0;
-    while (begin <= search.size()) {
-        size_t end = search.find(':', begin);
-        if (end == std::string::npos) end = search.size();
-        std::string folder = search.substr(begin, end - begin);
-        begin = end + 1;
-        if (folder.empty()) continue;
-        std::string candidate = folder + "/" + program;
-        ErrorCode whyNot = err::FileNotFound;
-        if (isExecutableFile(candidate, &whyNot)) {
-            *path = candidate;
-            return err::Success;
-        }
-        // As the shell does: a file found but not runnable is reported as
-        // such when nothing runnable comes later.
-        if (whyNot == err::AccessDenied) result = err::AccessDenied;
-    }
-    return result;
+    return findInSearchPath(program, processSearchPath(), path);
 }
 
 }  // namespace
@@ -215,6 +182,7 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     // The child gets a copy taken under the environment's lock: another
     // thread may be setting a variable while this one starts a process.
     std::vector<std::string> environmentEntries = info.ownEnvironment ? info.environment : environment::snapshot();
+    checkSearchPathEntry(environmentEntries);
     std::vector<char*> childEnvironment;
     childEnvironment.reserve(environmentEntries.size() + 1);
     for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
@@ -248,7 +216,11 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
     if (ErrorCode found = resolveProgram(program, &path); found != err::Success) return found;
     FileHandle checked = kInvalidFile;
     std::string why;
-    ErrorCode code = openTrustedProgram(path.c_str(), &checked, &why);
+    // "#!/usr/bin/env NAME" finds NAME in the PATH the program gets.
+    const std::string searchPath = info.ownEnvironment ? searchPathOf(info.environment) : processSearchPath();
+    ProgramCheck check;
+    check.searchPath = &searchPath;
+    ErrorCode code = openTrustedProgram(path.c_str(), &checked, &why, &check);
     if (code == err::Success && info.programHandle >= 0) {
         struct stat given {}, opened {};
         if (::fstat(info.programHandle, &given) != 0 || ::fstat(checked, &opened) != 0 ||
@@ -267,6 +239,14 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
     }
     StartInfo fromChecked = info;
     fromChecked.programHandle = checked;
+    if (check.script) {
+        // A script runs by the path where the check found it: nobody but
+        // root can change what stands there, and its interpreter gets that
+        // path as $0 (from the descriptor it would get "/proc/self/fd/N"),
+        // so the script finds the files beside it.
+        fromChecked.programHandle = -1;
+        fromChecked.arguments[0] = check.realPath;
+    }
     code = startProcess(fromChecked, process);
     ::close(checked);
     return code;
