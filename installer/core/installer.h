@@ -161,6 +161,13 @@ public:
                                               const char* arguments, const char* startFolder, const char* icon,
                                               char* entry, int entrySize, bool elevate, InstallerUI* ui) = 0;
     [[nodiscard]] virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
+    // The undo of a launcher written over a file that the backup has given
+    // back: only the launcher's record goes, never the file at `path`.
+    [[nodiscard]] virtual bool forgetShortcut(const char* path, InstallerUI* ui) {
+        (void)path;
+        (void)ui;
+        return true;
+    }
     // The extended run description is the program-run actions' record.
     virtual ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                                    const char* workingFolder, InstallerUI* ui, int pollIntervalMs,

@@ -185,6 +185,13 @@ public:
                                       const char* arguments, const char* startFolder, const char* icon, char* entry,
                                       int entrySize, bool elevate, InstallerUI* ui) override;
     [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui) override;
+    [[nodiscard]] bool forgetShortcut(const char* path, InstallerUI* ui) override;
+    // The shortcut step's look at a launcher's path (SystemOperations::
+    // saveReplaced): another user's file there is saved in the run's backup
+    // (actionStepsBackup; none outside an install run: such a file is then
+    // not replaced).
+    bool saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
+                              std::string* whose, std::string* failure);
     [[nodiscard]] int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
     [[nodiscard]] int removeFirewallApplication(const char* applicationPath) override;
     // The rule as text in the form of its undo entry: port, protocol list
@@ -264,6 +271,16 @@ public:
     // One entry of the file table (of the batch planned last); true when
     // it failed.
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
+    // Saves the file at `path` in the run's backup before it is replaced;
+    // `checksum` is that of what replaces it (the restore gives the file
+    // back only over that). `line` receives the detail to show: backed up,
+    // nothing to back up and why, or the failure (also listed). True when
+    // saved; *failed when it could not be (the file must then stay).
+    bool backUpReplacedFile(BackupFile& backup, const std::string& path, uint32_t checksum, std::string* line,
+                            bool* failed);
+    // What a line says of the file of user `owner` that the run replaced
+    // (saved or not) with a file of its own.
+    static std::string replacedOwnerNote(uint32_t owner, bool saved);
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
@@ -317,6 +334,9 @@ public:
     Wini* makeChild(bool elevated) const;
 
     // ---- members, in order ----
+    // The backup of the install run in progress, while its action steps
+    // run (a launcher saves another user's file there).
+    BackupFile* actionStepsBackup = nullptr;
     char configFilePath[kPathSize] = {};
     int debugOption = 0;         // the -debug value, 0..4
     int graphicalOption = 0;     // the effective -gui value
@@ -384,6 +404,9 @@ private:
     // The description's log, backup and saved-description paths; refused
     // without a log, or with a log or backup path no run may write.
     [[nodiscard]] bool readInstallPaths(InstallRun&);
+    // Refused when the log's head or its folders' records could not carry
+    // one of those paths (a line break, a TAB).
+    [[nodiscard]] bool refuseUnrecordableHead(InstallRun&);
     // Refused when a store (registry, environment, firewall) cannot be read.
     [[nodiscard]] bool checkStoresBeforeChange(InstallRun&);
     // The previous installation's removal, then the earlier installation

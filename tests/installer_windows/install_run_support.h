@@ -269,6 +269,21 @@ inline std::string installerIn(const std::string& folder) {
     return program.string();
 }
 
+// Writes at `path` the package of a product installed by the installer
+// executable: its description `xml`, "installer" (a script that starts
+// this build's installer, for the product's registered uninstaller),
+// "tool" (kScript) and `more`.
+inline bool writeInstallerPackage(const std::string& path, const std::string& xml,
+                                  const std::vector<pkgwriter::PackageFile>& more = {}) {
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    layout.blob1.files.push_back(
+        package_test::file("installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
+    layout.blob1.files.push_back(package_test::file("tool", text(kScript)));
+    for (const pkgwriter::PackageFile& file : more) layout.blob1.files.push_back(file);
+    return pkgwriter::writeFile(path, package_test::build(layout), 0);
+}
+
 inline constexpr const char* kMachineEnvironmentKey =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
