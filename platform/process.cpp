@@ -14,6 +14,7 @@
 
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
+#include "platform/process_spawn.h"
 #include "platform/trusted_file.h"
 
 namespace platform {
@@ -126,6 +127,27 @@ ErrorCode resolveProgram(const std::string& program, std::string* path) {
     return result;
 }
 
+// The fork-and-exec start of a program that dies with its caller: the
+// same streams, handles, folder, group and environment as the spawn below.
+ErrorCode startEndingWithCaller(const StartInfo& info, const std::string& file, std::vector<char*>& argv, int input,
+                                bool keepHandle, ProcessId* process) {
+    SpawnPlan plan;
+    plan.file = file;
+    plan.argv = argv;
+    plan.redirect[0] = input;
+    plan.redirect[1] = info.standardOutput;
+    plan.redirect[2] = info.standardError;
+    plan.keptHandles[0] = keepHandle ? info.programHandle : -1;
+    plan.keptHandles[1] = info.inheritedHandle;
+    plan.workingDirectory = info.workingDirectory;
+    plan.ownProcessGroup = info.ownProcessGroup;
+    // Taken under the environment's lock, as for the spawn.
+    std::vector<std::string> entries = info.ownEnvironment ? info.environment : environment::snapshot();
+    for (std::string& entry : entries) plan.environment.push_back(entry.data());
+    plan.environment.push_back(nullptr);
+    return spawnEndingWithCaller(plan, process);
+}
+
 }  // namespace
 
 ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
@@ -166,12 +188,13 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     argv.push_back(program.data());
     for (size_t i = 1; i < info.arguments.size(); ++i) argv.push_back(const_cast<char*>(info.arguments[i].c_str()));
     argv.push_back(nullptr);
+    int input = info.standardInput;
+    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
+    if (info.endsWithCaller) return startEndingWithCaller(info, file, argv, input, keepHandle, process);
 
     posix_spawn_file_actions_t actions;
     if (int e = ::posix_spawn_file_actions_init(&actions)) return fromErrno(e);
     int failure = 0;
-    int input = info.standardInput;
-    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
     const int redirect[3] = {input, info.standardOutput, info.standardError};
     for (int target = 0; target < 3 && !failure; ++target) {
         if (redirect[target] >= 0) {
