@@ -6,14 +6,24 @@
 //     naming the signal: rolled back during the installation step, kept
 //     after the registration;
 //   - a kill -9 of the installer takes its program with it, and the next
-//     run ends what the program left running before it rolls anything back.
+//     run ends what the program left running before it rolls anything back;
+//   - on a terminal, the console shows every line said before the program
+//     started while it still runs, and answers Ctrl+C at once on a line of
+//     its own;
+//   - an unattended run interrupted while it waits for another run of the
+//     product says so.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -67,11 +77,7 @@ protected:
         platform::StartInfo info;
         info.arguments = {installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-debug=1", "-bin=" + package};
         info.ownEnvironment = true;
-        for (const std::string& entry : platform::environment::snapshot())
-            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-                entry.rfind("ASAN_OPTIONS=", 0) != 0)
-                info.environment.push_back(entry);
-        info.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        info.environment = installerEnvironment();
         platform::FileHandle file = platform::kInvalidFile;
         EXPECT_EQ(platform::openFile(output.c_str(), platform::file::GenericWrite, platform::file::ShareRead,
                                      platform::file::CreateAlways, platform::file::FlagAnyType, &file),
@@ -112,6 +118,88 @@ protected:
         return !runs(pidFile);
     }
     void letGo() { writeText(at("held/go"), ""); }
+    // The installer's environment: this one's, without a display.
+    static std::vector<std::string> installerEnvironment() {
+        std::vector<std::string> environment;
+        for (const std::string& entry : platform::environment::snapshot())
+            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+                entry.rfind("ASAN_OPTIONS=", 0) != 0)
+                environment.push_back(entry);
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        return environment;
+    }
+};
+
+// The installer in a terminal of its own, as a shell starts it: the
+// pseudo-terminal is its controlling terminal and its group the foreground
+// one, so the key Ctrl+C is an interrupt to it.
+class TerminalRun {
+public:
+    TerminalRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+        std::vector<char*> argv, envp;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        struct winsize size = {40, 120, 0, 0};
+        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+    bool started() const { return pid_ > 0 && master_ >= 0; }
+    // Reads what the terminal shows until it holds `text` (true) or a
+    // minute has passed.
+    bool awaitText(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (screen_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end || !readSome(100)) return screen_.find(text) != std::string::npos;
+        }
+        return true;
+    }
+    void type(const std::string& keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+    // Answers every question with Enter until the installer ends (at most a
+    // minute); its exit code.
+    int finish() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) return -1;
+            if (!readSome(100) && ::waitpid(pid_, &status, WNOHANG) != 0) break;
+            if (screen_.size() > answeredAt_ && screen_.back() != '\n') {
+                answeredAt_ = screen_.size();
+                type("\r");
+            }
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const std::string& screen() const { return screen_; }
+
+private:
+    // False once the terminal has nothing more to give (the installer ended).
+    bool readSome(int waitMs) {
+        struct pollfd entry = {master_, POLLIN, 0};
+        if (::poll(&entry, 1, waitMs) <= 0) return true;
+        char buffer[4096];
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        screen_.append(buffer, size_t(got));
+        return true;
+    }
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string screen_;
+    size_t answeredAt_ = 0;
 };
 
 struct StopCase {
@@ -213,6 +301,61 @@ TEST_F(ProgramSignals, AKilledInstallersProgramEndsAndTheNextRunEndsWhatItLeftBe
         ordered = ended != std::string::npos && ended < recovery;
     }
     EXPECT_TRUE(ordered) << "the recovery did not wait for the killed run's program to end";
+}
+
+// The console in a terminal while the installation step's program runs:
+// the lines of the copy are on the screen before the program is let go,
+// and Ctrl+C is answered at once, on a line of its own after the key's
+// "^C", while the program still runs; the run then ends installed.
+TEST_F(ProgramSignals, TheConsoleShowsTheStepsLinesAndAnswersCtrlCWhileTheProgramRuns) {
+    writeProgram();
+    const std::string package = writePackage("AdditionalInstall");
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    const std::string copied = "Create " + at("app/uninstall/install.xml");
+    const bool shown = run.awaitText(copied);
+    run.type("\x03");
+    const std::string answer = "[CTRL-C] The installation is running and can not be aborted!";
+    const bool answered = run.awaitText(answer);
+    const bool heldMeanwhile = !fs::exists(at("held/program.done"));
+    letGo();
+    const int code = run.finish();
+    EXPECT_TRUE(shown) << "the copy's line was held back while the program ran:\n" << run.screen();
+    EXPECT_TRUE(answered && heldMeanwhile) << "Ctrl+C was not answered while the program ran:\n" << run.screen();
+    EXPECT_NE(run.screen().find("^C\r\n" + answer), std::string::npos) << run.screen();
+    EXPECT_EQ(code, 0) << run.screen();
+    EXPECT_TRUE(fs::exists(at("held/program.done")));
+    EXPECT_TRUE(registered()) << run.screen();
+}
+
+// An unattended run that waits for another run of the product and is
+// interrupted (Ctrl+C at its terminal) says that its wait ended and that
+// nothing was changed.
+TEST_F(ProgramSignals, AnUnattendedRunInterruptedWhileItWaitsForAnotherRunSaysSo) {
+    writeProgram();
+    const std::string package = writePackage("AdditionalInstall");
+    const platform::ProcessId first = startInstaller(package, state.root() + "/first.out");
+    ASSERT_NE(first, platform::kNoProcess);
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    const std::string output = state.root() + "/second.out";
+    const platform::ProcessId second = startInstaller(package, output);
+    ASSERT_NE(second, platform::kNoProcess);
+    bool waiting = false;
+    for (int i = 0; i < 6000 && !waiting; ++i) {
+        waiting = readText(output).find("waiting for it to finish") != std::string::npos;
+        if (!waiting) platform::sleepMs(10);
+    }
+    EXPECT_TRUE(waiting) << readText(output);
+    EXPECT_EQ(::kill(second, SIGINT), 0);
+    const platform::ProcessEnd end = finish(second);
+    letGo();
+    finish(first);
+    const std::string printed = readText(output);
+    EXPECT_NE(printed.find("The wait for the other run of Demo was cancelled; nothing was changed"), std::string::npos)
+        << printed;
+    EXPECT_EQ(end.signal, 0) << printed;
+    EXPECT_NE(end.exitCode, 0u) << printed;
 }
 
 }  // namespace
