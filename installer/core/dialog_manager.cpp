@@ -462,8 +462,12 @@ bool DialogManager::endForStopRequest() {
     const std::string line = "Stopped by " + platform::signalText(signal) +
                              ": the program the run waited for was given the signal and has ended";
     log("%s", line.c_str());
-    // Said in a quiet run too, and seen at once.
-    ui_->addNotice(line.c_str());
+    // Said in a quiet run too, and seen at once; a window says it on
+    // standard output as well, where whoever sent the signal reads.
+    if (ui_->isGraphical())
+        ui_->sayCancelLine(line.c_str());
+    else
+        ui_->addNotice(line.c_str());
     if (cancelRemovesInstallation() && installer_->installationInProgress()) {
         rollBackCancelledInstallation();
         return true;
@@ -740,8 +744,9 @@ void DialogManager::operationFinished() {
         cancelAfterRevert_ = false;
         sayRolledBack(operationResult_);
         // The window stays on the page that says how the rollback ended;
-        // the person's next press or the close box ends the run.
-        if (ui_->isGraphical())
+        // the person's next press or the close box ends the run. A stop
+        // request ends it at once: nobody may be there to press.
+        if (ui_->isGraphical() && !stopAnswered_)
             showsRollbackEnd_ = true;
         else
             cancelled_ = 1;
