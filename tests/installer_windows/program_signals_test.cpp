@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/threads.h"
@@ -74,22 +73,8 @@ protected:
 
     // The installer on the package, unattended, its output in `output`.
     platform::ProcessId startInstaller(const std::string& package, const std::string& output) {
-        platform::StartInfo info;
-        info.arguments = {installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-debug=1", "-bin=" + package};
-        info.ownEnvironment = true;
-        info.environment = installerEnvironment();
-        platform::FileHandle file = platform::kInvalidFile;
-        EXPECT_EQ(platform::openFile(output.c_str(), platform::file::GenericWrite, platform::file::ShareRead,
-                                     platform::file::CreateAlways, platform::file::FlagAnyType, &file),
-                  platform::err::Success);
-        info.standardInput = platform::kNullDevice;
-        info.standardOutput = file;
-        info.standardError = file;
-        platform::ProcessId process = platform::kNoProcess;
-        EXPECT_EQ(platform::startProcess(info, &process), platform::err::Success);
-        // Only written through by the child.
-        (void)platform::closeFile(file);
-        return process;
+        return startInstallerWithOutput(state.root() + "/setup", {"-gui=0", "-auto", "-debug=1", "-bin=" + package},
+                                        output, false);
     }
     static platform::ProcessEnd finish(platform::ProcessId process) {
         platform::ProcessEnd end;
@@ -118,16 +103,6 @@ protected:
         return !runs(pidFile);
     }
     void letGo() { writeText(at("held/go"), ""); }
-    // The installer's environment: this one's, without a display.
-    static std::vector<std::string> installerEnvironment() {
-        std::vector<std::string> environment;
-        for (const std::string& entry : platform::environment::snapshot())
-            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-                entry.rfind("ASAN_OPTIONS=", 0) != 0)
-                environment.push_back(entry);
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        return environment;
-    }
 };
 
 // The installer in a terminal of its own, as a shell starts it: the
