@@ -1,6 +1,7 @@
 #include "platform/program_wait.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -18,7 +19,6 @@
 
 #include "platform/console_input.h"
 #include "platform/filesystem.h"
-#include "platform/state_dir.h"
 
 namespace platform {
 
@@ -122,17 +122,31 @@ bool processFacts(int id, long* group, unsigned long long* started) {
 }
 
 // Rewrites the note from the list (removed when the list is empty). The
-// note serves only a later run's look for leftovers: a failure to write it
-// leaves the program as it is, said nowhere but here.
+// note serves only a later run's look for leftovers, after a kill: it is
+// written without a sync (a kill keeps what was written; a power loss
+// leaves no program running) and outside the fault seam, whose counts
+// stay those of the run's own changes. A failure to write it leaves the
+// program to its parent-death signal alone.
 void writeNote(Waits& w) {
     if (w.notePath.empty()) return;
     if (w.noted.empty()) {
-        (void)deleteFile(w.notePath.c_str());
+        ::unlink(w.notePath.c_str());
         return;
     }
     std::string text;
     for (const std::string& line : w.noted) text += line + "\n";
-    (void)writeFileAtomic(w.notePath, text, 0600);
+    const std::string temporary = w.notePath + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += size_t(n);
+    }
+    ::close(fd);
+    if (written != text.size() || ::rename(temporary.c_str(), w.notePath.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
 // The note's line for a program: "<group or -id> <start time> <boot id>".
@@ -305,7 +319,7 @@ int endProgramsLeftBy(const std::string& notePath, unsigned graceMs) {
         for (int id : left) ::kill(id, SIGKILL);
         for (int i = 0; i < 500 && stillThere() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    (void)deleteFile(notePath.c_str());
+    ::unlink(notePath.c_str());
     return int(left.size());
 }
 

@@ -373,6 +373,9 @@ ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* argu
 
     std::string line = composeCommandLine(file, arguments, flags, true);
     if (piped) {
+        // Read to its end first: the console's lines so far are shown
+        // before that.
+        if (ui && !ui->isGraphical()) ui->processEvents();
         if (description) {
             log("WARNING: Extended RunProgram params are not supported for piped programs");
             appendExtraArguments(line, description);
