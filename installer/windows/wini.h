@@ -81,7 +81,10 @@ public:
     // an error of that code, one that a signal ends an error that names
     // the signal. Only a program root may run is started
     // (platform::startTrustedProcess), from the descriptor that was
-    // checked; a program waited for leads its own process group.
+    // checked (a script by the path checked, its $0), found through the
+    // checked PATH (platform/search_path.h); a program waited for leads its
+    // own process group. A document or address is opened by xdg-open under
+    // the same check.
     ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                            const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
                            const RunProgramExDesc* extendedDescription) override;
@@ -102,6 +105,10 @@ public:
     // in description order); false when the description has none (the
     // child then gets the installer's).
     static bool buildEnvironmentBlock(const RunProgramExDesc& description, std::vector<std::string>& block);
+    // Names in the debug log, once each, the folders of PATH (the
+    // installer's, and the description's PATH for the program) that are
+    // not searched for programs nor handed on (platform/search_path.h).
+    void sayDroppedSearchFolders(const RunProgramExDesc* description);
     // True when the chain is the report of a waited-for program that ran
     // and ended with a non-zero code (not a program that never started).
     static bool isExitCodeError(const ErrorChain& err);
@@ -217,9 +224,10 @@ public:
     // registry value not written) with its error-list line; outside that
     // step nothing is counted, but a program root refused to run or one a
     // signal ended is still listed with the run's errors (a notice alone
-    // would let the run read as a success). An action with an IgnoreErrors attribute
-    // (its presence alone counts, as for INI entries) only logs it. True
-    // when the failure was counted (and listed).
+    // would let the run read as a success), and said as a notice as well.
+    // An action with an IgnoreErrors attribute (its presence alone counts,
+    // as for INI entries) only logs it. True when the failure was counted
+    // (and listed): the run's failure summary says it, no notice.
     bool noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
     bool noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
@@ -412,4 +420,36 @@ private:
     void keepInstallBackup(InstallRun&);
     // The status line and the error list; the run's result.
     int reportInstallResult(InstallRun&);
+
+    // ---- the steps of one action of a list (wini_program_runs.cpp) ----
+    // What the steps share (defined in wini_program_runs.cpp). A step that
+    // fails sets the action's failure line (and code) itself.
+    struct FileAction;
+    // The element's name, condition, Details, Log line, flags and text;
+    // false when the action does nothing (no name, its condition false,
+    // unknown, no text where it needs one).
+    [[nodiscard]] bool readFileAction(FileAction&);
+    // The Details words as bits; an unknown word is logged.
+    int actionDetails(const char* text, const char* name);
+    // Wait, AsRoot, Asynchronous, ProgressUpdate and ErrorOutput.
+    void readActionFlags(FileAction&);
+    // The text (path corrected, case converted), WorkDir and Arguments;
+    // false with the failure set when one does not fit.
+    [[nodiscard]] bool expandFileAction(FileAction&);
+    // The ResultVariable and the failure's notice; the list's result.
+    int finishFileAction(FileAction&);
+    void openDocumentStep(FileAction&);
+    void runProgramStep(FileAction&);
+    void runProgramExStep(FileAction&);
+    // A program step's failure line, code and listing.
+    void noteProgramOutcome(FileAction&, const ErrorChain& err, const char* shown);
+    void copyFileStep(FileAction&);
+    void registryStep(FileAction&);
+    // True, with the failure set, when the path to remove is refused
+    // (refusedDestructivePath): a variable never set must not turn into a
+    // deletion elsewhere. `kind` names it in the debug log.
+    [[nodiscard]] bool refuseRemoval(FileAction&, const char* kind, const std::string& failed);
+    void removeFileStep(FileAction&);
+    void removeFolderStep(FileAction&);
+    void createFileStep(FileAction&);
 };

@@ -90,11 +90,12 @@ bool Wini::noteProgramStart(const ErrorChain& err, const char* file, bool ignore
     if (!err || isExitCodeError(err)) return false;
     // A program root may not run, or one that a signal ended, failed its
     // step in every list: listed with the run's errors, not only a notice.
+    // Outside the install step the run still succeeds and no summary of
+    // its errors is printed: its line is said as it happens too (false).
     const bool ranNot = isSignalEndError(err) || isRefusedProgramError(err);
     if (!countingInstallFailures) {
-        if (!ranNot || ignoreErrors || !errorList) return false;
-        errorList->add(programFailure(err, file).substr(0, 1559).c_str());
-        return true;
+        if (ranNot && !ignoreErrors && errorList) errorList->add(programFailure(err, file).substr(0, 1559).c_str());
+        return false;
     }
     return noteAdditionalInstallFailure(ranNot ? programFailure(err, file)
                                                : std::string("FAILED to start ") + (file ? file : "") + ": " +

@@ -22,6 +22,7 @@
 #include "platform/open_document.h"
 #include "platform/process.h"
 #include "platform/program_wait.h"
+#include "platform/search_path.h"
 #include "platform/threads.h"
 
 namespace {
@@ -320,16 +321,36 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     return err;
 }
 
+void Wini::sayDroppedSearchFolders(const RunProgramExDesc* description) {
+    std::vector<platform::DroppedSearchFolder> dropped = platform::newlyDroppedSearchFolders();
+    std::vector<std::string> block;
+    if (description && buildEnvironmentBlock(*description, block)) {
+        for (const std::string& entry : block) {
+            if (entry.rfind("PATH=", 0) != 0) continue;
+            const std::string path = entry.substr(5);
+            for (platform::DroppedSearchFolder& folder : platform::newlyDroppedSearchFolders(&path))
+                dropped.push_back(std::move(folder));
+        }
+    }
+    for (const platform::DroppedSearchFolder& folder : dropped)
+        log("The folder %s of PATH is not searched for programs: %s", folder.folder.c_str(), folder.reason.c_str());
+}
+
 ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                              const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
                              const RunProgramExDesc* description) {
     ErrorChain::release(err);
     if (!file || !*file) return newError(err, "Wini::runProgram", -1, "No file to run was supplied!");
     const bool piped = (flags & RunProgramFlags::PipeOutput) && output;
+    sayDroppedSearchFolders(description);
 
     if (flags & RunProgramFlags::ShellOpen) {
-        const platform::ErrorCode opened = platform::openDocument(file);
+        std::string refusal;
+        const platform::ErrorCode opened = platform::openDocument(file, &refusal);
         if (opened == platform::err::Success) return err;
+        if (!refusal.empty())
+            return newError(err, "Wini::runProgram", -int32_t(opened.value()),
+                            "the document opener xdg-open is refused: %s", refusal.c_str());
         if (opened == platform::err::AccessDenied && platform::isRefusedAddress(file))
             log("WARNING: Refused to open \"%s\": only http and https addresses and documents are opened", file);
         RefString text = codeText(opened.value());
