@@ -288,12 +288,19 @@ inline std::vector<std::string> installerEnvironment() {
 // program), as an administrator starts it without a display, its standard
 // input the null device and its output (both streams) in the file
 // `output`; with `ownGroup` as the leader of a process group of its own,
-// as a shell's job is.
+// as a shell's job is. `environmentChanges` ("NAME=value") are set by env
+// as it starts the installer (a PATH given to the start itself would be
+// checked by it).
 inline platform::ProcessId startInstallerWithOutput(const std::string& folder,
                                                      const std::vector<std::string>& arguments,
-                                                     const std::string& output, bool ownGroup) {
+                                                     const std::string& output, bool ownGroup,
+                                                     const std::vector<std::string>& environmentChanges = {}) {
     platform::StartInfo info;
-    info.arguments = {installerIn(folder)};
+    if (!environmentChanges.empty()) {
+        info.arguments = {"/usr/bin/env"};
+        info.arguments.insert(info.arguments.end(), environmentChanges.begin(), environmentChanges.end());
+    }
+    info.arguments.push_back(installerIn(folder));
     info.arguments.insert(info.arguments.end(), arguments.begin(), arguments.end());
     info.ownEnvironment = true;
     info.environment = installerEnvironment();
