@@ -14,6 +14,7 @@
 
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
+#include "platform/process_spawn.h"
 #include "platform/search_path.h"
 #include "platform/trusted_file.h"
 
@@ -93,6 +94,25 @@ ErrorCode resolveProgram(const std::string& program, std::string* path) {
     return findInSearchPath(program, processSearchPath(), path);
 }
 
+// The fork-and-exec start of a program that dies with its caller: the
+// same streams, handles, folder, group and environment as the spawn below.
+ErrorCode startEndingWithCaller(const StartInfo& info, const std::string& file, const std::vector<char*>& argv,
+                                const std::vector<char*>& environment, int input, bool keepHandle,
+                                ProcessId* process) {
+    SpawnPlan plan;
+    plan.file = file;
+    plan.argv = argv;
+    plan.redirect[0] = input;
+    plan.redirect[1] = info.standardOutput;
+    plan.redirect[2] = info.standardError;
+    plan.keptHandles[0] = keepHandle ? info.programHandle : -1;
+    plan.keptHandles[1] = info.inheritedHandle;
+    plan.workingDirectory = info.workingDirectory;
+    plan.ownProcessGroup = info.ownProcessGroup;
+    plan.environment = environment;
+    return spawnEndingWithCaller(plan, process);
+}
+
 }  // namespace
 
 ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
@@ -133,12 +153,22 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     argv.push_back(program.data());
     for (size_t i = 1; i < info.arguments.size(); ++i) argv.push_back(const_cast<char*>(info.arguments[i].c_str()));
     argv.push_back(nullptr);
+    int input = info.standardInput;
+    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
+    // The child gets a copy taken under the environment's lock: another
+    // thread may be setting a variable while this one starts a process.
+    std::vector<std::string> environmentEntries = info.ownEnvironment ? info.environment : environment::snapshot();
+    checkSearchPathEntry(environmentEntries);
+    std::vector<char*> childEnvironment;
+    childEnvironment.reserve(environmentEntries.size() + 1);
+    for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
+    childEnvironment.push_back(nullptr);
+    if (info.endsWithCaller)
+        return startEndingWithCaller(info, file, argv, childEnvironment, input, keepHandle, process);
 
     posix_spawn_file_actions_t actions;
     if (int e = ::posix_spawn_file_actions_init(&actions)) return fromErrno(e);
     int failure = 0;
-    int input = info.standardInput;
-    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
     const int redirect[3] = {input, info.standardOutput, info.standardError};
     for (int target = 0; target < 3 && !failure; ++target) {
         if (redirect[target] >= 0) {
@@ -179,14 +209,6 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
         }
         if (!failure) failure = ::posix_spawnattr_setflags(&attributes, flags);
     }
-    // The child gets a copy taken under the environment's lock: another
-    // thread may be setting a variable while this one starts a process.
-    std::vector<std::string> environmentEntries = info.ownEnvironment ? info.environment : environment::snapshot();
-    checkSearchPathEntry(environmentEntries);
-    std::vector<char*> childEnvironment;
-    childEnvironment.reserve(environmentEntries.size() + 1);
-    for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
-    childEnvironment.push_back(nullptr);
     pid_t pid = -1;
     // posix_spawn, never a variant that hands a file without a "#!" line to
     // a shell: such a file fails to start.

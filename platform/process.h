@@ -71,6 +71,11 @@ struct StartInfo {
     // A descriptor the program gets at the same number (the caller's stays
     // close-on-exec, so no other start passes it on); -1 for none.
     int inheritedHandle = -1;
+    // True: the program is killed (SIGKILL) when the thread that started it
+    // ends, however it ends (a kill -9 of the installer included): for a
+    // program the run waits for, which must never outlive the run. Such a
+    // start goes through fork and exec (platform/process_spawn.h).
+    bool endsWithCaller = false;
 };
 
 // Starts the program. The program is a path (a backslash in it is read as a

@@ -23,8 +23,9 @@
 #   2c. Ctrl+C at a question after the copy (a package with one more page):
 #      the installation is rolled back, each line saying so printed once,
 #      exit code 250, nothing installed;
-#   2d. Ctrl+C while the installation step runs: the run says once that it
-#      cannot be aborted and ends installed, exit code 0;
+#   2d. Ctrl+C while the installation step runs: the run says once, while
+#      the step's program still runs, that it cannot be aborted and ends
+#      installed, exit code 0;
 #   2e. the same while the post-install step's program runs, after the
 #      registration and before it: installed and registered, exit code 0,
 #      and the next run finds nothing interrupted to roll back;
@@ -309,12 +310,15 @@ grep -q "<AdditionalInstall>" "$work/held/install.xml" || fail "the package with
 running="[CTRL-C] The installation is running and can not be aborted!"
 # In the background: once the held program has started, Ctrl+C, then (once
 # the console has answered it) the held program is let go; $helper is the
-# background job.
+# background job. "held-answered" says that the answer was on the screen
+# while the program still ran (the console holds no line back meanwhile).
 cancel_while_held() {
+    rm -f "$work/held-answered"
     (
         for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
         tmuxc send-keys -t 0 C-c
         for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
+        if shows "$running"; then touch "$work/held-answered"; fi
         touch "$work/held-go"
     ) &
     helper=$!
@@ -325,6 +329,7 @@ wait "$helper"
 keep
 [[ $status -eq 0 ]] || fail "Ctrl+C during the installation step ended the run with $status, not 0"
 [[ -e $work/held-done ]] || fail "Ctrl+C during the installation step ended the program the run waited for"
+[[ -e $work/held-answered ]] || fail "Ctrl+C during the installation step was not answered while its program ran"
 count=$(screen | grep -cxF "$running" || true)
 [[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once"
 [[ -x $NORDA_DEMO_ROOT/opt/norda-demo/bin/norda-demo ]] || fail "Ctrl+C during the installation step left no program"
@@ -365,6 +370,8 @@ for order in after-registration before-registration; do
     keep
     [[ $status -eq 0 ]] || fail "Ctrl+C during the post-install step ($order) ended the run with $status, not 0"
     [[ -e $work/held-done ]] || fail "Ctrl+C during the post-install step ($order) ended the program the run waited for"
+    [[ -e $work/held-answered ]] ||
+        fail "Ctrl+C during the post-install step ($order) was not answered while its program ran"
     count=$(screen | grep -cxF "$running" || true)
     [[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once ($order)"
     held=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString 2>/dev/null |

@@ -254,6 +254,13 @@ private:
     // post-install step) as the installation step runs: on the console,
     // Ctrl+C meanwhile does not cut it off but is answered once it is done.
     int runCompletingStep(const std::function<int()>& step);
+    // A stop request (SIGTERM, SIGHUP, or SIGINT where no console answers
+    // it) taken while the run waited for a program: once the step that
+    // waited has ended, the run ends as a cancel there would, with a line
+    // naming the signal. Before the installation is complete (its journal
+    // still marked) it is rolled back; after, it is kept and the run ends
+    // with 128 + the signal. True when the run ends so.
+    bool endForStopRequest();
 
     std::atomic<bool> operationFailed_{false};
     bool workBegun_ = false;  // an operation of type 1 or 5 was begun
@@ -269,6 +276,9 @@ private:
     std::atomic<bool> reverted_{false};
     bool cancelAfterRevert_ = false;
     bool showsRollbackEnd_ = false;
+    // A stop request was answered; the installation stays as it is.
+    bool stopAnswered_ = false;
+    bool keptAfterStop_ = false;
     DialogEventQueue queue_;
     // Read by the worker when it posts.
     std::atomic<DialogEventSink*> sink_{&queue_};

@@ -206,14 +206,19 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
 }
 
 int DialogManager::runCompletingStep(const std::function<int()>& step) {
-    if (ui_->isThreaded() || !installKeyNoted_) return step();
-    // Running, as the installation step: a key answered meanwhile (the
-    // front end answers it as it reports) cannot abort it.
-    const int state = installer_->getInstallerState();
-    installer_->setInstallerState(InstallerState::Running);
-    const int result = step();
-    if (platform::takeCancelKey()) (void)ui_->confirmCancel();
-    installer_->setInstallerState(state);
+    int result = 0;
+    if (ui_->isThreaded() || !installKeyNoted_) {
+        result = step();
+    } else {
+        // Running, as the installation step: a key answered meanwhile (the
+        // front end answers it as it reports) cannot abort it.
+        const int state = installer_->getInstallerState();
+        installer_->setInstallerState(InstallerState::Running);
+        result = step();
+        if (platform::takeCancelKey()) (void)ui_->confirmCancel();
+        installer_->setInstallerState(state);
+    }
+    (void)endForStopRequest();
     return result;
 }
 

@@ -594,6 +594,10 @@ public:
     // The same for the product registered as `name` (before its
     // description is read).
     bool lockProductNamed(const char* name, InstallerUI* ui);
+    // Once the lock is held: ends what still runs of the programs a killed
+    // run of the product waited for, and notes this run's programs beside
+    // the lock (platform/program_wait.h).
+    void endProgramsOfKilledRun(const char* name);
     // Why the lock could not be taken at all (not a wait that ended: the
     // lock file could not be made or opened); empty otherwise.
     std::string productLockFailure;

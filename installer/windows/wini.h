@@ -91,8 +91,12 @@ public:
     // Starts one command line (split by the Windows rules, never run by a
     // shell) in the working folder (the child's only); only the Wait flag
     // is read. Uses nothing of the object, so a pool thread may run it.
+    // A program waited for dies with the run and is waited for as
+    // platform/program_wait.h says; `ui` (may be null) is the front end
+    // that shows what it holds as the wait begins and answers Ctrl+C
+    // meanwhile.
     static ErrorChain& createProcess(ErrorChain& err, const char* commandLine, const char* workingDirectory,
-                                     int flags, const RunProgramExDesc* description);
+                                     int flags, const RunProgramExDesc* description, InstallerUI* ui = nullptr);
     // Runs the command line and reads all of its standard output through a
     // pipe; its exit code is not reported.
     static ErrorChain& pipeProcess(ErrorChain& err, const char* commandLine, RefString& output,

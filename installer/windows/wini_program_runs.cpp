@@ -23,6 +23,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
 #include "platform/files.h"
+#include "platform/program_wait.h"
 
 namespace {
 
@@ -91,8 +92,12 @@ int Wini::runFiles(InstallerUI* ui, const char* tag) {
         }
         Table<int> children;
         index.children(node, children);
-        for (int child : children)
+        for (int child : children) {
+            // A stop request taken while a program ran ends the list: the
+            // run ends once this step has.
+            if (platform::stopRequestSignal() != 0) break;
             if (runFileAction(ui, tag, child) != 0) result = 1;
+        }
         if (ui) ui->addDetail(nullptr, true);
     }
     if (!any) log("WARNING: No <%s> tag found in installation.", tag);

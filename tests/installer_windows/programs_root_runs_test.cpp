@@ -65,34 +65,8 @@ protected:
     // process group of its own (as a shell's job is): its output goes to
     // install.out.
     platform::ProcessId startInstaller(const std::string& package) {
-        platform::StartInfo info;
-        info.arguments = {installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-debug=1", "-bin=" + package};
-        info.ownEnvironment = true;
-        for (const std::string& entry : platform::environment::snapshot())
-            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-                entry.rfind("ASAN_OPTIONS=", 0) != 0)
-                info.environment.push_back(entry);
-        info.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        // Set by env as it starts the installer: a PATH given here would be
-        // checked by the start itself.
-        if (!environmentChanges.empty()) {
-            info.arguments.insert(info.arguments.begin(), environmentChanges.begin(), environmentChanges.end());
-            info.arguments.insert(info.arguments.begin(), "/usr/bin/env");
-        }
-        info.ownProcessGroup = true;
-        platform::FileHandle output = platform::kInvalidFile;
-        EXPECT_EQ(platform::openFile((state.root() + "/install.out").c_str(), platform::file::GenericWrite,
-                                     platform::file::ShareRead, platform::file::CreateAlways,
-                                     platform::file::FlagAnyType, &output),
-                  platform::err::Success);
-        info.standardInput = platform::kNullDevice;
-        info.standardOutput = output;
-        info.standardError = output;
-        platform::ProcessId process = platform::kNoProcess;
-        EXPECT_EQ(platform::startProcess(info, &process), platform::err::Success);
-        // Only written through by the child.
-        (void)platform::closeFile(output);
-        return process;
+        return startInstallerWithOutput(state.root() + "/setup", {"-gui=0", "-auto", "-debug=1", "-bin=" + package},
+                                        state.root() + "/install.out", true, environmentChanges);
     }
     int finish(platform::ProcessId process, std::string* printed) {
         platform::ProcessEnd end;

@@ -47,7 +47,12 @@ public:
     void enableButtons(bool) override {}
     bool isThreaded() override { return false; }
     void setDialogManager(DialogManager* manager) override;
-    void processEvents() override { answerCancelKey(); }
+    // Also while the run waits for a program: every line said so far is
+    // shown before the wait, and Ctrl+C is answered at once.
+    void processEvents() override {
+        answerCancelKey();
+        io().flush();
+    }
     int setProgress(int percent) override {
         answerCancelKey();
         progress_ = percent;
