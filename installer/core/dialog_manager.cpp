@@ -400,6 +400,14 @@ bool DialogManager::requestCancel() {
         cancelled_ = 1;
         return true;
     }
+    if (removalDone_.load() && !busy()) {
+        // The removal is done: there is nothing to cancel, and a question
+        // about cancelling it would only mislead.
+        // The run ends as its last page's Finish ends it.
+        log("The run is over: Cancel ends it as Finish does");
+        finished_ = 1;
+        return true;
+    }
     const bool confirmed = ui_->confirmCancel();
     if (busy()) {
         // The worker (or the Busy dialog's work) still uses the installer;
