@@ -100,8 +100,12 @@ for width in ${NORDA_TEXTS_WIDTHS:-60 80}; do
     step "the licence, then Ctrl+C at its question"
     type_line "i"
     if await "to go on..." "continue..."; then
+        if [[ $(last_line) == *"continue..." ]]; then
+            fail "a prompt for Enter came before the licence"
+            type_line ""
+            await "to go on..."
+        fi
         text=$(screen)
-        [[ $text != *"Press Enter to continue..."* ]] || fail "a prompt for Enter came before the licence"
         grep -qF "Norda Demo Tools licence agreement" <<<"$text" || fail "the licence is not shown before its prompt"
         licence=$(sed -n '/Norda Demo Tools licence agreement/,/End of the text/p' <<<"$text")
         if grep -qE '[^ ]  +[^ ]' <<<"$licence"; then
@@ -111,14 +115,16 @@ for width in ${NORDA_TEXTS_WIDTHS:-60 80}; do
         if await "I accept the licence ([no] or yes):"; then
             tmuxc send-keys -t 0 C-c
             if await "$prompt"; then
-                # The lines between the Ctrl+C line and the prompt.
+                # The lines between the Ctrl+C line and the prompt: blank
+                # ones counted, others shown.
                 after=$(screen | awk -v prompt="$prompt" '
                     seen && index($0, prompt) == 1 { exit }
-                    seen { print }
-                    /^\[CTRL-C\] Aborting installation\.\.\.$/ { seen = 1 }')
-                blank=$(grep -c '^$' <<<"$after" || true)
-                [[ $(grep -vc '^$' <<<"$after" || true) -eq 0 && $blank -le 1 ]] ||
-                    fail "$blank blank lines follow the Ctrl+C line: $(printf '%q' "$after")"
+                    seen && $0 == "" { ++blank }
+                    seen && $0 != "" { print "other: " $0 }
+                    /^\[CTRL-C\] Aborting installation\.\.\.$/ { seen = 1 }
+                    END { print "blank: " blank + 0 }')
+                [[ $after == "blank: 0" || $after == "blank: 1" ]] ||
+                    fail "more than the Ctrl+C line's end follows it: $(tr '\n' ';' <<<"$after")"
             fi
         fi
     fi
