@@ -25,9 +25,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/asan}
 build=$(cd "$build" && pwd)
 source tools/demo/sandbox.sh
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-[[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
-demo_tools console-texts-check "$build"
+demo_terminal_check console-texts-check "$build"
 
 work=$(demo_work_folder norda-console-texts)
 socket="norda-console-texts-$$"

@@ -402,9 +402,15 @@ bool DialogManager::requestCancel() {
     }
     if (removalDone_.load() && !busy()) {
         // The removal is done: there is nothing to cancel, and a question
-        // about cancelling it would only mislead.
-        // The run ends as its last page's Finish ends it.
+        // about cancelling it would only mislead. The run ends as its last
+        // page's Finish ends it: the steps before that page (the end of
+        // the registration) run as Next runs them, asking nothing.
         log("The run is over: Cancel ends it as Finish does");
+        for (int step = 0; step <= installer_->getDialogCount() && !finished_ && !cancelled_; ++step)
+            if (busy() || nextDialog(1) != 0) break;
+        // A step that still works (an operation on the worker) keeps the
+        // window until it ends.
+        if (busy() || cancelled_) return cancelled_ != 0;
         finished_ = 1;
         return true;
     }

@@ -187,6 +187,7 @@ TEST_F(WizardEnd, TheCloseBoxOnTheUninstallersLastPageEndsItWithoutAQuestion) {
     const std::string text = run.log.text();
     EXPECT_EQ(text.rfind("finished (res="), text.rfind("finished (res=0)")) << "the removal's copy failed\n" << text;
     EXPECT_TRUE(waitUntil([&] { return productGone(run.machine); }, 30s));
+    EXPECT_FALSE(fs::exists(run.machine.base / "state/protected/Norda Demo Tools")) << "protected copies are left";
 }
 
 // Once the removal has ended, the run is over on its progress page too
@@ -210,6 +211,10 @@ TEST_F(WizardEnd, CancelAndTheCloseBoxAfterTheRemovalEndTheUninstallerWithoutAQu
         const std::string text = run.log.text();
         EXPECT_NE(text.find("finished (res=0)"), std::string::npos) << "the run did not end as finished\n" << text;
         EXPECT_TRUE(waitUntil([&] { return productGone(run.machine); }, 30s)) << "something of the product is left";
+        // The steps before the last page ran, as Finish would have them: the
+        // removed product's protected copies went with its registration.
+        EXPECT_NE(text.find("Setting dialog \"UnregisterApplication\""), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(run.machine.base / "state/protected/Norda Demo Tools")) << "protected copies are left";
     }
 }
 
