@@ -400,11 +400,13 @@ bool DialogManager::requestCancel() {
         cancelled_ = 1;
         return true;
     }
-    if (removalDone_.load() && !busy()) {
+    if (removalDone_.load() && ui_->isGraphical() && !busy()) {
         // The removal is done: there is nothing to cancel, and a question
-        // about cancelling it would only mislead. The run ends as its last
-        // page's Finish ends it: the steps before that page (the end of
-        // the registration) run as Next runs them, asking nothing.
+        // about cancelling it would only mislead. The wizard ends as its
+        // last page's Finish ends it: the steps before that page (the end
+        // of the registration) run as Next runs them, asking nothing. (The
+        // console takes Ctrl+C at a question as its answer; it goes on as
+        // it did.)
         log("The run is over: Cancel ends it as Finish does");
         for (int step = 0; step <= installer_->getDialogCount() && !finished_ && !cancelled_; ++step)
             if (busy() || nextDialog(1) != 0) break;

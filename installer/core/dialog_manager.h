@@ -142,9 +142,9 @@ public:
     // and no Busy dialog is being entered. True when confirmed. After the
     // installation step the installation is rolled back first (on the
     // worker with a threaded front end: the run is cancelled when that has
-    // ended), and the run ends with kCancelledExitCode. Once the run is
-    // over (its removal done) nothing is asked: the run ends as Finish
-    // ends it (isFinished), not as cancelled.
+    // ended), and the run ends with kCancelledExitCode. Once the wizard's
+    // run is over (its removal done) nothing is asked: the run ends as
+    // Finish ends it (isFinished), not as cancelled.
     bool requestCancel();
     // True on a page that ends the run when left forward (a Finish page:
     // the success, the failure, the removal's end): leaving it cancels
