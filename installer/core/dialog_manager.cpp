@@ -403,6 +403,22 @@ bool DialogManager::requestCancel() {
         cancelled_ = 1;
         return true;
     }
+    if (removalDone_.load() && ui_->isGraphical() && !busy()) {
+        // The removal is done: there is nothing to cancel, and a question
+        // about cancelling it would only mislead. The wizard ends as its
+        // last page's Finish ends it: the steps before that page (the end
+        // of the registration) run as Next runs them, asking nothing. (The
+        // console takes Ctrl+C at a question as its answer; it goes on as
+        // it did.)
+        log("The run is over: Cancel ends it as Finish does");
+        for (int step = 0; step <= installer_->getDialogCount() && !finished_ && !cancelled_; ++step)
+            if (busy() || nextDialog(1) != 0) break;
+        // A step that still works (an operation on the worker) keeps the
+        // window until it ends.
+        if (busy() || cancelled_) return cancelled_ != 0;
+        finished_ = 1;
+        return true;
+    }
     const bool confirmed = ui_->confirmCancel();
     if (busy()) {
         // The worker (or the Busy dialog's work) still uses the installer;

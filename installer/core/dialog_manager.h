@@ -142,7 +142,9 @@ public:
     // and no Busy dialog is being entered. True when confirmed. After the
     // installation step the installation is rolled back first (on the
     // worker with a threaded front end: the run is cancelled when that has
-    // ended), and the run ends with kCancelledExitCode.
+    // ended), and the run ends with kCancelledExitCode. Once the wizard's
+    // run is over (its removal done) nothing is asked: the run ends as
+    // Finish ends it (isFinished), not as cancelled.
     bool requestCancel();
     // True on a page that ends the run when left forward (a Finish page:
     // the success, the failure, the removal's end): leaving it cancels
@@ -274,6 +276,9 @@ private:
     // The installation step of this run has run; a revert has run since.
     std::atomic<bool> installed_{false};
     std::atomic<bool> reverted_{false};
+    // The removal step of this uninstallation has run and succeeded: the
+    // product is gone, nothing is left for a cancel to stop or undo.
+    std::atomic<bool> removalDone_{false};
     bool cancelAfterRevert_ = false;
     bool showsRollbackEnd_ = false;
     // A stop request was answered; the installation stays as it is.

@@ -45,7 +45,11 @@ int DialogManager::runOperation(int type) {
     case 0: return installer_->uninstallLegacyApplications(ui_);
     case 1:
         installer_->initFieldVariables();
-        if (installer_->hasActionLog()) return installer_->uninstall(ui_, nullptr);
+        if (installer_->hasActionLog()) {
+            const int result = installer_->uninstall(ui_, nullptr);
+            if (result == 0) removalDone_.store(true);
+            return result;
+        }
         installed_.store(true);
         return installer_->install(ui_);
     case 2: reverted_.store(true); return installer_->revertInstallation(ui_);
@@ -229,7 +233,7 @@ void DialogManager::performButtonActions(const char* actionList) {
     for (RefString& piece : parts) {
         const char* part = piece.c_str() ? piece.c_str() : "";
         if (beginsWith(part, "Cancel")) {
-            if (requestCancel()) log("Cancelled by a button");
+            if (requestCancel() && !finished_) log("Cancelled by a button");
             return;
         }
         if (beginsWith(part, "Help")) {

@@ -118,6 +118,8 @@ private:
     void printEndedBeforeWork();
     // The text broken at blanks to fit the console window's width.
     std::string wrappedToWindow(const char* text);
+    // The columns a packaged text's lines may take.
+    int textWidth();
     // The alias data of a packaged text, printed as RTF or NordaMarkdown.
     void printPackagedText(const ElementDescriptor& element, bool markdown, bool ignoreQuiet);
     int printElement(const ElementDescriptor& element, bool conditioned);

@@ -498,7 +498,7 @@ void leavePage(MainFrame& frame, const Fields& fields, const Table<DialogField*>
     if (frame.altPressed && frame.panel())
         for (wxWindow* child : frame.panel()->GetChildren()) underlineToolkitMnemonic(child, false);
     frame.altPressed = false;
-    frame.textInputFocused = false;
+    frame.setTextInputFocused(false);
     frame.defaultButtonId = kFirstButtonId;
 }
 

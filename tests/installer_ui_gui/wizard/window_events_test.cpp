@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "../gui_fakes.h"
+#include "installer/ui/gui/custom_control.h"
 #include "page_test_support.h"
 #include "installer/core/installer.h"
 #include "installer/ui/gui/custom_control.h"
@@ -128,16 +129,20 @@ TEST_F(WindowEvents, ClicksEnterAndAltMnemonicsDriveTheDialogs) {
     EXPECT_EQ(dialog(), 1) << "Enter presses the default button";
 }
 
-TEST_F(WindowEvents, EnterInAnEditFieldMovesTheFocusOnAndPressesNothing) {
+// Enter in a field presses the default button, which shows so while the
+// field has the focus (Enter used to move the focus on and press nothing).
+TEST_F(WindowEvents, EnterInAnEditFieldPressesTheDefaultButton) {
     open(kPages);
     auto* text = dynamic_cast<wxTextCtrl*>(frame->dialogFields[0]->mainControl.get());
     ASSERT_NE(text, nullptr);
+    auto* next = dynamic_cast<wxCustomControl*>(buttonLabelled("&Next")->window.get());
+    ASSERT_NE(next, nullptr);
     clickOn(text);
     ASSERT_EQ(wxWindow::FindFocus(), text);
     EXPECT_TRUE(frame->textInputFocused);
+    EXPECT_TRUE(next->showsAsDefault()) << "the default button does not show it is the one Enter presses";
     key(WXK_RETURN);
-    EXPECT_EQ(dialog(), 0);
-    EXPECT_NE(wxWindow::FindFocus(), text) << "the focus moved to the next control";
+    EXPECT_EQ(dialog(), 1) << "Enter in the field did not press the default button";
 }
 
 TEST_F(WindowEvents, EnterWhileTheDefaultButtonIsDisabledDoesNothing) {
