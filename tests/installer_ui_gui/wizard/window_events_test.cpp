@@ -445,9 +445,17 @@ TEST_F(WindowEvents, TheFocusIsNeverOnATextAndGoesToTheDefaultButtonOnceItIsEnab
     ui.refreshDialog(0, -1, 8, false);
     settleUntil([&] { return wxWindow::FindFocus() == install; });
     ASSERT_TRUE(install->IsEnabled());
-    EXPECT_EQ(wxWindow::FindFocus(), install)
+    ASSERT_EQ(wxWindow::FindFocus(), install)
         << "the frame stayed on Back while Enter presses Install (the window " << (frame->IsActive() ? "is" : "is not")
         << " active)";
+    // A refresh of the page (the window's once-a-second one, here at once,
+    // with the page's input not valid yet: the field is still empty) keeps
+    // the focus there. Its condition enables the button throughout: a
+    // button disabled on the way, even for a moment, loses the focus to
+    // nothing, and Enter then presses nothing.
+    ui.refreshDialog(0, -1, 8, false);
+    settleInput();
+    EXPECT_EQ(wxWindow::FindFocus(), install) << "a refresh of the page took the focus from Install";
 }
 
 // On a page that ends the run the close box and Escape are its Finish: no
