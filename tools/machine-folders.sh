@@ -63,12 +63,14 @@ machine_folders_before() {
 
 # Ends every tmux server whose socket is below the folder (tmux-UID/NAME,
 # as TMUX_TMPDIR places them), saying which; non-zero when there was one.
+# A server that ended leaves its socket: only one still running answers.
 machine_end_terminal_servers() {
   local socket status=0
   while IFS= read -r socket; do
-    echo "machine folders: a test left its terminal server running: ${socket#"$1"/} (ended)"
-    tmux -S "$socket" kill-server >/dev/null 2>&1 || true
-    status=1
+    if tmux -S "$socket" kill-server >/dev/null 2>&1; then
+      echo "machine folders: a test left its terminal server running: ${socket#"$1"/} (ended)"
+      status=1
+    fi
   done < <(find "$1" -mindepth 2 -maxdepth 2 -path "$1/tmux-*/*" -type s -print 2>/dev/null)
   return $status
 }
