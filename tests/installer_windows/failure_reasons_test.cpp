@@ -6,11 +6,15 @@
 // each kind of failure line at least once.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/failure_reason.h"
+#include "platform/error_codes.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -190,6 +194,86 @@ TEST_F(FailureReasonsTest, EveryFailureLineOfAnInstallRunSaysWhy) {
     for (const char* kind : {"FAILED to save the action log", "FAILED to keep the protected copy of the action log",
                              "FAILED to save the backup file", "FAILED to add port", "FAILED to add exception",
                              "FAILED to write registry value", "FAILED to back up"})
+        EXPECT_TRUE(met.count(kind)) << "no \"" << kind << "\" line was met";
+}
+
+// An I/O error of the disk reads as an I/O error, with its own code and
+// text, wherever a sync fails: the action log's, the backup's, an INI
+// file's, a store's commit. Each sync of an installation and of its
+// uninstallation fails in turn with the code the platform gives for EIO.
+TEST_F(FailureReasonsTest, AnIoErrorOnASyncReadsAsAnIoError) {
+    const platform::ErrorCode io = platform::fromErrno(EIO);
+    ASSERT_EQ(io, platform::err::IoDevice);
+    const std::string reason = systemReason(io);
+    ASSERT_EQ(reason, "The request could not be performed because of an I/O device error (1117)");
+    installationExtra += "<IniFiles><Add FileName=\"@/app/etc/why.ini\" Section=\"Paths\" Key=\"home\">/opt/why</Add>"
+                         "</IniFiles>";
+    std::unique_ptr<TempState> own;
+    std::set<std::string> met;
+    // The failure lines of the run: each that gives a system's reason (a
+    // code in brackets) gives this one; the others say what followed from
+    // it ("its old content could not be backed up").
+    const std::regex code("\\(([0-9]+)\\)");
+    auto check = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            if (line.find("FAILED to") == std::string::npos) continue;
+            met.insert(kindOf(line));
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), code); it != std::sregex_iterator(); ++it) {
+                EXPECT_EQ((*it)[1].str(), "1117") << line;
+            }
+            if (std::regex_search(line, code)) {
+                EXPECT_NE(line.find(reason), std::string::npos) << line;
+            }
+        }
+    };
+    for (unsigned kind : {unsigned(faults::FileSync), unsigned(faults::StoreSync)}) {
+        for (bool uninstalling : {false, true}) {
+            for (std::int64_t n = 1;; ++n) {
+                SCOPED_TRACE(std::string(kind == faults::FileSync ? "file" : "store") + " sync " + std::to_string(n) +
+                             (uninstalling ? " of the uninstallation" : " of the installation"));
+                fresh(own);
+                bool fired = false;
+                if (!uninstalling) {
+                    TestWini wini;
+                    RecordingUI ui;
+                    open(wini, fileSets, files);
+                    {
+                        faults::ScopedFault fault(kind, n, io);
+                        wini.install(&ui);
+                        fired = faults::fired();
+                    }
+                    check(runLines(ui, wini));
+                } else {
+                    {
+                        TestWini wini;
+                        install(wini, nullptr);
+                        ASSERT_EQ(wini.getErrorList()->count(), 0) << logText(wini);
+                        ErrorChain registered;
+                        ASSERT_FALSE(wini.registerApplication(registered)) << registered.toString().c_str();
+                    }
+                    TestWini u;
+                    ErrorChain err;
+                    ASSERT_FALSE(u.init(err, at("app/uninstall/install.log").c_str(), 0, InstallerMode::Uninstall))
+                        << err.toString().c_str();
+                    RecordingUI ui;
+                    {
+                        faults::ScopedFault fault(kind, n, io);
+                        try {
+                            u.initUninstall(&ui, &u.console);
+                            u.uninstall(&ui, nullptr);
+                        } catch (const GenericError& error) {
+                            ui.journal->details.push_back(error.message());
+                        }
+                        fired = faults::fired();
+                    }
+                    check(runLines(ui, u));
+                }
+                if (!fired) break;
+            }
+        }
+    }
+    for (const char* kind : {"FAILED to save the action log", "FAILED to save the backup file", "FAILED to create",
+                             "FAILED to add port", "FAILED to remove"})
         EXPECT_TRUE(met.count(kind)) << "no \"" << kind << "\" line was met";
 }
 
