@@ -4,6 +4,7 @@
 // made.
 #include <gtest/gtest.h>
 
+#include "common/failure_reason.h"
 #include "tests/installer_windows/killed_run_support.h"
 
 namespace {
@@ -130,6 +131,38 @@ TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
         (void)gone.unregisterApplication("Demo");
     }
     EXPECT_GT(failedRecoveries, 0);
+}
+
+// A recovery that cannot finish says why on the line that says so (the
+// line every front end shows at the start): the first failure of its undo,
+// with the system's reason, not only a pointer to a log an unattended run
+// does not write.
+TEST_F(FailedRecovery, ARecoveryThatCannotFinishSaysWhy) {
+    RunHelper installs(forkedRuns([&] { return installWhole(); }));
+    Outcome whole;
+    ASSERT_NO_FATAL_FAILURE(countOperations(installs, &whole));
+    bool found = false;
+    for (std::int64_t n = 1; n <= whole.counted && !found; ++n) {
+        SCOPED_TRACE("killed before operation " + std::to_string(n));
+        prepare();
+        if (!installs(n).killed) continue;
+        const std::string said = startWithDeletionsFailing();
+        const size_t at = said.find("could not be undone completely");
+        if (at != std::string::npos) {
+            found = true;
+            const std::string line = said.substr(at, said.find('\n', at) - at);
+            EXPECT_EQ(line.find("(see the log)"), std::string::npos) << line;
+            EXPECT_NE(line.find("completely: FAILED to "), std::string::npos) << line;
+            EXPECT_NE(line.find(": " + systemReason(platform::err::DiskFull)), std::string::npos) << line;
+        }
+        TestWini again;
+        open(again, fileSets(), packaged());
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        TestWini gone;
+        (void)gone.unregisterApplication("Demo");
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
