@@ -277,4 +277,39 @@ TEST_F(FailureReasonsTest, AnIoErrorOnASyncReadsAsAnIoError) {
         EXPECT_TRUE(met.count(kind)) << "no \"" << kind << "\" line was met";
 }
 
+// The packaged content of a file that replaces a saved one is read twice:
+// once for the checksum the backup keeps, once to write it. A content that
+// cannot be read is found at the first reading: the file is neither saved
+// nor replaced, and its one failure line says why.
+TEST_F(FailureReasonsTest, PackagedContentThatCannotBeReadIsNeitherSavedNorWritten) {
+    std::unique_ptr<TempState> own;
+    fresh(own);
+    std::string configuration;
+    for (int i = 0; configuration.size() < 64 * 1024; ++i) configuration += "setting" + std::to_string(i * 7919) + "\n";
+    pkgwriter::PackageLayout layout;
+    // First in the package: the fault flips a byte of the first payload.
+    layout.blob1.files.push_back(package_test::file("conf", text(configuration)));
+    layout.blob1.files.push_back(package_test::file("install.xml", text(description(sandbox, fileSets, installationExtra))));
+    layout.blob1.files.push_back(package_test::file("tool", text(kScript)));
+    layout.fault = pkgwriter::Fault::CorruptPayload;
+    const std::string path = own->root() + "/setup.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+    TestWini wini;
+    ErrorChain err;
+    ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
+    ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
+    ASSERT_EQ(wini.initialize(nullptr), 0);
+    RecordingUI ui;
+    wini.install(&ui);
+    const std::string conf = at("app/etc/conf.txt");
+    int failures = 0;
+    for (const std::string& line : runLines(ui, wini)) {
+        EXPECT_NE(line, "Back up " + conf) << "saved under the checksum of content that was never read whole";
+        if (line.rfind("FAILED to overwrite " + conf + ": its packaged content could not be read: ", 0) == 0) ++failures;
+        EXPECT_FALSE(lacksReason(line)) << line;
+    }
+    EXPECT_GE(failures, 1) << logText(wini);
+    EXPECT_EQ(readText(conf), "old configuration");
+}
+
 }  // namespace
