@@ -286,6 +286,14 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A package of the description alone, written into `dir` under `name`.
+std::string descriptionPackage(const package_test::TempDir& dir, const std::string& name,
+                               const std::string& description) {
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(description)));
+    return package_test::writePackage(dir, name, layout);
+}
+
 // The largest file below a folder (0 for none).
 uintmax_t largestFile(const std::string& folder) {
     uintmax_t largest = 0;
@@ -336,9 +344,7 @@ TEST(InstallerExecutable, RegistryValuesPickedByAPatternReachTheRun) {
         "<Value Name=\"VALUED\" DataType=\"registry_match\" RegPlace=\"HKEY_LOCAL_MACHINE\" "
         "RegKey=\"SOFTWARE\\Products\" MatchKey=\"Tool-.*\" MatchValueName=\"Edition\" MatchValue=\"ho.*\">Home</Value>"
         "</DefValues></NordaGroupInstallation>";
-    pkgwriter::PackageLayout layout;
-    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(description)));
-    const std::string path = package_test::writePackage(dir, "patterns.bin", layout);
+    const std::string path = descriptionPackage(dir, "patterns.bin", description);
     Outcome o = runInstaller({"-bin=" + path, "-auto", "-debug=1"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("Automatic installation was successful!"), std::string::npos) << o.out;
@@ -442,9 +448,7 @@ TEST(InstallerExecutable, AVariableGivenOnTheCommandLineIsTheValueAsGiven) {
         "<Refused Special=\"Finish\" Condition=\"[ACCEPT] != 1\"><Text>Nothing was installed.</Text></Refused>"
         "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>"
         "<DefValues><Value Name=\"ACCEPT\" DataType=\"value\">0</Value></DefValues></NordaGroupInstallation>";
-    pkgwriter::PackageLayout layout;
-    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(licence)));
-    const std::string path = package_test::writePackage(dir, "licence.bin", layout);
+    const std::string path = descriptionPackage(dir, "licence.bin", licence);
     struct Case {
         const char* option;
         const char* given;  // null: accepted

@@ -51,6 +51,16 @@ protected:
             (void)wini.initialize(nullptr);
         return logText(wini);
     }
+    // The machine is cleaned for the next kill point: the next start, its
+    // deletions working, finishes the recovery.
+    void cleanForTheNextKill() {
+        TestWini again;
+        open(again, fileSets(), packaged());
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        TestWini gone;
+        (void)gone.unregisterApplication("Demo");
+    }
 };
 
 // A killed installation that registered itself: its undo succeeds, but the
@@ -121,14 +131,7 @@ TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
             EXPECT_TRUE(fs::exists(at("app/uninstall/install.log")) || fs::exists(protectedFolder() + "/install.log"))
                 << said;
         }
-        // The machine is cleaned for the next N: the next start, its
-        // deletions working, finishes the recovery.
-        TestWini again;
-        open(again, fileSets(), packaged());
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        TestWini gone;
-        (void)gone.unregisterApplication("Demo");
+        cleanForTheNextKill();
     }
     EXPECT_GT(failedRecoveries, 0);
 }
@@ -155,12 +158,7 @@ TEST_F(FailedRecovery, ARecoveryThatCannotFinishSaysWhy) {
             EXPECT_NE(line.find("completely: FAILED to "), std::string::npos) << line;
             EXPECT_NE(line.find(": " + systemReason(platform::err::DiskFull)), std::string::npos) << line;
         }
-        TestWini again;
-        open(again, fileSets(), packaged());
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        TestWini gone;
-        (void)gone.unregisterApplication("Demo");
+        cleanForTheNextKill();
     }
     EXPECT_TRUE(found);
 }

@@ -99,6 +99,51 @@ protected:
         wini.install(ui);
     }
 
+    // The lines of an install run whose `n`th operation of `kinds` fails
+    // with `code`; *fired tells whether there was one.
+    std::vector<std::string> installFailing(unsigned kinds, std::int64_t n, platform::ErrorCode code, bool* fired) {
+        TestWini wini;
+        RecordingUI ui;
+        open(wini, fileSets, files);
+        {
+            faults::ScopedFault fault(kinds, n, code);
+            wini.install(&ui);
+            *fired = faults::fired();
+        }
+        return runLines(ui, wini);
+    }
+
+    // The same for the uninstallation of an installation registered as the
+    // dialogs do after the run.
+    std::vector<std::string> uninstallFailing(unsigned kinds, std::int64_t n, platform::ErrorCode code, bool* fired) {
+        *fired = false;
+        {
+            TestWini wini;
+            install(wini, nullptr);
+            EXPECT_EQ(wini.getErrorList()->count(), 0) << logText(wini);
+            ErrorChain registered;
+            EXPECT_FALSE(wini.registerApplication(registered)) << registered.toString().c_str();
+        }
+        TestWini u;
+        ErrorChain err;
+        if (u.init(err, at("app/uninstall/install.log").c_str(), 0, InstallerMode::Uninstall)) {
+            ADD_FAILURE() << err.toString().c_str();
+            return {};
+        }
+        RecordingUI ui;
+        {
+            faults::ScopedFault fault(kinds, n, code);
+            try {
+                u.initUninstall(&ui, &u.console);
+                u.uninstall(&ui, nullptr);
+            } catch (const GenericError& error) {
+                ui.journal->details.push_back(error.message());
+            }
+            *fired = faults::fired();
+        }
+        return runLines(ui, u);
+    }
+
     const std::string fileSets =
         "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
         "<FN Alias=\"tool\" Dest=\"@/app/bin/deep\">tool</FN>";
@@ -127,31 +172,8 @@ TEST_F(FailureReasonsTest, EveryFailureLineOfAnUninstallationSaysWhy) {
         for (std::int64_t n = 1;; ++n) {
             SCOPED_TRACE(std::string("failing ") + swept.name + " " + std::to_string(n));
             fresh(own);
-            {
-                TestWini wini;
-                install(wini, nullptr);
-                ASSERT_EQ(wini.getErrorList()->count(), 0) << logText(wini);
-                // Registered as the dialogs do after the run.
-                ErrorChain registered;
-                ASSERT_FALSE(wini.registerApplication(registered)) << registered.toString().c_str();
-            }
-            TestWini u;
-            ErrorChain err;
-            ASSERT_FALSE(u.init(err, at("app/uninstall/install.log").c_str(), 0, InstallerMode::Uninstall))
-                << err.toString().c_str();
-            RecordingUI ui;
             bool fired = false;
-            {
-                faults::ScopedFault fault(swept.kinds, n, platform::err::AccessDenied);
-                try {
-                    u.initUninstall(&ui, &u.console);
-                    u.uninstall(&ui, nullptr);
-                } catch (const GenericError& error) {
-                    ui.journal->details.push_back(error.message());
-                }
-                fired = faults::fired();
-            }
-            for (const std::string& line : runLines(ui, u)) {
+            for (const std::string& line : uninstallFailing(swept.kinds, n, platform::err::AccessDenied, &fired)) {
                 EXPECT_FALSE(lacksReason(line)) << line;
                 if (line.find("FAILED to") != std::string::npos) met.insert(kindOf(line));
             }
@@ -175,16 +197,8 @@ TEST_F(FailureReasonsTest, EveryFailureLineOfAnInstallRunSaysWhy) {
         for (std::int64_t n = 1;; ++n) {
             SCOPED_TRACE(std::string("failing ") + swept.name + " " + std::to_string(n));
             fresh(own);
-            TestWini wini;
-            RecordingUI ui;
             bool fired = false;
-            open(wini, fileSets, files);
-            {
-                faults::ScopedFault fault(swept.kinds, n, platform::err::AccessDenied);
-                wini.install(&ui);
-                fired = faults::fired();
-            }
-            for (const std::string& line : runLines(ui, wini)) {
+            for (const std::string& line : installFailing(swept.kinds, n, platform::err::AccessDenied, &fired)) {
                 EXPECT_FALSE(lacksReason(line)) << line;
                 if (line.find("FAILED to") != std::string::npos) met.insert(kindOf(line));
             }
@@ -233,41 +247,7 @@ TEST_F(FailureReasonsTest, AnIoErrorOnASyncReadsAsAnIoError) {
                              (uninstalling ? " of the uninstallation" : " of the installation"));
                 fresh(own);
                 bool fired = false;
-                if (!uninstalling) {
-                    TestWini wini;
-                    RecordingUI ui;
-                    open(wini, fileSets, files);
-                    {
-                        faults::ScopedFault fault(kind, n, io);
-                        wini.install(&ui);
-                        fired = faults::fired();
-                    }
-                    check(runLines(ui, wini));
-                } else {
-                    {
-                        TestWini wini;
-                        install(wini, nullptr);
-                        ASSERT_EQ(wini.getErrorList()->count(), 0) << logText(wini);
-                        ErrorChain registered;
-                        ASSERT_FALSE(wini.registerApplication(registered)) << registered.toString().c_str();
-                    }
-                    TestWini u;
-                    ErrorChain err;
-                    ASSERT_FALSE(u.init(err, at("app/uninstall/install.log").c_str(), 0, InstallerMode::Uninstall))
-                        << err.toString().c_str();
-                    RecordingUI ui;
-                    {
-                        faults::ScopedFault fault(kind, n, io);
-                        try {
-                            u.initUninstall(&ui, &u.console);
-                            u.uninstall(&ui, nullptr);
-                        } catch (const GenericError& error) {
-                            ui.journal->details.push_back(error.message());
-                        }
-                        fired = faults::fired();
-                    }
-                    check(runLines(ui, u));
-                }
+                check(uninstalling ? uninstallFailing(kind, n, io, &fired) : installFailing(kind, n, io, &fired));
                 if (!fired) break;
             }
         }
