@@ -258,6 +258,16 @@ protected:
     std::string sandbox;
 };
 
+// A run of the installer as root against another user's files or programs:
+// skipped where the tests do not run as root.
+class RootInstallRunTest : public InstallRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root against another user";
+        InstallRunTest::SetUp();
+    }
+};
+
 // The installer executable as a test runs it: a link to this build's in
 // `folder` (a copy where no link can be made). A console installation writes
 // its answer file ("config.xml") beside the program it runs, so a test that

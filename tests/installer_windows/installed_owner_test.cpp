@@ -33,13 +33,8 @@ int runOwnerCommand(const std::string& command, const std::string& outputFile, s
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-class InstalledOwner : public InstallRunTest {
+class InstalledOwner : public RootInstallRunTest {
 protected:
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root against another user";
-        InstallRunTest::SetUp();
-    }
-
     std::string packageWith(const std::string& uninstaller) {
         std::string xml =
             "<NordaGroupInstallation><ProductDesc><Fullname>Owned</Fullname><Title>Owned</Title>"

@@ -32,13 +32,8 @@ constexpr uid_t kMenuUser = 65534;
 constexpr char kMenuRegistration[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Menu";
 constexpr char kUsersLauncher[] = "[Desktop Entry]\nType=Application\nName=Mine\nExec=/home/nobody/mine\n";
 
-class LauncherRecords : public InstallRunTest {
+class LauncherRecords : public RootInstallRunTest {
 protected:
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root against another user";
-        InstallRunTest::SetUp();
-    }
-
     // The product "Menu" in [INSTALLDIR] (the sandbox's "app" unless the
     // command line says otherwise), with `extra` in its <Installation>.
     std::string writePackage(const std::string& extra) {

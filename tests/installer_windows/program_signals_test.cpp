@@ -34,13 +34,8 @@ namespace {
 
 using namespace install_run_test;
 
-class ProgramSignals : public InstallRunTest {
+class ProgramSignals : public RootInstallRunTest {
 protected:
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-        InstallRunTest::SetUp();
-    }
-
     // A package whose `list` (AdditionalInstall or PostInstall) runs the
     // program @/held/program, the registration before the post-install
     // step as the demo has it.
