@@ -262,11 +262,16 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
             } else {
                 report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason), true);
                 // The product is still registered, and its command removes
-                // it another time. A note that took over an earlier one
-                // stays: it alone names what that removal left, and the
-                // next removal takes it over again. One of this run's own
-                // goes: the next removal names the same again.
+                // it another time: no later step of this run tries again
+                // (one that made it would leave what the registration
+                // needs with nothing that names it). A note that took over
+                // an earlier one stays: it alone names what that removal
+                // left, and the next removal takes it over again. One of
+                // this run's own goes: the next removal names the same again.
+                keptForAnotherTry = true;
+                removalKeptForAnotherTry = true;
                 if (!notePath.empty() && !tookOver) (void)platform::deleteFile(notePath.c_str());
+                sayKept();
             }
         } else {
             if (const std::string why = reduceProtectedLogToCleanup(); !why.empty()) {

@@ -1,0 +1,238 @@
+// A registered uninstallation, run through its registered command as an
+// administrator runs it, with one call the database makes of a store's
+// files failed: each write (the store's file, its log, the log's
+// shared-memory index; a cut or growth of them) and each sync in turn, in
+// the child that does the removal. Whatever the run then says, what a new
+// process finds must agree with it: a registration that is still there
+// keeps its command and log, and that command removes the rest; one that
+// is gone is a removal that happened, with the user's files back and what
+// is left named, and the next run of the installer and its uninstallation
+// leave the machine as before.
+//
+// In a normal test run each kind is failed at a fixed sample of its calls
+// (the first and last few, evenly spread ones between, and where a whole
+// sweep once found a fault); NORDA_FAULT_SWEEP=all fails every call, and
+// NORDA_FAULT_AT=N only that one (when debugging, with NORDA_SWEEP_DEBUG=1
+// to print what each run said).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+
+#include "platform/fault_injection.h"
+#include "platform/store_database.h"
+#include "tests/installer_windows/killed_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+namespace faults = platform::faults;
+
+constexpr unsigned kUserConfMode = 0640;
+
+struct FaultKind {
+    const char* name;
+    unsigned kinds;
+    // What the failed call reads as: a full disk, or one that fails.
+    int error;
+    // Calls the sample always takes: where a whole sweep once found a fault.
+    std::int64_t found[3] = {0, 0, 0};
+};
+
+// The calls found: the frames and the sync of the registration's removal,
+// which a later step of the run then made all the same.
+const FaultKind kKinds[] = {
+    {"StoreFileWritesOnAFullDisk", faults::StoreFileWrite, ENOSPC, {26, 29, 33}},
+    {"StoreFileWritesThatFail", faults::StoreFileWrite, EIO, {26, 29, 33}},
+    {"StoreSyncsOnAFullDisk", faults::StoreSync, ENOSPC, {7, 0, 0}},
+    {"StoreSyncsThatFail", faults::StoreSync, EIO, {7, 0, 0}},
+};
+
+bool wholeSweep() {
+    const char* all = std::getenv("NORDA_FAULT_SWEEP");
+    return all && std::string(all) == "all";
+}
+
+// The calls a sweep fails: all of them, or a fixed sample.
+std::vector<std::int64_t> sampled(std::int64_t total, const FaultKind& kind) {
+    if (const char* only = std::getenv("NORDA_FAULT_AT"); only && *only) {
+        const std::int64_t n = std::strtoll(only, nullptr, 10);
+        return n >= 1 && n <= total ? std::vector<std::int64_t>{n} : std::vector<std::int64_t>{};
+    }
+    constexpr std::int64_t kEnds = 2, kBetween = 5;
+    std::set<std::int64_t> picked;
+    for (std::int64_t n = 1; n <= total; ++n)
+        if (wholeSweep() || n <= kEnds || n > total - kEnds) picked.insert(n);
+    for (std::int64_t i = 1; i <= kBetween; ++i) picked.insert(kEnds + i * (total - 2 * kEnds) / (kBetween + 1));
+    for (const std::int64_t n : kind.found)
+        if (n >= 1 && n <= total) picked.insert(n);
+    return {picked.begin(), picked.end()};
+}
+
+// Runs a command line without a display; its exit status and output.
+int runCommand(const std::string& command, const std::string& outputFile, std::string* printed) {
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + command +
+                             " </dev/null >'" + outputFile + "' 2>&1";
+    const int status = std::system(line.c_str());
+    if (printed) *printed = readText(outputFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+class RegisteredUninstallFaults : public InstallRunTest, public ::testing::WithParamInterface<FaultKind> {
+protected:
+    void SetUp() override {
+        InstallRunTest::SetUp();
+        installationExtra = storeChanges("Faults", 8771);
+    }
+
+    // The product "Demo" (every store changed, the user's configuration
+    // replaced and saved); its registered command runs the installer with
+    // the seam that the environment arms.
+    std::string writePackage() {
+        std::string xml = description(
+            sandbox,
+            "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+            "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+            "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>"
+            "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>",
+            installationExtra);
+        const std::string noDialogs = "<Dialogs/>";
+        xml.replace(xml.find(noDialogs), noDialogs.size(),
+                    "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
+                    "<PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
+                    "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/>"
+                    "<Finish Special=\"Finish\"/></UninstallDialogs>");
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        layout.blob1.files.push_back(package_test::file("conf", text("configuration of the product")));
+        layout.blob1.files.push_back(package_test::file("tool", text(kScript)));
+        layout.blob1.files.push_back(package_test::file("doc", text("read me")));
+        layout.blob1.files.push_back(package_test::file(
+            "installer", text(std::string("#!/bin/sh\nexec '") + FAULTY_INSTALLER + "' \"$@\"\n")));
+        const std::string path = state.root() + "/setup.bin";
+        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        return path;
+    }
+
+    int install(std::string* said) {
+        return runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto '-bin=" + package + "'",
+                          state.root() + "/install.out", said);
+    }
+    std::string registeredCommand() const {
+        return registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "UninstallString");
+    }
+    // The registered uninstallation with call `n` of `kind` failed in its
+    // child (none without a kind); the calls the child counted.
+    int uninstall(const FaultKind* kind, std::int64_t n, std::string* said, std::int64_t* counted = nullptr) {
+        const std::string command = registeredCommand();
+        const std::string seam = kind ? "NORDA_FAULT_KINDS=" + std::to_string(kind->kinds) + " NORDA_FAULT_CALL=" +
+                                            std::to_string(n) + " NORDA_FAULT_ERRNO=" + std::to_string(kind->error) + " "
+                                      : "";
+        const int code = runCommand(seam + command + " -gui=0 -auto", state.root() + "/uninstall.out", said);
+        const std::string mark = "fault seam: ";
+        if (counted) {
+            const size_t at = said->find(mark);
+            *counted = at == std::string::npos ? -1 : std::strtoll(said->c_str() + at + mark.size(), nullptr, 10);
+        }
+        // What the next process finds, not what this one last read.
+        platform::store::closeAllStores();
+        return code;
+    }
+
+    unsigned confMode() const {
+        struct stat st {};
+        return ::lstat(at("app/etc/conf.txt").c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    bool userConfBack() const { return readText(at("app/etc/conf.txt")) == kUserConf && confMode() == kUserConfMode; }
+
+    void prepareUserFiles() {
+        prepare();
+        ASSERT_EQ(::chmod(at("app/etc/conf.txt").c_str(), kUserConfMode), 0);
+    }
+    void expectAsBefore(const std::string& context) {
+        expectNothingOfTheProduct(sandbox, "Faults", before, storesBefore, context);
+        EXPECT_EQ(confMode(), kUserConfMode) << context;
+    }
+
+    // What the failed run said and left must agree with what a new process
+    // finds.
+    void expectAgreement(int code, const std::string& said, const std::string& context) {
+        const bool kept = registered();
+        const std::string keptLine = "FAILED to remove the registration of Demo";
+        if (code == 0) {
+            EXPECT_FALSE(kept) << context << ": exit 0 with the product still registered\n" << said;
+            expectAsBefore(context + ": exit 0");
+            return;
+        }
+        if (kept) {
+            // Its command and log stay, so that it can run again.
+            EXPECT_TRUE(fs::exists(at("app/uninstall/installer"))) << context << "\n" << said;
+            EXPECT_TRUE(fs::exists(at("app/uninstall/install.log"))) << context << "\n" << said;
+            return;
+        }
+        // Gone: a removal that happened, whatever the failure was.
+        EXPECT_EQ(said.find(keptLine), std::string::npos)
+            << context << ": the run says the registration is kept, and it is gone\n" << said;
+        EXPECT_EQ(said.find("The registration is kept"), std::string::npos)
+            << context << ": the run says the registration is kept, and it is gone\n" << said;
+        EXPECT_TRUE(userConfBack()) << context << ": the registration is gone and the user's file is not back ("
+                                    << readText(at("app/etc/conf.txt")) << ", mode " << std::oct << confMode()
+                                    << ")\n" << said;
+        if (snapshot(sandbox) != before) {
+            EXPECT_NE(said.find("is removed by the next run of the installer"), std::string::npos)
+                << context << ": the registration is gone, and nothing names what is left\n" << said;
+        }
+    }
+
+    std::string package;
+    std::map<std::string, std::string> before;
+    std::string storesBefore;
+};
+
+TEST_P(RegisteredUninstallFaults, EveryFailedStoreCallLeavesTheRegistrationTheFolderAndTheUsersFilesInAgreement) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const FaultKind& kind = GetParam();
+    prepareUserFiles();
+    before = snapshot(sandbox);
+    storesBefore = storesText("Faults");
+    package = writePackage();
+
+    std::string said;
+    ASSERT_EQ(install(&said), 0) << said;
+    std::int64_t total = 0;
+    ASSERT_EQ(uninstall(&kind, 0, &said, &total), 0) << said;
+    expectAsBefore("a whole uninstallation");
+    ASSERT_GT(total, 0) << "the seam reaches the child's store calls\n" << said;
+
+    for (const std::int64_t n : sampled(total, kind)) {
+        const std::string context =
+            std::string(kind.name) + ": call " + std::to_string(n) + " of " + std::to_string(total) + " failed";
+        SCOPED_TRACE(context);
+        prepareUserFiles();
+        ASSERT_EQ(install(&said), 0) << context << "\n" << said;
+        ASSERT_TRUE(registered()) << said;
+        const int code = uninstall(&kind, n, &said);
+        if (std::getenv("NORDA_SWEEP_DEBUG")) std::fprintf(stderr, "=== %s: exit %d\n%s\n", context.c_str(), code, said.c_str());
+        expectAgreement(code, said, context);
+        // Finished as a user would: the registered command again while the
+        // product is registered, else the next installation and its removal.
+        if (code != 0) {
+            if (!registered()) {
+                EXPECT_EQ(install(&said), 0) << context << ": the next installation\n" << said;
+            }
+            if (registered()) {
+                EXPECT_EQ(uninstall(nullptr, 0, &said), 0) << context << ": the uninstallation after\n" << said;
+            }
+        }
+        expectAsBefore(context);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegisteredUninstallFaults, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<FaultKind>& info) { return std::string(info.param.name); });
+
+}  // namespace
