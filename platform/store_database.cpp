@@ -30,7 +30,21 @@ constexpr int kBusyTimeoutMs = 60000;
 // What the write-ahead log is cut back to after a checkpoint.
 constexpr long long kLogSizeLimit = 1 << 20;
 
+// Set when the database failed a call since the transaction of this thread
+// began: a failure of the store itself, never the body's answer about what
+// it found, whatever code it maps to (an I/O error of the system may read
+// as an invalid parameter).
+thread_local bool tStoreFailed = false;
+
 ErrorCode fromSqlite(int rc, sqlite3* db) {
+    switch (rc & 0xFF) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            break;
+        default:
+            tStoreFailed = true;
+    }
     switch (rc & 0xFF) {
         case SQLITE_OK:
         case SQLITE_ROW:
@@ -626,6 +640,7 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
 
 ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transaction&)>& body, bool* verdict) {
     std::lock_guard<std::mutex> g(lock_);
+    tStoreFailed = false;
     if (ErrorCode e = connect(access); e.failed()) return e;
     Connection& c = *connection_;
     generationDir_ = c.rawDir;
@@ -653,9 +668,9 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
     e = body(tx);
     // The body's own answer about what it found (a key that is not there,
     // one that has sub-keys, a name too long) is no failure of the store.
-    *verdict = e == err::FileNotFound || e == err::PathNotFound || e == err::InvalidParameter ||
+    *verdict = !tStoreFailed && (e == err::FileNotFound || e == err::PathNotFound || e == err::InvalidParameter ||
                e == err::AccessDenied || e == err::KeyDeleted || e == err::NoMoreItems || e == err::MoreData ||
-               e == err::AlreadyExists || e == err::FileExists;
+               e == err::AlreadyExists || e == err::FileExists);
     if (!e.failed() && access == Access::Write && faults::shouldFail(faults::StoreWrite, &e)) {
         rollback();
         return e;

@@ -131,6 +131,9 @@ protected:
         const std::string seam = kind ? "NORDA_FAULT_KINDS=" + std::to_string(kind->kinds) + " NORDA_FAULT_CALL=" +
                                             std::to_string(n) + " NORDA_FAULT_ERRNO=" + std::to_string(kind->error) + " "
                                       : "";
+        // No connection of this process keeps a store's index made: the
+        // run finds the stores as a run started from a shell does.
+        platform::store::closeAllStores();
         const int code = runCommand(seam + command + " -gui=0 -auto", state.root() + "/uninstall.out", said);
         const std::string mark = "fault seam: ";
         if (counted) {
