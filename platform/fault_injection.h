@@ -52,6 +52,9 @@ enum Kind : unsigned {
 // From now on counts the calls of the kinds in `kinds`; the `failAt`-th of
 // them (1-based; 0: none) fails with `code`. The counter starts at 0.
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code = err::DiskFull);
+// The same, but the `failFrom`-th call and every later one fail: a disk
+// that goes on failing once it has begun.
+void armFrom(unsigned kinds, std::int64_t failFrom, ErrorCode code = err::DiskFull);
 // From now on counts the calls of the kinds in `kinds`; just before the
 // `killAt`-th of them runs (1-based; 0: none) the process is killed with
 // SIGKILL. Meant for a forked child.

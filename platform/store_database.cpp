@@ -430,6 +430,8 @@ void Store::close() {
 
 bool Store::peek(const std::function<bool(std::uint64_t)>& body) {
     std::lock_guard<std::mutex> g(lock_);
+    // Not after a commit that could not be settled (see settle).
+    if (unsettled_.failed()) return false;
     // Not across a fork or a move of the state directory.
     if (generationForks_ != gForks.load() || generationDir_.empty() || generationDir_ != stateDirectoryPath())
         return false;
@@ -573,9 +575,12 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
 // the next process to open it after the last one closed would find the
 // change there. A change of nothing, committed after it, takes the failed
 // commit's place in the log, so the store is what it was for every reader.
-// Should even that fail, the connection goes: the next call opens the
-// store again and reads what its files hold.
-void Store::settle() {
+// Should even that fail, the connection goes, and until a change of this
+// process is committed over the failed one (at the same place in the log),
+// a read fails as the commit did: this process would read the store as its
+// other users' shared index has it, while a process that opens it after
+// they have all closed would read the failed commit back from the log.
+void Store::settle(ErrorCode failure) {
     Connection& c = *connection_;
     char same[64];
     std::snprintf(same, sizeof same, "PRAGMA user_version = %d;", kind_.schemaVersion);
@@ -587,6 +592,7 @@ void Store::settle() {
         // only tells that the store could not be made sure of here.
         if (!sqlite3_get_autocommit(c.db)) (void)c.run("ROLLBACK");
         connection_.reset();
+        unsettled_ = failure;
     }
     ++generation_;
 }
@@ -641,6 +647,7 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
 ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transaction&)>& body, bool* verdict) {
     std::lock_guard<std::mutex> g(lock_);
     tStoreFailed = false;
+    if (unsettled_.failed() && access == Access::Read) return unsettled_;
     if (ErrorCode e = connect(access); e.failed()) return e;
     Connection& c = *connection_;
     generationDir_ = c.rawDir;
@@ -679,7 +686,7 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
         e = c.run("COMMIT");
         if (e.failed()) {
             rollback();
-            if (!c.memory) settle();
+            if (!c.memory) settle(e);
             return e;
         }
     }
@@ -689,6 +696,7 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
     }
     if (access == Access::Write) {
         ++generation_;
+        unsettled_ = err::Success;
         // A commit may have checkpointed the log into the file: that change
         // is ours, not a reason to open and check the file again.
         struct stat st{};

@@ -233,14 +233,27 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
                                                                : removalNoteFailure),
                    true);
             sayKept();
-        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
+        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && registrationFound(fullName) != 0 &&
                    !unregisterApplication(fullName)) {
             ++counts.registry;
             failed = true;
             const std::string reason = systemFailure;
             // A store that reports a failed commit may have made it all
             // the same: what the registry holds now is what counts.
-            if (!isApplicationInstalled(fullName, 0)) {
+            const int found = registrationFound(fullName);
+            if (found < 0) {
+                // Neither kept nor gone for sure: everything stays, and
+                // the note too, so that either way a later run finishes:
+                // the registered command while the registration is there,
+                // else the next run of the installer by the note.
+                report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason) +
+                           "; whether it is still there cannot be read, so its uninstaller and log stay: what is "
+                           "left is removed by the next run of the installer, as " + notePath +
+                           " notes, or by its registered command",
+                       true);
+                keptForAnotherTry = true;
+                removalKeptForAnotherTry = true;
+            } else if (found == 0) {
                 // The registration is gone: the removal happened. The note
                 // names what is left, and the next run of the installer
                 // removes it; nothing more goes now, on a disk that

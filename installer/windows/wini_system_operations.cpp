@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installer/core/action_log.h"
+#include "installer/core/store_failure.h"
 #include "installer/windows/wini.h"
 
 SystemOperations Wini::systemOperations() {
@@ -51,11 +52,23 @@ ErrorChain& Wini::registerApplication(ErrorChain& err) {
 
 int Wini::countMakerInstallations() { return systemOperations().countMakerInstallations(); }
 
+int Wini::registrationFound(const char* applicationName) {
+    if (!applicationName) return 0;
+    bool found = false;
+    const platform::ErrorCode e = systemOperations().findRegistration(applicationName, &found);
+    if (e.failed()) {
+        systemFailure = storeFailureReason(e);
+        return -1;
+    }
+    return found ? 1 : 0;
+}
+
 bool Wini::unregisterApplication(const char* applicationName) {
     // A registration already gone is what the call wants: an uninstallation
-    // removes it before its own files, and a later step asks again.
+    // removes it before its own files, and a later step asks again. One
+    // that cannot be read is removed all the same (or its failure said).
     SystemOperations ops = systemOperations();
-    if (applicationName && !ops.isApplicationInstalled(applicationName, 0)) return true;
+    if (applicationName && registrationFound(applicationName) == 0) return true;
     return ops.unregisterApplication(applicationName);
 }
 

@@ -2,12 +2,13 @@
 // administrator runs it, with one call the database makes of a store's
 // files failed: each write (the store's file, its log, the log's
 // shared-memory index; a cut or growth of them) and each sync in turn, in
-// the child that does the removal. Whatever the run then says, what a new
-// process finds must agree with it: a registration that is still there
-// keeps its command and log, and that command removes the rest; one that
-// is gone is a removal that happened, with the user's files back and what
-// is left named, and the next run of the installer and its uninstallation
-// leave the machine as before.
+// the child that does the removal, on a full disk and on one that fails
+// (and one that goes on failing every later call from there). Whatever the
+// run then says, what a new process finds must agree with it: a
+// registration that is still there keeps its command and log, and that
+// command removes the rest; one that is gone is a removal that happened,
+// with the user's files back and what is left named, and the next run of
+// the installer and its uninstallation leave the machine as before.
 //
 // In a normal test run each kind is failed at a fixed sample of its calls
 // (the first and last few, evenly spread ones between, and where a whole
@@ -38,6 +39,8 @@ struct FaultKind {
     unsigned kinds;
     // What the failed call reads as: a full disk, or one that fails.
     int error;
+    // Every later call of the kinds fails as well.
+    bool onward;
     // Calls the sample always takes: where a whole sweep once found a fault.
     std::int64_t found[3] = {0, 0, 0};
 };
@@ -45,10 +48,11 @@ struct FaultKind {
 // The calls found: the frames and the sync of the registration's removal,
 // which a later step of the run then made all the same.
 const FaultKind kKinds[] = {
-    {"StoreFileWritesOnAFullDisk", faults::StoreFileWrite, ENOSPC, {26, 29, 33}},
-    {"StoreFileWritesThatFail", faults::StoreFileWrite, EIO, {26, 29, 33}},
-    {"StoreSyncsOnAFullDisk", faults::StoreSync, ENOSPC, {7, 0, 0}},
-    {"StoreSyncsThatFail", faults::StoreSync, EIO, {7, 0, 0}},
+    {"StoreFileWritesOnAFullDisk", faults::StoreFileWrite, ENOSPC, false, {2, 26, 33}},
+    {"StoreFileWritesThatFail", faults::StoreFileWrite, EIO, false, {2, 26, 33}},
+    {"StoreSyncsOnAFullDisk", faults::StoreSync, ENOSPC, false, {7, 0, 0}},
+    {"StoreSyncsThatFail", faults::StoreSync, EIO, false, {7, 0, 0}},
+    {"StoreCallsOfADiskThatGoesOnFailing", faults::StoreFileWrite | faults::StoreSync, EIO, true, {0, 0, 0}},
 };
 
 bool wholeSweep() {
@@ -70,6 +74,21 @@ std::vector<std::int64_t> sampled(std::int64_t total, const FaultKind& kind) {
     for (const std::int64_t n : kind.found)
         if (n >= 1 && n <= total) picked.insert(n);
     return {picked.begin(), picked.end()};
+}
+
+// Whether a run's output says that the registration stays: its removal
+// failed, and the run does not say that it cannot tell.
+bool saysKept(const std::string& said) {
+    for (size_t start = 0; start < said.size();) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        const std::string line = said.substr(start, end - start);
+        if (line.rfind("FAILED to remove the registration of Demo", 0) == 0 &&
+            line.find("cannot be read") == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // Runs a command line without a display; its exit status and output.
@@ -129,7 +148,8 @@ protected:
     int uninstall(const FaultKind* kind, std::int64_t n, std::string* said, std::int64_t* counted = nullptr) {
         const std::string command = registeredCommand();
         const std::string seam = kind ? "NORDA_FAULT_KINDS=" + std::to_string(kind->kinds) + " NORDA_FAULT_CALL=" +
-                                            std::to_string(n) + " NORDA_FAULT_ERRNO=" + std::to_string(kind->error) + " "
+                                            std::to_string(n) + " NORDA_FAULT_ERRNO=" + std::to_string(kind->error) +
+                                            (kind->onward ? " NORDA_FAULT_ONWARD=1 " : " ")
                                       : "";
         // No connection of this process keeps a store's index made: the
         // run finds the stores as a run started from a shell does.
@@ -164,7 +184,6 @@ protected:
     // finds.
     void expectAgreement(int code, const std::string& said, const std::string& context) {
         const bool kept = registered();
-        const std::string keptLine = "FAILED to remove the registration of Demo";
         if (code == 0) {
             EXPECT_FALSE(kept) << context << ": exit 0 with the product still registered\n" << said;
             expectAsBefore(context + ": exit 0");
@@ -177,10 +196,7 @@ protected:
             return;
         }
         // Gone: a removal that happened, whatever the failure was.
-        EXPECT_EQ(said.find(keptLine), std::string::npos)
-            << context << ": the run says the registration is kept, and it is gone\n" << said;
-        EXPECT_EQ(said.find("The registration is kept"), std::string::npos)
-            << context << ": the run says the registration is kept, and it is gone\n" << said;
+        EXPECT_FALSE(saysKept(said)) << context << ": the run says the registration is kept, and it is gone\n" << said;
         EXPECT_TRUE(userConfBack()) << context << ": the registration is gone and the user's file is not back ("
                                     << readText(at("app/etc/conf.txt")) << ", mode " << std::oct << confMode()
                                     << ")\n" << said;

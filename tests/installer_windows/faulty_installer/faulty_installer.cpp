@@ -3,7 +3,8 @@
 // through the executable as it is run: NORDA_FAULT_KINDS (a sum of
 // platform::faults::Kind), NORDA_FAULT_CALL (N; 0 counts only) and
 // NORDA_FAULT_ERRNO (the system's error the failed call reads as; "no space
-// left" when not given). The
+// left" when not given); with NORDA_FAULT_ONWARD=1 every later call of
+// those kinds fails as well. The
 // uninstallation's work is done by a child that a copy of this program runs
 // with the same environment, so the seam is armed there: in the process
 // given "-child", never in the one that hands over to it. When it was
@@ -35,9 +36,16 @@ int main(int argc, char** argv) {
     const char* call = std::getenv("NORDA_FAULT_CALL");
     const bool armed = kinds && *kinds && armedHere(argc, argv);
     const char* error = std::getenv("NORDA_FAULT_ERRNO");
-    if (armed)
-        platform::faults::arm(unsigned(std::strtoul(kinds, nullptr, 10)), call ? std::strtoll(call, nullptr, 10) : 0,
-                              platform::fromErrno(error && *error ? std::atoi(error) : ENOSPC));
+    const char* onward = std::getenv("NORDA_FAULT_ONWARD");
+    if (armed) {
+        const unsigned armedKinds = unsigned(std::strtoul(kinds, nullptr, 10));
+        const std::int64_t n = call ? std::strtoll(call, nullptr, 10) : 0;
+        const platform::ErrorCode code = platform::fromErrno(error && *error ? std::atoi(error) : ENOSPC);
+        if (onward && std::strcmp(onward, "1") == 0)
+            platform::faults::armFrom(armedKinds, n, code);
+        else
+            platform::faults::arm(armedKinds, n, code);
+    }
     const StartupServices services = installerStartupServices();
     const int result = installerEntry(argc, const_cast<const char**>(argv), services);
     if (armed)
