@@ -91,15 +91,6 @@ bool saysKept(const std::string& said) {
     return false;
 }
 
-// Runs a command line without a display; its exit status and output.
-int runCommand(const std::string& command, const std::string& outputFile, std::string* printed) {
-    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + command +
-                             " </dev/null >'" + outputFile + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (printed) *printed = readText(outputFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
 class RegisteredUninstallFaults : public InstallRunTest, public ::testing::WithParamInterface<FaultKind> {
 protected:
     void SetUp() override {
@@ -137,7 +128,7 @@ protected:
     }
 
     int install(std::string* said) {
-        return runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto '-bin=" + package + "'",
+        return runWithoutDisplay("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto '-bin=" + package + "'",
                           state.root() + "/install.out", said);
     }
     std::string registeredCommand() const {
@@ -154,7 +145,7 @@ protected:
         // No connection of this process keeps a store's index made: the
         // run finds the stores as a run started from a shell does.
         platform::store::closeAllStores();
-        const int code = runCommand(seam + command + " -gui=0 -auto", state.root() + "/uninstall.out", said);
+        const int code = runWithoutDisplay(seam + command + " -gui=0 -auto", state.root() + "/uninstall.out", said);
         const std::string mark = "fault seam: ";
         if (counted) {
             const size_t at = said->find(mark);
