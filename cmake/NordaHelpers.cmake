@@ -147,7 +147,8 @@ endfunction()
 # this test alone, named by NORDA_SCRIPT_WORK (tools/demo/sandbox.sh,
 # demo_work_folder): a run that its time limit killed leaves it there, not in
 # the tests' temporary folder, and the clean-up test below removes all of them
-# once every script test has ended, however each ended.
+# once every script test has ended, however each ended (what a killed script
+# left immutable too: tools/machine-folders.sh, machine_remove_folder).
 function(norda_script_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT;SKIP_RETURN_CODE" "COMMAND" ${ARGN})
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
@@ -158,7 +159,8 @@ function(norda_script_test name)
   endif()
   if(NOT TEST ScriptWork.RemovedAfterTheScriptTests)
     add_test(NAME ScriptWork.RemovedAfterTheScriptTests
-             COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/script-work)
+             COMMAND bash -c "source \"$0\" && machine_remove_folder \"$1\""
+                     ${PROJECT_SOURCE_DIR}/tools/machine-folders.sh ${CMAKE_BINARY_DIR}/script-work)
     set_tests_properties(ScriptWork.RemovedAfterTheScriptTests PROPERTIES FIXTURES_CLEANUP norda_script_work)
   endif()
 endfunction()

@@ -322,7 +322,7 @@ namespace {
 
 // Writes the edited lines back in place of the file (1), or keeps why not.
 int rewrite(const std::string& native, const IniLines& lines, platform::ErrorCode* reason) {
-    const platform::ErrorCode code = platform::writeFileAtomic(native, lines.serialize(), 0644);
+    const platform::ErrorCode code = platform::editFileAtomic(native, lines.serialize(), 0644);
     return code == platform::err::Success ? 1 : failedWith(reason, code);
 }
 

@@ -98,7 +98,7 @@ bool readWholeIniValue(const IniLines& lines, const char* section, const char* k
 // file is then as it was, and `reason`, when given, says why: the system's
 // error code, InvalidParameter for a refused text). A missing file counts as an empty one. The new
 // text goes to a temporary file in the same folder that then replaces the
-// old one, keeping its owner, group and mode (platform::writeFileAtomic: a
+// old one, keeping its owner, group and mode (platform::editFileAtomic: a
 // link at the path is followed only when it is trusted). Writers of one file
 // take turns through a lock file beside it (path + ".lock", never followed
 // when it is a link), so concurrent edits of different keys all stay.

@@ -235,6 +235,17 @@ bool takeCancelKey() {
     return true;
 }
 
+bool cancelKeyNoted() {
+    struct sigaction current {};
+    return sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == onCancelKey;
+}
+
+int cancelKeyWakeDescriptor() { return wakeReadEnd(); }
+
+// The flags say what the bytes meant (a pending key, an interruption):
+// emptying the pipe loses nothing a read looks for.
+void settleCancelKeyWake() { drainWakePipe(); }
+
 void closeStandardInput() {
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null < 0) {

@@ -110,6 +110,15 @@ public:
 // call).
 bool takeCancelKey();
 
+// For a wait that must answer Ctrl+C at once while it waits for something
+// else (platform/program_wait.h): whether SIGINT is noted now (a
+// CancelKeyNoted or a waiting read), and a descriptor that becomes readable
+// when a key is noted (-1 when there is none). Once the key is taken,
+// settleCancelKeyWake empties it again.
+bool cancelKeyNoted();
+int cancelKeyWakeDescriptor();
+void settleCancelKeyWake();
+
 // Replaces descriptor 0 with the null device (opened read-only).
 void closeStandardInput();
 

@@ -6,9 +6,12 @@
 // a reader sees the old file or the new one, a failed write (a full disk)
 // leaves the old file as it was and removes the temporary file, and a link
 // or FIFO planted at the name can neither steer the write nor block it.
-// A replaced file keeps its owner, group and mode, so root editing a user's
-// file leaves it the user's; a caller that puts its own file in the place
-// of whatever is there (an installed program) asks for a new file instead.
+// What is written is a new file, the writer's with the mode asked for,
+// whatever it replaces: another user's file at the name must not make
+// root's file that user's (nor a hard link to root's private file give it
+// that file's mode). Only an edit of an existing file (an INI file, a
+// modified file) asks by name to keep the replaced file's owner, group and
+// mode, so that root editing a user's file leaves it the user's.
 //
 // Names are resolved inside folders held open, never again through the path.
 #pragma once
@@ -43,11 +46,12 @@ struct ReplaceOptions {
     // When not negative, the mode the written file gets, whether it
     // replaces a file or not (the owner and group are still kept).
     int forcedMode = -1;
-    // False: a regular file at the name is replaced by a file like a new
-    // one, the writer's with newMode (and forcedMode), never with the
-    // owner, group or mode of what it replaces: another user's file at
-    // the name of one root installs must not make root's file that user's.
-    bool keepReplacedAttributes = true;
+    // False (the default): a regular file at the name is replaced by a
+    // file like a new one, the writer's with newMode (and forcedMode),
+    // never with the owner, group or mode of what it replaces. True only
+    // for an edit of the file found there: the new content keeps its
+    // owner, group and mode.
+    bool keepReplacedAttributes = false;
     // When set, asked once the content is written: true adds the execute
     // bits as addExecuteBits does (content streamed from elsewhere shows
     // whether it is a program only as it passes).
@@ -84,8 +88,8 @@ public:
 };
 
 // Writes `data` as the file `name` of the open folder. A regular file there
-// is replaced keeping its owner, group and mode (unless
-// options.keepReplacedAttributes is false); a link there is replaced
+// is replaced by a new file (keeping its owner, group and mode only when
+// options.keepReplacedAttributes asks for it); a link there is replaced
 // by the file (never written through); a folder, FIFO, device or socket is
 // refused (BadFileType). When the owner or group cannot be kept (a caller
 // without the right to give files away), nothing is replaced

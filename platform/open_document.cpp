@@ -32,7 +32,8 @@ bool isRefusedAddress(const char* target) {
     return !scheme.empty() && !isWebScheme(scheme);
 }
 
-ErrorCode openDocument(const char* target) {
+ErrorCode openDocument(const char* target, std::string* refusal) {
+    if (refusal) refusal->clear();
     if (!target || !*target) return err::InvalidParameter;
     std::string scheme = schemeOf(target);
     std::string argument;
@@ -54,7 +55,7 @@ ErrorCode openDocument(const char* target) {
     info.standardOutput = kNullDevice;
     info.standardError = kNullDevice;
     ProcessId process = kNoProcess;
-    ErrorCode started = startProcess(info, &process);
+    ErrorCode started = startTrustedProcess(info, &process, refusal);
     if (started != err::Success) return started;
     releaseProcess(process);
     return err::Success;

@@ -14,6 +14,8 @@
 
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
+#include "platform/process_spawn.h"
+#include "platform/search_path.h"
 #include "platform/trusted_file.h"
 
 namespace platform {
@@ -82,48 +84,33 @@ std::vector<std::string> splitCommandLine(const char* commandLine) {
 
 namespace {
 
-bool isExecutableFile(const std::string& path, ErrorCode* whyNot) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *whyNot = err::FileNotFound;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-        *whyNot = err::AccessDenied;
-        return false;
-    }
-    return true;
-}
-
 // The file to run: a name with a separator as given, a bare name from the
-// caller's PATH (read under the environment's lock). Empty entries of PATH
-// (the current folder) are not searched: what runs must not depend on where
-// the installer happens to stand.
+// caller's PATH as platform/search_path.h checks it.
 ErrorCode resolveProgram(const std::string& program, std::string* path) {
     if (program.find('/') != std::string::npos) {
         *path = program;
         return err::Success;
     }
-    std::string search = environment::get("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-    ErrorCode result = err::FileNotFound;
-    size_t begin = 0;
-    while (begin <= search.size()) {
-        size_t end = search.find(':', begin);
-        if (end == std::string::npos) end = search.size();
-        std::string folder = search.substr(begin, end - begin);
-        begin = end + 1;
-        if (folder.empty()) continue;
-        std::string candidate = folder + "/" + program;
-        ErrorCode whyNot = err::FileNotFound;
-        if (isExecutableFile(candidate, &whyNot)) {
-            *path = candidate;
-            return err::Success;
-        }
-        // As the shell does: a file found but not runnable is reported as
-        // such when nothing runnable comes later.
-        if (whyNot == err::AccessDenied) result = err::AccessDenied;
-    }
-    return result;
+    return findInSearchPath(program, processSearchPath(), path);
+}
+
+// The fork-and-exec start of a program that dies with its caller: the
+// same streams, handles, folder, group and environment as the spawn below.
+ErrorCode startEndingWithCaller(const StartInfo& info, const std::string& file, const std::vector<char*>& argv,
+                                const std::vector<char*>& environment, int input, bool keepHandle,
+                                ProcessId* process) {
+    SpawnPlan plan;
+    plan.file = file;
+    plan.argv = argv;
+    plan.redirect[0] = input;
+    plan.redirect[1] = info.standardOutput;
+    plan.redirect[2] = info.standardError;
+    plan.keptHandles[0] = keepHandle ? info.programHandle : -1;
+    plan.keptHandles[1] = info.inheritedHandle;
+    plan.workingDirectory = info.workingDirectory;
+    plan.ownProcessGroup = info.ownProcessGroup;
+    plan.environment = environment;
+    return spawnEndingWithCaller(plan, process);
 }
 
 }  // namespace
@@ -166,12 +153,22 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     argv.push_back(program.data());
     for (size_t i = 1; i < info.arguments.size(); ++i) argv.push_back(const_cast<char*>(info.arguments[i].c_str()));
     argv.push_back(nullptr);
+    int input = info.standardInput;
+    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
+    // The child gets a copy taken under the environment's lock: another
+    // thread may be setting a variable while this one starts a process.
+    std::vector<std::string> environmentEntries = info.ownEnvironment ? info.environment : environment::snapshot();
+    checkSearchPathEntry(environmentEntries);
+    std::vector<char*> childEnvironment;
+    childEnvironment.reserve(environmentEntries.size() + 1);
+    for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
+    childEnvironment.push_back(nullptr);
+    if (info.endsWithCaller)
+        return startEndingWithCaller(info, file, argv, childEnvironment, input, keepHandle, process);
 
     posix_spawn_file_actions_t actions;
     if (int e = ::posix_spawn_file_actions_init(&actions)) return fromErrno(e);
     int failure = 0;
-    int input = info.standardInput;
-    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
     const int redirect[3] = {input, info.standardOutput, info.standardError};
     for (int target = 0; target < 3 && !failure; ++target) {
         if (redirect[target] >= 0) {
@@ -212,13 +209,6 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
         }
         if (!failure) failure = ::posix_spawnattr_setflags(&attributes, flags);
     }
-    // The child gets a copy taken under the environment's lock: another
-    // thread may be setting a variable while this one starts a process.
-    std::vector<std::string> environmentEntries = info.ownEnvironment ? info.environment : environment::snapshot();
-    std::vector<char*> childEnvironment;
-    childEnvironment.reserve(environmentEntries.size() + 1);
-    for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
-    childEnvironment.push_back(nullptr);
     pid_t pid = -1;
     // posix_spawn, never a variant that hands a file without a "#!" line to
     // a shell: such a file fails to start.
@@ -248,7 +238,11 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
     if (ErrorCode found = resolveProgram(program, &path); found != err::Success) return found;
     FileHandle checked = kInvalidFile;
     std::string why;
-    ErrorCode code = openTrustedProgram(path.c_str(), &checked, &why);
+    // "#!/usr/bin/env NAME" finds NAME in the PATH the program gets.
+    const std::string searchPath = info.ownEnvironment ? searchPathOf(info.environment) : processSearchPath();
+    ProgramCheck check;
+    check.searchPath = &searchPath;
+    ErrorCode code = openTrustedProgram(path.c_str(), &checked, &why, &check);
     if (code == err::Success && info.programHandle >= 0) {
         struct stat given {}, opened {};
         if (::fstat(info.programHandle, &given) != 0 || ::fstat(checked, &opened) != 0 ||
@@ -267,6 +261,14 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
     }
     StartInfo fromChecked = info;
     fromChecked.programHandle = checked;
+    if (check.script) {
+        // A script runs by the path where the check found it: nobody but
+        // root can change what stands there, and its interpreter gets that
+        // path as $0 (from the descriptor it would get "/proc/self/fd/N"),
+        // so the script finds the files beside it.
+        fromChecked.programHandle = -1;
+        fromChecked.arguments[0] = check.realPath;
+    }
     code = startProcess(fromChecked, process);
     ::close(checked);
     return code;

@@ -71,10 +71,17 @@ struct StartInfo {
     // A descriptor the program gets at the same number (the caller's stays
     // close-on-exec, so no other start passes it on); -1 for none.
     int inheritedHandle = -1;
+    // True: the program is killed (SIGKILL) when the thread that started it
+    // ends, however it ends (a kill -9 of the installer included): for a
+    // program the run waits for, which must never outlive the run. Such a
+    // start goes through fork and exec (platform/process_spawn.h).
+    bool endsWithCaller = false;
 };
 
 // Starts the program. The program is a path (a backslash in it is read as a
-// separator) or a bare name searched in the caller's PATH. FileNotFound when
+// separator) or a bare name searched in the caller's PATH. Run as root, that
+// PATH, and the PATH the program gets, hold only the folders
+// platform/search_path.h keeps. FileNotFound when
 // it cannot be found, AccessDenied when it may not be run, Directory when
 // the working folder is not a folder, InvalidParameter for no arguments.
 // A start never reports a shell's "not found" status: the program either
@@ -83,8 +90,11 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process);
 
 // startProcess for a program root runs: arguments[0] (a path, or a bare
 // name from PATH as startProcess finds it) is opened under
-// openTrustedProgram's rules (platform/trusted_file.h) and the program runs
-// from that descriptor, never from its name again. A refusal is
+// openTrustedProgram's rules (platform/trusted_file.h; an "env" interpreter's
+// program is looked up in the PATH the program gets) and the program runs
+// from that descriptor, never from its name again; a script runs by the
+// real path of the file checked, which only root can change, so that its
+// interpreter gets that path as $0. A refusal is
 // AccessDenied (or the open's code) with *refusal saying why in one
 // sentence; a program that is not there is FileNotFound, as startProcess
 // reports it, with *refusal empty. With info.programHandle set, the file the name leads to must

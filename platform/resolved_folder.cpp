@@ -157,10 +157,12 @@ ResolvedFolder resolveFolder(const std::string& path) {
     }
     Place place;
     place.folder.reset(::open("/", kFolderFlags));
-    place.real = "/";
+    // One character assigned as such: GCC 12 warns (-Wrestrict, wrongly) on
+    // the assignment of the literal "/" at -O2.
+    place.real = '/';
     if (place.folder.get() < 0) {
         out.obstacle = FolderObstacle::Unreadable;
-        out.at = "/";
+        out.at = '/';
         out.code = fromErrno(errno);
         out.path = normalizePath(native);
         return out;

@@ -1,6 +1,7 @@
 #include "platform/shortcuts.h"
 
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 #include "platform/state_dir.h"
 #include "platform/store_database.h"
 
@@ -117,7 +118,17 @@ ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written) {
     s.path = desktopEntryPath(shortcut.path);
     std::string folder = s.path.substr(0, s.path.find_last_of('/') + 1);
     if (!folder.empty() && !isDirectory(folder.c_str())) return err::PathNotFound;
-    if (ErrorCode e = writeFileAtomic(s.path, desktopEntryText(s), 0755); e.failed()) return e;
+    // A launcher is a new file of root's, whatever stood at its name:
+    // another user's file there (whose owner could then change what the
+    // menu entry runs), or a second name of a private file, gives it
+    // neither its owner nor its mode; a link there is replaced, never
+    // written through.
+    SafePath at;
+    if (ErrorCode e = at.open(s.path.c_str()); e.failed()) return e;
+    ReplaceOptions options;
+    options.newMode = 0755;
+    options.syncFolder = true;
+    if (ErrorCode e = at.replace(desktopEntryText(s), options); e.failed()) return e;
     if (written) *written = s.path;
     return recordShortcut(s);
 }
@@ -143,10 +154,14 @@ ErrorCode recordShortcut(const Shortcut& s) {
 ErrorCode removeShortcut(std::string_view path) {
     std::string file(path);
     ErrorCode removed = deleteFile(file.c_str());
-    ErrorCode e = shortcutStore().run(store::Access::Write, [&](store::Transaction& tx) {
+    ErrorCode e = forgetShortcut(path);
+    return removed.failed() ? removed : e;
+}
+
+ErrorCode forgetShortcut(std::string_view path) {
+    return shortcutStore().run(store::Access::Write, [&](store::Transaction& tx) {
         return tx.statement("DELETE FROM shortcuts WHERE path = ?1").bind(1, path).run();
     });
-    return removed.failed() ? removed : e;
 }
 
 ErrorCode checkStoreFile() { return shortcutStore().check(); }

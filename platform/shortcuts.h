@@ -41,14 +41,19 @@ std::string desktopEntryPath(std::string_view path);
 std::string desktopEntryText(const Shortcut& shortcut);
 
 // Writes the shortcut at desktopEntryPath(shortcut.path) (safely: a new file
-// renamed into place, mode 0755 as desktops want launchers executable), and
-// records it. `written` receives the path. InvalidParameter for an empty path
+// of the writer's renamed into place, whatever stood there, mode 0755 as
+// desktops want launchers executable; a link at the name is replaced, never
+// written through), and records it. `written` receives the path. InvalidParameter for an empty path
 // or target; PathNotFound when the folder is missing.
 ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written);
 
 // Deletes the shortcut file and its record. FileNotFound when there is no
 // file (its record, if any, is dropped all the same).
 ErrorCode removeShortcut(std::string_view path);
+
+// Drops the shortcut's record and leaves the file at its path (a file the
+// launcher had replaced, given back).
+ErrorCode forgetShortcut(std::string_view path);
 
 // Lists a shortcut whose file is already in place (a restore put it back)
 // without writing the file: the record as writeShortcut makes it, for

@@ -167,6 +167,14 @@ ErrorCode writeFileAtomic(const std::string& path, std::initializer_list<std::st
     return replaceFileAtPath(path, content, options);
 }
 
+ErrorCode editFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+    ReplaceOptions options;
+    options.newMode = mode;
+    options.syncFolder = true;
+    options.keepReplacedAttributes = true;
+    return replaceFileAtPath(path, data, options);
+}
+
 FileLock::FileLock(const std::string& lockPath, bool exclusive) : FileLock(lockPath, exclusive, true) {}
 
 namespace {

@@ -55,8 +55,8 @@ std::string statePath(std::string_view relative);
 ErrorCode makeDirectories(const std::string& path, unsigned mode = 0755);
 
 // Writes `data` to `path` through a temporary file in the same folder that is
-// flushed to disk and renamed over `path`. Keeps the owner, group and mode of
-// an existing file (else `mode`); a link at the path is rewritten at its
+// flushed to disk and renamed over `path`: a new file of the writer's with
+// `mode`, whatever was there; a link at the path is rewritten at its
 // target only under the rules of replaceFileAtPath (platform/file_replace.h).
 // On failure the old file is untouched and the temporary file removed.
 ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
@@ -66,6 +66,12 @@ ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsign
 // into a new text first).
 ErrorCode writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> pieces,
                           unsigned mode = 0644);
+
+// The same for an edit of the file at `path` (an INI file): the new content
+// keeps the owner, group and mode of the file it replaces (`mode` is for a
+// file not there yet), so that root editing a user's file leaves it the
+// user's.
+ErrorCode editFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 // An advisory lock on a lock file (flock), exclusive or shared, held until
 // destruction. Works between processes and between threads of one process.

@@ -16,6 +16,7 @@
 #include "platform/fault_injection.h"
 #include "platform/filesystem.h"
 #include "platform/safe_path.h"
+#include "platform/search_path.h"
 
 namespace platform {
 
@@ -56,13 +57,9 @@ const char* kindText(mode_t mode) {
     return "no plain file";
 }
 
-// The checks of the file itself, on what was opened. `oneName`: a second
-// name (hard link) is refused.
-ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* reason, bool oneName = true) {
-    if (!S_ISREG(st.st_mode)) {
-        say(reason, std::string("it is ") + kindText(st.st_mode) + ", not a plain file");
-        return err::BadFileType;
-    }
+// Root's (or the effective user's), and writable by its owner alone (a
+// sticky bit changes nothing here).
+ErrorCode checkOwnerAlone(const struct stat& st, std::string* reason) {
     if (!trustedOwner(st.st_uid)) {
         say(reason, ownerText(st.st_uid));
         return err::AccessDenied;
@@ -71,6 +68,17 @@ ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* 
         say(reason, "it can be changed by users other than its owner (mode " + modeText(st.st_mode) + ")");
         return err::AccessDenied;
     }
+    return err::Success;
+}
+
+// The checks of the file itself, on what was opened. `oneName`: a second
+// name (hard link) is refused.
+ErrorCode checkStat(const struct stat& st, std::uint64_t maxBytes, std::string* reason, bool oneName = true) {
+    if (!S_ISREG(st.st_mode)) {
+        say(reason, std::string("it is ") + kindText(st.st_mode) + ", not a plain file");
+        return err::BadFileType;
+    }
+    if (ErrorCode code = checkOwnerAlone(st, reason); code != err::Success) return code;
     if (oneName && st.st_nlink > 1) {
         say(reason, "it has " + std::to_string(st.st_nlink) + " names (hard links), not one");
         return err::AccessDenied;
@@ -324,11 +332,13 @@ std::string folderPathOf(int fd, const std::string& fallback) {
     return std::string(target, size_t(length));
 }
 
-// The interpreter a script's "#!" line names (the kernel's reading: blanks
-// after "#!", then the name up to a blank or the line's end); empty for a
-// file that is no script.
-ErrorCode scriptInterpreter(int fd, std::string* interpreter) {
+// The interpreter a script's "#!" line names and its argument, as the
+// kernel reads the line: blanks after "#!", the name up to a blank or the
+// line's end, then blanks, and the rest of the line without its trailing
+// blanks as one argument. Both empty for a file that is no script.
+ErrorCode scriptInterpreter(int fd, std::string* interpreter, std::string* argument) {
     interpreter->clear();
+    argument->clear();
     char line[256];
     ssize_t length;
     do {
@@ -336,15 +346,87 @@ ErrorCode scriptInterpreter(int fd, std::string* interpreter) {
     } while (length < 0 && errno == EINTR);
     if (length < 0) return fromErrno(errno);
     if (length < 2 || line[0] != '#' || line[1] != '!') return err::Success;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
     ssize_t at = 2;
-    while (at < length && (line[at] == ' ' || line[at] == '\t')) ++at;
+    while (at < length && blank(line[at])) ++at;
     const ssize_t start = at;
-    while (at < length && line[at] != ' ' && line[at] != '\t' && line[at] != '\n' && line[at] != '\0') ++at;
+    while (at < length && !blank(line[at]) && line[at] != '\n' && line[at] != '\0') ++at;
     interpreter->assign(line + start, size_t(at - start));
+    while (at < length && blank(line[at])) ++at;
+    ssize_t end = at;
+    while (end < length && line[end] != '\n' && line[end] != '\0') ++end;
+    while (end > at && blank(line[end - 1])) --end;
+    argument->assign(line + at, size_t(end - at));
     return err::Success;
 }
 
-ErrorCode openProgram(const char* path, int depth, FileHandle* out, std::string* reason) {
+ErrorCode openProgram(const char* path, int depth, const std::string& searchPath, FileHandle* out,
+                      std::string* reason, ProgramCheck* check);
+
+// Checks a program a script has run for it (its interpreter, the program
+// of an "env" interpreter) one level below the script. The kernel and env
+// open it by its name; a relative one would be looked for in whatever
+// folder the program starts in.
+ErrorCode checkRunProgram(const std::string& program, int depth, const std::string& searchPath, std::string* why) {
+    if (program[0] != '/') {
+        *why = "it is not named by a full path";
+        return err::AccessDenied;
+    }
+    if (depth + 1 >= kMaxInterpreters) {
+        *why = "scripts lead to scripts more than " + std::to_string(kMaxInterpreters) + " times";
+        return err::AccessDenied;
+    }
+    FileHandle fd = kInvalidFile;
+    const ErrorCode code = openProgram(program.c_str(), depth + 1, searchPath, &fd, why, nullptr);
+    if (fd != kInvalidFile) ::close(fd);
+    return code;
+}
+
+// Checks the program an "env" interpreter runs for a script: `argument`
+// (the rest of the "#!" line) names it, by a full path or by a name looked
+// up in `searchPath` as env looks it up.
+ErrorCode checkEnvProgram(const std::string& env, const std::string& argument, int depth,
+                          const std::string& searchPath, std::string* reason) {
+    // Without a name env runs the script itself, which is checked.
+    if (argument.empty()) return err::Success;
+    if (argument[0] == '-' || argument.find_first_of(" \t=") != std::string::npos) {
+        say(reason, "its interpreter " + env + " is given \"" + argument +
+                        "\", not the name of a program alone, and what that runs is not known");
+        return err::AccessDenied;
+    }
+    std::string program = argument;
+    if (argument.find('/') == std::string::npos &&
+        findInSearchPath(argument, searchPath, &program) != err::Success) {
+        say(reason, "its interpreter " + env + " runs " + argument + ", which no folder of the checked PATH holds");
+        return err::AccessDenied;
+    }
+    std::string why;
+    ErrorCode code = checkRunProgram(program, depth, searchPath, &why);
+    if (code != err::Success) {
+        const std::string found = program == argument ? "" : " (" + program + ")";
+        say(reason, "its interpreter " + env + " runs " + argument + found + ", which is refused: " + why);
+        // A program that is not there is a refusal here: the script is there.
+        if (code == err::FileNotFound || code == err::PathNotFound) code = err::AccessDenied;
+    }
+    return code;
+}
+
+// Checks a script's interpreter (and, for "env", the program it runs).
+ErrorCode checkInterpreter(const std::string& interpreter, const std::string& argument, int depth,
+                           const std::string& searchPath, std::string* reason) {
+    std::string why;
+    const ErrorCode code = checkRunProgram(interpreter, depth, searchPath, &why);
+    if (code != err::Success) {
+        say(reason, "its interpreter " + interpreter + " is refused: " + why);
+        return code;
+    }
+    const size_t slash = interpreter.find_last_of('/');
+    if (interpreter.compare(slash + 1, std::string::npos, "env") != 0) return err::Success;
+    return checkEnvProgram(interpreter, argument, depth + 1, searchPath, reason);
+}
+
+ErrorCode openProgram(const char* path, int depth, const std::string& searchPath, FileHandle* out,
+                      std::string* reason, ProgramCheck* check) {
     *out = kInvalidFile;
     if (!path || !*path) {
         say(reason, "no program was named");
@@ -370,37 +452,28 @@ ErrorCode openProgram(const char* path, int depth, FileHandle* out, std::string*
     } else {
         code = checkStat(st, ~std::uint64_t(0), reason, false);
     }
+    std::string folderPath;
     if (code == err::Success) {
         const int folderFd = DirectoryAccess::descriptor(place.folder());
         const size_t slash = place.path().find_last_of('/');
         const std::string named = slash == std::string::npos ? std::string(".")
                                   : slash == 0               ? std::string("/")
                                                              : place.path().substr(0, slash);
-        code = checkFolders(folderFd, folderPathOf(folderFd, named), reason);
+        folderPath = folderPathOf(folderFd, named);
+        code = checkFolders(folderFd, folderPath, reason);
     }
-    std::string interpreter;
-    if (code == err::Success && (code = scriptInterpreter(fd, &interpreter)) != err::Success)
+    std::string interpreter, argument;
+    if (code == err::Success && (code = scriptInterpreter(fd, &interpreter, &argument)) != err::Success)
         say(reason, "it cannot be read");
-    if (code == err::Success && !interpreter.empty()) {
-        // The kernel opens the interpreter by its name; a relative one
-        // would be looked for in whatever folder the program starts in.
-        std::string why;
-        FileHandle interpreterFd = kInvalidFile;
-        if (interpreter[0] != '/') {
-            why = "it is not named by a full path";
-            code = err::AccessDenied;
-        } else if (depth + 1 >= kMaxInterpreters) {
-            why = "scripts lead to scripts more than " + std::to_string(kMaxInterpreters) + " times";
-            code = err::AccessDenied;
-        } else {
-            code = openProgram(interpreter.c_str(), depth + 1, &interpreterFd, &why);
-            if (interpreterFd != kInvalidFile) ::close(interpreterFd);
-        }
-        if (code != err::Success) say(reason, "its interpreter " + interpreter + " is refused: " + why);
-    }
+    if (code == err::Success && !interpreter.empty())
+        code = checkInterpreter(interpreter, argument, depth, searchPath, reason);
     if (code != err::Success) {
         ::close(fd);
         return code;
+    }
+    if (check) {
+        check->realPath = (folderPath == "/" ? std::string() : folderPath) + "/" + place.leaf();
+        check->script = !interpreter.empty();
     }
     *out = fd;
     return err::Success;
@@ -408,13 +481,43 @@ ErrorCode openProgram(const char* path, int depth, FileHandle* out, std::string*
 
 }  // namespace
 
-ErrorCode openTrustedProgram(const char* path, FileHandle* out, std::string* reason) {
+ErrorCode openTrustedProgram(const char* path, FileHandle* out, std::string* reason, ProgramCheck* check) {
     if (reason) reason->clear();
     if (!out) {
         say(reason, "no program was named");
         return err::InvalidParameter;
     }
-    return openProgram(path, 0, out, reason);
+    const std::string searchPath = check && check->searchPath ? *check->searchPath : processSearchPath();
+    return openProgram(path, 0, searchPath, out, reason, check);
+}
+
+ErrorCode checkTrustedFolder(const char* path, std::string* reason) {
+    if (reason) reason->clear();
+    if (!path || !*path) {
+        say(reason, "no folder was named");
+        return err::InvalidParameter;
+    }
+    DirectoryHandle folder;
+    if (const ErrorCode code = openFolderSafely(path, &folder); code != err::Success) {
+        if (code == err::StoppedOnLink)
+            say(reason, "it or a folder on its path is a symbolic link that is not trusted");
+        else if (code == err::PathNotFound || code == err::FileNotFound)
+            say(reason, "it does not exist");
+        else if (code == err::Directory)
+            say(reason, "it is no folder");
+        else
+            say(reason, "it cannot be opened (" + std::to_string(code.value()) + ")");
+        return code;
+    }
+    const int fd = DirectoryAccess::descriptor(folder);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        say(reason, "it cannot be examined");
+        return fromErrno(errno);
+    }
+    // Sticky or not: others could add a name to it.
+    if (ErrorCode code = checkOwnerAlone(st, reason); code != err::Success) return code;
+    return checkFolders(fd, folderPathOf(fd, path), reason);
 }
 
 ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::string* reason) {

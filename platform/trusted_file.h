@@ -157,10 +157,34 @@ ErrorCode openTrustedForAppend(const char* path, FileHandle* out, std::string* r
 // changes nothing of what the file holds, and its folders are not ours to
 // judge. A script ("#!" line) passes only when its interpreter passes too
 // (by the same rules, through at most 4 interpreters), since the kernel runs
-// that file as well. *out is open for reading on what was checked, to be
-// run through StartInfo::programHandle; on failure *reason says why in one
-// sentence. Codes as openTrustedFile's.
-ErrorCode openTrustedProgram(const char* path, FileHandle* out, std::string* reason);
+// that file as well. An interpreter named "env" runs a program it looks up
+// in the PATH it is given ("#!/usr/bin/env sh"): that program's name
+// (a name alone: options and settings for it are refused, since what they
+// make it run is not known here) is looked up in the same PATH and the
+// file found must pass too. *out is open for reading on what was checked,
+// to be run through StartInfo::programHandle; on failure *reason says why
+// in one sentence. Codes as openTrustedFile's.
+struct ProgramCheck {
+    // The PATH the program will be given ("env" looks its program up
+    // there); null: this process's own, as it hands it on
+    // (platform/search_path.h).
+    const std::string* searchPath = nullptr;
+    // On success: where the checked file lies (the real path of its folder
+    // and its name), and whether it is a script. Nobody but root (or the
+    // effective user) can change what stands at that path.
+    std::string realPath;
+    bool script = false;
+};
+ErrorCode openTrustedProgram(const char* path, FileHandle* out, std::string* reason, ProgramCheck* check = nullptr);
+
+// A folder root looks programs up in (a folder of PATH): whoever can add a
+// name to it chooses what a bare name runs. It passes when, reached by the
+// walk of platform/safe_path.h (a link followed only under its rule), it
+// is a folder of root or of the effective user that nobody else can write
+// (a sticky folder too: others could add names to it), and every folder
+// above it passes the rule for trusted files' folders. On failure *reason
+// says why in one sentence ("it belongs to user 65534, not to root").
+ErrorCode checkTrustedFolder(const char* path, std::string* reason);
 
 // Files inside an installation or a temporary folder that are read for
 // their content only (a previous version's file an upgrade saves, the

@@ -13,7 +13,8 @@
 #      failure page, which names each failed file with the system's reason,
 #      with exit code 255, and leaves nothing installed or registered;
 #   2b. the folder rule: "/", "/.", "//", "/tmp/..", a root-owned link to
-#      "/", "/usr", "rel dir", a path through a file and one through a
+#      "/", "/usr", "/usr/local", "/usr/share/", "//var/lib", "/var/opt/.",
+#      "rel dir", a path through a file and one through a
 #      dangling link are each refused with the reason and asked again;
 #      Ctrl+C at the question then cancels, nothing installed, no run
 #      folder left (the run sees the root folder through an overlay,
@@ -22,8 +23,9 @@
 #   2c. Ctrl+C at a question after the copy (a package with one more page):
 #      the installation is rolled back, each line saying so printed once,
 #      exit code 250, nothing installed;
-#   2d. Ctrl+C while the installation step runs: the run says once that it
-#      cannot be aborted and ends installed, exit code 0;
+#   2d. Ctrl+C while the installation step runs: the run says once, while
+#      the step's program still runs, that it cannot be aborted and ends
+#      installed, exit code 0;
 #   2e. the same while the post-install step's program runs, after the
 #      registration and before it: installed and registered, exit code 0,
 #      and the next run finds nothing interrupted to roll back;
@@ -227,22 +229,26 @@ else
     echo "chattr is not available: the failing installation is not checked"
 fi
 
-# 2b. The folder rule: the root however written, a relative path and a
-# path through a file are refused with the reason and asked again; Ctrl+C
-# at the question then ends the run as Cancel does, with nothing installed
-# and no run folder left in the temporary folder.
+# 2b. The folder rule: the root however written, the shared folders of
+# other programs' files (/usr/local, /usr/share, /var/lib, /var/opt)
+# themselves, a relative path and a path through a file are refused with
+# the reason and asked again; Ctrl+C at the question then ends the run as
+# Cancel does, with nothing installed and no run folder left in the
+# temporary folder.
 step "2b. The folder rule"
+# The shared folders of other programs' files themselves, however written.
+shared_answers="/usr/local|/usr/share/|//var/lib|/var/opt/."
 touch "$work/plain"
 ln -s / "$work/rootlink"
 ln -s "$work/gone" "$work/dangling"
 if bash tools/overlay-root.sh "$work/overlay-probe" "$work" -- true 2>/dev/null; then
     converse "bash $PWD/tools/overlay-root.sh $work/overlay $work -- $setup" "yes" "" \
-        "/|/.|//|/tmp/..|$work/rootlink|/usr|rel dir|$work/plain/demo|$work/dangling/demo"
+        "/|/.|//|/tmp/..|$work/rootlink|/usr|$shared_answers|rel dir|$work/plain/demo|$work/dangling/demo"
     written=$(cd "$work/overlay/upper" && find . -mindepth 1 -not -type d -print | head -n 5)
     [[ -z $written ]] || fail "the folder rule's run wrote into the machine's folders: $written"
     roots=5
 else
-    echo "no overlay of the root folder can be mounted here: the link to \"/\" and \"/usr\" are not checked"
+    echo "no overlay of the root folder can be mounted here: the link to \"/\", \"/usr\" and the shared folders are not checked"
     converse "$setup" "yes" "" "/|/.|//|/tmp/..|rel dir|$work/plain/demo|$work/dangling/demo"
     roots=4
 fi
@@ -252,6 +258,10 @@ refusals=$(screen | grep -c "^Norda Demo Tools is not installed into the root fo
 if [[ $roots -eq 5 ]]; then
     shows "Norda Demo Tools is not installed into the root folder, a folder of the system or a shared top folder (/usr):" ||
         fail "/usr was not refused with the rule's reason"
+    for shared in /usr/local /usr/share /var/lib /var/opt; do
+        shows "Norda Demo Tools is not installed into the root folder, a folder of the system or a shared top folder ($shared):" ||
+            fail "$shared was not refused with the rule's reason"
+    done
 fi
 shows '"rel dir" is not a full path' || fail "the relative folder was not refused with its reason"
 shows "\"$work/plain\" is a file, not a folder." || fail "the path through a file was not refused with its reason"
@@ -300,12 +310,15 @@ grep -q "<AdditionalInstall>" "$work/held/install.xml" || fail "the package with
 running="[CTRL-C] The installation is running and can not be aborted!"
 # In the background: once the held program has started, Ctrl+C, then (once
 # the console has answered it) the held program is let go; $helper is the
-# background job.
+# background job. "held-answered" says that the answer was on the screen
+# while the program still ran (the console holds no line back meanwhile).
 cancel_while_held() {
+    rm -f "$work/held-answered"
     (
         for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
         tmuxc send-keys -t 0 C-c
         for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
+        if shows "$running"; then touch "$work/held-answered"; fi
         touch "$work/held-go"
     ) &
     helper=$!
@@ -316,6 +329,7 @@ wait "$helper"
 keep
 [[ $status -eq 0 ]] || fail "Ctrl+C during the installation step ended the run with $status, not 0"
 [[ -e $work/held-done ]] || fail "Ctrl+C during the installation step ended the program the run waited for"
+[[ -e $work/held-answered ]] || fail "Ctrl+C during the installation step was not answered while its program ran"
 count=$(screen | grep -cxF "$running" || true)
 [[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once"
 [[ -x $NORDA_DEMO_ROOT/opt/norda-demo/bin/norda-demo ]] || fail "Ctrl+C during the installation step left no program"
@@ -356,6 +370,8 @@ for order in after-registration before-registration; do
     keep
     [[ $status -eq 0 ]] || fail "Ctrl+C during the post-install step ($order) ended the run with $status, not 0"
     [[ -e $work/held-done ]] || fail "Ctrl+C during the post-install step ($order) ended the program the run waited for"
+    [[ -e $work/held-answered ]] ||
+        fail "Ctrl+C during the post-install step ($order) was not answered while its program ran"
     count=$(screen | grep -cxF "$running" || true)
     [[ $count -eq 1 ]] || fail "\"$running\" was printed $count times, not once ($order)"
     held=$("$platform" reg query "$uninstall_key\\Norda Demo Tools" /v UninstallString 2>/dev/null |

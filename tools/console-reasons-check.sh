@@ -21,8 +21,10 @@
 #   5. the registered uninstall command on a damaged action log with no
 #      protected copy: the reason follows the ending line;
 #   6. the folder rule holds for the folder written into: a root-owned link
-#      to "/", "/usr" and "/bin", and the shared top folders "/home",
-#      "/opt" and "/media" themselves are refused by the demo's rule, a name of
+#      to "/", "/usr" and "/bin", the shared top folders "/home", "/opt"
+#      and "/media" themselves, and the shared folders of other programs'
+#      files "/usr/local", "/usr/share", "/var/lib" and "/var/opt" however
+#      written are refused by the demo's rule, a name of
 #      300 bytes by the field itself, and a rule that cannot be evaluated
 #      refuses with its fault; these run with the root folder seen through
 #      an overlay (tools/overlay-root.sh), so that a regression writes
@@ -182,13 +184,18 @@ overlaid() {
 ln -s / "$work/rootlink"
 long=$(printf 'n%.0s' {1..300})
 refused='not installed into the root folder, a folder of the system or a shared top folder'
-for folder in "$work/rootlink" "$work/rootlink/usr" /usr /bin /home /opt /opt/../media "$work/root/$long/demo"; do
+for folder in "$work/rootlink" "$work/rootlink/usr" /usr /bin /home /opt /opt/../media \
+    /usr/local /usr/share/ //var/lib /var/opt/. "$work/root/$long/demo"; do
     case $folder in
         "$work/rootlink") want="$refused (/)" ;;
         "$work/rootlink/usr" | /usr) want="$refused (/usr)" ;;
         /bin) want="$refused (/" ;;
         /home | /opt) want="$refused ($folder)" ;;
         /opt/../media) want="$refused (/media)" ;;
+        /usr/local) want="$refused (/usr/local)" ;;
+        /usr/share/) want="$refused (/usr/share)" ;;
+        //var/lib) want="$refused (/var/lib)" ;;
+        /var/opt/.) want="$refused (/var/opt)" ;;
         *) want='in the folder'"'"'s path is 300 bytes long; a name may have at most 255.' ;;
     esac
     overlaid rule "${setup[@]}" "-VARIABLE_INSTALLDIR=$folder"

@@ -45,11 +45,9 @@ await() {
 answer() { tmuxc send-keys -t 0 -l -- "$1"; tmuxc send-keys -t 0 Enter; }
 
 await "Your name [Admin]:";                answer "  Jo Smith "
-await "Press Enter to continue...";        answer ""
 await "End of the text: press Enter to go on...";  answer ""
 await "Accept the license ([no] or yes):"; answer "maybe"
 await "Please, answer with no or yes:";    answer "YES"
-await "Press Enter to continue...";        answer ""
 await "End of the text: press Enter to go on...";  answer ""
 await "Enter your choice [1-2, default is 1]:"; answer "2"
 await "Folder [/opt/norda]:";              answer "/srv//tools/"

@@ -135,12 +135,22 @@ seed_fuzz_uninstall_input() { # seed folder
 
 
 # Records of every kind (the first byte of each chooses it): ordinary
-# fields, empty ones, blanks, escapes and high bytes, and one long field.
+# fields, empty ones, blanks, escapes and high bytes, one long field, and
+# each field of each kind at the longest its record may hold (a field
+# beginning with the byte 0xFF).
 seed_fuzz_record_round_trip() { # seed folder
-  local kind
-  for kind in $(seq 0 20); do
+  local kind field other fields
+  for kind in $(seq 0 22); do
     printf "\\$(printf '%03o' "$kind")/opt/product/a\0Section\0key\0value" >"$1/kind-$kind"
     printf "\\$(printf '%03o' "$kind")\0\0" >"$1/empty-$kind"
+    for field in 0 1 2 3; do
+      fields=''
+      for other in 0 1 2 3; do
+        if [ "$other" -gt 0 ]; then fields+='\0'; fi
+        if [ "$other" -eq "$field" ]; then fields+='\377w'; else fields+='/opt/p'; fi
+      done
+      printf "\\$(printf '%03o' "$kind")${fields}" >"$1/longest-$kind-$field"
+    done
   done
   printf '\022NAME\0 value with blanks \0\0\023PATH\0\0\024/opt/x\0%%41:y\001\377' >"$1/mixed"
   { printf '\005'; head -c 70000 /dev/zero | tr '\0' 'v'; } >"$1/long"

@@ -7,8 +7,12 @@
 # programs (a fuzz run beside the tests, a tool's live work folder) come and
 # go there, and would fail a green run.
 #   machine_folders_before; ...; machine_folders_after   (non-zero: changed)
-# machine_folders_before exports TMPDIR as the tests' own folder;
-# machine_folders_after checks it, removes it and puts TMPDIR back.
+# machine_folders_before exports TMPDIR as the tests' own folder, and
+# TMUX_TMPDIR as the same folder: a test's terminal server (tmux, which
+# leaves its process tree as it starts) has its socket there.
+# machine_folders_after ends every such server a test left running (one
+# killed at its time limit could not), checks the folder, removes it (what
+# a killed test left immutable too) and puts TMPDIR back.
 
 # The default state directory of this user (what the platform layer uses
 # when NORDA_INSTALLER_PLATFORM_DIR is not set) and the default common
@@ -53,10 +57,38 @@ machine_folders_before() {
   # into a temporary folder need one that allows it.
   chmod 1777 "$MACHINE_FOLDERS_TEMP"
   export TMPDIR=$MACHINE_FOLDERS_TEMP
+  MACHINE_FOLDERS_OUTER_TMUX=${TMUX_TMPDIR-unset}
+  export TMUX_TMPDIR=$MACHINE_FOLDERS_TEMP
+}
+
+# Ends every tmux server whose socket is below the folder (tmux-UID/NAME,
+# as TMUX_TMPDIR places them), saying which; non-zero when there was one.
+# A server that ended leaves its socket: only one still running answers.
+machine_end_terminal_servers() {
+  local socket status=0
+  while IFS= read -r socket; do
+    if tmux -S "$socket" kill-server >/dev/null 2>&1; then
+      echo "machine folders: a test left its terminal server running: ${socket#"$1"/} (ended)"
+      status=1
+    fi
+  done < <(find "$1" -mindepth 2 -maxdepth 2 -path "$1/tmux-*/*" -type s -print 2>/dev/null)
+  return $status
+}
+
+# Removes a folder of the tests whatever they left in it: a test killed
+# before its clean-up may leave folders and files immutable or append-only
+# (chattr), which not even root can remove until the flag is cleared.
+machine_remove_folder() {
+  rm -rf "$1" 2>/dev/null && return 0
+  # Folders and plain files only: find follows no link, and chattr acts on
+  # what it is given.
+  find "$1" \( -type d -o -type f \) -exec chattr -i -a {} + >/dev/null 2>&1 || true
+  rm -rf "$1"
 }
 
 machine_folders_after() {
   local path status=0 now
+  machine_end_terminal_servers "$MACHINE_FOLDERS_TEMP" || status=1
   while read -r path; do
     now="$path $(machine_folder_fingerprint "$path")"
     if ! grep -qxF "$now" "$MACHINE_FOLDERS_STATE/folders"; then
@@ -72,7 +104,9 @@ machine_folders_after() {
     echo "$left"
     status=1
   fi
-  rm -rf "$MACHINE_FOLDERS_STATE" "$MACHINE_FOLDERS_TEMP"
+  rm -rf "$MACHINE_FOLDERS_STATE"
+  machine_remove_folder "$MACHINE_FOLDERS_TEMP" || status=1
   export TMPDIR=$MACHINE_FOLDERS_OUTER_TEMP
+  if [ "$MACHINE_FOLDERS_OUTER_TMUX" = unset ]; then unset TMUX_TMPDIR; else export TMUX_TMPDIR=$MACHINE_FOLDERS_OUTER_TMUX; fi
   return $status
 }

@@ -30,7 +30,8 @@
 //    median ratio at most 2.0x: the removal of a small product is little
 //    more than the program's start), and beside it two bare starts of the
 //    program one after the other against the same (for information: the
-//    floor of a removal in two processes). The median and spread are printed;
+//    floor of a removal in two processes, which the 10-file goal cannot
+//    go below). The median and spread are printed;
 //    the load before and after;
 //  - "disk" (only when named): on the file system of the build tree, never
 //    a tmpfs (its mount is printed), each install run followed by tar -xzf
@@ -40,7 +41,8 @@
 //    at most one per 100 operations, a folder or a file made, plus 40).
 //    The load before and after is printed.
 // Each side runs in a child process so that its peak memory (maximum
-// resident set) is its own. Each side runs several times: the minimum and
+// resident set) is its own; what is timed is started directly, never
+// through a shell, whose start would be added to both sides of a ratio. Each side runs several times: the minimum and
 // the median are shown, the ratio is of the minimums (the registered case:
 // of interleaved pairs, see above).
 //
@@ -61,6 +63,7 @@
 //
 // The uninstallation goal is for a tmpfs (/dev/shm); the large case needs
 // about 4 GiB of room in the work folder.
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -78,6 +81,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/run_folder.h"
 #include "platform/state_dir.h"
@@ -112,10 +116,52 @@ Measure inChild(const std::function<int()>& body) {
             toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
+// For what is not timed (making the archive, printing the load): a line
+// for the shell.
 Measure shell(const std::string& command) {
     return inChild([&] {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         return 127;
+    });
+}
+
+// A program started as it is, with no shell between: its arguments (the
+// first found on PATH when it holds no slash) and the file that takes its
+// output and errors (empty: the bench's own).
+struct Command {
+    std::vector<std::string> argv;
+    std::string output;
+};
+
+[[noreturn]] void startCommand(const Command& command) {
+    if (!command.output.empty()) {
+        const int fd = open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(127);
+        close(fd);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : command.argv) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// What is timed: the commands one after the other in the timed child, the
+// last in place of the child (as a shell's "a && exec b" runs them, without
+// the shell's own start on both sides of a ratio), with the environment's
+// additions. The first that fails ends the row with its code.
+Measure run(const std::vector<Command>& commands, const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    return inChild([&] {
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        for (size_t i = 0; i + 1 < commands.size(); ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) startCommand(commands[i]);
+            int status = 0;
+            if (pid < 0 || waitpid(pid, &status, 0) != pid) return 127;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        if (!commands.empty()) startCommand(commands.back());
+        return 0;
     });
 }
 
@@ -371,11 +417,11 @@ bool timeTools(const std::string& archive, const fs::path& out, int runs, Outcom
         fs::remove_all(out);
         fs::create_directories(out);
         sync();
-        const Measure tar = shell("tar -xzf " + archive + " -C " + out.string());
+        const Measure tar = run({{{"tar", "-xzf", archive, "-C", out.string()}, {}}});
         if (tar.status != 0) return false;
         outcome->tar.add(tar);
         sync();
-        const Measure rm = shell("rm -rf " + out.string());
+        const Measure rm = run({{{"rm", "-rf", out.string()}, {}}});
         if (rm.status != 0) return false;
         outcome->rm.add(rm);
     }
@@ -455,7 +501,8 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
     const fs::path extracted = base / "extracted";
     fs::create_directories(base / "tmp");
     fs::create_directories(base / "home");
-    const std::string sandbox = "TMPDIR=" + (base / "tmp").string() + " HOME=" + (base / "home").string() + " ";
+    const std::vector<std::pair<std::string, std::string>> sandbox = {{"TMPDIR", (base / "tmp").string()},
+                                                                      {"HOME", (base / "home").string()}};
     // The program runs from a copy in the work folder: an unattended
     // installation writes its answer file beside the program.
     const fs::path setup = base / "setup" / "installer";
@@ -467,8 +514,7 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
         fs::remove_all(out);
         fs::remove_all(extracted);
         fs::create_directories(extracted);
-        const Measure in = shell(sandbox + "exec " + setup.string() + " -gui=0 -auto -bin=" + packagePath + " >" +
-                                 installOutput + " 2>&1");
+        const Measure in = run({{{setup.string(), "-gui=0", "-auto", "-bin=" + packagePath}, installOutput}}, sandbox);
         const std::string command = registeredCommand();
         if (in.status != 0 || command.empty()) {
             std::fprintf(stderr, "the installation failed or registered no uninstall command (exit %d): see %s\n",
@@ -476,12 +522,18 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
             return outcome;
         }
         outcome.install.add(in);
-        if (shell("tar -xzf " + archive + " -C " + extracted.string()).status != 0) return outcome;
+        if (run({{{"tar", "-xzf", archive, "-C", extracted.string()}, {}}}).status != 0) return outcome;
         sync();
+        // The registered command split as the installer splits it, after
+        // the wrapper's words.
         const char* wrapper = std::getenv("BENCH_UNINSTALL_WRAPPER");
+        Command uninstallCommand{wrapper && *wrapper ? platform::splitCommandLine(wrapper) : std::vector<std::string>{},
+                                 uninstallOutput};
+        for (std::string& argument : platform::splitCommandLine(command.c_str()))
+            uninstallCommand.argv.push_back(std::move(argument));
+        uninstallCommand.argv.insert(uninstallCommand.argv.end(), {"-gui=0", "-auto"});
         const auto uninstall = [&] {
-            const Measure un = shell(sandbox + "exec " + (wrapper && *wrapper ? std::string(wrapper) + " " : "") +
-                                     command + " -gui=0 -auto >" + uninstallOutput + " 2>&1");
+            const Measure un = run({uninstallCommand}, sandbox);
             if (un.status != 0 || fs::exists(out / "d0") || !registeredCommand().empty()) {
                 std::fprintf(stderr, "the registered uninstall failed (exit %d): see %s\n", un.status,
                              uninstallOutput.c_str());
@@ -491,12 +543,12 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
             return true;
         };
         const auto remove = [&] {
-            const Measure rm = shell("rm -rf " + extracted.string());
+            const Measure rm = run({{{"rm", "-rf", extracted.string()}, {}}});
             outcome.rm.add(rm);
             return rm.status == 0;
         };
         const auto help = [&] {
-            const Measure shown = shell(sandbox + "exec " + setup.string() + " -gui=0 -help >/dev/null 2>&1");
+            const Measure shown = run({{{setup.string(), "-gui=0", "-help"}, "/dev/null"}}, sandbox);
             outcome.help.add(shown);
             return shown.status == 0;
         };
@@ -505,8 +557,8 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
         // uninstallation, a process that starts a copy of the program and
         // waits for it, can take.
         const auto starts = [&] {
-            const Measure both =
-                shell(sandbox + setup.string() + " -testRun && exec " + setup.string() + " -testRun >/dev/null 2>&1");
+            const Command start{{setup.string(), "-testRun"}, "/dev/null"};
+            const Measure both = run({start, start}, sandbox);
             outcome.starts.add(both);
             return both.status == 0;
         };
@@ -559,7 +611,7 @@ Outcome runDiskCase(const fs::path& base, const Shape& shape, int runs, std::vec
         fs::remove_all(out);
         fs::create_directories(out);
         sync();
-        const Measure tar = shell("tar -xzf " + archive + " -C " + out.string() + " && sync -f " + out.string());
+        const Measure tar = run({{{"tar", "-xzf", archive, "-C", out.string()}, {}}, {{"sync", "-f", out.string()}, {}}});
         if (tar.status != 0) return outcome;
         outcome.tar.add(tar);
         fs::remove_all(out);

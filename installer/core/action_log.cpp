@@ -154,8 +154,13 @@ bool readLogLineStartingWith(LogText& log, std::string_view key, std::string& li
     // line's start: the key is searched for through the whole text at once
     // instead of line by line (a log of megabytes is searched several times
     // for a kind of line it mostly does not have).
-    if (!key.empty() && log.at < text.size() &&
-        std::memchr(text.data() + log.at, 0, text.size() - log.at) == nullptr) {
+    if (log.nulNotedFor.data() != text.data() || log.nulNotedFor.size() != text.size()) {
+        const void* nul = text.empty() ? nullptr : ::memrchr(text.data(), 0, text.size());
+        log.lastNul = nul ? size_t(static_cast<const char*>(nul) - text.data()) : std::string_view::npos;
+        log.nulNotedFor = text;
+    }
+    const bool nulAhead = log.lastNul != std::string_view::npos && log.lastNul >= log.at;
+    if (!key.empty() && log.at < text.size() && !nulAhead) {
         for (size_t from = log.at; from < text.size();) {
             const void* found = ::memmem(text.data() + from, text.size() - from, key.data(), key.size());
             if (!found) break;
@@ -236,6 +241,19 @@ std::string_view recordFieldsView(std::string_view line) {
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) return {};
     return line.substr(tab + 1);
+}
+
+std::string shortcutUndoEntry(std::string_view path) { return "CREATE\t" + std::string(path); }
+
+std::string shortcutUndoPath(std::string_view entry) {
+    const std::vector<std::string> fields = splitFields(entry, 2);
+    return fields.size() == 2 && fields[0] == "CREATE" ? fields[1] : std::string();
+}
+
+std::vector<std::string> environmentUndoFields(std::string_view entry) {
+    std::vector<std::string> fields = splitFields(entry, entry.starts_with("CREATE") ? 2 : 3);
+    fields.resize(3);
+    return fields;
 }
 
 std::vector<std::string> splitFields(std::string_view text, size_t count) {

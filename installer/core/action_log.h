@@ -88,6 +88,12 @@ struct LogText {
     // A trusted log is seen where it lies; another is read into `owned`.
     platform::TrustedFileView view;
     std::string owned;
+    // Where the text's last NUL stands (npos: none), noted once for the
+    // text `nulNotedFor` by the first readLogLineStartingWith: looked for
+    // afresh at each call, it made finding every record of a kind
+    // quadratic in the log's length.
+    std::string_view nulNotedFor;
+    size_t lastNul = 0;
 };
 // The whole stream, from its start, up to the log cap (the stream is left
 // where it was); false when it cannot be read or is larger (*out then holds
@@ -145,6 +151,18 @@ std::string recordFields(const std::string& line);
 // The same as a view into `line`, for a reader of many records that keeps
 // no copy of each.
 std::string_view recordFieldsView(std::string_view line);
+
+// The undo entry of a launcher (the fields of its "SHORTCUT" record):
+// "CREATE" TAB the whole path written.
+std::string shortcutUndoEntry(std::string_view path);
+// The path the undo of a launcher's entry removes, whole; empty for an
+// entry of another kind.
+std::string shortcutUndoPath(std::string_view entry);
+// The fields of an environment change's undo entry (the fields of its
+// "ENV" record): the change, the variable's whole name and the value (the
+// last taking the rest), missing ones empty. A creation's name takes the
+// rest of its entry.
+std::vector<std::string> environmentUndoFields(std::string_view entry);
 
 // The one splitter of record fields (action log, removal note, saved
 // state): at each TAB, so that an empty field keeps its place ("a<TAB><TAB>b"

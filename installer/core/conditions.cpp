@@ -55,7 +55,7 @@ public:
     int parseWhole() {
         const int result = parseCondition(0);
         skipBlanks();
-        if (text_[position_]) return fail("\"" + shown(text_ + position_) + "\" follows the end of the condition");
+        if (text_[position_]) return fail(quoted(text_ + position_) + " follows the end of the condition");
         return result;
     }
     const std::string& fault() const { return fault_; }
@@ -96,6 +96,15 @@ private:
         }
         return out;
     }
+    // The text from `from` as shown, in double quotes. Built by appending:
+    // GCC 12 warns (-Wrestrict, wrongly) on a literal prefixed to a string
+    // with operator+ at -O2.
+    std::string quoted(const char* from) const {
+        std::string out(1, '"');
+        out += shown(from);
+        out += '"';
+        return out;
+    }
     // The marker at `p`: its entry and the byte after it.
     bool readMarker(const char* p, size_t* index, const char** after) const {
         if (*p != '\x01') return false;
@@ -134,7 +143,7 @@ private:
         if (!parseOperand(left, depth)) return kConditionError;
         Operator op = Operator::None;
         if (!parseOperator(op))
-            return fail("\"" + shown(text_ + position_) + "\" is no operator (==, !=, =~, !~, <, <=, >, >=)");
+            return fail(quoted(text_ + position_) + " is no operator (==, !=, =~, !~, <, <=, >, >=)");
         if (op == Operator::None) {
             if (left.isText) return kConditionTrue;
             return left.number != 0 ? kConditionTrue : kConditionFalse;
@@ -250,8 +259,8 @@ private:
             position_ = size_t(after - text_);
             return true;
         }
-        fail(text_[position_] ? "\"" + shown(text_ + position_) +
-                                    "\" is neither a quoted text, a number nor a condition in parentheses"
+        fail(text_[position_] ? quoted(text_ + position_) +
+                                    " is neither a quoted text, a number nor a condition in parentheses"
                               : std::string("the condition ends where a text or a number is expected"));
         return false;
     }

@@ -13,6 +13,8 @@
 #include "installer/core/variable_manager.h"
 #include "platform/clock.h"
 #include "platform/console_input.h"
+#include "platform/process.h"
+#include "platform/program_wait.h"
 
 namespace {
 
@@ -261,6 +263,7 @@ bool DialogManager::beginOperation(DialogPosition position, int type) {
         }
         installer_->setInstallerState(InstallerState::Idle);
         ui_->updateNavigation(-1, -1);
+        if (endForStopRequest()) return true;
         DialogDescriptor* current = record(position_);
         if (current && (current->flags & DialogFlags::AutoNext) && ui_->isGraphical()) nextDialog(1);
         return true;
@@ -400,6 +403,22 @@ bool DialogManager::requestCancel() {
         cancelled_ = 1;
         return true;
     }
+    if (removalDone_.load() && ui_->isGraphical() && !busy()) {
+        // The removal is done: there is nothing to cancel, and a question
+        // about cancelling it would only mislead. The wizard ends as its
+        // last page's Finish ends it: the steps before that page (the end
+        // of the registration) run as Next runs them, asking nothing. (The
+        // console takes Ctrl+C at a question as its answer; it goes on as
+        // it did.)
+        log("The run is over: Cancel ends it as Finish does");
+        for (int step = 0; step <= installer_->getDialogCount() && !finished_ && !cancelled_; ++step)
+            if (busy() || nextDialog(1) != 0) break;
+        // A step that still works (an operation on the worker) keeps the
+        // window until it ends.
+        if (busy() || cancelled_) return cancelled_ != 0;
+        finished_ = 1;
+        return true;
+    }
     const bool confirmed = ui_->confirmCancel();
     if (busy()) {
         // The worker (or the Busy dialog's work) still uses the installer;
@@ -452,8 +471,35 @@ void DialogManager::sayRolledBack(int result) {
     ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
 }
 
+bool DialogManager::endForStopRequest() {
+    const int signal = platform::stopRequestSignal();
+    if (signal == 0 || stopAnswered_) return false;
+    stopAnswered_ = true;
+    const std::string line = "Stopped by " + platform::signalText(signal) +
+                             ": the program the run waited for was given the signal and has ended";
+    log("%s", line.c_str());
+    // Said in a quiet run too, and seen at once; a window says it on
+    // standard output as well, where whoever sent the signal reads.
+    if (ui_->isGraphical())
+        ui_->sayCancelLine(line.c_str());
+    else
+        ui_->addNotice(line.c_str());
+    if (cancelRemovesInstallation() && installer_->installationInProgress()) {
+        rollBackCancelledInstallation();
+        return true;
+    }
+    if (cancelRemovesInstallation()) {
+        // Complete: nothing of it is undone.
+        keptAfterStop_ = true;
+        ui_->setExitCode(128 + signal);
+    }
+    cancelled_ = 1;
+    return true;
+}
+
 int DialogManager::endRun(int exitCode) {
-    if (!installer_ || installer_->hasActionLog() || !installed_.load() || reverted_.load()) return exitCode;
+    if (!installer_ || installer_->hasActionLog() || !installed_.load() || reverted_.load() || keptAfterStop_)
+        return exitCode;
     if (cancelled_ || hasOperationFailed()) {
         // Cancelled (or failed) after the installation step by a way that
         // did not roll it back: nothing of it may stay half done.
@@ -709,12 +755,14 @@ void DialogManager::updateTaskStates() {
 void DialogManager::operationFinished() {
     installer_->setInstallerState(InstallerState::Idle);
     ui_->updateNavigation(-1, -1);
+    if (!cancelAfterRevert_ && endForStopRequest()) return;
     if (cancelAfterRevert_) {
         cancelAfterRevert_ = false;
         sayRolledBack(operationResult_);
         // The window stays on the page that says how the rollback ended;
-        // the person's next press or the close box ends the run.
-        if (ui_->isGraphical())
+        // the person's next press or the close box ends the run. A stop
+        // request ends it at once: nobody may be there to press.
+        if (ui_->isGraphical() && !stopAnswered_)
             showsRollbackEnd_ = true;
         else
             cancelled_ = 1;

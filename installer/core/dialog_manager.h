@@ -142,7 +142,9 @@ public:
     // and no Busy dialog is being entered. True when confirmed. After the
     // installation step the installation is rolled back first (on the
     // worker with a threaded front end: the run is cancelled when that has
-    // ended), and the run ends with kCancelledExitCode.
+    // ended), and the run ends with kCancelledExitCode. Once the wizard's
+    // run is over (its removal done) nothing is asked: the run ends as
+    // Finish ends it (isFinished), not as cancelled.
     bool requestCancel();
     // True on a page that ends the run when left forward (a Finish page:
     // the success, the failure, the removal's end): leaving it cancels
@@ -254,6 +256,13 @@ private:
     // post-install step) as the installation step runs: on the console,
     // Ctrl+C meanwhile does not cut it off but is answered once it is done.
     int runCompletingStep(const std::function<int()>& step);
+    // A stop request (SIGTERM, SIGHUP, or SIGINT where no console answers
+    // it) taken while the run waited for a program: once the step that
+    // waited has ended, the run ends as a cancel there would, with a line
+    // naming the signal. Before the installation is complete (its journal
+    // still marked) it is rolled back; after, it is kept and the run ends
+    // with 128 + the signal. True when the run ends so.
+    bool endForStopRequest();
 
     std::atomic<bool> operationFailed_{false};
     bool workBegun_ = false;  // an operation of type 1 or 5 was begun
@@ -267,8 +276,14 @@ private:
     // The installation step of this run has run; a revert has run since.
     std::atomic<bool> installed_{false};
     std::atomic<bool> reverted_{false};
+    // The removal step of this uninstallation has run and succeeded: the
+    // product is gone, nothing is left for a cancel to stop or undo.
+    std::atomic<bool> removalDone_{false};
     bool cancelAfterRevert_ = false;
     bool showsRollbackEnd_ = false;
+    // A stop request was answered; the installation stays as it is.
+    bool stopAnswered_ = false;
+    bool keptAfterStop_ = false;
     DialogEventQueue queue_;
     // Read by the worker when it posts.
     std::atomic<DialogEventSink*> sink_{&queue_};

@@ -45,7 +45,11 @@ int DialogManager::runOperation(int type) {
     case 0: return installer_->uninstallLegacyApplications(ui_);
     case 1:
         installer_->initFieldVariables();
-        if (installer_->hasActionLog()) return installer_->uninstall(ui_, nullptr);
+        if (installer_->hasActionLog()) {
+            const int result = installer_->uninstall(ui_, nullptr);
+            if (result == 0) removalDone_.store(true);
+            return result;
+        }
         installed_.store(true);
         return installer_->install(ui_);
     case 2: reverted_.store(true); return installer_->revertInstallation(ui_);
@@ -206,14 +210,19 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
 }
 
 int DialogManager::runCompletingStep(const std::function<int()>& step) {
-    if (ui_->isThreaded() || !installKeyNoted_) return step();
-    // Running, as the installation step: a key answered meanwhile (the
-    // front end answers it as it reports) cannot abort it.
-    const int state = installer_->getInstallerState();
-    installer_->setInstallerState(InstallerState::Running);
-    const int result = step();
-    if (platform::takeCancelKey()) (void)ui_->confirmCancel();
-    installer_->setInstallerState(state);
+    int result = 0;
+    if (ui_->isThreaded() || !installKeyNoted_) {
+        result = step();
+    } else {
+        // Running, as the installation step: a key answered meanwhile (the
+        // front end answers it as it reports) cannot abort it.
+        const int state = installer_->getInstallerState();
+        installer_->setInstallerState(InstallerState::Running);
+        result = step();
+        if (platform::takeCancelKey()) (void)ui_->confirmCancel();
+        installer_->setInstallerState(state);
+    }
+    (void)endForStopRequest();
     return result;
 }
 
@@ -224,7 +233,7 @@ void DialogManager::performButtonActions(const char* actionList) {
     for (RefString& piece : parts) {
         const char* part = piece.c_str() ? piece.c_str() : "";
         if (beginsWith(part, "Cancel")) {
-            if (requestCancel()) log("Cancelled by a button");
+            if (requestCancel() && !finished_) log("Cancelled by a button");
             return;
         }
         if (beginsWith(part, "Help")) {

@@ -210,7 +210,9 @@ bool ModifyFileSession::commit(std::string& error) {
         error = "the file could not be read";
         return false;
     }
+    // An edit: the file stays its owner's, with its mode.
     platform::ReplaceOptions options;
+    options.keepReplacedAttributes = true;
     const platform::ErrorCode code = platform::replaceFileAtPath(targetPath_, out_, options);
     if (code != platform::err::Success) {
         error = withReason("the file could not be rewritten", code);

@@ -166,6 +166,13 @@ public:
                                               const char* arguments, const char* startFolder, const char* icon,
                                               char* entry, int entrySize, bool elevate, InstallerUI* ui) = 0;
     [[nodiscard]] virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
+    // The undo of a launcher written over a file that the backup has given
+    // back: only the launcher's record goes, never the file at `path`.
+    [[nodiscard]] virtual bool forgetShortcut(const char* path, InstallerUI* ui) {
+        (void)path;
+        (void)ui;
+        return true;
+    }
     // The extended run description is the program-run actions' record.
     virtual ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                                    const char* workingFolder, InstallerUI* ui, int pollIntervalMs,
@@ -592,6 +599,10 @@ public:
     // The same for the product registered as `name` (before its
     // description is read).
     bool lockProductNamed(const char* name, InstallerUI* ui);
+    // Once the lock is held: ends what still runs of the programs a killed
+    // run of the product waited for, and notes this run's programs beside
+    // the lock (platform/program_wait.h).
+    void endProgramsOfKilledRun(const char* name);
     // Why the lock could not be taken at all (not a wait that ended: the
     // lock file could not be made or opened); empty otherwise.
     std::string productLockFailure;

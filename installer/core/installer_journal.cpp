@@ -48,9 +48,11 @@
 #include "installer/core/product_state_files.h"
 #include "installer/core/protected_copy.h"
 #include "installer/core/undone_changes.h"
+#include "platform/console_input.h"
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
+#include "platform/program_wait.h"
 #include "platform/run_folder.h"
 #include "platform/safe_path.h"
 #include "platform/state_dir.h"
@@ -61,6 +63,9 @@ namespace {
 
 constexpr size_t kMaxJournalBytes = size_t(1) << 30;
 constexpr uint32_t kLockPollMs = 100;
+// How long a program the killed run left is given to end on SIGTERM
+// before it is killed.
+constexpr unsigned kLeftProgramGraceMs = 3000;
 
 // A trusted log's whole text and its mode; false when it cannot be read or
 // trusted (platform/trusted_file.h: a second name, a folder others can
@@ -204,6 +209,10 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         int namedHolder = 0;
         uint32_t waited = 0;
         productLockWaited = true;
+        // Ctrl+C at a console ends the wait, said as a cancel of the wait
+        // is, not by the signal without a word.
+        std::unique_ptr<platform::CancelKeyNoted> interruptNoted;
+        if (!ui || !ui->isGraphical()) interruptNoted = std::make_unique<platform::CancelKeyNoted>();
         while (!lock->locked() && lock->error() == platform::err::SharingViolation) {
             int holder = 0;
             std::string program;
@@ -214,15 +223,19 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
                 if (ui) ui->startupNotice(StartupNotice::Line, text);
                 namedHolder = holder;
             }
-            if (ui && ui->startupNoticeCancelled()) {
+            if ((ui && ui->startupNoticeCancelled()) || (interruptNoted && platform::takeCancelKey())) {
                 formatBounded(text, sizeof text, "The wait for the other run of %s was cancelled; nothing was changed",
                               name);
                 log("%s", text);
-                ui->endStartupNotice(false);
+                if (ui) {
+                    if (!ui->startupNoticeCancelled()) ui->startupNotice(StartupNotice::Line, text);
+                    ui->endStartupNotice(false);
+                }
                 return false;
             }
             if (!unlimited && waited >= limit) break;
-            if (ui) ui->processEvents();
+            // The console's own answer to the key would come first.
+            if (ui && !interruptNoted) ui->processEvents();
             platform::sleepMs(kLockPollMs);
             waited += kLockPollMs;
             lock = std::make_unique<platform::FileLock>(path, true, false);
@@ -257,7 +270,21 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
     // Naming the holder only helps a waiting run say whom it waits for.
     (void)lock->noteHolder();
     productLock = std::move(lock);
+    endProgramsOfKilledRun(name);
     return true;
+}
+
+void Installer::endProgramsOfKilledRun(const char* name) {
+    // The run that held the lock before is gone: a program it waited for
+    // that still runs (what it started, when the kernel killed the program
+    // itself with the run) is ended before this run undoes or changes
+    // anything it may still be working in. Then this run's programs are
+    // noted in the same place.
+    const std::string note = productStateFile(name, ".programs");
+    if (const int ended = platform::endProgramsLeftBy(note, kLeftProgramGraceMs))
+        log("%d process(es) of a program the killed run of %s waited for still ran; they were ended first", ended,
+            name);
+    platform::setProgramNotePath(note);
 }
 
 void Installer::releaseProductLock() { productLock.reset(); }
@@ -269,6 +296,8 @@ void Installer::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {
     // The parent's note named the parent: a waiting run names this process.
     (void)lock->noteHolder();
     productLock = std::move(lock);
+    char name[512] = {};
+    if (getFullname(name, sizeof name) == 0 && name[0]) endProgramsOfKilledRun(name);
 }
 
 bool Installer::readJournalMark(const char* path, std::string* kind, std::string* backupTemporary) {

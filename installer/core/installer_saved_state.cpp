@@ -420,8 +420,9 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
             // a new file renamed over the old, owner and mode kept.
             platform::removeStaleSiblings(path);
             platform::RewriteLock lock(path);
-            if (!lock.locked() || platform::replaceFileAtPath(path, content, platform::ReplaceOptions{}) !=
-                                      platform::err::Success)
+            platform::ReplaceOptions edit;
+            edit.keepReplacedAttributes = true;
+            if (!lock.locked() || platform::replaceFileAtPath(path, content, edit) != platform::err::Success)
                 failed("the modified file " + path);
         }
     }

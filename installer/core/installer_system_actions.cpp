@@ -446,7 +446,8 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
                     recognized = false;
                 }
             }
-            const std::string ruleName = std::string(text).substr(0, 511);
+            // Whole: the undo finds the rule by its name.
+            const std::string ruleName = text;
             const std::string rule = std::to_string(port) + "\t" + protocols + "\t" + ruleName;
             record = "PORT\t" + rule;
             if (recordRefusal(&protocols, ruleName, "port " + std::to_string(port)) ||

@@ -196,7 +196,12 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
                 failed = true;
             }
         } else if (recordIs(line, "SHORTCUT")) {
-            if (!removeShortcut(recordFields(line).c_str(), ui)) {
+            // A launcher written over another user's file: the backup gave
+            // that file back, which stays; only the launcher's record goes.
+            const std::string entry = recordFields(line);
+            const std::string launcher = shortcutUndoPath(entry);
+            const bool givenBack = !launcher.empty() && run.backedUp.count(cleanedPath(launcher));
+            if (!(givenBack ? forgetShortcut(launcher.c_str(), ui) : removeShortcut(entry.c_str(), ui))) {
                 ++counts.shortcuts;
                 failed = true;
             }

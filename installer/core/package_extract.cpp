@@ -225,8 +225,6 @@ ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, con
     options.exactMode = false;
     options.flushToDisk = false;
     options.addExecuteBits = executable;
-    // Root's file, whatever stood at the name before.
-    options.keepReplacedAttributes = false;
     options.newFileInPlace = journalled;
     const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;
@@ -259,8 +257,6 @@ ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& tar
     options.flushToDisk = false;
     options.addExecuteBits = executable;
     options.forcedMode = mode;
-    // Root's file, whatever stood at the name before.
-    options.keepReplacedAttributes = false;
     options.newFileInPlace = journalled;
     const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;

@@ -20,8 +20,9 @@ bool isContainedRelativePath(const char* name);
 // the name holds are created when missing, and entered without following
 // links (a link or file on the way is refused, code 267). The content goes
 // to a fresh temporary file beside the name that is then renamed over it:
-// an existing file is replaced keeping its owner, group and mode, a link at
-// the name is replaced (never written through), and anything else there (a
+// an existing file is replaced by a new one of the writing user's, 0644 less
+// the umask (never with the owner, group or mode of what it replaces), a
+// link at the name is replaced (never written through), and anything else there (a
 // folder, a FIFO, a device) is refused (code 222). On any failure the old
 // file is left as it was and no temporary file stays. Errors carry the
 // origin "extractPackagedFile"; those of the reader are wrapped.
@@ -31,7 +32,7 @@ ErrorChain& extractPackagedFile(ErrorChain& err, DecompressManager& manager, con
 // Writes `size` bytes as the file `name` (one component) of `folder`, an
 // absolute folder of the caller's choosing that must exist, the same way:
 // a fresh temporary file renamed over the name, never written through a
-// link; a folder, FIFO or device there is refused (code 222). Unlike the
+// link; a folder, FIFO or device there is refused (code 222). As with the
 // extraction above, the file is always a new one of the writing user's
 // (root's), 0644 less the umask: a file it replaces gives it neither its
 // owner nor its mode. With

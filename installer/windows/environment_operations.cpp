@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,6 @@ std::string collapseSemicolons(const std::string& text) {
     return out;
 }
 
-// Fields of an entry (the record's splitter: each TAB ends one), the last
-// taking the rest; missing ones empty.
-std::vector<std::string> entryFields(const char* entry, int count) {
-    std::vector<std::string> fields = splitFields(entry, size_t(count));
-    fields.resize(size_t(count));
-    return fields;
-}
-
 std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
 
 // Where an operation's log entry goes: the caller's text and, for a run
@@ -120,6 +113,21 @@ struct EnvOutcome {
 EnvOutcome shown(ErrorCode result, const char* verb, const char* failedVerb, const std::string& name) {
     if (result == err::Success) return {true, verb + cut(name, 511)};
     return {false, withReason(failedVerb + cut(name, 511), result)};
+}
+
+// Records the entry before the change. The failure to show when the change
+// may not be made: a record longer than a line the log's reader takes whole
+// (a name, or the user's value it replaces, of a megabyte), which would
+// come back cut, or a record that did not reach the disk.
+std::optional<EnvOutcome> recordFirst(const EntryOut& entry, const std::string& text, const char* failedVerb,
+                                      const std::string& name) {
+    const size_t line = std::strlen("ENV\t") + text.size() + 1;  // with the CR before the LF
+    if (entry.recordBefore && line > ActionLogFormat::kMaxLineBytes)
+        return EnvOutcome{false, failedVerb + cut(name, 511) + ": its record would be a line of " +
+                                     std::to_string(line) + " bytes; a line of the action log holds at most " +
+                                     std::to_string(ActionLogFormat::kMaxLineBytes)};
+    if (const ErrorCode e = setEntry(entry, text); e.failed()) return shown(e, "", failedVerb, name);
+    return std::nullopt;
 }
 
 // The line of an undo: the verb for success, else the failed verb with the
@@ -150,13 +158,13 @@ EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, con
     const bool present = readEnvironmentValue(place, name, &current, &currentType);
     if (EnvOutcome refused; refusedForLog(name, {&text, &current}, &refused)) return refused;
     if (present) {
-        if (const ErrorCode e = setEntry(entry, "REPLACE\t" + name + "\t" + current); e.failed())
-            return shown(e, "", "FAILED to replace ", name);
+        if (auto refused = recordFirst(entry, "REPLACE\t" + name + "\t" + current, "FAILED to replace ", name))
+            return *refused;
         const ErrorCode e =
             writeEnvironmentValue(place, name, text, expandable ? ValueType::ExpandString : currentType);
         return shown(e, "Replace ", "FAILED to replace ", name);
     }
-    if (const ErrorCode e = setEntry(entry, "CREATE\t" + name); e.failed()) return shown(e, "", "FAILED to create ", name);
+    if (auto refused = recordFirst(entry, "CREATE\t" + name, "FAILED to create ", name)) return *refused;
     const ErrorCode e = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
     return shown(e, "Create ", "FAILED to create ", name);
 }
@@ -172,10 +180,10 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
     if (!present) {
         // A new variable that holds a secret is undone as a whole: its
         // record cannot name the item it would take out.
-        if (const ErrorCode e =
-                setEntry(entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text);
-            e.failed())
-            return shown(e, "", "FAILED to add to ", name);
+        if (auto refused = recordFirst(
+                entry, secret_values::holdsSecret(text) ? "CREATE\t" + name : "ADD\t" + name + "\t" + text,
+                "FAILED to add to ", name))
+            return *refused;
         const ErrorCode e = writeEnvironmentValue(place, name, text, newValueType(text, expandable));
         return shown(e, "Add to ", "FAILED to add to ", name);
     }
@@ -190,9 +198,9 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
         return {writeEnvironmentValue(place, name, current, ValueType::ExpandString) == err::Success, ""};
     }
     const std::string combined = insert ? text + ";" + current : collapseSemicolons(current + ";" + text);
-    if (const ErrorCode e = setEntry(entry, "ADD\t" + name + "\t" + secret_values::forActionLog(text) + (insert ? ";" : ""));
-        e.failed())
-        return shown(e, "", "FAILED to add to ", name);
+    if (auto refused = recordFirst(entry, "ADD\t" + name + "\t" + secret_values::forActionLog(text) + (insert ? ";" : ""),
+                                   "FAILED to add to ", name))
+        return *refused;
     const ErrorCode e =
         writeEnvironmentValue(place, name, combined, expandable ? ValueType::ExpandString : currentType);
     return shown(e, "Add to ", "FAILED to add to ", name);
@@ -282,9 +290,11 @@ bool SystemOperations::applyEnvironmentChange(const char* variable, const char* 
 bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
     const EnvKey place = environmentKey(elevated);
-    std::vector<std::string> fields = entryFields(entry, 3);
+    const std::vector<std::string> fields = environmentUndoFields(entry);
     const std::string& kind = fields[0];
-    const std::string variable = cut(fields[1], 1023);
+    // The whole name the record holds: a cut one is another variable, and
+    // the undo would leave this one set.
+    const std::string& variable = fields[1];
     if (ui) ui->keepAlive();
     if (kind.rfind("REPLACE", 0) == 0) {
         if (variable.empty()) return true;
@@ -293,9 +303,8 @@ bool SystemOperations::undoEnvironmentChange(const char* entry, InstallerUI* ui)
         return e == err::Success;
     }
     if (kind.rfind("CREATE", 0) == 0) {
-        std::string whole = cut(entryFields(entry, 2)[1], 1023);
-        const ErrorCode e = deleteEnvironmentValue(place, whole);
-        detail(ui, e == err::Success, undoLine(e, "Remove ", "FAILED to remove ", whole));
+        const ErrorCode e = deleteEnvironmentValue(place, variable);
+        detail(ui, e == err::Success, undoLine(e, "Remove ", "FAILED to remove ", variable));
         return e == err::Success;
     }
     if (kind.rfind("ADD", 0) == 0) {

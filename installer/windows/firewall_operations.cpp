@@ -141,9 +141,7 @@ int SystemOperations::removeFirewallApplication(const char* imagePath) {
 
 int SystemOperations::addFirewallPort(const FirewallPortRule& rule, bool* existed) {
     if (existed) *existed = false;
-    char name[sizeof rule.name + 1];
-    std::memcpy(name, rule.name, sizeof rule.name);
-    name[sizeof rule.name] = 0;
+    const std::string& name = rule.name;
     return guarded(log, failure, "Port", [&] {
         FirewallOperations ops;
         if (!(rule.protocols & 3)) FirewallOperations::toNetFwProtocol(0);  // throws: no protocol
@@ -152,7 +150,7 @@ int SystemOperations::addFirewallPort(const FirewallPortRule& rule, bool* existe
             if (!(rule.protocols & bit)) continue;
             if (existed && fw::findPort(rule.port, FirewallOperations::toNetFwProtocol(bit), nullptr) == err::Success)
                 *existed = true;
-            std::string ruleName = both ? std::string(name) + (bit == 1 ? " TCP" : " UDP") : std::string(name);
+            std::string ruleName = both ? name + (bit == 1 ? " TCP" : " UDP") : name;
             ops.addPort(rule.port, bit, ruleName.c_str());
         }
     });

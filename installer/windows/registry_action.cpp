@@ -25,7 +25,11 @@ bool nameIs(const char* name, const char* wanted) {
     return *name == *wanted;
 }
 
-std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
+// The longest key path and value name an action takes: longer ones are
+// refused whole, never cut (a cut one names another key or value, which
+// the change and its record would then name).
+constexpr size_t kMaxKeyPathBytes = 1559;
+constexpr size_t kMaxValueNameBytes = 1023;
 
 }  // namespace
 
@@ -33,9 +37,8 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
     if (node < 0 || node >= document.count() || !nameIs(document[node].name, "Registry")) return;
     Table<int> children;
     document.GetChildren(node, children);
-    auto expandIf = [&](bool expand, const char* text, size_t size) {
-        std::string out = expand && context.expand ? context.expand(text) : std::string(text);
-        return cut(out, size - 1);
+    auto expandIf = [&](bool expand, const char* text) {
+        return expand && context.expand ? context.expand(text) : std::string(text);
     };
     for (int c = 0; c < children.count; ++c) {
         const int child = children.data[c];
@@ -53,11 +56,11 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         const bool recordIt = context.record && wantsRecord;
         // Key paths keep '\\' ('/' is read as one); runs are collapsed, so
         // the records name the key the way the store does.
-        std::string path = expandIf(expand, rawPath, 1560);
+        std::string path = expandIf(expand, rawPath);
         setSeparators(path.data(), '\\');
         path.resize(std::strlen(path.c_str()));
         const char* rawValue = document.GetAttribute(child, "Value");
-        const std::string value = rawValue ? expandIf(expand, rawValue, 1024) : std::string();
+        const std::string value = rawValue ? expandIf(expand, rawValue) : std::string();
         bool failed = false;
 
         // A key path or value name the action log could not carry would
@@ -75,7 +78,20 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         // How a failure line names the key or value.
         const std::string what = (addsValue ? "value " : "key ") + std::string(place) + "\\" + path +
                                  (addsValue ? "\\" + value : "");
-        if (!fault && wantsRecord && !context.unrecordable.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
+        const std::string tooLong =
+            path.size() > kMaxKeyPathBytes
+                ? "the key path is " + std::to_string(path.size()) + " bytes long; a key path may have at most " +
+                      std::to_string(kMaxKeyPathBytes)
+            : addsValue && value.size() > kMaxValueNameBytes
+                ? "the value name is " + std::to_string(value.size()) + " bytes long; a value name may have at most " +
+                      std::to_string(kMaxValueNameBytes)
+                : std::string();
+        if (!tooLong.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
+            if (context.log)
+                context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(), tooLong.c_str());
+            context.failedWrites.push_back(withReasonText(what, tooLong));
+            failed = true;
+        } else if (!fault && wantsRecord && !context.unrecordable.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
             // A change the log would take is never made without its record.
             if (context.log)
                 context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(),
@@ -202,7 +218,7 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
             failed = true;
         }
         const char* logText = document.GetAttribute(child, "Log");
-        if (ui && logText) ui->addDetail(expandIf(expand, logText, 1560).c_str(), false);
+        if (ui && logText) ui->addDetail(expandIf(expand, logText).substr(0, 1559).c_str(), false);
         if (failed && context.debugLevel >= 2 && context.log)
             context.log->Printf("ERROR: Registry action returned error result: %s (Place: %s|Path: %s|Value: %s)",
                                 n.name ? n.name : "", place, path.c_str(), rawValue ? value.c_str() : "(null)");

@@ -1,11 +1,17 @@
 // Shortcuts: launchers and Internet shortcuts in the shortcut store
 // (platform/shortcuts.h), and the uninstall shortcut that runs this
 // product's uninstall command.
-#include <algorithm>
+//
+// A launcher is a new file of root's whatever stood at its path; another
+// user's file there is saved first (saveReplaced) and given back by the
+// uninstallation. Its record holds the whole path written, and the undo
+// takes the whole path back: a record cut short would make the undo leave
+// the launcher and delete whatever stands at the cut path.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/log_console.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/system_operations.h"
@@ -13,110 +19,109 @@
 
 using platform::ErrorCode;
 namespace err = platform::err;
+namespace shortcuts = platform::shortcuts;
 
 namespace {
 
-std::string cut(const std::string& text, size_t size) { return text.size() > size ? text.substr(0, size) : text; }
-
 std::string orEmpty(const char* text) { return text ? text : ""; }
 
-// A launcher of the target (with its arguments, working folder and icon,
-// started with administrator rights when asked); the name written goes to
-// `written`.
-ErrorCode createShellLink(const char* path, const char* target, const char* description, const char* arguments,
-                          const char* folder, const char* icon, bool runAs, std::string* written) {
-    if (!path || !*path || !target || !*target) return err::InvalidParameter;
-    platform::shortcuts::Shortcut s;
-    s.kind = platform::shortcuts::Kind::Link;
-    s.path = path;
-    s.target = target;
+// The launcher a shortcut of `type` is written as: 3 an address's, else
+// a program's (with its arguments, working folder and icon, started with
+// administrator rights when asked). Its path is the one written (".lnk"
+// and ".url" become ".desktop").
+shortcuts::Shortcut launcherFor(int type, const char* path, const char* target, const char* description,
+                                const char* arguments, const char* folder, const char* icon, bool runAs) {
+    shortcuts::Shortcut s;
+    s.kind = type == 3 ? shortcuts::Kind::Internet : shortcuts::Kind::Link;
+    s.path = shortcuts::desktopEntryPath(path);
+    s.target = orEmpty(target);
     s.description = orEmpty(description);
-    s.arguments = orEmpty(arguments);
-    s.workingFolder = orEmpty(folder);
+    if (type != 3) {
+        s.arguments = orEmpty(arguments);
+        s.workingFolder = orEmpty(folder);
+        s.runAsAdministrator = runAs;
+    }
     s.icon = orEmpty(icon);
-    s.runAsAdministrator = runAs;
-    return platform::shortcuts::writeShortcut(s, written);
-}
-
-// An Internet shortcut to the address.
-ErrorCode createInternetShortcut(const char* path, const char* address, const char* description, const char* icon,
-                                 std::string* written) {
-    if (!path || !*path || !address || !*address) return err::InvalidParameter;
-    platform::shortcuts::Shortcut s;
-    s.kind = platform::shortcuts::Kind::Internet;
-    s.path = path;
-    s.target = address;
-    s.description = orEmpty(description);
-    s.icon = orEmpty(icon);
-    return platform::shortcuts::writeShortcut(s, written);
+    return s;
 }
 
 }  // namespace
 
-bool SystemOperations::createUninstallShortcut(const char* path, const char* description, bool runAs,
-                                               std::string* written) {
-    char command[4096], args[4096];
-    if (!getUninstallCommand(command, sizeof command, args, sizeof args, false)) return false;
-    // The program alone is the target; the launcher quotes it.
-    return createShellLink(path, command, description, args, nullptr, nullptr, runAs || elevated, written) ==
-           err::Success;
-}
-
 bool SystemOperations::createShortcut(int type, const char* path, const char* target, const char* description,
                                       const char* arguments, const char* folder, const char* icon, char* entry,
                                       int entrySize, bool runAs, InstallerUI* ui) {
-    if (type < 2 || !path || !*path) return false;
-    bool ok = false;
+    if (type < 2 || type > 4 || !path || !*path) return false;
+    char command[4096] = {}, args[4096] = {};
+    if (type == 4) {
+        // This product's uninstall command (administrator rights when asked
+        // or when the installer is elevated): the program alone is the
+        // target; the launcher quotes it.
+        if (!getUninstallCommand(command, sizeof command, args, sizeof args, false)) command[0] = args[0] = 0;
+        target = command;
+        arguments = args;
+        folder = icon = nullptr;
+        runAs = runAs || elevated;
+    }
+    const shortcuts::Shortcut s = launcherFor(type, path, target, description, arguments, folder, icon, runAs);
+    const std::string record = shortcutUndoEntry(s.path);
+    std::string failure;  // why it was not made, when it was refused
     ErrorCode reason = err::Success;  // why the store refused, when it did
+    std::string whose;
+    if (s.target.empty()) {
+        reason = err::InvalidParameter;
+    } else if (entry && entrySize > 0 && record.size() >= size_t(entrySize)) {
+        // The record holds the whole path or the launcher is not made.
+        failure = "its path is " + std::to_string(s.path.size()) + " bytes long; its record holds at most " +
+                  std::to_string(size_t(entrySize) - 1 - (record.size() - s.path.size()));
+    } else if (saveReplaced && !saveReplaced(s.path, shortcuts::desktopEntryText(s), &whose, &failure)) {
+        // Another user's file there that could not be saved stays.
+    } else if (recordBefore) {
+        // For a run that writes its log as it goes, the record goes first
+        // (after the file it replaces was saved): a run killed in between
+        // leaves a record whose undo finds nothing, or finds the saved file
+        // given back.
+        reason = recordBefore(record);
+    }
     std::string written;
-    // For a run that writes its log as it goes, the record goes first: a
-    // run killed in between leaves a record whose undo finds nothing.
-    const bool usable = type == 4 || (target && *target);
-    if (usable && recordBefore)
-        reason = recordBefore("CREATE\t" + cut(platform::shortcuts::desktopEntryPath(path), 519));
-    if (reason.failed()) {
-        // The record did not reach the disk: nothing is made.
-    } else if (type == 2) {
-        reason = createShellLink(path, target, description, arguments, folder, icon, runAs, &written);
-        ok = reason == err::Success;
-    } else if (type == 3) {
-        reason = createInternetShortcut(path, target, description, icon, &written);
-        ok = reason == err::Success;
-    } else if (type == 4) {
-        ok = createUninstallShortcut(path, description, runAs, &written);
-    } else {
-        return false;
-    }
-    if (ok && entry && entrySize > 0) {
-        std::string text = "CREATE\t" + cut(written, 519);
-        size_t n = std::min(text.size(), static_cast<size_t>(entrySize - 1));
-        std::memcpy(entry, text.data(), n);
-        entry[n] = 0;
-    }
+    if (failure.empty() && !reason.failed()) reason = shortcuts::writeShortcut(s, &written);
+    const bool ok = failure.empty() && !reason.failed();
+    if (ok && entry && entrySize > 0) std::memcpy(entry, record.c_str(), record.size() + 1);
+    if (ok && !whose.empty() && log) log->Printf("WARNING: Replaced %s: %s", written.c_str(), whose.c_str());
     if (ui) {
         ui->keepAlive();
+        const std::string failed = "FAILED to create shortcut " + std::string(path);
         detail(ui, ok,
-               cut(ok ? std::string("Create shortcut ") + written
-                      : withReason(std::string("FAILED to create shortcut ") + path, reason),
-                   1559));
+               ok ? "Create shortcut " + written + (whose.empty() ? "" : ": " + whose)
+               : failure.empty() ? withReason(failed, reason)
+                                 : withReasonText(failed, failure));
     }
     return ok;
 }
 
 bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
     if (!entry) return false;
-    const std::vector<std::string> fields = splitFields(entry, 2);
-    if (fields.empty() || fields[0] != "CREATE") return true;
-    std::string path = cut(fields.size() > 1 ? fields[1] : std::string(), 1559);
-    ErrorCode e = platform::shortcuts::removeShortcut(path);
+    // The whole path the record holds, never a part of it: a cut one
+    // names another file. An entry of another kind changed nothing.
+    const std::string path = shortcutUndoPath(entry);
+    if (path.empty()) return true;
+    ErrorCode e = shortcuts::removeShortcut(path);
     // Gone already, or its folder with it: done.
     bool ok = e == err::Success || e == err::FileNotFound || e == err::PathNotFound;
     if (ui) {
         ui->keepAlive();
-        detail(ui, ok,
-               cut(ok ? std::string("Remove shortcut ") + path
-                      : withReason(std::string("FAILED to remove shortcut ") + path, e),
-                   1559));
+        detail(ui, ok, ok ? "Remove shortcut " + path : withReason("FAILED to remove shortcut " + path, e));
     }
     return ok;
+}
+
+bool SystemOperations::forgetShortcut(const char* path, InstallerUI* ui) {
+    if (!path) return false;
+    const ErrorCode e = shortcuts::forgetShortcut(path);
+    if (ui) {
+        ui->keepAlive();
+        detail(ui, !e.failed(),
+               e.failed() ? withReason(std::string("FAILED to remove shortcut ") + path, e)
+                          : std::string("Remove shortcut ") + path + ": the file it replaced is given back");
+    }
+    return !e.failed();
 }

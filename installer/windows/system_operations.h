@@ -29,9 +29,10 @@ class InstallerUI;
 class PConsole;
 
 // Port, name and protocol bits (0x1 TCP, 0x2 UDP) of one port exception.
+// The name is whole: its record and its undo find the rule by it.
 struct FirewallPortRule {
     int32_t port = 0;
-    char name[512] = {};
+    std::string name;
     uint8_t protocols = 0;
 };
 
@@ -73,6 +74,15 @@ public:
     // records a change before it is made. A failure (the record did not
     // reach the disk) fails the operation with that reason, unchanged.
     std::function<platform::ErrorCode(const std::string& entry)> recordBefore;
+    // Asked before a launcher is written (optional): saves another user's
+    // file found at `path` in the run's backup, with the checksum of
+    // `content` (what replaces it), so that the uninstallation gives it
+    // back. `whose` receives what the launcher's line says of that file
+    // (whose it was, whether it was saved; empty when no other user's file
+    // is there); false, with `failure`, when it could not be saved: the
+    // launcher is then not written.
+    std::function<bool(const std::string& path, const std::string& content, std::string* whose, std::string* failure)>
+        saveReplaced;
 
     // ---- uninstall registration and other installations ----
     bool getUninstallCommand(char* command, int commandSize, char* arguments, int argumentsSize, bool quote);
@@ -132,6 +142,9 @@ public:
                                       const char* arguments, const char* folder, const char* icon, char* entry,
                                       int entrySize, bool runAs, InstallerUI* ui);
     [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui);
+    // The undo of a launcher written over a file that the backup gave back:
+    // the launcher's record goes, the file at the path stays.
+    [[nodiscard]] bool forgetShortcut(const char* path, InstallerUI* ui);
 
     // ---- firewall: 0 done, 1 warning (service off), 2 error ----
     // `existed` (optional) tells whether an exception of that program (of
@@ -144,10 +157,6 @@ public:
     [[nodiscard]] int removeFirewallPort(const char* entry);
 
 private:
-    // A launcher of this product's uninstall command (administrator rights
-    // when asked or when the installer is elevated).
-    [[nodiscard]] bool createUninstallShortcut(const char* path, const char* description, bool runAs,
-                                               std::string* written);
     void detail(InstallerUI* ui, bool ok, const std::string& line);
     void logLine(const char* format, const char* text);
 };

@@ -81,15 +81,22 @@ public:
     // an error of that code, one that a signal ends an error that names
     // the signal. Only a program root may run is started
     // (platform::startTrustedProcess), from the descriptor that was
-    // checked; a program waited for leads its own process group.
+    // checked (a script by the path checked, its $0), found through the
+    // checked PATH (platform/search_path.h); a program waited for leads its
+    // own process group. A document or address is opened by xdg-open under
+    // the same check.
     ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                            const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
                            const RunProgramExDesc* extendedDescription) override;
     // Starts one command line (split by the Windows rules, never run by a
     // shell) in the working folder (the child's only); only the Wait flag
     // is read. Uses nothing of the object, so a pool thread may run it.
+    // A program waited for dies with the run and is waited for as
+    // platform/program_wait.h says; `ui` (may be null) is the front end
+    // that shows what it holds as the wait begins and answers Ctrl+C
+    // meanwhile.
     static ErrorChain& createProcess(ErrorChain& err, const char* commandLine, const char* workingDirectory,
-                                     int flags, const RunProgramExDesc* description);
+                                     int flags, const RunProgramExDesc* description, InstallerUI* ui = nullptr);
     // Runs the command line and reads all of its standard output through a
     // pipe; its exit code is not reported.
     static ErrorChain& pipeProcess(ErrorChain& err, const char* commandLine, RefString& output,
@@ -98,6 +105,10 @@ public:
     // in description order); false when the description has none (the
     // child then gets the installer's).
     static bool buildEnvironmentBlock(const RunProgramExDesc& description, std::vector<std::string>& block);
+    // Names in the debug log, once each, the folders of PATH (the
+    // installer's, and the description's PATH for the program) that are
+    // not searched for programs nor handed on (platform/search_path.h).
+    void sayDroppedSearchFolders(const RunProgramExDesc* description);
     // True when the chain is the report of a waited-for program that ran
     // and ended with a non-zero code (not a program that never started).
     static bool isExitCodeError(const ErrorChain& err);
@@ -179,6 +190,13 @@ public:
                                       const char* arguments, const char* startFolder, const char* icon, char* entry,
                                       int entrySize, bool elevate, InstallerUI* ui) override;
     [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui) override;
+    [[nodiscard]] bool forgetShortcut(const char* path, InstallerUI* ui) override;
+    // The shortcut step's look at a launcher's path (SystemOperations::
+    // saveReplaced): another user's file there is saved in the run's backup
+    // (actionStepsBackup; none outside an install run: such a file is then
+    // not replaced).
+    bool saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
+                              std::string* whose, std::string* failure);
     [[nodiscard]] int addFirewallApplication(const char* applicationPath, const char* ruleName) override;
     [[nodiscard]] int removeFirewallApplication(const char* applicationPath) override;
     // The rule as text in the form of its undo entry: port, protocol list
@@ -214,9 +232,10 @@ public:
     // registry value not written) with its error-list line; outside that
     // step nothing is counted, but a program root refused to run or one a
     // signal ended is still listed with the run's errors (a notice alone
-    // would let the run read as a success). An action with an IgnoreErrors attribute
-    // (its presence alone counts, as for INI entries) only logs it. True
-    // when the failure was counted (and listed).
+    // would let the run read as a success), and said as a notice as well.
+    // An action with an IgnoreErrors attribute (its presence alone counts,
+    // as for INI entries) only logs it. True when the failure was counted
+    // (and listed): the run's failure summary says it, no notice.
     bool noteProgramStart(const ErrorChain& err, const char* file, bool ignoreErrors);
     bool noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
@@ -257,6 +276,16 @@ public:
     // One entry of the file table (of the batch planned last); true when
     // it failed.
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
+    // Saves the file at `path` in the run's backup before it is replaced;
+    // `checksum` is that of what replaces it (the restore gives the file
+    // back only over that). `line` receives the detail to show: backed up,
+    // nothing to back up and why, or the failure (also listed). True when
+    // saved; *failed when it could not be (the file must then stay).
+    bool backUpReplacedFile(BackupFile& backup, const std::string& path, uint32_t checksum, std::string* line,
+                            bool* failed);
+    // What a line says of the file of user `owner` that the run replaced
+    // (saved or not) with a file of its own.
+    static std::string replacedOwnerNote(uint32_t owner, bool saved);
     // Warns (details and debug log) once per folder when a user other than
     // root could change the destination folder or one above it: that user
     // can replace the programs installed there.
@@ -310,6 +339,9 @@ public:
     Wini* makeChild(bool elevated) const;
 
     // ---- members, in order ----
+    // The backup of the install run in progress, while its action steps
+    // run (a launcher saves another user's file there).
+    BackupFile* actionStepsBackup = nullptr;
     char configFilePath[kPathSize] = {};
     int debugOption = 0;         // the -debug value, 0..4
     int graphicalOption = 0;     // the effective -gui value
@@ -377,6 +409,9 @@ private:
     // The description's log, backup and saved-description paths; refused
     // without a log, or with a log or backup path no run may write.
     [[nodiscard]] bool readInstallPaths(InstallRun&);
+    // Refused when the log's head or its folders' records could not carry
+    // one of those paths (a line break, a TAB).
+    [[nodiscard]] bool refuseUnrecordableHead(InstallRun&);
     // Refused when a store (registry, environment, firewall) cannot be read.
     [[nodiscard]] bool checkStoresBeforeChange(InstallRun&);
     // The previous installation's removal, then the earlier installation
@@ -409,4 +444,36 @@ private:
     void keepInstallBackup(InstallRun&);
     // The status line and the error list; the run's result.
     int reportInstallResult(InstallRun&);
+
+    // ---- the steps of one action of a list (wini_program_runs.cpp) ----
+    // What the steps share (defined in wini_program_runs.cpp). A step that
+    // fails sets the action's failure line (and code) itself.
+    struct FileAction;
+    // The element's name, condition, Details, Log line, flags and text;
+    // false when the action does nothing (no name, its condition false,
+    // unknown, no text where it needs one).
+    [[nodiscard]] bool readFileAction(FileAction&);
+    // The Details words as bits; an unknown word is logged.
+    int actionDetails(const char* text, const char* name);
+    // Wait, AsRoot, Asynchronous, ProgressUpdate and ErrorOutput.
+    void readActionFlags(FileAction&);
+    // The text (path corrected, case converted), WorkDir and Arguments;
+    // false with the failure set when one does not fit.
+    [[nodiscard]] bool expandFileAction(FileAction&);
+    // The ResultVariable and the failure's notice; the list's result.
+    int finishFileAction(FileAction&);
+    void openDocumentStep(FileAction&);
+    void runProgramStep(FileAction&);
+    void runProgramExStep(FileAction&);
+    // A program step's failure line, code and listing.
+    void noteProgramOutcome(FileAction&, const ErrorChain& err, const char* shown);
+    void copyFileStep(FileAction&);
+    void registryStep(FileAction&);
+    // True, with the failure set, when the path to remove is refused
+    // (refusedDestructivePath): a variable never set must not turn into a
+    // deletion elsewhere. `kind` names it in the debug log.
+    [[nodiscard]] bool refuseRemoval(FileAction&, const char* kind, const std::string& failed);
+    void removeFileStep(FileAction&);
+    void removeFolderStep(FileAction&);
+    void createFileStep(FileAction&);
 };

@@ -90,11 +90,12 @@ bool Wini::noteProgramStart(const ErrorChain& err, const char* file, bool ignore
     if (!err || isExitCodeError(err)) return false;
     // A program root may not run, or one that a signal ended, failed its
     // step in every list: listed with the run's errors, not only a notice.
+    // Outside the install step the run still succeeds and no summary of
+    // its errors is printed: its line is said as it happens too (false).
     const bool ranNot = isSignalEndError(err) || isRefusedProgramError(err);
     if (!countingInstallFailures) {
-        if (!ranNot || ignoreErrors || !errorList) return false;
-        errorList->add(programFailure(err, file).substr(0, 1559).c_str());
-        return true;
+        if (ranNot && !ignoreErrors && errorList) errorList->add(programFailure(err, file).substr(0, 1559).c_str());
+        return false;
     }
     return noteAdditionalInstallFailure(ranNot ? programFailure(err, file)
                                                : std::string("FAILED to start ") + (file ? file : "") + ": " +
@@ -214,6 +215,27 @@ bool Wini::readInstallPaths(InstallRun& run) {
     if (run.backupPath[0] && !isChangeablePath(run.backupPath)) {
         log("ERROR: Refusing to write the backup file at \"%s\"", run.backupPath);
         refuseInstall(run.ui, std::string("FAILED to save the backup file ") + run.backupPath + ": " + kRefusedPath);
+        return false;
+    }
+    return refuseUnrecordableHead(run);
+}
+
+bool Wini::refuseUnrecordableHead(InstallRun& run) {
+    // The log's head names the saved description and the backup file, and
+    // its DIR records the folders made for the log and the backup: a path
+    // one of those lines could not carry (a line break would end it, and
+    // the rest would be read as a record of its own) leaves a log that
+    // neither the rollback nor an uninstallation can read. Refused, as the
+    // files' paths are, before anything is written.
+    const std::pair<const char*, const char*> heads[] = {{"the action log", run.logPath},
+                                                         {"the backup file", run.backupPath},
+                                                         {"the installation description", run.savedDescription}};
+    for (const auto& [what, path] : heads) {
+        const char* fault = logFieldFault(path);
+        if (!fault) continue;
+        log("ERROR: Refusing to write %s at \"%s\": its path cannot be recorded in the action log (%s)", what, path, fault);
+        refuseInstall(run.ui, std::string("FAILED to save ") + what + " " + path +
+                                  ": the path cannot be recorded in the action log (" + fault + "); nothing was changed");
         return false;
     }
     return true;
@@ -496,6 +518,13 @@ void Wini::runActionSteps(InstallRun& run) {
     InstallerUI* ui = run.ui;
     if (ui) ui->addDetail(nullptr, true);
     log("Main installation complete, error=%i", run.fileError);
+    // What the steps replace (another user's file at a launcher's path)
+    // is saved in the run's backup, as the files' old content is.
+    struct StepsBackup {
+        BackupFile*& held;
+        ~StepsBackup() { held = nullptr; }
+    } stepsBackup{actionStepsBackup};
+    actionStepsBackup = &run.backup;
     for (const ActionStep& step : kActionSteps) {
         log("%s", step.logLine);
         if (ui) ui->setStatus(step.statusText);

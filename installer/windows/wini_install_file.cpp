@@ -369,35 +369,10 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             checksum = sum.value();
         }
         if (ui) ui->keepAlive();
-        ErrorChain backupError;
         std::string line;
-        if (backup.failed || backup.mode != 2) {
-            // Why the backup file failed before: the reason of this file's line.
-            newError(backupError, "BackupFile::addFile", -1, "%s",
-                     backup.failure.empty() ? "There is a previous error"
-                                            : ("the backup file could not be written: " + backup.failure).c_str());
-        } else if (!backup.addFile(backupError, path.c_str(), kPathSize, checksum, true)) {
-            // On disk before the file is replaced.
-            ErrorChain synced;
-            if (backup.Flush(synced)) {
-                newError(backupError, "BackupFile::addFile", -1, "The backup could not be synced: %s",
-                         failureReason(synced).c_str());
-                backup.failed = true;
-            }
-        }
-        if (backupError) {
-            if (backup.failure.empty()) backup.failure = failureReason(backupError);
-            line = fileLine("FAILED to back up ", path, failureReason(backupError));
-            if (errorList) errorList->add(line.c_str());
-            failed = true;
-            backupFailed = true;
-        } else if (!backup.passedOver.empty()) {
-            line = "Nothing to back up at " + path + ": " + backup.passedOver;
-            log("%s", line.c_str());
-        } else {
-            line = "Back up " + path;
-            backedUp = true;
-        }
+        bool backupError = false;
+        backedUp = backUpReplacedFile(backup, path, checksum, &line, &backupError);
+        if (backupError) failed = backupFailed = true;
         if (ui) ui->addDetail(line.c_str(), flush);
     }
     // A file whose old content could not be saved is not replaced: an
@@ -510,15 +485,52 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // file is root's (written new, never taking the old one's owner).
     std::string whose;
     if (!entryFailed && foreignOwner >= 0) {
-        whose = "it belonged to " + platform::userDescription(uint32_t(foreignOwner)) +
-                (backedUp ? " (saved, to be given back)" : "") + ", the new file to " +
-                platform::userDescription(platform::effectiveUserId());
+        whose = replacedOwnerNote(uint32_t(foreignOwner), backedUp);
         log("WARNING: Replaced %s: %s", path.c_str(), whose.c_str());
     }
     const std::string line = fileLine(verb, path, entryFailed ? failureText : whose);
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);
     return failed;
+}
+
+bool Wini::backUpReplacedFile(BackupFile& backup, const std::string& path, uint32_t checksum, std::string* line,
+                              bool* failed) {
+    *failed = false;
+    ErrorChain backupError;
+    if (backup.failed || backup.mode != 2) {
+        // Why the backup file failed before: the reason of this file's line.
+        newError(backupError, "BackupFile::addFile", -1, "%s",
+                 backup.failure.empty() ? "There is a previous error"
+                                        : ("the backup file could not be written: " + backup.failure).c_str());
+    } else if (!backup.addFile(backupError, path.c_str(), kPathSize, checksum, true)) {
+        // On disk before the file is replaced.
+        ErrorChain synced;
+        if (backup.Flush(synced)) {
+            newError(backupError, "BackupFile::addFile", -1, "The backup could not be synced: %s",
+                     failureReason(synced).c_str());
+            backup.failed = true;
+        }
+    }
+    if (backupError) {
+        if (backup.failure.empty()) backup.failure = failureReason(backupError);
+        *line = fileLine("FAILED to back up ", path, failureReason(backupError));
+        if (errorList) errorList->add(line->c_str());
+        *failed = true;
+        return false;
+    }
+    if (!backup.passedOver.empty()) {
+        *line = "Nothing to back up at " + path + ": " + backup.passedOver;
+        log("%s", line->c_str());
+        return false;
+    }
+    *line = "Back up " + path;
+    return true;
+}
+
+std::string Wini::replacedOwnerNote(uint32_t owner, bool saved) {
+    return "it belonged to " + platform::userDescription(owner) + (saved ? " (saved, to be given back)" : "") +
+           ", the new file to " + platform::userDescription(platform::effectiveUserId());
 }
 
 bool Wini::forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) {

@@ -14,6 +14,7 @@
 #include "installer/core/package_extract.h"
 #include "platform/filesystem.h"
 #include "platform/normal_path.h"
+#include "platform/program_wait.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
 
@@ -24,6 +25,9 @@ int Wini::postInstall(InstallerUI* ui) {
     // run's); a registry write that failed is the run's.
     laterRegistryFailures = 0;
     (void)runFiles(ui, "PostInstall");
+    // Stopped before the installation was complete (a step before its
+    // registration): it stays unfinished, and the run rolls it back.
+    if (platform::stopRequestSignal() != 0 && installationInProgress()) return 1;
     // The uninstallation goes by the variables the log keeps: a journal of
     // this run that could not take them stays unfinished, and the next run
     // rolls the installation back.

@@ -8,6 +8,7 @@
 // child's only; the installer's own current folder never changes, since
 // other threads work with relative paths meanwhile.
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <utility>
 #include <string>
@@ -20,6 +21,8 @@
 #include "platform/files.h"
 #include "platform/open_document.h"
 #include "platform/process.h"
+#include "platform/program_wait.h"
+#include "platform/search_path.h"
 #include "platform/threads.h"
 
 namespace {
@@ -62,11 +65,20 @@ ErrorChain& startChecked(ErrorChain& err, const platform::StartInfo& info, platf
     return newError(err, origin, int32_t(started), "CreateProcess(..) failed: (%d) %s", int(started), text.c_str());
 }
 
+// What a console does while the run waits for a program: it shows the
+// lines it holds and answers Ctrl+C at once. A graphical front end's
+// window is kept alive by its own thread.
+std::function<void()> frontEndWhileWaiting(InstallerUI* ui) {
+    if (!ui || ui->isGraphical()) return {};
+    return [ui] { ui->processEvents(); };
+}
+
 // Waits for a program and reports how it ended when that is a failure: a
 // code other than 0, or a signal (never a success, whatever it was).
-ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process, const char* origin) {
+ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process, const char* origin, InstallerUI* ui = nullptr) {
     platform::ProcessEnd end;
-    if (const platform::ErrorCode waited = platform::waitProcessEnd(process, &end); waited.failed()) {
+    if (const platform::ErrorCode waited = platform::waitProgramEnd(process, &end, frontEndWhileWaiting(ui));
+        waited.failed()) {
         RefString text = codeText(waited.value());
         return newError(err, origin, int32_t(waited), "The program could not be waited for: (%d) %s", int(waited),
                         text.c_str());
@@ -184,7 +196,7 @@ bool Wini::buildEnvironmentBlock(const RunProgramExDesc& description, std::vecto
 }
 
 ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const char* workingDirectory, int flags,
-                                const RunProgramExDesc* description) {
+                                const RunProgramExDesc* description, InstallerUI* ui) {
     ErrorChain::release(err);
     if (!commandLine || !*commandLine) return newError(err, "Wini::createProcess", -1, "Empty command line!");
     platform::StartInfo info;
@@ -238,6 +250,7 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
     // A program waited for is out of the terminal's reach: Ctrl+C is the
     // installer's to answer, and the program's work is done to its end.
     info.ownProcessGroup = (flags & RunProgramFlags::Wait) != 0;
+    info.endsWithCaller = info.ownProcessGroup;
     platform::ProcessId process = platform::kNoProcess;
     startChecked(err, info, &process, kOrigin);
     for (platform::FileHandle& file : slots) {
@@ -250,7 +263,7 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
         platform::releaseProcess(process);
         return err;
     }
-    return awaitProgram(err, process, kOrigin);
+    return awaitProgram(err, process, kOrigin, ui);
 }
 
 bool Wini::isExitCodeError(const ErrorChain& err) { return reportIs(err, kExitCodeText, sizeof kExitCodeText - 1); }
@@ -282,6 +295,7 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
         return newError(err, "Wini::pipeProcess", int32_t(made), "Failed to open process pipe");
     info.standardOutput = fds[1];
     info.ownProcessGroup = true;
+    info.endsWithCaller = true;
     platform::ProcessId process = platform::kNoProcess;
     startChecked(err, info, &process, kPipeOrigin);
     // This end of the pipe is done with; a failed close loses nothing.
@@ -307,16 +321,36 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
     return err;
 }
 
+void Wini::sayDroppedSearchFolders(const RunProgramExDesc* description) {
+    std::vector<platform::DroppedSearchFolder> dropped = platform::newlyDroppedSearchFolders();
+    std::vector<std::string> block;
+    if (description && buildEnvironmentBlock(*description, block)) {
+        for (const std::string& entry : block) {
+            if (entry.rfind("PATH=", 0) != 0) continue;
+            const std::string path = entry.substr(5);
+            for (platform::DroppedSearchFolder& folder : platform::newlyDroppedSearchFolders(&path))
+                dropped.push_back(std::move(folder));
+        }
+    }
+    for (const platform::DroppedSearchFolder& folder : dropped)
+        log("The folder %s of PATH is not searched for programs: %s", folder.folder.c_str(), folder.reason.c_str());
+}
+
 ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
                              const char* workingFolder, InstallerUI* ui, int pollIntervalMs, RefString* output,
                              const RunProgramExDesc* description) {
     ErrorChain::release(err);
     if (!file || !*file) return newError(err, "Wini::runProgram", -1, "No file to run was supplied!");
     const bool piped = (flags & RunProgramFlags::PipeOutput) && output;
+    sayDroppedSearchFolders(description);
 
     if (flags & RunProgramFlags::ShellOpen) {
-        const platform::ErrorCode opened = platform::openDocument(file);
+        std::string refusal;
+        const platform::ErrorCode opened = platform::openDocument(file, &refusal);
         if (opened == platform::err::Success) return err;
+        if (!refusal.empty())
+            return newError(err, "Wini::runProgram", -int32_t(opened.value()),
+                            "the document opener xdg-open is refused: %s", refusal.c_str());
         if (opened == platform::err::AccessDenied && platform::isRefusedAddress(file))
             log("WARNING: Refused to open \"%s\": only http and https addresses and documents are opened", file);
         RefString text = codeText(opened.value());
@@ -360,11 +394,14 @@ ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* argu
 
     std::string line = composeCommandLine(file, arguments, flags, true);
     if (piped) {
+        // Read to its end first: the console's lines so far are shown
+        // before that.
+        if (ui && !ui->isGraphical()) ui->processEvents();
         if (description) {
             log("WARNING: Extended RunProgram params are not supported for piped programs");
             appendExtraArguments(line, description);
         }
         return pipeProcess(err, line.c_str(), *output, workingFolder);
     }
-    return createProcess(err, line.c_str(), workingFolder, flags, description);
+    return createProcess(err, line.c_str(), workingFolder, flags, description, ui);
 }

@@ -23,6 +23,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
 #include "platform/files.h"
+#include "platform/program_wait.h"
 
 namespace {
 
@@ -47,22 +48,6 @@ constexpr DetailWord kDetailWords[] = {
     {"Lowercase", Details::Lowercase},     {"Uppercase", Details::Uppercase},
     {"LessDebug", Details::LessDebug},     {"Recursive", Details::Recursive},
 };
-
-enum class Action { OpenDocument, OpenURL, RunProgram, RunProgramEx, CopyFile, Registry, RemoveFile, RemoveDir,
-                    CreateFile, ChangeOwner, Unknown };
-
-Action actionOf(const char* name) {
-    static const std::pair<const char*, Action> kNames[] = {
-        {"OpenDocument", Action::OpenDocument}, {"OpenURL", Action::OpenURL},
-        {"RunProgram", Action::RunProgram},     {"RunProgramEx", Action::RunProgramEx},
-        {"CopyFile", Action::CopyFile},         {"Registry", Action::Registry},
-        {"RemoveFile", Action::RemoveFile},     {"RemoveDir", Action::RemoveDir},
-        {"CreateFile", Action::CreateFile},     {"ChangeOwner", Action::ChangeOwner},
-    };
-    for (const auto& entry : kNames)
-        if (strcasecmp(entry.first, name) == 0) return entry.second;
-    return Action::Unknown;
-}
 
 // A condition attribute: absent is "not given"; one that fails to
 // evaluate counts as true.
@@ -107,8 +92,12 @@ int Wini::runFiles(InstallerUI* ui, const char* tag) {
         }
         Table<int> children;
         index.children(node, children);
-        for (int child : children)
+        for (int child : children) {
+            // A stop request taken while a program ran ends the list: the
+            // run ends once this step has.
+            if (platform::stopRequestSignal() != 0) break;
             if (runFileAction(ui, tag, child) != 0) result = 1;
+        }
         if (ui) ui->addDetail(nullptr, true);
     }
     if (!any) log("WARNING: No <%s> tag found in installation.", tag);
@@ -131,15 +120,106 @@ int Wini::expandInto(const char* text, char* buffer, int size, const char* what,
     return 0;
 }
 
-int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
-    const char* name = document[node].name;
-    if (!name || !*name) return 0;
-    auto attribute = [&](const char* key) { return document.GetAttribute(node, key); };
-    if (evaluateCondition(attribute("Condition")) == 0) return 0;
+// One action of a list as its steps read and run it.
+struct Wini::FileAction {
+    enum class Kind { OpenDocument, OpenURL, RunProgram, RunProgramEx, CopyFile, Registry, RemoveFile, RemoveDir,
+                      CreateFile, ChangeOwner, Unknown };
+    static Kind kindOf(const char* name) {
+        static const std::pair<const char*, Kind> kNames[] = {
+            {"OpenDocument", Kind::OpenDocument}, {"OpenURL", Kind::OpenURL},
+            {"RunProgram", Kind::RunProgram},     {"RunProgramEx", Kind::RunProgramEx},
+            {"CopyFile", Kind::CopyFile},         {"Registry", Kind::Registry},
+            {"RemoveFile", Kind::RemoveFile},     {"RemoveDir", Kind::RemoveDir},
+            {"CreateFile", Kind::CreateFile},     {"ChangeOwner", Kind::ChangeOwner},
+        };
+        for (const auto& entry : kNames)
+            if (strcasecmp(entry.first, name) == 0) return entry.second;
+        return Kind::Unknown;
+    }
 
+    FileAction(InstallerUI* frontEnd, const char* list, int element, const PXML& xml)
+        : ui(frontEnd), tag(list), node(element), document(xml) {}
+    const char* attribute(const char* key) const { return document.GetAttribute(node, key); }
+
+    InstallerUI* ui;
+    const char* tag;  // the list
+    int node;         // the action's element
+    const PXML& document;
+    const char* name = nullptr;
+    Kind action = Kind::Unknown;
+    int details = 0;  // Details bits
+    int flags = 0;    // RunProgramFlags
+    int pollMs = 0;
+    const char* text = nullptr;
+    const char* resultVariable = nullptr;
+    bool ignoreErrors = false;
+    // The element's text, WorkDir and Arguments, expanded.
+    char subject[kSubjectSize] = {};
+    const char* workDirText = nullptr;
+    char workDir[kSubjectSize] = {};
+    char arguments[kArgumentsSize] = {};
+    // The outcome: the code a ResultVariable gets, the list's result (1
+    // when the action fails the install run), the failure as the person
+    // reads it, and whether the run's error list holds it already (a
+    // failure that fails the install run).
+    int code = 0;
+    int result = 0;
+    std::string failure;
+    bool listed = false;
+};
+
+int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
+    FileAction act(ui, tag, node, document);
+    if (!readFileAction(act)) return 0;
+    if (!expandFileAction(act)) return finishFileAction(act);
+    using enum FileAction::Kind;
+    switch (act.action) {
+    case OpenDocument:
+    case OpenURL: openDocumentStep(act); break;
+    case RunProgram: runProgramStep(act); break;
+    case RunProgramEx: runProgramExStep(act); break;
+    case CopyFile: copyFileStep(act); break;
+    case Registry: registryStep(act); break;
+    case RemoveFile: removeFileStep(act); break;
+    case RemoveDir: removeFolderStep(act); break;
+    case CreateFile: createFileStep(act); break;
+    case ChangeOwner:
+        log("WARNING: Change file owner is NOT implemented on Windows!");
+        act.code = -1;
+        break;
+    case Unknown: break;
+    }
+    return finishFileAction(act);
+}
+
+bool Wini::readFileAction(FileAction& act) {
+    act.name = document[act.node].name;
+    if (!act.name || !*act.name) return false;
+    if (evaluateCondition(act.attribute("Condition")) == 0) return false;
+    act.details = actionDetails(act.attribute("Details"), act.name);
+    if (act.ui) {
+        const char* logText = act.attribute("Log");
+        if (logText && *logText) act.ui->addDetail(expandToString(logText).c_str(), true);
+    }
+    act.action = FileAction::kindOf(act.name);
+    if (act.action == FileAction::Kind::Unknown) {
+        log("WARNING: Unknown action (skipped): %s", act.name);
+        return false;
+    }
+    readActionFlags(act);
+    act.text = document[act.node].text;
+    if ((!act.text || !*act.text) && act.action != FileAction::Kind::RunProgramEx &&
+        act.action != FileAction::Kind::Registry)
+        return false;
+    act.resultVariable = act.attribute("ResultVariable");
+    act.ignoreErrors = act.attribute("IgnoreErrors") != nullptr;
+    return true;
+}
+
+int Wini::actionDetails(const char* text, const char* name) {
     int details = 0;
     Table<RefString> parts;
-    splitText(attribute("Details"), ';', parts, 0);
+    splitText(text, ';', parts, 0);
     for (RefString& part : parts) {
         if (!part.c_str() || !*part.c_str()) continue;
         bool known = false;
@@ -151,266 +231,242 @@ int Wini::runFileAction(InstallerUI* ui, const char* tag, int node) {
         }
         if (!known) log("WARNING: Unrecognized details flag (%s) for tag %s", part.c_str(), name);
     }
-    if (ui) {
-        const char* logText = attribute("Log");
-        if (logText && *logText) ui->addDetail(expandToString(logText).c_str(), true);
-    }
-    const Action action = actionOf(name);
-    if (action == Action::Unknown) {
-        log("WARNING: Unknown action (skipped): %s", name);
-        return 0;
-    }
+    return details;
+}
 
-    int flags = 0;
-    if (attribute("Wait") && holds(evaluateCondition(attribute("Wait")))) flags |= RunProgramFlags::Wait;
-    if (attribute("AsRoot") && holds(evaluateCondition(attribute("AsRoot")))) flags |= RunProgramFlags::AsRoot;
-    if (attribute("Asynchronous") && holds(evaluateCondition(attribute("Asynchronous"))))
-        flags |= RunProgramFlags::Asynchronous;
+void Wini::readActionFlags(FileAction& act) {
+    auto given = [&](const char* key) { return act.attribute(key) && holds(evaluateCondition(act.attribute(key))); };
+    if (given("Wait")) act.flags |= RunProgramFlags::Wait;
+    if (given("AsRoot")) act.flags |= RunProgramFlags::AsRoot;
+    if (given("Asynchronous")) act.flags |= RunProgramFlags::Asynchronous;
     uint32_t progress = 0;
-    if (const char* text = attribute("ProgressUpdate")) {
+    if (const char* text = act.attribute("ProgressUpdate")) {
         if (!parseUIntStrict(progress, text, 10) || progress > 100000) progress = 0;
     }
-    const int pollMs = int(progress) * 10;
-    if (pollMs != 0) flags |= RunProgramFlags::ProgressUpdate;
-    if (attribute("ErrorOutput") && evaluateCondition(attribute("ErrorOutput")) == 0)
-        flags |= RunProgramFlags::NoErrorOutput;
+    act.pollMs = int(progress) * 10;
+    if (act.pollMs != 0) act.flags |= RunProgramFlags::ProgressUpdate;
+    if (act.attribute("ErrorOutput") && evaluateCondition(act.attribute("ErrorOutput")) == 0)
+        act.flags |= RunProgramFlags::NoErrorOutput;
+}
 
-    const char* text = document[node].text;
-    if ((!text || !*text) && action != Action::RunProgramEx && action != Action::Registry) return 0;
-
-    int code = 0;
-    int result = 0;
-    const char* resultVariable = attribute("ResultVariable");
-    const bool ignoreErrors = attribute("IgnoreErrors") != nullptr;
-    // The action's failure as the person reads it, and whether the run's
-    // error list holds it already (a failure that fails the install run).
-    std::string failure;
-    bool listed = false;
-    auto finish = [&]() {
-        if (resultVariable && *resultVariable) {
-            const int64_t absolute = code < 0 ? -int64_t(code) : int64_t(code);
-            variables.setValue(resultVariable, std::to_string(absolute).c_str());
-        }
-        if (!failure.empty() && !listed && ui) ui->addNotice(failure.c_str());
-        return result;
-    };
+bool Wini::expandFileAction(FileAction& act) {
     // "FAILED to <what>" with its reason, for an action that fails before
     // it starts (a text that does not fit).
     auto failedBefore = [&](const std::string& why) {
-        failure = withReasonText(std::string("FAILED to run the ") + name + " action of <" + tag + ">", why);
-        code = 1;
-        return finish();
+        act.failure =
+            withReasonText(std::string("FAILED to run the ") + act.name + " action of <" + act.tag + ">", why);
+        act.code = 1;
+        return false;
     };
-
-    char subject[kSubjectSize] = {};
-    if (text) {
-        if (details & Details::NoExpansion) {
-            if (std::strlen(text) >= sizeof subject) {
-                log("ERROR: The text of %s is too long (at most %d bytes)", name, kSubjectSize - 1);
+    if (act.text) {
+        if (act.details & Details::NoExpansion) {
+            if (std::strlen(act.text) >= sizeof act.subject) {
+                log("ERROR: The text of %s is too long (at most %d bytes)", act.name, kSubjectSize - 1);
                 return failedBefore("its text is too long (at most " + std::to_string(kSubjectSize - 1) + " bytes)");
             }
-            std::strcpy(subject, text);
-        } else if (std::string why; expandInto(text, subject, sizeof subject, "text", name, &why) != 0) {
+            std::strcpy(act.subject, act.text);
+        } else if (std::string why;
+                   expandInto(act.text, act.subject, sizeof act.subject, "text", act.name, &why) != 0) {
             return failedBefore(why);
         }
     }
-    if (!(details & Details::NoPathCorrection) && action != Action::OpenURL) normalizeTypedPath(subject);
-    const bool lower = details & Details::Lowercase;
-    const bool upper = details & Details::Uppercase;
+    if (!(act.details & Details::NoPathCorrection) && act.action != FileAction::Kind::OpenURL)
+        normalizeTypedPath(act.subject);
+    const bool lower = act.details & Details::Lowercase;
+    const bool upper = act.details & Details::Uppercase;
     if (lower && upper) {
         log("WARNING: Encountered Details attribute containing both Lowercase and Uppercase (tag: %s, child: %s)!",
-            tag, name);
+            act.tag, act.name);
     } else if (lower || upper) {
-        convertCase(subject, upper);
+        convertCase(act.subject, upper);
     }
-
-    char workDir[kSubjectSize] = {};
-    const char* workDirText = attribute("WorkDir");
-    char arguments[kArgumentsSize] = {};
-    const char* argumentsText = attribute("Arguments");
+    act.workDirText = act.attribute("WorkDir");
+    const char* argumentsText = act.attribute("Arguments");
     if (std::string why;
-        (workDirText && expandInto(workDirText, workDir, sizeof workDir, "WorkDir", name, &why) != 0) ||
-        (argumentsText && expandInto(argumentsText, arguments, sizeof arguments, "Arguments", name, &why) != 0)) {
+        (act.workDirText &&
+         expandInto(act.workDirText, act.workDir, sizeof act.workDir, "WorkDir", act.name, &why) != 0) ||
+        (argumentsText &&
+         expandInto(argumentsText, act.arguments, sizeof act.arguments, "Arguments", act.name, &why) != 0)) {
         return failedBefore(why);
     }
-    if (workDirText) normalizeTypedPath(workDir);
+    if (act.workDirText) normalizeTypedPath(act.workDir);
+    return true;
+}
 
-    switch (action) {
-    case Action::OpenDocument:
-    case Action::OpenURL: {
-        ErrorChain err;
-        runProgram(err, subject, nullptr, flags | RunProgramFlags::ShellOpen, nullptr, nullptr, 100, nullptr,
-                   nullptr);
-        code = err.code();
-        const bool failed = bool(err);
-        log("%s%s was %sopened: (%d%s%s) \"%s\"", failed ? "ERROR: " : "",
-            action == Action::OpenURL ? "URL" : "Document", failed ? "NOT " : "", code, failed ? " | " : "",
-            failed ? err.toString().c_str() : "", subject);
-        if (failed) failure = withReasonText(std::string("FAILED to open ") + subject, failureReason(err));
-        break;
+int Wini::finishFileAction(FileAction& act) {
+    if (act.resultVariable && *act.resultVariable) {
+        const int64_t absolute = act.code < 0 ? -int64_t(act.code) : int64_t(act.code);
+        variables.setValue(act.resultVariable, std::to_string(absolute).c_str());
     }
-    case Action::RunProgram: {
-        ErrorChain err;
-        runProgramAction(err, subject, arguments, workDirText ? workDir : nullptr, flags, nullptr, ui, pollMs,
-                         "RunProgram", (details & Details::LessDebug) != 0);
-        listed = noteProgramStart(err, subject, ignoreErrors);
-        failure = programFailure(err, subject);
-        code = err.code();
-        break;
+    if (!act.failure.empty() && !act.listed && act.ui) act.ui->addNotice(act.failure.c_str());
+    return act.result;
+}
+
+void Wini::openDocumentStep(FileAction& act) {
+    ErrorChain err;
+    runProgram(err, act.subject, nullptr, act.flags | RunProgramFlags::ShellOpen, nullptr, nullptr, 100, nullptr,
+               nullptr);
+    act.code = err.code();
+    const bool failed = bool(err);
+    const char* what = act.action == FileAction::Kind::OpenURL ? "URL" : "Document";
+    log("%s%s was %sopened: (%d%s%s) \"%s\"", failed ? "ERROR: " : "", what, failed ? "NOT " : "", act.code,
+        failed ? " | " : "", failed ? err.toString().c_str() : "", act.subject);
+    if (failed) act.failure = withReasonText(std::string("FAILED to open ") + act.subject, failureReason(err));
+}
+
+void Wini::runProgramStep(FileAction& act) {
+    ErrorChain err;
+    runProgramAction(err, act.subject, act.arguments, act.workDirText ? act.workDir : nullptr, act.flags, nullptr,
+                     act.ui, act.pollMs, "RunProgram", (act.details & Details::LessDebug) != 0);
+    noteProgramOutcome(act, err, act.subject);
+}
+
+void Wini::runProgramExStep(FileAction& act) {
+    RunProgramExDesc description;
+    RefString file;
+    ErrorChain err;
+    if (extractRunProgramExParams(err, description, file, act.node)) {
+        log("ERROR: Failed to extract extended run program params: %s", err.toString().c_str());
+        noteProgramOutcome(act, err, act.name);
+        return;
     }
-    case Action::RunProgramEx: {
-        RunProgramExDesc description;
-        RefString file;
-        ErrorChain err;
-        if (extractRunProgramExParams(err, description, file, node)) {
-            log("ERROR: Failed to extract extended run program params: %s", err.toString().c_str());
-            listed = noteProgramStart(err, name, ignoreErrors);
-            failure = programFailure(err, name);
-            code = err.code();
-            break;
-        }
-        runProgramAction(err, file.c_str() ? file.c_str() : "", arguments, workDirText ? workDir : nullptr, flags,
-                         &description, ui, pollMs, "RunProgramEx", (details & Details::LessDebug) != 0);
-        const char* shown = file.c_str() && *file.c_str() ? file.c_str() : name;
-        listed = noteProgramStart(err, shown, ignoreErrors);
-        failure = programFailure(err, shown);
-        code = err.code();
-        break;
+    runProgramAction(err, file.c_str() ? file.c_str() : "", act.arguments, act.workDirText ? act.workDir : nullptr,
+                     act.flags, &description, act.ui, act.pollMs, "RunProgramEx",
+                     (act.details & Details::LessDebug) != 0);
+    noteProgramOutcome(act, err, file.c_str() && *file.c_str() ? file.c_str() : act.name);
+}
+
+void Wini::noteProgramOutcome(FileAction& act, const ErrorChain& err, const char* shown) {
+    act.listed = noteProgramStart(err, shown, act.ignoreErrors);
+    act.failure = programFailure(err, shown);
+    act.code = err.code();
+}
+
+void Wini::copyFileStep(FileAction& act) {
+    const char* destText = act.attribute("Dest");
+    char dest[kSubjectSize] = {};
+    if (!destText || !*destText) {
+        log("ERROR: Copy file without Dest attribute!");
+        act.failure = std::string("FAILED to copy ") + act.subject + ": the action has no Dest attribute";
+        act.code = 1;
+        return;
     }
-    case Action::CopyFile: {
-        const char* destText = attribute("Dest");
-        char dest[kSubjectSize] = {};
-        if (!destText || !*destText) {
-            log("ERROR: Copy file without Dest attribute!");
-            failure = std::string("FAILED to copy ") + subject + ": the action has no Dest attribute";
-            code = 1;
-            break;
-        }
-        if (std::string why; expandInto(destText, dest, sizeof dest, "Dest", name, &why) != 0) {
-            failure = withReasonText(std::string("FAILED to copy ") + subject, why);
-            code = 1;
-            break;
-        }
-        collapseSlashes(dest);
-        platform::ErrorCode why = platform::err::Success;
-        const bool copied = copyFile(subject, dest, &why);
-        log("%sAdditional copy %s: \"%s\"", copied ? "" : "ERROR: ", copied ? "" : "FAILED ", dest);
-        if (!copied) failure = withReasonText(std::string("FAILED to copy ") + subject + " to " + dest, systemReason(why));
-        code = copied ? 0 : 1;
-        break;
+    if (std::string why; expandInto(destText, dest, sizeof dest, "Dest", act.name, &why) != 0) {
+        act.failure = withReasonText(std::string("FAILED to copy ") + act.subject, why);
+        act.code = 1;
+        return;
     }
-    case Action::Registry:
-        failedRegistryWrites.clear();
-        processRegistryAction(ui, node);
-        // One line for each value, listed or said.
-        for (const std::string& value : failedRegistryWrites) {
-            const std::string line = "FAILED to write registry " + value;
-            if (noteAdditionalInstallFailure(line, ignoreErrors)) continue;
-            if (!countingInstallFailures && !ignoreErrors && errorList) {
-                // A write that failed is a failure wherever the list runs.
-                errorList->add(line.substr(0, 1559).c_str());
-                ++laterRegistryFailures;
-            } else if (ui) {
-                ui->addNotice(line.c_str());
-            }
+    collapseSlashes(dest);
+    platform::ErrorCode why = platform::err::Success;
+    const bool copied = copyFile(act.subject, dest, &why);
+    log("%sAdditional copy %s: \"%s\"", copied ? "" : "ERROR: ", copied ? "" : "FAILED ", dest);
+    if (!copied)
+        act.failure = withReasonText(std::string("FAILED to copy ") + act.subject + " to " + dest, systemReason(why));
+    act.code = copied ? 0 : 1;
+}
+
+void Wini::registryStep(FileAction& act) {
+    failedRegistryWrites.clear();
+    processRegistryAction(act.ui, act.node);
+    // One line for each value, listed or said.
+    for (const std::string& value : failedRegistryWrites) {
+        const std::string line = "FAILED to write registry " + value;
+        if (noteAdditionalInstallFailure(line, act.ignoreErrors)) continue;
+        if (!countingInstallFailures && !act.ignoreErrors && errorList) {
+            // A write that failed is a failure wherever the list runs.
+            errorList->add(line.substr(0, 1559).c_str());
+            ++laterRegistryFailures;
+        } else if (act.ui) {
+            act.ui->addNotice(line.c_str());
         }
-        failedRegistryWrites.clear();
-        code = 0;
-        break;
-    case Action::RemoveFile: {
-        if (const char* why = refusedDestructivePath(subject)) {
-            log("ERROR: Refusing to remove file \"%s\": %s", subject, why);
-            failure = withReasonText(std::string("FAILED to remove ") + subject, why);
-            code = 1;
-            break;
-        }
-        const platform::ErrorCode deleted = platform::deleteFile(subject);
-        if (!deleted.failed()) {
-            log("Additionally removed file : \"%s\"", subject);
-        } else if (pathExists(subject)) {
-            log("ERROR: Remove file could not remove file \"%s\"!", subject);
-            failure = withReasonText(std::string("FAILED to remove ") + subject, systemReason(deleted));
-            code = 1;
-        } else {
-            log("WARNING: Tried to remove a file that doesn't exist \"%s\".", subject);
-        }
-        break;
     }
-    case Action::RemoveDir: {
-        if (const char* why = refusedDestructivePath(subject)) {
-            log("ERROR: Refusing to remove directory \"%s\": %s", subject, why);
-            failure = withReasonText(std::string("FAILED to remove the folder ") + subject, why);
-            code = 1;
-            break;
-        }
-        // Both forms walk the folder without following links (a link as
-        // the folder itself is refused by the walk).
-        const bool existed = pathExists(subject);
-        const int count = InstallerFileUtils::removeMatchingFiles(subject, "*", true);
-        // A tree of empty folders counts no file but is gone all the same.
-        const bool gone = existed && count >= 0 && !pathExists(subject);
-        const bool removed = (details & Details::Recursive) ? (count > 0 || gone) : gone;
-        if (removed) {
-            log("Additionally removed dir : \"%s\"", subject);
-        } else if (pathExists(subject)) {
-            log("ERROR: Remove dir could not remove directories \"%s\"!", subject);
-            failure = withReasonText(std::string("FAILED to remove the folder ") + subject,
+    failedRegistryWrites.clear();
+    act.code = 0;
+}
+
+bool Wini::refuseRemoval(FileAction& act, const char* kind, const std::string& failed) {
+    const char* why = refusedDestructivePath(act.subject);
+    if (!why) return false;
+    log("ERROR: Refusing to remove %s \"%s\": %s", kind, act.subject, why);
+    act.failure = withReasonText(failed, why);
+    act.code = 1;
+    return true;
+}
+
+void Wini::removeFileStep(FileAction& act) {
+    const char* subject = act.subject;
+    if (refuseRemoval(act, "file", std::string("FAILED to remove ") + subject)) return;
+    const platform::ErrorCode deleted = platform::deleteFile(subject);
+    if (!deleted.failed()) {
+        log("Additionally removed file : \"%s\"", subject);
+    } else if (pathExists(subject)) {
+        log("ERROR: Remove file could not remove file \"%s\"!", subject);
+        act.failure = withReasonText(std::string("FAILED to remove ") + subject, systemReason(deleted));
+        act.code = 1;
+    } else {
+        log("WARNING: Tried to remove a file that doesn't exist \"%s\".", subject);
+    }
+}
+
+void Wini::removeFolderStep(FileAction& act) {
+    const char* subject = act.subject;
+    if (refuseRemoval(act, "directory", std::string("FAILED to remove the folder ") + subject)) return;
+    // Both forms walk the folder without following links (a link as the
+    // folder itself is refused by the walk).
+    const bool existed = pathExists(subject);
+    const int count = InstallerFileUtils::removeMatchingFiles(subject, "*", true);
+    // A tree of empty folders counts no file but is gone all the same.
+    const bool gone = existed && count >= 0 && !pathExists(subject);
+    const bool removed = (act.details & Details::Recursive) ? (count > 0 || gone) : gone;
+    if (removed) {
+        log("Additionally removed dir : \"%s\"", subject);
+    } else if (pathExists(subject)) {
+        log("ERROR: Remove dir could not remove directories \"%s\"!", subject);
+        act.failure = withReasonText(std::string("FAILED to remove the folder ") + subject,
                                      "some of what it holds could not be removed");
-            code = 1;
-        } else {
-            log("WARNING: Tried to remove a directory that doesn't exist \"%s\".", subject);
-        }
-        break;
+        act.code = 1;
+    } else {
+        log("WARNING: Tried to remove a directory that doesn't exist \"%s\".", subject);
     }
-    case Action::CreateFile: {
-        const char* destText = attribute("Dest");
-        const std::string created = std::string("FAILED to create a file from ") + subject;
-        if (!destText) {
-            log("ERROR: Create file without Dest attribute (alias: \"%s\")!", subject);
-            failure = created + ": the action has no Dest attribute";
-            break;
-        }
-        char dest[kSubjectSize] = {};
-        if (std::string why; expandInto(destText, dest, sizeof dest, "Dest", name, &why) != 0) {
-            failure = withReasonText(created, why);
-            listed = noteAdditionalInstallFailure(failure, ignoreErrors);
-            code = 1;
-            result = 1;
-            break;
-        }
-        collapseSlashes(dest);
-        const bool strip = holds(evaluateCondition(attribute("StripExeExt"))) && attribute("StripExeExt");
-        const bool expand = holds(evaluateCondition(attribute("ExpandVarsInFile"))) && attribute("ExpandVarsInFile");
-        uint32_t mode = 0444;
-        if (const char* modeText = attribute("FileMod")) {
-            if (!parseFileMode(modeText, mode)) {
-                log("WARNING: Failed to parse file modification - provided string: %s", modeText);
-                mode = 0444;
-            }
-        }
-        try {
-            createFileFromAlias(subject, dest, expand, strip, mode);
-            log("Created a file from alias(%s) : \"%s\" (0%o)", subject, dest, mode);
-        } catch (const GenericError& error) {
-            log("%s", error.message());
-            std::string why = error.message();
-            if (why.rfind("ERROR: ", 0) == 0) why.erase(0, 7);
-            failure = withReasonText(created, why);
-            // It fails the install run: its reason goes with the run's errors.
-            listed = noteAdditionalInstallFailure(failure, ignoreErrors);
-            code = 1;
-            result = 1;
-        }
-        break;
+}
+
+void Wini::createFileStep(FileAction& act) {
+    const char* destText = act.attribute("Dest");
+    const std::string created = std::string("FAILED to create a file from ") + act.subject;
+    if (!destText) {
+        log("ERROR: Create file without Dest attribute (alias: \"%s\")!", act.subject);
+        act.failure = created + ": the action has no Dest attribute";
+        return;
     }
-    case Action::ChangeOwner:
-        log("WARNING: Change file owner is NOT implemented on Windows!");
-        code = -1;
-        break;
-    case Action::Unknown:
-        break;
+    // It fails the install run: its reason goes with the run's errors.
+    auto failed = [&](const std::string& why) {
+        act.failure = withReasonText(created, why);
+        act.listed = noteAdditionalInstallFailure(act.failure, act.ignoreErrors);
+        act.code = 1;
+        act.result = 1;
+    };
+    char dest[kSubjectSize] = {};
+    if (std::string why; expandInto(destText, dest, sizeof dest, "Dest", act.name, &why) != 0) return failed(why);
+    collapseSlashes(dest);
+    auto given = [&](const char* key) { return holds(evaluateCondition(act.attribute(key))) && act.attribute(key); };
+    const bool strip = given("StripExeExt");
+    const bool expand = given("ExpandVarsInFile");
+    uint32_t mode = 0444;
+    if (const char* modeText = act.attribute("FileMod")) {
+        if (!parseFileMode(modeText, mode)) {
+            log("WARNING: Failed to parse file modification - provided string: %s", modeText);
+            mode = 0444;
+        }
     }
-    return finish();
+    try {
+        createFileFromAlias(act.subject, dest, expand, strip, mode);
+        log("Created a file from alias(%s) : \"%s\" (0%o)", act.subject, dest, mode);
+    } catch (const GenericError& error) {
+        log("%s", error.message());
+        std::string why = error.message();
+        if (why.rfind("ERROR: ", 0) == 0) why.erase(0, 7);
+        failed(why);
+    }
 }
 
 std::string Wini::programFailure(const ErrorChain& err, const char* file) {

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer_ui.h"
 #include "installer/core/store_failure.h"
 #include "installer/windows/wini.h"
+#include "platform/file_owner.h"
+#include "platform/safe_path.h"
+#include "platform/shortcuts.h"
 
 SystemOperations Wini::systemOperations() {
     SystemOperations ops;
@@ -103,11 +108,49 @@ bool Wini::undoIniChange(const char* entry, InstallerUI* ui) { return systemOper
 bool Wini::createShortcut(int type, const char* path, const char* target, const char* description,
                           const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,
                           bool elevate, InstallerUI* ui) {
-    return systemOperations().createShortcut(type, path, target, description, arguments, startFolder, icon, entry,
-                                             entrySize, elevate, ui);
+    SystemOperations ops = systemOperations();
+    // The launcher's folder is judged as the files' folders are: a user
+    // other than root who can change it can replace the launcher.
+    const std::string written = platform::shortcuts::desktopEntryPath(path ? path : "");
+    if (const size_t slash = written.rfind('/'); slash != std::string::npos && slash > 0)
+        warnAboutChangeableDestination(ui, written.substr(0, slash + 1));
+    ops.saveReplaced = [this, ui](const std::string& at, const std::string& content, std::string* whose,
+                                  std::string* failure) { return saveReplacedLauncher(ui, at, content, whose, failure); };
+    return ops.createShortcut(type, path, target, description, arguments, startFolder, icon, entry, entrySize, elevate,
+                              ui);
+}
+
+bool Wini::saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
+                                std::string* whose, std::string* failure) {
+    // Only another user's file is saved: root's own (an earlier launcher
+    // of the product) is the product's, and goes with it.
+    platform::SafePath at;
+    platform::EntryStatus there;
+    if (at.open(path.c_str()) != platform::err::Success || at.status(&there) != platform::err::Success ||
+        there.type != platform::EntryType::Regular || there.owner == platform::effectiveUserId())
+        return true;
+    if (!actionStepsBackup) {
+        *failure = "the file there is " + platform::userDescription(there.owner) +
+                   "'s and there is no backup to save it in";
+        return false;
+    }
+    if (ui) ui->keepAlive();
+    std::string line;
+    bool backupFailed = false;
+    const bool saved = backUpReplacedFile(*actionStepsBackup, path,
+                                          BackupFile::dataChecksum(content.data(), content.size()), &line, &backupFailed);
+    if (ui) ui->addDetail(line.c_str(), false);
+    if (backupFailed) {
+        *failure = "its old content could not be backed up";
+        return false;
+    }
+    *whose = replacedOwnerNote(there.owner, saved);
+    return true;
 }
 
 bool Wini::removeShortcut(const char* entry, InstallerUI* ui) { return systemOperations().removeShortcut(entry, ui); }
+
+bool Wini::forgetShortcut(const char* path, InstallerUI* ui) { return systemOperations().forgetShortcut(path, ui); }
 
 int Wini::addFirewallApplication(const char* applicationPath, const char* ruleName) {
     return systemOperations().addFirewallApplication(applicationPath, ruleName);
@@ -139,7 +182,7 @@ int Wini::addFirewallPort(const char* portRule) {
         else if (item == "UDP") rule.protocols |= 2;
         start = end + 1;
     }
-    std::snprintf(rule.name, sizeof rule.name, "%s", fields[2].c_str());
+    rule.name = fields[2];
     return systemOperations().addFirewallPort(rule);
 }
 

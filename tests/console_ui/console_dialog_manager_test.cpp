@@ -31,9 +31,9 @@ TEST(ConsoleWithDialogManager, InteractiveRunThroughTheDescriptionsDialogs) {
     ManagerRig rig;
     rig.console.input =
         "Jo\n"      // name
-        "\n\n"      // the license text: Enter before it and after its page
+        "\n"        // the license text: Enter after its page
         "yes\n"     // accept
-        "\n\n"      // the notes
+        "\n"        // the notes
         "2\n"       // kind
         "/srv/x\n"  // folder
         "pw\n";     // password

@@ -32,9 +32,9 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     rig.console.setSize(100, 40);
     rig.console.input =
         "  Jo Smith \n"   // name, trimmed
-        "\n\n"            // Enter before the license text and after its page
+        "\n"              // Enter after the license text's page
         "yes\n"           // accept
-        "\n\n"            // the same for the notes
+        "\n"              // the same for the notes
         "2\n"             // kind: Custom
         "/srv//tools/\n"  // folder
         "s3cret\n";       // password, typed without echo
@@ -58,7 +58,9 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     // Texts arrive expanded and without the terminal controls they held.
     EXPECT_NE(out.find("Welcome to Norda Tools!\nSecond line\n"), std::string::npos);
     EXPECT_NE(out.find("Your name [Admin]:"), std::string::npos);
-    EXPECT_NE(out.find("Press Enter to continue...Terms apply."), std::string::npos);
+    // A page's text comes before its prompt: no prompt for Enter before it.
+    EXPECT_NE(out.find("Your name [Admin]: Terms apply."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Press Enter to continue..."), std::string::npos);
     EXPECT_NE(out.find("Accept the license ([no] or yes): "), std::string::npos);
     EXPECT_NE(out.find("Notes"), std::string::npos);
     EXPECT_NE(out.find("- first point"), std::string::npos);
@@ -262,16 +264,24 @@ TEST(ConsoleDialogueTest, MarkdownIsWrappedAndBadMarkupShowsNothing) {
     const std::string& out = rig.console.output;
     EXPECT_NE(out.find("Intro bold text"), std::string::npos);
     EXPECT_EQ(countOf(out, "word0 "), 1u);  // the false condition printed nothing
-    // Wrapped at 80 columns (a narrower console still gets 80).
+    // Wrapped to the console's 60 columns, the last one left free (it used
+    // to be 80 whatever the console, and the terminal cut the words).
     size_t longest = 0, start = 0;
     for (size_t at = out.find('\n'); at != std::string::npos; start = at + 1, at = out.find('\n', start))
         if (out.compare(start, 4, "word") == 0 || out.compare(start, 2, "1.") == 0 || out.compare(start, 3, "   ") == 0)
             longest = std::max(longest, at - start);
-    EXPECT_LE(longest, 80u);
-    EXPECT_GT(longest, 58u);
-    // Three waits: good.md, and the two RichEditText elements that had
-    // nothing to show (empty markup, missing alias) still waited.
-    EXPECT_EQ(countOf(out, "Press Enter to continue..."), 3u);
+    EXPECT_LE(longest, 59u);
+    EXPECT_GT(longest, 50u);
+    // Ragged lines: one blank between words, never stretched (a list's
+    // indentation at a line's start is no gap).
+    for (size_t at = out.find("  ", out.find("Intro")); at != std::string::npos; at = out.find("  ", at + 1))
+        EXPECT_TRUE(at == 0 || out[at - 1] == ' ' || out[at - 1] == '\n') << "stretched at " << at << ":\n" << out;
+    // One wait, after good.md's one page; the two RichEditText elements
+    // that have nothing to show (empty markup, missing alias) wait for
+    // nothing, and nothing waits before a text.
+    EXPECT_EQ(countOf(out, "Press Enter to continue..."), 0u);
+    EXPECT_EQ(countOf(out, "End of the text: press Enter to go on..."), 1u);
+    EXPECT_LT(out.find("Intro bold text"), out.find("End of the text"));
 }
 
 TEST(ConsoleDialogueTest, QuietModeKeepsOnlyWhatMustBeSeen) {
@@ -288,7 +298,7 @@ TEST(ConsoleDialogueTest, QuietModeKeepsOnlyWhatMustBeSeen) {
     rig.ui.setStatus("status");
     rig.ui.addDetail("detail", false);
     EXPECT_TRUE(rig.ui.askQuestion("Really?", 2));
-    EXPECT_EQ(rig.console.output, "Press Enter to continue...shown anyway\n");
+    EXPECT_EQ(rig.console.output, "shown anyway\n");
 }
 
 class AlwaysBlocks : public DlgCondition {

@@ -96,22 +96,24 @@ TEST_F(PackageExtraction, PlantedEntriesNeverSteerTheWrite) {
     EXPECT_TRUE(S_ISFIFO(lstatOf(target + "/fifo").st_mode));
 }
 
-TEST_F(PackageExtraction, ReplacedFileKeepsItsModeAndOwner) {
+// What is extracted is the writer's new file, whatever it replaces: the
+// old file's owner and mode are not taken over (only an edit keeps them).
+TEST_F(PackageExtraction, AReplacedFileIsTheWritersNewFile) {
     const std::string path = target + "/tool";
     ASSERT_TRUE(pkgwriter::writeFile(path, text("old")));
-    ASSERT_EQ(::chmod(path.c_str(), 0750), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0757), 0);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(path.c_str(), 4321, 5432), 0);
     }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
     ErrorChain err;
     ASSERT_FALSE(extractPackagedFile(err, manager, "payload", target.c_str(), "tool")) << err.toString().c_str();
     EXPECT_EQ(read(path), "fresh content");
     const struct stat st = lstatOf(path);
-    EXPECT_EQ(st.st_mode & 07777, 0750u);
-    if (::geteuid() == 0) {
-        EXPECT_EQ(st.st_uid, 4321u);
-        EXPECT_EQ(st.st_gid, 5432u);
-    }
+    EXPECT_EQ(st.st_mode & 07777, 0644u & ~unsigned(mask));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_gid, ::getegid());
     EXPECT_EQ(entries(target), 1);
 }
 

@@ -3,13 +3,18 @@
 // fit, a fault that finds nothing to change, a link in a folder, an absurd
 // size) with a message instead of writing something else.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "installer/core/package_stream.h"
 #include "package_test_support.h"
 
 namespace {
@@ -287,6 +292,59 @@ TEST(PackageWriterTool, RefusesAbsurdSizesWithAMessage) {
     DecompressManager manager;
     ErrorChain err;
     EXPECT_EQ(head(manager.init(err, far.c_str(), leading, 1)), "[DecompressManager::init] -4");
+}
+
+// Counts what the reader hands over and whether any of it is not zero.
+class CountZeros : public ByteSink {
+public:
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        for (size_t i = 0; i < size; ++i) nonZero += data[i] != 0;
+        total += size;
+        return err;
+    }
+    uint64_t total = 0;
+    uint64_t nonZero = 0;
+};
+
+// The writer streams: a file of 128 MiB (a hole, read as zeros) goes into
+// a plain and a solid blob while the tool's peak memory stays far below
+// the file's size, and the reader takes the file back whole, its digest
+// checked. Each file used to be held whole, and its compressed form too.
+TEST(PackageWriterTool, PacksAFileLargerThanWhatItHolds) {
+    TempDir dir;
+    const std::string big = dir.file("big");
+    constexpr int64_t kSize = int64_t(128) << 20;
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, uintmax_t(kSize));
+    ASSERT_EQ(int64_t(std::filesystem::file_size(big)), kSize);
+    for (const char* blob : {"--file2", "--solid2"}) {
+        SCOPED_TRACE(blob);
+        const std::string out = dir.file("p.bin");
+        std::vector<std::string> arguments = {PACKAGE_WRITER_TOOL, "--file2", "big=" + big, "-o", out};
+        if (std::string(blob) == "--solid2") arguments.push_back("--solid2");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        // In KiB; the sanitizers' own share included.
+        EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "the writer's peak memory for a file of 128 MiB";
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, out.c_str(), 0, DecompressManager::LoadBlob2)) << err.toString().c_str();
+        CountZeros content;
+        ASSERT_FALSE(manager.streamFile(err, "big", content, nullptr)) << err.toString().c_str();
+        EXPECT_EQ(int64_t(content.total), kSize);
+        EXPECT_EQ(content.nonZero, 0u);
+    }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 // and must give back every field as written.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "installer/core/action_log.h"
@@ -34,6 +36,8 @@ struct Kind {
     // Read without trimming (only the line end goes), as the variable
     // section is.
     bool untrimmed = false;
+    // A line of the log's head, read by its place, not as a record.
+    bool head = false;
 };
 
 inline std::string joined(const char* head, const std::vector<std::string>& fields) {
@@ -66,6 +70,15 @@ inline Kind verbKind(const char* name, const char* key, const char* verb, std::v
 inline std::vector<Kind> kinds() {
     using C = Check;
     std::vector<Kind> out;
+    // The log's head: the saved description's path, then the backup
+    // file's (empty when there is none), each a line of its own.
+    for (const auto& [name, check] : {std::pair{"HEAD DESCRIPTION", C::Inner}, std::pair{"HEAD BACKUP", C::MayEmpty}})
+        out.push_back(Kind{name, {check}, [](const std::vector<std::string>& f) { return f[0]; },
+                           [](const std::string& line, std::vector<std::string>* out) {
+                               *out = {line};
+                               return true;
+                           },
+                           false, true});
     // FILE: the undo takes the path whole after the verb.
     out.push_back(verbKind("FILE CREATE", "FILE", "CREATE", {C::Inner}, 2));
     out.push_back(verbKind("FILE OVER", "FILE", "OVER", {C::Inner}, 2));
@@ -96,12 +109,28 @@ inline std::vector<Kind> kinds() {
                            *out = {f[0], f[1], f.size() == 3 ? f[2] : ""};
                            return true;
                        }});
-    out.push_back(verbKind("ENV REPLACE", "ENV", "REPLACE", {C::Inner, C::MayEmpty}, 3));
-    out.push_back(verbKind("ENV CREATE", "ENV", "CREATE", {C::Inner}, 2));
-    out.push_back(verbKind("ENV ADD", "ENV", "ADD", {C::Inner, C::MayEmpty}, 3));
+    // ENV: the fields as the environment's undo takes them.
+    for (const auto& [name, verb, fields] :
+         {std::tuple{"ENV REPLACE", "REPLACE", std::vector<Check>{C::Inner, C::MayEmpty}},
+          std::tuple{"ENV CREATE", "CREATE", std::vector<Check>{C::Inner}},
+          std::tuple{"ENV ADD", "ADD", std::vector<Check>{C::Inner, C::MayEmpty}}})
+        out.push_back(Kind{name, fields,
+                           [verb](const std::vector<std::string>& f) { return joined(("ENV\t" + std::string(verb)).c_str(), f); },
+                           [verb, count = fields.size()](const std::string& line, std::vector<std::string>* out) {
+                               std::vector<std::string> f = environmentUndoFields(recordFieldsView(line));
+                               if (f[0] != verb) return false;
+                               out->assign(f.begin() + 1, f.begin() + 1 + long(count));
+                               return true;
+                           }});
     for (const char* verb : {"REPLACE", "CREATE", "CREATE_NEWSECTION", "CREATE_NEWFILE"})
         out.push_back(verbKind(verb, "INI", verb, {C::Inner, C::MayEmpty, C::Inner, C::MayEmpty}, 5));
-    out.push_back(verbKind("SHORTCUT", "SHORTCUT", "CREATE", {C::Inner}, 2));
+    // SHORTCUT: written and taken back as the launcher's undo does.
+    out.push_back(Kind{"SHORTCUT", {C::Inner},
+                       [](const std::vector<std::string>& f) { return "SHORTCUT\t" + shortcutUndoEntry(f[0]); },
+                       [](const std::string& line, std::vector<std::string>* out) {
+                           *out = {shortcutUndoPath(recordFieldsView(line))};
+                           return !(*out)[0].empty();
+                       }});
     out.push_back(verbKind("MODIFYFILE", "MODIFYFILE", "ADDAFTER", {C::Inner, C::Inner}, 3));
     out.push_back(verbKind("FIREWALL APP", "FIREWALL", "APP", {C::Inner}, 2));
     // A port's rule: its undo takes the port record apart again, and finds
@@ -164,9 +193,13 @@ inline std::vector<Kind> kinds() {
 }
 
 // Whether the kind's writer accepts the fields (their count the kind's).
-// The writers take their texts from C strings: no field holds a NUL.
+// The writers take their texts from C strings: no field holds a NUL. A
+// record whose line (with the CR before its LF) would be longer than the
+// reader takes whole, ActionLogFormat::kMaxLineBytes, is refused by its
+// writer before the change: it could not be read back whole.
 inline bool accepted(const Kind& kind, const std::vector<std::string>& fields) {
     if (fields.size() != kind.fields.size()) return false;
+    if (kind.write(fields).size() + 1 > ActionLogFormat::kMaxLineBytes) return false;
     for (size_t i = 0; i < kind.fields.size(); ++i) {
         const std::string& field = fields[i];
         if (field.find('\0') != std::string::npos) return false;
@@ -188,6 +221,24 @@ inline bool accepted(const Kind& kind, const std::vector<std::string>& fields) {
         }
     }
     return true;
+}
+
+// The fields with field `index` the longest its record may hold (its line
+// with the CR at kMaxLineBytes), `fill` repeated, the others as given.
+// Where the others leave no room, the field is `fill` once.
+inline std::vector<std::string> withLongestField(const Kind& kind, std::vector<std::string> fields, size_t index,
+                                                 char fill) {
+    if (index >= fields.size()) return fields;
+    // Measured on one and two bytes: an empty field may be written
+    // otherwise (left out), and an escaped one takes more than a byte each.
+    fields[index].assign(1, fill);
+    const size_t one = kind.write(fields).size();
+    fields[index].assign(2, fill);
+    const size_t perByte = kind.write(fields).size() - one;
+    const size_t base = one - perByte;
+    const size_t room = ActionLogFormat::kMaxLineBytes - 1;
+    fields[index].assign(perByte > 0 && room > base ? std::max<size_t>(1, (room - base) / perByte) : 1, fill);
+    return fields;
 }
 
 // The records' lines read back from a log's text by the uninstallation's
@@ -227,7 +278,8 @@ inline std::string roundTrip(const std::vector<std::pair<const Kind*, std::vecto
         std::string line = lines[i];
         if (!kind.untrimmed) trimLineEnd(line);
         // The variable section is no record the undo acts on.
-        if (std::string(kind.name) != "VAR" && !isReadableRecord(line)) return std::string(kind.name) + ": the record is not readable";
+        if (!kind.head && std::string(kind.name) != "VAR" && !isReadableRecord(line))
+            return std::string(kind.name) + ": the record is not readable";
         if (!kind.read(line, &read)) return std::string(kind.name) + ": its reader refused the record";
         if (read != written[i]->second) {
             std::string why = std::string(kind.name) + ": read back otherwise, field";

@@ -82,6 +82,17 @@ TEST_F(RecordRoundTrip, EveryKindReadsBackWhatItsWriterAccepted) {
             }
         }
         EXPECT_GT(accepted, kind.fields.size() * 3) << "few records accepted";
+        // Each field at the longest its record may hold (a shortcut's path,
+        // a variable's name, a folder, the log's head), and one byte more,
+        // which its writer refuses.
+        for (size_t field = 0; field < kind.fields.size(); ++field) {
+            std::vector<std::string> longest = rt::withLongestField(kind, ordinary, field, 'w');
+            EXPECT_TRUE(rt::accepted(kind, longest)) << "field " << field + 1;
+            EXPECT_GT(longest[field].size(), ActionLogFormat::kMaxLineBytes / 3) << "field " << field + 1;
+            records.emplace_back(&kind, longest);
+            longest[field] += 'w';
+            EXPECT_FALSE(rt::accepted(kind, longest)) << "field " << field + 1;
+        }
     }
     // All of them in one journal: each must come back, a long one as much
     // as the others (a fault names the kind).

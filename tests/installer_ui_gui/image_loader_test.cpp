@@ -1,9 +1,12 @@
 // Decoding of PNG, JPEG and raw pixel data against known pixels, and the
 // refusal of damaged data with the decoders' error codes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "image_fixtures.h"
@@ -271,6 +274,73 @@ TEST(PngLoader, GiantHeaderIsRefusedBeforeAllocating) {
     const Decoded d = decode(png, true);
     EXPECT_EQ(d.code, 4);
     EXPECT_EQ(d.text, "cannot allocate memory");
+}
+
+// A kB figure of /proc/self/status ("VmRSS", "VmHWM").
+long statusKiB(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, name.size() + 1, name + ":") == 0) return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+// How much the process's peak memory grew while the PNG was decoded, in
+// KiB, measured in a child process (its peak starts at the fork); -1 when
+// the child did not report.
+long peakGrowthDecoding(const std::vector<uint8_t>& png, int* code) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const long before = statusKiB("VmRSS");
+        const Decoded d = decode(png, true);
+        const long report[2] = {statusKiB("VmHWM") - before, d.code};
+        _exit(write(channel[1], report, sizeof report) == ssize_t(sizeof report) ? 0 : 1);
+    }
+    close(channel[1]);
+    long report[2] = {-1, -1};
+    const bool read = child > 0 && ::read(channel[0], report, sizeof report) == ssize_t(sizeof report);
+    close(channel[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    *code = int(report[1]);
+    return read ? report[0] : -1;
+}
+
+// A chunk's length is a claim: a text chunk of 102 bytes' worth that says
+// it holds 1.5 GB is refused without the decoder allocating (and zeroing)
+// what it claims, before and after the image data. The decoder's peak stays
+// a small fraction of the claim (the sanitizers' own share included).
+TEST(PngLoader, AChunksClaimedLengthIsNotAllocated) {
+    const std::vector<uint8_t> good = makePng(rgbPng(false));
+    const size_t ihdr = chunkData(good, "IHDR");
+    const size_t iend = chunkData(good, "IEND");
+    ASSERT_GT(ihdr, 0u);
+    ASSERT_GT(iend, 0u);
+    const auto claiming = [](std::vector<uint8_t> png) {
+        const uint8_t header[8] = {0x59, 0x68, 0x2F, 0x00, 't', 'E', 'X', 't'};  // 1,500,000,000
+        png.insert(png.end(), header, header + 8);
+        const std::string text("Comment\0a text chunk that claims 1.5 GB", 40);
+        png.insert(png.end(), text.begin(), text.end());
+        return png;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> png;
+    } cases[] = {
+        {"after the header", claiming(std::vector<uint8_t>(good.begin(), good.begin() + long(ihdr) + 17))},
+        {"after the image data", claiming(std::vector<uint8_t>(good.begin(), good.begin() + long(iend) - 8))},
+    };
+    for (const Case& c : cases) {
+        int code = 0;
+        const long growth = peakGrowthDecoding(c.png, &code);
+        ASSERT_GE(growth, 0) << c.name << ": the decoding child did not report";
+        EXPECT_LT(growth, 64 * 1024) << c.name << ": the peak grew by " << growth << " KiB";
+        EXPECT_EQ(code, 3) << c.name;
+    }
 }
 
 TEST(JpegLoader, RgbAndGreyPixels) {

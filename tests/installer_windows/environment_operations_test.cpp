@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "installer/core/action_log.h"
 #include "operations_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/registry.h"
@@ -251,6 +252,36 @@ TEST_F(OperationsTest, FailedEnvironmentChangesSayWhy) {
         ASSERT_EQ(errors.count(), listed + 1);
         EXPECT_EQ(std::string(errors.at(listed)), shown);
     }
+}
+
+// A change whose record would be longer than a line the log's reader takes
+// whole (the user's value it replaces, a name, of a megabyte) is refused
+// before it is recorded or made, with the reason; one byte less is made.
+TEST_F(OperationsTest, AChangeWhoseRecordALineCannotHoldIsRefused) {
+    ops.elevated = true;
+    int recorded = 0;
+    ops.recordBefore = [&](const std::string&) {
+        ++recorded;
+        return platform::ErrorCode(platform::err::Success);
+    };
+    // "ENV", TAB, "REPLACE", TAB, the name, TAB, the value and the CR.
+    const std::string name = "NORDA_HUGE";
+    const size_t fits = ActionLogFormat::kMaxLineBytes - (4 + 8 + name.size() + 1 + 1);
+    const std::string users(fits + 1, 'u');
+    writeEnv(name.c_str(), users.c_str(), ValueType::String);
+    RefString entry;
+    EXPECT_FALSE(ops.applyEnvironmentChange(name.c_str(), "/mine", 1, &entry, &ui, 0));
+    EXPECT_EQ(recorded, 0);
+    EXPECT_EQ(readEnv(name.c_str()).text, users);
+    ASSERT_EQ(ui.journal->details.size(), 1u);
+    EXPECT_EQ(ui.journal->details[0], "FAILED to replace NORDA_HUGE: its record would be a line of " +
+                                          std::to_string(ActionLogFormat::kMaxLineBytes + 1) +
+                                          " bytes; a line of the action log holds at most " +
+                                          std::to_string(ActionLogFormat::kMaxLineBytes));
+    writeEnv(name.c_str(), users.substr(1).c_str(), ValueType::String);
+    EXPECT_TRUE(ops.applyEnvironmentChange(name.c_str(), "/mine", 1, &entry, &ui, 0));
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(readEnv(name.c_str()).text, "/mine");
 }
 
 namespace {

@@ -22,7 +22,7 @@ std::vector<std::string> portRules() {
 FirewallPortRule portRule(int port, const char* name, uint8_t protocols) {
     FirewallPortRule rule;
     rule.port = port;
-    std::snprintf(rule.name, sizeof rule.name, "%s", name);
+    rule.name = name;
     rule.protocols = protocols;
     return rule;
 }

@@ -16,11 +16,11 @@
 // value, a shortcut and a firewall port.
 //
 // In a normal test run each kind is failed at every N when the run makes
-// few such calls (kEveryUpTo), else at a fixed sample of them (the first
-// and last few, and evenly spread ones between). NORDA_FAULT_SWEEP=all
-// fails every call of every kind (long; for a change to the journal or the
-// platform's writers). NORDA_FAULT_AT=N runs only that N (when debugging);
-// NORDA_SWEEP_DEBUG=1 prints what every failed and next run said.
+// few such calls, else at a fixed sample of them (sweep_points.h says
+// which). NORDA_FAULT_SWEEP=all fails every call of every kind (long; for a
+// change to the journal or the platform's writers). NORDA_FAULT_AT=N runs
+// only that N (when debugging); NORDA_SWEEP_DEBUG=1 prints what every
+// failed and next run said.
 // Cases marked pending in kCases still fail, for the reason given there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,20 +29,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <set>
 
 #include "platform/fault_injection.h"
 #include "platform/run_folder.h"
 #include "tests/installer_windows/install_run_support.h"
+#include "tests/installer_windows/sweep_points.h"
 
 namespace {
 
 using namespace install_run_test;
 namespace faults = platform::faults;
 
-constexpr std::int64_t kEveryUpTo = 8;
-constexpr std::int64_t kSampleEnds = 2;
-constexpr std::int64_t kSampleBetween = 4;
+// Every call of a run of up to eight, else the first and last two and four
+// between.
+constexpr SweepSample kSample = {8, 2, 4};
 // What the injected failure reads as (the system's text for "disk full").
 constexpr char kInjectedReason[] = "There is not enough space on the disk";
 
@@ -92,35 +92,13 @@ const SweepCase kCases[] = {
 };
 
 bool runsPending() {
-    const char* all = std::getenv("NORDA_FAULT_SWEEP");
     const char* pending = std::getenv("NORDA_FAULT_SWEEP_PENDING");
-    return (all && std::string(all) == "all") || (pending && std::string(pending) == "1");
-}
-
-bool wholeSweep() {
-    const char* all = std::getenv("NORDA_FAULT_SWEEP");
-    return all && std::string(all) == "all";
+    return wholeSweeps() || (pending && std::string(pending) == "1");
 }
 
 // The Ns a case runs: all of them, or a fixed sample.
 std::vector<std::int64_t> chosen(std::int64_t total, const SweepCase& c) {
-    std::vector<std::int64_t> out;
-    if (const char* only = std::getenv("NORDA_FAULT_AT"); only && *only) {
-        const std::int64_t n = std::strtoll(only, nullptr, 10);
-        if (n >= 1 && n <= total) out.push_back(n);
-        return out;
-    }
-    if (wholeSweep() || total <= kEveryUpTo) {
-        for (std::int64_t n = 1; n <= total; ++n) out.push_back(n);
-        return out;
-    }
-    std::set<std::int64_t> picked;
-    for (std::int64_t n = 1; n <= kSampleEnds; ++n) picked.insert(n);
-    for (std::int64_t n = total - kSampleEnds + 1; n <= total; ++n) picked.insert(n);
-    for (std::int64_t i = 1; i <= kSampleBetween; ++i) picked.insert(kSampleEnds + i * (total - 2 * kSampleEnds) / (kSampleBetween + 1));
-    for (const std::int64_t n : c.found)
-        if (n >= 1 && n <= total) picked.insert(n);
-    return {picked.begin(), picked.end()};
+    return sweepPoints(total, kSample, "NORDA_FAULT_AT", {c.found[0], c.found[1]});
 }
 
 std::string storesText() { return install_run_test::storesText("Sweep"); }

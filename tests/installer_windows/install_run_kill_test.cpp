@@ -1,11 +1,13 @@
 // Runs killed outright: a forked install, uninstall or upgrade of a
 // realistic description is killed with SIGKILL just before its Nth
 // file-system or store operation (the platform's fault seam), for every N
-// up to the run's total. What the kill leaves is then finished the way a
-// user would: the next run of the product (which rolls the killed run back
-// or finishes it) and the uninstallation. Nothing of the product may be
-// left, the user's file that the installation replaced is back byte for
-// byte, and every store is as before. Two installations of one product at
+// up to the run's total, or for a fixed sample of them in the long sweeps
+// (every N with NORDA_FAULT_SWEEP=all; sweep_points.h). What the kill
+// leaves is then finished the way a user would: the next run of the
+// product (which rolls the killed run back or finishes it) and the
+// uninstallation. Nothing of the product may be left, the user's file that
+// the installation replaced is back byte for byte, and every store is as
+// before. Two installations of one product at
 // once take turns, and the stale leftovers of killed runs go.
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -14,6 +16,7 @@
 #include "platform/file_replace.h"
 #include "platform/folders.h"
 #include "tests/installer_windows/killed_run_support.h"
+#include "tests/installer_windows/sweep_points.h"
 
 namespace {
 
@@ -35,6 +38,14 @@ std::vector<std::string> lines(const std::string& text) {
 bool skipped(std::int64_t n) {
     const char* only = std::getenv("NORDA_KILL_AT");
     return only && *only && std::strtoll(only, nullptr, 10) != n;
+}
+
+// The operations the long sweeps kill a run at (sweep_points.h): every one
+// of a short run, else the first and last four and forty between; every
+// one with NORDA_FAULT_SWEEP=all.
+constexpr SweepSample kKillSample = {48, 4, 40};
+std::vector<std::int64_t> killPoints(std::int64_t total) {
+    return sweepPoints(total, kKillSample, "NORDA_KILL_AT");
 }
 
 std::string storesText() { return install_run_test::storesText("Kill"); }
@@ -150,8 +161,9 @@ protected:
     }
 };
 
-// Kills an install run at every operation in turn; the next run rolls it
-// back (and says so), then installs; the uninstallation leaves nothing.
+// Kills an install run at its operations in turn (a sample of them); the
+// next run rolls it back (and says so), then installs; the uninstallation
+// leaves nothing.
 TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNextRun) {
     prepare();
     const auto before = snapshot(sandbox);
@@ -168,10 +180,9 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAtAnyOperationIsRolledBackByTheNe
     EXPECT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole run");
 
-    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+    for (const std::int64_t n : killPoints(whole.counted)) {
         const std::string context = "killed before operation " + std::to_string(n) + " of " +
                                     std::to_string(whole.counted);
-        if (skipped(n)) continue;
         SCOPED_TRACE(context);
         prepare();
         const Outcome killed = installs(n);
@@ -218,7 +229,8 @@ TEST_F(InstallRunKillTest, TheRecoverySaysWhatItUndidInOneLine) {
 // files written. Kills with the syncs counted too, over batches of three
 // operations in nested new folders: before a batch's sync (its records
 // written, not synced), after it (before its first folder is made), and
-// at every folder and file it makes. The next run passes over the records
+// at every folder and file it makes (a sample of these points, spread over
+// the batches). The next run passes over the records
 // of what was never made, as undone, and finishes the rollback.
 TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatchesIsRolledBack) {
     moreFileSets = "<FN Alias=\"deep\" Dest=\"@/app/share/a/b\">deep.txt</FN>"
@@ -242,10 +254,9 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatc
     ASSERT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole run");
 
-    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+    for (const std::int64_t n : killPoints(whole.counted)) {
         const std::string context = "killed before operation " + std::to_string(n) + " of " +
                                     std::to_string(whole.counted) + " (syncs counted)";
-        if (skipped(n)) continue;
         SCOPED_TRACE(context);
         prepare();
         const Outcome killed = installs(n);
@@ -333,9 +344,9 @@ TEST_F(InstallRunKillTest, AnUninstallationKilledAfterItsRegistrationWentLeavesO
 }
 
 // Kills an upgrade (the previous version uninstalled with its backup for a
-// revert, then the new one installed) at every operation in turn; the next
-// run and the uninstallation leave nothing, and the user's file that the
-// first version replaced is back.
+// revert, then the new one installed) at its operations in turn (a sample
+// of them); the next run and the uninstallation leave nothing, and the
+// user's file that the first version replaced is back.
 TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNextRun) {
     prepare();
     const auto before = snapshot(sandbox);
@@ -348,10 +359,9 @@ TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNex
     EXPECT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole upgrade");
 
-    for (std::int64_t n = 1; n <= whole.counted; ++n) {
+    for (const std::int64_t n : killPoints(whole.counted)) {
         const std::string context = "upgrade killed before operation " + std::to_string(n) + " of " +
                                     std::to_string(whole.counted);
-        if (skipped(n)) continue;
         SCOPED_TRACE(context);
         prepare();
         ASSERT_EQ(installWhole("1"), 0);
@@ -366,8 +376,7 @@ TEST_F(InstallRunKillTest, AnUpgradeKilledAtAnyOperationLeavesNothingAfterTheNex
 
 // The same with the backup option: the saving of the previous version
 // (files, folders, what it set outside its files) before its removal is
-// killed at every operation too. Every second operation, to keep the test
-// short.
+// killed too.
 TEST_F(InstallRunKillTest, AnUpgradeWithItsBackupKilledAtAnyOperationLeavesNothingAfterTheNextRun) {
     backupPrevious = true;
     prepare();
@@ -380,10 +389,9 @@ TEST_F(InstallRunKillTest, AnUpgradeWithItsBackupKilledAtAnyOperationLeavesNothi
     EXPECT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole upgrade");
 
-    for (std::int64_t n = 1; n <= whole.counted; n += 2) {
+    for (const std::int64_t n : killPoints(whole.counted)) {
         const std::string context = "upgrade with backup killed before operation " + std::to_string(n) + " of " +
                                     std::to_string(whole.counted);
-        if (skipped(n)) continue;
         SCOPED_TRACE(context);
         prepare();
         ASSERT_EQ(installWhole("1"), 0);
@@ -401,8 +409,8 @@ TEST_F(InstallRunKillTest, AnUpgradeWithItsBackupKilledAtAnyOperationLeavesNothi
 // so the rollback of a killed install and the end of a killed uninstall go
 // by the protected copy, which got every record (and the backup of the
 // user's file) before the change it describes. Every third operation is
-// killed at, to keep the test short; the operations in between are of the
-// same kinds.
+// killed at, to keep the test short (every one with NORDA_FAULT_SWEEP=all);
+// the operations in between are of the same kinds.
 class ProtectedJournalKillTest : public InstallRunKillTest {
 protected:
     static constexpr uid_t kNobody = 65534;
@@ -444,7 +452,7 @@ TEST_F(ProtectedJournalKillTest, AnInstallationKilledInAFolderOfAnotherUserIsRol
     EXPECT_EQ(uninstallByProtectedCopy(), 0);
     expectNothingLeftForeign(before, storesBefore, "after a whole run");
 
-    for (std::int64_t n = 1; n <= whole.counted; n += kEvery) {
+    for (std::int64_t n = 1; n <= whole.counted; n += wholeSweeps() ? 1 : kEvery) {
         const std::string context = "killed before operation " + std::to_string(n) + " of " +
                                     std::to_string(whole.counted);
         if (skipped(n)) continue;
@@ -470,7 +478,7 @@ TEST_F(ProtectedJournalKillTest, AnUninstallationKilledInAFolderOfAnotherUserIsF
     ASSERT_GT(whole.counted, 5);
     expectNothingLeftForeign(before, storesBefore, "after a whole uninstallation");
 
-    for (std::int64_t n = 1; n <= whole.counted; n += kEvery) {
+    for (std::int64_t n = 1; n <= whole.counted; n += wholeSweeps() ? 1 : kEvery) {
         const std::string context = "uninstallation killed before operation " + std::to_string(n) + " of " +
                                     std::to_string(whole.counted);
         if (skipped(n)) continue;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "tests/installer_windows/killed_run_support.h"
+#include "tests/installer_windows/sweep_points.h"
 
 namespace {
 
@@ -290,7 +291,9 @@ TEST_F(ReinstallTest, ARunKilledOverAnInstalledProductThenRunAgainAndUninstalled
     ASSERT_GT(total, 10);
     std::string said;
     ASSERT_EQ(uninstallByProtectedCopy(&said), 0) << said;
-    for (std::int64_t n = 1; n <= total; n += n < 30 ? 1 : 3)
+    // Every operation up to the 30th, then every third (every one with
+    // NORDA_FAULT_SWEEP=all).
+    for (std::int64_t n = 1; n <= total; n += n < 30 || wholeSweeps() ? 1 : 3)
         expectSequenceLeavesNothing(runs, n, 0, "killed before operation " + std::to_string(n) + " of " +
                                                     std::to_string(total));
 }

@@ -10,8 +10,9 @@
 // (files, protected copies, stores, registration) and its uninstallation
 // leaves nothing, the user's file back. The CI run kills at a fixed sample
 // of the revert's operations (every kEvery-th, and the last ones); with
-// NORDA_REVERT_KILL_ALL=1 in the environment it kills at every one
-// (NORDA_KILL_AT=N, when debugging, at that one only).
+// NORDA_FAULT_SWEEP=all in the environment it kills at every one, as every
+// sweep then does (sweep_points.h; NORDA_KILL_AT=N, when debugging, at that
+// one only).
 //
 // A revert that fails leaves a registered product that its registered
 // uninstall removes, never an unregistered one with files and marks. An
@@ -27,6 +28,7 @@
 
 #include "installer/core/installer_ui.h"
 #include "tests/installer_windows/killed_run_support.h"
+#include "tests/installer_windows/sweep_points.h"
 
 namespace {
 
@@ -235,8 +237,7 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
     EXPECT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole revert");
 
-    const char* all = std::getenv("NORDA_REVERT_KILL_ALL");
-    const bool every = all && *all && std::strcmp(all, "0") != 0;
+    const bool every = wholeSweeps();
     const char* only = std::getenv("NORDA_KILL_AT");
     int kills = 0;
     for (std::int64_t n = 1; n <= counted; ++n) {

@@ -26,6 +26,9 @@
 #include "common/secret_values.h"
 #include "installer/core/backup_file.h"
 #include "tests/installer_core/package_test_support.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/fault_injection.h"
 #include "platform/firewall.h"
 #include "platform/registry.h"
@@ -279,6 +282,68 @@ inline std::string installerIn(const std::string& folder) {
     fs::create_hard_link(INSTALLER_EXE, program, linkError);
     if (linkError) fs::copy_file(INSTALLER_EXE, program);
     return program.string();
+}
+
+// Writes at `path` the package of a product installed by the installer
+// executable: its description `xml`, "installer" (a script that starts
+// this build's installer, for the product's registered uninstaller),
+// "tool" (kScript) and `more`.
+inline bool writeInstallerPackage(const std::string& path, const std::string& xml,
+                                  const std::vector<pkgwriter::PackageFile>& more = {}) {
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    layout.blob1.files.push_back(
+        package_test::file("installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
+    layout.blob1.files.push_back(package_test::file("tool", text(kScript)));
+    for (const pkgwriter::PackageFile& file : more) layout.blob1.files.push_back(file);
+    return pkgwriter::writeFile(path, package_test::build(layout), 0);
+}
+
+// The environment the installer runs in under a test: this process's,
+// without a display.
+inline std::vector<std::string> installerEnvironment() {
+    std::vector<std::string> environment;
+    for (const std::string& entry : platform::environment::snapshot())
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            entry.rfind("ASAN_OPTIONS=", 0) != 0)
+            environment.push_back(entry);
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return environment;
+}
+
+// Starts the installer executable in `folder` with `arguments` (after the
+// program), as an administrator starts it without a display, its standard
+// input the null device and its output (both streams) in the file
+// `output`; with `ownGroup` as the leader of a process group of its own,
+// as a shell's job is. `environmentChanges` ("NAME=value") are set by env
+// as it starts the installer (a PATH given to the start itself would be
+// checked by it).
+inline platform::ProcessId startInstallerWithOutput(const std::string& folder,
+                                                     const std::vector<std::string>& arguments,
+                                                     const std::string& output, bool ownGroup,
+                                                     const std::vector<std::string>& environmentChanges = {}) {
+    platform::StartInfo info;
+    if (!environmentChanges.empty()) {
+        info.arguments = {"/usr/bin/env"};
+        info.arguments.insert(info.arguments.end(), environmentChanges.begin(), environmentChanges.end());
+    }
+    info.arguments.push_back(installerIn(folder));
+    info.arguments.insert(info.arguments.end(), arguments.begin(), arguments.end());
+    info.ownEnvironment = true;
+    info.environment = installerEnvironment();
+    info.ownProcessGroup = ownGroup;
+    platform::FileHandle file = platform::kInvalidFile;
+    EXPECT_EQ(platform::openFile(output.c_str(), platform::file::GenericWrite, platform::file::ShareRead,
+                                 platform::file::CreateAlways, platform::file::FlagAnyType, &file),
+              platform::err::Success);
+    info.standardInput = platform::kNullDevice;
+    info.standardOutput = file;
+    info.standardError = file;
+    platform::ProcessId process = platform::kNoProcess;
+    EXPECT_EQ(platform::startProcess(info, &process), platform::err::Success);
+    // Only written through by the child.
+    (void)platform::closeFile(file);
+    return process;
 }
 
 inline constexpr const char* kMachineEnvironmentKey =

@@ -123,6 +123,26 @@ TEST_F(InstallRunTest, AFirewallPortKeepsOnlyTheProtocolsThatWereThereBefore) {
     EXPECT_NE(fw::findPort(9090, fw::kProtocolUdp, nullptr), 0u);
 }
 
+// A port's rule name is recorded and added whole, however long: the
+// uninstallation removes that rule and leaves the user's rule that bears
+// the name the record was once cut to.
+TEST_F(InstallRunTest, AFirewallPortsLongRuleNameIsRecordedWhole) {
+    const std::string name(600, 'r');
+    const std::string cutName = name.substr(0, 511);
+    ASSERT_EQ(fw::addPort({7070, fw::kProtocolTcp, cutName + " TCP", true}), 0u);
+    installationExtra = "<Firewall><Port Port=\"7070\" Protocol=\"TCP;UDP\">" + name + "</Port></Firewall>";
+    TestWini wini;
+    open(wini, "", {});
+    ASSERT_EQ(wini.install(nullptr), 0) << logText(wini);
+    EXPECT_NE(firewallPorts().find("7070/" + std::to_string(fw::kProtocolUdp) + " " + name + " UDP;"),
+              std::string::npos)
+        << firewallPorts();
+    EXPECT_NE(readText(at("app/uninstall/install.log")).find("FIREWALL\tPORT\t7070\tTCP;UDP\t" + name + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(firewallPorts(), "7070/" + std::to_string(fw::kProtocolTcp) + " " + cutName + " TCP;");
+}
+
 // A shortcut whose folder still holds an unexpanded variable is refused
 // like a file destination: nothing is made relative to the working folder.
 TEST_F(InstallRunTest, AShortcutWithAnUnexpandedVariableIsRefused) {

@@ -46,14 +46,8 @@ protected:
             "<Finish Special=\"Finish\"/></Dialogs>"
             "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/>"
             "<Finish Special=\"Finish\"/></UninstallDialogs></NordaGroupInstallation>";
-        pkgwriter::PackageLayout layout;
-        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-        layout.blob1.files.push_back(package_test::file(
-            "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
-        layout.blob1.files.push_back(package_test::file("tool", text(kScript)));
-        layout.blob1.files.push_back(package_test::file("readme", text("read me\n")));
         const std::string path = state.root() + "/setup.bin";
-        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        EXPECT_TRUE(writeInstallerPackage(path, xml, {package_test::file("readme", text("read me\n"))}));
         return path;
     }
 

@@ -33,9 +33,9 @@ protected:
         InstallRunTest::SetUp();
     }
 
-    // A package whose additional installations are `programs` (elements
-    // of <AdditionalInstall>, "@" for the sandbox).
-    std::string writePackage(std::string programs) {
+    // A package whose `list` (the additional installations unless named)
+    // holds `programs` ("@" for the sandbox).
+    std::string writePackage(std::string programs, const std::string& list = "AdditionalInstall") {
         for (size_t at = programs.find('@'); at != std::string::npos; at = programs.find('@', at + sandbox.size()))
             programs.replace(at, 1, sandbox);
         std::string xml = description(sandbox, "", "");
@@ -43,7 +43,7 @@ protected:
             "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/>"
             "<Finish Special=\"Finish\"/></Dialogs>";
         xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
-                    "<AdditionalInstall>" + programs + "</AdditionalInstall>" + dialogs);
+                    "<" + list + ">" + programs + "</" + list + ">" + dialogs);
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         const std::string path = state.root() + "/setup.bin";
@@ -65,28 +65,8 @@ protected:
     // process group of its own (as a shell's job is): its output goes to
     // install.out.
     platform::ProcessId startInstaller(const std::string& package) {
-        platform::StartInfo info;
-        info.arguments = {installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-debug=1", "-bin=" + package};
-        info.ownEnvironment = true;
-        for (const std::string& entry : platform::environment::snapshot())
-            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-                entry.rfind("ASAN_OPTIONS=", 0) != 0)
-                info.environment.push_back(entry);
-        info.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        info.ownProcessGroup = true;
-        platform::FileHandle output = platform::kInvalidFile;
-        EXPECT_EQ(platform::openFile((state.root() + "/install.out").c_str(), platform::file::GenericWrite,
-                                     platform::file::ShareRead, platform::file::CreateAlways,
-                                     platform::file::FlagAnyType, &output),
-                  platform::err::Success);
-        info.standardInput = platform::kNullDevice;
-        info.standardOutput = output;
-        info.standardError = output;
-        platform::ProcessId process = platform::kNoProcess;
-        EXPECT_EQ(platform::startProcess(info, &process), platform::err::Success);
-        // Only written through by the child.
-        (void)platform::closeFile(output);
-        return process;
+        return startInstallerWithOutput(state.root() + "/setup", {"-gui=0", "-auto", "-debug=1", "-bin=" + package},
+                                        state.root() + "/install.out", true, environmentChanges);
     }
     int finish(platform::ProcessId process, std::string* printed) {
         platform::ProcessEnd end;
@@ -105,6 +85,10 @@ protected:
         }
         return false;
     }
+
+    // "NAME=value" entries the installer's environment gets in place of the
+    // test's own (env sets them as it starts the installer).
+    std::vector<std::string> environmentChanges;
 };
 
 TEST_F(ProgramsRootRuns, AProgramAnotherUserCanChangeIsRefusedWithTheReasonAndNeverRuns) {
@@ -128,6 +112,110 @@ TEST_F(ProgramsRootRuns, AProgramAnotherUserCanChangeIsRefusedWithTheReasonAndNe
     EXPECT_FALSE(fs::exists(at("foreign/tool.started"))) << "root ran a program in a folder of another user";
     // Root's own program in root's folder runs.
     EXPECT_TRUE(fs::exists(at("roots/ok.done"))) << printed;
+}
+
+// A program root refuses to run, or one that a signal ends, in the
+// post-installation step: its FAILED line with the reason is on the output
+// of an unattended run, and the run still succeeds (that step's failures
+// are its own).
+TEST_F(ProgramsRootRuns, APostInstallProgramThatDidNotRunOrThatASignalEndedPrintsItsFailedLine) {
+    writeProgram("roots/nobodys", "", kNobodyUser);
+    writeProgram("shared/tool", "");
+    ASSERT_EQ(::chmod(at("shared").c_str(), 0775), 0);
+    writeProgram("interpreters/sh", "", kNobodyUser);
+    writeText(at("roots/foreign-interpreter"), "#!" + at("interpreters/sh") + "\n: > '" + at("roots/ran") + "'\n");
+    ASSERT_EQ(::chmod(at("roots/foreign-interpreter").c_str(), 0755), 0);
+    writeProgram("killed/program", "kill -KILL $$");
+    const std::string package = writePackage("<RunProgram Wait=\"1\">@/roots/nobodys</RunProgram>"
+                                             "<RunProgram Wait=\"1\">@/shared/tool</RunProgram>"
+                                             "<RunProgram Wait=\"1\">@/roots/foreign-interpreter</RunProgram>"
+                                             "<RunProgram Wait=\"1\">@/killed/program</RunProgram>",
+                                             "PostInstall");
+    std::string printed;
+    const int code = runInstaller(package, &printed);
+    EXPECT_EQ(code, 0) << printed;
+    for (const std::string& line :
+         {"FAILED to run " + at("roots/nobodys") + ": it belongs to user 65534, not to root",
+          "FAILED to run " + at("shared/tool") + ": the folder " + fs::canonical(at("shared")).string() +
+              " above it can be changed by users other than its owner (mode 0775)",
+          "FAILED to run " + at("roots/foreign-interpreter") + ": its interpreter " + at("interpreters/sh") +
+              " is refused: it belongs to user 65534, not to root",
+          "FAILED to run " + at("killed/program") + ": it ended by signal 9 (Killed)"})
+        EXPECT_NE(printed.find(line + "\n"), std::string::npos) << line << "\n" << printed;
+    EXPECT_FALSE(fs::exists(at("roots/nobodys.started")));
+    EXPECT_FALSE(fs::exists(at("shared/tool.started")));
+    EXPECT_FALSE(fs::exists(at("interpreters/sh.started")));
+    EXPECT_FALSE(fs::exists(at("roots/ran")));
+    EXPECT_TRUE(fs::exists(at("killed/program.started")));
+    EXPECT_NE(printed.find("Automatic installation was successful!"), std::string::npos) << printed;
+}
+
+// A folder of another user's first on root's PATH, holding programs of the
+// names root looks for there: the document opener, the shell a script's
+// "#!/usr/bin/env sh" asks for, and a program named bare. None of them
+// runs; root's programs of those names, later on PATH, do, and the PATH
+// they are handed holds root's folders only. The folder left out is named
+// once in the debug log, however often PATH was searched.
+TEST_F(ProgramsRootRuns, ProgramsOfAnotherUserFirstOnPathNeverRunAndRootsRunThroughTheCheckedPath) {
+    const std::string marks = at("marks");
+    fs::create_directories(marks);
+    // A program that leaves `mark` holding the PATH it was given.
+    auto writeMarker = [&](const std::string& relative, const std::string& mark, uid_t owner) {
+        const std::string path = at(relative);
+        fs::create_directories(fs::path(path).parent_path());
+        writeText(path, "#!/bin/sh\necho \"$PATH\" > '" + marks + "/" + mark + "'\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    };
+    for (const std::string name : {"xdg-open", "sh", "bare-tool"})
+        writeMarker("foreign/" + name, "foreign-" + name, kNobodyUser);
+    ASSERT_EQ(::chown(at("foreign").c_str(), kNobodyUser, kNobodyUser), 0);
+    writeMarker("trusted/xdg-open", "root-xdg-open", 0);
+    writeMarker("trusted/bare-tool", "root-bare-tool", 0);
+    fs::create_directories(at("roots"));
+    writeText(at("roots/env-script"), "#!/usr/bin/env sh\necho \"$0\" > '" + marks + "/env-script'\n");
+    ASSERT_EQ(::chmod(at("roots/env-script").c_str(), 0755), 0);
+    writeText(at("roots/readme.txt"), "read me\n");
+    const std::string checkedPath = at("trusted") + ":/usr/bin:/bin";
+    environmentChanges = {"PATH=" + at("foreign") + ":" + checkedPath};
+    const std::string package = writePackage("<RunProgram Wait=\"1\">bare-tool</RunProgram>"
+                                             "<RunProgram Wait=\"1\">@/roots/env-script</RunProgram>"
+                                             "<OpenDocument>@/roots/readme.txt</OpenDocument>");
+    std::string printed;
+    const int code = runInstaller(package, &printed);
+    EXPECT_EQ(code, 0) << printed;
+    // The opener is not waited for: whichever of the two ran leaves its mark.
+    for (int i = 0; i < 6000; ++i) {
+        if (fs::exists(marks + "/root-xdg-open") || fs::exists(marks + "/foreign-xdg-open")) break;
+        platform::sleepMs(10);
+    }
+    for (const char* name : {"xdg-open", "sh", "bare-tool"})
+        EXPECT_FALSE(fs::exists(marks + "/foreign-" + name)) << "root ran another user's " << name << "\n" << printed;
+    EXPECT_EQ(readText(marks + "/root-bare-tool"), checkedPath + "\n") << printed;
+    EXPECT_EQ(readText(marks + "/root-xdg-open"), checkedPath + "\n") << printed;
+    EXPECT_EQ(readText(marks + "/env-script"), fs::canonical(at("roots/env-script")).string() + "\n") << printed;
+
+    const std::string logLead = "Installer debug log file:\n\t";
+    const size_t logAt = printed.find(logLead);
+    ASSERT_NE(logAt, std::string::npos) << printed;
+    const std::string logPath =
+        printed.substr(logAt + logLead.size(), printed.find('\n', logAt + logLead.size()) - logAt - logLead.size());
+    const std::string debugLog = readText(logPath);
+    const std::string dropped = "The folder " + at("foreign") + " of PATH is not searched for programs: ";
+    const size_t named = debugLog.find(dropped);
+    EXPECT_NE(named, std::string::npos) << debugLog << printed;
+    EXPECT_EQ(debugLog.find(dropped, named + 1), std::string::npos) << debugLog;
+}
+
+// Once root's check has passed (the script and every folder above it are
+// root's alone), the interpreter is given the script's own path as $0,
+// so a script finds the files beside it.
+TEST_F(ProgramsRootRuns, AScriptRunsUnderItsOwnPath) {
+    writeProgram("roots/where", "echo \"$0\" > '" + at("roots/where.name") + "'");
+    const std::string package = writePackage("<RunProgram Wait=\"1\">@/roots/where</RunProgram>");
+    std::string printed;
+    EXPECT_EQ(runInstaller(package, &printed), 0) << printed;
+    EXPECT_EQ(readText(at("roots/where.name")), fs::canonical(at("roots/where")).string() + "\n") << printed;
 }
 
 // Ctrl+C at the terminal is an interrupt sent to the foreground process

@@ -245,6 +245,31 @@ TEST_F(RegistryActionTest, ARefusedRecordMakesNothing) {
         EXPECT_NE(line.find("its record could not be written"), std::string::npos) << line;
 }
 
+// A value name longer than an action takes is refused whole, with the
+// reason, and nothing is written or recorded: cut, it would name another
+// value (the user's, here), which the change and its undo would then
+// reach. One at the limit is written and recorded whole.
+TEST_F(RegistryActionTest, AnOverlongValueNameIsRefusedNeverCut) {
+    const std::string longName(1024, 'n');
+    const std::string cutName = longName.substr(0, 1023);
+    int made = 0;
+    ASSERT_EQ(WinRegistryOperations::setValue("HKEY_LOCAL_MACHINE", "Software\\Long", "REG_SZ", cutName.c_str(),
+                                              "the user's", &made),
+              0);
+    EXPECT_TRUE(run("<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Long\" Value=\"" + longName +
+                    "\">1</AddValue>")
+                    .empty());
+    EXPECT_EQ(readValue(Root::LocalMachine, "Software\\Long", cutName.c_str()).data.size(), 22u) << "the user's value";
+    EXPECT_FALSE(readValue(Root::LocalMachine, "Software\\Long", longName.c_str()).present);
+    EXPECT_NE(console.text.find("the value name is 1024 bytes long; a value name may have at most 1023"),
+              std::string::npos)
+        << console.text;
+    const std::vector<std::string> records =
+        run("<AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Mine\" Value=\"" + cutName + "\">1</AddValue>");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back(), "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\Mine\t" + cutName);
+}
+
 // A value whose store reports that its commit failed (its sync) is read
 // again, and the store holds what it holds: a failed commit is undone for
 // every reader, so the value is not there, and the failure, which names

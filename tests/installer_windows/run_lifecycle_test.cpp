@@ -34,6 +34,16 @@ constexpr const char* kUninstallDialogs =
     "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/>"
     "</UninstallDialogs>";
 
+// Waits (up to five minutes: a loaded machine starts an instrumented
+// program slowly) until the file holds `text`.
+bool waitForText(const std::string& path, const std::string& text) {
+    for (int i = 0; i < 3000; ++i) {
+        if (readText(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 class ProductLife : public InstallRunTest {
 protected:
     // The product "Life": its description and program in @/app/uninstall,
@@ -82,9 +92,13 @@ protected:
                 "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
         }
         layout.blob1.files.push_back(package_test::file("tool", text("the product's tool\n")));
-        // "slow" leaves a mark as it starts, so a test knows its run is under way.
-        layout.blob1.files.push_back(
-            package_test::file("slow", text("#!/bin/sh\n: > '" + state.root() + "/slow-started'\nsleep 2\n")));
+        // "slow" leaves a mark as it starts, so a test knows its run is under
+        // way, and then holds its run until the test gives the mark to go on
+        // (letSlowGoOnceWaiting), or ten minutes have passed.
+        const std::string root = state.root();
+        layout.blob1.files.push_back(package_test::file(
+            "slow", text("#!/bin/sh\n: > '" + root + "/slow-started'\ni=0\nwhile [ ! -e '" + root +
+                         "/slow-go' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n")));
         const std::string path = state.root() + "/setup.bin";
         EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
         return path;
@@ -102,6 +116,32 @@ protected:
         for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
             if (entry.path().filename().string().rfind("installer_debug", 0) == 0) said += readText(entry.path());
         return said;
+    }
+    // Two registered removals at once, in this order however slowly the
+    // machine runs them: the second starts once the first holds the
+    // product (its pre-uninstall program "slow" runs), and "slow" lets the
+    // first go on only once the second has said that it waits. Their exit
+    // codes and outputs; a failure of the test when a mark never came.
+    void removeTwiceAtOnce(const std::string& command, int codes[2], std::string printed[2]) {
+        const std::string started = state.root() + "/slow-started", go = state.root() + "/slow-go";
+        fs::remove(started);
+        fs::remove(go);
+        fs::remove(state.root() + "/second.out");
+        std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
+        for (int i = 0; i < 15000 && !fs::exists(started); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!fs::exists(started)) {
+            first.join();
+            ADD_FAILURE() << "the first removal never reached its pre-uninstall program: " << printed[0];
+            return;
+        }
+        std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
+        const bool waits = waitForText(state.root() + "/second.out", "waiting for it to finish");
+        // Given whatever came: the first run ends either way.
+        std::ofstream(go, std::ios::binary | std::ios::trunc).flush();
+        first.join();
+        second.join();
+        EXPECT_TRUE(waits) << "the second removal never said that it waits: " << printed[1];
     }
 };
 
@@ -210,8 +250,8 @@ TEST_F(ProductLife, AnInstallationWithoutRegistrationLeavesNoMark) {
 }
 
 // Two registered removals of one product at once: the second waits for
-// the first (which takes a while before it changes anything), says so,
-// then finds the product gone and ends with 0. Nothing of it is left.
+// the first (held by its pre-uninstall program until then), says so, then
+// finds the product gone and ends with 0. Nothing of it is left.
 TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstall) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
     const std::string package = writePackage(
@@ -224,18 +264,8 @@ TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstal
     ASSERT_NE(command, "<no key>");
     int codes[2] = {-1, -1};
     std::string printed[2];
-    std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
-    // The second starts once the first holds the product (its pre-uninstall
-    // program runs), however slowly the machine brings it there.
-    const std::string started = state.root() + "/slow-started";
-    for (int i = 0; i < 6000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!fs::exists(started)) {
-        first.join();
-        FAIL() << "the first removal never reached its pre-uninstall program: " << printed[0];
-    }
-    std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
-    first.join();
-    second.join();
+    removeTwiceAtOnce(command, codes, printed);
+    if (HasFailure()) return;
     EXPECT_EQ(codes[0], 0) << printed[0];
     EXPECT_EQ(codes[1], 0) << printed[1];
     EXPECT_NE(printed[1].find("Life is not installed (any more): there is nothing to uninstall."), std::string::npos)
@@ -258,15 +288,6 @@ std::string productLockFile(const std::string& state, const std::string& lowerNa
     std::string key;
     for (uint8_t b : digest) key += {kHex[b >> 4], kHex[b & 15]};
     return state + "/locks/" + key + ".lock";
-}
-
-// Waits (up to a minute) until the file holds `text`.
-bool waitForText(const std::string& path, const std::string& text) {
-    for (int i = 0; i < 600; ++i) {
-        if (readText(path).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
 }
 
 // Something other than a lock file of root's at the product's lock file (a
@@ -295,23 +316,10 @@ TEST_F(ProductLife, ALinkOrAFifoAtTheLockFileNeverLetsTwoRunsInAtOnce) {
             ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
         for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
             if (entry.path().filename().string().rfind("installer_debug", 0) == 0) fs::remove(entry.path());
-        const std::string started = state.root() + "/slow-started";
-        fs::remove(started);
         int codes[2] = {-1, -1};
         std::string printed[2];
-        std::thread first([&] { codes[0] = uninstall(command + " -debug=1", &printed[0], "first.out"); });
-        // The second starts once the first holds the product (its
-        // pre-uninstall program runs), however slowly the machine brings it
-        // there.
-        for (int i = 0; i < 6000 && !fs::exists(started); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!fs::exists(started)) {
-            first.join();
-            FAIL() << "the first removal never reached its pre-uninstall program: " << printed[0];
-        }
-        std::thread second([&] { codes[1] = uninstall(command + " -debug=1", &printed[1], "second.out"); });
-        first.join();
-        second.join();
+        removeTwiceAtOnce(command, codes, printed);
+        if (HasFailure()) return;
         EXPECT_EQ(codes[0], 0) << printed[0];
         EXPECT_EQ(codes[1], 0) << printed[1];
         EXPECT_NE(printed[1].find("Life is not installed (any more): there is nothing to uninstall."),

@@ -59,7 +59,7 @@ TEST_F(FileReplace, RewriteKeepsOwnerGroupAndMode) {
     makeFile("user.ini", "old");
     ASSERT_EQ(::chown(at("user.ini").c_str(), kUser, kGroup), 0);
     ASSERT_EQ(::chmod(at("user.ini").c_str(), 0600), 0);
-    ASSERT_EQ(writeFileAtomic(at("user.ini"), "new", 0644), err::Success);
+    ASSERT_EQ(editFileAtomic(at("user.ini"), "new", 0644), err::Success);
     const struct stat st = lstatOf(at("user.ini"));
     EXPECT_EQ(st.st_uid, kUser);
     EXPECT_EQ(st.st_gid, kGroup);
@@ -70,6 +70,31 @@ TEST_F(FileReplace, RewriteKeepsOwnerGroupAndMode) {
     ASSERT_EQ(writeFileAtomic(at("fresh"), "x", 0640), err::Success);
     EXPECT_EQ(lstatOf(at("fresh")).st_mode & 07777, 0640u);
     EXPECT_EQ(entryCount(root), 2);
+}
+
+// A file written (not edited) over another user's file, or over a second
+// name of root's private file, is the writer's new file with the mode
+// asked for; neither old file changes.
+TEST_F(FileReplace, AWriteOverAnotherFileIsTheWritersNewFile) {
+    if (!runningAsRoot()) GTEST_SKIP() << "giving files away needs root";
+    makeFile("user.desktop", "the user's");
+    ASSERT_EQ(::chown(at("user.desktop").c_str(), kUser, kGroup), 0);
+    ASSERT_EQ(::chmod(at("user.desktop").c_str(), 0666), 0);
+    makeFile("private", "root's");
+    ASSERT_EQ(::chmod(at("private").c_str(), 0600), 0);
+    ASSERT_EQ(::link(at("private").c_str(), at("linked.desktop").c_str()), 0);
+    for (const char* name : {"user.desktop", "linked.desktop"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(writeFileAtomic(at(name), "new", 0755), err::Success);
+        const struct stat st = lstatOf(at(name));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(contents(at(name)), "new");
+    }
+    EXPECT_EQ(contents(at("private")), "root's");
+    EXPECT_EQ(lstatOf(at("private")).st_mode & 07777, 0600u);
 }
 
 // A link at the path is rewritten at its target only when nobody but root or
@@ -104,7 +129,7 @@ TEST_F(FileReplace, LinkIsFollowedOnlyWhenTrusted) {
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
         ASSERT_EQ(::chmod((dir + "/links").c_str(), c.folderMode), 0);
 
-        const ErrorCode code = writeFileAtomic(link, "new", 0644);
+        const ErrorCode code = editFileAtomic(link, "new", 0644);
         EXPECT_EQ(code, c.followed ? err::Success : err::StoppedOnLink) << c.what;
         EXPECT_EQ(contents(target), c.followed ? "new" : "old") << c.what;
         EXPECT_TRUE(S_ISLNK(lstatOf(link).st_mode)) << c.what << ": the link stays";
@@ -119,7 +144,7 @@ TEST_F(FileReplace, LinkChainsDanglingLinksAndOtherEntries) {
     makeFile("real", "old");
     ASSERT_EQ(::symlink(at("real").c_str(), at("first").c_str()), 0);
     ASSERT_EQ(::symlink("first", at("second").c_str()), 0);
-    EXPECT_EQ(writeFileAtomic(at("second"), "chained", 0644), err::Success);
+    EXPECT_EQ(editFileAtomic(at("second"), "chained", 0644), err::Success);
     EXPECT_EQ(contents(at("real")), "chained");
     EXPECT_TRUE(S_ISLNK(lstatOf(at("first")).st_mode));
 

@@ -1,7 +1,9 @@
 // Programs root runs: the file and every folder above it must be root's
 // alone, the program runs from the descriptor that was checked (a script
-// too, with its arguments), a program waited for leads its own process
-// group, and an end by a signal is told from an exit.
+// too, with its arguments), a bare name and an "env" interpreter's program
+// are looked up in a PATH of root's folders only, a program waited for
+// leads its own process group, and an end by a signal is told from an
+// exit.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,8 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
+#include "platform/search_path.h"
 #include "platform/trusted_file.h"
 #include "temp_state.h"
 
@@ -169,6 +173,135 @@ TEST(TrustedProgram, AScriptsInterpreterIsCheckedByTheSameRules) {
     writeFileAs(base + "/relative", "#!sh\nexit 0\n", 0755);
     EXPECT_EQ(openTrustedProgram((base + "/relative").c_str(), &handle, &reason), err::AccessDenied);
     EXPECT_EQ(reason, "its interpreter sh is refused: it is not named by a full path");
+}
+
+// The PATH root looks programs up in and hands on: only folders root
+// trusts for programs stay, in their order, and a lookup never reaches a
+// folder that was left out.
+TEST(SearchPath, RootKeepsOnlyTheFoldersItTrustsForPrograms) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root's PATH is checked";
+    TempState state;
+    const std::string base = fs::canonical(state.root()).string() + "/path";
+    makeFolderAs(base + "/roots", 0755);
+    makeFolderAs(base + "/nobodys", 0755, kNobodyUid);
+    makeFolderAs(base + "/group", 0775);
+    makeFolderAs(base + "/sticky", 01777);
+    makeFolderAs(base + "/nobody-above", 0755, kNobodyUid);
+    makeFolderAs(base + "/nobody-above/bin", 0755);
+    struct Case {
+        std::string folder;
+        std::string reason;  // empty: kept
+    };
+    const std::vector<Case> cases = {
+        {base + "/roots", ""},
+        {"", "it is empty (the folder the installer stands in)"},
+        {"bin", "it is not a full path"},
+        {base + "/nobodys", "it belongs to user 65534, not to root"},
+        {base + "/group", "it can be changed by users other than its owner (mode 0775)"},
+        {base + "/sticky", "it can be changed by users other than its owner (mode 1777)"},
+        {base + "/nobody-above/bin",
+         "the folder " + base + "/nobody-above above it belongs to user 65534, not to root"},
+        {base + "/missing", "it does not exist"},
+        {"/usr/bin", ""},
+    };
+    std::string path, kept;
+    for (const Case& c : cases) {
+        path += (path.empty() ? "" : ":") + c.folder;
+        if (c.reason.empty()) kept += (kept.empty() ? "" : ":") + c.folder;
+    }
+    std::vector<DroppedSearchFolder> dropped;
+    EXPECT_EQ(checkedSearchPath(path, &dropped), kept);
+    size_t next = 0;
+    for (const Case& c : cases) {
+        if (c.reason.empty()) continue;
+        SCOPED_TRACE(c.folder);
+        ASSERT_LT(next, dropped.size());
+        EXPECT_EQ(dropped[next].folder, c.folder);
+        EXPECT_EQ(dropped[next].reason, c.reason);
+        ++next;
+    }
+    EXPECT_EQ(next, dropped.size());
+
+    // A lookup goes by the checked PATH: the name in the folder left out
+    // is not found, root's of the same name later on is.
+    for (const char* folder : {"/nobodys", "/roots"}) {
+        const std::string tool = base + folder + "/tool";
+        std::FILE* file = std::fopen(tool.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+    }
+    std::string found;
+    EXPECT_EQ(findInSearchPath("tool", checkedSearchPath(base + "/nobodys:" + base + "/roots"), &found), err::Success);
+    EXPECT_EQ(found, base + "/roots/tool");
+    EXPECT_EQ(findInSearchPath("tool", checkedSearchPath(base + "/nobodys"), &found), err::FileNotFound);
+}
+
+TEST(SearchPath, AProgramsEnvironmentKeepsItsPathCheckedOrHasNone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root's PATH is checked";
+    TempState state;
+    const std::string nobodys = fs::canonical(state.root()).string() + "/nobodys";
+    makeFolderAs(nobodys, 0755, kNobodyUid);
+    std::vector<std::string> environment = {"A=1", "PATH=" + nobodys + ":/usr/bin", "B=2"};
+    checkSearchPathEntry(environment);
+    EXPECT_EQ(environment, (std::vector<std::string>{"A=1", "PATH=/usr/bin", "B=2"}));
+    EXPECT_EQ(searchPathOf(environment), "/usr/bin");
+    // Without a PATH a program's lookups take the system's default, which
+    // is checked too; none is added.
+    environment = {"A=1"};
+    checkSearchPathEntry(environment);
+    EXPECT_EQ(environment, std::vector<std::string>{"A=1"});
+    EXPECT_EQ(searchPathOf(environment), "/bin:/usr/bin");
+}
+
+// A script run by "#!/usr/bin/env NAME": env looks NAME up in the PATH the
+// script gets, so the check looks it up there too and the file found must
+// pass; what env would be told besides a name alone is refused.
+TEST(TrustedProgram, AnEnvInterpretersProgramIsLookedUpInThePathGivenAndChecked) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root runs programs of another user";
+    TempState state;
+    const std::string base = fs::canonical(state.root()).string() + "/programs";
+    makeFolderAs(base, 0755);
+    makeFolderAs(base + "/nobody-bin", 0755, kNobodyUid);
+    fs::copy_file("/bin/sh", base + "/nobody-bin/sh");
+    const std::string given = base + "/nobody-bin:/usr/bin:/bin";
+    const std::string checked = checkedSearchPath(given);
+    struct Case {
+        const char* line;  // after "#!"
+        const std::string* searchPath;
+        std::string reason;  // empty: it passes
+    };
+    const Case cases[] = {
+        {"/usr/bin/env sh", &checked, ""},
+        {"/usr/bin/env  sh \t", &checked, ""},
+        {"/usr/bin/env sh", &given,
+         "its interpreter /usr/bin/env runs sh (" + base + "/nobody-bin/sh), which is refused: the folder " + base +
+             "/nobody-bin above it belongs to user 65534, not to root"},
+        {"/usr/bin/env no-such-program-here", &checked,
+         "its interpreter /usr/bin/env runs no-such-program-here, which no folder of the checked PATH holds"},
+        {"/usr/bin/env -S sh -e", &checked,
+         "its interpreter /usr/bin/env is given \"-S sh -e\", not the name of a program alone, and what that runs "
+         "is not known"},
+        {"/usr/bin/env A=1", &checked, "its interpreter /usr/bin/env is given \"A=1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFileAs(base + "/script", std::string("#!") + c.line + "\nexit 0\n", 0755);
+        ProgramCheck check;
+        check.searchPath = c.searchPath;
+        FileHandle handle = kInvalidFile;
+        std::string reason;
+        const ErrorCode code = openTrustedProgram((base + "/script").c_str(), &handle, &reason, &check);
+        if (c.reason.empty()) {
+            EXPECT_EQ(code, err::Success) << reason;
+            EXPECT_TRUE(check.script);
+            EXPECT_EQ(check.realPath, base + "/script");
+        } else {
+            EXPECT_EQ(code, err::AccessDenied);
+            EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        }
+        if (handle != kInvalidFile) (void)closeFile(handle);
+    }
 }
 
 // The name is checked once: a file put at it afterwards is not what runs,

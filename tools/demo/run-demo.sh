@@ -39,9 +39,15 @@ section "Installing (console, unattended)"
 status=0
 # Unattended, the licence is accepted on the command line: the default
 # answer refuses it, and a refused licence installs nothing.
-"$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" || status=$?
+"$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" >"$work/install.out" 2>&1 || status=$?
+cat "$work/install.out"
 echo "installer exit code: $status"
 [[ $status -eq 0 ]] || { echo "run-demo: the installation failed" >&2; exit 1; }
+# The installation's PostInstall runs the demo program, a script that says
+# the folder it lies in: root runs it under its own path.
+ran_from="norda-demo running from $(realpath "$NORDA_DEMO_ROOT/opt/norda-demo/bin")"
+grep -qxF "$ran_from" "$work/install.out" ||
+    { echo "run-demo: the installation's run of the program did not say \"$ran_from\"" >&2; exit 1; }
 
 section "Installed tree under $NORDA_DEMO_ROOT"
 tree

@@ -48,3 +48,12 @@ demo_sandbox() {
         "$platform" setting set "folder.$name" "$work/folders/$name" >/dev/null
     done
 }
+
+# demo_terminal_check SCRIPT_NAME BUILD_FOLDER: what a check that types the
+# demo into a terminal needs: tmux and the administrator (the installer runs
+# as root only), or it ends with 77 (a skip for ctest); then demo_tools.
+demo_terminal_check() {
+    command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+    [[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
+    demo_tools "$1" "$2"
+}

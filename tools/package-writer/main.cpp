@@ -73,6 +73,14 @@ const char* whiteSpaceEnd(const std::string& name) {
     return nullptr;
 }
 
+// The files are read while the package is written, a piece at a time; one
+// that cannot be opened is said before anything is written.
+bool readable(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file) std::fclose(file);
+    return file != nullptr;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "norda-package-writer: %s\n", message.c_str());
     return 2;
@@ -121,7 +129,8 @@ bool walkDirectory(const std::filesystem::path& folder, const std::string& prefi
         }
         pkgwriter::PackageFile file;
         file.alias = alias;
-        if (!pkgwriter::readFile(path.string(), &file.content)) {
+        file.path = path.string();
+        if (!readable(file.path)) {
             *error = "cannot read " + path.string();
             return false;
         }
@@ -197,7 +206,9 @@ int run(int argc, char** argv) {
             file.alias = left;
             if (arg.rfind("--dup", 0) == 0) {
                 file.duplicateOf = right;
-            } else if (!pkgwriter::readFile(right, &file.content)) {
+            } else if (readable(right)) {
+                file.path = right;
+            } else {
                 return fail("cannot read " + right);
             }
             (arg.back() == '1' ? pkg.blob1 : pkg.blob2).files.push_back(std::move(file));
@@ -223,8 +234,8 @@ int run(int argc, char** argv) {
             pkg.blob1Flag = false;
         } else if (arg == "--embed") {
             if (!splitPair(value(), &left, &right)) return fail("--embed needs ALIAS=PACKAGE");
-            pkgwriter::EmbeddedPackage installation{left, {}};
-            if (!pkgwriter::readFile(right, &installation.payload)) return fail("cannot read " + right);
+            pkgwriter::EmbeddedPackage installation{left, {}, right};
+            if (!readable(right)) return fail("cannot read " + right);
             pkg.installations.push_back(std::move(installation));
         } else if (arg == "--level") {
             int64_t level = 0;
@@ -260,11 +271,8 @@ int run(int argc, char** argv) {
     }
     if (leading != 0 && !exe.empty()) return fail("--leading is for a bare package (no --exe)");
 
-    pkgwriter::Bytes package;
-    if (!pkgwriter::buildPackage(pkg, &package, &error)) return fail(error);
-    pkgwriter::Bytes result;
     if (exe.empty()) {
-        result = std::move(package);
+        if (!pkgwriter::writePackage(pkg, output, leading, &error)) return fail(error);
     } else {
         pkgwriter::Bytes executable;
         if (!pkgwriter::readFile(exe, &executable)) return fail("cannot read " + exe);
@@ -272,9 +280,8 @@ int run(int argc, char** argv) {
             return fail("cannot read " + overrideRaw);
         }
         if (!rules.empty() && !pkgwriter::encodeOverrideRules(rules, &image.overrideBlock, &error)) return fail(error);
-        if (!pkgwriter::buildInstaller(executable, package, image, &result, &error)) return fail(error);
+        if (!pkgwriter::writeInstaller(executable, pkg, image, output, &error)) return fail(error);
     }
-    if (!pkgwriter::writeFile(output, result, leading)) return fail("cannot write " + output);
     if (!exe.empty()) {
         std::error_code ec;
         std::filesystem::permissions(output, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,

@@ -78,6 +78,10 @@ struct PackageFile {
     std::string duplicateOf;
     // Stated content size in place of the real one.
     std::optional<int64_t> contentSize;
+    // Non-empty: the content is this file's, read a piece at a time while
+    // the package is written (`content` is then not used), so that a
+    // package may hold files larger than memory.
+    std::string path = {};
 };
 
 struct BlobLayout {
@@ -93,6 +97,7 @@ struct BlobLayout {
 struct EmbeddedPackage {
     std::string alias;
     Bytes payload;  // a complete package (buildPackage)
+    std::string path = {};  // non-empty: the package in this file, copied a piece at a time
 };
 
 struct PackageLayout {
@@ -111,6 +116,11 @@ struct PackageLayout {
 // can name (aliases are never cut), a zlib level outside -1 to 9, a stripe count
 // outside 1 to 256, or a fault that finds nothing to change in this package.
 bool buildPackage(const PackageLayout& pkg, Bytes* out, std::string* error);
+// The same bytes written into a new file at `path` after `leadingZeros`
+// zero bytes, which are left as a hole. The writer streams: what it holds
+// in memory does not grow with the files' sizes. On failure the file is
+// removed.
+bool writePackage(const PackageLayout& pkg, const std::string& path, int64_t leadingZeros, std::string* error);
 
 enum class Trailer { None, Md5Sum, V2Sum };
 
@@ -128,6 +138,10 @@ struct ImageOptions {
 // needs a trailer.
 bool buildInstaller(const Bytes& executable, const Bytes& package, const ImageOptions& options, Bytes* out,
                     std::string* error);
+// The same image, with the package written from `pkg` as writePackage
+// does, into a new file at `path` (removed on failure).
+bool writeInstaller(const Bytes& executable, const PackageLayout& pkg, const ImageOptions& options,
+                    const std::string& path, std::string* error);
 
 // Writes the offset into the field found in `image`; refuses offsets that do
 // not fit the field's signed 32 bits, and images with no field or several.

@@ -6,7 +6,9 @@
 //
 // The input: records separated by two NUL bytes; each record's first byte
 // chooses its kind (modulo the kinds), the rest are its fields separated by
-// one NUL byte (missing fields are empty, extra ones dropped).
+// one NUL byte (missing fields are empty, extra ones dropped). A field
+// that begins with the byte 0xFF stands for the longest value its record
+// may hold, the byte after it repeated (rt::withLongestField).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at = stop + 1;
         }
         fields.resize(kind.fields.size());
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (!fields[i].empty() && static_cast<unsigned char>(fields[i][0]) == 0xFF)
+                fields = rt::withLongestField(kind, fields, i, fields[i].size() > 1 ? fields[i][1] : 'x');
         records.emplace_back(&kind, std::move(fields));
     }
     const std::string fault = rt::roundTrip(records, [](const std::string& text) { return text; });

@@ -250,18 +250,14 @@ int ConsoleUI::printElement(const ElementDescriptor& element, bool conditioned) 
             }
             return 1;
         case ElementType::RichEditText:
-            if ((!quiet_ || ignoreQuiet || conditioned) && variables.evaluateCondition(element.condition) == 1) {
-                if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
-                if (!cancelled()) printPackagedText(element, markdown, ignoreQuiet);
-            }
+            // The text comes first; its pages then wait for Enter.
+            if ((!quiet_ || ignoreQuiet || conditioned) && variables.evaluateCondition(element.condition) == 1)
+                printPackagedText(element, markdown, ignoreQuiet);
             return 1;
         case ElementType::HtmlEditText:
         case ElementType::PlainEditText:
             if (variables.evaluateCondition(element.condition) != 1) return 0;
-            if ((!quiet_ || ignoreQuiet || conditioned) && markdown) {
-                if (InputProvider* provider = getInputProvider()) provider->waitForEnter("Press Enter to continue...");
-                if (!cancelled()) printPackagedText(element, true, ignoreQuiet);
-            }
+            if ((!quiet_ || ignoreQuiet || conditioned) && markdown) printPackagedText(element, true, ignoreQuiet);
             return 1;
         default:
             return 0;
@@ -293,12 +289,19 @@ std::string ConsoleUI::wrappedToWindow(const char* text) {
 }
 
 void ConsoleUI::printRtf(const char* text, bool ignoreQuiet) {
-    int columns = 80, rows = 0;
-    if (!io().windowSize(columns, rows)) columns = 80;
+    // Broken at words, never justified: blanks stretched to fill a line
+    // read as gaps in the text.
     RtfTextReader reader;
-    const char* plain = reader.convert(text, 2, columns - 2);
+    const char* plain = reader.convert(text, 2, 0);
     if (!plain) return;
-    printPaged(sanitizedConsoleText(plain).c_str(), ignoreQuiet);
+    printPaged(wrappedAtWords(sanitizedConsoleText(plain).c_str(), textWidth()).c_str(), ignoreQuiet);
+}
+
+int ConsoleUI::textWidth() {
+    int columns = 0, rows = 0;
+    // The last column is left free (see wrappedToWindow); without a window
+    // the lines are kept to 80 columns.
+    return io().windowSize(columns, rows) && columns >= 2 ? columns - 1 : 79;
 }
 
 void ConsoleUI::printMarkdown(const char* text, bool ignoreQuiet) {
@@ -312,14 +315,13 @@ void ConsoleUI::printMarkdown(const char* text, bool ignoreQuiet) {
     document.parse(result, text);
     if (result.flags != 0) return;
 
-    int columns = 0, rows = 0;
     TextTranslatorOptions textOptions;
-    textOptions.flags =
-        TextTranslatorOptions::ListIndent | TextTranslatorOptions::WordWrap | TextTranslatorOptions::CompoundCollection;
+    textOptions.flags = TextTranslatorOptions::ListIndent | TextTranslatorOptions::WordWrap |
+                        TextTranslatorOptions::CompoundCollection | TextTranslatorOptions::Ragged;
     textOptions.indentChar = ' ';
     textOptions.bulletChar = '-';
     textOptions.indentWidth = 2;
-    textOptions.width = io().windowSize(columns, rows) && columns - 2 > 80 ? columns - 2 : 80;
+    textOptions.width = textWidth();
     InstallerPlainTextTranslator translator(textOptions);
     document.translate(translator);
     printPaged(sanitizedConsoleText(translator.getResultText()).c_str(), ignoreQuiet);

@@ -47,7 +47,12 @@ public:
     void enableButtons(bool) override {}
     bool isThreaded() override { return false; }
     void setDialogManager(DialogManager* manager) override;
-    void processEvents() override { answerCancelKey(); }
+    // Also while the run waits for a program: every line said so far is
+    // shown before the wait, and Ctrl+C is answered at once.
+    void processEvents() override {
+        answerCancelKey();
+        io().flush();
+    }
     int setProgress(int percent) override {
         answerCancelKey();
         progress_ = percent;
@@ -113,6 +118,8 @@ private:
     void printEndedBeforeWork();
     // The text broken at blanks to fit the console window's width.
     std::string wrappedToWindow(const char* text);
+    // The columns a packaged text's lines may take.
+    int textWidth();
     // The alias data of a packaged text, printed as RTF or NordaMarkdown.
     void printPackagedText(const ElementDescriptor& element, bool markdown, bool ignoreQuiet);
     int printElement(const ElementDescriptor& element, bool conditioned);

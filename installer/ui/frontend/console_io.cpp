@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/console_output.h"
+#include "installer/ui/frontend/terminal_line_breaker.h"
 #include "platform/console.h"
 
 namespace {
@@ -16,19 +17,25 @@ public:
         // comes first.
         std::fflush(stdout);
         if (pending_.empty()) return;
+        brokenToWindow(pending_);
         // Console output reports no failures (common/log_console.h): there is nowhere else to say it.
         (void)platform::writeConsoleText(platform::standardOutputHandle(), pending_.data(), pending_.size());
         pending_.clear();
     }
     void printColoured(bool colours, const char* text) override {
         flush();
-        tutils_cprint(colours, text);
+        std::string shown = text ? text : "";
+        brokenToWindow(shown);
+        tutils_cprint(colours, shown.c_str());
     }
     bool windowSize(int& columns, int& rows) override { return consoleWindowSize(columns, rows); }
     bool outputIsTerminal() override { return platform::standardOutputIsTerminal(); }
     platform::ConsoleRead readLine(std::string& line, size_t maxBytes) override {
         flush();
-        return platform::readConsoleLine(line, maxBytes);
+        const platform::ConsoleRead read = platform::readConsoleLine(line, maxBytes);
+        // The person's Enter ended the line on the terminal.
+        breaker_.lineEnded();
+        return read;
     }
     void beginKeyInput() override {
         flush();
@@ -42,7 +49,17 @@ public:
     void interruptInput() override { platform::interruptConsoleInput(); }
 
 private:
+    // On a terminal, the text broken at words to its window (a file or a
+    // pipe takes lines as they are).
+    void brokenToWindow(std::string& text) {
+        int columns = 0, rows = 0;
+        // The last column stays free: a line that fills it makes some
+        // terminals start an empty line.
+        if (consoleWindowSize(columns, rows) && columns >= 2) text = breaker_.broken(text, columns - 1);
+    }
+
     std::string pending_;
+    TerminalLineBreaker breaker_;
     platform::KeyReadSession* session_ = nullptr;
 };
 

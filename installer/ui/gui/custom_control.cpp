@@ -158,6 +158,12 @@ void wxCustomControl::onKillFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
+void wxCustomControl::showAsDefault(bool shown) {
+    if (showsAsDefault_ == shown) return;
+    showsAsDefault_ = shown;
+    repaint();
+}
+
 void wxCustomControl::onEnterWindow(wxMouseEvent& event) {
     hovered_ = true;
     pressed_ = event.LeftIsDown();

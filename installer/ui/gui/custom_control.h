@@ -67,6 +67,10 @@ public:
     wxBitmap renderInto();
 
     bool isFocused() const { return focused_; }
+    // The page's default button while a text field has the focus: Enter
+    // in the field presses it, and it is drawn as the focused button is.
+    void showAsDefault(bool shown);
+    bool showsAsDefault() const { return showsAsDefault_; }
     bool isHovered() const { return hovered_; }
     bool isPressed() const { return pressed_; }
     bool isEnabledState() const { return enabled_; }
@@ -101,6 +105,7 @@ private:
     void repaint();
 
     bool focused_ = false;
+    bool showsAsDefault_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
     wxPoint position_;

@@ -188,13 +188,13 @@ void DirectoryField::onTextChanged(wxCommandEvent& event) {
 
 void DirectoryField::onSetFocus(wxFocusEvent& event) {
     focused = true;
-    if (frame) frame->textInputFocused = true;
+    if (frame) frame->setTextInputFocused(true);
     event.Skip();
 }
 
 void DirectoryField::onKillFocus(wxFocusEvent& event) {
     focused = false;
-    if (frame) frame->textInputFocused = false;
+    if (frame) frame->setTextInputFocused(false);
     event.Skip();
 }
 

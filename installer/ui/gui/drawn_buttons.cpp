@@ -43,7 +43,7 @@ void wxDialogButton::draw(wxDC& dc) {
     const int w = drawSize().GetWidth(), h = drawSize().GetHeight();
     clearWith(dc, GetBackgroundColour());
     const bool enabled = isEnabledState();
-    if (enabled && (isFocused() || isPressed())) {
+    if (enabled && (isFocused() || showsAsDefault() || isPressed())) {
         dc.SetPen(wxPen(activeBkgColour(), isPressed() ? 5 : 3, wxPENSTYLE_SOLID));
     } else {
         dc.SetPen(*wxTRANSPARENT_PEN);

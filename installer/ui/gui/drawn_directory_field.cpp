@@ -150,14 +150,14 @@ void SpecialDirectoryField::paintState(const wxColour& background, const wxColou
 void SpecialDirectoryField::onFocusColours(wxFocusEvent& event) {
     if (!focused) paintState(focusedBackground, focusedLabelColour);
     focused = true;
-    if (frame) frame->textInputFocused = true;
+    if (frame) frame->setTextInputFocused(true);
     event.Skip();
 }
 
 void SpecialDirectoryField::onBlurColours(wxFocusEvent& event) {
     if (focused) paintState(hovered ? hoverBackground : normalBackground, normalLabelColour);
     focused = false;
-    if (frame) frame->textInputFocused = false;
+    if (frame) frame->setTextInputFocused(false);
     event.Skip();
 }
 

@@ -116,12 +116,12 @@ void EditBoxField::onTextChanged(wxCommandEvent& event) {
 }
 
 void EditBoxField::onSetFocus(wxFocusEvent& event) {
-    if (frame) frame->textInputFocused = true;
+    if (frame) frame->setTextInputFocused(true);
     event.Skip();
 }
 
 void EditBoxField::onKillFocus(wxFocusEvent& event) {
-    if (frame) frame->textInputFocused = false;
+    if (frame) frame->setTextInputFocused(false);
     event.Skip();
 }
 

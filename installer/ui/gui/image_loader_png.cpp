@@ -4,8 +4,20 @@
 // decoding runs in a function whose frame holds nothing with a destructor;
 // the error record is made after it returned. The read structure is made
 // with the installed library's own version string (libpng refuses others).
+//
+// A chunk's length is what the file claims, not what it holds: libpng reads
+// a text chunk into a buffer of the claimed length, zeroed, before it reads
+// a byte of it (a 100-byte file claiming 1.5 GB had it allocate and clear
+// 1.5 GB), and a too-long chunk is only a warning to it. So every block
+// libpng asks for goes through an allocator with a cap: the bytes the
+// decoder holds (and room for its own state) until the picture's size is
+// vetted against them, then also one row of the vetted picture. A chunk
+// refused so is skipped, and the file, which cannot hold what it claims,
+// ends in a read error.
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
+#include <cstdlib>
 
 #include <png.h>
 
@@ -29,6 +41,27 @@ void readFromStream(png_structp png, png_bytep out, png_size_t length) {
     if (!ok) png_error(png, "Read error");
 }
 
+// Room for libpng's own state (its structures, the inflater and its window)
+// beyond the bytes held.
+constexpr size_t kStateRoom = size_t(64) << 10;
+// Deflate's largest ratio: one bit codes 258 bytes again, so a stream of n
+// bytes inflates to at most 1032 n.
+constexpr uint64_t kInflateRatio = 1032;
+// The most bytes a pixel takes once expanded (16-bit RGBA).
+constexpr size_t kLargestPixel = 8;
+
+// The largest single block libpng may have.
+struct AllocationCap {
+    size_t largest = 0;
+};
+
+png_voidp cappedMalloc(png_structp png, png_alloc_size_t size) {
+    const auto* cap = static_cast<const AllocationCap*>(png_get_mem_ptr(png));
+    return size <= cap->largest ? std::malloc(size) : nullptr;
+}
+
+void cappedFree(png_structp, png_voidp block) { std::free(block); }
+
 void silentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void silentWarning(png_structp, png_const_charp) {}
 
@@ -37,8 +70,10 @@ float sample16(const png_byte* p) { return float((unsigned(p[0]) << 8) | p[1]) *
 // Decodes the stream after its signature; returns an image error code.
 // Nothing in this frame needs a destructor: libpng may jump out of the calls
 // below back to the setjmp.
-int decodePng(PBufStream* stream, wxImageBuffer* buffer) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
+int decodePng(PBufStream* stream, size_t held, wxImageBuffer* buffer) {
+    AllocationCap cap{held + kStateRoom};
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning, &cap,
+                                               cappedMalloc, cappedFree);
     if (!png) return ImageErrorInternal;
     png_infop info = png_create_info_struct(png);
     png_infop endInfo = info ? png_create_info_struct(png) : nullptr;
@@ -68,6 +103,11 @@ int decodePng(PBufStream* stream, wxImageBuffer* buffer) {
         result = ImageErrorMemory;
         png_error(png, "too large");
     }
+    // Rows (each with its filter byte) the bytes held cannot inflate to are
+    // a claim too: the file is cut or lies.
+    if (uint64_t(height) * (png_get_rowbytes(png, info) + 1) > kInflateRatio * held) png_error(png, "too short");
+    cap.largest = std::max({cap.largest, size_t(width) * kLargestPixel + kStateRoom,
+                            sizeof(png_bytep) * size_t(height) + kStateRoom});
     // Palettes become RGB(A), grey below 8 bits becomes 8 bits, transparency
     // chunks become alpha; samples below 8 bits are unpacked to bytes.
     png_set_packing(png);
@@ -139,5 +179,5 @@ ErrorChain& ImageLoader::LoadPNGArray(ErrorChain& err, const uint8_t* data, int6
         return makeImageErrorFromCode(err, ImageErrorFormat);
     PBufStream stream;
     stream.SetBuffer(const_cast<uint8_t*>(data + 8), int(size - 8));
-    return makeImageErrorFromCode(err, decodePng(&stream, &buffer));
+    return makeImageErrorFromCode(err, decodePng(&stream, size_t(size - 8), &buffer));
 }

@@ -295,8 +295,9 @@ void MainFrame::onClose(wxCloseEvent& event) {
     // the worker.
     const bool agreed = manager ? manager->requestCancel() : (ui_ ? ui_->confirmCancel() : true);
     // A cancel after the installation step first rolls the installation
-    // back on the worker: the window ends when that has ended.
-    if (!agreed || (manager && !manager->isCancelled())) {
+    // back on the worker: the window ends when that has ended. A run that
+    // was over ends as finished.
+    if (!agreed || (manager && !manager->isCancelled() && !manager->isFinished())) {
         event.Veto();
         return;
     }

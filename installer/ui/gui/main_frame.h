@@ -130,6 +130,9 @@ public:
     // else the current dialog's size.
     void getPageSize(int& width, int& height);
     ButtonEntry* findButton(int id);
+    // A text field got or lost the focus: Enter there presses the default
+    // button, which shows so meanwhile.
+    void setTextInputFocused(bool focused);
     // The installer state to apply: 4 when a field is invalid, else the
     // installer's state (4 read as 0).
     int validateFields();

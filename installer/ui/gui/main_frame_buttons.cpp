@@ -171,6 +171,13 @@ void MainFrame::buildAccelerators() {
     if (table.IsOk()) SetAcceleratorTable(table);
 }
 
+void MainFrame::setTextInputFocused(bool focused) {
+    textInputFocused = focused;
+    ButtonEntry* entry = findButton(defaultButtonId);
+    if (auto* button = entry ? dynamic_cast<wxCustomControl*>(entry->window.get()) : nullptr)
+        button->showAsDefault(focused);
+}
+
 bool MainFrame::inRefusedField(const wxWindow* focused) {
     for (Table<DialogField*>* table : {&dialogFields, &subDialogFields}) {
         for (DialogField* field : *table) {
@@ -195,15 +202,10 @@ void MainFrame::onButton(wxCommandEvent& event) {
     }
     int id = event.GetId();
     if (id == kCommandEnter) {
-        if (textInputFocused) {
-            // Enter in an edit field moves on instead of pressing a button;
-            // in a field that refuses its text it stays, so that what is
-            // typed next mends the answer instead of going nowhere.
-            wxWindow* focused = wxWindow::FindFocus();
-            if (focused && focused->GetParent() && !inRefusedField(focused))
-                focused->Navigate(wxNavigationKeyEvent::IsForward);
-            return;
-        }
+        // Enter in a field presses the default button, as on any control
+        // of the page; in a field that refuses its text it does nothing,
+        // so that what is typed next mends the answer.
+        if (textInputFocused && inRefusedField(wxWindow::FindFocus())) return;
         id = defaultButtonId;
     }
     ButtonEntry* entry = findButton(id);

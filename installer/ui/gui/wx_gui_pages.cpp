@@ -364,9 +364,13 @@ void WxGUI::enableButtons(bool enable) {
     MainFrame* frame = page();
     if (!frame) return;
     forEachButtonWindow(*frame, [&](const ButtonEntry& entry, wxWindow& window) {
-        if (entry.flags & ButtonFlags::Disableable) window.Enable(enable);
-        // The button's own enable condition has the last word.
-        if (entry.enableCondition[0]) window.Enable(conditionHolds(installer_, entry.enableCondition));
+        // The button's own enable condition has the last word. Set once: a
+        // button with the focus that is disabled even for a moment loses the
+        // focus to nothing, and Enter then presses nothing.
+        if (entry.enableCondition[0])
+            window.Enable(conditionHolds(installer_, entry.enableCondition));
+        else if (entry.flags & ButtonFlags::Disableable)
+            window.Enable(enable);
     });
 }
 
@@ -498,7 +502,7 @@ void leavePage(MainFrame& frame, const Fields& fields, const Table<DialogField*>
     if (frame.altPressed && frame.panel())
         for (wxWindow* child : frame.panel()->GetChildren()) underlineToolkitMnemonic(child, false);
     frame.altPressed = false;
-    frame.textInputFocused = false;
+    frame.setTextInputFocused(false);
     frame.defaultButtonId = kFirstButtonId;
 }
 

@@ -181,8 +181,9 @@ void InstallerPlainTextTranslator::wrap(const char* text) {
     for (int32_t l = 0; l < lines.count; ++l) {
         const WrappedLine& line = lines[l];
         if (l > 0 || indentFirst) out_.appendRepeated(options_.indentChar, prefix);
-        const int32_t gap = line.slack / line.count + 1;
-        const int32_t wider = line.slack % line.count;
+        const int32_t slack = (options_.flags & TextTranslatorOptions::Ragged) ? 0 : line.slack;
+        const int32_t gap = slack / line.count + 1;
+        const int32_t wider = slack % line.count;
         for (int32_t k = 0; k < line.count; ++k) {
             if (k > 0) out_.appendRepeated(' ', gap + (k <= wider ? 1 : 0));
             out_.appendCount(words[line.first + k].text, words[line.first + k].length);

@@ -2,7 +2,8 @@
 // for the console and the plain-text view.
 //
 // Lines are filled greedily and the slack of every line but the last of a
-// text is spread over its gaps. Items are prefixed ("- ", "1. ", "a. ")
+// text is spread over its gaps, unless the lines are to stay ragged (the
+// console: stretched blanks read as gaps in the text). Items are prefixed ("- ", "1. ", "a. ")
 // and the lines after an item's first line are indented under it. Bold and
 // italic may be written as ANSI escape sequences, and with compound
 // collection the parts of a paragraph or line are gathered first and
@@ -27,6 +28,7 @@ struct TextTranslatorOptions {
         ListIndent = 2,
         WordWrap = 4,            // plain text only
         CompoundCollection = 8,  // plain text only
+        Ragged = 16,             // plain text only: wrapped lines keep single blanks
     };
     uint8_t flags = 0;
     char indentChar = ' ';

@@ -102,6 +102,10 @@ TEST(FrontEndHandOff, FailedStartEndsWithMinusOne) {
         return raw;
     }();
     static WxGUI* starting = nullptr;
+    // A toolkit that never starts ends the run with -1 too: the start's
+    // callback must have run, with the splash screen up.
+    static bool splashShown = false;
+    splashShown = false;
     WxGUI ui(0);
     starting = &ui;
     const int result = ui.run(
@@ -110,10 +114,12 @@ TEST(FrontEndHandOff, FailedStartEndsWithMinusOne) {
             image.bytes = picture.data();
             image.size = int64_t(picture.size());
             starting->showSplashScreen(&image, 100, 100);
-            return starting->splashScreen() ? 3 : 0;
+            splashShown = starting->splashScreen() != nullptr;
+            return splashShown ? 3 : 0;
         },
         nullptr, nullptr);
     starting = nullptr;
+    ASSERT_TRUE(splashShown) << "the toolkit did not start, or showed no splash screen";
     EXPECT_EQ(result, -1);
     EXPECT_EQ(ui.splashScreen(), nullptr);
     // Without a callback there is nothing to run.

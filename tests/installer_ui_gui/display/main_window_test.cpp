@@ -290,11 +290,16 @@ TEST_F(MainWindow, EnterAltMnemonicsAndEscapePressTheirButtons) {
     EXPECT_TRUE(frame->altPressed);
     EXPECT_TRUE(mnemonicsShown());
 
-    // Enter while an edit field has the focus presses nothing.
-    frame->textInputFocused = true;
+    // Enter while an edit field has the focus presses the default button,
+    // which shows so meanwhile.
+    auto* next = dynamic_cast<wxCustomControl*>(frame->dialogButtons.data[0].window.get());
+    ASSERT_NE(next, nullptr);
+    frame->setTextInputFocused(true);
+    EXPECT_TRUE(next->showsAsDefault());
     EXPECT_TRUE(pressKey(wxACCEL_NORMAL, WXK_RETURN));
-    EXPECT_EQ(manager->actions.size(), 3u);
-    frame->textInputFocused = false;
+    EXPECT_EQ(manager->actions, (std::vector<std::string>{"Run:Next", "Run:Options", "Cancel", "Run:Next"}));
+    frame->setTextInputFocused(false);
+    EXPECT_FALSE(next->showsAsDefault());
 
     // A disabled default button is not pressed; a destroyed one neither.
     frame->dialogButtons.data[0].window->Disable();
@@ -302,7 +307,7 @@ TEST_F(MainWindow, EnterAltMnemonicsAndEscapePressTheirButtons) {
     frame->dialogButtons.data[0].window->Destroy();
     EXPECT_EQ(frame->dialogButtons.data[0].window.get(), nullptr) << "the record forgets a destroyed window";
     EXPECT_TRUE(pressKey(wxACCEL_NORMAL, WXK_RETURN));
-    EXPECT_EQ(manager->actions.size(), 3u);
+    EXPECT_EQ(manager->actions.size(), 4u);
 }
 
 TEST_F(MainWindow, WithoutAnyMnemonicTheEnterOnlyTableStays) {

@@ -79,7 +79,9 @@ struct Machine {
             if (!own.count(name) && name != "NORDA_INSTALLER_DEBUG") environment.push_back(variable);
         }
         for (const auto& [name, value] : own) environment.push_back(name + "=" + value);
-        fs::copy_file(INSTALLER_EXE, base / "setup/installer");
+        // A second machine object on the same base (a graphical run after
+        // an unattended one) runs the same executable.
+        fs::copy_file(INSTALLER_EXE, base / "setup/installer", fs::copy_options::overwrite_existing);
         redirectWellKnownFolders();
     }
 

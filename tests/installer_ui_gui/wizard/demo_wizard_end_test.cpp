@@ -3,7 +3,8 @@
 // window manager, which the test display does not run). On the installed
 // product's Finish page, the failure page and the uninstaller's "is
 // removed" page the run is over, and the close box is their Finish: no
-// question, nothing undone. The installer executable of this build runs as
+// question, nothing undone; so it is on the uninstaller's progress page
+// once the removal has ended, for its Cancel button as well. The installer executable of this build runs as
 // a process of its own; the test gives it X input and messages from
 // outside, as a person and their window manager do.
 #include "demo_wizard.h"
@@ -88,26 +89,29 @@ TEST_F(WizardEnd, TheCloseBoxOnTheFailurePageEndsTheRunWithoutAQuestion) {
     EXPECT_EQ(registeredUninstallCommand(run.machine), "");
 }
 
-// The removal is done: the uninstaller's "is removed" page closes as its
-// Finish does, without asking (the question used to speak of cancelling
-// "the installation").
-TEST_F(WizardEnd, TheCloseBoxOnTheUninstallersLastPageEndsItWithoutAQuestion) {
-    Machine machine(folder_.path / "machine");
-    ASSERT_EQ(machine.run({(machine.base / "setup/installer").string(), "-gui=0", "-auto", "-VARIABLE_ACCEPT=1",
-                           "-bin=" + package_.string()},
-                          "install.txt"),
-              0)
-        << readFile(machine.base / "install.txt");
-    ASSERT_TRUE(installed(machine));
-    std::vector<std::string> command = splitCommand(registeredUninstallCommand(machine));
-    ASSERT_FALSE(command.empty());
-    command.push_back("-debug=1");
-    // The registered command hands over to a copy of itself and returns;
-    // the copy shows the pages and writes the debug log.
-    EXPECT_EQ(machine.run(command, "uninstall.txt"), 0) << readFile(machine.base / "uninstall.txt");
-    DebugLog log{machine.base / "tmp"};
-    Robot robot;
-    auto advance = [&](const std::function<void()>& input, const char* next) {
+// The demo installed unattended on a machine of its own, and its registered
+// uninstall command run in the wizard: the command hands over to a copy of
+// itself and returns; the copy shows the pages and writes the debug log,
+// through which the test follows it.
+struct GraphicalUninstall {
+    explicit GraphicalUninstall(const fs::path& base, const fs::path& package) : machine(base), log{base / "tmp"} {
+        const int installed = machine.run({(machine.base / "setup/installer").string(), "-gui=0", "-auto",
+                                           "-VARIABLE_ACCEPT=1", "-bin=" + package.string()},
+                                          "install.txt");
+        if (installed != 0) {
+            ADD_FAILURE() << readFile(machine.base / "install.txt");
+            return;
+        }
+        std::vector<std::string> command = splitCommand(registeredUninstallCommand(machine));
+        if (command.empty()) {
+            ADD_FAILURE() << "no uninstall command was registered";
+            return;
+        }
+        command.push_back("-debug=1");
+        started = machine.run(command, "uninstall.txt") == 0;
+        if (!started) ADD_FAILURE() << readFile(machine.base / "uninstall.txt");
+    }
+    bool advance(const std::function<void()>& input, const char* next) {
         const std::string needle = std::string("Setting dialog \"") + next + "\"";
         const int before = log.count(needle);
         for (int attempt = 0; attempt < 4; ++attempt) {
@@ -119,32 +123,99 @@ TEST_F(WizardEnd, TheCloseBoxOnTheUninstallersLastPageEndsItWithoutAQuestion) {
         }
         ADD_FAILURE() << "the uninstaller never showed " << next << "\n" << log.text();
         return false;
-    };
-    ASSERT_TRUE(log.waitFor("Setting dialog \"Welcome\"")) << log.text();
-    robot.settle();
-    ASSERT_TRUE(advance([&] { robot.key('R', wxMOD_ALT); }, "CopyProgress"));  // "&Remove"
-    ASSERT_TRUE(waitUntil([&] { return !fs::exists(machine.base / "root/opt"); }, 60s)) << log.text();
-    ASSERT_TRUE(advance(
-        [&] {
-            if (waitUntil([&] { return buttonShowsEnabled(robot, kNextColumn); }, 60s))
-                robot.key(WXK_RETURN);
-        },
-        "Finish"));
-    const int ends = log.count("finished (res=");
-    ASSERT_TRUE(closeWindowByTitle(kWizardTitle)) << "no window titled " << kWizardTitle;
-    bool asked = false;
-    const bool ended = waitUntil(
-        [&] {
-            asked = findWindowByTitle(kCancelQuestionTitle).found;
-            return asked || log.count("finished (res=") > ends;
-        },
-        30s);
-    if (asked) robot.screenshot("failed-uninstall-close-box-question");
-    ASSERT_FALSE(asked) << "the close box asked whether to cancel a removal that is over";
-    ASSERT_TRUE(ended) << "the close box did not end the uninstaller\n" << log.text();
-    const std::string text = log.text();
+    }
+    // From the welcome page through the removal, to its progress page once
+    // the removal has ended and the page's buttons show enabled.
+    bool throughTheRemoval() {
+        if (!started) return false;
+        if (!log.waitFor("Setting dialog \"Welcome\"")) {
+            ADD_FAILURE() << log.text();
+            return false;
+        }
+        robot.settle();
+        if (!advance([&] { robot.key('R', wxMOD_ALT); }, "CopyProgress")) return false;  // "&Remove"
+        if (!waitUntil([&] { return !fs::exists(machine.base / "root/opt"); }, 60s) ||
+            !waitUntil([&] { return buttonShowsEnabled(robot, kNextColumn); }, 60s)) {
+            ADD_FAILURE() << "the removal did not end\n" << log.text();
+            return false;
+        }
+        robot.settle();
+        return true;
+    }
+    // Gives the input that should end the uninstaller and waits for its
+    // end: false when it asked a question instead (the question is left
+    // answered Yes, so that the run ends) or did not end.
+    bool endsWithoutAQuestion(const std::function<void()>& input, const std::string& what) {
+        const int ends = log.count("finished (res=");
+        input();
+        bool asked = false;
+        const bool ended = waitUntil(
+            [&] {
+                asked = findWindowByTitle(kCancelQuestionTitle).found;
+                return asked || log.count("finished (res=") > ends;
+            },
+            30s);
+        if (asked) {
+            robot.screenshot("failed-uninstall-question");
+            // Answered, so that the uninstaller does not outlive the test.
+            const ScreenWindow box = findWindowByTitle(kCancelQuestionTitle);
+            wxUIActionSimulator().MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+            std::this_thread::sleep_for(200ms);
+            robot.key('Y', wxMOD_ALT);
+            waitUntil([&] { return log.count("finished (res=") > ends; }, 30s);
+        }
+        EXPECT_FALSE(asked) << what << " asked whether to cancel a removal that is over";
+        EXPECT_TRUE(ended || asked) << what << " did not end the uninstaller\n" << log.text();
+        return ended && !asked;
+    }
+
+    Machine machine;
+    DebugLog log;
+    Robot robot;
+    bool started = false;
+};
+
+// The removal is done: the uninstaller's "is removed" page closes as its
+// Finish does, without asking (the question used to speak of cancelling
+// "the installation").
+TEST_F(WizardEnd, TheCloseBoxOnTheUninstallersLastPageEndsItWithoutAQuestion) {
+    GraphicalUninstall run(folder_.path / "machine", package_);
+    ASSERT_TRUE(run.throughTheRemoval());
+    ASSERT_TRUE(run.advance([&] { run.robot.key(WXK_RETURN); }, "Finish"));
+    const auto closeBox = [&] { ASSERT_TRUE(closeWindowByTitle(kWizardTitle)) << "no window titled " << kWizardTitle; };
+    ASSERT_TRUE(run.endsWithoutAQuestion(closeBox, "the close box"));
+    const std::string text = run.log.text();
     EXPECT_EQ(text.rfind("finished (res="), text.rfind("finished (res=0)")) << "the removal's copy failed\n" << text;
-    EXPECT_TRUE(waitUntil([&] { return productGone(machine); }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return productGone(run.machine); }, 30s));
+    EXPECT_FALSE(fs::exists(run.machine.base / "state/protected/Norda Demo Tools")) << "protected copies are left";
+}
+
+// Once the removal has ended, the run is over on its progress page too
+// (the page says "The uninstall was successful."): Cancel and the close
+// box end the uninstaller as Finish does, with no question and nothing
+// left registered (Cancel used to ask "This will cancel the removal of
+// Norda Demo Tools. Are you sure?").
+TEST_F(WizardEnd, CancelAndTheCloseBoxAfterTheRemovalEndTheUninstallerWithoutAQuestion) {
+    const std::pair<const char*, std::function<void(Robot&)>> ways[] = {
+        {"Cancel", [](Robot& robot) { robot.key('C', wxMOD_ALT); }},
+        {"the close box", [](Robot&) { EXPECT_TRUE(closeWindowByTitle(kWizardTitle)); }},
+    };
+    int machineNumber = 0;
+    for (const auto& [what, input] : ways) {
+        SCOPED_TRACE(what);
+        GraphicalUninstall run(folder_.path / ("machine-" + std::to_string(machineNumber++)), package_);
+        ASSERT_TRUE(run.throughTheRemoval());
+        run.robot.screenshot(std::string("uninstall-removed-before-") + (what[0] == 'C' ? "cancel" : "close"));
+        EXPECT_EQ(run.log.count("Setting dialog \"Finish\""), 0);
+        ASSERT_TRUE(run.endsWithoutAQuestion([&] { input(run.robot); }, what)) << run.log.text();
+        const std::string text = run.log.text();
+        EXPECT_NE(text.find("finished (res=0)"), std::string::npos) << "the run did not end as finished\n" << text;
+        EXPECT_TRUE(waitUntil([&] { return productGone(run.machine); }, 30s)) << "something of the product is left";
+        // The steps before the last page ran, as Finish would have them: the
+        // removed product's protected copies went with its registration.
+        EXPECT_NE(text.find("Setting dialog \"UnregisterApplication\""), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(run.machine.base / "state/protected/Norda Demo Tools")) << "protected copies are left";
+    }
 }
 
 }  // namespace

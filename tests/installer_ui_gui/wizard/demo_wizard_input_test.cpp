@@ -18,6 +18,8 @@ constexpr int kFolderBoxX = 260, kFolderBoxY = 76, kFolderBoxW = 300, kFolderBox
 // The demo's input box colours.
 constexpr uint32_t kInputBackground = 0xFFFFFF;
 constexpr uint32_t kInvalidBackground = 0xFDE4E2;
+// The frame of the focused button (the demo's active colour).
+constexpr uint32_t kFocusFrame = 0x2F7DD1;
 
 class DemoWizard : public WizardTest {
 protected:
@@ -242,9 +244,77 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     EXPECT_TRUE(fs::is_regular_file(blocked));
 }
 
+// Enter in the folder field presses Install, as on any control of the
+// page; while the field has the focus, Install is drawn as the default
+// button, the one Enter presses (Enter used to move the focus to "...",
+// and Install showed no frame while the field had the focus).
+TEST_F(DemoWizard, EnterInTheFolderFieldPressesInstallWhichShowsAsTheDefault) {
+    ASSERT_TRUE(run_->toOptions());
+    ASSERT_TRUE(folderBoxShows(kInputBackground)) << "the default folder is not shown valid";
+    run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+    const bool framed = waitUntil(
+        [&] { return countColour(run_->robot.grab(kNextColumn - 45, kButtonRow - 15, 90, 30), kFocusFrame) > 40; }, 5s);
+    run_->robot.screenshot("wizard-3-options-field-focused");
+    EXPECT_TRUE(framed) << "Install is not drawn as the default while the field has the focus";
+    const int before = run_->log.count("Setting dialog \"CopyProgress\"");
+    run_->robot.key(WXK_RETURN);
+    EXPECT_TRUE(waitUntil([&] { return run_->log.count("Setting dialog \"CopyProgress\"") > before; }, 20s))
+        << "Enter in the folder field did not press Install\n" << run_->log.text();
+}
+
+// A reinstall offers the folder the product is in, also one whose name
+// holds a quote; when another folder is chosen, Install moves the product
+// there, and the note says from where to where (the page used to offer
+// the default folder and say only that 1.2 "is removed first", and
+// Install moved the product without a word).
+TEST_F(DemoWizard, AReinstallOffersTheInstalledFolderAndTheNoteSaysWhereTheProductGoes) {
+    run_.reset();
+    const fs::path base = folder_.path / "reinstall";
+    Machine machine(base);
+    const fs::path quoted = base / "root/opt/it's demo";
+    const fs::path standard = base / "root/opt/norda-demo";
+    auto unattended = [&](const fs::path& folder, const std::string& output) {
+        return machine.run({(base / "setup/installer").string(), "-gui=0", "-auto", "-quiet=0", "-VARIABLE_ACCEPT=1",
+                            "-VARIABLE_INSTALLDIR=" + folder.string(), "-bin=" + package_.string()},
+                           output);
+    };
+    ASSERT_EQ(unattended(quoted, "first.txt"), 0) << readFile(base / "first.txt");
+    ASSERT_TRUE(fs::exists(quoted / "bin/norda-demo"));
+
+    run_ = std::make_unique<WizardRun>(base, package_);
+    ASSERT_TRUE(run_->toOptions());
+    run_->robot.screenshot("wizard-3-options-reinstall");
+    EXPECT_EQ(run_->robot.copyText(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2), quoted.string())
+        << "the page does not offer the installed product's folder";
+    emptyTheFolder();
+    run_->robot.type(standard.string());
+    ASSERT_TRUE(folderBoxShows(kInputBackground));
+    run_->robot.screenshot("wizard-3-options-reinstall-elsewhere");
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('I', wxMOD_ALT); }, "CopyProgress"));
+    ASSERT_TRUE(run_->log.waitFor("Main installation complete")) << run_->log.text();
+    EXPECT_FALSE(fs::exists(quoted)) << "the product stayed in its old folder too";
+    EXPECT_TRUE(fs::exists(standard / "bin/norda-demo")) << "the product is not in the chosen folder";
+    ASSERT_TRUE(waitUntil([&] { return run_->buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
+    run_->robot.settle();
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key(WXK_RETURN); }, "Finish"));
+    run_->robot.key(WXK_RETURN);
+    ASSERT_EQ(run_->waitForExit(30s), 0) << run_->output();
+
+    // The Options page's texts in the console, which prints them: the
+    // note names the folder the product leaves.
+    ASSERT_EQ(unattended(quoted, "back.txt"), 0) << readFile(base / "back.txt");
+    const std::string note = "Norda Demo Tools 1.2 is installed in " + standard.string() +
+                             ": it is removed from there, and 1.2 is installed into the chosen folder.";
+    const std::string said = readFile(base / "back.txt");
+    EXPECT_NE(said.find(note), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(quoted / "bin/norda-demo"));
+    EXPECT_FALSE(fs::exists(standard));
+}
+
 // The folder rule holds for the folder written into: a root-owned link to
 // "/" is refused by the demo's rule like "/" itself, with the reason in the
-// field's tooltip, and Install does nothing. The installer sees the root
+// field's tooltip, and Install does nothing; so are the shared folders of
+// other programs' files (/usr/local, /usr/share, /var/lib, /var/opt). The installer sees the root
 // folder through an overlay, so that a regression writes nothing into the
 // machine's folders; nothing may land there.
 TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
@@ -273,6 +343,36 @@ TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
     run_->robot.key('I', wxMOD_ALT);
     ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into a link to \"/\"";
+    // The shared folders of other programs' files are refused themselves,
+    // however written; a folder of its own below them is taken.
+    const struct {
+        const char* typed;
+        bool taken;
+        const char* screenshot;
+    } shared[] = {
+        {"/usr/local", false, "wizard-3-options-usr-local"},
+        {"/usr/share/", false, nullptr},
+        {"//var/lib", false, nullptr},
+        {"/var/opt/.", false, nullptr},
+        {"/var/lib/norda-demo", true, nullptr},
+    };
+    for (const auto& c : shared) {
+        emptyTheFolder();
+        run_->robot.type(c.typed);
+        EXPECT_TRUE(folderBoxShows(c.taken ? kInputBackground : kInvalidBackground))
+            << '"' << c.typed << "\" is not shown " << (c.taken ? "valid" : "invalid");
+        if (c.screenshot) {
+            // The reason in the tooltip, as for the link above.
+            const int windowsBefore = shownWindowCount();
+            run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+            waitUntil([&] { return shownWindowCount() > windowsBefore; }, 10s);
+            run_->robot.screenshot(c.screenshot);
+        }
+        if (c.taken) continue;
+        run_->robot.key('I', wxMOD_ALT);
+        ASSERT_TRUE(run_->inputHandled());
+        EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into " << c.typed;
+    }
     // The same keys install once the field holds a folder of the product's.
     emptyTheFolder();
     run_->robot.type((run_->machine.base / "root/opt/norda-demo").string());
@@ -382,10 +482,11 @@ TEST_F(DemoWizard, AltUnderlinesTheCheckBoxAsItDoesTheButtons) {
 // check box, then the buttons from left to right (Cancel, Back, Install),
 // and round again. The buttons came first and in the order the
 // description lists them (Install before Back, though Back stands left of
-// it). A button shows the focus with a frame in the active colour.
+// it). A button shows the focus with a frame in the active colour; while
+// the folder field has the focus, Install (the button Enter presses there)
+// shows the same frame.
 TEST_F(DemoWizard, TabGoesThroughTheOptionsPageAsItReads) {
     ASSERT_TRUE(run_->toOptions());
-    constexpr uint32_t kFocusFrame = 0x2F7DD1;
     const std::pair<const char*, int> buttons[] = {
         {"Cancel", kCancelColumn}, {"Back", kBackColumn}, {"Install", kNextColumn}};
     auto focused = [&] {
@@ -399,7 +500,9 @@ TEST_F(DemoWizard, TabGoesThroughTheOptionsPageAsItReads) {
         const std::string before = focused();
         run_->robot.key(WXK_TAB);
         // The frame moves once the page has handled the key; from one of
-        // the fields to the next no frame moves.
+        // the fields to the next, and from Install to the folder field, no
+        // frame moves (from Install the longer wait lets the next press
+        // find the focus in the field).
         std::string now;
         waitUntil([&] { return (now = focused()) != before; }, before == "-" ? 1500ms : 10s);
         stops.push_back(now);
@@ -408,8 +511,9 @@ TEST_F(DemoWizard, TabGoesThroughTheOptionsPageAsItReads) {
     for (const std::string& stop : stops) seen += stop + " ";
     run_->robot.screenshot("wizard-3-options-tab");
     // Round the page: each button once, in this order, with the page's
-    // fields between Install and Cancel.
-    EXPECT_NE(seen.find("Cancel Back Install - "), std::string::npos) << seen;
+    // fields between Install and Cancel (Install framed while the folder
+    // field has the focus, nothing while the check box has it).
+    EXPECT_NE(seen.find("Cancel Back Install Install - "), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Install Back"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Install Cancel"), std::string::npos) << seen;
 }

@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "../gui_fakes.h"
+#include "installer/ui/gui/custom_control.h"
 #include "page_test_support.h"
 #include "installer/core/installer.h"
 #include "installer/ui/gui/custom_control.h"
@@ -57,10 +58,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    // Settles input until `done` holds, for at most about ten seconds.
+    // Settles input until `done` holds: what the display answers comes when
+    // the server and the toolkit get to it, seconds later on a loaded
+    // machine. Given up only after five minutes, well within the test's
+    // time limit, so that a test fails on what it checks.
     template <class Done>
     void settleUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!done() && std::chrono::steady_clock::now() < deadline) settleInput();
     }
     // Rests the pointer on the page, where the keys then go.
@@ -128,16 +132,20 @@ TEST_F(WindowEvents, ClicksEnterAndAltMnemonicsDriveTheDialogs) {
     EXPECT_EQ(dialog(), 1) << "Enter presses the default button";
 }
 
-TEST_F(WindowEvents, EnterInAnEditFieldMovesTheFocusOnAndPressesNothing) {
+// Enter in a field presses the default button, which shows so while the
+// field has the focus (Enter used to move the focus on and press nothing).
+TEST_F(WindowEvents, EnterInAnEditFieldPressesTheDefaultButton) {
     open(kPages);
     auto* text = dynamic_cast<wxTextCtrl*>(frame->dialogFields[0]->mainControl.get());
     ASSERT_NE(text, nullptr);
+    auto* next = dynamic_cast<wxCustomControl*>(buttonLabelled("&Next")->window.get());
+    ASSERT_NE(next, nullptr);
     clickOn(text);
     ASSERT_EQ(wxWindow::FindFocus(), text);
     EXPECT_TRUE(frame->textInputFocused);
+    EXPECT_TRUE(next->showsAsDefault()) << "the default button does not show it is the one Enter presses";
     key(WXK_RETURN);
-    EXPECT_EQ(dialog(), 0);
-    EXPECT_NE(wxWindow::FindFocus(), text) << "the focus moved to the next control";
+    EXPECT_EQ(dialog(), 1) << "Enter in the field did not press the default button";
 }
 
 TEST_F(WindowEvents, EnterWhileTheDefaultButtonIsDisabledDoesNothing) {
@@ -258,21 +266,43 @@ TEST_F(WindowEvents, TheTaskListPassesTheFocusOnInTheDirectionOfTheLastTab) {
     EXPECT_EQ(wxWindow::FindFocus(), buttonLabelled("&Next")->window.get());
 }
 
+// The page's element conditions are refreshed at the first idle event
+// once a second has passed since the last refresh, and at no other. Each
+// event is timed by the test's clock around it, so that a loaded machine,
+// which spaces the events unevenly, changes nothing of what is checked:
+// an event that refreshed came at least a second after the start of the
+// last refresh, one that did not came within a second of its end.
 TEST_F(WindowEvents, IdleEventsRefreshThePageOnceASecond) {
     open(kPages);
-    ui.refreshes = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
-    int idles = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::minutes(5);
+    // The window's clock and this one may read a millisecond apart.
+    const auto second = std::chrono::milliseconds(1000), slack = std::chrono::milliseconds(5);
+    bool refreshed = false;  // since the test began
+    Clock::time_point lastStart, lastEnd;
+    int later = 0;
+    while (later < 3 && Clock::now() < deadline) {
+        const int before = ui.refreshes;
+        const auto start = Clock::now();
         wxIdleEvent idle;
         frame->onIdleWork(idle);
-        ++idles;
+        const auto end = Clock::now();
+        if (ui.refreshes != before) {
+            ASSERT_EQ(ui.refreshes, before + 1) << "one refresh per idle event at most";
+            EXPECT_EQ(ui.lastRefreshFlags, 1);
+            if (refreshed) {
+                EXPECT_GE(end - lastStart, second - slack) << "refreshed again within a second";
+                ++later;
+            }
+            refreshed = true;
+            lastStart = start;
+            lastEnd = end;
+        } else if (refreshed) {
+            EXPECT_LT(start - lastEnd, second + slack) << "a second passed without a refresh";
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_GT(idles, 200);
-    EXPECT_GE(ui.refreshes, 2);
-    EXPECT_LE(ui.refreshes, 3);
-    EXPECT_EQ(ui.lastRefreshFlags, 1);
+    EXPECT_EQ(later, 3) << "the refreshes stopped";
 }
 
 TEST_F(WindowEvents, TheWindowEndsOnceTheDialogManagerHasFinished) {
@@ -420,9 +450,17 @@ TEST_F(WindowEvents, TheFocusIsNeverOnATextAndGoesToTheDefaultButtonOnceItIsEnab
     ui.refreshDialog(0, -1, 8, false);
     settleUntil([&] { return wxWindow::FindFocus() == install; });
     ASSERT_TRUE(install->IsEnabled());
-    EXPECT_EQ(wxWindow::FindFocus(), install)
+    ASSERT_EQ(wxWindow::FindFocus(), install)
         << "the frame stayed on Back while Enter presses Install (the window " << (frame->IsActive() ? "is" : "is not")
         << " active)";
+    // A refresh of the page (the window's once-a-second one, here at once,
+    // with the page's input not valid yet: the field is still empty) keeps
+    // the focus there. Its condition enables the button throughout: a
+    // button disabled on the way, even for a moment, loses the focus to
+    // nothing, and Enter then presses nothing.
+    ui.refreshDialog(0, -1, 8, false);
+    settleInput();
+    EXPECT_EQ(wxWindow::FindFocus(), install) << "a refresh of the page took the focus from Install";
 }
 
 // On a page that ends the run the close box and Escape are its Finish: no

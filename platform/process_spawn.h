@@ -1,0 +1,36 @@
+// The start of a program that dies with the thread that started it.
+//
+// posix_spawn has no place for the parent-death signal, which the kernel
+// only lets a process set for itself: a program the run waits for is
+// therefore started by fork and exec, the child setting PR_SET_PDEATHSIG
+// between the two. The child does only what is safe after a fork in a
+// process with threads (plain system calls, nothing that allocates or
+// locks); everything it needs is made before the fork.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/error_codes.h"
+#include "platform/process.h"
+
+namespace platform {
+
+// What startProcess prepared, for the fork-and-exec start.
+struct SpawnPlan {
+    std::string file;                  // what execve runs
+    std::vector<char*> argv;           // null-terminated
+    std::vector<char*> environment;    // null-terminated
+    int redirect[3] = {-1, -1, -1};    // a descriptor, -1 (as the caller's) or kNullDevice
+    int keptHandles[2] = {-1, -1};     // descriptors the program gets at the same number
+    std::string workingDirectory;      // empty: the caller's
+    bool ownProcessGroup = false;
+};
+
+// Starts the plan's program with SIGKILL as its parent-death signal. A
+// failure of the child's set-up or of its exec is the start's failure (the
+// child is collected); FileNotFound and BadExeFormat as startProcess
+// reports them.
+ErrorCode spawnEndingWithCaller(const SpawnPlan& plan, ProcessId* process);
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/search_path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+
+#include "platform/environment.h"
+#include "platform/trusted_file.h"
+
+namespace platform {
+
+namespace {
+
+// The PATH `execvp` (and with it `env`) searches when a program's
+// environment has none.
+constexpr char kLookupDefault[] = "/bin:/usr/bin";
+
+// Calls `each` with every entry of a PATH value, empty ones included.
+template <typename Each>
+void forEachEntry(std::string_view path, Each each) {
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find(':', begin);
+        if (end == std::string_view::npos) end = path.size();
+        each(path.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}
+
+bool isExecutableFile(const std::string& path, ErrorCode* whyNot) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        *whyNot = err::FileNotFound;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+        *whyNot = err::AccessDenied;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string checkedSearchPath(std::string_view path, std::vector<DroppedSearchFolder>* dropped) {
+    if (::geteuid() != 0) return std::string(path);
+    std::string kept;
+    forEachEntry(path, [&](std::string_view entry) {
+        const std::string folder(entry);
+        std::string reason;
+        if (folder.empty())
+            reason = "it is empty (the folder the installer stands in)";
+        else if (folder[0] != '/')
+            reason = "it is not a full path";
+        else if (checkTrustedFolder(folder.c_str(), &reason) == err::Success)
+            reason.clear();
+        if (reason.empty()) {
+            if (!kept.empty()) kept += ':';
+            kept += folder;
+        } else if (dropped) {
+            dropped->push_back({folder, reason});
+        }
+    });
+    return kept;
+}
+
+std::string processSearchPath() {
+    return checkedSearchPath(environment::get("PATH").value_or(kDefaultSearchPath));
+}
+
+std::vector<DroppedSearchFolder> newlyDroppedSearchFolders(const std::string* path) {
+    static std::mutex lock;
+    static std::set<std::string> named;
+    std::vector<DroppedSearchFolder> dropped;
+    checkedSearchPath(path ? *path : environment::get("PATH").value_or(kDefaultSearchPath), &dropped);
+    std::vector<DroppedSearchFolder> fresh;
+    std::lock_guard<std::mutex> hold(lock);
+    for (DroppedSearchFolder& folder : dropped)
+        if (named.insert(folder.folder).second) fresh.push_back(std::move(folder));
+    return fresh;
+}
+
+std::string searchPathOf(const std::vector<std::string>& environment) {
+    for (const std::string& entry : environment)
+        if (entry.rfind("PATH=", 0) == 0) return checkedSearchPath(std::string_view(entry).substr(5));
+    return checkedSearchPath(kLookupDefault);
+}
+
+void checkSearchPathEntry(std::vector<std::string>& environment) {
+    for (std::string& entry : environment)
+        if (entry.rfind("PATH=", 0) == 0) entry = "PATH=" + checkedSearchPath(std::string_view(entry).substr(5));
+}
+
+ErrorCode findInSearchPath(const std::string& name, std::string_view searchPath, std::string* found) {
+    ErrorCode result = err::FileNotFound;
+    bool done = false;
+    forEachEntry(searchPath, [&](std::string_view folder) {
+        if (done || folder.empty()) return;
+        const std::string candidate = std::string(folder) + "/" + name;
+        ErrorCode whyNot = err::FileNotFound;
+        if (isExecutableFile(candidate, &whyNot)) {
+            *found = candidate;
+            result = err::Success;
+            done = true;
+        } else if (whyNot == err::AccessDenied) {
+            // As the shell does: a file found but not runnable is reported
+            // as such when nothing runnable comes later.
+            result = err::AccessDenied;
+        }
+    });
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// Ctrl+C at the terminal the wizard was started from, while its
+// installation step waits for a program: the program leads a group of its
+// own, so only the installer gets the interrupt; the wizard passes it on to
+// the program, waits for it to end, and ends the run as a cancel there
+// would (the installation rolled back), saying so, instead of ending
+// itself and leaving the program running.
+#include "demo_wizard.h"
+
+using namespace demo_wizard;
+
+namespace {
+
+class WizardInterrupt : public WizardTest {
+protected:
+    // The demo package with an installation step that runs `program`
+    // (waited for) after the copy.
+    std::string writeHeldPackage(const fs::path& program, const fs::path& package) {
+        const fs::path copy = folder_.path / "held-package";
+        fs::copy(DEMO_PACKAGE_DIR, copy, fs::copy_options::recursive);
+        std::string xml = readFile(copy / "install.xml");
+        const std::string list = "  <PostInstall>";
+        const size_t at = xml.find(list);
+        if (at == std::string::npos) return "the demo description has no post-install list";
+        xml.insert(at, "  <AdditionalInstall>\n    <RunProgram Wait=\"1\">" + program.string() +
+                           "</RunProgram>\n  </AdditionalInstall>\n");
+        std::ofstream(copy / "install.xml", std::ios::binary | std::ios::trunc) << xml;
+        Machine writer(folder_.path / "held-writer");
+        const int status = writer.run({PACKAGE_WRITER_TOOL, "--dir1", copy.string(), "--file1",
+                                       std::string("uninstaller=") + INSTALLER_EXE, "-o", package.string()},
+                                      "writer.txt");
+        return status == 0 ? std::string() : "the package writer failed: " + readFile(writer.base / "writer.txt");
+    }
+};
+
+TEST_F(WizardInterrupt, CtrlCWhileTheInstallationStepsProgramRunsEndsItAndRollsTheInstallationBack) {
+    const fs::path marks = folder_.path / "marks";
+    fs::create_directories(marks);
+    const fs::path program = folder_.path / "hold";
+    std::ofstream(program, std::ios::binary) << "#!/bin/sh\necho $$ > '" << (marks / "pid").string() << "'\n: > '"
+                                             << (marks / "started").string() << "'\ni=0\nwhile [ ! -e '"
+                                             << (marks / "go").string()
+                                             << "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n: > '"
+                                             << (marks / "done").string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path package = folder_.path / "held.bin";
+    ASSERT_EQ(writeHeldPackage(program, package), "");
+
+    WizardRun run(folder_.path / "gui", package);
+    ASSERT_TRUE(run.toOptions());
+    ASSERT_TRUE(run.advance([&](int) { run.robot.key('I', wxMOD_ALT); }, "CopyProgress"));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(marks / "started"); }, 60s)) << run.log.text();
+    const pid_t held = pid_t(std::stol(readFile(marks / "pid")));
+    // The terminal's interrupt reaches the foreground group: the installer's.
+    ASSERT_EQ(::kill(run.process.pid, SIGINT), 0);
+    const int status = run.waitForExit(60s);
+    // Still there now, the program outlived the run.
+    const bool outlived = ::kill(held, 0) == 0 && readFile("/proc/" + std::to_string(held) + "/stat").find(") Z") ==
+                                                       std::string::npos;
+    std::ofstream(marks / "go") << "";
+    ASSERT_NE(status, -1) << "the wizard did not end\n" << run.log.text();
+    EXPECT_FALSE(outlived) << "the program the run waited for runs on\n" << run.output();
+    EXPECT_FALSE(fs::exists(marks / "done"));
+    EXPECT_NE(run.output().find("Stopped by signal 2 (Interrupt): "), std::string::npos) << run.output();
+    EXPECT_NE(status, 130) << "the interrupt ended the installer itself\n" << run.output();
+    EXPECT_NE(status, 0) << run.output();
+    EXPECT_TRUE(fs::is_empty(run.machine.base / "root")) << "the installation was not rolled back";
+    EXPECT_EQ(registeredUninstallCommand(run.machine), "");
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Launchers and the records of long values, through the installer
+// executable as an administrator runs it (console, unattended), with the
+// registered uninstall after it:
+// - a launcher written where another user's file stood is a new file of
+//   root's that nobody else can write (a hard link to root's private file
+//   there gives it neither that file's mode); the other user's file is
+//   saved first, the log says whose it was, and the uninstallation gives
+//   it back with its bytes, owner, mode and times; a launcher's folder that
+//   another user can change is warned about as a file's folder is;
+// - a launcher at a 660-byte path and an environment variable with a
+//   1,100-byte name come back whole: the uninstallation removes them, and
+//   nothing standing at the paths or names their records would have been
+//   cut to is touched;
+// - a folder holding a line break is refused before anything is written
+//   or registered.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+constexpr uid_t kMenuUser = 65534;
+constexpr char kMenuRegistration[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Menu";
+constexpr char kUsersLauncher[] = "[Desktop Entry]\nType=Application\nName=Mine\nExec=/home/nobody/mine\n";
+
+class LauncherRecords : public InstallRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root against another user";
+        InstallRunTest::SetUp();
+    }
+
+    // The product "Menu" in [INSTALLDIR] (the sandbox's "app" unless the
+    // command line says otherwise), with `extra` in its <Installation>.
+    std::string writePackage(const std::string& extra) {
+        const std::string xml =
+            "<NordaGroupInstallation><ProductDesc><Fullname>Menu</Fullname><Title>Menu</Title>"
+            "<MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>"
+            "<DefValues><Value Name=\"INSTALLDIR\" DataType=\"value\">" + sandbox + "/app</Value>"
+            "<Value Name=\"INSTALL_ERROR\" DataType=\"value\">0</Value></DefValues>"
+            "<InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>"
+            "<Installation>" + extra + "<Uninstall><InstallLogFile>[INSTALLDIR]/uninstall/install.log</InstallLogFile>"
+            "<InstallBackupFile>[INSTALLDIR]/uninstall/backup.bin</InstallBackupFile>"
+            "<UninstallXmlFile>[INSTALLDIR]/uninstall/install.xml</UninstallXmlFile>"
+            "<UninstallCmd>[INSTALLDIR]/uninstall/installer</UninstallCmd></Uninstall></Installation>"
+            "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"[INSTALLDIR]/uninstall\">install.xml</FN>"
+            "<FN Alias=\"installer\" Dest=\"[INSTALLDIR]/uninstall\">installer</FN>"
+            "<FN Alias=\"tool\" Dest=\"[INSTALLDIR]/bin\">tool</FN></FileSet>"
+            "<Dialogs><CopyProgress/><RevertInstallation Special=\"AutoNext\" Condition=\"[INSTALL_ERROR] == 1\"/>"
+            "<BadFinish Special=\"Finish\" Condition=\"[INSTALL_ERROR] == 1\"/>"
+            "<RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/>"
+            "<Finish Special=\"Finish\"/></Dialogs>"
+            "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/>"
+            "<Finish Special=\"Finish\"/></UninstallDialogs></NordaGroupInstallation>";
+        const std::string path = state.root() + "/setup.bin";
+        EXPECT_TRUE(writeInstallerPackage(path, xml));
+        return path;
+    }
+
+    // A command line run without a display (`options` quoted by the
+    // caller); its exit code, its output in `said`.
+    int run(const std::string& command, const std::string& options, std::string* said) {
+        const std::string output = state.root() + "/run.out";
+        const std::string line = "umask 022; env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + command +
+                                 " -gui=0 -auto " + options + " </dev/null >'" + output + "' 2>&1";
+        const int status = std::system(line.c_str());
+        *said = readText(output);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    int install(const std::string& package, const std::string& options, std::string* said) {
+        return run("'" + installerIn(state.root() + "/setup") + "'", "-debug=1 '-bin=" + package + "' " + options, said);
+    }
+    // The uninstall command the installation registered.
+    int uninstall(std::string* said) {
+        const std::string command = registryValue(kMenuRegistration, "UninstallString");
+        if (command == "<no key>") {
+            *said = "no registration";
+            return -1;
+        }
+        return run(command, "", said);
+    }
+
+    static struct stat statOf(const std::string& path) {
+        struct stat st{};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+};
+
+TEST_F(LauncherRecords, ALauncherOverAnotherUsersFileIsRootsAndTheUsersFileComesBack) {
+    // The other user's own launcher in the menu's product folder.
+    fs::create_directories(at("menu/Norda"));
+    const std::string users = at("menu/Norda/Norda Demo.desktop");
+    writeText(users, kUsersLauncher);
+    ASSERT_EQ(::chown(users.c_str(), kMenuUser, kMenuUser), 0);
+    ASSERT_EQ(::chmod(users.c_str(), 0664), 0);
+    const struct timespec times[2] = {{1100000000, 0}, {1000000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, users.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const struct stat before = statOf(users);
+    // A second name of root's private file, in a folder the other user owns.
+    fs::create_directories(at("menu/Shared"));
+    ASSERT_EQ(::chown(at("menu/Shared").c_str(), kMenuUser, kMenuUser), 0);
+    writeText(at("private"), "root's secret\n");
+    ASSERT_EQ(::chmod(at("private").c_str(), 0600), 0);
+    ASSERT_EQ(::link(at("private").c_str(), at("menu/Shared/Linked.desktop").c_str()), 0);
+
+    const std::string package = writePackage(
+        "<Shortcuts><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Norda\" Target=\"[INSTALLDIR]/bin/tool\">"
+        "Norda Demo.lnk</Add><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Shared\" Target=\"[INSTALLDIR]/bin/tool\">"
+        "Linked.lnk</Add></Shortcuts>");
+    std::string said;
+    ASSERT_EQ(install(package, "", &said), 0) << said;
+
+    for (const char* relative : {"menu/Norda/Norda Demo.desktop", "menu/Shared/Linked.desktop"}) {
+        SCOPED_TRACE(relative);
+        const struct stat st = statOf(at(relative));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_NE(readText(at(relative)).find("Exec=\"" + sandbox + "/app/bin/tool\""), std::string::npos)
+            << readText(at(relative));
+    }
+    EXPECT_EQ(readText(at("private")), "root's secret\n");
+    EXPECT_EQ(statOf(at("private")).st_mode & 07777, 0600u);
+    // Whose the replaced file was, in the log; the folder another user
+    // owns, with the warning a file's folder gets.
+    const std::string debugLog = readText(state.root() + "/tmp/installer_debug.log");
+    EXPECT_NE(debugLog.find("Replaced " + users + ": it belonged to user 65534"), std::string::npos) << debugLog;
+    EXPECT_NE(debugLog.find("(saved, to be given back), the new file to user 0"), std::string::npos) << debugLog;
+    EXPECT_NE(debugLog.find("WARNING: " + sandbox + "/menu/Shared can be changed by a user other than root"),
+              std::string::npos)
+        << debugLog;
+
+    ASSERT_EQ(uninstall(&said), 0) << said;
+    EXPECT_EQ(readText(users), kUsersLauncher) << said;
+    const struct stat after = statOf(users);
+    EXPECT_EQ(after.st_uid, kMenuUser);
+    EXPECT_EQ(after.st_gid, kMenuUser);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    // Root's own launcher goes; root's file keeps its other name.
+    EXPECT_FALSE(fs::exists(at("menu/Shared/Linked.desktop")));
+    EXPECT_EQ(readText(at("private")), "root's secret\n");
+    EXPECT_EQ(shortcutList(), "");
+}
+
+TEST_F(LauncherRecords, ALongLauncherPathAndALongVariableNameComeBackWhole) {
+    // A launcher path of 660 bytes whose folder takes 450 of them, and the
+    // paths and names its records were once cut to, each the user's.
+    std::string folder = sandbox + "/menu";
+    while (folder.size() + 101 < 450) folder += "/" + std::string(100, 'd');
+    folder += "/" + std::string(450 - folder.size() - 1, 'e');
+    ASSERT_EQ(folder.size(), 450u);
+    const std::string name = std::string(660 - folder.size() - 1 - 8, 'l') + ".desktop";
+    const std::string launcher = folder + "/" + name;
+    ASSERT_EQ(launcher.size(), 660u);
+    fs::create_directories(folder);
+    const std::string cutPath = launcher.substr(0, 519);
+    writeText(cutPath, "the user's file\n");
+    const std::string variable(1100, 'V');
+    const std::string cutVariable = variable.substr(0, 1023);
+    setMachineEnvironment(cutVariable.c_str(), "the user's value");
+
+    const std::string package = writePackage(
+        "<Environment><Replace VarName=\"" + variable + "\">/opt/long</Replace></Environment>"
+        "<Shortcuts><Add Type=\"File\" Dest=\"" + folder + "\" Target=\"[INSTALLDIR]/bin/tool\">" + name +
+        "</Add></Shortcuts>");
+    std::string said;
+    ASSERT_EQ(install(package, "", &said), 0) << said;
+    EXPECT_TRUE(fs::exists(launcher)) << said;
+    EXPECT_EQ(machineEnvironment(variable.c_str()), "/opt/long");
+
+    ASSERT_EQ(uninstall(&said), 0) << said;
+    EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(launcher)) << said;
+    EXPECT_EQ(machineEnvironment(variable.c_str()), "<none>") << said;
+    EXPECT_EQ(readText(cutPath), "the user's file\n");
+    EXPECT_EQ(machineEnvironment(cutVariable.c_str()), "the user's value");
+    EXPECT_EQ(shortcutList(), "");
+}
+
+TEST_F(LauncherRecords, AFolderWithALineBreakIsRefusedBeforeAnythingIsWritten) {
+    const std::string package = writePackage("");
+    const auto before = snapshot(sandbox);
+    std::string said;
+    // Single quotes carry the line break through the shell.
+    EXPECT_NE(install(package, "'-VARIABLE_INSTALLDIR=" + sandbox + "/a\nb'", &said), 0) << said;
+    EXPECT_NE(said.find("cannot be recorded in the action log (it holds a line break)"), std::string::npos) << said;
+    EXPECT_EQ(snapshot(sandbox), before) << said;
+    EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>")
+        << readText(state.root() + "/tmp/installer_debug.log");
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// A program the run waits for never outlives the run, through the installer
+// executable as an administrator runs it (unattended) in a sandbox:
+//   - a stop request (SIGTERM, a closed terminal's SIGHUP) to the installer
+//     while it waits reaches the program's group; the run waits for the
+//     program to end and then ends as a cancel there would, with a line
+//     naming the signal: rolled back during the installation step, kept
+//     after the registration;
+//   - a kill -9 of the installer takes its program with it, and the next
+//     run ends what the program left running before it rolls anything back;
+//   - on a terminal, the console shows every line said before the program
+//     started while it still runs, and answers Ctrl+C at once on a line of
+//     its own;
+//   - an unattended run interrupted while it waits for another run of the
+//     product says so.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/threads.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+
+class ProgramSignals : public InstallRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+        InstallRunTest::SetUp();
+    }
+
+    // A package whose `list` (AdditionalInstall or PostInstall) runs the
+    // program @/held/program, the registration before the post-install
+    // step as the demo has it.
+    std::string writePackage(const std::string& list) {
+        std::string xml = description(sandbox, "", "");
+        std::string lists = "<" + list + "><RunProgram Wait=\"1\">" + at("held/program") + "</RunProgram></" + list +
+                            ">";
+        xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
+                    lists +
+                        "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
+                        "<PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>");
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        const std::string path = state.root() + "/" + list + ".bin";
+        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        return path;
+    }
+
+    // The held program: notes its id and that it started, starts `helper`
+    // in the background (in its group) when given, then waits until it is
+    // let go (at most a minute) and notes that it got to its end.
+    void writeProgram(const std::string& helper = "") {
+        const std::string path = at("held/program");
+        fs::create_directories(fs::path(path).parent_path());
+        writeText(path, "#!/bin/sh\necho $$ > '" + path + ".pid'\n" + helper + "\n: > '" + path +
+                            ".started'\ni=0\nwhile [ ! -e '" + at("held/go") +
+                            "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n: > '" + path + ".done'\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    }
+
+    // The installer on the package, unattended, its output in `output`.
+    platform::ProcessId startInstaller(const std::string& package, const std::string& output) {
+        return startInstallerWithOutput(state.root() + "/setup", {"-gui=0", "-auto", "-debug=1", "-bin=" + package},
+                                        output, false);
+    }
+    static platform::ProcessEnd finish(platform::ProcessId process) {
+        platform::ProcessEnd end;
+        EXPECT_EQ(platform::waitProcessEnd(process, &end), platform::err::Success);
+        return end;
+    }
+    // Waits for a file a program leaves (at most a minute).
+    static bool waitForMark(const std::string& path) {
+        for (int i = 0; i < 6000; ++i) {
+            if (fs::exists(path)) return true;
+            platform::sleepMs(10);
+        }
+        return false;
+    }
+    // Whether the process the file names runs (not ended, not a zombie).
+    static bool runs(const std::string& pidFile) {
+        const std::string id = readText(pidFile);
+        if (id.empty()) return false;
+        const std::string stat = readText("/proc/" + std::to_string(std::stol(id)) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    }
+    // Waits until the process the file names has ended (at most a minute).
+    static bool ends(const std::string& pidFile) {
+        for (int i = 0; i < 6000 && runs(pidFile); ++i) platform::sleepMs(10);
+        return !runs(pidFile);
+    }
+    void letGo() { writeText(at("held/go"), ""); }
+};
+
+// The installer in a terminal of its own, as a shell starts it: the
+// pseudo-terminal is its controlling terminal and its group the foreground
+// one, so the key Ctrl+C is an interrupt to it.
+class TerminalRun {
+public:
+    TerminalRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+        std::vector<char*> argv, envp;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        struct winsize size = {40, 120, 0, 0};
+        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+    bool started() const { return pid_ > 0 && master_ >= 0; }
+    // Reads what the terminal shows until it holds `text` (true) or a
+    // minute has passed.
+    bool awaitText(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (screen_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end || !readSome(100)) return screen_.find(text) != std::string::npos;
+        }
+        return true;
+    }
+    void type(const std::string& keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+    // Answers every question with Enter until the installer ends (at most a
+    // minute); its exit code.
+    int finish() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) return -1;
+            if (!readSome(100) && ::waitpid(pid_, &status, WNOHANG) != 0) break;
+            if (screen_.size() > answeredAt_ && screen_.back() != '\n') {
+                answeredAt_ = screen_.size();
+                type("\r");
+            }
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const std::string& screen() const { return screen_; }
+
+private:
+    // False once the terminal has nothing more to give (the installer ended).
+    bool readSome(int waitMs) {
+        struct pollfd entry = {master_, POLLIN, 0};
+        if (::poll(&entry, 1, waitMs) <= 0) return true;
+        char buffer[4096];
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        screen_.append(buffer, size_t(got));
+        return true;
+    }
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string screen_;
+    size_t answeredAt_ = 0;
+};
+
+struct StopCase {
+    const char* name;
+    int signal;
+    const char* list;  // where the program runs
+    bool kept;         // the installation stays (after the registration)
+};
+
+// The installer alone gets the signal, as a stop request or a closed
+// terminal sends it; the program leads its own group.
+TEST_F(ProgramSignals, AStopRequestWhileTheRunWaitsEndsTheProgramAndTheRunAsACancel) {
+    const StopCase cases[] = {
+        {"SIGTERM in the installation step", SIGTERM, "AdditionalInstall", false},
+        {"SIGHUP in the installation step", SIGHUP, "AdditionalInstall", false},
+        {"SIGTERM after the registration", SIGTERM, "PostInstall", true},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        writeProgram();
+        const std::string package = writePackage(c.list);
+        const std::string output = state.root() + "/install.out";
+        const platform::ProcessId installer = startInstaller(package, output);
+        ASSERT_NE(installer, platform::kNoProcess);
+        const bool started = waitForMark(at("held/program.started"));
+        EXPECT_TRUE(started);
+        EXPECT_EQ(::kill(installer, c.signal), 0);
+        const platform::ProcessEnd end = finish(installer);
+        // Still running now, the program outlives the run.
+        const bool outlived = runs(at("held/program.pid"));
+        letGo();
+        const std::string printed = readText(output);
+        EXPECT_FALSE(outlived) << "the program runs on after the installer ended\n" << printed;
+        EXPECT_TRUE(ends(at("held/program.pid")));
+        EXPECT_FALSE(fs::exists(at("held/program.done"))) << printed;
+        const std::string line = "Stopped by " + platform::signalText(c.signal) + ": ";
+        EXPECT_NE(printed.find(line), std::string::npos) << printed;
+        EXPECT_EQ(end.signal, 0) << "ended by the signal itself\n" << printed;
+        if (c.kept) {
+            EXPECT_EQ(int(end.exitCode), 128 + c.signal) << printed;
+            EXPECT_TRUE(registered()) << printed;
+            EXPECT_EQ(readText(at("app/uninstall/install.log")).find("JOURNAL"), std::string::npos)
+                << "the kept installation is marked in progress";
+            const platform::ProcessEnd next = finish(startInstaller(package, state.root() + "/next.out"));
+            const std::string said = readText(state.root() + "/next.out");
+            EXPECT_EQ(said.find("interrupted"), std::string::npos) << said;
+            EXPECT_EQ(int(next.exitCode), 0) << said;
+        } else {
+            // Its program ended by the signal: the step failed, and the
+            // installation was rolled back.
+            EXPECT_NE(int(end.exitCode), 0) << printed;
+            EXPECT_NE(int(end.exitCode), 128 + c.signal) << printed;
+            EXPECT_FALSE(registered()) << printed;
+            EXPECT_FALSE(fs::exists(at("app"))) << "the installation was not rolled back\n" << printed;
+        }
+        fs::remove(at("held/go"), ec);
+    }
+}
+
+// kill -9 of the installer while it waits: the kernel ends the program with
+// it; what the program started in its group (a helper that ignores
+// SIGTERM) runs on, and the next run of the product ends that first and
+// only then rolls the killed run back.
+TEST_F(ProgramSignals, AKilledInstallersProgramEndsAndTheNextRunEndsWhatItLeftBeforeItsRecovery) {
+    const std::string helperPid = at("held/helper.pid");
+    writeProgram("(trap '' TERM; while :; do sleep 0.05; done) &\necho $! > '" + helperPid + "'");
+    const platform::ProcessId installer = startInstaller(writePackage("AdditionalInstall"), state.root() + "/killed.out");
+    ASSERT_NE(installer, platform::kNoProcess);
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    ASSERT_EQ(::kill(installer, SIGKILL), 0);
+    finish(installer);
+    const bool programEnded = ends(at("held/program.pid"));
+    letGo();
+    EXPECT_TRUE(programEnded) << "the program outlived the killed installer";
+    ASSERT_TRUE(runs(helperPid)) << "the program's helper was to run on";
+
+    // The next run: an installation of the same product (its program
+    // gone: this run starts no helper of its own).
+    const std::string leftHelper = at("left-helper.pid");
+    fs::rename(helperPid, leftHelper);
+    fs::remove(at("held/program"));
+    const std::string output = state.root() + "/next.out";
+    finish(startInstaller(writePackage("PostInstall"), output));
+    const std::string printed = readText(output);
+    const bool helperRuns = runs(leftHelper);
+    if (helperRuns) ::kill(std::stoi(readText(leftHelper)), SIGKILL);
+    EXPECT_FALSE(helperRuns) << "the next run left the killed run's program running\n" << printed;
+    EXPECT_NE(printed.find("rolling it back first"), std::string::npos) << printed;
+    // In the next run's debug log, the helper ended before the recovery.
+    bool ordered = false;
+    for (const auto& entry : fs::directory_iterator(state.root() + "/tmp")) {
+        if (entry.path().filename().string().rfind("installer_debug", 0) != 0) continue;
+        const std::string said = readText(entry.path());
+        const size_t recovery = said.find("rolling it back first");
+        if (recovery == std::string::npos) continue;
+        const size_t ended = said.find("still ran; they were ended first");
+        ordered = ended != std::string::npos && ended < recovery;
+    }
+    EXPECT_TRUE(ordered) << "the recovery did not wait for the killed run's program to end";
+}
+
+// The console in a terminal while the installation step's program runs:
+// the lines of the copy are on the screen before the program is let go,
+// and Ctrl+C is answered at once, on a line of its own after the key's
+// "^C", while the program still runs; the run then ends installed.
+TEST_F(ProgramSignals, TheConsoleShowsTheStepsLinesAndAnswersCtrlCWhileTheProgramRuns) {
+    writeProgram();
+    const std::string package = writePackage("AdditionalInstall");
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    const std::string copied = "Create " + at("app/uninstall/install.xml");
+    const bool shown = run.awaitText(copied);
+    run.type("\x03");
+    const std::string answer = "[CTRL-C] The installation is running and can not be aborted!";
+    const bool answered = run.awaitText(answer);
+    const bool heldMeanwhile = !fs::exists(at("held/program.done"));
+    letGo();
+    const int code = run.finish();
+    EXPECT_TRUE(shown) << "the copy's line was held back while the program ran:\n" << run.screen();
+    EXPECT_TRUE(answered && heldMeanwhile) << "Ctrl+C was not answered while the program ran:\n" << run.screen();
+    EXPECT_NE(run.screen().find("^C\r\n" + answer), std::string::npos) << run.screen();
+    EXPECT_EQ(code, 0) << run.screen();
+    EXPECT_TRUE(fs::exists(at("held/program.done")));
+    EXPECT_TRUE(registered()) << run.screen();
+}
+
+// An unattended run that waits for another run of the product and is
+// interrupted (Ctrl+C at its terminal) says that its wait ended and that
+// nothing was changed.
+TEST_F(ProgramSignals, AnUnattendedRunInterruptedWhileItWaitsForAnotherRunSaysSo) {
+    writeProgram();
+    const std::string package = writePackage("AdditionalInstall");
+    const platform::ProcessId first = startInstaller(package, state.root() + "/first.out");
+    ASSERT_NE(first, platform::kNoProcess);
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    const std::string output = state.root() + "/second.out";
+    const platform::ProcessId second = startInstaller(package, output);
+    ASSERT_NE(second, platform::kNoProcess);
+    bool waiting = false;
+    for (int i = 0; i < 6000 && !waiting; ++i) {
+        waiting = readText(output).find("waiting for it to finish") != std::string::npos;
+        if (!waiting) platform::sleepMs(10);
+    }
+    EXPECT_TRUE(waiting) << readText(output);
+    EXPECT_EQ(::kill(second, SIGINT), 0);
+    const platform::ProcessEnd end = finish(second);
+    letGo();
+    finish(first);
+    const std::string printed = readText(output);
+    EXPECT_NE(printed.find("The wait for the other run of Demo was cancelled; nothing was changed"), std::string::npos)
+        << printed;
+    EXPECT_EQ(end.signal, 0) << printed;
+    EXPECT_NE(end.exitCode, 0u) << printed;
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// A program the run waits for: started so that it dies with the thread
+// that started it (the same start as any other otherwise), and waited for
+// so that a stop request reaches it instead of ending the caller.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/program_wait.h"
+#include "temp_state.h"
+
+namespace {
+
+using namespace platform;
+
+// The start that dies with its caller gives what the usual start gives:
+// exit codes, an end by a signal, the refusals of a file that cannot run,
+// redirected output and the child's own working folder.
+TEST(ProgramStart, EndingWithTheCallerStartsAsAnyOtherStart) {
+    TempState state;
+    const std::string plain = state.root() + "/plain-text";
+    std::ofstream(plain) << "echo hello\n";
+    ::chmod(plain.c_str(), 0755);
+    const std::string closed = state.root() + "/not-runnable";
+    std::ofstream(closed) << "#!/bin/sh\nexit 0\n";
+    ::chmod(closed.c_str(), 0644);
+    struct Case {
+        std::vector<std::string> arguments;
+        ErrorCode started;
+        std::uint32_t exitCode;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"/bin/sh", "-c", "exit 7"}, err::Success, 7, ""},
+        {{"/bin/sh", "-c", "kill -9 $$"}, err::Success, 128 + 9, ""},
+        {{"/bin/pwd"}, err::Success, 0, state.root() + "\n"},
+        {{plain}, err::BadExeFormat, 0, ""},
+        {{closed}, err::AccessDenied, 0, ""},
+    };
+    for (const bool endsWithCaller : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments.back() + (endsWithCaller ? " (ends with the caller)" : ""));
+            int fds[2];
+            ASSERT_EQ(createPipe(fds), err::Success);
+            StartInfo info;
+            info.arguments = c.arguments;
+            info.standardOutput = fds[1];
+            info.workingDirectory = state.root();
+            info.ownProcessGroup = true;
+            info.endsWithCaller = endsWithCaller;
+            ProcessId process = kNoProcess;
+            EXPECT_EQ(startProcess(info, &process), c.started);
+            // The write end is the child's now.
+            (void)closeDescriptor(fds[1]);
+            std::string output;
+            char buffer[256];
+            for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+            (void)closeDescriptor(fds[0]);
+            if (c.started != err::Success) {
+                EXPECT_EQ(process, kNoProcess);
+                continue;
+            }
+            ProcessEnd end;
+            EXPECT_EQ(waitProgramEnd(process, &end, {}), err::Success);
+            EXPECT_EQ(end.exitCode, c.exitCode);
+            EXPECT_EQ(output, c.output);
+        }
+    }
+}
+
+// The kernel kills the program when the thread that started it ends (as it
+// does when the installer is killed): nobody has to be there to end it.
+TEST(ProgramStart, AProgramThatEndsWithItsCallerDiesWhenTheStartingThreadEnds) {
+    ProcessId process = kNoProcess;
+    std::thread starter([&] {
+        StartInfo info;
+        info.arguments = {"/bin/sleep", "60"};
+        info.ownProcessGroup = true;
+        info.endsWithCaller = true;
+        EXPECT_EQ(startProcess(info, &process), err::Success);
+    });
+    starter.join();
+    ASSERT_NE(process, kNoProcess);
+    ProcessEnd end;
+    std::uint32_t code = 0;
+    // Ended within the minute it would sleep: the kill comes at once.
+    const ErrorCode waited = waitProcessFor(process, 30000, &code);
+    if (waited == err::WaitTimeout) {
+        ::kill(process, SIGKILL);
+        (void)waitProcessEnd(process, &end);
+    }
+    EXPECT_EQ(waited, err::Success) << "the program outlived the thread that started it";
+    EXPECT_EQ(code, 128u + SIGKILL);
+}
+
+// In a child of the test: a program in its own group that notes a
+// termination request and ends; the waiting caller gets SIGTERM itself
+// meanwhile and lives on. Exit 0 when the program got the signal, the
+// caller the stop request, and the request's signal is the one sent.
+void stopRequestChild() {
+    TempState state;
+    const std::string mark = state.root() + "/started";
+    const std::string got = state.root() + "/got";
+    StartInfo info;
+    info.arguments = {"/bin/sh", "-c",
+                      "trap \": > '" + got + "'; exit 5\" TERM; : > '" + mark + "'; i=0; while [ $i -lt 600 ]; do "
+                      "sleep 0.1; i=$((i + 1)); done"};
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    ProcessId process = kNoProcess;
+    if (startProcess(info, &process) != err::Success) std::_Exit(90);
+    std::thread requester([&] {
+        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        ::kill(::getpid(), SIGTERM);
+    });
+    ProcessEnd end;
+    const ErrorCode waited = waitProgramEnd(process, &end, {});
+    requester.join();
+    if (waited != err::Success) std::_Exit(91);
+    if (end.exitCode != 5 || ::access(got.c_str(), F_OK) != 0) std::_Exit(92);
+    if (stopRequestSignal() != SIGTERM) std::_Exit(93);
+    std::_Exit(0);
+}
+
+TEST(ProgramWait, AStopRequestWhileWaitingReachesTheProgramAndLeavesTheCallerRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stopRequestChild(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

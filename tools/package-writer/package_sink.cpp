@@ -1,0 +1,203 @@
+#include "tools/package-writer/package_sink.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "common/md5.h"
+
+namespace pkgwriter {
+
+namespace {
+
+// Large enough that the calls cost little against the compressor, small
+// enough that the writer's memory does not depend on what it packs.
+constexpr size_t kPiece = size_t(1) << 20;
+// 16 of zlib's largest stored blocks, about 1 MiB.
+constexpr size_t kStaged = 16 * 65535;
+
+}  // namespace
+
+bool MemorySink::write(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), bytes, bytes + size);
+    return true;
+}
+
+bool MemorySink::overwrite(uint64_t at, const void* data, size_t size) {
+    if (at > bytes_.size() || size > bytes_.size() - at) return false;
+    std::memcpy(bytes_.data() + at, data, size);
+    return true;
+}
+
+bool MemorySink::readBack(uint64_t at, void* data, size_t size) {
+    if (at > bytes_.size() || size > bytes_.size() - at) return false;
+    std::memcpy(data, bytes_.data() + at, size);
+    return true;
+}
+
+bool MemorySink::truncate(uint64_t size) {
+    if (size > bytes_.size()) return false;
+    bytes_.resize(size);
+    return true;
+}
+
+FileSink::FileSink(const std::string& path, int64_t leadingZeros) : path_(path) {
+    if (leadingZeros < 0) return;
+    file_ = std::fopen(path.c_str(), "w+b");
+    if (!file_) return;
+    std::setvbuf(file_, nullptr, _IOFBF, kPiece);
+    // The leading zeros are a hole: a file system that keeps holes sparse
+    // stores none of them.
+    size_ = uint64_t(leadingZeros);
+    failed_ = leadingZeros != 0 && fseeko(file_, off_t(leadingZeros), SEEK_SET) != 0;
+}
+
+FileSink::~FileSink() {
+    if (file_) std::fclose(file_);
+}
+
+bool FileSink::seek(uint64_t at) {
+    if (!file_ || failed_ || fseeko(file_, off_t(at), SEEK_SET) != 0) failed_ = true;
+    return !failed_;
+}
+
+bool FileSink::write(const void* data, size_t size) {
+    if (!file_ || failed_ || std::fwrite(data, 1, size, file_) != size) {
+        failed_ = true;
+        return false;
+    }
+    size_ += size;
+    return true;
+}
+
+bool FileSink::overwrite(uint64_t at, const void* data, size_t size) {
+    if (at > size_ || size > size_ - at || !seek(at)) return false;
+    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    return seek(size_);
+}
+
+bool FileSink::readBack(uint64_t at, void* data, size_t size) {
+    if (at > size_ || size > size_ - at || !seek(at)) return false;
+    if (std::fread(data, 1, size, file_) != size) failed_ = true;
+    return seek(size_);
+}
+
+bool FileSink::truncate(uint64_t size) {
+    if (!file_ || failed_ || size > size_ || std::fflush(file_) != 0) return false;
+    std::error_code ec;
+    std::filesystem::resize_file(path_, size, ec);
+    if (ec) failed_ = true;
+    size_ = size;
+    return seek(size_);
+}
+
+bool FileSink::close() {
+    if (!file_) return false;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed && !failed_;
+}
+
+Deflater::Deflater(Sink& out, int level) : out_(out), buffer_(compressBound(uLong(kStaged)) + 64) {
+    // compress2's parameters: deflateInit with the level, all else default.
+    ready_ = deflateInit(&stream_, level) == Z_OK;
+    staged_.reserve(kStaged);
+}
+
+Deflater::~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+}
+
+// One call of zlib over `size` bytes. The output room holds all a staged
+// piece can make: zlib's stored blocks (level 0) are cut where the room
+// ends, and compress2 never runs out of room.
+bool Deflater::run(const uint8_t* data, size_t size, int flush) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = uInt(size);
+    int status = Z_OK;
+    do {
+        stream_.next_out = buffer_.data();
+        stream_.avail_out = uInt(buffer_.size());
+        status = deflate(&stream_, flush);
+        if (status == Z_STREAM_ERROR) return false;
+        const size_t made = buffer_.size() - stream_.avail_out;
+        if (made > 0 && !out_.write(buffer_.data(), made)) return false;
+        written_ += made;
+    } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    return stream_.avail_in == 0 && (flush != Z_FINISH || status == Z_STREAM_END);
+}
+
+// The input is handed to zlib in pieces of a whole number of stored blocks,
+// the last piece with the end of the stream, as compress2 hands it all at
+// once: the stream's bytes are then the same at every level.
+bool Deflater::feed(const uint8_t* data, size_t size) {
+    if (!ready_) return false;
+    while (size > 0) {
+        if (staged_.size() == kStaged) {
+            if (!run(staged_.data(), staged_.size(), Z_NO_FLUSH)) return false;
+            staged_.clear();
+        }
+        const size_t take = std::min(size, kStaged - staged_.size());
+        staged_.insert(staged_.end(), data, data + take);
+        data += take;
+        size -= take;
+    }
+    return true;
+}
+
+bool Deflater::finish() { return ready_ && run(staged_.data(), staged_.size(), Z_FINISH); }
+
+bool streamContent(const ContentSource& source, const std::function<bool(const uint8_t*, size_t)>& take,
+                   uint64_t* size, std::string* error) {
+    *size = 0;
+    if (source.path.empty()) {
+        const Bytes empty;
+        const Bytes& bytes = source.bytes ? *source.bytes : empty;
+        *size = bytes.size();
+        return bytes.empty() || take(bytes.data(), bytes.size());
+    }
+    FILE* file = std::fopen(source.path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot read " + source.path;
+        return false;
+    }
+    std::vector<uint8_t> buffer(kPiece);
+    bool ok = true;
+    size_t got = 0;
+    while (ok && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        *size += got;
+        ok = take(buffer.data(), got);
+    }
+    const bool readFailed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readFailed) *error = "cannot read " + source.path;
+    return ok && !readFailed;
+}
+
+bool contentSize(const ContentSource& source, uint64_t* size, std::string* error) {
+    if (source.path.empty()) {
+        *size = source.bytes ? source.bytes->size() : 0;
+        return true;
+    }
+    std::error_code ec;
+    *size = std::filesystem::file_size(source.path, ec);
+    if (ec) *error = "cannot read " + source.path + ": " + ec.message();
+    return !ec;
+}
+
+bool describeContent(const ContentSource& source, uint64_t* size, uint8_t digest[16], std::string* error) {
+    Md5Context md5;
+    md5.init();
+    const bool ok = streamContent(
+        source,
+        [&](const uint8_t* data, size_t length) {
+            md5.update(data, length);
+            return true;
+        },
+        size, error);
+    md5.finish(digest);
+    return ok;
+}
+
+}  // namespace pkgwriter
