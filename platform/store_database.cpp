@@ -672,7 +672,10 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
         }
     }
     Transaction tx(c, generation_);
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(c.db);
     e = body(tx);
+    // Only a commit that writes to the log takes a failed one's place there.
+    const bool wrote = sqlite3_total_changes64(c.db) != changesBefore;
     // The body's own answer about what it found (a key that is not there,
     // one that has sub-keys, a name too long) is no failure of the store.
     *verdict = !tStoreFailed && (e == err::FileNotFound || e == err::PathNotFound || e == err::InvalidParameter ||
@@ -696,7 +699,7 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
     }
     if (access == Access::Write) {
         ++generation_;
-        unsettled_ = err::Success;
+        if (wrote) unsettled_ = err::Success;
         // A commit may have checkpointed the log into the file: that change
         // is ours, not a reason to open and check the file again.
         struct stat st{};
