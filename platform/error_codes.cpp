@@ -35,6 +35,7 @@ ErrorCode fromErrno(int e, ObjectKind kind, bool parentMissing) {
     case ENOTSUP: return err::NotSupported;
     case EFBIG: return err::FileTooLarge;
     case ELOOP: return err::StoppedOnLink;
+    case EIO: return err::IoDevice;  // the disk failed a read, write or sync
     default: return err::InvalidParameter;
     }
 }

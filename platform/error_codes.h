@@ -85,6 +85,7 @@ inline constexpr ErrorCode Directory = 267;
 inline constexpr ErrorCode StoppedOnLink = 681;
 inline constexpr ErrorCode IoPending = 997;
 inline constexpr ErrorCode KeyDeleted = 1018;
+inline constexpr ErrorCode IoDevice = 1117;
 inline constexpr ErrorCode BadExeFormat = 193;
 inline constexpr ErrorCode Cancelled = 1223;
 inline constexpr ErrorCode NotFound = 1168;

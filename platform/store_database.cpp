@@ -71,7 +71,10 @@ ErrorCode fromSqlite(int rc, sqlite3* db) {
             int e = db ? sqlite3_system_errno(db) : 0;
             if (e == ELOOP) return err::AccessDenied;  // a link planted where a file of the store belongs
             if (e) return fromErrno(e);
-            return (rc & 0xFF) == SQLITE_CANTOPEN ? err::AccessDenied : err::InvalidData;
+            // An I/O error whose system error number is gone (a later call
+            // of the database's own cleared it) is still an I/O error of the
+            // disk, not damaged data.
+            return (rc & 0xFF) == SQLITE_CANTOPEN ? err::AccessDenied : err::IoDevice;
         }
         default:
             // SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FORMAT, a schema that is not

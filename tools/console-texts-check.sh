@@ -151,8 +151,11 @@ for width in ${NORDA_TEXTS_WIDTHS:-60 80}; do
     # A line that reaches the last column was cut there by the terminal: a
     # fault when it could have been broken at a blank before (a word longer
     # than the whole line, such as a long path, has a line of its own and is
-    # cut as it must be). The shell's own lines are short.
-    full=$(awk -v width="$width" 'length($0) >= width && $0 ~ /[^ ] /' <<<"$text")
+    # cut as it must be). The shell's own lines are short. The demo's
+    # program writes to the terminal itself, past the installer's line
+    # breaker, so its line (which names the long installation folder) is not
+    # the installer's to break.
+    full=$(awk -v width="$width" 'length($0) >= width && $0 ~ /[^ ] / && $0 !~ /^norda-demo running from /' <<<"$text")
     [[ -z $full ]] || fail "lines fill the window and go on below: $(head -n 1 <<<"$full")"
     joined=$(tr '\n' ' ' <<<"$text")
     for whole in "unattended, by running the installer" "Norda Demo Tools 1.2 is installed in its place"; do

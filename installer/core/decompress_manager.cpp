@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
+#include "common/failure_reason.h"
 #include "installer/core/solid_decompressor.h"
 #include "installer/core/solid_prewalk.h"
 
@@ -318,8 +320,14 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
 
     // The file stays open: the blobs' files are read from it when asked for.
     ErrorChain cause;
+    unreadable_ = false;
     if (file_.open(cause, path_.c_str())) {
-        return wrapError(err, cause, kInit, -6, "Failed reading input file: %s", path_.c_str());
+        // The line names the path and the system's reason (the person has
+        // nothing else to go by); the system's record stays its cause.
+        unreadable_ = true;
+        const std::string line = withReasonText(std::string("Failed reading input file: ") + path_.c_str(),
+                                                failureReason(cause));
+        return wrapError(err, cause, kInit, -6, "%s", line.c_str());
     }
     PStream& stream = file_.stream();
     const int64_t fileSize = file_.size();

@@ -146,6 +146,11 @@ public:
     ErrorChain& extractInstallationFile(ErrorChain& err, const char* alias, int64_t& size, const uint8_t*& data,
                                         InstallationEntry* entryOut);
 
+    // True when the last init failed because the package file could not
+    // be opened (its newest record then names the file and the system's
+    // reason, with the system's own record as its cause).
+    bool packageUnreadable() const { return unreadable_; }
+
     PackageHeader& getBinaryHeader() { return header_; }
     const InstallationsHeader& getInstallationsHeader() const { return installationsHeader_; }
     uint32_t loadedBits() const { return loaded_; }
@@ -195,4 +200,5 @@ private:
     PackageHeader header_{};
     InstallationsHeader installationsHeader_{};
     uint32_t loaded_ = 0;
+    bool unreadable_ = false;
 };

@@ -132,7 +132,9 @@ int Installer::setCommandLineVariables() {
         const char* name = param->name + kVariablePrefixLength;
         if (seen.contains(name)) continue;
         seen.insert(name, true);
-        const char* value = param->value && *param->value ? param->value : "1";
+        // "-VARIABLE_X" alone sets "1"; "-VARIABLE_X=" sets the empty
+        // value, as given.
+        const char* value = param->value ? param->value : "1";
         const int code = variables.getValue(name, nullptr, 0);
         if (code == kVariablePredefined) continue;
         if (code == kVariableUndefined) {

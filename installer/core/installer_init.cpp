@@ -151,6 +151,13 @@ ErrorChain& Installer::init(ErrorChain& err, const char* path, int32_t offset, u
                                    ? DecompressManager::LoadBlob1 | DecompressManager::LoadBlob2
                                    : DecompressManager::LoadBlob1;
     if (decompressManager.init(err, path, int64_t(offset), loadFlags)) {
+        // A package that cannot be opened is said once, first, with its
+        // path and the system's reason (the one record that holds both):
+        // nothing was decompressed.
+        if (decompressManager.packageUnreadable()) {
+            const std::string line = err.newest()->text;
+            return newError(err, kInitOrigin, -1, "%s", line.c_str());
+        }
         return wrapError(err, err, kInitOrigin, -1, "Failed to initialize decompression.");
     }
     return unpackAndParseXML(err);

@@ -118,6 +118,20 @@ platform::ErrorCode writePieces(const char* path, std::initializer_list<std::str
     return platform::err::Success;
 }
 
+// Why an undo of an interrupted run could not finish, for the line that
+// says so: the first failure line the undo added to the error list (with
+// the count of the others), else what ended it, else a pointer to the log.
+std::string undoFailure(const ErrorList* errors, int linesBefore, const std::string& thrown) {
+    const int added = errors ? errors->count() - linesBefore : 0;
+    if (added > 0) {
+        std::string reason = errors->at(linesBefore);
+        if (added > 1) reason += " (and " + std::to_string(added - 1) + " more failures)";
+        return reason;
+    }
+    if (!thrown.empty()) return thrown;
+    return "the undo failed without a reason of its own (see the log)";
+}
+
 }  // namespace
 
 std::string productStateFile(const char* productName, const char* ending) {
@@ -660,10 +674,15 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     int result = 0;
     customLogIsProtected = !kept.empty();
     undoingInterruptedRun = true;
+    // What the undo could not do is said by its failure lines: the first
+    // of them is the reason the recovery gives.
+    const int linesBefore = errorList ? errorList->count() : 0;
+    std::string thrown;
     try {
         result = runIntegratedUninstall(ui, name, undoLog.c_str(), false);
     } catch (const GenericError& error) {
         log("%s", error.message());
+        thrown = error.message();
         result = -1;
     }
     undoingInterruptedRun = false;
@@ -707,14 +726,14 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
     // A recovery that could not finish stops the run here, before anything
     // is installed over what it left: the next run (or the registered
     // uninstall) tries again from the log and backup it keeps.
-    formatBounded(text, sizeof text,
-                  result == 0 ? "The interrupted run of %s was undone"
-                              : "ERROR: The interrupted run of %s could not be undone completely (see the log); its log "
-                                "is kept for another try, and nothing else is done",
-                  name);
-    log("%s", text);
-    if (result != 0 && errorList) errorList->add(text);
-    if (ui) ui->startupNotice(StartupNotice::Line, text);
+    const std::string said =
+        result == 0 ? std::string("The interrupted run of ") + name + " was undone"
+                    : std::string("ERROR: The interrupted run of ") + name + " could not be undone completely: " +
+                          undoFailure(errorList, linesBefore, thrown) +
+                          "; its log is kept for another try, and nothing else is done";
+    log("%s", said.c_str());
+    if (result != 0 && errorList) errorList->add(said.c_str());
+    if (ui) ui->startupNotice(StartupNotice::Line, said.c_str());
     bool goOn = result == 0;
     if (result != 0) keepSavedPreviousForNextRun();
     else if (putBack) goOn = finishRevert(false);

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr const char* kReader = "PackageFileReader::read";
-constexpr const char* kOpen = "PackageFileReader::open";
 }  // namespace
 
 ByteSink::~ByteSink() = default;
@@ -21,10 +20,9 @@ PackageFileReader::~PackageFileReader() { close(); }
 ErrorChain& PackageFileReader::open(ErrorChain& err, const char* path) {
     ErrorChain::release(err);
     close();
-    ErrorChain cause;
-    if (stream_.OpenFile(cause, path, platform::file::GenericRead, platform::file::ShareRead, 0)) {
-        return wrapError(err, cause, kOpen, -6, "Failed reading input file: %s", path);
-    }
+    // The stream's own error (the system's code and text): the reader's
+    // caller says which file it was and what it was for.
+    if (stream_.OpenFile(err, path, platform::file::GenericRead, platform::file::ShareRead, 0)) return err;
     open_ = true;
     size_ = stream_.Size();
     if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);

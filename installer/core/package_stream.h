@@ -37,7 +37,8 @@ public:
     PackageFileReader(const PackageFileReader&) = delete;
     PackageFileReader& operator=(const PackageFileReader&) = delete;
 
-    // Opens the file for reading; a file opened before is closed.
+    // Opens the file for reading; a file opened before is closed. A failure
+    // is the stream's own (the system's code and text).
     ErrorChain& open(ErrorChain& err, const char* path);
     // Reads the file `other` has open, by position, on a thread of its
     // own: the same file whatever happens to its path meanwhile, and

@@ -142,8 +142,10 @@ int ParamList::fromArguments(int count, const char* const* arguments) {
             if (*name == '-') ++name;
             const char* equals = std::strchr(name, '=');
             int64_t nameLength = equals ? equals - name : int64_t(std::strlen(name));
+            // "-name=" gives the empty value; "-name" alone gives none (a
+            // null value), which a VARIABLE_ option reads as "1".
             Param* param = new (std::nothrow) Param();
-            if (!param || !param->setName(name, nameLength) || !param->setValue("", 0)) {
+            if (!param || !param->setName(name, nameLength) || (equals && !param->setValue("", 0))) {
                 delete param;
                 return -1;
             }
@@ -192,7 +194,8 @@ int ParamList::parse(const char* text, char escape) {
         if (quotedOption && nameLength > 0 && name[nameLength - 1] == '"') --nameLength;
         while (isBlank(*p)) ++p;
         std::string value;
-        if (*p == '=') {
+        const bool valued = *p == '=';
+        if (valued) {
             while (*p == '=' || isBlank(*p)) ++p;
             if (*p == '"' || quotedOption) {
                 if (*p == '"') ++p;
@@ -214,7 +217,8 @@ int ParamList::parse(const char* text, char escape) {
             }
         }
         Param* param = new (std::nothrow) Param();
-        if (!param || !param->setName(name, nameLength) || !param->setValue(value.c_str(), int64_t(value.size()))) {
+        if (!param || !param->setName(name, nameLength) ||
+            (valued && !param->setValue(value.c_str(), int64_t(value.size())))) {
             delete param;
             return -1;
         }

@@ -16,9 +16,10 @@
 struct Param {
     // The name without its leading "-" or "--"; null only while being built.
     char* name = nullptr;
-    // The value; the empty text when the option has none. Null only in
-    // options read from the override block without "=", which every reader
-    // treats as the empty text.
+    // The value: null when the option was given without "=" and without a
+    // value of its own ("-name"; also in the override block), the empty
+    // text for "-name=". Readers that do not tell the two apart use
+    // valueText(); a VARIABLE_ option does ("1" for none, "" for empty).
     char* value = nullptr;
 
     Param() noexcept = default;

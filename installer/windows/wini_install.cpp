@@ -644,7 +644,8 @@ void Wini::keepInstallBackup(InstallRun& run) {
         attributesAlong(kept);
         attributesAlong(backupPath);
         platform::ErrorCode code = platform::replaceFileByRename(temporary.c_str(), kept.c_str());
-        if (code == platform::err::Success) code = platform::syncFolderOf(kept.c_str());
+        const bool renamed = code == platform::err::Success;
+        if (renamed) code = platform::syncFolderOf(kept.c_str());
         if (code != platform::err::Success) {
             log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
             if (errorList)
@@ -653,12 +654,15 @@ void Wini::keepInstallBackup(InstallRun& run) {
             // The run stays registered (without a revert) and its mark goes
             // with the registration: the saved files must then be where its
             // log's head says, or the uninstallation could not give them back.
-            const platform::ErrorCode placed = copyIntoPlace(temporary.c_str(), backupPath, 0600);
+            // They are copied from where they are now: the protected copy
+            // when the rename was made and only the folder's sync failed.
+            const std::string from = renamed ? kept : temporary;
+            const platform::ErrorCode placed = copyIntoPlace(from.c_str(), backupPath, 0600);
             if (placed == platform::err::Success) {
                 // A private copy in the run's folder, which goes with the run.
-                (void)platform::deleteFile(temporary.c_str());
+                if (!renamed) (void)platform::deleteFile(temporary.c_str());
             } else {
-                log("ERROR: Could not save the backup file at %s; it stays at %s", backupPath, temporary.c_str());
+                log("ERROR: Could not save the backup file at %s; it stays at %s", backupPath, from.c_str());
                 if (errorList)
                     errorList->add(
                         withReason(std::string("FAILED to save the backup file ") + backupPath, placed).c_str());

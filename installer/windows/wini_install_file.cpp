@@ -362,10 +362,21 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         if (wholeInMemory) {
             checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
         } else {
-            // One pass over the packaged content before it is written.
+            // One pass over the packaged content before it is written. A
+            // content that cannot be read has no checksum to save the old
+            // one under (an uninstallation would take the file for the
+            // user's and never give the old content back): it is neither
+            // saved nor written.
             ContentChecksum sum;
-            ErrorChain ignored;
-            decompressManager.streamFile(ignored, entry.alias, sum, nullptr);
+            ErrorChain readError;
+            if (decompressManager.streamFile(readError, entry.alias, sum, nullptr)) {
+                const std::string line = fileLine("FAILED to overwrite ", path,
+                                                  "its packaged content could not be read: " + failureReason(readError));
+                log("ERROR: %s", line.c_str());
+                if (errorList) errorList->add(line.c_str());
+                if (ui) ui->addDetail(line.c_str(), flush);
+                return true;
+            }
             checksum = sum.value();
         }
         if (ui) ui->keepAlive();

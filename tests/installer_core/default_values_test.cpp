@@ -328,13 +328,14 @@ TEST_F(DefaultValues, CommandLineVariables) {
     ParamList line;
     const char* argv[] = {"-VARIABLE_Path=x", "-VARIABLE_", "-variable_Flag", "-VARIABLE_Twice=a",
                           "-VARIABLE_Twice=b", "-VARIABLE_Declared=cmd", "-VARIABLE_$HOME=evil",
-                          "-VARIABLE_INSTALLER_FILE_NAME=x"};
-    ASSERT_EQ(line.fromArguments(8, argv), 0);
+                          "-VARIABLE_INSTALLER_FILE_NAME=x", "-VARIABLE_Empty="};
+    ASSERT_EQ(line.fromArguments(9, argv), 0);
     installer.setCommandLine(&line);
     installer.setConfigFilePath(nullptr);
     ASSERT_EQ(installer.loadConfigurationFile(), 0);
     EXPECT_EQ(installer.value("Path"), "x");
     EXPECT_EQ(installer.value("Flag"), "1");
+    EXPECT_EQ(installer.value("Empty"), "") << "\"=\" with nothing after it is the empty value";
     EXPECT_EQ(installer.value("Twice"), "a");
     EXPECT_EQ(installer.value("Declared"), "cmd");
     const char* home = std::getenv("HOME");

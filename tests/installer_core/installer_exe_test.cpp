@@ -286,6 +286,14 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A package of the description alone, written into `dir` under `name`.
+std::string descriptionPackage(const package_test::TempDir& dir, const std::string& name,
+                               const std::string& description) {
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(description)));
+    return package_test::writePackage(dir, name, layout);
+}
+
 // The largest file below a folder (0 for none).
 uintmax_t largestFile(const std::string& folder) {
     uintmax_t largest = 0;
@@ -336,9 +344,7 @@ TEST(InstallerExecutable, RegistryValuesPickedByAPatternReachTheRun) {
         "<Value Name=\"VALUED\" DataType=\"registry_match\" RegPlace=\"HKEY_LOCAL_MACHINE\" "
         "RegKey=\"SOFTWARE\\Products\" MatchKey=\"Tool-.*\" MatchValueName=\"Edition\" MatchValue=\"ho.*\">Home</Value>"
         "</DefValues></NordaGroupInstallation>";
-    pkgwriter::PackageLayout layout;
-    layout.blob1.files.push_back(package_test::file("install.xml", package_test::text(description)));
-    const std::string path = package_test::writePackage(dir, "patterns.bin", layout);
+    const std::string path = descriptionPackage(dir, "patterns.bin", description);
     Outcome o = runInstaller({"-bin=" + path, "-auto", "-debug=1"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("Automatic installation was successful!"), std::string::npos) << o.out;
@@ -421,5 +427,80 @@ TEST(InstallerExecutable, RegisteredUninstallRefusesALogAnotherUserControls) {
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         EXPECT_NE(said.find(app + "/install."), std::string::npos) << said;
         EXPECT_LT(largestFile(state.root() + "/tmp"), uintmax_t(1) << 20) << "nothing filled the temporary folder";
+    }
+}
+
+// A variable given on the command line is the value as given: "-NAME="
+// is the empty value, only "-NAME" without "=" is "1"; a value that is
+// none of a check box's choices is named as given by the refusal that
+// follows, never as a "-1" nobody typed.
+TEST(InstallerExecutable, AVariableGivenOnTheCommandLineIsTheValueAsGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    package_test::TempDir dir;
+    // Accepted, the product's one file is installed.
+    const std::string product = dir.path() + "/product";
+    const std::string licence =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
+        "<Installation><Uninstall><InstallLogFile>" + product + "/install.log</InstallLogFile>"
+        "<UninstallXmlFile>" + product + "/install.xml</UninstallXmlFile></Uninstall></Installation>"
+        "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"" + product + "\">install.xml</FN></FileSet>"
+        "<Dialogs><Welcome/><Licence><Field Type=\"CheckBox\" Label=\"I accept the licence\">ACCEPT</Field></Licence>"
+        "<Refused Special=\"Finish\" Condition=\"[ACCEPT] != 1\"><Text>Nothing was installed.</Text></Refused>"
+        "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>"
+        "<DefValues><Value Name=\"ACCEPT\" DataType=\"value\">0</Value></DefValues></NordaGroupInstallation>";
+    const std::string path = descriptionPackage(dir, "licence.bin", licence);
+    struct Case {
+        const char* option;
+        const char* given;  // null: accepted
+    } cases[] = {
+        {"-VARIABLE_ACCEPT", nullptr}, {"-VARIABLE_ACCEPT=1", nullptr}, {"-VARIABLE_ACCEPT=", ""},
+        {"-VARIABLE_ACCEPT=yes", "yes"}, {"-VARIABLE_ACCEPT=true", "true"}, {"-VARIABLE_ACCEPT=YES", "YES"},
+        {"-VARIABLE_ACCEPT=2", "2"},     {"-VARIABLE_ACCEPT=no", "no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        TempState state;
+        std::error_code ec;
+        fs::remove_all(product, ec);
+        Outcome o = runInstaller({"-bin=" + path, "-gui=0", "-auto", c.option});
+        if (!c.given) {
+            EXPECT_EQ(o.status, 0) << o.out;
+            EXPECT_NE(o.out.find("Automatic installation was successful!"), std::string::npos) << o.out;
+            EXPECT_TRUE(fs::exists(product + "/install.xml")) << o.out;
+            continue;
+        }
+        EXPECT_EQ(o.status, 255) << o.out;
+        EXPECT_FALSE(fs::exists(product)) << o.out;
+        const std::string said = "The run ended on the page \"Refused\" before installing anything: it is shown when "
+                                 "[ACCEPT] != 1, and ACCEPT is \"" + std::string(c.given) + "\".\n";
+        EXPECT_NE(o.out.find(said), std::string::npos) << o.out;
+    }
+}
+
+// A package that cannot be opened is said once, first, with its path and
+// the system's reason, by both console runs.
+TEST(InstallerExecutable, APackageThatCannotBeOpenedIsSaidOnceWithItsReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempState state;
+    const std::string folder = state.root() + "/tmp";
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder + "/none.bin", "The file could not be found (2)"},
+        {folder + "/no-folder/none.bin", "The path could not be found (3)"},
+        {folder, "Access was denied (5)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"-auto", "-quiet=0"}) {
+            SCOPED_TRACE(c.path + " " + mode);
+            Outcome o = runInstaller({"-bin=" + c.path, "-gui=0", mode});
+            EXPECT_EQ(o.status, 255) << o.out;
+            const std::string line = "Failed reading input file: " + c.path + ": " + c.reason + "\n";
+            const std::string heading = "[Norda Group Installer Error]\n";
+            EXPECT_NE(o.out.find(heading + line), std::string::npos) << o.out;
+            EXPECT_EQ(o.out.find("Failed reading input file"), o.out.rfind("Failed reading input file")) << o.out;
+            EXPECT_EQ(o.out.find("decompression"), std::string::npos) << o.out;
+        }
     }
 }

@@ -4,6 +4,7 @@
 // made.
 #include <gtest/gtest.h>
 
+#include "common/failure_reason.h"
 #include "tests/installer_windows/killed_run_support.h"
 
 namespace {
@@ -49,6 +50,16 @@ protected:
         if (!wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles) && !wini.loadRemainingPackageData(err))
             (void)wini.initialize(nullptr);
         return logText(wini);
+    }
+    // The machine is cleaned for the next kill point: the next start, its
+    // deletions working, finishes the recovery.
+    void cleanForTheNextKill() {
+        TestWini again;
+        open(again, fileSets(), packaged());
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        TestWini gone;
+        (void)gone.unregisterApplication("Demo");
     }
 };
 
@@ -120,16 +131,36 @@ TEST_F(FailedRecovery, SaysKeptOnlyForWhatIsKept) {
             EXPECT_TRUE(fs::exists(at("app/uninstall/install.log")) || fs::exists(protectedFolder() + "/install.log"))
                 << said;
         }
-        // The machine is cleaned for the next N: the next start, its
-        // deletions working, finishes the recovery.
-        TestWini again;
-        open(again, fileSets(), packaged());
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        TestWini gone;
-        (void)gone.unregisterApplication("Demo");
+        cleanForTheNextKill();
     }
     EXPECT_GT(failedRecoveries, 0);
+}
+
+// A recovery that cannot finish says why on the line that says so (the
+// line every front end shows at the start): the first failure of its undo,
+// with the system's reason, not only a pointer to a log an unattended run
+// does not write.
+TEST_F(FailedRecovery, ARecoveryThatCannotFinishSaysWhy) {
+    RunHelper installs(forkedRuns([&] { return installWhole(); }));
+    Outcome whole;
+    ASSERT_NO_FATAL_FAILURE(countOperations(installs, &whole));
+    bool found = false;
+    for (std::int64_t n = 1; n <= whole.counted && !found; ++n) {
+        SCOPED_TRACE("killed before operation " + std::to_string(n));
+        prepare();
+        if (!installs(n).killed) continue;
+        const std::string said = startWithDeletionsFailing();
+        const size_t at = said.find("could not be undone completely");
+        if (at != std::string::npos) {
+            found = true;
+            const std::string line = said.substr(at, said.find('\n', at) - at);
+            EXPECT_EQ(line.find("(see the log)"), std::string::npos) << line;
+            EXPECT_NE(line.find("completely: FAILED to "), std::string::npos) << line;
+            EXPECT_NE(line.find(": " + systemReason(platform::err::DiskFull)), std::string::npos) << line;
+        }
+        cleanForTheNextKill();
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ void storeInt(Installer& installer, const char* name, int value) {
     installer.getVariableManager()->setValue(name, text);
 }
 
+// A choice's answer. No answer (-1: interrupted, or an unattended run
+// given a value that is none of the choices) where the value offered no
+// choice either leaves the value as it was given: a refusal that follows
+// names what the person gave ("yes"), not a "-1" they never typed.
+void storeAnswer(Installer& installer, const char* name, int answer, int defaultIndex) {
+    if (answer == -1 && defaultIndex == -1) return;
+    storeInt(installer, name, answer);
+}
+
 enum class TextKind { Plain, Password };
 
 int runText(const DialogFieldDescriptor& field, InputProvider& provider, Installer& installer, TextKind kind) {
@@ -101,7 +110,7 @@ int CheckboxField::run(const DialogFieldDescriptor& field, InputProvider& provid
     int parsed = 0;
     const int defaultIndex = scanInt(value, parsed) && parsed >= -1 && parsed <= 1 ? parsed : -1;
     const int answer = provider.askYesNo(question(field).c_str(), defaultIndex, "no", "yes", 0, 1);
-    storeInt(installer, field.name, answer);
+    storeAnswer(installer, field.name, answer, defaultIndex);
     return 1;
 }
 
@@ -135,7 +144,7 @@ int RadioField::run(const DialogFieldDescriptor& field, InputProvider& provider,
     int parsed = 0;
     const int defaultIndex = scanInt(value, parsed) && parsed >= 0 && parsed < labels.count ? parsed : -1;
     const int answer = provider.askChoice(question(field).c_str(), defaultIndex, labels, enabled.data);
-    storeInt(installer, field.name, answer);
+    storeAnswer(installer, field.name, answer, defaultIndex);
     return 1;
 }
 
