@@ -10,22 +10,20 @@
 // with the user's files back and what is left named, and the next run of
 // the installer and its uninstallation leave the machine as before.
 //
-// In a normal test run each kind is failed at a fixed sample of its calls
-// (the first and last few, evenly spread ones between, and where a whole
-// sweep once found a fault); NORDA_FAULT_SWEEP=all fails every call, and
-// NORDA_FAULT_AT=N only that one (when debugging, with NORDA_SWEEP_DEBUG=1
-// to print what each run said).
+// Each kind is failed at the points of sweep_points.h (a sample, every
+// call with NORDA_FAULT_SWEEP=all, only call N with NORDA_FAULT_AT=N;
+// NORDA_SWEEP_DEBUG=1 prints what each run said).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <set>
 
 #include "platform/fault_injection.h"
 #include "platform/store_database.h"
 #include "tests/installer_windows/killed_run_support.h"
+#include "tests/installer_windows/sweep_points.h"
 
 namespace {
 
@@ -33,6 +31,9 @@ using namespace install_run_test;
 namespace faults = platform::faults;
 
 constexpr unsigned kUserConfMode = 0640;
+// Each point is an installation and an uninstallation or two through the
+// executable.
+constexpr SweepSample kSample{8, 2, 5};
 
 struct FaultKind {
     const char* name;
@@ -45,8 +46,10 @@ struct FaultKind {
     std::int64_t found[3] = {0, 0, 0};
 };
 
-// The calls found: the frames and the sync of the registration's removal,
-// which a later step of the run then made all the same.
+// The calls found: the first write of the settings' index (the removal
+// stopped before its first change, and a later step removed the
+// registration all the same), the frames and the sync of the registration's
+// removal (the same).
 const FaultKind kKinds[] = {
     {"StoreFileWritesOnAFullDisk", faults::StoreFileWrite, ENOSPC, false, {2, 26, 33}},
     {"StoreFileWritesThatFail", faults::StoreFileWrite, EIO, false, {2, 26, 33}},
@@ -54,27 +57,6 @@ const FaultKind kKinds[] = {
     {"StoreSyncsThatFail", faults::StoreSync, EIO, false, {7, 0, 0}},
     {"StoreCallsOfADiskThatGoesOnFailing", faults::StoreFileWrite | faults::StoreSync, EIO, true, {0, 0, 0}},
 };
-
-bool wholeSweep() {
-    const char* all = std::getenv("NORDA_FAULT_SWEEP");
-    return all && std::string(all) == "all";
-}
-
-// The calls a sweep fails: all of them, or a fixed sample.
-std::vector<std::int64_t> sampled(std::int64_t total, const FaultKind& kind) {
-    if (const char* only = std::getenv("NORDA_FAULT_AT"); only && *only) {
-        const std::int64_t n = std::strtoll(only, nullptr, 10);
-        return n >= 1 && n <= total ? std::vector<std::int64_t>{n} : std::vector<std::int64_t>{};
-    }
-    constexpr std::int64_t kEnds = 2, kBetween = 5;
-    std::set<std::int64_t> picked;
-    for (std::int64_t n = 1; n <= total; ++n)
-        if (wholeSweep() || n <= kEnds || n > total - kEnds) picked.insert(n);
-    for (std::int64_t i = 1; i <= kBetween; ++i) picked.insert(kEnds + i * (total - 2 * kEnds) / (kBetween + 1));
-    for (const std::int64_t n : kind.found)
-        if (n >= 1 && n <= total) picked.insert(n);
-    return {picked.begin(), picked.end()};
-}
 
 // Whether a run's output says that the registration stays: its removal
 // failed, and the run does not say that it cannot tell.
@@ -217,7 +199,8 @@ TEST_P(RegisteredUninstallFaults, EveryFailedStoreCallLeavesTheRegistrationTheFo
     expectAsBefore("a whole uninstallation");
     ASSERT_GT(total, 0) << "the seam reaches the child's store calls\n" << said;
 
-    for (const std::int64_t n : sampled(total, kind)) {
+    for (const std::int64_t n :
+         sweepPoints(total, kSample, "NORDA_FAULT_AT", {kind.found[0], kind.found[1], kind.found[2]})) {
         const std::string context =
             std::string(kind.name) + ": call " + std::to_string(n) + " of " + std::to_string(total) + " failed";
         SCOPED_TRACE(context);
