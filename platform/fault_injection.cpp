@@ -13,6 +13,7 @@ std::atomic<std::int64_t> failAtCall{0};
 std::atomic<std::int64_t> calls{0};
 std::atomic<bool> hasFired{false};
 std::atomic<bool> killing{false};
+std::atomic<bool> onward{false};
 std::atomic<ErrorCode> faultCode{err::DiskFull};
 std::atomic<bool> syncsOff{false};
 std::atomic<std::int64_t> syncs{0};
@@ -23,9 +24,15 @@ void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
     calls.store(0);
     hasFired.store(false);
     killing.store(false);
+    onward.store(false);
     failAtCall.store(failAt);
     faultCode.store(code);
     armedKinds.store(kinds);
+}
+
+void armFrom(unsigned kinds, std::int64_t failFrom, ErrorCode code) {
+    arm(kinds, failFrom, code);
+    onward.store(true);
 }
 
 void armKill(unsigned kinds, std::int64_t killAt) {
@@ -53,7 +60,8 @@ std::int64_t syncsCounted() { return syncs.load(std::memory_order_relaxed); }
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;
     const std::int64_t number = calls.fetch_add(1) + 1;
-    if (number != failAtCall.load()) return false;
+    const std::int64_t failAt = failAtCall.load();
+    if (number != failAt && !(onward.load() && failAt > 0 && number > failAt)) return false;
     hasFired.store(true);
     if (killing.load()) {
         ::kill(::getpid(), SIGKILL);

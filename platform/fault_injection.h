@@ -13,7 +13,9 @@
 // journal's records, the backup's; the sync of a replaced file and of a
 // copy; the sync of a folder after a name in it changed) and the stores'
 // own syncs (a commit's sync of the store's log, a checkpoint's of its
-// file: platform/store_file_seam.h). Each kind can
+// file: platform/store_file_seam.h) and the database's own writes of a
+// store's files (its file, its log, the log's shared-memory index; a write,
+// a cut or a growth of the index). Each kind can
 // be failed at every N in turn: a run counted once with `arm(kind, 0)`
 // says how many there are. Unarmed (the default, and in the product) a
 // check is one relaxed atomic load.
@@ -40,12 +42,19 @@ enum Kind : unsigned {
     DirectoryCreate = 64,
     FileSync = 128,
     StoreSync = 256,
+    // Every kind above: a sweep that kills a run at each of them. The
+    // database makes many writes of its own files for one change, so they
+    // are a kind of their own that such a sweep leaves out.
     AllKinds = 511,
+    StoreFileWrite = 512,
 };
 
 // From now on counts the calls of the kinds in `kinds`; the `failAt`-th of
 // them (1-based; 0: none) fails with `code`. The counter starts at 0.
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code = err::DiskFull);
+// The same, but the `failFrom`-th call and every later one fail: a disk
+// that goes on failing once it has begun.
+void armFrom(unsigned kinds, std::int64_t failFrom, ErrorCode code = err::DiskFull);
 // From now on counts the calls of the kinds in `kinds`; just before the
 // `killAt`-th of them runs (1-based; 0: none) the process is killed with
 // SIGKILL. Meant for a forked child.

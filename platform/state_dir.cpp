@@ -465,6 +465,8 @@ std::optional<std::string> setting(std::string_view name) {
     return found;
 }
 
+ErrorCode checkSettingsFile() { return settingsStore().check(); }
+
 ErrorCode setSetting(std::string_view name, std::string_view value) {
     if (!validSettingName(name) || value.find_first_of("\r\n") != std::string_view::npos) return err::InvalidParameter;
     return settingsStore().run(store::Access::Write, [&](store::Transaction& tx) {

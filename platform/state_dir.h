@@ -129,5 +129,10 @@ ErrorCode setSetting(std::string_view name, std::string_view value);
 ErrorCode removeSetting(std::string_view name);
 // Several settings in one change (all or none).
 ErrorCode setSettings(const std::vector<std::pair<std::string, std::string>>& settings);
+// Opens the settings' store as a change would and reads its structure
+// (store::Store::check): a damaged one, which reads as holding no setting
+// (every folder then at its default place), is found before a run's first
+// change.
+ErrorCode checkSettingsFile();
 
 }  // namespace platform

@@ -30,7 +30,21 @@ constexpr int kBusyTimeoutMs = 60000;
 // What the write-ahead log is cut back to after a checkpoint.
 constexpr long long kLogSizeLimit = 1 << 20;
 
+// Set when the database failed a call since the transaction of this thread
+// began: a failure of the store itself, never the body's answer about what
+// it found, whatever code it maps to (an I/O error of the system may read
+// as an invalid parameter).
+thread_local bool tStoreFailed = false;
+
 ErrorCode fromSqlite(int rc, sqlite3* db) {
+    switch (rc & 0xFF) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            break;
+        default:
+            tStoreFailed = true;
+    }
     switch (rc & 0xFF) {
         case SQLITE_OK:
         case SQLITE_ROW:
@@ -419,6 +433,8 @@ void Store::close() {
 
 bool Store::peek(const std::function<bool(std::uint64_t)>& body) {
     std::lock_guard<std::mutex> g(lock_);
+    // Not after a commit that could not be settled (see settle).
+    if (unsettled_.failed()) return false;
     // Not across a fork or a move of the state directory.
     if (generationForks_ != gForks.load() || generationDir_.empty() || generationDir_ != stateDirectoryPath())
         return false;
@@ -562,9 +578,12 @@ ErrorCode Store::openFile(const std::string& file, bool write, const std::string
 // the next process to open it after the last one closed would find the
 // change there. A change of nothing, committed after it, takes the failed
 // commit's place in the log, so the store is what it was for every reader.
-// Should even that fail, the connection goes: the next call opens the
-// store again and reads what its files hold.
-void Store::settle() {
+// Should even that fail, the connection goes, and until a change of this
+// process is committed over the failed one (at the same place in the log),
+// a read fails as the commit did: this process would read the store as its
+// other users' shared index has it, while a process that opens it after
+// they have all closed would read the failed commit back from the log.
+void Store::settle(ErrorCode failure) {
     Connection& c = *connection_;
     char same[64];
     std::snprintf(same, sizeof same, "PRAGMA user_version = %d;", kind_.schemaVersion);
@@ -576,6 +595,7 @@ void Store::settle() {
         // only tells that the store could not be made sure of here.
         if (!sqlite3_get_autocommit(c.db)) (void)c.run("ROLLBACK");
         connection_.reset();
+        unsettled_ = failure;
     }
     ++generation_;
 }
@@ -629,6 +649,8 @@ ErrorCode Store::run(Access access, const std::function<ErrorCode(Transaction&)>
 
 ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transaction&)>& body, bool* verdict) {
     std::lock_guard<std::mutex> g(lock_);
+    tStoreFailed = false;
+    if (unsettled_.failed() && access == Access::Read) return unsettled_;
     if (ErrorCode e = connect(access); e.failed()) return e;
     Connection& c = *connection_;
     generationDir_ = c.rawDir;
@@ -653,12 +675,15 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
         }
     }
     Transaction tx(c, generation_);
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(c.db);
     e = body(tx);
+    // Only a commit that writes to the log takes a failed one's place there.
+    const bool wrote = sqlite3_total_changes64(c.db) != changesBefore;
     // The body's own answer about what it found (a key that is not there,
     // one that has sub-keys, a name too long) is no failure of the store.
-    *verdict = e == err::FileNotFound || e == err::PathNotFound || e == err::InvalidParameter ||
+    *verdict = !tStoreFailed && (e == err::FileNotFound || e == err::PathNotFound || e == err::InvalidParameter ||
                e == err::AccessDenied || e == err::KeyDeleted || e == err::NoMoreItems || e == err::MoreData ||
-               e == err::AlreadyExists || e == err::FileExists;
+               e == err::AlreadyExists || e == err::FileExists);
     if (!e.failed() && access == Access::Write && faults::shouldFail(faults::StoreWrite, &e)) {
         rollback();
         return e;
@@ -667,7 +692,7 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
         e = c.run("COMMIT");
         if (e.failed()) {
             rollback();
-            if (!c.memory) settle();
+            if (!c.memory) settle(e);
             return e;
         }
     }
@@ -677,6 +702,7 @@ ErrorCode Store::transact(Access access, const std::function<ErrorCode(Transacti
     }
     if (access == Access::Write) {
         ++generation_;
+        if (wrote) unsettled_ = err::Success;
         // A commit may have checkpointed the log into the file: that change
         // is ours, not a reason to open and check the file again.
         struct stat st{};

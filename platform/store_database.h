@@ -135,13 +135,17 @@ private:
     ErrorCode connect(Access access);
     ErrorCode openFile(const std::string& file, bool write, const std::string& rawDir);
     ErrorCode openSeed(const std::string& file, const std::string& rawDir);
-    void settle();
+    void settle(ErrorCode failure);
     ErrorCode transact(Access access, const std::function<ErrorCode(Transaction&)>& body, bool* verdict);
 
     const StoreKind& kind_;
     std::mutex lock_;
     std::unique_ptr<Connection> connection_;
     std::uint64_t generation_ = 1;
+    // The failure of a commit that could not be settled (Store::settle):
+    // until a change of this process is committed over it, what this
+    // process would read is not what the next one finds.
+    ErrorCode unsettled_ = err::Success;
     // Where and in which process the generation was last seen (see peek).
     std::string generationDir_;
     std::uint64_t generationForks_ = 0;

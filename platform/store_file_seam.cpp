@@ -28,15 +28,27 @@ int seamClose(sqlite3_file* f) { return innerOf(f)->pMethods->xClose(innerOf(f))
 int seamRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return innerOf(f)->pMethods->xRead(innerOf(f), buffer, amount, offset);
 }
+// True when the seam fails this call: the database then hears the code the
+// system layer gives for such a failure, and the store, through
+// takeSeamFailure, the seam's own.
+bool seamFails(faults::Kind kind) {
+    if (ErrorCode code = err::Success; faults::shouldFail(kind, &code)) {
+        tSeamFailure = code;
+        return true;
+    }
+    return false;
+}
+
 int seamWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (seamFails(faults::StoreFileWrite)) return SQLITE_IOERR_WRITE;
     return innerOf(f)->pMethods->xWrite(innerOf(f), buffer, amount, offset);
 }
-int seamTruncate(sqlite3_file* f, sqlite3_int64 size) { return innerOf(f)->pMethods->xTruncate(innerOf(f), size); }
+int seamTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (seamFails(faults::StoreFileWrite)) return SQLITE_IOERR_TRUNCATE;
+    return innerOf(f)->pMethods->xTruncate(innerOf(f), size);
+}
 int seamSync(sqlite3_file* f, int flags) {
-    if (ErrorCode code = err::Success; faults::shouldFail(faults::StoreSync, &code)) {
-        tSeamFailure = code;
-        return SQLITE_IOERR_FSYNC;
-    }
+    if (seamFails(faults::StoreSync)) return SQLITE_IOERR_FSYNC;
     return innerOf(f)->pMethods->xSync(innerOf(f), flags);
 }
 int seamFileSize(sqlite3_file* f, sqlite3_int64* size) { return innerOf(f)->pMethods->xFileSize(innerOf(f), size); }
@@ -52,7 +64,14 @@ int seamSectorSize(sqlite3_file* f) { return innerOf(f)->pMethods->xSectorSize(i
 int seamDeviceCharacteristics(sqlite3_file* f) {
     return innerOf(f)->pMethods->xDeviceCharacteristics(innerOf(f));
 }
+// The index is written through memory, but mapping a region the system
+// layer may have to make first (the first map of a process, which also
+// cuts an index no other process uses, and each growth) writes its file.
 int seamShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    if (extend && seamFails(faults::StoreFileWrite)) {
+        *out = nullptr;
+        return SQLITE_IOERR_SHMSIZE;
+    }
     return innerOf(f)->pMethods->xShmMap(innerOf(f), region, size, extend, out);
 }
 int seamShmLock(sqlite3_file* f, int offset, int n, int flags) {

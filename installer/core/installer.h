@@ -131,6 +131,11 @@ public:
                                        bool ownProduct);
     virtual bool openHelpURL();
     virtual bool isApplicationInstalled(const char* applicationName, int flags);
+    // Whether the product is registered as its store says it: 1 it is, 0 it
+    // is not, -1 the store could not be read (a read that fails is no
+    // answer: a removal that took it for "not there" would delete what the
+    // registration's command needs).
+    virtual int registrationFound(const char* applicationName);
     virtual int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
                                             int flags);
     virtual bool runApplicationUninstaller(const char* applicationName, int flags, InstallerUI* ui,

@@ -10,6 +10,10 @@ bool Installer::openHelpURL() { return false; }
 
 bool Installer::isApplicationInstalled(const char*, int) { return false; }
 
+int Installer::registrationFound(const char* applicationName) {
+    return isApplicationInstalled(applicationName, 0) ? 1 : 0;
+}
+
 int Installer::findApplicationsByPublisher(Table<RefString>*, const char*, const char*, int) { return 0; }
 
 bool Installer::runApplicationUninstaller(const char*, int, InstallerUI*, const char*) { return true; }

@@ -138,6 +138,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (!refusal.empty()) {
             log("%s", refusal.c_str());
             report(refusal, true);
+            // Nothing is removed, so no later step removes the registration:
+            // its command is what another try runs.
+            removalKeptForAnotherTry = true;
             if (ui) ui->setStatus("There were errors during the uninstall.");
             const char* name = controlVariableNames[UninstallErrorRole];
             if (name[0]) variables.setValue(name, "1");
@@ -267,6 +270,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     if (!actionLogFile) {
         log("ERROR: Uninstall: no action log is open");
         if (ui) ui->setStatus("There were errors during the uninstall.");
+        removalKeptForAnotherTry = true;
         return -1;
     }
 

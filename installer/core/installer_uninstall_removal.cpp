@@ -233,14 +233,27 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
                                                                : removalNoteFailure),
                    true);
             sayKept();
-        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && isApplicationInstalled(fullName, 0) &&
+        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && registrationFound(fullName) != 0 &&
                    !unregisterApplication(fullName)) {
             ++counts.registry;
             failed = true;
             const std::string reason = systemFailure;
             // A store that reports a failed commit may have made it all
             // the same: what the registry holds now is what counts.
-            if (!isApplicationInstalled(fullName, 0)) {
+            const int found = registrationFound(fullName);
+            if (found < 0) {
+                // Neither kept nor gone for sure: everything stays, and
+                // the note too, so that either way a later run finishes:
+                // the registered command while the registration is there,
+                // else the next run of the installer by the note.
+                report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason) +
+                           "; whether it is still there cannot be read, so its uninstaller and log stay: what is "
+                           "left is removed by the next run of the installer, as " + notePath +
+                           " notes, or by its registered command",
+                       true);
+                keptForAnotherTry = true;
+                removalKeptForAnotherTry = true;
+            } else if (found == 0) {
                 // The registration is gone: the removal happened. The note
                 // names what is left, and the next run of the installer
                 // removes it; nothing more goes now, on a disk that
@@ -262,11 +275,16 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
             } else {
                 report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason), true);
                 // The product is still registered, and its command removes
-                // it another time. A note that took over an earlier one
-                // stays: it alone names what that removal left, and the
-                // next removal takes it over again. One of this run's own
-                // goes: the next removal names the same again.
+                // it another time: no later step of this run tries again
+                // (one that made it would leave what the registration
+                // needs with nothing that names it). A note that took over
+                // an earlier one stays: it alone names what that removal
+                // left, and the next removal takes it over again. One of
+                // this run's own goes: the next removal names the same again.
+                keptForAnotherTry = true;
+                removalKeptForAnotherTry = true;
                 if (!notePath.empty() && !tookOver) (void)platform::deleteFile(notePath.c_str());
+                sayKept();
             }
         } else {
             if (const std::string why = reduceProtectedLogToCleanup(); !why.empty()) {

@@ -15,7 +15,8 @@ std::string storeFailureBeforeChange() {
     const platform::ErrorCode code = platform::store::checkStoreFiles();
     if (!code.failed()) return {};
     const std::string store = platform::store::failedStore(code);
-    return withReason("FAILED to read " + (store.empty() ? std::string("the stores") : store), code);
+    // The store is named at the line's start; the reason is the system's alone.
+    return withReason("FAILED to read " + (store.empty() ? std::string("the stores") : store), code.value());
 }
 
 StoreWaitsSaid::StoreWaitsSaid(InstallerUI* ui, PConsole* log) {

@@ -1,5 +1,5 @@
-// How a run speaks of the stores (registry hives, firewall rules,
-// shortcuts) when they fail or make it wait: a failure line names the
+// How a run speaks of the stores (the settings, registry hives, firewall
+// rules, shortcuts) when they fail or make it wait: a failure line names the
 // store and its file besides the system's reason, a damaged store stops a
 // run before its first change, and a wait for another process's change of
 // a store is said once.

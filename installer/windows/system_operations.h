@@ -88,6 +88,9 @@ public:
     bool getUninstallCommand(char* command, int commandSize, char* arguments, int argumentsSize, bool quote);
     ErrorChain& registerApplication(ErrorChain& err);
     bool isApplicationInstalled(const char* name, int viewFlag);
+    // The same as an answer or a failure: Success with *found, or the
+    // store's failure when it could not be read.
+    platform::ErrorCode findRegistration(const char* name, bool* found);
     bool getUninstallString(const char* name, char* buffer, int size, int viewFlag);
     int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher, int viewFlag);
     int countMakerInstallations();

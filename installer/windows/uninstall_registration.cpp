@@ -142,6 +142,16 @@ bool SystemOperations::isApplicationInstalled(const char* name, int viewFlag) {
     return openKey(uninstall.key, name, access::Read | viewAccess(viewFlag), &product.key) == err::Success;
 }
 
+platform::ErrorCode SystemOperations::findRegistration(const char* name, bool* found) {
+    *found = false;
+    OpenKey uninstall, product;
+    ErrorCode e = openKey(rootKey(registrationRoot(elevated)), kUninstallKey, access::Read, &uninstall.key);
+    if (e == err::Success) e = openKey(uninstall.key, name, access::Read, &product.key);
+    if (e == err::FileNotFound || e == err::PathNotFound) return err::Success;
+    *found = e == err::Success;
+    return e;
+}
+
 bool SystemOperations::getUninstallString(const char* name, char* buffer, int size, int viewFlag) {
     if (!name || !buffer || size <= 0) return false;
     std::string subKey = std::string(kUninstallKey) + "\\" + name;

@@ -167,6 +167,7 @@ public:
     // (wini_system_operations.cpp: the operations of system_operations.h
     // with this installer's elevated flag, texts, error list and log) ----
     bool isApplicationInstalled(const char* applicationName, int flags) override;
+    int registrationFound(const char* applicationName) override;
     int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
                                     int flags) override;
     bool runApplicationUninstaller(const char* applicationName, int flags, InstallerUI* ui,

@@ -8,6 +8,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/installer_ui.h"
+#include "installer/core/store_failure.h"
 #include "installer/windows/wini.h"
 #include "platform/file_owner.h"
 #include "platform/safe_path.h"
@@ -56,11 +57,23 @@ ErrorChain& Wini::registerApplication(ErrorChain& err) {
 
 int Wini::countMakerInstallations() { return systemOperations().countMakerInstallations(); }
 
+int Wini::registrationFound(const char* applicationName) {
+    if (!applicationName) return 0;
+    bool found = false;
+    const platform::ErrorCode e = systemOperations().findRegistration(applicationName, &found);
+    if (e.failed()) {
+        systemFailure = storeFailureReason(e);
+        return -1;
+    }
+    return found ? 1 : 0;
+}
+
 bool Wini::unregisterApplication(const char* applicationName) {
     // A registration already gone is what the call wants: an uninstallation
-    // removes it before its own files, and a later step asks again.
+    // removes it before its own files, and a later step asks again. One
+    // that cannot be read is removed all the same (or its failure said).
     SystemOperations ops = systemOperations();
-    if (applicationName && !ops.isApplicationInstalled(applicationName, 0)) return true;
+    if (applicationName && registrationFound(applicationName) == 0) return true;
     return ops.unregisterApplication(applicationName);
 }
 

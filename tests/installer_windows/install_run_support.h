@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -267,6 +268,17 @@ protected:
         InstallRunTest::SetUp();
     }
 };
+
+// Runs a command line (the installer executable's, as an administrator
+// types it) without a display and without the leak checker; its exit
+// status (128 + the signal for one a signal ended) and its output.
+inline int runWithoutDisplay(const std::string& command, const std::string& outputFile, std::string* printed) {
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + command +
+                             " </dev/null >'" + outputFile + "' 2>&1";
+    const int status = std::system(line.c_str());
+    if (printed) *printed = readText(outputFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
 
 // The installer executable as a test runs it: a link to this build's in
 // `folder` (a copy where no link can be made). A console installation writes

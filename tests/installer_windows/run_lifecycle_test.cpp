@@ -34,15 +34,6 @@ constexpr const char* kUninstallDialogs =
     "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/><Finish Special=\"Finish\"/>"
     "</UninstallDialogs>";
 
-// Runs a command line without a display; its exit status and output.
-int runCommand(const std::string& command, const std::string& outputFile, std::string* printed) {
-    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + command +
-                             " </dev/null >'" + outputFile + "' 2>&1";
-    const int status = std::system(line.c_str());
-    if (printed) *printed = readText(outputFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
 // Waits (up to five minutes: a loaded machine starts an instrumented
 // program slowly) until the file holds `text`.
 bool waitForText(const std::string& path, const std::string& text) {
@@ -113,12 +104,12 @@ protected:
         return path;
     }
     int install(const std::string& package, std::string* printed = nullptr) {
-        return runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
+        return runWithoutDisplay("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
                           state.root() + "/install.out", printed);
     }
     std::string registeredCommand() const { return registryValue(kRegistration, "UninstallString"); }
     int uninstall(const std::string& command, std::string* printed = nullptr, const char* output = "uninstall.out") {
-        return runCommand(command + " -gui=0 -auto", state.root() + "/" + output, printed);
+        return runWithoutDisplay(command + " -gui=0 -auto", state.root() + "/" + output, printed);
     }
     std::string debugLogs() const {
         std::string said;
@@ -226,7 +217,7 @@ TEST_F(ProductLife, AnUninstallFromTheLogOfARolledBackRunSucceeds) {
                  {"", "The uninstall was successful.\n"}};
     for (const auto& run : kRuns) {
         SCOPED_TRACE(*run.mode ? run.mode : "console");
-        const int code = runCommand(std::string("'") + INSTALLER_EXE + "' -gui=0" + run.mode + " '-uninstall=" +
+        const int code = runWithoutDisplay(std::string("'") + INSTALLER_EXE + "' -gui=0" + run.mode + " '-uninstall=" +
                                         at("logs/life.log") + "' -uninstallApp=Life",
                                     state.root() + "/uninstall.out", &said);
         EXPECT_EQ(code, 0) << said;
@@ -394,7 +385,7 @@ TEST_F(ProductLife, AReinstallStartedWhileARegisteredUninstallHandsOverWaitsForT
     const bool marked = !handOverLogCopy(tmp).empty() && platform::lockHolder(lockFile, &holder, nullptr);
     if (marked) ::kill(pid_t(holder), SIGSTOP);
     std::thread reinstall([&] {
-        codes[1] = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" + package +
+        codes[1] = runWithoutDisplay("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" + package +
                                   "'",
                               state.root() + "/reinstall.out", &printed[1]);
     });
@@ -462,13 +453,13 @@ TEST_F(ProductLife, ARegisteredUninstallStartedDuringAReinstallWaitsAndEndsWithZ
     int codes[2] = {-1, -1};
     std::string printed[2];
     std::thread reinstall([&] {
-        codes[0] = runCommand("TMPDIR='" + at("tmp-reinstall") + "' '" + installerIn(state.root() + "/setup") +
+        codes[0] = runWithoutDisplay("TMPDIR='" + at("tmp-reinstall") + "' '" + installerIn(state.root() + "/setup") +
                                   "' -gui=0 -auto -debug=1 '-bin=" + package + "'",
                               state.root() + "/reinstall.out", &printed[0]);
     });
     const bool reinstallWaits = waitForText(at("tmp-reinstall/installer_debug.log"), "Running applications found");
     std::thread removal([&] {
-        codes[1] = runCommand("TMPDIR='" + at("tmp-uninstall") + "' " + command + " -gui=0 -auto -debug=1",
+        codes[1] = runWithoutDisplay("TMPDIR='" + at("tmp-uninstall") + "' " + command + " -gui=0 -auto -debug=1",
                               state.root() + "/uninstall.out", &printed[1]);
     });
     const bool removalWaits = waitForText(at("tmp-uninstall/installer_debug.log"),
@@ -523,7 +514,7 @@ TEST_F(ProductLife, ARunWithNothingToLogEndsAsASuccess) {
         fs::remove(mark, ec);
         fs::remove(state.root() + "/setup/config.xml", ec);
         std::string said;
-        const int code = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
+        const int code = runWithoutDisplay("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
                                         package + "'",
                                     state.root() + "/install.out", &said);
         EXPECT_EQ(code, 0) << said << debugLogs();
@@ -555,7 +546,7 @@ TEST_F(ProductLife, ARegistryWriteThatFailsAfterTheInstallationFailsTheRun) {
         std::error_code ec;
         fs::remove(mark, ec);
         std::string said;
-        const int code = runCommand("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
+        const int code = runWithoutDisplay("'" + installerIn(state.root() + "/setup") + "' -gui=0 " + mode + " '-bin=" +
                                         package + "'",
                                     state.root() + "/install.out", &said);
         EXPECT_NE(code, 0) << said << debugLogs();

@@ -2,17 +2,22 @@
 // runs it (console, unattended): a damaged registry stops the run before
 // its first change, with a line that names the store and its file; a
 // registry that another process is changing makes the run wait, and the
-// wait is said once.
+// wait is said once. The look before the first change names the settings'
+// store as well.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "common/failure_reason.h"
+#include "installer/core/store_failure.h"
+#include "platform/fault_injection.h"
 #include "platform/store_database.h"
 #include "tests/installer_windows/install_run_support.h"
 
@@ -154,6 +159,42 @@ TEST_F(StoreFailureLines, AWaitForARegistryAnotherProcessChangesIsSaidOnce) {
     ASSERT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(waiting, first + 1), std::string::npos) << "said once\n" << said;
     EXPECT_EQ(machineEnvironment("SHELF_HOME"), "/opt/shelf");
+}
+
+}  // namespace
+
+namespace {
+
+// The look at the stores before a run's first change, in this process: with
+// the settings unreadable every folder is at its default place, outside any
+// test's sandbox, so no run is started on them. A damaged settings store,
+// and a store whose first open fails on the disk (its log's index cannot be
+// made), each stop the run with a line that names that store and its file,
+// once, and the system's reason.
+TEST_F(StoreFailureLines, AStoreThatCannotBeReadIsNamedBeforeTheFirstChange) {
+    namespace faults = platform::faults;
+    const std::string settings = state.root() + "/state/settings.db";
+    const std::string ioError = systemReason(platform::fromErrno(EIO));
+    const struct {
+        const char* label;
+        bool damaged;
+        std::string reason;
+    } cases[] = {{"a disk that fails the first write of the settings' index", false, ioError},
+                 {"a damaged settings store", true, "The data is not valid (13)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform::store::closeAllStores();
+        if (c.damaged) {
+            for (const char* extra : {"-wal", "-shm"}) fs::remove(settings + extra);
+            writeText(settings, std::string(8192, '\x5a'));
+        }
+        std::string line;
+        {
+            faults::ScopedFault fault(c.damaged ? 0u : unsigned(faults::StoreFileWrite), 1, platform::fromErrno(EIO));
+            line = storeFailureBeforeChange();
+        }
+        EXPECT_EQ(line, "FAILED to read the settings, " + settings + ": " + c.reason);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The fault seam: only the armed kinds count, exactly the Nth counted call
-// fails (once, with the chosen code), and a disarmed seam changes nothing.
+// fails (once, with the chosen code), or every call from the Nth on, and a
+// disarmed seam changes nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +46,21 @@ TEST(FaultInjection, TheNthCountedCallOfTheArmedKindsFailsOnce) {
     faults::disarm();
     EXPECT_EQ(platform::replaceFileAtPath(a, "z", options), platform::err::Success);
     EXPECT_EQ(faults::counted(), 1) << "a disarmed seam counts nothing";
+}
+
+TEST(FaultInjection, ADiskThatGoesOnFailingFailsEveryCallFromTheNthOn) {
+    TempState state;
+    const std::string a = state.root() + "/a", b = state.root() + "/b";
+    platform::ReplaceOptions options;
+    ASSERT_EQ(platform::replaceFileAtPath(a, "x", options), platform::err::Success);
+    faults::armFrom(faults::Rename, 2, platform::err::AccessDenied);
+    EXPECT_EQ(platform::replaceFileByRename(a.c_str(), b.c_str()), platform::err::Success);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(platform::replaceFileByRename(b.c_str(), a.c_str()), platform::err::AccessDenied);
+    faults::arm(faults::Rename, 2);
+    EXPECT_EQ(platform::replaceFileByRename(b.c_str(), a.c_str()), platform::err::Success);
+    EXPECT_EQ(platform::replaceFileByRename(a.c_str(), b.c_str()), platform::err::DiskFull);
+    EXPECT_EQ(platform::replaceFileByRename(a.c_str(), b.c_str()), platform::err::Success) << "arm fails once";
+    faults::disarm();
 }
 
 }  // namespace

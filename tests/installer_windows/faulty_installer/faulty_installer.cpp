@@ -1,0 +1,54 @@
+// The installer executable with the fault-injection seam armed from the
+// environment, for tests that fail one call of a registered uninstallation
+// through the executable as it is run: NORDA_FAULT_KINDS (a sum of
+// platform::faults::Kind), NORDA_FAULT_CALL (N; 0 counts only) and
+// NORDA_FAULT_ERRNO (the system's error the failed call reads as; "no space
+// left" when not given); with NORDA_FAULT_ONWARD=1 every later call of
+// those kinds fails as well. The
+// uninstallation's work is done by a child that a copy of this program runs
+// with the same environment, so the seam is armed there: in the process
+// given "-child", never in the one that hands over to it. When it was
+// armed and ends without being killed, the process says on its error
+// output how many calls it counted ("fault seam: N calls counted"), so that
+// a test can fail each of them in turn. Tests only: it is the installer's
+// own start-up with the same wiring.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "installer/app/services.h"
+#include "installer/core/startup.h"
+#include "platform/fault_injection.h"
+
+namespace {
+
+bool armedHere(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-child") == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* kinds = std::getenv("NORDA_FAULT_KINDS");
+    const char* call = std::getenv("NORDA_FAULT_CALL");
+    const bool armed = kinds && *kinds && armedHere(argc, argv);
+    const char* error = std::getenv("NORDA_FAULT_ERRNO");
+    const char* onward = std::getenv("NORDA_FAULT_ONWARD");
+    if (armed) {
+        const unsigned armedKinds = unsigned(std::strtoul(kinds, nullptr, 10));
+        const std::int64_t n = call ? std::strtoll(call, nullptr, 10) : 0;
+        const platform::ErrorCode code = platform::fromErrno(error && *error ? std::atoi(error) : ENOSPC);
+        if (onward && std::strcmp(onward, "1") == 0)
+            platform::faults::armFrom(armedKinds, n, code);
+        else
+            platform::faults::arm(armedKinds, n, code);
+    }
+    const StartupServices services = installerStartupServices();
+    const int result = installerEntry(argc, const_cast<const char**>(argv), services);
+    if (armed)
+        std::fprintf(stderr, "fault seam: %lld calls counted\n", static_cast<long long>(platform::faults::counted()));
+    return result;
+}
