@@ -102,9 +102,10 @@ TEST(ProgramStart, AProgramThatEndsWithItsCallerDiesWhenTheStartingThreadEnds) {
 
 // In a child of the test: a program in its own group that notes a
 // termination request and ends; the waiting caller gets SIGTERM itself
-// meanwhile and lives on. Exit 0 when the program got the signal, the
-// caller the stop request, and the request's signal is the one sent.
-void stopRequestChild() {
+// meanwhile and lives on. 0 when the program got the signal, the caller
+// the stop request, and the request's signal is the one sent. The child's
+// temporary folder is gone before it exits (which runs no destructors).
+int stopRequestOutcome() {
     TempState state;
     const std::string mark = state.root() + "/started";
     const std::string got = state.root() + "/got";
@@ -115,7 +116,7 @@ void stopRequestChild() {
     info.ownProcessGroup = true;
     info.endsWithCaller = true;
     ProcessId process = kNoProcess;
-    if (startProcess(info, &process) != err::Success) std::_Exit(90);
+    if (startProcess(info, &process) != err::Success) return 90;
     std::thread requester([&] {
         for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
         ::kill(::getpid(), SIGTERM);
@@ -123,11 +124,13 @@ void stopRequestChild() {
     ProcessEnd end;
     const ErrorCode waited = waitProgramEnd(process, &end, {});
     requester.join();
-    if (waited != err::Success) std::_Exit(91);
-    if (end.exitCode != 5 || ::access(got.c_str(), F_OK) != 0) std::_Exit(92);
-    if (stopRequestSignal() != SIGTERM) std::_Exit(93);
-    std::_Exit(0);
+    if (waited != err::Success) return 91;
+    if (end.exitCode != 5 || ::access(got.c_str(), F_OK) != 0) return 92;
+    if (stopRequestSignal() != SIGTERM) return 93;
+    return 0;
 }
+
+void stopRequestChild() { std::_Exit(stopRequestOutcome()); }
 
 TEST(ProgramWait, AStopRequestWhileWaitingReachesTheProgramAndLeavesTheCallerRunning) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
