@@ -1,6 +1,8 @@
 # Sourced by the test scripts: starts a virtual X server (Xvfb) with its own
-# access cookie for the graphical tests, exports DISPLAY and XAUTHORITY, and
-# stops it again when the sourcing script exits.
+# access cookie for the graphical tests, exports DISPLAY and XAUTHORITY (and
+# NORDA_VIRTUAL_DISPLAY, the same display, so that a test can tell the
+# tests' display from a person's), and stops it again when the sourcing
+# script exits.
 #   start_virtual_display   (sets VIRTUAL_DISPLAY_PID)
 
 stop_virtual_display() {
@@ -27,8 +29,11 @@ start_virtual_display() {
   # connection end and the toolkit cannot start on the display, with no
   # message. Each test is a process of its own, so the last client leaves
   # and the next one connects many times a run.
+  # -r: no key repeats. A robot's key is down from its press to its
+  # release; on a loaded machine that can take longer than the repeat
+  # delay, and the server would then type the key again ("44" for "4").
   number=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -auth "$VIRTUAL_DISPLAY_AUTH" \
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -r -auth "$VIRTUAL_DISPLAY_AUTH" \
     3>"$number" >/dev/null 2>&1 &
   VIRTUAL_DISPLAY_PID=$!
   for tries in $(seq 400); do
@@ -43,5 +48,5 @@ start_virtual_display() {
     return 1
   fi
   xauth -q -f "$VIRTUAL_DISPLAY_AUTH" add ":$n" . "$cookie"
-  export DISPLAY=":$n" XAUTHORITY="$VIRTUAL_DISPLAY_AUTH"
+  export DISPLAY=":$n" XAUTHORITY="$VIRTUAL_DISPLAY_AUTH" NORDA_VIRTUAL_DISPLAY=":$n"
 }

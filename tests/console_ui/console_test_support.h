@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -35,6 +36,7 @@ public:
     int keySessions = 0;
     bool inKeySession = false;
     std::string output;
+    size_t outputAtRead = 0;
     // Output at the moment each read began (what the user saw).
     std::vector<std::string> prompts;
 
@@ -68,8 +70,14 @@ public:
         return columns > 0;
     }
     bool outputIsTerminal() override { return terminal; }
+    // The lines written since the last read (the scripted console breaks
+    // no line).
+    int rowsSinceInput() override {
+        return int(std::count(output.begin() + std::ptrdiff_t(std::min(outputAtRead, output.size())), output.end(), '\n'));
+    }
     platform::ConsoleRead readLine(std::string& line, size_t maxBytes) override {
         prompts.push_back(output);
+        outputAtRead = output.size();
         line.clear();
         if (interrupted) return platform::ConsoleRead::Interrupted;
         if (position >= input.size()) return platform::ConsoleRead::EndOfInput;
@@ -85,6 +93,7 @@ public:
         inKeySession = true;
     }
     platform::ConsoleRead readKey(int& key) override {
+        outputAtRead = output.size();
         if (interrupted) return platform::ConsoleRead::Interrupted;
         if (position >= input.size()) return platform::ConsoleRead::EndOfInput;
         key = static_cast<unsigned char>(input[position++]);

@@ -58,8 +58,9 @@ TEST(ConsoleDialogueTest, WholeInteractiveDialogue) {
     // Texts arrive expanded and without the terminal controls they held.
     EXPECT_NE(out.find("Welcome to Norda Tools!\nSecond line\n"), std::string::npos);
     EXPECT_NE(out.find("Your name [Admin]:"), std::string::npos);
-    // A page's text comes before its prompt: no prompt for Enter before it.
-    EXPECT_NE(out.find("Your name [Admin]: Terms apply."), std::string::npos) << out;
+    // A page's text comes before its prompt: no prompt for Enter before it;
+    // a blank line sets it apart from the page before.
+    EXPECT_NE(out.find("Your name [Admin]: \nTerms apply."), std::string::npos) << out;
     EXPECT_EQ(out.find("Press Enter to continue..."), std::string::npos);
     EXPECT_NE(out.find("Accept the license ([no] or yes): "), std::string::npos);
     EXPECT_NE(out.find("Notes"), std::string::npos);
@@ -198,11 +199,12 @@ bool endsWith(const std::string& text, const char* tail) {
 }
 
 // The last page waits for Enter too, but never promises a next page: the
-// question after the text would take the Enter meant for it.
+// question after the text would take the Enter meant for it. The first page
+// leaves the banner's three lines above it on the screen.
 TEST(ConsoleDialogueTest, RtfTextIsPagedToTheConsoleHeight) {
     const PagingCase cases[] = {
-        {60, 26, {24, 48}, 60},  // the last page waits too
-        {48, 26, {24}, 48},      // ... once, also when it ends on a page's end
+        {60, 26, {21, 45}, 60},  // the last page waits too
+        {45, 26, {21}, 45},      // ... once, also when it ends on a page's end
         {10, 26, {}, 10},
         {60, 2, {}, 0},  // too small to page
     };
@@ -228,6 +230,46 @@ TEST(ConsoleDialogueTest, RtfTextIsPagedToTheConsoleHeight) {
         EXPECT_EQ(seen, c.promptsAfter) << c.lines << " lines, " << c.rows << " rows";
         EXPECT_EQ(lastPage, c.lastPageAfter) << c.lines << " lines, " << c.rows << " rows";
         EXPECT_NE(rig.console.output.find("Line " + std::to_string(c.lines) + "\n"), std::string::npos);
+    }
+}
+
+// Nothing said since the person's last answer scrolls out of sight before
+// the next prompt: a page of text after the welcome page waits for Enter
+// first where both do not fit, and the long text's first page leaves its
+// heading on the screen. A blank line sets each page apart.
+TEST(ConsoleDialogueTest, NothingSaidScrollsAwayBeforeThePrompt) {
+    for (const int rows : {10, 12, 40}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        ConsoleRig rig;
+        DialogDescriptor& welcome = rig.installer.addDialog("Welcome");
+        TestInstaller::addText(welcome, ElementType::Text, "Welcome to Norda Tools");
+        TestInstaller::addText(welcome, ElementType::Text, "First line\nSecond line\n\nThird line");
+        DialogDescriptor& licence = rig.installer.addDialog("Licence");
+        TestInstaller::addText(licence, ElementType::Text, "Licence agreement");
+        TestInstaller::addText(licence, ElementType::RichEditText, "licence.rtf");
+        rig.installer.packaged["licence.rtf"] = rtfLines(30);
+        DialogDescriptor& done = rig.installer.addDialog("Done");
+        TestInstaller::addText(done, ElementType::Text, "All done");
+        rig.console.setSize(60, rows);
+        rig.console.input = std::string(20, '\n');
+        ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+        rig.ui.startUI();
+        const std::string& out = rig.console.output;
+        std::string before;
+        for (const std::string& prompt : rig.console.prompts) {
+            // The prompt's own row is the window's last; the blank line after
+            // the last answer may go.
+            std::string since = prompt.substr(std::min(before.size(), prompt.size()));
+            if (since.rfind("\n", 0) == 0) since.erase(0, 1);
+            EXPECT_LE(countOf(since, "\n"), size_t(rows - 1)) << "scrolled away before the prompt:\n" << since;
+            before = prompt;
+        }
+        EXPECT_NE(out.find("Third line\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\nLicence agreement\nLine 1\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Line 30\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\n\nAll done\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("\n\n\nAll done"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Third line\nLicence"), std::string::npos) << "no blank line between the pages\n" << out;
     }
 }
 

@@ -3,7 +3,7 @@
 // fit, a fault that finds nothing to change, a link in a folder, an absurd
 // size) with a message instead of writing something else.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -320,23 +320,30 @@ TEST(PackageWriterTool, PacksAFileLargerThanWhatItHolds) {
     for (const char* blob : {"--file2", "--solid2"}) {
         SCOPED_TRACE(blob);
         const std::string out = dir.file("p.bin");
-        std::vector<std::string> arguments = {PACKAGE_WRITER_TOOL, "--file2", "big=" + big, "-o", out};
+        // Through the measuring tool: the writer's own peak, not this
+        // program's memory at the fork (which grows with each test).
+        std::vector<std::string> arguments = {PEAK_MEMORY_TOOL, PACKAGE_WRITER_TOOL, "--file2", "big=" + big, "-o", out};
         if (std::string(blob) == "--solid2") arguments.push_back("--solid2");
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
+        const std::string peakFile = dir.file("peak.txt");
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
+            const int peak = ::open(peakFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (peak >= 0) ::dup2(peak, 1);
             execv(argv[0], argv.data());
             _exit(127);
         }
         int status = 0;
-        rusage usage{};
-        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        long peakKiB = -1;
+        std::ifstream(peakFile) >> peakKiB;
+        ASSERT_GT(peakKiB, 0) << "no peak measured";
         // In KiB; the sanitizers' own share included.
-        EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "the writer's peak memory for a file of 128 MiB";
+        EXPECT_LT(peakKiB, 64 * 1024) << "the writer's peak memory for a file of 128 MiB";
         DecompressManager manager;
         ErrorChain err;
         ASSERT_FALSE(manager.init(err, out.c_str(), 0, DecompressManager::LoadBlob2)) << err.toString().c_str();

@@ -23,6 +23,9 @@ constexpr const char* kNextPagePrompt = "\nPress Enter for the next page...";
 // After the last page there is no next one: a person who keeps pressing
 // Enter for pages would otherwise answer the question that follows.
 constexpr const char* kLastPagePrompt = "\nEnd of the text: press Enter to go on...";
+// The lines of a packaged text a page shows at least before it waits for
+// Enter the first time, below the page's heading.
+constexpr int kFirstLinesOfAText = 3;
 constexpr int kDynamicTriggers = 2;
 constexpr int kFieldsUseVariable = 2;
 
@@ -200,8 +203,10 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
     Installer* installer = getInstaller();
     if (!installer) return 0;
     if (printed_.dialog != dialog || printed_.subDialog != subDialog) {
+        const bool anotherPage = printed_.dialog != -1 && printed_.dialog != dialog;
         printed_ = {dialog, subDialog};
         printedCount_ = 0;
+        if (anotherPage && !quiet_ && !cancelled()) startPage(dialog, subDialog);
     }
     DialogDescriptor* record = installer->getDialog(dialog, subDialog);
     conditioned_ = record && record->condition;
@@ -223,6 +228,55 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
     return 0;
 }
 
+void ConsoleUI::startPage(int dialog, int subDialog) {
+    Installer* installer = getInstaller();
+    InputProvider* provider = getInputProvider();
+    const DialogDescriptor* record = installer->getDialog(dialog, subDialog);
+    const bool conditioned = record && record->condition;
+    // What the page shows before it first waits: its texts up to its
+    // first packaged one, and the first lines of that one.
+    int needed = 1;  // the blank line before it
+    const int count = installer->getElementCount(dialog, subDialog);
+    for (int i = 0; i < count; ++i) {
+        const ElementDescriptor* element = installer->getElement(dialog, i, subDialog);
+        if (!element) continue;
+        if (element->type != ElementType::Text) {
+            if (element->type == ElementType::RichEditText || element->type == ElementType::HtmlEditText ||
+                element->type == ElementType::PlainEditText) {
+                needed += kFirstLinesOfAText;
+                break;
+            }
+            continue;
+        }
+        const std::string text = shownText(*element, conditioned);
+        needed += int(std::count(text.begin(), text.end(), '\n'));
+    }
+    // Nothing said since the person's last answer scrolls out of sight
+    // unread: when the page does not fit below it, the person says when
+    // to go on. (Where it scrolled already, as an operation's lines do
+    // while it runs, there is nothing left to keep.)
+    int columns = 0, rows = 0;
+    const int shown = io().rowsSinceInput();
+    if (provider && shown > 0 && io().windowSize(columns, rows) && rows > 2 && shown <= rows - 2 &&
+        shown + needed > rows - 2) {
+        provider->waitForEnter(kNextPagePrompt);
+        if (cancelled()) return;
+    }
+    io().print("\n");
+    io().flush();
+}
+
+std::string ConsoleUI::shownText(const ElementDescriptor& element, bool conditioned) {
+    VariableManager& variables = *getInstaller()->getVariableManager();
+    if ((quiet_ && !conditioned) || variables.evaluateCondition(element.condition) != 1) return "";
+    if (!element.text || !*element.text) return "";
+    RefString expanded;
+    variables.expandToString(element.text, expanded, false);
+    StringBuilder kept(256);
+    sanitizeConsoleText(kept, expanded.c_str());
+    return wrappedToWindow(kept.c_str()) + "\n";
+}
+
 int ConsoleUI::printElement(const ElementDescriptor& element, bool conditioned) {
     Installer& installer = *getInstaller();
     VariableManager& variables = *installer.getVariableManager();
@@ -232,23 +286,14 @@ int ConsoleUI::printElement(const ElementDescriptor& element, bool conditioned) 
     const bool markdown = hasKey(details, "NordaMarkdown");
 
     switch (element.type) {
-        case ElementType::Text:
-            if ((!quiet_ || conditioned) && variables.evaluateCondition(element.condition) == 1) {
-                if (element.text && *element.text) {
-                    RefString expanded;
-                    variables.expandToString(element.text, expanded, false);
-                    text_.clear();
-                    sanitizeConsoleText(text_, expanded.c_str());
-                    const std::string wrapped = wrappedToWindow(text_.c_str());
-                    text_.clear();
-                    text_.append(wrapped.c_str());
-                    text_.append("\n");
-                    io().print(text_.c_str());
-                    io().flush();
-                    text_.clear();
-                }
+        case ElementType::Text: {
+            const std::string text = shownText(element, conditioned);
+            if (!text.empty()) {
+                io().print(text.c_str());
+                io().flush();
             }
             return 1;
+        }
         case ElementType::RichEditText:
             // The text comes first; its pages then wait for Enter.
             if ((!quiet_ || ignoreQuiet || conditioned) && variables.evaluateCondition(element.condition) == 1)
@@ -339,13 +384,17 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
     const int page = rows - 2;
     const bool prompts = !quiet_ || ignoreQuiet;
     InputProvider* provider = getInputProvider();
+    // The first page takes what is left below the lines said since the
+    // person's last answer (the page's heading among them), so that none
+    // of them scrolls away before the prompt.
+    int room = std::max(1, page - io().rowsSinceInput());
     int lines = 0;
     bool stoppedPaging = false;
     for (const char* p = text; *p; ++p) {
         text_.appendChar(*p);
         if (*p != '\n') continue;
         ++lines;
-        if (lines % page != 0 || !prompts) continue;
+        if (lines < room || !prompts) continue;
         io().print(text_.c_str());
         text_.clear();
         if (provider) provider->waitForEnter(nothingFollows(p + 1) ? kLastPagePrompt : kNextPagePrompt);
@@ -359,6 +408,8 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
             stoppedPaging = true;
             break;
         }
+        lines = 0;
+        room = rows - 2;
     }
     // The last page waits for Enter as the others do, unless it was just
     // asked for: the fields that follow would scroll it away.

@@ -123,6 +123,13 @@ private:
     // The alias data of a packaged text, printed as RTF or NordaMarkdown.
     void printPackagedText(const ElementDescriptor& element, bool markdown, bool ignoreQuiet);
     int printElement(const ElementDescriptor& element, bool conditioned);
+    // A Text element as it is printed (broken to the window, with its line
+    // end); empty when it is not shown.
+    std::string shownText(const ElementDescriptor& element, bool conditioned);
+    // A page after another: a blank line sets it apart, and when its
+    // heading and first lines would push what was said since the person's
+    // last answer out of sight, the person is asked to go on first.
+    void startPage(int dialog, int subDialog);
     ConsoleIO& io() { return consoleIO_ ? *consoleIO_ : standardConsoleIO(); }
 
     bool statusSuppressed_ = false;

@@ -30,18 +30,26 @@ public:
     }
     bool windowSize(int& columns, int& rows) override { return consoleWindowSize(columns, rows); }
     bool outputIsTerminal() override { return platform::standardOutputIsTerminal(); }
+    int rowsSinceInput() override {
+        flush();
+        return int(breaker_.rowsMoved() - rowsAtInput_);
+    }
     platform::ConsoleRead readLine(std::string& line, size_t maxBytes) override {
         flush();
         const platform::ConsoleRead read = platform::readConsoleLine(line, maxBytes);
         // The person's Enter ended the line on the terminal.
         breaker_.lineEnded();
+        rowsAtInput_ = breaker_.rowsMoved();
         return read;
     }
     void beginKeyInput() override {
         flush();
         if (!session_) session_ = new platform::KeyReadSession();
     }
-    platform::ConsoleRead readKey(int& key) override { return platform::readConsoleKey(key); }
+    platform::ConsoleRead readKey(int& key) override {
+        rowsAtInput_ = breaker_.rowsMoved();
+        return platform::readConsoleKey(key);
+    }
     void endKeyInput() override {
         delete session_;
         session_ = nullptr;
@@ -53,13 +61,12 @@ private:
     // pipe takes lines as they are).
     void brokenToWindow(std::string& text) {
         int columns = 0, rows = 0;
-        // The last column stays free: a line that fills it makes some
-        // terminals start an empty line.
-        if (consoleWindowSize(columns, rows) && columns >= 2) text = breaker_.broken(text, columns - 1);
+        if (consoleWindowSize(columns, rows) && columns >= 2) text = breaker_.broken(text, columns);
     }
 
     std::string pending_;
     TerminalLineBreaker breaker_;
+    long rowsAtInput_ = 0;
     platform::KeyReadSession* session_ = nullptr;
 };
 

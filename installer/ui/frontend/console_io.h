@@ -45,6 +45,11 @@ public:
     virtual bool windowSize(int& columns, int& rows) = 0;
     // Whether standard output is a terminal (colours need one).
     virtual bool outputIsTerminal() = 0;
+    // How many rows of the window the output took since the person last
+    // typed there (a line or a key), pending output included: what a page
+    // of text may still add before the oldest of it scrolls out of sight.
+    // 0 where nothing counts rows (a file or a pipe pages nothing).
+    virtual int rowsSinceInput() { return 0; }
 
     // One line, without its line feed; at most maxBytes kept, the rest of
     // the line discarded.

@@ -46,8 +46,10 @@ void TerminalLineBreaker::releaseBlanks(std::string& out, int width) {
     pendingColumns_ = 0;
 }
 
-std::string TerminalLineBreaker::broken(std::string_view text, int width) {
-    width = std::max(width, 10);
+std::string TerminalLineBreaker::broken(std::string_view text, int columns) {
+    columns = std::max(columns, 11);
+    // The columns a line may take: all but the last.
+    const int width = columns - 1;
     std::string out;
     out.reserve(text.size() + 8);
     size_t i = 0;
@@ -59,6 +61,7 @@ std::string TerminalLineBreaker::broken(std::string_view text, int width) {
             pendingColumns_ = 0;
             out += '\n';
             column_ = 0;
+            ++rowsMoved_;
             afterBlank_ = false;
             ++i;
         } else if (c == '\r') {
@@ -77,11 +80,12 @@ std::string TerminalLineBreaker::broken(std::string_view text, int width) {
             size_t end = i;
             while (end < text.size() && !endsWord(text[end])) ++end;
             const std::string_view word = text.substr(i, end - i);
-            const int columns = wordColumns(word);
+            const int wordWidth = wordColumns(word);
             const bool mayBreak = column_ > 0 && (pendingColumns_ > 0 || afterBlank_);
-            if (mayBreak && column_ + pendingColumns_ + columns > width) {
+            if (mayBreak && column_ + pendingColumns_ + wordWidth > width) {
                 out += '\n';
                 column_ = 0;
+                ++rowsMoved_;
                 pendingBlanks_.clear();
                 pendingColumns_ = 0;
             } else {
@@ -91,9 +95,14 @@ std::string TerminalLineBreaker::broken(std::string_view text, int width) {
                 pendingColumns_ = 0;
             }
             out += word;
-            column_ += columns;
-            // A word wider than the line: the terminal went on to the next.
-            if (column_ > width) column_ %= width + 1;
+            column_ += wordWidth;
+            // A word wider than the line: the terminal went on to the rows
+            // below, a row of `columns` at a time, and the cursor is on the
+            // last of them (at its edge when the word ended there).
+            if (column_ > width) {
+                rowsMoved_ += (column_ - 1) / columns;
+                column_ = (column_ - 1) % columns + 1;
+            }
             afterBlank_ = false;
             i = end;
         }

@@ -57,6 +57,16 @@ inline void replaceAll(std::string& text, const std::string& from, const std::st
         text.replace(at, from.size(), to);
 }
 
+// In a forked child before exec: every signal back to its default action
+// and none blocked, whatever the test process inherited.
+inline void withDefaultSignals() {
+    for (int number = 1; number < NSIG; ++number)
+        if (number != SIGKILL && number != SIGSTOP) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // One machine of the test: its own state directory, product root, home
 // and temporary folder, and the environment its processes get.
 struct Machine {
@@ -109,6 +119,10 @@ struct Machine {
         const std::string output = (base / outputName).string();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // A program gets its signals as a person's would: a test started
+            // in the background or under nohup ignores the interrupt, and
+            // an ignored signal stays ignored across exec.
+            withDefaultSignals();
             const int nothing = ::open("/dev/null", O_RDONLY);
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (nothing >= 0) ::dup2(nothing, 0);
