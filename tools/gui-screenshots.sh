@@ -9,26 +9,39 @@
 # wizard of the demo package page by page as the end-to-end test drives it
 # with synthetic input (wizard-*.png for the installation, uninstall-*.png
 # for the uninstaller), and the states the input tests reach beside it: the
-# folder page with the folder emptied (wizard-3-options-empty.png,
-# wizard-3-options-invalid.png) and after Tab went round it
-# (wizard-3-options-tab.png), the Cancel question on the progress page
+# folder page with the folder emptied and Install tried
+# (wizard-3-options-empty.png), with the root folder typed, which the
+# package refuses (wizard-3-options-invalid.png), and after Tab went round
+# it (wizard-3-options-tab.png), the Cancel question on the progress page
 # (wizard-cancel-question.png) and the page that says the cancelled
 # installation was rolled back (wizard-cancel-rolled-back.png), the
 # failure page of an installation
 # into a folder that cannot be made (wizard-6-failed.png), and the windows
 # before the first page: a second run waiting for the first
-# (wizard-0-waiting.png) and the undoing of a killed installation once it
-# has ended (wizard-0-recovery.png). Each window and list page is taken as
+# (wizard-0-waiting.png: that window alone, cut from the screen; the
+# display runs no window manager to stack it over the first run's wizard
+# as a desktop would) and the undoing of a killed installation once it has
+# ended (wizard-0-recovery.png). Each window and list page is taken as
 # it first shows, before any input reaches its list (the progress pages'
 # lists as the run left them: wizard-4-progress.png, uninstall-2-progress.png),
 # so that a list that opens scrolled shows as it does to a person. Needs
 # root. A manual check, never part of the tests.
 #   bash tools/gui-screenshots.sh [build folder] [output folder]
-# (defaults: build/asan, build/screenshots)
+# (defaults: build/release, the main build that tools/main.sh makes, set up
+# here as it does when it is not there yet; build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/asan}
+build=${1:-build/release}
 out=${2:-build/screenshots}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  if [ $# -ge 1 ]; then
+    echo "gui-screenshots: $build is no build folder" >&2
+    exit 1
+  fi
+  bash tools/install-deps.sh
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+echo "gui-screenshots: the build in $build, the screenshots in $out"
 if ! command -v import >/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

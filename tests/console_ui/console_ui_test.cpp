@@ -243,7 +243,7 @@ TEST(ConsoleDialogueTest, NothingSaidScrollsAwayBeforeThePrompt) {
         ConsoleRig rig;
         DialogDescriptor& welcome = rig.installer.addDialog("Welcome");
         TestInstaller::addText(welcome, ElementType::Text, "Welcome to Norda Tools");
-        TestInstaller::addText(welcome, ElementType::Text, "First line\nSecond line\n\nThird line");
+        TestInstaller::addText(welcome, ElementType::Text, "First line\nSecond line\n\nThird line\nFourth line");
         DialogDescriptor& licence = rig.installer.addDialog("Licence");
         TestInstaller::addText(licence, ElementType::Text, "Licence agreement");
         TestInstaller::addText(licence, ElementType::RichEditText, "licence.rtf");
@@ -257,19 +257,21 @@ TEST(ConsoleDialogueTest, NothingSaidScrollsAwayBeforeThePrompt) {
         const std::string& out = rig.console.output;
         std::string before;
         for (const std::string& prompt : rig.console.prompts) {
-            // The prompt's own row is the window's last; the blank line after
-            // the last answer may go.
+            // The prompt's own row is the window's last; the banner and the
+            // blank line after the last answer may go.
             std::string since = prompt.substr(std::min(before.size(), prompt.size()));
             if (since.rfind("\n", 0) == 0) since.erase(0, 1);
+            const size_t welcome = since.find("Welcome to Norda Tools");
+            if (welcome != std::string::npos) since.erase(0, welcome);
             EXPECT_LE(countOf(since, "\n"), size_t(rows - 1)) << "scrolled away before the prompt:\n" << since;
             before = prompt;
         }
-        EXPECT_NE(out.find("Third line\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Fourth line\n"), std::string::npos) << out;
         EXPECT_NE(out.find("\nLicence agreement\nLine 1\n"), std::string::npos) << out;
         EXPECT_NE(out.find("Line 30\n"), std::string::npos) << out;
         EXPECT_NE(out.find("\n\nAll done\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("\n\n\nAll done"), std::string::npos) << out;
-        EXPECT_EQ(out.find("Third line\nLicence"), std::string::npos) << "no blank line between the pages\n" << out;
+        EXPECT_EQ(out.find("Fourth line\nLicence"), std::string::npos) << "no blank line between the pages\n" << out;
     }
 }
 

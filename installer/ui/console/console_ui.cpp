@@ -207,6 +207,7 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
         printed_ = {dialog, subDialog};
         printedCount_ = 0;
         if (anotherPage && !quiet_ && !cancelled()) startPage(dialog, subDialog);
+        rowsAtPageStart_ = io().rowsSinceInput();
     }
     DialogDescriptor* record = installer->getDialog(dialog, subDialog);
     conditioned_ = record && record->condition;
@@ -251,13 +252,15 @@ void ConsoleUI::startPage(int dialog, int subDialog) {
         const std::string text = shownText(*element, conditioned);
         needed += int(std::count(text.begin(), text.end(), '\n'));
     }
-    // Nothing said since the person's last answer scrolls out of sight
-    // unread: when the page does not fit below it, the person says when
-    // to go on. (Where it scrolled already, as an operation's lines do
-    // while it runs, there is nothing left to keep.)
+    // The page before is not pushed out of sight unread: when this one
+    // does not fit below it, the person says when to go on. (A page whose
+    // lines scrolled away already, as an operation's do while it runs, has
+    // nothing left to keep.)
     int columns = 0, rows = 0;
     const int shown = io().rowsSinceInput();
-    if (provider && shown > 0 && io().windowSize(columns, rows) && rows > 2 && shown <= rows - 2 &&
+    // An answer since the page before began started the count afresh.
+    const int pageBefore = shown >= rowsAtPageStart_ ? shown - rowsAtPageStart_ : shown;
+    if (provider && pageBefore > 0 && io().windowSize(columns, rows) && rows > 2 && pageBefore <= rows - 2 &&
         shown + needed > rows - 2) {
         provider->waitForEnter(kNextPagePrompt);
         if (cancelled()) return;

@@ -144,6 +144,8 @@ private:
     // The last position printed and how many of its elements are done.
     ConsoleDialogPosition printed_{-1, -2};
     int printedCount_ = 0;
+    // The rows said since the last answer when the page printed now began.
+    int rowsAtPageStart_ = 0;
     bool conditioned_ = false;
     // The dialogue's operation result, taken when it finished.
     int operationResult_ = 0;

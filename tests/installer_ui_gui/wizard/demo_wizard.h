@@ -347,15 +347,23 @@ public:
         key('c', wxMOD_CONTROL);
         return clipboardText();
     }
-    void screenshot(const std::string& name) {
-        const char* folder = std::getenv("NORDA_WIZARD_SCREENSHOTS");
-        if (!folder || !*folder) return;
-        const std::string command =
-            "import -window root '" + (fs::path(folder) / (name + ".png")).string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot " << name;
+    void screenshot(const std::string& name) { takeScreenshot(name, ""); }
+    // Only the part of the screen the window covers: the display has no
+    // window manager to stack the windows as a desktop does.
+    void screenshotOf(const std::string& name, const ScreenWindow& window) {
+        takeScreenshot(name, " -crop " + std::to_string(window.width) + "x" + std::to_string(window.height) + "+" +
+                                 std::to_string(window.x) + "+" + std::to_string(window.y) + " +repage");
     }
 
 private:
+    void takeScreenshot(const std::string& name, const std::string& options) {
+        const char* folder = std::getenv("NORDA_WIZARD_SCREENSHOTS");
+        if (!folder || !*folder) return;
+        const std::string command = "import -window root" + options + " '" +
+                                    (fs::path(folder) / (name + ".png")).string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot " << name;
+    }
+
     wxUIActionSimulator input_;
     wxSize page_;
     wxPoint origin_;

@@ -164,7 +164,6 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     ASSERT_TRUE(folderBoxShows(kInputBackground)) << "the filled field is not shown valid";
     emptyTheFolder();
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the emptied field is not shown invalid";
-    run_->robot.screenshot("wizard-3-options-invalid");
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('B', wxMOD_ALT); }, "License"));
     ASSERT_TRUE(run_->advance([&](int) { run_->robot.key('N', wxMOD_ALT); }, "Options"));
     ASSERT_TRUE(folderBoxShows(kInvalidBackground)) << "the page built with the field empty shows it valid";
@@ -172,6 +171,7 @@ TEST_F(DemoWizard, TheFolderFieldsInvalidColoursFollowTyping) {
     // The root is refused by the package's folder rule, however written.
     run_->robot.type("/");
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the root folder is not shown invalid";
+    run_->robot.screenshot("wizard-3-options-invalid");
     // A folder of its own below a shared top folder is taken.
     run_->robot.type("tmp/x");
     EXPECT_TRUE(folderBoxShows(kInputBackground)) << "typing left the invalid colours";

@@ -156,7 +156,7 @@ TEST_F(WizardStartup, ASecondRunWaitsInAWindowNamingTheHolderAndItsCancelChanges
     // As it first shows, once the wait has named the holder (its own log
     // says when).
     const DebugLog secondLog{holder.machine.base / "tmp2"};
-    if (secondLog.waitFor("The other run is process")) holder.robot.screenshot("wizard-0-waiting");
+    if (secondLog.waitFor("The other run is process")) holder.robot.screenshotOf("wizard-0-waiting", window);
     // The list holds what the wait learns (copied again until the holder's
     // line has come: the window shows before the wait has named it); the
     // sentence is the window's heading only, not said again in the list.
