@@ -427,6 +427,9 @@ keep
     fail "the prompt came back before the registration was removed"
 [[ $status -eq 0 ]] || fail "the uninstall command ended with $status"
 shows "Remove Norda Demo Tools now? (no or [yes]):" || fail "the uninstaller did not ask"
+# What goes, and from where, before the question.
+shows "This removes Norda Demo Tools 1.2 from $NORDA_DEMO_ROOT/opt/norda-demo, with everything" ||
+    fail "the uninstaller's first page does not name the version and the folder"
 # Its last line, then the line the marker echo printed, then the prompt:
 # nothing of the uninstaller's came after the prompt.
 sleep 1

@@ -149,6 +149,13 @@ bool setNativeTextMargins(wxTextCtrl* box, int room) {
     return true;
 }
 
+bool keepScrollbarShown(wxTextCtrl* box) {
+    GtkWidget* outer = box ? static_cast<GtkWidget*>(box->GetHandle()) : nullptr;
+    if (!outer || !GTK_IS_SCROLLED_WINDOW(outer)) return false;
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(outer), FALSE);
+    return true;
+}
+
 bool followNewestLine(wxTextCtrl* box) {
     GtkTextView* view = textViewOf(box);
     if (!view) return false;

@@ -1,14 +1,17 @@
 // The one place where the graphical front end reaches past wxWidgets to
 // the native toolkit (GTK 3) under it.
 //
-// wxWidgets 3.2 on GTK has no call for four things the wizard needs:
+// wxWidgets 3.2 on GTK has no call for five things the wizard needs:
 // changing whether the window manager draws a caption once a window is
 // made (a dialog of the description can ask for a page without caption in
 // a window made with one, or the other way round); keeping GTK from drawing
 // the mnemonic underlines of its own check boxes and radio buttons in a
 // style of its own, so that the page can underline their letters as the
 // drawn buttons do; the room inside a multi-line text box (GTK's text view
-// has no margins, and the toolkit sets none); and a list that follows its
+// has no margins, and the toolkit sets none); a list's scroll bar that
+// stays on the screen (GTK's own is a thin line that shows while the list
+// scrolls, hardly seen on a white list, so a list that holds more than it
+// shows looks whole); and a list that follows its
 // newest line without showing its top row cut (the toolkit scrolls by
 // pixels, to the empty line after the last line break). Each works on the
 // native widget that wxWidgets made and does nothing when the widget is
@@ -41,6 +44,11 @@ bool underlineNativeLabel(wxWindow* control, size_t start, size_t end);
 // Sets the room between a multi-line text box's border and its text on
 // every side. False when the box has no native text view.
 bool setNativeTextMargins(wxTextCtrl* box, int room);
+
+// Gives a multi-line text box a scroll bar that stays shown, with its
+// trough, wherever the text is longer than the box. False when the box is
+// not scrolled natively.
+bool keepScrollbarShown(wxTextCtrl* box);
 
 // Shows a multi-line text box whose lines are added at its end (each
 // ending with a line break) at its newest line: from its first line while

@@ -64,7 +64,8 @@ wxWindow* createTaskList(MainFrame& frame, const ElementDescriptor& descriptor, 
                          const wxSize& size);
 
 // Room between a detail list's border and its text (a few pixels at the
-// scale given), so that the lines do not touch the frame.
+// scale given), so that the lines do not touch the frame, and a scroll bar
+// that stays shown.
 void padDetailList(wxTextCtrl* list, double scale);
 
 // What a Text element shows of its expanded text: printable bytes
