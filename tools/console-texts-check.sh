@@ -48,7 +48,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 prompt='sh$'
 failures=0
 # The caller's shell history, to compare at the end.
-history_stat() { stat -c '%s %Y' "$HOME/.bash_history" 2>/dev/null || echo none; }
+history_stat() { stat -c '%s %Y' "${HOME:-}/.bash_history" 2>/dev/null || echo none; }
 caller_history=$(history_stat)
 fail() {
     echo "console-texts-check: $width columns: $*"
@@ -243,7 +243,7 @@ if await "$prompt"; then
     done
     end_shell "$base"
 fi
-[[ $(history_stat) == "$caller_history" ]] || fail "the shells wrote into the caller's $HOME/.bash_history"
+[[ $(history_stat) == "$caller_history" ]] || fail "the shells wrote into the caller's ${HOME:-}/.bash_history"
 if ((failures > 0)); then
     echo "console-texts-check: $failures checks failed"
     exit 1
