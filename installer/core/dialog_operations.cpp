@@ -55,6 +55,7 @@ int DialogManager::runOperation(int type) {
     case 2: reverted_.store(true); return installer_->revertInstallation(ui_);
     case 3: return installer_->revertUninstallation(ui_);
     case 4: return installer_->processCleanupLog(ui_);
+    case kPostInstallOperation: return installer_->postInstall(ui_);
     case 5: {
         installer_->initFieldVariables();
         DialogDescriptor* current = record(position_);
@@ -136,6 +137,14 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
         showElements();
         r = installer_->prepareUninstall(ui_, nullptr);
     } else if (std::strcmp(name, "PostInstall") == 0) {
+        if (ui_->isThreaded()) {
+            // On the worker, as the installation step: the window stays
+            // alive while its programs run, navigation and Cancel answer
+            // as they do while an operation runs, and the operation's end
+            // (operationFinished) takes the step's result and moves on.
+            beginOperation(position, kPostInstallOperation);
+            return true;
+        }
         r = runCompletingStep([&] { return installer_->postInstall(ui_); });
         if (r == 0) postInstallDone = 1;
         // A failure it reports (a journal it could not mark complete, a
