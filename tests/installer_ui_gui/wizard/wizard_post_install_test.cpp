@@ -14,7 +14,8 @@
 
 using namespace demo_wizard;
 
-namespace {
+// Named: the test command's build compiles a few test sources as one unit.
+namespace post_install_page {
 
 constexpr const char* kWizardTitle = "Norda Demo Tools";
 constexpr const char* kCancelInformationTitle = "Cancel information";
@@ -135,4 +136,4 @@ TEST_F(WizardPostInstall, ThePageLivesWhileItsProgramRunsAndTheFinishPageFollows
     EXPECT_NE(registeredUninstallCommand(run.machine), "");
 }
 
-}  // namespace
+}  // namespace post_install_page
