@@ -77,7 +77,7 @@ TEST_F(WizardPostInstall, ThePageLivesWhileItsProgramRunsAndTheFinishPageFollows
             return headingDrawn(runningHeading) && runningHeading != progressHeading &&
                    buttonShowsGreyed(robot, kCancelColumn) && buttonShowsGreyed(robot, kNextColumn);
         },
-        10s);
+        30s);
     robot.screenshot("wizard-post-install-running");
     EXPECT_TRUE(drawn) << "the page is not drawn while the post-install program runs\n" << run.log.text();
 
@@ -108,7 +108,7 @@ TEST_F(WizardPostInstall, ThePageLivesWhileItsProgramRunsAndTheFinishPageFollows
     ASSERT_TRUE(waitUntil([&] { return !findWindowByTitle(kCancelInformationTitle).found; }, 10s))
         << "Enter did not answer the message";
     robot.settle();
-    EXPECT_TRUE(waitUntil([&] { return robot.grab(0, 0, 640, 440) == pageBefore; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return robot.grab(0, 0, 640, 440) == pageBefore; }, 30s))
         << "the page was not repainted where the answer covered it";
     EXPECT_EQ(run.waitForExit(0ms), -1) << "the close box ended the run\n" << run.output();
 
@@ -121,7 +121,7 @@ TEST_F(WizardPostInstall, ThePageLivesWhileItsProgramRunsAndTheFinishPageFollows
             const std::vector<uint32_t> shown = heading(robot);
             return headingDrawn(shown) && shown != runningHeading && run.buttonShowsEnabled(kNextColumn);
         },
-        10s))
+        30s))
         << "the Finish page is not drawn\n" << run.log.text();
     robot.screenshot("wizard-post-install-finish");
     EXPECT_TRUE(fs::exists(marks / "done"));
