@@ -55,7 +55,6 @@ int DialogManager::runOperation(int type) {
     case 2: reverted_.store(true); return installer_->revertInstallation(ui_);
     case 3: return installer_->revertUninstallation(ui_);
     case 4: return installer_->processCleanupLog(ui_);
-    case kPostInstallOperation: return installer_->postInstall(ui_);
     case 5: {
         installer_->initFieldVariables();
         DialogDescriptor* current = record(position_);
@@ -74,6 +73,7 @@ int DialogManager::runOperation(int type) {
         // A failure never reads as success, whatever code it carries.
         return code != 0 ? code : -1;
     }
+    case kPostInstallOperation: return installer_->postInstall(ui_);
     default: return 0;
     }
 }
