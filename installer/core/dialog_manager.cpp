@@ -294,9 +294,18 @@ int DialogManager::enterDialog(DialogPosition position, DialogDescriptor& entere
         evaluateTriggers(TriggerMoment::DlgEval, position);
     }
     int postInstallDone = 0;
-    const bool started = startOperationDialog(position, entered.name);
-    if (!started) handleSpecialDialog(position, entered, postInstallDone, elementsShown);
-    if ((ui_->isThreaded() && started) || !(entered.flags & DialogFlags::AutoNext)) return postInstallDone;
+    bool started = startOperationDialog(position, entered.name);
+    if (!started) {
+        handleSpecialDialog(position, entered, postInstallDone, elementsShown);
+        // The post-install step handed to the worker: its end moves on.
+        started = installer_->getInstallerState() == InstallerState::Running;
+    }
+    if (ui_->isThreaded() && started) return 0;
+    return movesOnFrom(entered, postInstallDone);
+}
+
+int DialogManager::movesOnFrom(const DialogDescriptor& entered, int postInstallDone) {
+    if (!(entered.flags & DialogFlags::AutoNext)) return postInstallDone;
     const char* autoCondition = entered.autoCondition.c_str();
     if (autoCondition && *autoCondition && variables_->evaluateCondition(autoCondition) == 0) return 0;
     return 1;
@@ -769,5 +778,11 @@ void DialogManager::operationFinished() {
         return;
     }
     DialogDescriptor* current = record(position_);
+    if (operationProcedure_ && operationProcedure_->type() == kPostInstallOperation) {
+        // As the step on this thread would have: a successful one is left
+        // by itself, with or without AutoNext.
+        if (current && movesOnFrom(*current, operationResult_ == 0 ? 1 : 0)) nextDialog(1);
+        return;
+    }
     if (current && (current->flags & DialogFlags::AutoNext) && ui_->isGraphical()) nextDialog(1);
 }

@@ -3,10 +3,10 @@
 // the dialog's own page), moves forward and back under the dialogs'
 // conditions and blocking conditions, tells the front end what to show,
 // keeps the task list of a dialog with sub-dialogs up to date, runs the
-// triggers at their moments, and starts the installer's initialisation and
-// the operations behind operation dialogs: on a worker thread of its own
-// thread manager when the front end is threaded, else on the caller's
-// thread.
+// triggers at their moments, and starts the installer's initialisation,
+// the operations behind operation dialogs and the post-install step: on a
+// worker thread of its own thread manager when the front end is threaded
+// (its window stays alive meanwhile), else on the caller's thread.
 //
 // The front end drives it from one thread (the graphical one from its event
 // handlers, the console one from its loop). Work on the worker thread ends
@@ -58,6 +58,12 @@ struct DialogPosition {
 // The operation dialogs by name (compared exactly); the index is the
 // operation type. -1 for any other name.
 int operationDialogType(const char* name);
+
+// The operation type of the post-install step: no operation dialog's, run
+// by the "PostInstall" special dialog. With a threaded front end it runs on
+// the worker as the operations do, so that the window stays alive while
+// its programs work.
+inline constexpr int kPostInstallOperation = 6;
 
 // Runs the installer's initialisation on the worker thread.
 class FullInstallerInitializationProcedure final : public TUtils::ThreadProcedure {
@@ -200,11 +206,14 @@ public:
     // True when the name is an operation dialog and its operation was run
     // or started.
     virtual bool startOperationDialog(DialogPosition position, const char* dialogName);
-    // Runs the operation of that type on the calling thread; 0 success.
+    // Runs the operation of that type (or kPostInstallOperation) on the
+    // calling thread; 0 success.
     virtual int runOperation(int type);
     // The fixed work of a special dialog; true when the name was one. For
     // every dialog its result becomes the operation result, the elements
-    // are shown, and a Busy dialog's busy state ends.
+    // are shown, and a Busy dialog's busy state ends; the post-install
+    // step of a threaded front end is only started here (its result comes
+    // with the end of the operation).
     virtual bool handleSpecialDialog(DialogPosition position, DialogDescriptor& record, int& postInstallDone,
                                      bool& elementsShown);
     virtual void performButtonActions(const char* actionList);
@@ -220,6 +229,10 @@ protected:
     // worker. True when it ran or was started.
     bool beginOperation(DialogPosition position, int type);
     int enterDialog(DialogPosition position, DialogDescriptor& record);
+    // 1 when the sequence moves on by itself from the entered record whose
+    // work is done: an AutoNext one (unless its AutoCondition is false),
+    // or a successful post-install step; else 0.
+    int movesOnFrom(const DialogDescriptor& record, int postInstallDone);
     // A dialog's or sub-dialog's condition text: an error counts as true,
     // except for a dialog whose entry deletes or runs something: there it
     // is false, with a warning, and the run counts as failed.

@@ -73,6 +73,7 @@ int DialogManager::runOperation(int type) {
         // A failure never reads as success, whatever code it carries.
         return code != 0 ? code : -1;
     }
+    case kPostInstallOperation: return installer_->postInstall(ui_);
     default: return 0;
     }
 }
@@ -136,6 +137,14 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
         showElements();
         r = installer_->prepareUninstall(ui_, nullptr);
     } else if (std::strcmp(name, "PostInstall") == 0) {
+        if (ui_->isThreaded()) {
+            // On the worker, as the installation step: the window stays
+            // alive while its programs run, navigation and Cancel answer
+            // as they do while an operation runs, and the operation's end
+            // (operationFinished) takes the step's result and moves on.
+            beginOperation(position, kPostInstallOperation);
+            return true;
+        }
         r = runCompletingStep([&] { return installer_->postInstall(ui_); });
         if (r == 0) postInstallDone = 1;
         // A failure it reports (a journal it could not mark complete, a

@@ -401,6 +401,57 @@ TEST(DialogOperations, ThreadedOperationRefusesNavigationAndCancelUntilItsEventI
     EXPECT_TRUE(f.manager->isCancelled());
 }
 
+// With a threaded front end the post-install step runs on the worker, as
+// the operations do (it used to run on the window's thread, which stayed
+// dead for as long as its programs ran): meanwhile nothing moves and Cancel
+// is refused; its end moves on as the step on the driving thread does: a
+// successful one always, a failed one only with AutoNext.
+TEST(DialogOperations, ThreadedPostInstallRunsOnTheWorkerAndItsEndMovesOn) {
+    struct Case {
+        const char* dialog;
+        int result;
+        const char* at;
+    } cases[] = {
+        {"<PostInstall Special=\"AutoNext\"/>", 0, "After (2,-1)"},
+        {"<PostInstall/>", 0, "After (2,-1)"},
+        {"<PostInstall Special=\"AutoNext\"/>", 1, "After (2,-1)"},
+        {"<PostInstall/>", 1, "PostInstall (1,-1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + std::to_string(c.result));
+        DialogFixture f;
+        f.ui.journal->threaded = true;
+        f.ui.journal->graphical = 1;
+        f.load(std::string("<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc><Dialogs>"
+                           "<Start/>") +
+               c.dialog + "<After/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>");
+        platform::Event gate(true, false);
+        f.manager->gate = &gate;
+        f.manager->operationResult.store(c.result);
+        f.manager->showFirstDialog();
+        EXPECT_EQ(f.manager->nextDialog(1), 0);
+        EXPECT_EQ(f.where(), "PostInstall (1,-1)");
+        EXPECT_EQ(f.installer.getInstallerState(), InstallerState::Running);
+
+        EXPECT_EQ(f.manager->nextDialog(1), -1);
+        f.ui.journal->cancelAnswer = true;
+        EXPECT_FALSE(f.manager->requestCancel());
+        EXPECT_FALSE(f.manager->isCancelled());
+        EXPECT_EQ(f.where(), "PostInstall (1,-1)");
+
+        gate.set();
+        int eventId = 0;
+        ASSERT_TRUE(f.manager->eventQueue().waitAndTake(eventId, 10000));
+        EXPECT_EQ(eventId, kDialogEventOperationDone);
+        f.manager->handleEvent(eventId);
+        EXPECT_EQ(f.where(), c.at);
+        EXPECT_EQ(f.installer.getInstallerState(), InstallerState::Idle);
+        EXPECT_EQ(f.manager->hasOperationFailed(), c.result != 0);
+        EXPECT_EQ(f.manager->operationsRun.load(), 1);
+        EXPECT_EQ(f.manager->lastType.load(), kPostInstallOperation);
+    }
+}
+
 TEST(DialogOperations, BusyStateRefusesNavigationAndCancel) {
     DialogFixture f;
     f.load(kOperationSequence);

@@ -467,6 +467,36 @@ inline std::string writeDemoPackage(const fs::path& base, const fs::path& packag
     return status == 0 ? std::string() : "the package writer failed: " + readFile(writer.base / "writer.txt");
 }
 
+// Writes the demo package with its description changed by `edit` (which
+// returns "" or why the description could not be changed) to `package`;
+// "" or why it could not be written.
+inline std::string writeEditedDemoPackage(const fs::path& base, const fs::path& package,
+                                          const std::function<std::string(std::string& xml)>& edit) {
+    const fs::path copy = base / "edited-package";
+    fs::remove_all(copy);
+    fs::copy(DEMO_PACKAGE_DIR, copy, fs::copy_options::recursive);
+    std::string xml = readFile(copy / "install.xml");
+    if (std::string refused = edit(xml); !refused.empty()) return refused;
+    std::ofstream(copy / "install.xml", std::ios::binary | std::ios::trunc) << xml;
+    Machine writer(base / "edited-writer");
+    const int status = writer.run({PACKAGE_WRITER_TOOL, "--dir1", copy.string(), "--file1",
+                                   std::string("uninstaller=") + INSTALLER_EXE, "-o", package.string()},
+                                  "writer.txt");
+    return status == 0 ? std::string() : "the package writer failed: " + readFile(writer.base / "writer.txt");
+}
+
+// A program for a run to wait for, held by the test: it leaves the mark
+// "started" in `marks`, waits for the test's mark "go" (two minutes at
+// most, so that a failed test leaves nothing running for long) and leaves
+// "done" as it ends.
+inline void writeHeldProgram(const fs::path& program, const fs::path& marks) {
+    fs::create_directories(marks);
+    std::ofstream(program, std::ios::binary | std::ios::trunc)
+        << "#!/bin/sh\n: > '" << (marks / "started").string() << "'\ni=0\nwhile [ ! -e '" << (marks / "go").string()
+        << "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i + 1)); done\n: > '" << (marks / "done").string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+}
+
 // What each test of the demo package's wizard starts from: a display, the
 // administrator (the installer runs as root only), a temporary folder of
 // its own, the toolkit in the test process (its X input, clipboard and
