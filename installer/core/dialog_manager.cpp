@@ -397,8 +397,9 @@ bool DialogManager::cancelRemovesInstallation() const {
     return installed_.load() && !reverted_.load() && installer_ && !installer_->hasActionLog();
 }
 
-std::string DialogManager::restoredByRollback() const {
-    return installer_ && installer_->restoredByRollback() ? installer_->replacedInstallationText() : std::string();
+std::string DialogManager::restoredByRollback(bool withFolder) const {
+    return installer_ && installer_->restoredByRollback() ? installer_->replacedInstallationText(withFolder)
+                                                          : std::string();
 }
 
 std::string DialogManager::rollbackQuestion() {
@@ -424,9 +425,10 @@ std::string DialogManager::rollbackHeading(int stage) {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
     std::string heading;
-    if (const std::string restored = restoredByRollback(); !restored.empty()) {
+    if (const std::string restored = restoredByRollback(false); !restored.empty()) {
         // The rollback gives the earlier installation back: the heading
-        // names that one, and where it is.
+        // names that one (where it is takes more room than a heading has:
+        // the lines below the heading say it).
         if (stage == 0)
             heading = "Cancelled: restoring " + restored;
         else if (stage > 0)

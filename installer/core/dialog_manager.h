@@ -157,7 +157,8 @@ public:
     // The earlier installation a cancel's rollback gives back ("Norda Demo
     // Tools 1.2 in /opt/x"): the one this run removed before it installed,
     // saved whole. "" when a rollback leaves nothing of the product.
-    std::string restoredByRollback() const;
+    // Without `withFolder` only its name and version, for a heading.
+    std::string restoredByRollback(bool withFolder = true) const;
     // The question a cancel asks while cancelRemovesInstallation holds:
     // what Yes does to this machine (the product removed, or the earlier
     // installation restored). Logged, as the question a person was asked.

@@ -426,8 +426,9 @@ public:
     // nothing (a first installation).
     const ReplacedInstallation* restoredByRollback() const;
     // "Norda Demo Tools 1.2 in /opt/x": the earlier installation `replaced`
-    // names, as the texts about it say it.
-    std::string replacedInstallationText();
+    // names, as the texts about it say it (without " in ..." for a short
+    // text such as a heading).
+    std::string replacedInstallationText(bool withFolder = true);
     // The "Uninstall" operation: 0, or non-zero on failure.
     int uninstallLegacyApplications(InstallerUI* ui);
     // The "ExternalUninstall" dialog: attaches the condition (taken over) to

@@ -126,12 +126,12 @@ const ReplacedInstallation* Installer::restoredByRollback() const {
     return replaced.found && replaced.saved && !uninstallBackupFailed ? &replaced : nullptr;
 }
 
-std::string Installer::replacedInstallationText() {
+std::string Installer::replacedInstallationText(bool withFolder) {
     char fullName[512] = {};
     if (getFullname(fullName, sizeof fullName) != 0) fullName[0] = '\0';
     std::string text = fullName;
     if (!replaced.version.empty()) text += " " + replaced.version;
-    if (!replaced.folder.empty()) text += " in " + replaced.folder;
+    if (withFolder && !replaced.folder.empty()) text += " in " + replaced.folder;
     return text;
 }
 

@@ -366,7 +366,14 @@ void WxGUI::sayCancelRollback(const char* text, int stage) {
         }
     });
     if (stage == 0) return;
-    setStatus(text);
+    if (stage > 0 && manager && !manager->restoredByRollback().empty()) {
+        // The whole line names the folder, which may not fit the page's
+        // status line: the list, as wide as the page, ends with it.
+        setStatus("Rolled back: the earlier installation is restored as it was before.");
+        addDetail(text, true);
+    } else {
+        setStatus(text);
+    }
     // Whoever started the wizard from a terminal or a script reads there
     // how it ended, once.
     ConsoleIO& out = standardConsoleIO();

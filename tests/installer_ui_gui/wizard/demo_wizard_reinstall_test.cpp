@@ -2,9 +2,9 @@
 // as a person does it: the installer executable of this build runs as a
 // process of its own and gets clicks and keys through the X server. The
 // rollback gives the earlier installation back, and every text says so:
-// the Cancel question, the page's heading and the lines on standard output
-// name the installation that is restored and where, never that the product
-// is removed (they used to ask "Remove Norda Demo Tools and cancel?" and
+// the Cancel question, the page (its heading, status line and list) and
+// the lines on standard output name the installation that is restored and
+// where, never that the product is removed (they used to ask "Remove Norda Demo Tools and cancel?" and
 // end on "Cancelled: Norda Demo Tools is removed" while the earlier
 // installation came back whole).
 #include "demo_wizard.h"
@@ -73,13 +73,16 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
         "The installation of Norda Demo Tools was cancelled and rolled back; " + earlier + " is restored as it was before\n";
     ASSERT_TRUE(waitUntil([&] { return run.output().find(ended) != std::string::npos; }, 60s))
         << "the end of the rollback was not said\n" << run.log.text() << run.output();
-    EXPECT_TRUE(run.log.waitFor("The page is headed \"Cancelled: " + earlier + " is restored\""))
+    EXPECT_TRUE(run.log.waitFor("The page is headed \"Cancelled: Norda Demo Tools 1.2 is restored\""))
         << run.log.text();
     ASSERT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 10s))
         << "the page has no button to close it\n" << run.log.text();
     robot.settle();
     robot.screenshot("wizard-cancel-reinstall-restored");
-    robot.key(WXK_RETURN);  // Close
+    // The page's list ends with the whole line, the folder in it.
+    const std::string listed = robot.copyText(320, 240);
+    EXPECT_NE(listed.find(ended.substr(0, ended.size() - 1)), std::string::npos) << listed;
+    robot.click(kNextColumn, kButtonRow);  // Close
     const int status = run.waitForExit(30s);
     ASSERT_NE(status, -1) << "Close did not end the run\n" << run.log.text();
     EXPECT_EQ(status, 250) << run.output();
