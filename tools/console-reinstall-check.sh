@@ -28,15 +28,7 @@ build=$(cd "$build" && pwd)
 source tools/demo/sandbox.sh
 demo_terminal_check console-reinstall-check "$build"
 
-work=$(demo_work_folder norda-console-reinstall)
-socket="norda-console-reinstall-$$"
-tmuxc() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-    tmuxc kill-server >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+demo_terminal_work norda-console-reinstall
 demo_sandbox "$work" "$platform"
 mkdir -p "$work/setup"
 "$writer" --dir1 tools/demo/package --file1 "uninstaller=$installer" -o "$work/demo.bin" >/dev/null
@@ -55,10 +47,7 @@ failures=0
 fail() { echo "console-reinstall-check: $*"; failures=$((failures + 1)); }
 step() { echo "console-reinstall-check: $*"; }
 prompt='sh$'
-printf 'PS1=%q\n' "$prompt " >"$work/bashrc"
-env -u NORDA_INSTALLER_COLOR_OUTPUT -u NORDA_INSTALLER_DEBUG \
-    tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 "HISTFILE=/dev/null bash --noprofile --rcfile '$work/bashrc' -i"
-tmuxc set-option -g history-limit 20000 >/dev/null
+demo_terminal_shell "$work/bashrc" 120 40
 # The screen with its history; a line the console broke at a blank is read
 # back with the break as a blank (joined), so a sentence is found whole.
 screen() { tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//'; }

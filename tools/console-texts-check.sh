@@ -27,15 +27,7 @@ build=$(cd "$build" && pwd)
 source tools/demo/sandbox.sh
 demo_terminal_check console-texts-check "$build"
 
-work=$(demo_work_folder norda-console-texts)
-socket="norda-console-texts-$$"
-tmuxc() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-    tmuxc kill-server >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+demo_terminal_work norda-console-texts
 
 prompt='sh$'
 failures=0
