@@ -18,7 +18,10 @@
 #      rollback's two lines say that the earlier installation is restored,
 #      and where, never that nothing is left; exit code 250, and the
 #      machine holds what it held before (files, registration,
-#      environment variable, INI values, firewall port, launcher).
+#      environment variable, INI values, firewall port, launcher);
+#   4. the same unattended, stopped by SIGTERM while the installation
+#      step's program runs: a line, also in this quiet run, that the
+#      earlier installation is restored, and where; the machine as before.
 # Exit 77 (a skip for ctest) without tmux or when not run as root (the
 # installer runs as the administrator only).
 set -euo pipefail
@@ -141,6 +144,37 @@ grep -qF "nothing of it is left" <<<"$said" && fail "the rollback says nothing i
 [[ ! -e $third ]] || fail "the cancelled reinstall left $third"
 [[ "$(machine)" == "$before" ]] ||
     fail "the earlier installation is not back as it was:"$'\n'"$(diff <(echo "$before") <(machine) | head -n 40)"
+
+# 4. Unattended, a stop request while the installation step's program runs
+# (an additional installation that waits until it is let go): the run is
+# rolled back, and its lines say that the earlier installation is
+# restored, and where.
+step "4. unattended, SIGTERM while the installation step of a reinstall into $third runs"
+cp -r tools/demo/package "$work/held"
+printf '%s\n' '#!/bin/sh' "touch '$work/held-started'" 'i=0' \
+    "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" >"$work/hold"
+chmod 700 "$work/hold"
+sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
+    "$work/held/install.xml"
+"$writer" --dir1 "$work/held" --file1 "uninstaller=$installer" -o "$work/held.bin" >/dev/null
+before=$(machine)
+"$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-VARIABLE_INSTALLDIR=$third" "-bin=$work/held.bin" \
+    >"$work/held.txt" 2>&1 &
+run=$!
+for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
+[[ -e $work/held-started ]] || fail "the installation step's program never started"
+kill -TERM "$run"
+status=0
+wait "$run" || status=$?
+touch "$work/held-go"
+output=$(cat "$work/held.txt")
+# Said also in this quiet run, once: what the machine holds now.
+count=$(grep -c -- "; $earlier is restored as it was before\$" <<<"$output" || true)
+[[ $count -eq 1 ]] || fail "unattended: the restored installation was named $count times, not once:"$'\n'"$output"
+grep -qF "nothing of it is left" <<<"$output" && fail "unattended: the rollback says nothing is left:"$'\n'"$output"
+[[ ! -e $third ]] || fail "the stopped reinstall left $third"
+[[ "$(machine)" == "$before" ]] ||
+    fail "unattended: the earlier installation is not back as it was:"$'\n'"$(diff <(echo "$before") <(machine) | head -n 40)"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "console-reinstall-check: the reinstall says where the product goes and what a cancel gives back"
