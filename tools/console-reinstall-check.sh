@@ -55,7 +55,9 @@ demo_terminal_shell "$work/bashrc" 120 40
 # back with the break as a blank (joined), so a sentence is found whole.
 screen() { tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//'; }
 joined() { screen | tr '\n' ' ' | tr -s ' '; }
-last_line() { screen | grep -v '^$' | tail -n 1 || true; }
+# The last line that is not blank, with the one before it: the console
+# breaks a question longer than the window (a long folder) before its end.
+last_line() { screen | grep -v '^$' | tail -n 2 | tr '\n' ' ' | sed -e 's/ $//' || true; }
 send() {
     local before
     before=$(screen)
@@ -72,7 +74,7 @@ converse() {
     send Enter
     while ((SECONDS < end)); do
         line=$(last_line)
-        if [[ $line == "$prompt" ]]; then
+        if [[ $line == *"$prompt" ]]; then
             line=$(screen | grep -F "[exit " | tail -n 1 || true)
             if [[ -n $line ]]; then
                 status=${line##*exit }
