@@ -487,7 +487,7 @@ bool DialogManager::requestCancel() {
 void DialogManager::rollBackCancelledInstallation() {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
-    char text[1024];
+    char text[4096];  // room for the restored installation's folder
     // Where an earlier installation comes back, the line says so: the
     // product stays installed, in the folder it was in before this run.
     const std::string restored = restoredByRollback();
@@ -515,7 +515,7 @@ void DialogManager::rollBackCancelledInstallation() {
 void DialogManager::sayRolledBack(int result) {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
-    char text[1024];
+    char text[4096];
     if (result != 0)
         formatBounded(text, sizeof text,
                       "ERROR: The installation of %s was cancelled, but could not be rolled back completely", name);

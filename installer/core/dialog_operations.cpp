@@ -61,8 +61,8 @@ int DialogManager::runOperation(int type) {
         if (const std::string restored = restoredByRollback(); result == 0 && !restored.empty()) {
             char name[512] = {};
             installer_->getFullname(name, sizeof name);
-            const std::string text =
-                std::string("The installation of ") + name + " is undone; " + restored + " is restored as it was before";
+            const std::string text = std::string("The installation of ") + name + " is undone; " + restored +
+                                     " is restored as it was before";
             log("%s", text.c_str());
             ui_->addNotice(text.c_str());
         }

@@ -80,7 +80,8 @@ void Installer::sayRemovedFirst(InstallerUI* ui, const char* name) {
         earlier.folder = installedFolder(name);
         const std::string variable = folderFieldVariable();
         char chosen[kPathSize] = {};
-        if (!variable.empty() && VariableManager::isStoredResult(variables.getValue(variable.c_str(), chosen, sizeof chosen)))
+        if (!variable.empty() &&
+            VariableManager::isStoredResult(variables.getValue(variable.c_str(), chosen, sizeof chosen)))
             earlier.chosenFolder = chosen;
         replaced = earlier;
     }
@@ -90,9 +91,10 @@ void Installer::sayRemovedFirst(InstallerUI* ui, const char* name) {
     // an earlier installation goes first. When the product moves, both
     // folders are named: the removal that follows is of the one it leaves.
     const std::string line =
-        earlier.moves() ? installed + " is installed in " + earlier.folder + ": it is removed from there, and " + own +
-                              " is installed in " + earlier.chosenFolder + " instead"
-                        : installed + " is installed already: it is removed first, and " + own + " is installed in its place";
+        earlier.moves()
+            ? installed + " is installed in " + earlier.folder + ": it is removed from there, and " + own +
+                  " is installed in " + earlier.chosenFolder + " instead"
+            : installed + " is installed already: it is removed first, and " + own + " is installed in its place";
     log("%s", line.c_str());
     if (ui) ui->addNotice(line.c_str());
 }

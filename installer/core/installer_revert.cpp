@@ -324,8 +324,8 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
         // said as that removal, in the middle of the installation, never as
         // an uninstallation of the product the run installs.
         if (!actionLogPath)
-            uninstaller->removalAsEarlier =
-                "the earlier installation of " + (ownProduct ? replacedInstallationText() : std::string(applicationName));
+            uninstaller->removalAsEarlier = "the earlier installation of " +
+                                            (ownProduct ? replacedInstallationText() : std::string(applicationName));
 
         if ((modeFlags & InstallerMode::BackupPrevious) && ownProduct) {
             char filesBackup[kPathSize] = {};

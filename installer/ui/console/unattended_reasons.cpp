@@ -136,7 +136,8 @@ std::string endedBeforeWorkLine(Installer& installer, const DialogDescriptor& pa
         const char* close = std::strchr(open + 1, ']');
         if (!close) break;
         std::string name(open + 1, close);
-        if (name.empty() || name[0] == '$' || name[0] == '?' || std::find(named.begin(), named.end(), name) != named.end())
+        if (name.empty() || name[0] == '$' || name[0] == '?' ||
+            std::find(named.begin(), named.end(), name) != named.end())
             continue;
         bool defined = false;
         const std::string value = valueOf(installer, name, &defined);

@@ -69,8 +69,8 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
     // The page's heading and standard output say how it ended, once.
     const std::string started =
         "Cancelled: the installation of Norda Demo Tools is rolled back, and " + earlier + " is restored\n";
-    const std::string ended =
-        "The installation of Norda Demo Tools was cancelled and rolled back; " + earlier + " is restored as it was before\n";
+    const std::string ended = "The installation of Norda Demo Tools was cancelled and rolled back; " + earlier +
+                              " is restored as it was before\n";
     ASSERT_TRUE(waitUntil([&] { return run.output().find(ended) != std::string::npos; }, 60s))
         << "the end of the rollback was not said\n" << run.log.text() << run.output();
     EXPECT_TRUE(run.log.waitFor("The page is headed \"Cancelled: Norda Demo Tools 1.2 is restored\""))
