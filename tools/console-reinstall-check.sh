@@ -26,12 +26,8 @@
 # installer runs as the administrator only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/asan}
-build=$(cd "$build" && pwd)
 source tools/demo/sandbox.sh
-demo_terminal_check console-reinstall-check "$build"
-
-demo_terminal_work norda-console-reinstall
+demo_terminal_script console-reinstall-check "${1:-build/asan}" norda-console-reinstall
 demo_sandbox "$work" "$platform"
 mkdir -p "$work/setup"
 "$writer" --dir1 tools/demo/package --file1 "uninstaller=$installer" -o "$work/demo.bin" >/dev/null

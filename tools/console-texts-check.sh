@@ -22,12 +22,8 @@
 # installer runs as the administrator only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/asan}
-build=$(cd "$build" && pwd)
 source tools/demo/sandbox.sh
-demo_terminal_check console-texts-check "$build"
-
-demo_terminal_work norda-console-texts
+demo_terminal_script console-texts-check "${1:-build/asan}" norda-console-texts
 
 prompt='sh$'
 failures=0

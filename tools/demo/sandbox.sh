@@ -58,6 +58,15 @@ demo_terminal_check() {
     demo_tools "$1" "$2"
 }
 
+# demo_terminal_script SCRIPT_NAME BUILD_FOLDER WORK_NAME: the start of a
+# check that types the demo into tmux: `build` (the folder made absolute),
+# demo_terminal_check, then demo_terminal_work WORK_NAME.
+demo_terminal_script() {
+    build=$(cd "$2" && pwd)
+    demo_terminal_check "$1" "$build"
+    demo_terminal_work "$3"
+}
+
 # demo_terminal_work NAME: what a check that types the demo into tmux sets up
 # first: `work` (demo_work_folder NAME), its own tmux server `socket` that
 # tmuxc talks to, and a clean-up at the exit that ends the server and
