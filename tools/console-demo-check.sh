@@ -69,10 +69,7 @@ cp "$installer" "$work/setup/installer"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 prompt='norda-shell$'
-printf 'PS1=%q\n' "$prompt " > "$work/bashrc"
-env -u NORDA_INSTALLER_COLOR_OUTPUT -u NORDA_INSTALLER_DEBUG \
-    tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 "bash --noprofile --rcfile '$work/bashrc' -i"
-tmuxc set-option -g history-limit 20000 >/dev/null
+demo_terminal_shell "$work/bashrc" 120 40
 
 screen() { tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//'; }
 # The last line on the screen that is not blank, its trailing blanks cut.

@@ -331,7 +331,7 @@ nothing_installed "post-install failures, uninstalled"
 step "9. The licence not accepted; an installation over an installed one"
 run "$work/setup/installer" -gui=0 -auto "-bin=$work/demo.bin"
 [[ $status -eq 255 ]] || fail "licence not accepted: the run ended with $status"
-want='The run ended on the page "LicenceRefused" before installing anything: it is shown when [ACCEPT] != 1, and ACCEPT is "0".'
+want='Nothing was installed: the run ended on the page "Licence not accepted", because "I accept the licence" is not answered yes (ACCEPT is "0"). To answer yes, pass -VARIABLE_ACCEPT=1 on the command line.'
 grep -qxF "$want" <<<"$(after_error "$output")" || fail "licence not accepted: the reason is not printed:"$'\n'"$output"
 nothing_installed "licence not accepted"
 run "${setup[@]}"

@@ -30,20 +30,8 @@
 # installer runs as the administrator only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/asan}
-build=$(cd "$build" && pwd)
 source tools/demo/sandbox.sh
-demo_terminal_check console-texts-check "$build"
-
-work=$(demo_work_folder norda-console-texts)
-socket="norda-console-texts-$$"
-tmuxc() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-    tmuxc kill-server >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+demo_terminal_script console-texts-check "${1:-build/asan}" norda-console-texts
 
 prompt='sh$'
 failures=0

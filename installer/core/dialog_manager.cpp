@@ -406,6 +406,55 @@ bool DialogManager::cancelRemovesInstallation() const {
     return installed_.load() && !reverted_.load() && installer_ && !installer_->hasActionLog();
 }
 
+std::string DialogManager::restoredByRollback(bool withFolder) const {
+    return installer_ && installer_->restoredByRollback() ? installer_->replacedInstallationText(withFolder)
+                                                          : std::string();
+}
+
+std::string DialogManager::rollbackQuestion() {
+    char name[512] = {};
+    installer_->getFullname(name, sizeof name);
+    std::string text;
+    if (const std::string restored = restoredByRollback(); !restored.empty())
+        // Over an earlier installation the cancel gives that one back: the
+        // product stays, as it was before this run.
+        text = std::string("This installation of ") + name + " is done.\nCancelling now undoes it and restores the "
+               "earlier installation,\n" + restored + ", as it was before.\n\nRestore " + restored + " and cancel?";
+    else
+        text = std::string(name) + " is installed.\nCancelling now removes it again: everything this\n"
+               "installation did is undone.\n\nRemove " + name + " and cancel?";
+    std::string logged = text;
+    for (char& c : logged)
+        if (c == '\n') c = ' ';
+    log("Asking: %s", logged.c_str());
+    return text;
+}
+
+std::string DialogManager::rollbackHeading(int stage) {
+    char name[512] = {};
+    installer_->getFullname(name, sizeof name);
+    std::string heading;
+    if (const std::string restored = restoredByRollback(false); !restored.empty()) {
+        // The rollback gives the earlier installation back: the heading
+        // names that one (where it is takes more room than a heading has:
+        // the lines below the heading say it).
+        if (stage == 0)
+            heading = "Cancelled: restoring " + restored;
+        else if (stage > 0)
+            heading = "Cancelled: " + restored + " is restored";
+        else
+            heading = std::string("Cancelled: ") + name + " could not be rolled back completely";
+    } else if (stage == 0) {
+        heading = std::string("Cancelled: removing ") + name;
+    } else if (stage > 0) {
+        heading = std::string("Cancelled: ") + name + " is removed";
+    } else {
+        heading = std::string("Cancelled: ") + name + " could not be removed completely";
+    }
+    log("The page is headed \"%s\"", heading.c_str());
+    return heading;
+}
+
 bool DialogManager::requestCancel() {
     if (showsRollbackEnd_) {
         // The rollback is over and shown: closing asks nothing more.
@@ -447,8 +496,15 @@ bool DialogManager::requestCancel() {
 void DialogManager::rollBackCancelledInstallation() {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
-    char text[1024];
-    formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back", name);
+    char text[4096];  // room for the restored installation's folder
+    // Where an earlier installation comes back, the line says so: the
+    // product stays installed, in the folder it was in before this run.
+    const std::string restored = restoredByRollback();
+    if (!restored.empty())
+        formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back, and %s is restored", name,
+                      restored.c_str());
+    else
+        formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back", name);
     log("%s", text);
     ui_->sayCancelRollback(text, 0);
     if (!ui_->isThreaded()) {
@@ -468,11 +524,17 @@ void DialogManager::rollBackCancelledInstallation() {
 void DialogManager::sayRolledBack(int result) {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
-    char text[1024];
-    formatBounded(text, sizeof text,
-                  result == 0 ? "The installation of %s was cancelled and rolled back; nothing of it is left"
-                              : "ERROR: The installation of %s was cancelled, but could not be rolled back completely",
-                  name);
+    char text[4096];
+    if (result != 0)
+        formatBounded(text, sizeof text,
+                      "ERROR: The installation of %s was cancelled, but could not be rolled back completely", name);
+    else if (const std::string restored = restoredByRollback(); !restored.empty())
+        formatBounded(text, sizeof text,
+                      "The installation of %s was cancelled and rolled back; %s is restored as it was before", name,
+                      restored.c_str());
+    else
+        formatBounded(text, sizeof text, "The installation of %s was cancelled and rolled back; nothing of it is left",
+                      name);
     log("%s", text);
     // A window still shown keeps the result on its page until the person
     // closes it (operationFinished); said once there, not in a box besides.

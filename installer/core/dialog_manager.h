@@ -160,6 +160,18 @@ public:
     // installation step ran, and nothing rolled it back yet): the question
     // says so.
     bool cancelRemovesInstallation() const;
+    // The earlier installation a cancel's rollback gives back ("Norda Demo
+    // Tools 1.2 in /opt/x"): the one this run removed before it installed,
+    // saved whole. "" when a rollback leaves nothing of the product.
+    // Without `withFolder` only its name and version, for a heading.
+    std::string restoredByRollback(bool withFolder = true) const;
+    // The question a cancel asks while cancelRemovesInstallation holds:
+    // what Yes does to this machine (the product removed, or the earlier
+    // installation restored). Logged, as the question a person was asked.
+    std::string rollbackQuestion();
+    // The heading of the page a window shows while such a rollback runs
+    // (`stage` 0), once it ended whole (1) or not (-1). Logged as well.
+    std::string rollbackHeading(int stage);
     // A graphical run whose installation was cancelled and rolled back
     // shows how that ended until the person closes the window: any button,
     // the close box or Escape then ends the run as cancelled.

@@ -52,7 +52,22 @@ int DialogManager::runOperation(int type) {
         }
         installed_.store(true);
         return installer_->install(ui_);
-    case 2: reverted_.store(true); return installer_->revertInstallation(ui_);
+    case 2: {
+        reverted_.store(true);
+        const int result = installer_->revertInstallation(ui_);
+        // A failed installation over an earlier one gives that one back:
+        // said also in a quiet run, where the failure lines alone would
+        // leave the person to guess what this machine now holds.
+        if (const std::string restored = restoredByRollback(); result == 0 && !restored.empty()) {
+            char name[512] = {};
+            installer_->getFullname(name, sizeof name);
+            const std::string text = std::string("The installation of ") + name + " is undone; " + restored +
+                                     " is restored as it was before";
+            log("%s", text.c_str());
+            ui_->addNotice(text.c_str());
+        }
+        return result;
+    }
     case 3: return installer_->revertUninstallation(ui_);
     case 4: return installer_->processCleanupLog(ui_);
     case 5: {

@@ -102,7 +102,7 @@ FolderAnswer resolvedFolderAnswer(const std::string& typed) {
     trimPathBlanks(cleaned.data());
     cleaned = platform::nativePath(cleaned.c_str());
     if (cleaned.empty()) {
-        answer.refusal = "No folder is given: enter the full path of a folder, starting with \"/\".";
+        answer.refusal = "No folder is given: the installation needs the full path of a folder, starting with \"/\".";
         return answer;
     }
     answer.refusal = lengthRefusal(cleaned);

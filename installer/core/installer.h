@@ -416,8 +416,19 @@ public:
     // cannot be read.
     int uninstallPreviousInstallation(InstallerUI* ui);
     // Says, also in a quiet unattended run, that the installed product
-    // `name` (with the version it registered) is removed before this one.
+    // `name` (with the version it registered) is removed before this one,
+    // and from where to where the product moves when another folder was
+    // chosen. For the product itself it notes `replaced`.
     void sayRemovedFirst(InstallerUI* ui, const char* name);
+    // The product's own earlier installation this run removed first
+    // (sayRemovedFirst), when the rollback of this run gives it back: it
+    // was saved whole before its removal. Null when a rollback restores
+    // nothing (a first installation).
+    const ReplacedInstallation* restoredByRollback() const;
+    // "Norda Demo Tools 1.2 in /opt/x": the earlier installation `replaced`
+    // names, as the texts about it say it (without " in ..." for a short
+    // text such as a heading).
+    std::string replacedInstallationText(bool withFolder = true);
     // The "Uninstall" operation: 0, or non-zero on failure.
     int uninstallLegacyApplications(InstallerUI* ui);
     // The "ExternalUninstall" dialog: attaches the condition (taken over) to
@@ -872,6 +883,17 @@ public:
     // installation undid all of it: an install run then carries nothing of
     // it over (installer_carry.cpp). One that kept something is carried.
     bool ownRemovalRan = false;
+    ReplacedInstallation replaced;
+    // Set on the installer object that removes an earlier installation for
+    // an install run: how its end is said ("the earlier installation of
+    // ..."), not as the product's own uninstallation.
+    std::string removalAsEarlier;
+    // The variable of the description's folder field (its first Directory
+    // field), "" when it has none.
+    std::string folderFieldVariable();
+    // The folder the installed product `name` is in, by its action log's
+    // value of the folder field's variable; "" when unknown.
+    std::string installedFolder(const char* name);
     int postInstallDone = 0;
     int preUninstallDone = 0;
     int uninstallInitialised = 0;

@@ -22,6 +22,8 @@
 #include "installer/core/dialog_conditions.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "installer/core/protected_copy.h"
+#include "installer/core/variable_manager.h"
 #include "platform/registry.h"
 
 namespace {
@@ -71,13 +73,68 @@ void Installer::sayRemovedFirst(InstallerUI* ui, const char* name) {
     char fullName[512] = {}, ownVersion[128] = {};
     if (getFullname(fullName, sizeof fullName) != 0) fullName[0] = '\0';
     if (getVersion(ownVersion, sizeof ownVersion) != 0) ownVersion[0] = '\0';
+    ReplacedInstallation earlier;
+    if (std::strcmp(name, fullName) == 0) {
+        earlier.found = true;
+        earlier.version = version;
+        earlier.folder = installedFolder(name);
+        const std::string variable = folderFieldVariable();
+        char chosen[kPathSize] = {};
+        if (!variable.empty() &&
+            VariableManager::isStoredResult(variables.getValue(variable.c_str(), chosen, sizeof chosen)))
+            earlier.chosenFolder = chosen;
+        replaced = earlier;
+    }
+    const std::string own = fullName + (*ownVersion ? std::string(" ") + ownVersion : std::string());
+    const std::string installed = std::string(name) + (version.empty() ? " (its version is not known)" : " " + version);
     // Said also in a quiet unattended run: nobody saw the page that says
-    // an earlier installation goes first.
-    std::string line = std::string(name) + (version.empty() ? " (its version is not known)" : " " + version) +
-                       " is installed already: it is removed first, and " + fullName +
-                       (*ownVersion ? std::string(" ") + ownVersion : std::string()) + " is installed in its place";
+    // an earlier installation goes first. When the product moves, both
+    // folders are named: the removal that follows is of the one it leaves.
+    const std::string line =
+        earlier.moves()
+            ? installed + " is installed in " + earlier.folder + ": it is removed from there, and " + own +
+                  " is installed in " + earlier.chosenFolder + " instead"
+            : installed + " is installed already: it is removed first, and " + own + " is installed in its place";
     log("%s", line.c_str());
     if (ui) ui->addNotice(line.c_str());
+}
+
+std::string Installer::folderFieldVariable() {
+    for (const DialogDescriptor& dialog : dialogs) {
+        for (const DialogFieldDescriptor& field : dialog.fields)
+            if (field.type == FieldType::Directory && field.name[0]) return field.name;
+        for (const DialogDescriptor& sub : dialog.subDialogs)
+            for (const DialogFieldDescriptor& field : sub.fields)
+                if (field.type == FieldType::Directory && field.name[0]) return field.name;
+    }
+    return {};
+}
+
+std::string Installer::installedFolder(const char* name) {
+    const std::string variable = folderFieldVariable();
+    if (variable.empty()) return {};
+    char logPath[kPathSize] = {};
+    // The values root wrote: its protected copy when it kept one.
+    if (protected_copy::hasLog(name))
+        copyBounded(logPath, protected_copy::pathOf(name, protected_copy::Kind::Log).c_str(), sizeof logPath);
+    else if (!getApplicationActionLog(name, logPath, sizeof logPath))
+        return {};
+    char folder[kPathSize] = {};
+    if (!readLogVariable(logPath, variable.c_str(), folder, sizeof folder)) return {};
+    return folder;
+}
+
+const ReplacedInstallation* Installer::restoredByRollback() const {
+    return replaced.found && replaced.saved && !uninstallBackupFailed ? &replaced : nullptr;
+}
+
+std::string Installer::replacedInstallationText(bool withFolder) {
+    char fullName[512] = {};
+    if (getFullname(fullName, sizeof fullName) != 0) fullName[0] = '\0';
+    std::string text = fullName;
+    if (!replaced.version.empty()) text += " " + replaced.version;
+    if (withFolder && !replaced.folder.empty()) text += " in " + replaced.folder;
+    return text;
 }
 
 void Installer::findElements(const char* path, Table<int>& out) {

@@ -166,6 +166,22 @@ struct EarlierInstallation {
     std::unordered_set<std::string> filePaths;
 };
 
+// The installed product an install run removes before it installs (its
+// own earlier installation), as a person knows it: the version it
+// registered and the folder it is in, beside the folder this run installs
+// into. The folders are the values of the description's folder field (its
+// first Directory field), "" when it has none or the log names none.
+struct ReplacedInstallation {
+    bool found = false;
+    // Saved whole before its removal: a rollback of the run gives it back.
+    bool saved = false;
+    std::string version;
+    std::string folder;
+    std::string chosenFolder;
+    // The product goes to another folder than the one it was in.
+    bool moves() const { return !folder.empty() && !chosenFolder.empty() && folder != chosenFolder; }
+};
+
 // Other installations' parsed descriptions by application name; the cache
 // owns its documents.
 class XMLDocumentCache {

@@ -320,6 +320,12 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
         uninstaller->undoingInterruptedRun = actionLogPath && undoingInterruptedRun;
         uninstaller->initUninstall(ui, logConsole);
         applyUninstallOverrides(uninstaller, applicationName);
+        // An installed product this installation removes first: its end is
+        // said as that removal, in the middle of the installation, never as
+        // an uninstallation of the product the run installs.
+        if (!actionLogPath)
+            uninstaller->removalAsEarlier = "the earlier installation of " +
+                                            (ownProduct ? replacedInstallationText() : std::string(applicationName));
 
         if ((modeFlags & InstallerMode::BackupPrevious) && ownProduct) {
             char filesBackup[kPathSize] = {};
@@ -374,6 +380,8 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 deleteSavedInstallations();
                 throw notSaved();
             }
+            // Saved whole: a rollback of this run gives it back.
+            if (backedUp) replaced.saved = true;
             if (!backedUp) {
                 log("ERROR: Failed to create uninstall backup of files");
                 // Copies in the saving's folder, which has no list yet: what

@@ -15,6 +15,7 @@
 // folder, and a wildcard entry whose destination is empty, relative, the
 // root or still holds an unexpanded reference is skipped.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -72,6 +73,24 @@ bool folderAtLoggedFile(const std::string& path) {
 }  // namespace uninstall_run
 
 using uninstall_run::cleanedPath;
+
+namespace {
+
+// The status line at the end of an uninstallation. Inside an installation
+// run (its rollback, or the removal of an earlier installation it goes
+// over) it says what was undone or removed: the product the run installs
+// is not the one uninstalled.
+std::string uninstallEndText(bool failed, bool reverting, const std::string& earlier) {
+    if (reverting)
+        return failed ? "There were errors while the changes of this installation were undone."
+                      : "The changes of this installation are undone.";
+    if (!earlier.empty())
+        return failed ? "There were errors during the removal of " + earlier + "."
+                      : char(std::toupper(static_cast<unsigned char>(earlier[0]))) + earlier.substr(1) + " is removed.";
+    return failed ? "There were errors during the uninstall." : "The uninstall was successful.";
+}
+
+}  // namespace
 
 int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     uninstallCounts = UninstallCounts{};
@@ -335,7 +354,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (ui) ui->setStatus("Updating environment");
         broadcastEnvironmentChange();
     }
-    if (ui) ui->setStatus(failed ? "There were errors during the uninstall." : "The uninstall was successful.");
+    if (ui) ui->setStatus(uninstallEndText(failed, revertingInstallation, removalAsEarlier).c_str());
     if (failed) {
         const char* name = controlVariableNames[UninstallErrorRole];
         if (name[0]) variables.setValue(name, "1");

@@ -176,7 +176,7 @@ TEST_F(FieldRule, RefusesRelativePathsFilesOnTheWayAndWhatTheRuleRefuses) {
         {"//", "Not /, choose another."},
         {"/tmp/..", "Not /, choose another."},
         {"rel dir", "\"rel dir\" is not a full path: a folder is given from the root, starting with \"/\"."},
-        {"", "No folder is given: enter the full path of a folder, starting with \"/\"."},
+        {"", "No folder is given: the installation needs the full path of a folder, starting with \"/\"."},
         {plain + "/demo", "\"" + plain + "\" is a file, not a folder."},
         {plain, "\"" + plain + "\" is a file, not a folder."},
         {state.root() + "/new/deeper", ""},

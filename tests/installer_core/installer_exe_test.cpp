@@ -471,9 +471,71 @@ TEST(InstallerExecutable, AVariableGivenOnTheCommandLineIsTheValueAsGiven) {
         }
         EXPECT_EQ(o.status, 255) << o.out;
         EXPECT_FALSE(fs::exists(product)) << o.out;
-        const std::string said = "The run ended on the page \"Refused\" before installing anything: it is shown when "
-                                 "[ACCEPT] != 1, and ACCEPT is \"" + std::string(c.given) + "\".\n";
+        const std::string said = "\"I accept the licence\" is not answered yes (ACCEPT is \"" + std::string(c.given) +
+                                 "\"). To answer yes, pass -VARIABLE_ACCEPT=1 on the command line.\n";
         EXPECT_NE(o.out.find(said), std::string::npos) << o.out;
+    }
+}
+
+// An unattended run that ends before its work says why for the person who
+// started it, on the line right after its ending line (the licence and the
+// folder alike): what happened in the pages' words and what to pass on the
+// command line instead, never the description's condition or an "enter"
+// where nothing can be entered. (The licence's line used to read 'The run
+// ended on the page "LicenceRefused" before installing anything: it is
+// shown when [ACCEPT] != 1, and ACCEPT is ""', after the ending line; the
+// folder's came before it and said "enter the full path".)
+TEST(InstallerExecutable, AnUnattendedRunThatEndsBeforeItsWorkSaysWhatToPassInstead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    package_test::TempDir dir;
+    const std::string product = dir.path() + "/product";
+    const std::string xml =
+        "<NordaGroupInstallation><ProductDesc><Fullname>Demo</Fullname></ProductDesc>"
+        "<Installation><Uninstall><InstallLogFile>[FOLDER]/install.log</InstallLogFile>"
+        "<UninstallXmlFile>[FOLDER]/install.xml</UninstallXmlFile></Uninstall></Installation>"
+        "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"[FOLDER]\">install.xml</FN></FileSet>"
+        "<Dialogs><Welcome/><Licence><Field Type=\"CheckBox\" Label=\"I &amp;accept the licence\">ACCEPT</Field>"
+        "</Licence><Refused Special=\"Finish\" Condition=\"[ACCEPT] != 1\"><Text>Licence not accepted</Text>"
+        "<Text>Nothing was installed.</Text></Refused>"
+        "<Options><Field Type=\"Directory\" Label=\"Install into:\">FOLDER</Field></Options>"
+        "<Kept Special=\"Finish\" Condition=\"[MODE] == 2, [ACCEPT] == 1\"><Text>Kept as it is</Text></Kept>"
+        "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>"
+        "<DefValues><Value Name=\"ACCEPT\" DataType=\"value\">0</Value><Value Name=\"MODE\" DataType=\"value\">1"
+        "</Value><Value Name=\"FOLDER\" DataType=\"value\">" + product + "</Value></DefValues></NordaGroupInstallation>";
+    const std::string path = descriptionPackage(dir, "reasons.bin", xml);
+    const std::string pass = " To install into another folder, pass its full path on the command line: "
+                             "-VARIABLE_FOLDER=/path/of/the/folder.";
+    struct Case {
+        std::vector<std::string> options;
+        std::string reason;  // the line after the ending line
+    } cases[] = {
+        {{},
+         "Nothing was installed: the run ended on the page \"Licence not accepted\", because \"I accept the licence\" "
+         "is not answered yes (ACCEPT is \"0\"). To answer yes, pass -VARIABLE_ACCEPT=1 on the command line."},
+        {{"-VARIABLE_ACCEPT="},
+         "Nothing was installed: the run ended on the page \"Licence not accepted\", because \"I accept the licence\" "
+         "is not answered yes (ACCEPT is \"\"). To answer yes, pass -VARIABLE_ACCEPT=1 on the command line."},
+        {{"-VARIABLE_ACCEPT=1", "-VARIABLE_FOLDER="},
+         "No folder is given: the installation needs the full path of a folder, starting with \"/\"." + pass},
+        {{"-VARIABLE_ACCEPT=1", "-VARIABLE_FOLDER=rel"},
+         "\"rel\" is not a full path: a folder is given from the root, starting with \"/\"." + pass},
+        // A page shown by two tests: its condition, with the values read.
+        {{"-VARIABLE_ACCEPT=1", "-VARIABLE_MODE=2"},
+         "Nothing was installed: the run ended on the page \"Kept as it is\", which is shown when [MODE] == 2, "
+         "[ACCEPT] == 1 (MODE is \"2\"; ACCEPT is \"1\"). To go past it, pass other values on the command line "
+         "(-VARIABLE_MODE=...)."},
+    };
+    const std::string ending = "The automatic installer has encountered an ERROR!\n";
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-bin=" + path, "-gui=0", "-auto"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.reason);
+        TempState state;
+        const Outcome o = runInstaller(arguments);
+        EXPECT_EQ(o.status, 255) << o.out;
+        EXPECT_FALSE(fs::exists(product)) << o.out;
+        EXPECT_NE(o.out.find(ending + c.reason + "\n"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("enter the"), std::string::npos) << o.out;
     }
 }
 

@@ -57,3 +57,40 @@ demo_terminal_check() {
     [[ $(id -u) -eq 0 ]] || { echo "the installer runs as root only: skipped"; exit 77; }
     demo_tools "$1" "$2"
 }
+
+# demo_terminal_script SCRIPT_NAME BUILD_FOLDER WORK_NAME: the start of a
+# check that types the demo into tmux: `build` (the folder made absolute),
+# demo_terminal_check, then demo_terminal_work WORK_NAME.
+demo_terminal_script() {
+    build=$(cd "$2" && pwd)
+    demo_terminal_check "$1" "$build"
+    demo_terminal_work "$3"
+}
+
+# demo_terminal_work NAME: what a check that types the demo into tmux sets up
+# first: `work` (demo_work_folder NAME), its own tmux server `socket` that
+# tmuxc talks to, and a clean-up at the exit that ends the server and
+# removes the work folder. The runs under AddressSanitizer report no leaks
+# of the toolkit's caches.
+demo_terminal_work() {
+    work=$(demo_work_folder "$1")
+    socket="$1-$$"
+    trap demo_terminal_cleanup EXIT
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+}
+tmuxc() { tmux -L "$socket" -f /dev/null "$@"; }
+demo_terminal_cleanup() {
+    tmuxc kill-server >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+
+# demo_terminal_shell BASHRC WIDTH HEIGHT: a detached tmux server whose one
+# window, WIDTH x HEIGHT, runs an interactive bash with the prompt $prompt
+# (written into BASHRC) and a history that goes nowhere, without the
+# installer's colour and debug settings of the caller.
+demo_terminal_shell() {
+    printf 'PS1=%q\nHISTFILE=/dev/null\n' "$prompt " >"$1"
+    env -u NORDA_INSTALLER_COLOR_OUTPUT -u NORDA_INSTALLER_DEBUG \
+        tmux -L "$socket" -f /dev/null new-session -d -x "$2" -y "$3" "bash --noprofile --rcfile '$1' -i"
+    tmuxc set-option -g history-limit 20000 >/dev/null
+}

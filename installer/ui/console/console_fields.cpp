@@ -9,6 +9,7 @@
 #include "common/string_builder.h"
 #include "common/text_utils.h"
 #include "installer/core/folder_rule.h"
+#include "installer/ui/console/unattended_reasons.h"
 #include "installer/ui/frontend/console_io.h"
 #include "platform/resolved_folder.h"
 
@@ -90,8 +91,12 @@ int DirectoryField::run(const DialogFieldDescriptor& field, InputProvider& provi
         // other answer can come (an answer file, the end of the input) the
         // run ends as failed.
         variables.setValue(field.name, before);
+        // Where nothing can be entered, the line says what to pass instead.
+        if (!provider.canAskAgain()) {
+            provider.refuseAnswer(unattendedFolderRefusal(refusal, field.name).c_str());
+            return -1;
+        }
         provider.refuseAnswer(refusal.c_str());
-        if (!provider.canAskAgain()) return -1;
     }
 }
 

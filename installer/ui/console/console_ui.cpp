@@ -10,6 +10,7 @@
 #include "installer/core/error_list.h"
 #include "installer/core/installer_records.h"
 #include "installer/ui/console/console_fields.h"
+#include "installer/ui/console/unattended_reasons.h"
 #include "installer/ui/markup/markdown_document.h"
 #include "installer/ui/markup/plain_text_translator.h"
 #include "installer/ui/markup/rtf_text_reader.h"
@@ -145,35 +146,8 @@ void ConsoleUI::printEndedBeforeWork() {
     if (!installer || !sequence_ || sequence_->isCancelled() || !sequence_->endedBeforeItsWork()) return;
     const ConsoleDialogPosition at = sequence_->currentPosition();
     const DialogDescriptor* page = installer->getDialog(at.dialog, at.subDialog);
-    const char* work = isUninstall() ? "removing" : "installing";
-    std::string line = "The run ended on the page \"";
-    line += page ? page->name.c_str() : "?";
-    line += "\" before ";
-    line += work;
-    line += " anything";
-    const char* condition = page ? page->conditionText.c_str() : "";
-    if (*condition) {
-        line += ": it is shown when ";
-        line += condition;
-        // The values the condition read, so that the answer that led here
-        // is named: "[ACCEPT] != 1" with ACCEPT "0".
-        VariableManager* variables = installer->getVariableManager();
-        std::vector<std::string> named;
-        for (const char* open = std::strchr(condition, '['); open && variables; open = std::strchr(open + 1, '[')) {
-            const char* close = std::strchr(open + 1, ']');
-            if (!close) break;
-            std::string name(open + 1, close);
-            if (name.empty() || name[0] == '$' || name[0] == '?' ||
-                std::find(named.begin(), named.end(), name) != named.end())
-                continue;
-            char value[256] = {};
-            if (variables->getValue(name.c_str(), value, sizeof value) == kVariableUndefined) continue;
-            line += named.empty() ? ", and " : "; ";
-            line += name + " is \"" + value + "\"";
-            named.push_back(std::move(name));
-        }
-    }
-    line += ".";
+    if (!page) return;
+    const std::string line = endedBeforeWorkLine(*installer, *page, isUninstall());
     io().printf("%s\n", sanitizedConsoleText(line.c_str()).c_str());
     io().flush();
 }

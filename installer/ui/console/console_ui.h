@@ -62,6 +62,14 @@ public:
     void keepAlive() override { answerCancelKey(); }
     int addDetail(const char* text, bool flush) override;
     void addNotice(const char* text) override;
+    // How a rollback after a cancel ended is what this machine now holds:
+    // said also in a quiet run.
+    void sayCancelRollback(const char* text, int stage) override {
+        if (stage == 0)
+            sayCancelLine(text);
+        else
+            addNotice(text);
+    }
     void clearDetails() override {}
     bool askQuestion(const char* text, int kind) override;
     int beginProgress() override {

@@ -280,8 +280,9 @@ void Automated::showMessage(const char* text) {
 }
 
 void Automated::refuseAnswer(const char* reason) {
-    io_.printf("%s\n", sanitizedConsoleText(reason).c_str());
-    io_.flush();
+    // Said after the run's ending line, where an unattended run gives
+    // every reason why it ended (the licence not accepted as well).
+    refusals_.push_back(sanitizedConsoleText(reason));
 }
 
 bool Automated::finish(bool error) {
@@ -290,6 +291,14 @@ bool Automated::finish(bool error) {
         io_.printf("The automatic %sinstaller has encountered an ERROR!\n", un);
     else
         io_.printf("Automatic %sinstallation was successful!\n", un);
+    for (const std::string& refusal : refusals_) io_.printf("%s\n", refusal.c_str());
+    refusals_.clear();
     io_.flush();
     return true;
+}
+
+Automated::~Automated() {
+    // A run that ended before its ending line still says why.
+    for (const std::string& refusal : refusals_) io_.printf("%s\n", refusal.c_str());
+    if (!refusals_.empty()) io_.flush();
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/containers.h"
 #include "common/strings.h"
@@ -111,6 +112,7 @@ public:
     // An answer-file path (null or empty: none; a longer path than the
     // field holds is refused by open).
     Automated(const char* answerFile, bool uninstall, ConsoleIO* io = nullptr);
+    ~Automated() override;
 
     bool open() override;
     bool askText(const char* prompt, char* answer, int length, const char* firstDefault, const char* secondDefault,
@@ -134,4 +136,6 @@ private:
     bool pathTooLong_ = false;
     bool uninstall_;
     ConsoleIO& io_;
+    // Refused answers, said after the ending line.
+    std::vector<std::string> refusals_;
 };

@@ -257,15 +257,13 @@ bool WxGUI::confirmCancel() {
     }
     char fullname[200] = "";
     if (installer_->getFullname(fullname, int(sizeof fullname)) != 0) fullname[0] = '\0';
-    // After the installation step the product is there: a cancel removes
-    // it, and the question says so (the page above may read "successful").
+    // After the installation step the product is there: a cancel rolls it
+    // back, and the question says what that does to this machine (the page
+    // above may read "successful").
     DialogManager* manager = getDialogManager();
-    if (manager && manager->cancelRemovesInstallation()) {
-        const wxString name = wxString::FromUTF8(fullname);
-        const wxString message = name + " is installed.\nCancelling now removes it again: everything this\n"
-                                        "installation did is undone.\n\nRemove " + name + " and cancel?";
-        return guiMessageBox(message, "Cancel confirmation", kCancelQuestion) == wxYES;
-    }
+    if (manager && manager->cancelRemovesInstallation())
+        return guiMessageBox(wxString::FromUTF8(manager->rollbackQuestion().c_str()), "Cancel confirmation",
+                             kCancelQuestion) == wxYES;
     // The uninstaller cancels a removal, not an installation.
     const wxString what = installer_->isUninstallation() ? "removal" : "installation";
     const wxString message =
@@ -340,22 +338,15 @@ wxStaticText* pageHeading(MainFrame& frame) {
 
 void WxGUI::sayCancelRollback(const char* text, int stage) {
     if (!text || !*text) return;
-    char fullname[200] = "";
-    if (!installer_ || installer_->getFullname(fullname, int(sizeof fullname)) != 0) fullname[0] = '\0';
-    const wxString name = wxString::FromUTF8(fullname);
-    wxString heading;
-    if (stage == 0)
-        heading = "Cancelled: removing " + name;
-    else if (stage > 0)
-        heading = "Cancelled: " + name + " is removed";
-    else
-        heading = "Cancelled: " + name + " could not be removed completely";
+    DialogManager* manager = getDialogManager();
+    const wxString heading = manager ? wxString::FromUTF8(manager->rollbackHeading(stage).c_str()) : wxString();
     // The page says it (its heading over the bar, the status line under
     // it; the list keeps the undoing's own lines), in the page's theme.
     onMainThread([this, heading, ended = stage != 0] {
         MainFrame* frame = page();
         if (!frame) return;
-        if (wxStaticText* title = pageHeading(*frame)) title->SetLabelText(heading);
+        wxStaticText* title = heading.empty() ? nullptr : pageHeading(*frame);
+        if (title) title->SetLabelText(heading);
         if (!ended) return;
         // The run is over: one button closes the window, the rest go.
         for (Table<ButtonEntry>* table : {&frame->dialogButtons, &frame->subDialogButtons}) {
@@ -375,7 +366,14 @@ void WxGUI::sayCancelRollback(const char* text, int stage) {
         }
     });
     if (stage == 0) return;
-    setStatus(text);
+    if (stage > 0 && manager && !manager->restoredByRollback().empty()) {
+        // The whole line names the folder, which may not fit the page's
+        // status line: the list, as wide as the page, ends with it.
+        setStatus("Rolled back: the earlier installation is restored as it was before.");
+        addDetail(text, true);
+    } else {
+        setStatus(text);
+    }
     // Whoever started the wizard from a terminal or a script reads there
     // how it ended, once.
     ConsoleIO& out = standardConsoleIO();
