@@ -325,4 +325,52 @@ TEST_F(LauncherRecords, AUsersLongRegistryValueTheProductReplacesEndsWithTheMach
     EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
 }
 
+// A refusal's reason names what is wrong with the input (which field,
+// which character, the size), never a system's code that does not fit it,
+// and shows a control character escaped on its line.
+TEST_F(LauncherRecords, AReasonNamesWhatIsWrongWithTheInput) {
+    fs::create_directories(at("given-as-package"));
+    const std::string big(1100000, 'u');
+    writeText(at("big.ini"), "[S]\nk=" + big + "\n");
+    auto ini = [&](const std::string& file, const std::string& key) {
+        return "<IniFiles><Add FileName=\"" + sandbox + "/" + file + "\" Section=\"" + (key == "k" ? "S" : "Paths") +
+               "\" Key=\"" + key + "\">x</Add></IniFiles>";
+    };
+    struct Case {
+        const char* label;
+        std::string extra;    // the description's <Installation> extra; "-": no package written
+        std::string options;  // on the command line, quoted
+        std::string reason;   // a line of the output
+    } cases[] = {
+        {"a folder given as the package", "-", "'-bin=" + at("given-as-package") + "'",
+         "Failed reading input file: " + at("given-as-package") +
+             ": it is a folder, not a package file; give the package file itself"},
+        {"a CR in an INI key", ini("demo.ini", "[K]"), "'-VARIABLE_K=home\r'",
+         "FAILED to create [Paths]/home<CR> in " + at("demo.ini") +
+             ": the key holds a carriage return (CR), which would break its line in the file"},
+        {"a control character in an INI key", ini("demo.ini", "[K]"), "'-VARIABLE_K=ho\x1b" "me'",
+         "FAILED to change [Paths]/ho<0x1b>me in " + at("demo.ini") +
+             ": the change cannot be recorded in the action log: the key holds the control character 0x1b (escape)"},
+        {"an INI value over the size limit", ini("big.ini", "k"), "",
+         "FAILED to change [S]/k in " + at("big.ini") +
+             ": the change cannot be recorded in the action log: the value it replaces is 1100000 bytes long"},
+        {"a line break in the log's path", "", "'-VARIABLE_INSTALLDIR=" + at("a\nb") + "'",
+         "FAILED to save the action log " + at("a<LF>b") +
+             "/uninstall/install.log: the path cannot be recorded in the action log (it holds a line break); "
+             "nothing was changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string package = c.extra == "-" ? "" : writePackage(c.extra);
+        std::string said;
+        const int code =
+            c.extra == "-" ? run("'" + installerIn(state.root() + "/setup") + "'", c.options, &said) : install(package, c.options, &said);
+        EXPECT_NE(code, 0) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        for (const char* unfit : {"(87)", "Access was denied"}) EXPECT_EQ(said.find(unfit), std::string::npos) << said;
+        EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
+    }
+    EXPECT_EQ(readText(at("big.ini")), "[S]\nk=" + big + "\n");
+}
+
 }  // namespace
