@@ -27,18 +27,12 @@ std::string shownText(std::string_view text) {
         const unsigned char byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte != 0x7f) {
             out += c;
-        } else if (c == '\t') {
-            out += "<TAB>";
-        } else if (c == '\n') {
-            out += "<LF>";
-        } else if (c == '\r') {
-            out += "<CR>";
-        } else {
-            out += "<0x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-            out += '>';
+            continue;
         }
+        const char* name = c == '\t' ? "TAB" : c == '\n' ? "LF" : c == '\r' ? "CR" : nullptr;
+        out += '<';
+        out += name ? std::string(name) : std::string{'0', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        out += '>';
     }
     return out;
 }

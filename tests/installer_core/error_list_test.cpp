@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/failure_reason.h"
 #include "installer/core/error_list.h"
 
 namespace {
@@ -118,3 +119,25 @@ TEST(ErrorList, ShowSendsTitleMessagesAndFlushes) {
 }
 
 }  // namespace
+
+// A failure line shows a control character escaped: a refused name's line
+// break never splits the line, and no byte of it acts on the terminal.
+TEST(ErrorList, ControlCharactersAreShownEscaped) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"FAILED to save /opt/a\nb/log: why", "FAILED to save /opt/a<LF>b/log: why"},
+        {"[Paths]/home\r in x", "[Paths]/home<CR> in x"},
+        {"a\tb", "a<TAB>b"},
+        {"/opt/a\x01" "b\x1b\x1f\x7f", "/opt/a<0x01>b<0x1b><0x1f><0x7f>"},
+        {"caf\xc3\xa9 <LF> as written", "caf\xc3\xa9 <LF> as written"},
+    };
+    ErrorList list;
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownText(c.text), c.shown);
+        EXPECT_EQ(shownText(shownText(c.text)), c.shown) << "shown once only";
+        ASSERT_TRUE(list.add(c.text));
+        EXPECT_STREQ(list.at(list.count() - 1), c.shown);
+    }
+}

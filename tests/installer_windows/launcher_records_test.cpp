@@ -67,6 +67,14 @@ protected:
         return path;
     }
 
+    // The product with two launchers of its tool: "Norda Demo" in the
+    // sandbox's menu/Norda and "Linked" in `second`.
+    std::string launchersPackage(const std::string& second) {
+        return writePackage("<Shortcuts><Add Type=\"File\" Dest=\"" + at("menu/Norda") +
+                            "\" Target=\"[INSTALLDIR]/bin/tool\">Norda Demo.lnk</Add><Add Type=\"File\" Dest=\"" +
+                            at(second) + "\" Target=\"[INSTALLDIR]/bin/tool\">Linked.lnk</Add></Shortcuts>");
+    }
+
     // A command line run without a display (`options` quoted by the
     // caller); its exit code, its output in `said`.
     int run(const std::string& command, const std::string& options, std::string* said) {
@@ -114,10 +122,7 @@ TEST_F(LauncherRecords, ALauncherOverAnotherUsersFileIsRootsAndTheUsersFileComes
     ASSERT_EQ(::chmod(at("private").c_str(), 0600), 0);
     ASSERT_EQ(::link(at("private").c_str(), at("menu/Shared/Linked.desktop").c_str()), 0);
 
-    const std::string package = writePackage(
-        "<Shortcuts><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Norda\" Target=\"[INSTALLDIR]/bin/tool\">"
-        "Norda Demo.lnk</Add><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Shared\" Target=\"[INSTALLDIR]/bin/tool\">"
-        "Linked.lnk</Add></Shortcuts>");
+    const std::string package = launchersPackage("menu/Shared");
     std::string said;
     ASSERT_EQ(install(package, "", &said), 0) << said;
 
@@ -221,10 +226,7 @@ TEST_F(LauncherRecords, RootsOwnFileAtTheLauncherPathComesBack) {
     const std::string linked = at("menu/Linked/Linked.desktop");
     ASSERT_EQ(::link(at("rootfile").c_str(), linked.c_str()), 0);
 
-    const std::string package = writePackage(
-        "<Shortcuts><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Norda\" Target=\"[INSTALLDIR]/bin/tool\">"
-        "Norda Demo.lnk</Add><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Linked\" Target=\"[INSTALLDIR]/bin/tool\">"
-        "Linked.lnk</Add></Shortcuts>");
+    const std::string package = launchersPackage("menu/Linked");
     std::string said;
     ASSERT_EQ(install(package, "", &said), 0) << said;
     for (const std::string& path : {own, linked}) {
@@ -327,9 +329,9 @@ TEST_F(LauncherRecords, AUsersLongRegistryValueTheProductReplacesEndsWithTheMach
 
 // A refusal's reason names what is wrong with the input (which field,
 // which character, the size), never a system's code that does not fit it,
-// and shows a control character escaped on its line.
+// and shows a control character escaped on its line. (A folder given as the
+// package: InstallerExecutable.APackageThatCannotBeOpenedIsSaidOnceWithItsReason.)
 TEST_F(LauncherRecords, AReasonNamesWhatIsWrongWithTheInput) {
-    fs::create_directories(at("given-as-package"));
     const std::string big(1100000, 'u');
     writeText(at("big.ini"), "[S]\nk=" + big + "\n");
     auto ini = [&](const std::string& file, const std::string& key) {
@@ -338,13 +340,10 @@ TEST_F(LauncherRecords, AReasonNamesWhatIsWrongWithTheInput) {
     };
     struct Case {
         const char* label;
-        std::string extra;    // the description's <Installation> extra; "-": no package written
+        std::string extra;    // the description's <Installation> extra
         std::string options;  // on the command line, quoted
         std::string reason;   // a line of the output
     } cases[] = {
-        {"a folder given as the package", "-", "'-bin=" + at("given-as-package") + "'",
-         "Failed reading input file: " + at("given-as-package") +
-             ": it is a folder, not a package file; give the package file itself"},
         {"a CR in an INI key", ini("demo.ini", "[K]"), "'-VARIABLE_K=home\r'",
          "FAILED to create [Paths]/home<CR> in " + at("demo.ini") +
              ": the key holds a carriage return (CR), which would break its line in the file"},
@@ -361,11 +360,8 @@ TEST_F(LauncherRecords, AReasonNamesWhatIsWrongWithTheInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string package = c.extra == "-" ? "" : writePackage(c.extra);
         std::string said;
-        const int code =
-            c.extra == "-" ? run("'" + installerIn(state.root() + "/setup") + "'", c.options, &said) : install(package, c.options, &said);
-        EXPECT_NE(code, 0) << said;
+        EXPECT_NE(install(writePackage(c.extra), c.options, &said), 0) << said;
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         for (const char* unfit : {"(87)", "Access was denied"}) EXPECT_EQ(said.find(unfit), std::string::npos) << said;
         EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
