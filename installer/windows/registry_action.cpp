@@ -75,13 +75,13 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         // split its record, and the uninstallation would act on another
         // key or none: refused before anything is written for it.
         const bool addsValue = nameIs(n.name, "AddValue");
-        const char* fault = nullptr;
+        std::string fault;
         if (recordIt && (addsValue || nameIs(n.name, "AddKey"))) {
             // The place and the key path stand before other fields: an empty
             // one is refused as well.
-            fault = innerLogFieldFault(place);
-            if (!fault) fault = innerLogFieldFault(path);
-            if (!fault && addsValue) fault = logFieldFault(value);
+            fault = recordFieldsFault({{"the place", place, true},
+                                       {"the key path", path, true},
+                                       {"the value name", addsValue ? std::string_view(value) : std::string_view()}});
         }
         // How a failure line names the key or value.
         const std::string what = (addsValue ? "value " : "key ") + std::string(place) + "\\" + path +
@@ -97,7 +97,7 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         if (context.checkOnly) {
             // What the value there now would make of its record; the
             // faults above are the write's to say.
-            if (!fault && tooLong.empty() && n.text && *n.text) {
+            if (fault.empty() && tooLong.empty() && n.text && *n.text) {
                 std::string overlong;
                 const std::function<bool(int, const WinRegistryOperations::OldValue&)> look =
                     [&](int, const WinRegistryOperations::OldValue& previous) {
@@ -123,18 +123,19 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(), tooLong.c_str());
             context.failedWrites.push_back(withReasonText(what, tooLong));
             failed = true;
-        } else if (!fault && wantsRecord && !context.unrecordable.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
+        } else if (fault.empty() && wantsRecord && !context.unrecordable.empty() &&
+                   (addsValue || nameIs(n.name, "AddKey"))) {
             // A change the log would take is never made without its record.
             if (context.log)
                 context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(),
                                     context.unrecordable.c_str());
             context.failedWrites.push_back(withReasonText(what, context.unrecordable));
             failed = true;
-        } else if (fault) {
+        } else if (!fault.empty()) {
             if (context.log)
                 context.log->Printf("ERROR: Refusing to write the registry %s: it cannot be recorded in the "
                                     "action log (%s)",
-                                    what.c_str(), fault);
+                                    shownText(what).c_str(), fault.c_str());
             context.failedWrites.push_back(shownText(what + " (the change cannot be recorded in the action log: " + fault + ")"));
             failed = true;
         } else if (addsValue) {
