@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "common/failure_reason.h"
 #include "installer/core/error_list.h"
@@ -123,10 +124,8 @@ TEST(ErrorList, ShowSendsTitleMessagesAndFlushes) {
 // A failure line shows a control character escaped: a refused name's line
 // break never splits the line, and no byte of it acts on the terminal.
 TEST(ErrorList, ControlCharactersAreShownEscaped) {
-    struct Case {
-        const char* text;
-        const char* shown;
-    } cases[] = {
+    // Each text, and how a failure line shows it.
+    const std::pair<const char*, const char*> cases[] = {
         {"FAILED to save /opt/a\nb/log: why", "FAILED to save /opt/a<LF>b/log: why"},
         {"[Paths]/home\r in x", "[Paths]/home<CR> in x"},
         {"a\tb", "a<TAB>b"},
@@ -134,10 +133,10 @@ TEST(ErrorList, ControlCharactersAreShownEscaped) {
         {"caf\xc3\xa9 <LF> as written", "caf\xc3\xa9 <LF> as written"},
     };
     ErrorList list;
-    for (const Case& c : cases) {
-        EXPECT_EQ(shownText(c.text), c.shown);
-        EXPECT_EQ(shownText(shownText(c.text)), c.shown) << "shown once only";
-        ASSERT_TRUE(list.add(c.text));
-        EXPECT_STREQ(list.at(list.count() - 1), c.shown);
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(shownText(text), shown);
+        EXPECT_EQ(shownText(shownText(text)), shown) << "shown once only";
+        ASSERT_TRUE(list.add(text));
+        EXPECT_STREQ(list.at(list.count() - 1), shown);
     }
 }
