@@ -17,7 +17,9 @@
 //   or registered, and so is one holding any control character, also before
 //   a "/" (a name is used as given or refused, never trimmed);
 // - a user's registry value too long for the record of the value it
-//   replaces ends with the machine as before.
+//   replaces ends with the machine as before;
+// - a refusal names the field and the character or size that is wrong,
+//   with the character shown escaped on its line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
