@@ -19,9 +19,27 @@ std::string systemReason(std::uint32_t code) {
     return message + " (" + std::to_string(code) + ")";
 }
 
+std::string shownText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+            continue;
+        }
+        const char* name = c == '\t' ? "TAB" : c == '\n' ? "LF" : c == '\r' ? "CR" : nullptr;
+        out += '<';
+        out += name ? std::string(name) : std::string{'0', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        out += '>';
+    }
+    return out;
+}
+
 std::string withReason(const std::string& line, std::uint32_t code) {
     const std::string reason = systemReason(code);
-    return reason.empty() ? line : line + ": " + reason;
+    return shownText(reason.empty() ? line : line + ": " + reason);
 }
 
 std::string withReason(const std::string& line, platform::ErrorCode code) {
@@ -44,5 +62,5 @@ std::string failureReason(const ErrorChain& chain) {
 }
 
 std::string withReasonText(const std::string& line, const std::string& reason) {
-    return line + ": " + (reason.empty() ? std::string("the system gave no reason") : reason);
+    return shownText(line + ": " + (reason.empty() ? std::string("the system gave no reason") : reason));
 }

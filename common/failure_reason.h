@@ -10,8 +10,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/error.h"
+
+// `text` as a failure line shows it: each byte below 0x20, and DEL, written
+// as its name in angle brackets ("<LF>", "<CR>", "<TAB>", "<0x01>"), so that
+// a line break in a refused name never splits the line and no control
+// character acts on the terminal that shows it. The lines made by the
+// helpers below are shown so.
+std::string shownText(std::string_view text);
 
 // The system's message and code for a Win32-style error code, without the
 // message's closing full stop or line break; empty for 0 (success).

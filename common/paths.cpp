@@ -108,23 +108,17 @@ int setSeparators(char* text, char separator) {
 
 void trimPathBlanks(char* text) {
     if (!text) return;
-    // Both ends, and the white space right before each separator (white
-    // space after one stays).
+    // The text's two ends only. A blank or control character before a
+    // separator belongs to that name: dropping it would install somewhere
+    // else than was given, so the name is taken as it is and whatever it
+    // holds is judged where it is used (a line break, which no record can
+    // carry, is refused there).
     const char* start = text;
     while (isBlankOrControl(*start)) ++start;
-    char* out = text;
-    for (const char* p = start; *p; ++p) {
-        if (isBlankOrControl(*p)) {
-            const char* q = p;
-            while (isBlankOrControl(*q)) ++q;
-            if (!*q || isPathSeparator(*q)) {
-                p = q - 1;
-                continue;
-            }
-        }
-        *out++ = *p;
-    }
-    *out = 0;
+    size_t n = std::strlen(start);
+    while (n > 0 && isBlankOrControl(start[n - 1])) --n;
+    std::memmove(text, start, n);
+    text[n] = 0;
 }
 
 bool normalizeTypedPath(char* text) {

@@ -53,9 +53,10 @@ void stripTrailingSlashes(char* buffer, int size);
 int setSeparators(char* text, char separator);
 
 // Trims the white space (' ' and '\t' to '\r') that typing or a
-// description leaves around a path's names: at both ends and right before a
-// separator (as Windows drops it from a name; the package writer refuses
-// names that end in a blank). In place; nothing else changes, so a folder
+// description leaves around a path: at its two ends only. A name inside the
+// path is used as given, never trimmed (white space before a separator
+// stays, and a control character there is refused where the path is
+// recorded). In place; nothing else changes, so a folder
 // that is to be resolved through the system (platform/resolved_folder.h)
 // keeps its ".." for the system to read. Null: nothing happens.
 void trimPathBlanks(char* text);

@@ -135,7 +135,7 @@ seed_fuzz_uninstall_input() { # seed folder
 
 
 # Records of every kind (the first byte of each chooses it): ordinary
-# fields, empty ones, blanks, escapes and high bytes, one long field, and
+# fields, empty ones, blanks, escapes, control and high bytes, one long field, and
 # each field of each kind at the longest its record may hold (a field
 # beginning with the byte 0xFF).
 seed_fuzz_record_round_trip() { # seed folder
@@ -143,6 +143,8 @@ seed_fuzz_record_round_trip() { # seed folder
   for kind in $(seq 0 22); do
     printf "\\$(printf '%03o' "$kind")/opt/product/a\0Section\0key\0value" >"$1/kind-$kind"
     printf "\\$(printf '%03o' "$kind")\0\0" >"$1/empty-$kind"
+    # Control bytes the head's reader refuses, in every field.
+    printf "\\$(printf '%03o' "$kind")/opt/a\001b\0S\033\0k\037\0v\010" >"$1/control-$kind"
     for field in 0 1 2 3; do
       fields=''
       for other in 0 1 2 3; do

@@ -222,13 +222,28 @@ size_t journalMarkPosition(std::string_view content) {
 }
 
 const char* logFieldFault(std::string_view text) {
-    for (char c : text) {
-        if (c == '\t') return "it holds a TAB";
-        if (c == '\r' || c == '\n') return "it holds a line break";
-        if (c > '\t' && c < '\r') return "it holds a control character";
-    }
+    for (char c : text)
+        if (const char* fault = ActionLogFormat::controlByteFault(static_cast<unsigned char>(c))) return fault;
     if (!text.empty() && text.back() == ' ') return "it ends with a blank";
     return nullptr;
+}
+
+std::string recordFieldsFault(std::initializer_list<NamedLogField> fields) {
+    for (const NamedLogField& field : fields) {
+        const char* found = field.inner ? innerLogFieldFault(field.text) : logFieldFault(field.text);
+        if (!found) continue;
+        // "it holds a TAB" said of the field: "the key holds a TAB".
+        const std::string_view fault(found);
+        return std::string(field.name) + (fault.starts_with("it ") ? std::string(fault.substr(2)) : ": " + std::string(fault));
+    }
+    return {};
+}
+
+std::string ActionLogFormat::overlongRecordFault(size_t lineBytes) {
+    // The CR before the LF counts: the reader's cap is on the line it reads.
+    if (lineBytes + 1 <= ActionLogFormat::kMaxLineBytes) return {};
+    return "its record would be a line of " + std::to_string(lineBytes + 1) +
+           " bytes; a line of the action log holds at most " + std::to_string(ActionLogFormat::kMaxLineBytes);
 }
 
 const char* innerLogFieldFault(std::string_view text) { return text.empty() ? "it is empty" : logFieldFault(text); }
@@ -533,8 +548,7 @@ ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* sh
         std::string& line = lines[i];
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (overlong[i] || line.size() > kLongestPath) return damaged("a header line is too long");
-        for (char c : line)
-            if (static_cast<unsigned char>(c) < 0x20) return damaged("a header line holds control characters");
+        if (headLineFault(line)) return damaged("a header line holds control characters");
     }
     if (!present[0] || lines[0].empty()) return damaged("it names no saved installation description");
     if (lines[0][0] != '/' && lines[0][0] != '\\')
@@ -547,6 +561,12 @@ ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* sh
     if (!lines[1].empty() && lines[1][0] != '/' && lines[1][0] != '\\')
         return damaged("its second line is no full path of a backup file");
     return err;
+}
+
+const char* headLineFault(std::string_view line) {
+    for (char c : line)
+        if (const char* fault = ActionLogFormat::controlByteFault(static_cast<unsigned char>(c))) return fault;
+    return nullptr;
 }
 
 bool isReadableRecord(const std::string& line) {

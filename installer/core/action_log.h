@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,61 @@
 
 namespace ActionLogFormat {
 
+// The readers' rules, held here once: the readers go by them, and every
+// writer checks its record against them before the change it describes
+// (what a reader refuses, the writer refuses first).
+//
 // A line longer than this is malformed: its rest is skipped.
 inline constexpr size_t kMaxLineBytes = 1 << 20;
+
+// Why a field written as it is (not escaped) may not hold each byte below
+// 0x20, indexed by the byte: a TAB ends the field, a line break the record
+// (and what follows would be read as a record of its own), the readers
+// trim TAB to CR from a line's end, and the head's reader refuses every
+// one of them (checkActionLogHead). Each names its byte, for the line that
+// says why a change was refused.
+inline constexpr const char* kControlByteFaults[0x20] = {
+    "it holds a NUL byte (0x00)",
+    "it holds the control character 0x01",
+    "it holds the control character 0x02",
+    "it holds the control character 0x03",
+    "it holds the control character 0x04",
+    "it holds the control character 0x05",
+    "it holds the control character 0x06",
+    "it holds the control character 0x07 (bell)",
+    "it holds the control character 0x08 (backspace)",
+    "it holds a TAB",
+    "it holds a line break",
+    "it holds the control character 0x0b (vertical tab)",
+    "it holds the control character 0x0c (form feed)",
+    "it holds a carriage return (CR)",
+    "it holds the control character 0x0e",
+    "it holds the control character 0x0f",
+    "it holds the control character 0x10",
+    "it holds the control character 0x11",
+    "it holds the control character 0x12",
+    "it holds the control character 0x13",
+    "it holds the control character 0x14",
+    "it holds the control character 0x15",
+    "it holds the control character 0x16",
+    "it holds the control character 0x17",
+    "it holds the control character 0x18",
+    "it holds the control character 0x19",
+    "it holds the control character 0x1a",
+    "it holds the control character 0x1b (escape)",
+    "it holds the control character 0x1c",
+    "it holds the control character 0x1d",
+    "it holds the control character 0x1e",
+    "it holds the control character 0x1f",
+};
+
+// The fault of a byte of an unescaped field; null for a byte the readers
+// take as it is.
+constexpr const char* controlByteFault(unsigned char byte) { return byte < 0x20 ? kControlByteFaults[byte] : nullptr; }
+
+// Why a record of `lineBytes` bytes (its line end not counted) cannot be
+// read back whole; empty when it can.
+std::string overlongRecordFault(size_t lineBytes);
 
 inline constexpr const char* kOldStateKey = "OLDSTATE";
 // The in-progress mark of a run's log (installer_journal.cpp): JOURNAL TAB
@@ -131,12 +185,10 @@ inline bool recordIs(std::string_view line, std::string_view key) { return line.
 bool isReadableRecord(const std::string& line);
 
 // Why a text cannot be a field of a record and be read back as written, or
-// null when it can: a TAB would end the field, a line break the record (and
-// what follows would be read as a record of its own), and the readers trim
-// a line's end (blanks and the characters TAB to CR), so neither such a
-// control character nor a blank at the end survives. The same holds for
-// the lines of the cleanup log. Checked before the change a record
-// describes is made.
+// null when it can: any byte below 0x20 (ActionLogFormat::kControlByteFaults
+// says why each, naming it), and a blank at the end, which the readers trim
+// from a line's end. The same holds for the lines of the cleanup log.
+// Checked before the change a record describes is made.
 const char* logFieldFault(std::string_view text);
 // The same for a field that is not its record's last: an empty one is
 // refused too ("it is empty"). Readers of earlier versions took a run of
@@ -144,6 +196,19 @@ const char* logFieldFault(std::string_view text);
 // field after it (a value's key read as its name); such a record is never
 // written, and the readers here never merge TABs.
 const char* innerLogFieldFault(std::string_view text);
+
+// A field of a record, named as a refusal names it ("the key", "the value
+// it replaces"); `inner` for one that stands before others (innerLogFieldFault).
+struct NamedLogField {
+    const char* name;
+    std::string_view text;
+    bool inner = false;
+};
+// Why the first of the fields could not be read back as written, said of
+// that field ("the key holds a carriage return (CR)"); empty when every one
+// can. A change whose record holds such a field is refused before it is
+// made, and its failure line says this, not a system's code.
+std::string recordFieldsFault(std::initializer_list<NamedLogField> fields);
 
 // The record's fields: the text after the TAB that ends its key (empty
 // when the line has no TAB).
@@ -248,6 +313,9 @@ ErrorChain& checkOwnershipTrust(ErrorChain& err, const platform::FileOwnership& 
 // by), that file existing is enough for the first line.
 ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* shownAs = nullptr,
                                const char* keptDescription = nullptr);
+// Why checkActionLogHead refuses a head line's bytes (its line end gone),
+// or null: a byte ActionLogFormat::controlByteFault names.
+const char* headLineFault(std::string_view line);
 
 class PFileConsole;
 class HeldLog;

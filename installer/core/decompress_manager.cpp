@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/failure_reason.h"
+#include "platform/filesystem.h"
 #include "installer/core/solid_decompressor.h"
 #include "installer/core/solid_prewalk.h"
 
@@ -325,8 +326,13 @@ ErrorChain& DecompressManager::init(ErrorChain& err, const char* path, int64_t o
         // The line names the path and the system's reason (the person has
         // nothing else to go by); the system's record stays its cause.
         unreadable_ = true;
-        const std::string line = withReasonText(std::string("Failed reading input file: ") + path_.c_str(),
-                                                failureReason(cause));
+        // A folder is refused by the system as access denied, which would
+        // send the person looking for a permission to change: the reason
+        // is that a folder was given where the package file belongs.
+        const std::string reason = platform::isDirectory(path_.c_str())
+                                       ? "it is a folder, not a package file; give the package file itself"
+                                       : failureReason(cause);
+        const std::string line = withReasonText(std::string("Failed reading input file: ") + path_.c_str(), reason);
         return wrapError(err, cause, kInit, -6, "%s", line.c_str());
     }
     PStream& stream = file_.stream();

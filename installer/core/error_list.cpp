@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/failure_reason.h"
 #include "common/memory.h"
 #include "common/strings.h"
 #include "installer/core/installer_ui.h"
@@ -16,9 +17,10 @@ const char* ErrorList::at(int i) const noexcept {
 bool ErrorList::add(const char* text) {
     if (!text) return false;
     // Cut first: the text may be one of this list's own slots, which the
-    // resize below moves.
+    // resize below moves. Each message is one line, its control characters
+    // shown escaped (a refused name's line break would split it).
     char local[kSlotSize];
-    copyBounded(local, text, kSlotSize);
+    copyBounded(local, shownText(text).c_str(), kSlotSize);
     if (!resize(count_ + 1, false)) return false;
     copyBounded(data_[count_ - 1], local, kSlotSize);
     return true;

@@ -24,7 +24,9 @@ public:
     ErrorList& operator=(const ErrorList&) = delete;
     ~ErrorList();
 
-    // Appends a copy of the text cut to 1559 bytes; a null text is ignored.
+    // Appends a copy of the text, its control characters shown escaped
+    // (shownText, common/failure_reason.h: a message is one line), cut to
+    // 1559 bytes; a null text is ignored.
     // When no room can be allocated the message is dropped and false
     // returned: losing one line of a failure summary is better than
     // failing the operation that reports it.

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/failure_reason.h"
 #include "common/paths.h"
+#include "installer/core/action_log.h"
 #include "installer/core/dialog_records.h"
 #include "installer/core/variable_manager.h"
 #include "platform/normal_path.h"
@@ -12,7 +14,20 @@
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// A folder in a refusal is shown with its control characters escaped.
+std::string quoted(const std::string& text) { return "\"" + shownText(text) + "\""; }
+
+// The refusal for a folder holding a byte that no record of the action log
+// can carry (the readers refuse it, or it would split the record); empty
+// when there is none. Its name is never trimmed instead: that would install
+// somewhere other than was given.
+std::string controlRefusal(const std::string& folder) {
+    for (char c : folder)
+        if (const char* fault = ActionLogFormat::controlByteFault(static_cast<unsigned char>(c)))
+            return quoted(folder) + " cannot be recorded in the action log: " + fault +
+                   ". Choose a folder without control characters.";
+    return {};
+}
 
 // The start of a long name, cut before a UTF-8 character, not inside one.
 std::string startOf(const std::string& name) {
@@ -105,7 +120,8 @@ FolderAnswer resolvedFolderAnswer(const std::string& typed) {
         answer.refusal = "No folder is given: the installation needs the full path of a folder, starting with \"/\".";
         return answer;
     }
-    answer.refusal = lengthRefusal(cleaned);
+    answer.refusal = controlRefusal(cleaned);
+    if (answer.refusal.empty()) answer.refusal = lengthRefusal(cleaned);
     if (!answer.refusal.empty()) {
         // Never cut: the field keeps the whole text and stays refused.
         answer.folder = cleaned;

@@ -730,6 +730,11 @@ public:
     // Carries out the `Registry` element at that node; records go to the
     // open action log, or to the final one opened for appending.
     void processRegistryAction(InstallerUI* ui, int node);
+    // The registry values the `Registry` elements of the lists named `tag`
+    // would replace whose old value no record can carry (processRegistryAction
+    // with RegistryActionContext::checkOnly), each "value PLACE\\KEY\\NAME: why";
+    // looked at before the run changes anything.
+    std::vector<std::string> unrecordableRegistryValues(const char* tag);
     // The registry values the Registry actions failed to write (place, key
     // path and value name joined by '\\', then ": " and why), for the
     // caller to report; the

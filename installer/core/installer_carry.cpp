@@ -100,6 +100,10 @@ bool Installer::readEarlierInstallation(const char* logPath, EarlierInstallation
                 continue;
             }
             if (parts.size() >= 2) earlier->filePaths.insert(parts[1]);
+        } else if (recordIs(record, "SHORTCUT")) {
+            // A launcher it wrote: what stands there now is its work too.
+            if (const std::string launcher = shortcutUndoPath(recordFieldsView(record)); !launcher.empty())
+                earlier->filePaths.insert(launcher);
         }
         earlier->records += record + "\r\n";
     }

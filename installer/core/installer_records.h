@@ -159,10 +159,10 @@ struct EarlierInstallation {
     // Its backup file (the unfinished one its mark names, else its
     // protected copy, else the one its head names); empty for none.
     std::string backupPath;
-    // The paths of its "FILE" records: with no saved content carried over,
-    // the first run made the file (or replaced it without saving it), and
-    // the uninstallation deletes it; nothing a later run finds there is
-    // saved as if it were the user's.
+    // The paths of its "FILE" records and its launchers ("SHORTCUT"): with
+    // no saved content carried over, the first run made the file (or
+    // replaced it without saving it), and the uninstallation deletes it;
+    // nothing a later run finds there is saved as if it were the user's.
     std::unordered_set<std::string> filePaths;
 };
 

@@ -168,8 +168,8 @@ int Installer::updateEnvironment(PConsole* writer, InstallerUI* ui) {
             // The cleanup log holds the name on a line of its own: a name
             // it could not carry would add a line for another entry.
             if (const char* fault = (logs & 2) ? logFieldFault(variable) : nullptr) {
-                const std::string line = std::string("FAILED to change ") + variable +
-                                         " (the variable cannot be recorded in the cleanup log: " + fault + ")";
+                const std::string line = shownText(std::string("FAILED to change ") + variable +
+                                                   " (the variable cannot be recorded in the cleanup log: " + fault + ")");
                 log("ERROR: %s", line.c_str());
                 if (ui) ui->addDetail(line.c_str(), false);
                 if (errorList) errorList->add(line.c_str());
@@ -316,8 +316,8 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                 const std::string refused = std::string(dest) + fileName;
                 log("ERROR: Refusing to create the shortcut \"%s\": it cannot be recorded in the action log (%s)",
                     refused.c_str(), fault);
-                const std::string line = ("FAILED to create shortcut " + refused +
-                                          " (the change cannot be recorded in the action log: " + fault + ")")
+                const std::string line = shownText("FAILED to create shortcut " + refused +
+                                                   " (the change cannot be recorded in the action log: " + fault + ")")
                                              .substr(0, kValueSize - 1);
                 if (errorList) errorList->add(line.c_str());
                 if (ui) ui->addDetail(line.c_str(), false);
@@ -408,8 +408,8 @@ int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {
         const char* fault = inner ? innerLogFieldFault(*inner) : nullptr;
         if (!fault) fault = logFieldFault(last);
         if (!fault) return false;
-        const std::string line =
-            "Firewall: FAILED to add " + what + " (the change cannot be recorded in the action log: " + fault + ")";
+        const std::string line = shownText("Firewall: FAILED to add " + what +
+                                           " (the change cannot be recorded in the action log: " + fault + ")");
         log("ERROR: %s", line.c_str());
         if (ui) ui->addDetail(line.c_str(), false);
         if (errorList) errorList->add(line.c_str());

@@ -121,11 +121,9 @@ EnvOutcome shown(ErrorCode result, const char* verb, const char* failedVerb, con
 // come back cut, or a record that did not reach the disk.
 std::optional<EnvOutcome> recordFirst(const EntryOut& entry, const std::string& text, const char* failedVerb,
                                       const std::string& name) {
-    const size_t line = std::strlen("ENV\t") + text.size() + 1;  // with the CR before the LF
-    if (entry.recordBefore && line > ActionLogFormat::kMaxLineBytes)
-        return EnvOutcome{false, failedVerb + cut(name, 511) + ": its record would be a line of " +
-                                     std::to_string(line) + " bytes; a line of the action log holds at most " +
-                                     std::to_string(ActionLogFormat::kMaxLineBytes)};
+    if (const std::string overlong = ActionLogFormat::overlongRecordFault(std::strlen("ENV\t") + text.size());
+        entry.recordBefore && !overlong.empty())
+        return EnvOutcome{false, failedVerb + cut(name, 511) + ": " + overlong};
     if (const ErrorCode e = setEntry(entry, text); e.failed()) return shown(e, "", failedVerb, name);
     return std::nullopt;
 }
@@ -138,14 +136,15 @@ std::string undoLine(ErrorCode result, const char* verb, const char* failedVerb,
 
 // A change whose entry the action log could not carry (a name or value
 // with a TAB or a line break) is refused before it is made.
-bool refusedForLog(const std::string& name, const std::vector<const std::string*>& texts, EnvOutcome* outcome) {
+bool refusedForLog(const std::string& name, const std::string& value, const std::string* replaced,
+                   EnvOutcome* outcome) {
     // The name stands before the value in the entry: never empty.
-    const char* fault = innerLogFieldFault(name);
-    for (const std::string* text : texts)
-        if (!fault) fault = logFieldFault(*text);
-    if (!fault) return false;
-    *outcome = {false, withReason("FAILED to change " + cut(name, 511), err::InvalidParameter) +
-                           " (the change cannot be recorded in the action log: " + fault + ")"};
+    const std::string fault = recordFieldsFault({{"the variable's name", name, true},
+                                                 {"the value", value},
+                                                 {"the value it replaces", replaced ? *replaced : ""}});
+    if (fault.empty()) return false;
+    *outcome = {false, withReasonText("FAILED to change " + cut(name, 511),
+                                      "the change cannot be recorded in the action log: " + fault)};
     return true;
 }
 
@@ -156,7 +155,7 @@ EnvOutcome setEnvironmentValue(const EnvKey& place, const std::string& name, con
     std::string current;
     ValueType currentType{};
     const bool present = readEnvironmentValue(place, name, &current, &currentType);
-    if (EnvOutcome refused; refusedForLog(name, {&text, &current}, &refused)) return refused;
+    if (EnvOutcome refused; refusedForLog(name, text, &current, &refused)) return refused;
     if (present) {
         if (auto refused = recordFirst(entry, "REPLACE\t" + name + "\t" + current, "FAILED to replace ", name))
             return *refused;
@@ -176,7 +175,7 @@ EnvOutcome addToEnvironmentValue(const EnvKey& place, const std::string& name, c
     std::string current;
     ValueType currentType{};
     const bool present = readEnvironmentValue(place, name, &current, &currentType);
-    if (EnvOutcome refused; refusedForLog(name, {&text}, &refused)) return refused;
+    if (EnvOutcome refused; refusedForLog(name, text, nullptr, &refused)) return refused;
     if (!present) {
         // A new variable that holds a secret is undone as a whole: its
         // record cannot name the item it would take out.

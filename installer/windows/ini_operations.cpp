@@ -23,11 +23,22 @@ namespace err = platform::err;
 
 namespace {
 
-// A key the file would read back as something else: a comment, a section
-// header, a key cut at its '=', or a broken line.
-bool keyReadsBack(const char* key) {
-    return key && *key && key[0] != '[' && key[0] != ';' && !std::strpbrk(key, "=\r\n");
+// Why the file would read a key back as something else (a comment, a
+// section header, a key cut at its '=', a broken line), said of the key;
+// empty when it reads back as written.
+std::string keyFault(const char* key) {
+    if (!key || !*key) return "the key is empty";
+    if (key[0] == '[') return "the key begins with \"[\", which the file would read as a section";
+    if (key[0] == ';') return "the key begins with \";\", which the file would read as a comment";
+    if (std::strchr(key, '=')) return "the key holds \"=\", where the file would cut it";
+    for (const char* p = key; *p; ++p)
+        if (*p == '\r' || *p == '\n')
+            return "the key " + std::string(ActionLogFormat::controlByteFault(static_cast<unsigned char>(*p)) + 3) +
+                   ", which would break its line in the file";
+    return {};
 }
+
+bool keyReadsBack(const char* key) { return keyFault(key).empty(); }
 
 std::string lowerAscii(const char* text) {
     std::string out = text ? text : "";
@@ -94,9 +105,10 @@ std::string changeLine(bool ok, const char* verb, const char* failedVerb, const 
 // a long name is cut in the line, never the reason.
 std::string unrecordable(const std::string& section, const std::string& key, const std::string& file,
                          const std::string& why) {
-    const std::string reason =
-        withReason("", err::InvalidParameter) + " (the change cannot be recorded in the action log: " + why + ")";
-    const std::string line = "FAILED to change [" + section + "]/" + key + " in " + file;
+    // The reason is what is wrong with the entry, said first: no system
+    // refused anything.
+    const std::string reason = shownText(": the change cannot be recorded in the action log: " + why);
+    const std::string line = shownText("FAILED to change [" + section + "]/" + key + " in " + file);
     if (line.size() + reason.size() <= 1559 || reason.size() + 3 > 1559) return cut(line + reason, 1559);
     size_t head = 1559 - reason.size() - 3;
     while (head > 0 && (static_cast<unsigned char>(line[head]) & 0xC0) == 0x80) --head;  // not inside a character
@@ -140,11 +152,12 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
     // The file and the key stand before other fields of the entry: never
     // empty. The section may be (the file's unnamed one): its readers have
     // always split the entry at each TAB.
-    const char* fault = innerLogFieldFault(file);
-    if (!fault) fault = innerLogFieldFault(key);
-    for (std::string_view text : {std::string_view(section), std::string_view(value), std::string_view(present)})
-        if (!fault) fault = logFieldFault(text);
-    if (fault) return {false, unrecordable(section, key, file, fault)};
+    const std::string fault = recordFieldsFault({{"the file's path", file, true},
+                                                 {"the key", key, true},
+                                                 {"the section", section},
+                                                 {"the value", value},
+                                                 {"the value it replaces", present}});
+    if (!fault.empty()) return {false, unrecordable(section, key, file, fault)};
     const std::string sectionId = std::string(file) + "\n" + lowerAscii(section);
     const std::string keyId = sectionId + "\n" + key;
     if (replaced && creations && creations->keys.count(keyId)) {
@@ -214,7 +227,8 @@ int SystemOperations::writeIniValue(const char* file, const char* section, const
     if (type < 1 || type > 3) return 0;
     if (!keyReadsBack(key)) {
         if (log)
-            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
+            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written",
+                        shownText(key ? key : "").c_str());
         return 0;
     }
     if (type == 1) return ::writeIniValue(file, section, key, value, nullptr);
@@ -227,12 +241,11 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
                                       const char* beforeKey) {
     if (operation != 1) return true;
     if (!file || !section || !value) return false;
-    if (!keyReadsBack(key)) {
+    if (const std::string fault = keyFault(key); !fault.empty()) {
         if (log)
-            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written", key ? key : "");
-        detail(ui, false,
-               cut(withReason(iniLine("FAILED to create ", section, key ? key : "", file), err::InvalidParameter),
-                   1559));
+            log->Printf("ERROR: INI key \"%s\" cannot be written: it would not read back as written (%s)",
+                        shownText(key ? key : "").c_str(), fault.c_str());
+        detail(ui, false, cut(withReasonText(iniLine("FAILED to create ", section, key ? key : "", file), fault), 1559));
         return false;
     }
     const IniOutcome outcome =

@@ -79,3 +79,21 @@ void Installer::processRegistryAction(InstallerUI* ui, int node) {
     if (afterRun && !appended.empty() && !protectedLogText.empty() && !keepProtectedLog(protectedLogText + appended))
         failedRegistryWrites.push_back("the protected copy of the action log could not be written whole again");
 }
+
+std::vector<std::string> Installer::unrecordableRegistryValues(const char* tag) {
+    RegistryActionContext context;
+    context.checkOnly = true;
+    context.expand = [this](const char* text) {
+        RefString out;
+        variables.expandToString(text, out, false);
+        return std::string(out.c_str() ? out.c_str() : "");
+    };
+    context.condition = [this](const char* text) { return variables.evaluateCondition(text) != 0; };
+    for (int list = document.FindNode(tag, -1); list >= 0; list = document.FindNode(tag, list)) {
+        if (variables.evaluateCondition(document.GetAttribute(list, "Condition")) == 0) continue;
+        Table<int> children;
+        document.GetChildren(list, children);
+        for (int child : children) ::processRegistryAction(document, child, context, nullptr);
+    }
+    return std::move(context.failedWrites);
+}

@@ -31,6 +31,13 @@ bool nameIs(const char* name, const char* wanted) {
 constexpr size_t kMaxKeyPathBytes = 1559;
 constexpr size_t kMaxValueNameBytes = 1023;
 
+// Why the record of a value being replaced (`record`, of a value of `bytes`
+// bytes) cannot be read back whole; empty when it can.
+std::string overlongOldValue(const std::string& record, size_t bytes) {
+    const std::string overlong = ActionLogFormat::overlongRecordFault(record.size());
+    return overlong.empty() ? overlong : "the value it replaces is " + std::to_string(bytes) + " bytes long, and " + overlong;
+}
+
 }  // namespace
 
 void processRegistryAction(const PXML& document, int node, RegistryActionContext& context, InstallerUI* ui) {
@@ -53,7 +60,8 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         const bool expand = expandText && (!context.condition || context.condition(expandText));
         const char* actionLog = document.GetAttribute(child, "ActionLog");
         const bool wantsRecord = !actionLog || !context.condition || context.condition(actionLog);
-        const bool recordIt = context.record && wantsRecord;
+        const bool recordIt = (context.record || context.checkOnly) && wantsRecord;
+        if (context.checkOnly && !(recordIt && nameIs(n.name, "AddValue"))) continue;
         // Key paths keep '\\' ('/' is read as one); runs are collapsed, so
         // the records name the key the way the store does.
         std::string path = expandIf(expand, rawPath);
@@ -67,13 +75,13 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
         // split its record, and the uninstallation would act on another
         // key or none: refused before anything is written for it.
         const bool addsValue = nameIs(n.name, "AddValue");
-        const char* fault = nullptr;
+        std::string fault;
         if (recordIt && (addsValue || nameIs(n.name, "AddKey"))) {
             // The place and the key path stand before other fields: an empty
             // one is refused as well.
-            fault = innerLogFieldFault(place);
-            if (!fault) fault = innerLogFieldFault(path);
-            if (!fault && addsValue) fault = logFieldFault(value);
+            fault = recordFieldsFault({{"the place", place, true},
+                                       {"the key path", path, true},
+                                       {"the value name", addsValue ? std::string_view(value) : std::string_view()}});
         }
         // How a failure line names the key or value.
         const std::string what = (addsValue ? "value " : "key ") + std::string(place) + "\\" + path +
@@ -86,24 +94,49 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 ? "the value name is " + std::to_string(value.size()) + " bytes long; a value name may have at most " +
                       std::to_string(kMaxValueNameBytes)
                 : std::string();
+        if (context.checkOnly) {
+            // What the value there now would make of its record; the
+            // faults above are the write's to say.
+            if (fault.empty() && tooLong.empty() && n.text && *n.text) {
+                std::string overlong;
+                const std::function<bool(int, const WinRegistryOperations::OldValue&)> look =
+                    [&](int, const WinRegistryOperations::OldValue& previous) {
+                        if (previous.existed)
+                            overlong = overlongOldValue(
+                                oldRegistryValueRecord({place, path, value, previous.type, previous.data}),
+                                previous.data.size());
+                        return false;
+                    };
+                const std::string data = expandIf(expand, n.text);
+                int keys = 0;
+                (void)WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
+                                                      value.c_str(), data.c_str(), &keys, nullptr, nullptr, &look,
+                                                      nullptr);
+                if (!overlong.empty())
+                    context.failedWrites.push_back(
+                        withReasonText(what, "the change cannot be recorded in the action log: " + overlong));
+            }
+            continue;
+        }
         if (!tooLong.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
             if (context.log)
                 context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(), tooLong.c_str());
             context.failedWrites.push_back(withReasonText(what, tooLong));
             failed = true;
-        } else if (!fault && wantsRecord && !context.unrecordable.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
+        } else if (fault.empty() && wantsRecord && !context.unrecordable.empty() &&
+                   (addsValue || nameIs(n.name, "AddKey"))) {
             // A change the log would take is never made without its record.
             if (context.log)
                 context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(),
                                     context.unrecordable.c_str());
             context.failedWrites.push_back(withReasonText(what, context.unrecordable));
             failed = true;
-        } else if (fault) {
+        } else if (!fault.empty()) {
             if (context.log)
                 context.log->Printf("ERROR: Refusing to write the registry %s: it cannot be recorded in the "
                                     "action log (%s)",
-                                    what.c_str(), fault);
-            context.failedWrites.push_back(what + " (the change cannot be recorded in the action log: " + fault + ")");
+                                    shownText(what).c_str(), fault.c_str());
+            context.failedWrites.push_back(shownText(what + " (the change cannot be recorded in the action log: " + fault + ")"));
             failed = true;
         } else if (addsValue) {
             if (!n.text || !*n.text) {
@@ -117,13 +150,20 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                 // in between leaves records whose undo finds nothing to do.
                 bool recorded = false;
                 platform::ErrorCode unrecorded = platform::err::Success;
+                // Why the value it replaces cannot be recorded (a user's
+                // value of megabytes): the write is refused before anything.
+                std::string overlong;
                 std::function<bool(int, const WinRegistryOperations::OldValue&)> beforeChange;
                 if (recordIt && context.record) {
                     beforeChange = [&](int keysToCreate, const WinRegistryOperations::OldValue& previous) {
+                        const std::string oldState =
+                            previous.existed ? oldRegistryValueRecord({place, path, value, previous.type, previous.data})
+                                             : std::string();
+                        overlong = overlongOldValue(oldState, previous.data.size());
+                        if (!overlong.empty()) return false;
                         if (keysToCreate > 0)
                             unrecorded = context.record("REGKEY\t" + std::to_string(keysToCreate) + "\t" + place + "\t" + path);
-                        if (!unrecorded.failed() && previous.existed)
-                            unrecorded = context.record(oldRegistryValueRecord({place, path, value, previous.type, previous.data}));
+                        if (!unrecorded.failed() && previous.existed) unrecorded = context.record(oldState);
                         if (!unrecorded.failed())
                             unrecorded = context.record(std::string("REGVAL\t") + place + "\t" + path +
                                                         (value.empty() ? "" : "\t" + value));
@@ -145,6 +185,7 @@ void processRegistryAction(const PXML& document, int node, RegistryActionContext
                     context.failedWrites.push_back(withReasonText(
                         what,
                         rc > 0                ? (storeFailure.empty() ? systemReason(uint32_t(rc)) : storeFailure)
+                        : !overlong.empty()   ? "the change cannot be recorded in the action log: " + overlong
                         : unrecorded.failed() ? "its record could not be written: " + systemReason(unrecorded)
                         : getRegistryRootKey(place) == kInvalidRegistryRoot ? "the root key is unknown"
                                                                             : "the change was not recorded"));

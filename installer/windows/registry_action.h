@@ -39,6 +39,12 @@ struct RegistryActionContext {
     std::string unrecordable;
     PConsole* log = nullptr;
     int debugLevel = 0;
+    // Only looks, before the run changes anything: each AddValue whose
+    // record of the value it would replace the log's reader could not take
+    // whole (a user's value of a megabyte) goes to failedWrites with why;
+    // nothing is written or recorded, and the other children are passed
+    // over. The write checks the same again, at its change.
+    bool checkOnly = false;
     // Out: the values ("value " and the place, key path and value name
     // joined by '\\') that an AddValue child failed to write, and the keys
     // ("key " and the place and key path) an AddKey child failed to make,

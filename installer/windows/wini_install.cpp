@@ -233,7 +233,8 @@ bool Wini::refuseUnrecordableHead(InstallRun& run) {
     for (const auto& [what, path] : heads) {
         const char* fault = logFieldFault(path);
         if (!fault) continue;
-        log("ERROR: Refusing to write %s at \"%s\": its path cannot be recorded in the action log (%s)", what, path, fault);
+        log("ERROR: Refusing to write %s at \"%s\": its path cannot be recorded in the action log (%s)", what,
+            shownText(path).c_str(), fault);
         refuseInstall(run.ui, std::string("FAILED to save ") + what + " " + path +
                                   ": the path cannot be recorded in the action log (" + fault + "); nothing was changed");
         return false;
@@ -246,8 +247,21 @@ bool Wini::refuseUnrecordableHead(InstallRun& run) {
 // recorded in it.
 bool Wini::checkStoresBeforeChange(InstallRun& run) {
     const std::string line = storeFailureBeforeChange();
-    if (line.empty()) return true;
-    refuseInstall(run.ui, line);
+    if (!line.empty()) {
+        refuseInstall(run.ui, line);
+        return false;
+    }
+    // So is a user's registry value of a megabyte that the install step
+    // would replace: the record of its old value could not be read back,
+    // and a refusal at its write would leave the run half done.
+    const std::vector<std::string> unrecordable = unrecordableRegistryValues("AdditionalInstall");
+    if (unrecordable.empty()) return true;
+    for (size_t i = 0; i < unrecordable.size(); ++i) {
+        log("ERROR: Refusing to write the registry %s", unrecordable[i].c_str());
+        const std::string line = "FAILED to write registry " + unrecordable[i] + "; nothing was changed";
+        if (i + 1 < unrecordable.size() && errorList) errorList->add(line.c_str());
+        if (i + 1 == unrecordable.size()) refuseInstall(run.ui, line);
+    }
     return false;
 }
 

@@ -122,13 +122,20 @@ bool Wini::createShortcut(int type, const char* path, const char* target, const 
 
 bool Wini::saveReplacedLauncher(InstallerUI* ui, const std::string& path, const std::string& content,
                                 std::string* whose, std::string* failure) {
-    // Only another user's file is saved: root's own (an earlier launcher
-    // of the product) is the product's, and goes with it.
+    // Any file there is saved, root's own too (a file of root's other
+    // programs, a second name of another file of root's): the
+    // uninstallation gives it back. Only a launcher an earlier installation
+    // of the product put there (and saved nothing of) is the product's,
+    // and goes with it.
     platform::SafePath at;
     platform::EntryStatus there;
     if (at.open(path.c_str()) != platform::err::Success || at.status(&there) != platform::err::Success ||
-        there.type != platform::EntryType::Regular || there.owner == platform::effectiveUserId())
+        there.type != platform::EntryType::Regular)
         return true;
+    if (carriedUnsaved.count(path)) {
+        log("Nothing to back up at %s: an earlier installation of the product put it there", path.c_str());
+        return true;
+    }
     if (!actionStepsBackup) {
         *failure = "the file there is " + platform::userDescription(there.owner) +
                    "'s and there is no backup to save it in";
@@ -144,7 +151,9 @@ bool Wini::saveReplacedLauncher(InstallerUI* ui, const std::string& path, const 
         *failure = "its old content could not be backed up";
         return false;
     }
-    *whose = replacedOwnerNote(there.owner, saved);
+    // Whose it was is said when it was another user's: the launcher is
+    // root's whatever stood there.
+    if (there.owner != platform::effectiveUserId()) *whose = replacedOwnerNote(there.owner, saved);
     return true;
 }
 

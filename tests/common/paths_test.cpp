@@ -112,9 +112,13 @@ TEST(SeparatorCleanUp, SetSeparatorsKeepsALeadingPair) {
 
 TEST(SeparatorCleanUp, TypedPathsAreTrimmedIntoTheNormalForm) {
     const PathCase cases[] = {
-        {"  /opt\\dir \\ sub\\\\file \t\r\n", "/opt/dir/ sub/file"},
-        {"dir  /  x", "dir/  x"},
-        {" a \\/ b", "a/ b"},
+        // Only the text's ends are trimmed: a name keeps what it holds,
+        // also a blank or a line break before a separator.
+        {"  /opt\\dir \\ sub\\\\file \t\r\n", "/opt/dir / sub/file"},
+        {"dir  /  x", "dir  /  x"},
+        {" a \\/ b", "a / b"},
+        {"x/y\n/z", "x/y\n/z"},
+        {"/opt/a\x01" "b ", "/opt/a\x01" "b"},
         {"\\\\srv\\x", "/srv/x"},
         {"/opt/./app//bin/", "/opt/app/bin"},
         {"/opt/app /../lib ", "/opt/lib"},
@@ -137,7 +141,7 @@ TEST(SeparatorCleanUp, TypedPathsAreTrimmedIntoTheNormalForm) {
     // separators stay for the system to read.
     char folder[] = " \tlink \\..//app/. \r\n";
     trimPathBlanks(folder);
-    EXPECT_STREQ(folder, "link\\..//app/.");
+    EXPECT_STREQ(folder, "link \\..//app/.");
 }
 
 class PathsOnDisk : public ::testing::Test {

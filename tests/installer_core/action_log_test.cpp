@@ -643,6 +643,14 @@ TEST(ActionLogFormat, FieldFaults) {
         {"a\tb", "it holds a TAB", "it holds a TAB"},
         {"a\nb", "it holds a line break", "it holds a line break"},
         {"a ", "it ends with a blank", "it ends with a blank"},
+        // Every byte the head's reader refuses, each named: a folder
+        // holding one was installed and could never be removed.
+        {"/opt/a\x01" "b", "it holds the control character 0x01", "it holds the control character 0x01"},
+        {"a\x08", "it holds the control character 0x08 (backspace)", "it holds the control character 0x08 (backspace)"},
+        {"\x1b[0m", "it holds the control character 0x1b (escape)", "it holds the control character 0x1b (escape)"},
+        {"a\x1f", "it holds the control character 0x1f", "it holds the control character 0x1f"},
+        {"home\r", "it holds a carriage return (CR)", "it holds a carriage return (CR)"},
+        {"\x7f\xc3\xa9", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         const char* last = logFieldFault(c.text);
@@ -650,6 +658,47 @@ TEST(ActionLogFormat, FieldFaults) {
         EXPECT_STREQ(last ? last : "", c.last ? c.last : "") << c.text;
         EXPECT_STREQ(inner ? inner : "", c.inner ? c.inner : "") << c.text;
     }
+}
+
+// The writers' check and the head's reader go by one table: every byte one
+// refuses, the other does, and a field the writers accept is a head line the
+// reader takes.
+TEST(ActionLogFormat, WritersRefuseEveryByteTheHeadsReaderRefuses) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string field = "/opt/a" + std::string(1, char(byte)) + "b";
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(logFieldFault(field) != nullptr, headLineFault(field) != nullptr);
+        EXPECT_EQ(logFieldFault(field) != nullptr, byte < 0x20);
+    }
+}
+
+// A refusal names the field and what is wrong with it.
+TEST(ActionLogFormat, ARecordsFaultNamesItsField) {
+    struct Case {
+        std::initializer_list<NamedLogField> fields;
+        const char* fault;
+    } cases[] = {
+        {{{"the file's path", "/etc/demo.ini", true}, {"the key", "home\r", true}, {"the value", "x"}},
+         "the key holds a carriage return (CR)"},
+        {{{"the variable's name", "", true}, {"the value", "a\tb"}}, "the variable's name is empty"},
+        {{{"the variable's name", "N", true}, {"the value it replaces", "old\x1b"}},
+         "the value it replaces holds the control character 0x1b (escape)"},
+        {{{"the section", "S "}}, "the section ends with a blank"},
+        {{{"the key", "k", true}, {"the value", ""}}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(recordFieldsFault(c.fields), c.fault);
+}
+
+// A record longer than the reader takes whole is refused, with the sizes.
+TEST(ActionLogFormat, AnOverlongRecordIsNamedWithItsSize) {
+    const size_t most = ActionLogFormat::kMaxLineBytes;
+    EXPECT_EQ(ActionLogFormat::overlongRecordFault(most - 1), "");
+    EXPECT_EQ(ActionLogFormat::overlongRecordFault(most), "its record would be a line of " + std::to_string(most + 1) +
+                                             " bytes; a line of the action log holds at most " + std::to_string(most));
+    // A user's registry value of 300,000 characters (600,000 bytes, twice as
+    // many hex digits) does not fit.
+    OldRegistryValue old{"HKEY_LOCAL_MACHINE", "Software\\Norda", "Path", 1, std::vector<uint8_t>(600000, 'a')};
+    EXPECT_NE(ActionLogFormat::overlongRecordFault(oldRegistryValueRecord(old).size()), "");
 }
 
 // The fields as views are the fields as copies, however the TABs run.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "common/failure_reason.h"
 #include "installer/core/error_list.h"
 
 namespace {
@@ -118,3 +120,23 @@ TEST(ErrorList, ShowSendsTitleMessagesAndFlushes) {
 }
 
 }  // namespace
+
+// A failure line shows a control character escaped: a refused name's line
+// break never splits the line, and no byte of it acts on the terminal.
+TEST(ErrorList, ControlCharactersAreShownEscaped) {
+    // Each text, and how a failure line shows it.
+    const std::pair<const char*, const char*> cases[] = {
+        {"FAILED to save /opt/a\nb/log: why", "FAILED to save /opt/a<LF>b/log: why"},
+        {"[Paths]/home\r in x", "[Paths]/home<CR> in x"},
+        {"a\tb", "a<TAB>b"},
+        {"/opt/a\x01" "b\x1b\x1f\x7f", "/opt/a<0x01>b<0x1b><0x1f><0x7f>"},
+        {"caf\xc3\xa9 <LF> as written", "caf\xc3\xa9 <LF> as written"},
+    };
+    ErrorList list;
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(shownText(text), shown);
+        EXPECT_EQ(shownText(shownText(text)), shown) << "shown once only";
+        ASSERT_TRUE(list.add(text));
+        EXPECT_STREQ(list.at(list.count() - 1), shown);
+    }
+}

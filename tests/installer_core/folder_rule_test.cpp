@@ -26,6 +26,8 @@ TEST(FolderRule, AnswersAreStoredNormalised) {
         {"/opt/x/../demo", "/opt/demo"},
         {"\\opt\\demo", "/opt/demo"},
         {"rel dir", "rel dir"},
+        // A name keeps a blank before a separator: it is used as given.
+        {"/opt/x /demo ", "/opt/x /demo"},
         {"./rel", "./rel"},   {"a/..", "."},
         {"../up", "../up"},   {"", ""},
     };
@@ -83,6 +85,14 @@ TEST_F(ResolvedFolders, LinksOnTheWayAreFollowedAndWhatStandsInTheWayIsNamed) {
         {base + "/a\"b]c", "",
          "\"" + base + "/a\"b]c\" holds a double quote, which ends a program's path in the command lines the "
                        "installer runs: choose a folder without one."},
+        // No record of the action log can carry a control character, and a
+        // name is never trimmed of one: refused, named and shown escaped.
+        {base + "/x/y\n/z", "",
+         "\"" + base + "/x/y<LF>/z\" cannot be recorded in the action log: it holds a line break. Choose a folder "
+                       "without control characters."},
+        {base + "/a\x01" "b", "",
+         "\"" + base + "/a<0x01>b\" cannot be recorded in the action log: it holds the control character 0x01. "
+                       "Choose a folder without control characters."},
     };
     for (const Case& c : cases) {
         const FolderAnswer answer = resolvedFolderAnswer(c.typed);

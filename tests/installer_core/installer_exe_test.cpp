@@ -540,7 +540,9 @@ TEST(InstallerExecutable, AnUnattendedRunThatEndsBeforeItsWorkSaysWhatToPassInst
 }
 
 // A package that cannot be opened is said once, first, with its path and
-// the system's reason, by both console runs.
+// the reason, by both console runs: the system's, or for a folder given as
+// the package that it is one (the system's "access denied" would send the
+// person after a permission).
 TEST(InstallerExecutable, APackageThatCannotBeOpenedIsSaidOnceWithItsReason) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     TempState state;
@@ -551,7 +553,7 @@ TEST(InstallerExecutable, APackageThatCannotBeOpenedIsSaidOnceWithItsReason) {
     } cases[] = {
         {folder + "/none.bin", "The file could not be found (2)"},
         {folder + "/no-folder/none.bin", "The path could not be found (3)"},
-        {folder, "Access was denied (5)"},
+        {folder, "it is a folder, not a package file; give the package file itself"},
     };
     for (const Case& c : cases) {
         for (const char* mode : {"-auto", "-quiet=0"}) {

@@ -76,7 +76,7 @@ inline std::vector<Kind> kinds() {
         out.push_back(Kind{name, {check}, [](const std::vector<std::string>& f) { return f[0]; },
                            [](const std::string& line, std::vector<std::string>* out) {
                                *out = {line};
-                               return true;
+                               return headLineFault(line) == nullptr;
                            },
                            false, true});
     // FILE: the undo takes the path whole after the verb.

@@ -392,7 +392,8 @@ TEST_F(UninstallTest, AnUnreadableRemovalNoteIsKeptAndSaid) {
 }
 
 // A logged file is judged and deleted as the path it resolves to: white
-// space trimmed (also before a separator), separators made native, "." and
+// space trimmed at its ends (a blank before a separator belongs to its name,
+// as the run that wrote the file used it), separators made native, "." and
 // ".." resolved; one that resolves to the root is not deleted.
 TEST_F(UninstallTest, LoggedFilePathsAreActedOnAsResolved) {
     struct Case {
@@ -400,7 +401,7 @@ TEST_F(UninstallTest, LoggedFilePathsAreActedOnAsResolved) {
         const char* removed;
     } cases[] = {
         {"@/u/plain", "u/plain"},      {"@/u/./dot", "u/dot"},         {"@\\u\\back", "u/back"},
-        {"@/u//double", "u/double"},   {"  @/u/lead", "u/lead"},       {"@/u /blank", "u/blank"},
+        {"@/u//double", "u/double"},   {"  @/u/lead", "u/lead"},       {"@/u /blank", "u /blank"},
         {"@/u/sub/../up", "u/up"},     {"@/u/slash/", "u/slash"},
     };
     std::string records = "a\r\nb\r\nNUMVARS\t0\r\n";

@@ -11,8 +11,15 @@
 //   1,100-byte name come back whole: the uninstallation removes them, and
 //   nothing standing at the paths or names their records would have been
 //   cut to is touched;
+// - root's own file at the launcher's path, and a second name of another
+//   file of root's there, are saved and given back as another user's is;
 // - a folder holding a line break is refused before anything is written
-//   or registered.
+//   or registered, and so is one holding any control character, also before
+//   a "/" (a name is used as given or refused, never trimmed);
+// - a user's registry value too long for the record of the value it
+//   replaces ends with the machine as before;
+// - a refusal names the field and the character or size that is wrong,
+//   with the character shown escaped on its line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -35,8 +42,9 @@ constexpr char kUsersLauncher[] = "[Desktop Entry]\nType=Application\nName=Mine\
 class LauncherRecords : public RootInstallRunTest {
 protected:
     // The product "Menu" in [INSTALLDIR] (the sandbox's "app" unless the
-    // command line says otherwise), with `extra` in its <Installation>.
-    std::string writePackage(const std::string& extra) {
+    // command line says otherwise), with `extra` in its <Installation> and
+    // `pages` before its progress page.
+    std::string writePackage(const std::string& extra, const std::string& pages = "") {
         const std::string xml =
             "<NordaGroupInstallation><ProductDesc><Fullname>Menu</Fullname><Title>Menu</Title>"
             "<MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>"
@@ -50,7 +58,7 @@ protected:
             "<FileSet Name=\"main\"><FN Alias=\"install.xml\" Dest=\"[INSTALLDIR]/uninstall\">install.xml</FN>"
             "<FN Alias=\"installer\" Dest=\"[INSTALLDIR]/uninstall\">installer</FN>"
             "<FN Alias=\"tool\" Dest=\"[INSTALLDIR]/bin\">tool</FN></FileSet>"
-            "<Dialogs><CopyProgress/><RevertInstallation Special=\"AutoNext\" Condition=\"[INSTALL_ERROR] == 1\"/>"
+            "<Dialogs>" + pages + "<CopyProgress/><RevertInstallation Special=\"AutoNext\" Condition=\"[INSTALL_ERROR] == 1\"/>"
             "<BadFinish Special=\"Finish\" Condition=\"[INSTALL_ERROR] == 1\"/>"
             "<RegisterApplication Special=\"AutoNext\"/><PostInstall Special=\"AutoNext\"/>"
             "<Finish Special=\"Finish\"/></Dialogs>"
@@ -59,6 +67,14 @@ protected:
         const std::string path = state.root() + "/setup.bin";
         EXPECT_TRUE(writeInstallerPackage(path, xml));
         return path;
+    }
+
+    // The product with two launchers of its tool: "Norda Demo" in the
+    // sandbox's menu/Norda and "Linked" in `second`.
+    std::string launchersPackage(const std::string& second) {
+        return writePackage("<Shortcuts><Add Type=\"File\" Dest=\"" + at("menu/Norda") +
+                            "\" Target=\"[INSTALLDIR]/bin/tool\">Norda Demo.lnk</Add><Add Type=\"File\" Dest=\"" +
+                            at(second) + "\" Target=\"[INSTALLDIR]/bin/tool\">Linked.lnk</Add></Shortcuts>");
     }
 
     // A command line run without a display (`options` quoted by the
@@ -108,10 +124,7 @@ TEST_F(LauncherRecords, ALauncherOverAnotherUsersFileIsRootsAndTheUsersFileComes
     ASSERT_EQ(::chmod(at("private").c_str(), 0600), 0);
     ASSERT_EQ(::link(at("private").c_str(), at("menu/Shared/Linked.desktop").c_str()), 0);
 
-    const std::string package = writePackage(
-        "<Shortcuts><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Norda\" Target=\"[INSTALLDIR]/bin/tool\">"
-        "Norda Demo.lnk</Add><Add Type=\"File\" Dest=\"" + sandbox + "/menu/Shared\" Target=\"[INSTALLDIR]/bin/tool\">"
-        "Linked.lnk</Add></Shortcuts>");
+    const std::string package = launchersPackage("menu/Shared");
     std::string said;
     ASSERT_EQ(install(package, "", &said), 0) << said;
 
@@ -195,6 +208,167 @@ TEST_F(LauncherRecords, AFolderWithALineBreakIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(snapshot(sandbox), before) << said;
     EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>")
         << readText(state.root() + "/tmp/installer_debug.log");
+}
+
+TEST_F(LauncherRecords, RootsOwnFileAtTheLauncherPathComesBack) {
+    // Root's own file at the launcher's path (another program's launcher),
+    // and a second name of another file of root's at the other one, each in
+    // a folder of root's.
+    constexpr char kRootsLauncher[] = "[Desktop Entry]\nType=Application\nName=Root's\nExec=/usr/bin/true\n";
+    fs::create_directories(at("menu/Norda"));
+    fs::create_directories(at("menu/Linked"));
+    const std::string own = at("menu/Norda/Norda Demo.desktop");
+    writeText(own, kRootsLauncher);
+    ASSERT_EQ(::chmod(own.c_str(), 0640), 0);
+    const struct timespec times[2] = {{1100000000, 0}, {1000000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, own.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const struct stat before = statOf(own);
+    writeText(at("rootfile"), "root's other file\n");
+    ASSERT_EQ(::chmod(at("rootfile").c_str(), 0600), 0);
+    const std::string linked = at("menu/Linked/Linked.desktop");
+    ASSERT_EQ(::link(at("rootfile").c_str(), linked.c_str()), 0);
+
+    const std::string package = launchersPackage("menu/Linked");
+    std::string said;
+    ASSERT_EQ(install(package, "", &said), 0) << said;
+    for (const std::string& path : {own, linked}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(statOf(path).st_mode & 07777, 0755u);
+        EXPECT_EQ(statOf(path).st_nlink, 1u);
+        EXPECT_NE(readText(path).find("Exec=\"" + sandbox + "/app/bin/tool\""), std::string::npos) << readText(path);
+    }
+    EXPECT_EQ(readText(at("rootfile")), "root's other file\n");
+
+    ASSERT_EQ(uninstall(&said), 0) << said;
+    EXPECT_EQ(readText(own), kRootsLauncher) << said;
+    const struct stat after = statOf(own);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    // The second name comes back with its file's bytes and mode; the file's
+    // other name is as it was.
+    EXPECT_EQ(readText(linked), "root's other file\n") << said;
+    if (fs::exists(linked)) {
+        EXPECT_EQ(statOf(linked).st_mode & 07777, 0600u);
+    }
+    EXPECT_EQ(readText(at("rootfile")), "root's other file\n");
+    EXPECT_EQ(shortcutList(), "");
+}
+
+// A control character in the folder, given on the command line to a
+// package with a folder page: refused before anything is written, with the
+// character named and shown escaped, never installed (the log's reader
+// refuses it, and the product could never be removed) and never trimmed
+// away (it would install somewhere else than was given).
+TEST_F(LauncherRecords, AControlCharacterInTheFolderIsRefusedBeforeAnythingIsWritten) {
+    const std::string package = writePackage(
+        "", "<Options><Field Type=\"Directory\" Label=\"Install into:\">INSTALLDIR</Field></Options>");
+    struct Case {
+        const char* folder;  // below the sandbox
+        const char* named;   // how the refusal names and shows it
+    } cases[] = {
+        {"a\x01" "b", "/a<0x01>b\" cannot be recorded in the action log: it holds the control character 0x01"},
+        {"a\x08" "b", "it holds the control character 0x08 (backspace)"},
+        {"a\x1b" "b", "it holds the control character 0x1b (escape)"},
+        {"a\x1f" "b", "it holds the control character 0x1f"},
+        {"x/y\n/z", "/x/y<LF>/z\" cannot be recorded in the action log: it holds a line break"},
+        {"x/y\t/z", "/x/y<TAB>/z\" cannot be recorded in the action log: it holds a TAB"},
+        {"x/y\r/z", "/x/y<CR>/z\" cannot be recorded in the action log: it holds a carriage return (CR)"},
+    };
+    const auto before = snapshot(sandbox);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::string said;
+        // Single quotes carry every byte but NUL through the shell.
+        EXPECT_NE(install(package, "'-VARIABLE_INSTALLDIR=" + sandbox + "/" + c.folder + "'", &said), 0) << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        // Said on its lines: no control character of the folder reaches
+        // the output (a line break or TAB only as the output's own).
+        for (const char c : said)
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t') << int(c) << "\n" << said;
+        EXPECT_EQ(said.find("y\n/"), std::string::npos) << said;
+        EXPECT_EQ(said.find("y\t/"), std::string::npos) << said;
+        EXPECT_EQ(snapshot(sandbox), before) << said;
+        EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
+    }
+}
+
+// A user's registry value of 300,000 characters that the product
+// overwrites: the record of the value it replaces would be 1.2 MB, beyond a
+// line the log's reader takes. The machine ends as it was: the value is
+// refused before it is written, or installed and removed whole.
+TEST_F(LauncherRecords, AUsersLongRegistryValueTheProductReplacesEndsWithTheMachineAsBefore) {
+    constexpr char kKey[] = "Software\\Norda\\Long";
+    const std::string users(300000, 'u');
+    {
+        namespace reg = platform::registry;
+        reg::KeyHandle* key = nullptr;
+        ASSERT_EQ(reg::createKey(reg::rootKey(reg::Root::LocalMachine), kKey, reg::access::Read | reg::access::Write,
+                                 &key),
+                  0);
+        ASSERT_EQ(reg::setStringValue(key, "Path", users.c_str()), 0);
+        reg::closeKey(key);
+    }
+    const std::string package = writePackage(
+        "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Long\" "
+        "Value=\"Path\">/opt/new</AddValue></Registry></AdditionalInstall>");
+    const auto before = snapshot(sandbox);
+    std::string said;
+    const int code = install(package, "", &said);
+    if (code == 0) {
+        ASSERT_EQ(uninstall(&said), 0) << said;
+    } else {
+        EXPECT_NE(said.find("the change cannot be recorded in the action log: the value it replaces is 600002 "
+                            "bytes long"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_EQ(registryValue(kKey, "Path"), users) << said.substr(0, 4000);
+    EXPECT_EQ(snapshot(sandbox), before) << said << readText(state.root() + "/tmp/installer_debug.log");
+    EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
+}
+
+// A refusal's reason names what is wrong with the input (which field,
+// which character, the size), never a system's code that does not fit it,
+// and shows a control character escaped on its line. (A folder given as the
+// package: InstallerExecutable.APackageThatCannotBeOpenedIsSaidOnceWithItsReason.)
+TEST_F(LauncherRecords, AReasonNamesWhatIsWrongWithTheInput) {
+    const std::string big(1100000, 'u');
+    writeText(at("big.ini"), "[S]\nk=" + big + "\n");
+    auto ini = [&](const std::string& file, const std::string& key) {
+        return "<IniFiles><Add FileName=\"" + sandbox + "/" + file + "\" Section=\"" + (key == "k" ? "S" : "Paths") +
+               "\" Key=\"" + key + "\">x</Add></IniFiles>";
+    };
+    struct Case {
+        const char* label;
+        std::string extra;    // the description's <Installation> extra
+        std::string options;  // on the command line, quoted
+        std::string reason;   // a line of the output
+    } cases[] = {
+        {"a CR in an INI key", ini("demo.ini", "[K]"), "'-VARIABLE_K=home\r'",
+         "FAILED to create [Paths]/home<CR> in " + at("demo.ini") +
+             ": the key holds a carriage return (CR), which would break its line in the file"},
+        {"a control character in an INI key", ini("demo.ini", "[K]"), "'-VARIABLE_K=ho\x1b" "me'",
+         "FAILED to change [Paths]/ho<0x1b>me in " + at("demo.ini") +
+             ": the change cannot be recorded in the action log: the key holds the control character 0x1b (escape)"},
+        {"an INI value over the size limit", ini("big.ini", "k"), "",
+         "FAILED to change [S]/k in " + at("big.ini") +
+             ": the change cannot be recorded in the action log: the value it replaces is 1100000 bytes long"},
+        {"a line break in the log's path", "", "'-VARIABLE_INSTALLDIR=" + at("a\nb") + "'",
+         "FAILED to save the action log " + at("a<LF>b") +
+             "/uninstall/install.log: the path cannot be recorded in the action log (it holds a line break); "
+             "nothing was changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string said;
+        EXPECT_NE(install(writePackage(c.extra), c.options, &said), 0) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        for (const char* unfit : {"(87)", "Access was denied"}) EXPECT_EQ(said.find(unfit), std::string::npos) << said;
+        EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
+    }
+    EXPECT_EQ(readText(at("big.ini")), "[S]\nk=" + big + "\n");
 }
 
 }  // namespace
