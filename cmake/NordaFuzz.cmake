@@ -143,5 +143,8 @@ function(norda_fuzz_clang_check)
   endforeach()
   add_test(NAME fuzz_targets_compile_with_clang
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/fuzz-clang-check.sh ${_folder})
-  set_tests_properties(fuzz_targets_compile_with_clang PROPERTIES TIMEOUT 900 LABELS fuzz SKIP_RETURN_CODE 77)
+  # About three minutes of one processor: started among the first by a
+  # parallel ctest, so that it does not stretch the end of the run.
+  set_tests_properties(fuzz_targets_compile_with_clang PROPERTIES TIMEOUT 900 LABELS fuzz SKIP_RETURN_CODE 77
+                                                                  COST 170)
 endfunction()

@@ -1,4 +1,5 @@
-// The processes of the machine, and stopping one of them.
+// The processes of the machine, what the system says of each (parent,
+// group, start time), and stopping them.
 //
 // The list comes from /proc: each process with the full path of its
 // executable, read from the process's executable link (a process whose
@@ -8,8 +9,10 @@
 //
 // Stopping asks first and forces after: SIGTERM, a wait for the process to
 // end, then SIGKILL. The process is held by a process descriptor from the
-// moment its executable is checked, so a process id that was reused in
-// between is never signalled.
+// moment its executable (or its start time) is checked, so a process id
+// that was reused in between is never signalled. A process is known by its
+// id and its start time together: an id alone may be another process's by
+// the time it is used.
 #pragma once
 
 #include <cstdint>
