@@ -119,7 +119,7 @@ void debugOutput(std::string_view text) {
     }
     // A path: appended to, opened for each message so that nothing stays
     // open and several processes may share the file.
-    if (FILE* file = std::fopen(target, "ab")) {
+    if (FILE* file = std::fopen(target, "abe")) {
         std::fwrite(text.data(), 1, text.size(), file);
         if (addBreak) std::fputc('\n', file);
         std::fclose(file);

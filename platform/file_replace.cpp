@@ -329,7 +329,7 @@ struct SiblingNames {
 // Removes the leftovers of `names` in the folder held by `at`.
 int removeLeftoversIn(const SafePath& at, const SiblingNames& names) {
     const int dirFd = DirectoryAccess::descriptor(at.folder());
-    const int listFd = ::dup(dirFd);
+    const int listFd = detail::duplicateDescriptor(dirFd);
     if (listFd < 0) return 0;
     DIR* listing = ::fdopendir(listFd);
     if (!listing) {

@@ -259,11 +259,19 @@ ErrorCode pathFileSize(const char* path, std::int64_t* size) {
     return err::Success;
 }
 
-bool isExecutableFile(const char* path) {
+bool isExecutableFile(const char* path, ErrorCode* whyNot) {
+    ErrorCode ignored = err::Success;
+    ErrorCode& why = whyNot ? *whyNot : ignored;
+    why = err::FileNotFound;
     if (!path || !*path) return false;
     struct stat st{};
-    if (::lstat(path, &st) != 0) return false;
-    return S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+    if (::stat(path, &st) != 0) return false;
+    // The effective user's rights, as execve judges them (root: any
+    // execute bit).
+    why = err::AccessDenied;
+    if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) != 0) return false;
+    why = err::Success;
+    return true;
 }
 
 }  // namespace platform

@@ -97,9 +97,12 @@ ErrorCode truncateFile(FileHandle handle);
 // does not exist; 0 for a folder.
 ErrorCode pathFileSize(const char* path, std::int64_t* size);
 
-// True when the path names a regular file (the link itself is not
-// followed) with an execute bit: a program, where Windows knew one by its
-// ".exe" name.
-bool isExecutableFile(const char* path);
+// True when the path names a program, where Windows knew one by its ".exe"
+// name: a plain file that the effective user may execute, reached as
+// execve reaches it (a link at the name followed, since what a link's name
+// starts is the file it leads to, under the link's name). Otherwise
+// *whyNot (may be null) is FileNotFound when nothing is there, AccessDenied
+// for something that may not be executed.
+bool isExecutableFile(const char* path, ErrorCode* whyNot = nullptr);
 
 }  // namespace platform

@@ -1,8 +1,11 @@
 #include "platform/process_list.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include "platform/filesystem.h"
 
 namespace platform {
 
@@ -73,20 +78,8 @@ int sendSignal(int descriptor, ProcessId id, int signal) {
 // A process that has ended but was not collected yet (a zombie) counts as
 // ended.
 bool hasEnded(ProcessId id) {
-    std::string stat = "/proc/" + std::to_string(id) + "/stat";
-    FILE* file = std::fopen(stat.c_str(), "re");
-    if (!file) return true;
-    char buffer[512];
-    size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
-    buffer[n] = 0;
-    // The state follows the last ')' (the name in parentheses may hold any
-    // character).
-    const char* close = nullptr;
-    for (const char* p = buffer; *p; ++p)
-        if (*p == ')') close = p;
-    if (!close || close[1] != ' ') return false;
-    return close[2] == 'Z' || close[2] == 'X';
+    ProcessStatus status;
+    return !processStatus(id, &status) || status.ended;
 }
 
 // True when the process ended within timeoutMs.
@@ -129,20 +122,121 @@ ErrorCode processExecutable(ProcessId id, std::string* path) {
 
 std::vector<RunningProcess> listProcesses() {
     std::vector<RunningProcess> processes;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return processes;
-    while (struct dirent* entry = ::readdir(proc)) {
-        ProcessId id = kNoProcess;
-        if (!isProcessId(entry->d_name, &id)) continue;
+    for (const ProcessId id : processIds()) {
         RunningProcess process;
         process.id = id;
         if (processExecutable(id, &process.executable) != err::Success) continue;
         processes.push_back(std::move(process));
     }
-    ::closedir(proc);
-    std::sort(processes.begin(), processes.end(),
-              [](const RunningProcess& a, const RunningProcess& b) { return a.id < b.id; });
     return processes;
+}
+
+std::vector<ProcessId> processIds() {
+    std::vector<ProcessId> ids;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return ids;
+    while (struct dirent* entry = ::readdir(proc)) {
+        ProcessId id = kNoProcess;
+        if (isProcessId(entry->d_name, &id)) ids.push_back(id);
+    }
+    ::closedir(proc);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool processStatus(ProcessId id, ProcessStatus* status) {
+    *status = ProcessStatus{};
+    if (id <= 0) return false;
+    const std::string path = "/proc/" + std::to_string(id) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char buffer[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) return false;
+    buffer[n] = 0;
+    // The name stands in parentheses and may hold any character: the
+    // fields follow the last ')'.
+    const char* open = std::strchr(buffer, '(');
+    const char* close = std::strrchr(buffer, ')');
+    if (!open || !close || close < open) return false;
+    char state = 0;
+    long parent = 0, group = 0;
+    unsigned long long started = 0;
+    // Fields 3 (state), 4 (parent), 5 (group), then 6-21 skipped, 22 (start).
+    if (std::sscanf(close + 1,
+                    " %c %ld %ld %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu", &state,
+                    &parent, &group, &started) != 4)
+        return false;
+    status->parent = ProcessId(parent);
+    status->group = ProcessId(group);
+    status->started = started;
+    status->name.assign(open + 1, size_t(close - open - 1));
+    status->ended = state == 'Z' || state == 'X';
+    return true;
+}
+
+std::string machineBootId() {
+    std::string text;
+    if (readRegularFile("/proc/sys/kernel/random/boot_id", 128, &text) != err::Success) return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+bool startedThisProcess(ProcessId id) {
+    if (id <= 0) return false;
+    ProcessId at = ProcessId(::getppid());
+    // A chain of parents is short; the bound only guards against a loop
+    // read while ids are reused.
+    for (int depth = 0; depth < 4096 && at > 0; ++depth) {
+        if (at == id) return true;
+        ProcessStatus status;
+        if (!processStatus(at, &status)) return false;
+        at = status.parent;
+    }
+    return false;
+}
+
+void endProcesses(std::vector<ProcessToEnd>* processes, std::uint32_t graceMs) {
+    std::vector<int> held(processes->size(), -1);
+    for (size_t i = 0; i < processes->size(); ++i) {
+        ProcessToEnd& process = (*processes)[i];
+        // Held first, checked second: from here on the id names this
+        // process or none.
+        held[i] = openProcessDescriptor(process.id);
+        if (held[i] < 0 && errno == ESRCH) continue;
+        ProcessStatus status;
+        if (!processStatus(process.id, &status) || status.ended || status.started != process.started) continue;
+        process.signalled = sendSignal(held[i], process.id, SIGTERM) == 0;
+    }
+    const auto waitAll = [&](std::uint32_t limitMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        bool allEnded = true;
+        for (size_t i = 0; i < processes->size(); ++i) {
+            ProcessToEnd& process = (*processes)[i];
+            if (!process.signalled) continue;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            process.survived = !waitForEnd(held[i], process.id, std::uint32_t(std::max<long long>(0, left.count())));
+            if (process.survived) allEnded = false;
+        }
+        return allEnded;
+    };
+    if (!waitAll(graceMs)) {
+        for (size_t i = 0; i < processes->size(); ++i) {
+            ProcessToEnd& process = (*processes)[i];
+            if (!process.survived) continue;
+            process.forced = true;
+            // One that ended just now is gone either way.
+            (void)sendSignal(held[i], process.id, SIGKILL);
+        }
+        waitAll(2000);
+    }
+    for (const int descriptor : held)
+        if (descriptor >= 0) ::close(descriptor);
 }
 
 ProcessId currentProcessId() { return ProcessId(::getpid()); }

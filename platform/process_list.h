@@ -1,4 +1,5 @@
-// The processes of the machine, and stopping one of them.
+// The processes of the machine, what the system says of each (parent,
+// group, start time), and stopping them.
 //
 // The list comes from /proc: each process with the full path of its
 // executable, read from the process's executable link (a process whose
@@ -8,8 +9,10 @@
 //
 // Stopping asks first and forces after: SIGTERM, a wait for the process to
 // end, then SIGKILL. The process is held by a process descriptor from the
-// moment its executable is checked, so a process id that was reused in
-// between is never signalled.
+// moment its executable (or its start time) is checked, so a process id
+// that was reused in between is never signalled. A process is known by its
+// id and its start time together: an id alone may be another process's by
+// the time it is used.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,50 @@ ErrorCode processExecutable(ProcessId id, std::string* path);
 
 // The calling process's own id.
 ProcessId currentProcessId();
+
+// What the system says of one process: its parent, its group, when it
+// started (clock ticks after the machine's boot: with the id, what tells a
+// process from a later one that got the same id), its name as it calls
+// itself (at most 15 bytes), and whether it has ended without being
+// collected yet (a zombie).
+struct ProcessStatus {
+    ProcessId parent = kNoProcess;
+    ProcessId group = kNoProcess;
+    unsigned long long started = 0;
+    std::string name;
+    bool ended = false;
+};
+
+// False when there is no such process.
+bool processStatus(ProcessId id, ProcessStatus* status);
+
+// The id of every process there is now, in ascending order.
+std::vector<ProcessId> processIds();
+
+// This boot of the machine, as the kernel names it (a random id made at
+// each boot); a start time means something within one boot only. Empty
+// when it cannot be read.
+std::string machineBootId();
+
+// Whether `id` started this process, directly or not: its parent, its
+// parent's parent, and so on.
+bool startedThisProcess(ProcessId id);
+
+// A process to be ended, named by its id and start time: a process that
+// got the id since is someone else.
+struct ProcessToEnd {
+    ProcessId id = kNoProcess;
+    unsigned long long started = 0;
+    bool signalled = false;  // it was there and got SIGTERM
+    bool forced = false;     // it was still there after the grace and got SIGKILL
+    bool survived = false;   // it was still there at the end
+};
+
+// Ends the processes that are still the ones named: SIGTERM to all of them
+// at once, up to graceMs for them to end, then SIGKILL to those left and up
+// to another 2000 ms. Each is held by a process descriptor from the moment
+// its start time is checked, so an id reused meanwhile is never signalled.
+void endProcesses(std::vector<ProcessToEnd>* processes, std::uint32_t graceMs);
 
 // Stops the process when it still runs `executable` (empty: whatever it
 // runs): SIGTERM, up to graceMs for it to end, then SIGKILL and up to

@@ -1,6 +1,5 @@
 #include "platform/program_wait.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,15 +9,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/console_input.h"
-#include "platform/filesystem.h"
+#include "platform/process_list.h"
+#include "platform/trusted_file.h"
 
 namespace platform {
 
@@ -26,8 +23,6 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kSlots = 8;
-// A note larger than this is no note this program wrote.
-constexpr size_t kMaxNoteBytes = 4096;
 
 // The programs waited for now: a group id (the program leads its group),
 // or minus the id of a program in the installer's own group; 0 free.
@@ -55,7 +50,10 @@ struct Waits {
     int count = 0;
     struct sigaction previous[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
     bool replaced[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
-    std::string notePath;
+    // The note's folder, checked once (setProgramNotePath), and its name
+    // in it: written there by descriptor, whatever is renamed meanwhile.
+    int noteFolder = -1;
+    std::string noteName;
     std::vector<std::string> noted;  // a line per program waited for
 };
 
@@ -86,39 +84,16 @@ void restoreStopSignals(Waits& w) {
         if (w.replaced[i]) ::sigaction(kStopSignals[i], &w.previous[i], nullptr);
 }
 
-std::string bootId() {
-    std::string text;
-    if (readRegularFile("/proc/sys/kernel/random/boot_id", 128, &text) != err::Success) return {};
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
+std::string bootId() { return machineBootId(); }
 
-// The process's group and start time (clock ticks after boot) from
-// /proc/<id>/stat; false when it is gone or has ended (a zombie).
+// The process's group and start time (clock ticks after boot); false when
+// it is gone or has ended (a zombie).
 bool processFacts(int id, long* group, unsigned long long* started) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", id);
-    std::FILE* file = std::fopen(path, "re");
-    if (!file) return false;
-    char buffer[1024];
-    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
-    buffer[n] = 0;
-    // The fields follow the last ')' (the name may hold any character).
-    char* close = nullptr;
-    for (char* p = buffer; *p; ++p)
-        if (*p == ')') close = p;
-    if (!close) return false;
-    char state = 0;
-    long parent = 0;
-    unsigned long long start = 0;
-    // Fields 3 (state), 4 (parent), 5 (group), then 6-21 skipped, 22 (start).
-    if (std::sscanf(close + 1,
-                    " %c %ld %ld %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
-                    &state, &parent, group, &start) != 4)
-        return false;
-    *started = start;
-    return state != 'Z' && state != 'X';
+    ProcessStatus status;
+    if (!processStatus(ProcessId(id), &status) || status.ended) return false;
+    *group = long(status.group);
+    *started = status.started;
+    return true;
 }
 
 // Rewrites the note from the list (removed when the list is empty). The
@@ -128,15 +103,16 @@ bool processFacts(int id, long* group, unsigned long long* started) {
 // stay those of the run's own changes. A failure to write it leaves the
 // program to its parent-death signal alone.
 void writeNote(Waits& w) {
-    if (w.notePath.empty()) return;
+    if (w.noteFolder < 0) return;
     if (w.noted.empty()) {
-        ::unlink(w.notePath.c_str());
+        ::unlinkat(w.noteFolder, w.noteName.c_str(), 0);
         return;
     }
     std::string text;
     for (const std::string& line : w.noted) text += line + "\n";
-    const std::string temporary = w.notePath + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string temporary = w.noteName + ".new";
+    const int fd =
+        ::openat(w.noteFolder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     size_t written = 0;
     while (written < text.size()) {
@@ -146,7 +122,8 @@ void writeNote(Waits& w) {
         written += size_t(n);
     }
     ::close(fd);
-    if (written != text.size() || ::rename(temporary.c_str(), w.notePath.c_str()) != 0) ::unlink(temporary.c_str());
+    if (written != text.size() || ::renameat(w.noteFolder, temporary.c_str(), w.noteFolder, w.noteName.c_str()) != 0)
+        ::unlinkat(w.noteFolder, temporary.c_str(), 0);
 }
 
 // The note's line for a program: "<group or -id> <start time> <boot id>".
@@ -241,10 +218,30 @@ void awaitEnd(ProcessId process, const std::function<void()>& whileWaiting) {
 
 }  // namespace
 
-void setProgramNotePath(const std::string& path) {
+bool setProgramNotePath(const std::string& path, std::string* refusal) {
+    if (refusal) refusal->clear();
+    int folder = -1;
+    std::string name;
+    if (!path.empty()) {
+        const size_t slash = path.find_last_of('/');
+        const std::string folderPath = slash == 0 ? std::string("/") : path.substr(0, slash);
+        name = path.substr(slash + 1);
+        std::string why;
+        // A folder root alone can change: once it passes, nobody else can
+        // put another folder at its name.
+        if (slash == std::string::npos || name.empty() || checkTrustedFolder(folderPath.c_str(), &why) != err::Success) {
+            if (refusal) *refusal = "the folder " + folderPath + " is refused: " + (why.empty() ? "no folder" : why);
+        } else {
+            folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (folder < 0 && refusal) *refusal = "the folder " + folderPath + " cannot be opened";
+        }
+    }
     Waits& w = waits();
     std::lock_guard<std::mutex> hold(w.lock);
-    w.notePath = path;
+    if (w.noteFolder >= 0) ::close(w.noteFolder);
+    w.noteFolder = folder;
+    w.noteName = folder >= 0 ? name : std::string();
+    return path.empty() || folder >= 0;
 }
 
 ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function<void()>& whileWaiting) {
@@ -261,66 +258,5 @@ ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function
 }
 
 int stopRequestSignal() { return firstStopSignal.load(); }
-
-int endProgramsLeftBy(const std::string& notePath, unsigned graceMs) {
-    std::string text;
-    if (notePath.empty() || readRegularFile(notePath.c_str(), kMaxNoteBytes, &text) != err::Success) return 0;
-
-    const std::string boot = bootId();
-    std::vector<int> left;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t lineEnd = text.find('\n', at);
-        if (lineEnd == std::string::npos) lineEnd = text.size();
-        const std::string line = text.substr(at, lineEnd - at);
-        at = lineEnd + 1;
-        long program = 0;
-        unsigned long long started = 0;
-        char noteBoot[64] = {};
-        if (std::sscanf(line.c_str(), "%ld %llu %63s", &program, &started, noteBoot) != 3 || program == 0 ||
-            boot.empty() || boot != noteBoot)
-            continue;
-        // The program's group: every member that started with or after the
-        // program (a process id reused since started later still, but then
-        // the program itself is gone and its id leads no group of ours).
-        const long id = program < 0 ? -program : program;
-        // A run started from within that group (by the program itself) is
-        // no run that may end it.
-        if (program > 0 && ::getpgrp() == pid_t(id)) continue;
-        DIR* proc = ::opendir("/proc");
-        if (!proc) continue;
-        while (struct dirent* entry = ::readdir(proc)) {
-            char* endOfNumber = nullptr;
-            const long candidate = std::strtol(entry->d_name, &endOfNumber, 10);
-            if (candidate <= 0 || *endOfNumber || candidate == ::getpid()) continue;
-            long group = 0;
-            unsigned long long candidateStarted = 0;
-            if (!processFacts(int(candidate), &group, &candidateStarted)) continue;
-            const bool isProgram = candidate == id && candidateStarted == started;
-            const bool inItsGroup = program > 0 && group == id && candidateStarted >= started;
-            if (isProgram || inItsGroup) left.push_back(int(candidate));
-        }
-        ::closedir(proc);
-    }
-    for (int id : left) ::kill(id, SIGTERM);
-    const auto stillThere = [&left] {
-        int count = 0;
-        for (int id : left) {
-            long group = 0;
-            unsigned long long started = 0;
-            if (processFacts(id, &group, &started)) ++count;
-        }
-        return count;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
-    while (stillThere() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (stillThere() > 0) {
-        for (int id : left) ::kill(id, SIGKILL);
-        for (int i = 0; i < 500 && stillThere() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::unlink(notePath.c_str());
-    return int(left.size());
-}
 
 }  // namespace platform

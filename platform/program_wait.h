@@ -16,10 +16,16 @@
 //     process id, start time and the machine's boot), so that the next run
 //     of the product, should this one be killed, ends whatever the program
 //     left running before it undoes anything (endProgramsLeftBy).
+// The note decides whom root ends, so only root's own is read: it is
+// written only in a folder of root's that nobody else can write, and read
+// only when it and its folders are root's alone; a process is ended only
+// when it is the noted program or a member of its group while the group's
+// id is no other process's.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/error_codes.h"
 #include "platform/process.h"
@@ -27,8 +33,14 @@
 namespace platform {
 
 // The file the programs waited for are noted in while they run (beside
-// the product's lock, in the root-only state directory); empty: none.
-void setProgramNotePath(const std::string& path);
+// the product's lock, in the root-only state directory); empty: none. The
+// note's folder must pass checkTrustedFolder (platform/trusted_file.h:
+// root's or the effective user's, writable by its owner alone, every
+// folder above it passing too), checked here once and then used through
+// its descriptor; otherwise no note is written, and the call returns false
+// with *refusal (may be null) saying why ("the folder /x/locks is refused:
+// it belongs to user 1000, not to root").
+bool setProgramNotePath(const std::string& path, std::string* refusal = nullptr);
 
 // Waits until the program has ended and collects it, as waitProcessEnd
 // does, taking stop requests and waking for the console's Ctrl+C as said
@@ -40,11 +52,30 @@ ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function
 // while there was none.
 int stopRequestSignal();
 
+// What endProgramsLeftBy did, for the run to say.
+struct LeftProgramsReport {
+    // Why a note that is there was not read (empty: none was refused).
+    std::string ignored;
+    struct Ended {
+        ProcessId id = kNoProcess;
+        std::string name;
+        bool forced = false;  // it outlived SIGTERM's grace and got SIGKILL
+    };
+    std::vector<Ended> ended;
+};
+
 // Ends what is left of the programs noted in `notePath` by a run that is
-// gone (killed): every process of a noted program's group that started with
-// or after it in this boot gets SIGTERM, and SIGKILL after graceMs. Returns
-// how many processes were found running, and removes the note. A process
-// id that was reused by another program since is left alone.
-int endProgramsLeftBy(const std::string& notePath, unsigned graceMs);
+// gone (killed), and removes the note. The note is read only when its
+// folder passes checkTrustedFolder and the note itself is a trusted file
+// (platform/trusted_file.h); otherwise it is left alone and
+// report->ignored says why. Of each noted program of this boot, a process
+// is ended (SIGTERM, SIGKILL after graceMs) when it is the program itself
+// (the same id and start time), or, for a program that led its group, a
+// member of that group that started with or after it while no process
+// holds the group's id with another start time (while members live, the
+// kernel gives that id to nobody else; once it does, the group is another
+// one). Never process 1, this process, or a process that started it.
+// Returns how many processes were found running.
+int endProgramsLeftBy(const std::string& notePath, unsigned graceMs, LeftProgramsReport* report = nullptr);
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 
 #include "platform/folders.h"
 #include "platform/random.h"
+#include "platform/unique_descriptor.h"
 
 namespace platform {
 
@@ -50,7 +51,7 @@ int openFolderAt(int parent, const char* name) {
 // whatever is renamed meanwhile.
 void emptyFolder(int folder, int depth) {
     if (depth > 64) return;
-    const int listing = ::dup(folder);
+    const int listing = detail::duplicateDescriptor(folder);
     if (listing < 0) return;
     DIR* dir = ::fdopendir(listing);
     if (!dir) {
@@ -202,7 +203,7 @@ int removeDeadRunFolders() {
     const int parent = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return 0;
     std::vector<std::string> names;
-    if (const int listing = ::dup(parent); listing >= 0) {
+    if (const int listing = detail::duplicateDescriptor(parent); listing >= 0) {
         if (DIR* dir = ::fdopendir(listing)) {
             const size_t prefix = std::strlen(kRunFolderPrefix);
             while (struct dirent* entry = ::readdir(dir))

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/trusted_file.h"
 
 namespace platform {
@@ -29,23 +31,8 @@ void forEachEntry(std::string_view path, Each each) {
     }
 }
 
-bool isExecutableFile(const std::string& path, ErrorCode* whyNot) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        *whyNot = err::FileNotFound;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-        *whyNot = err::AccessDenied;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string checkedSearchPath(std::string_view path, std::vector<DroppedSearchFolder>* dropped) {
-    if (::geteuid() != 0) return std::string(path);
+// The folders of `path` that pass, joined; the others added to `dropped`.
+std::string keptFolders(std::string_view path, std::vector<DroppedSearchFolder>* dropped) {
     std::string kept;
     forEachEntry(path, [&](std::string_view entry) {
         const std::string folder(entry);
@@ -66,31 +53,59 @@ std::string checkedSearchPath(std::string_view path, std::vector<DroppedSearchFo
     return kept;
 }
 
+// A PATH value's check, made once: the folders that pass are root's alone,
+// so only root could change the answer.
+struct CheckedPath {
+    std::string kept;
+    std::vector<DroppedSearchFolder> dropped;
+};
+
+const CheckedPath& checkedOnce(const std::string& path) {
+    static std::mutex lock;
+    static std::map<std::string, CheckedPath>* checked = new std::map<std::string, CheckedPath>;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto found = checked->find(path);
+    if (found != checked->end()) return found->second;
+    CheckedPath answer;
+    answer.kept = checkedSearchPath(path, &answer.dropped);
+    // Entries are never removed (references to them are handed out); a
+    // run sees a handful of PATH values.
+    return checked->emplace(path, std::move(answer)).first->second;
+}
+
+}  // namespace
+
+std::string checkedSearchPath(std::string_view path, std::vector<DroppedSearchFolder>* dropped) {
+    if (::geteuid() != 0) return std::string(path);
+    std::string kept = keptFolders(path, dropped);
+    if (kept.empty()) kept = keptFolders(kSystemSearchPath, dropped);
+    return kept.empty() ? std::string(kNoSearchPath) : kept;
+}
+
 std::string processSearchPath() {
-    return checkedSearchPath(environment::get("PATH").value_or(kDefaultSearchPath));
+    return checkedOnce(environment::get("PATH").value_or(kDefaultSearchPath)).kept;
 }
 
 std::vector<DroppedSearchFolder> newlyDroppedSearchFolders(const std::string* path) {
     static std::mutex lock;
     static std::set<std::string> named;
-    std::vector<DroppedSearchFolder> dropped;
-    checkedSearchPath(path ? *path : environment::get("PATH").value_or(kDefaultSearchPath), &dropped);
+    const CheckedPath& checked = checkedOnce(path ? *path : environment::get("PATH").value_or(kDefaultSearchPath));
     std::vector<DroppedSearchFolder> fresh;
     std::lock_guard<std::mutex> hold(lock);
-    for (DroppedSearchFolder& folder : dropped)
-        if (named.insert(folder.folder).second) fresh.push_back(std::move(folder));
+    for (const DroppedSearchFolder& folder : checked.dropped)
+        if (named.insert(folder.folder).second) fresh.push_back(folder);
     return fresh;
 }
 
 std::string searchPathOf(const std::vector<std::string>& environment) {
     for (const std::string& entry : environment)
-        if (entry.rfind("PATH=", 0) == 0) return checkedSearchPath(std::string_view(entry).substr(5));
-    return checkedSearchPath(kLookupDefault);
+        if (entry.rfind("PATH=", 0) == 0) return checkedOnce(entry.substr(5)).kept;
+    return checkedOnce(kLookupDefault).kept;
 }
 
 void checkSearchPathEntry(std::vector<std::string>& environment) {
     for (std::string& entry : environment)
-        if (entry.rfind("PATH=", 0) == 0) entry = "PATH=" + checkedSearchPath(std::string_view(entry).substr(5));
+        if (entry.rfind("PATH=", 0) == 0) entry = "PATH=" + checkedOnce(entry.substr(5)).kept;
 }
 
 ErrorCode findInSearchPath(const std::string& name, std::string_view searchPath, std::string* found) {
@@ -100,7 +115,7 @@ ErrorCode findInSearchPath(const std::string& name, std::string_view searchPath,
         if (done || folder.empty()) return;
         const std::string candidate = std::string(folder) + "/" + name;
         ErrorCode whyNot = err::FileNotFound;
-        if (isExecutableFile(candidate, &whyNot)) {
+        if (isExecutableFile(candidate.c_str(), &whyNot)) {
             *found = candidate;
             result = err::Success;
             done = true;

@@ -12,7 +12,12 @@
 // folder above it passing the rule for a trusted file's folders. Every
 // other entry (an empty or relative one, a folder that is missing, another
 // user's or writable by others) is dropped, from the lookups and from the
-// PATH the started programs get, in its place in the order. Another user
+// PATH the started programs get, in its place in the order. A PATH none of
+// whose folders passes is never handed on empty (an empty PATH, or an
+// empty entry, is the current folder to a shell, env and execvp): it
+// becomes the system's program folders (kSystemSearchPath), each checked
+// the same way. A PATH value is checked once per run; later lookups and
+// starts reuse the answer (only root can change what passed). Another user
 // running the installer keeps PATH as it is: it can only run what that
 // user may run anyway.
 #pragma once
@@ -36,13 +41,25 @@ struct DroppedSearchFolder {
 // system's usual program folders.
 inline constexpr char kDefaultSearchPath[] = "/usr/local/bin:/usr/bin:/bin";
 
+// The system's program folders, which root's PATH becomes when none of its
+// own folders passes the check.
+inline constexpr char kSystemSearchPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// What a PATH becomes when not even one of the system's folders passes: a
+// path that is no folder, in which no program is ever found (never an empty
+// PATH).
+inline constexpr char kNoSearchPath[] = "/dev/null";
+
 // `path` (a PATH value) as this process searches it and hands it on: run
-// as root, only the folders checkTrustedFolder passes, in their order;
-// otherwise `path` itself. `dropped` (may be null) receives the folders
-// left out.
+// as root, only the folders checkTrustedFolder passes, in their order, or,
+// when none does, those of kSystemSearchPath that pass (kNoSearchPath when
+// none of them does either); otherwise `path` itself. `dropped` (may be
+// null) receives the folders left out, the system's ones among them.
+// Checks the folders at each call.
 std::string checkedSearchPath(std::string_view path, std::vector<DroppedSearchFolder>* dropped = nullptr);
 
-// This process's own PATH (kDefaultSearchPath when it has none), checked.
+// This process's own PATH (kDefaultSearchPath when it has none), checked
+// (once for each value it has had; so are the PATHs of the calls below).
 std::string processSearchPath();
 
 // The folders that checking `path` (null: this process's PATH) drops now

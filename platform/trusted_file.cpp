@@ -17,6 +17,7 @@
 #include "platform/filesystem.h"
 #include "platform/safe_path.h"
 #include "platform/search_path.h"
+#include "platform/unique_descriptor.h"
 
 namespace platform {
 
@@ -127,7 +128,7 @@ ErrorCode sayLeaf(const SafePath& place, ErrorCode code, std::string* reason) {
 // Checks `folder` (held open as `fd`, named `name` in messages) and every
 // folder above it up to the root.
 ErrorCode checkFolders(int fd, std::string name, std::string* reason) {
-    int current = ::dup(fd);
+    int current = detail::duplicateDescriptor(fd);
     if (current < 0) return fromErrno(errno);
     ErrorCode result = err::Success;
     for (int depth = 0; depth < 4096; ++depth) {
@@ -387,8 +388,13 @@ ErrorCode checkRunProgram(const std::string& program, int depth, const std::stri
 // up in `searchPath` as env looks it up.
 ErrorCode checkEnvProgram(const std::string& env, const std::string& argument, int depth,
                           const std::string& searchPath, std::string* reason) {
-    // Without a name env runs the script itself, which is checked.
-    if (argument.empty()) return err::Success;
+    // Without a name env is handed the script's own path and runs it as a
+    // program: the kernel starts env for it again, and again, for ever.
+    if (argument.empty()) {
+        say(reason, "its interpreter " + env + " is given no program to run, and would run the script itself "
+                    "again without end");
+        return err::AccessDenied;
+    }
     if (argument[0] == '-' || argument.find_first_of(" \t=") != std::string::npos) {
         say(reason, "its interpreter " + env + " is given \"" + argument +
                         "\", not the name of a program alone, and what that runs is not known");

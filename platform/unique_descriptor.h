@@ -4,9 +4,16 @@
 // interface callers see.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::detail {
+
+// A second descriptor of what `fd` has open (sharing its offset, as a
+// listing through fdopendir needs), closed on exec like every descriptor
+// this layer takes: a program another thread starts meanwhile must not get
+// it. -1 with errno on failure.
+inline int duplicateDescriptor(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 class Descriptor {
 public:

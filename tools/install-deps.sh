@@ -8,6 +8,7 @@ pkgs=(
   libwxgtk3.2-dev libgtk-3-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
   libpugixml-dev libboost-regex-dev
   xvfb xauth tmux
+  clang
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
 
     const std::string out = argv[1];
     const std::string partial = out + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    std::FILE* file = std::fopen(partial.c_str(), "wbe");
     bool ok = file && std::fwrite(source.data(), 1, source.size(), file) == source.size();
     if (file) ok = std::fclose(file) == 0 && ok;
     ok = ok && std::rename(partial.c_str(), out.c_str()) == 0;

@@ -612,8 +612,9 @@ public:
     bool lockProductNamed(const char* name, InstallerUI* ui);
     // Once the lock is held: ends what still runs of the programs a killed
     // run of the product waited for, and notes this run's programs beside
-    // the lock (platform/program_wait.h).
-    void endProgramsOfKilledRun(const char* name);
+    // the lock (platform/program_wait.h); what was ended, and a note not
+    // believed, are said to `ui` (may be null) too.
+    void endProgramsOfKilledRun(const char* name, InstallerUI* ui);
     // Why the lock could not be taken at all (not a wait that ended: the
     // lock file could not be made or opened); empty otherwise.
     std::string productLockFailure;

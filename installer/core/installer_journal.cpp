@@ -52,6 +52,7 @@
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
+#include "platform/process_list.h"
 #include "platform/program_wait.h"
 #include "platform/run_folder.h"
 #include "platform/safe_path.h"
@@ -211,6 +212,23 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
     if (!name || !*name) return true;
     const std::string path = productLockPath(name);
     auto lock = std::make_unique<platform::FileLock>(path, true, false);
+    // A run started by the lock's holder (a post-install step that runs
+    // the product's own uninstaller) would wait for its own end.
+    const auto heldByAncestor = [&]() {
+        int holder = 0;
+        std::string program;
+        if (!platform::lockHolder(path, &holder, &program) || !platform::startedThisProcess(holder)) return false;
+        char text[2048];
+        formatBounded(text, sizeof text,
+                      "ERROR: The lock of %s is held by process %d (%s), which started this run: waiting for it "
+                      "would never end; nothing was changed",
+                      name, holder, program.empty() ? "program unknown" : program.c_str());
+        log("%s", text);
+        if (errorList) errorList->add(text);
+        productLockFailure = text;
+        return true;
+    };
+    if (!lock->locked() && lock->error() == platform::err::SharingViolation && heldByAncestor()) return false;
     if (!lock->locked() && lock->error() == platform::err::SharingViolation) {
         char text[1024];
         formatBounded(text, sizeof text,
@@ -231,6 +249,13 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
             int holder = 0;
             std::string program;
             if (platform::lockHolder(path, &holder, &program) && holder != namedHolder) {
+                if (heldByAncestor()) {
+                    if (ui) {
+                        ui->startupNotice(StartupNotice::Line, productLockFailure.c_str());
+                        ui->endStartupNotice(false);
+                    }
+                    return false;
+                }
                 formatBounded(text, sizeof text, "The other run is process %d (%s)", holder,
                               program.empty() ? "program unknown" : program.c_str());
                 log("%s", text);
@@ -284,21 +309,36 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
     // Naming the holder only helps a waiting run say whom it waits for.
     (void)lock->noteHolder();
     productLock = std::move(lock);
-    endProgramsOfKilledRun(name);
+    endProgramsOfKilledRun(name, ui);
     return true;
 }
 
-void Installer::endProgramsOfKilledRun(const char* name) {
+void Installer::endProgramsOfKilledRun(const char* name, InstallerUI* ui) {
     // The run that held the lock before is gone: a program it waited for
     // that still runs (what it started, when the kernel killed the program
     // itself with the run) is ended before this run undoes or changes
     // anything it may still be working in. Then this run's programs are
-    // noted in the same place.
+    // noted in the same place. Root ends processes here on a note's word:
+    // what it ended, and a note it would not believe, are said where the
+    // run is read, not only in the debug log.
+    const auto say = [&](const std::string& text) {
+        log("%s", text.c_str());
+        if (ui) ui->addNotice(text.c_str());
+    };
     const std::string note = productStateFile(name, ".programs");
-    if (const int ended = platform::endProgramsLeftBy(note, kLeftProgramGraceMs))
+    platform::LeftProgramsReport report;
+    if (const int ended = platform::endProgramsLeftBy(note, kLeftProgramGraceMs, &report))
         log("%d process(es) of a program the killed run of %s waited for still ran; they were ended first", ended,
             name);
-    platform::setProgramNotePath(note);
+    if (!report.ignored.empty())
+        say("The note " + note + " of the programs a run of " + name +
+            " waited for is not trusted and was ignored: " + report.ignored);
+    for (const platform::LeftProgramsReport::Ended& ended : report.ended)
+        say("Ended process " + std::to_string(ended.id) + " (" + ended.name + "), left running by a program the " +
+            "killed run of " + name + " waited for" + (ended.forced ? " (killed: it outlived SIGTERM)" : ""));
+    std::string refusal;
+    if (!platform::setProgramNotePath(note, &refusal))
+        say("The programs this run waits for are not noted beside the lock of " + std::string(name) + ": " + refusal);
 }
 
 void Installer::releaseProductLock() { productLock.reset(); }
@@ -311,7 +351,7 @@ void Installer::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {
     (void)lock->noteHolder();
     productLock = std::move(lock);
     char name[512] = {};
-    if (getFullname(name, sizeof name) == 0 && name[0]) endProgramsOfKilledRun(name);
+    if (getFullname(name, sizeof name) == 0 && name[0]) endProgramsOfKilledRun(name, nullptr);
 }
 
 bool Installer::readJournalMark(const char* path, std::string* kind, std::string* backupTemporary) {

@@ -115,8 +115,10 @@ inline std::vector<Kind> kinds() {
           std::tuple{"ENV CREATE", "CREATE", std::vector<Check>{C::Inner}},
           std::tuple{"ENV ADD", "ADD", std::vector<Check>{C::Inner, C::MayEmpty}}})
         out.push_back(Kind{name, fields,
-                           [verb](const std::vector<std::string>& f) { return joined(("ENV\t" + std::string(verb)).c_str(), f); },
-                           [verb, count = fields.size()](const std::string& line, std::vector<std::string>* out) {
+                           // Copies: the clang of the fuzz build (before 16) cannot
+                           // capture a structured binding itself.
+                           [verb = std::string(verb)](const std::vector<std::string>& f) { return joined(("ENV\t" + verb).c_str(), f); },
+                           [verb = std::string(verb), count = fields.size()](const std::string& line, std::vector<std::string>* out) {
                                std::vector<std::string> f = environmentUndoFields(recordFieldsView(line));
                                if (f[0] != verb) return false;
                                out->assign(f.begin() + 1, f.begin() + 1 + long(count));

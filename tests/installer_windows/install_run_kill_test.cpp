@@ -586,8 +586,28 @@ TEST_F(InstallRunKillTest, TwoInstallationsOfOneProductTakeTurns) {
     expectNothingLeft(before, storesBefore, "after two runs at once");
 
     // A run that cannot get its turn refuses before it changes anything.
-    TestWini holder;
-    open(holder, fileSets("1"), packaged("1"));
+    // The holder is a process of its own, not one that started the run: a
+    // run refuses at once to wait for a lock that a process which started
+    // it holds.
+    int held[2], letGo[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(letGo), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(held[0]);
+        ::close(letGo[1]);
+        TestWini wini;
+        open(wini, fileSets("1"), packaged("1"));
+        [[maybe_unused]] ssize_t put = ::write(held[1], "x", 1);
+        char done = 0;
+        [[maybe_unused]] ssize_t got = ::read(letGo[0], &done, 1);
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(letGo[0]);
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    ::close(held[0]);
     const auto untouched = snapshot(sandbox);
     const Outcome refused = forked(0, [&] {
         TestWini wini;
@@ -603,6 +623,8 @@ TEST_F(InstallRunKillTest, TwoInstallationsOfOneProductTakeTurns) {
         if (wini.initialize(nullptr) != -1) return 5;
         return wini.console.contains("is still running; nothing was changed") ? 0 : 6;
     });
+    ::close(letGo[1]);
+    ::waitpid(holder, &status, 0);
     EXPECT_EQ(refused.code, 0);
     EXPECT_EQ(snapshot(sandbox), untouched);
 }

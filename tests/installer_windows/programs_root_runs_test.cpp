@@ -207,6 +207,56 @@ TEST_F(ProgramsRootRuns, ProgramsOfAnotherUserFirstOnPathNeverRunAndRootsRunThro
     EXPECT_EQ(debugLog.find(dropped, named + 1), std::string::npos) << debugLog;
 }
 
+// A PATH none of whose folders root trusts is not handed on empty, which a
+// shell reads as its current folder: another user's programs there
+// ("helper", and "dirname", which the system has too) never run, from a
+// RunProgram's working folder nor from a RunProgramEx's (the installer's
+// own), with the installer's PATH or an Environment's PATH of such folders
+// alone. The programs get the system's program folders instead.
+TEST_F(ProgramsRootRuns, APathOfOnlyRefusedFoldersNeverRunsAProgramFromTheWorkingFolder) {
+    const std::string marks = at("marks");
+    fs::create_directories(marks);
+    fs::create_directories(at("download"));
+    for (const char* name : {"helper", "dirname"}) {
+        const std::string path = at(std::string("download/") + name);
+        writeText(path, std::string("#!/bin/sh\n: > '") + marks + "/foreign-" + name + "'\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(path.c_str(), kNobodyUser, kNobodyUser), 0);
+    }
+    ASSERT_EQ(::chown(at("download").c_str(), kNobodyUser, kNobodyUser), 0);
+    fs::create_directories(at("foreign"));
+    ASSERT_EQ(::chown(at("foreign").c_str(), kNobodyUser, kNobodyUser), 0);
+    // Root's script: notes the PATH it got, then asks for both by name.
+    fs::create_directories(at("roots"));
+    writeText(at("roots/uses-helpers"),
+              "#!/bin/sh\necho \"$PATH\" > '" + marks + "'/path-\"$1\"\nhelper\ndirname /a/b > /dev/null\n");
+    ASSERT_EQ(::chmod(at("roots/uses-helpers").c_str(), 0755), 0);
+    // The installer stands in the download folder, with a PATH of the
+    // other user's folder and an empty entry.
+    environmentChanges = {"--chdir=" + at("download"), "PATH=" + at("foreign") + "::."};
+    const std::string package = writePackage(
+        "<RunProgram Wait='1' WorkDir='@/download' Arguments='run'>@/roots/uses-helpers</RunProgram>"
+        "<RunProgramEx Wait='1'><FileName>@/roots/uses-helpers</FileName><Argument>ex</Argument></RunProgramEx>"
+        "<RunProgramEx Wait='1'><FileName>@/roots/uses-helpers</FileName><Argument>ex-path</Argument>"
+        "<Environment Name='PATH'>@/foreign:@/download</Environment></RunProgramEx>");
+    std::string printed;
+    const int code = runInstaller(package, &printed);
+    EXPECT_EQ(code, 0) << printed;
+    for (const char* name : {"helper", "dirname"})
+        EXPECT_FALSE(fs::exists(marks + "/foreign-" + name))
+            << "root ran another user's " << name << " from the working folder\n"
+            << printed;
+    for (const char* run : {"run", "ex", "ex-path"}) {
+        SCOPED_TRACE(run);
+        std::string path = readText(marks + "/path-" + run);
+        ASSERT_FALSE(path.empty()) << printed;
+        path.pop_back();
+        EXPECT_NE(path, "");
+        EXPECT_NE((":" + path + ":").find(":/usr/bin:"), std::string::npos) << path << "\n" << printed;
+        EXPECT_EQ(path.find(sandbox), std::string::npos) << path;
+    }
+}
+
 // Once root's check has passed (the script and every folder above it are
 // root's alone), the interpreter is given the script's own path as $0,
 // so a script finds the files beside it.

@@ -235,6 +235,15 @@ TEST(SearchPath, RootKeepsOnlyTheFoldersItTrustsForPrograms) {
     EXPECT_EQ(findInSearchPath("tool", checkedSearchPath(base + "/nobodys:" + base + "/roots"), &found), err::Success);
     EXPECT_EQ(found, base + "/roots/tool");
     EXPECT_EQ(findInSearchPath("tool", checkedSearchPath(base + "/nobodys"), &found), err::FileNotFound);
+
+    // A PATH none of whose folders passes is never empty (the current
+    // folder): it becomes the system's program folders that pass.
+    dropped.clear();
+    const std::string fallback = checkedSearchPath(base + "/nobodys::bin", &dropped);
+    EXPECT_NE((":" + fallback + ":").find(":/usr/bin:"), std::string::npos) << fallback;
+    EXPECT_EQ(fallback.find(base), std::string::npos) << fallback;
+    ASSERT_GE(dropped.size(), 3u);
+    EXPECT_EQ(dropped[0].folder, base + "/nobodys");
 }
 
 TEST(SearchPath, AProgramsEnvironmentKeepsItsPathCheckedOrHasNone) {
@@ -283,6 +292,9 @@ TEST(TrustedProgram, AnEnvInterpretersProgramIsLookedUpInThePathGivenAndChecked)
          "its interpreter /usr/bin/env is given \"-S sh -e\", not the name of a program alone, and what that runs "
          "is not known"},
         {"/usr/bin/env A=1", &checked, "its interpreter /usr/bin/env is given \"A=1\""},
+        {"/usr/bin/env \t", &checked,
+         "its interpreter /usr/bin/env is given no program to run, and would run the script itself again without "
+         "end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

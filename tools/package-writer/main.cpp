@@ -76,7 +76,7 @@ const char* whiteSpaceEnd(const std::string& name) {
 // The files are read while the package is written, a piece at a time; one
 // that cannot be opened is said before anything is written.
 bool readable(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(path.c_str(), "rbe");
     if (file) std::fclose(file);
     return file != nullptr;
 }

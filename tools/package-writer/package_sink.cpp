@@ -44,7 +44,7 @@ bool MemorySink::truncate(uint64_t size) {
 
 FileSink::FileSink(const std::string& path, int64_t leadingZeros) : path_(path) {
     if (leadingZeros < 0) return;
-    file_ = std::fopen(path.c_str(), "w+b");
+    file_ = std::fopen(path.c_str(), "w+be");
     if (!file_) return;
     std::setvbuf(file_, nullptr, _IOFBF, kPiece);
     // The leading zeros are a hole: a file system that keeps holes sparse
@@ -157,7 +157,7 @@ bool streamContent(const ContentSource& source, const std::function<bool(const u
         *size = bytes.size();
         return bytes.empty() || take(bytes.data(), bytes.size());
     }
-    FILE* file = std::fopen(source.path.c_str(), "rb");
+    FILE* file = std::fopen(source.path.c_str(), "rbe");
     if (!file) {
         *error = "cannot read " + source.path;
         return false;

@@ -410,7 +410,7 @@ bool encodeOverrideRules(const std::vector<OverrideRule>& rules, Bytes* block, s
 }
 
 bool readFile(const std::string& path, Bytes* out) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(path.c_str(), "rbe");
     if (!file) return false;
     out->clear();
     uint8_t buffer[1 << 16];

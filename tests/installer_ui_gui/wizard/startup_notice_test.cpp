@@ -20,6 +20,7 @@
 
 #include "common/md5.h"
 #include "demo_wizard.h"
+#include "platform/process.h"
 #include "platform/process_info.h"
 #include "platform/state_dir.h"
 
@@ -237,11 +238,22 @@ TEST_F(WizardStartup, TheRunAfterAKilledInstallationShowsItsUndoingAndGoesOnWith
 TEST_F(WizardStartup, TheConsoleSaysEachLineOfTheWaitOnceAndGoesOnWhenTheOtherRunEnds) {
     Machine machine(folder_.path / "machine");
     const fs::path lockFile = productLockFile(machine.base / "state", "norda demo tools");
-    auto held = std::make_unique<platform::FileLock>(lockFile.string(), true, false);
-    ASSERT_TRUE(held->locked());
-    ASSERT_EQ(held->noteHolder(), platform::err::Success);
-    std::string self;
-    ASSERT_EQ(platform::executablePath(&self), platform::err::Success);
+    // The other run: a shell that holds the product's lock and notes itself
+    // as its holder, as a run does, until it is let go. Not a process that
+    // starts the console run (this test's): a run refuses to wait for a
+    // lock that a process which started it holds.
+    fs::create_directories(lockFile.parent_path());
+    const fs::path heldMark = machine.base / "held", letGo = machine.base / "let-go";
+    platform::StartInfo holderStart;
+    holderStart.arguments = {"/bin/sh", "-c",
+                             "exec 9<>'" + lockFile.string() + "' && flock -x 9 && printf '%s\\t%s\\n' $$ /bin/sh >&9 && "
+                             ": > '" + heldMark.string() + "' && while [ ! -e '" + letGo.string() +
+                                 "' ]; do sleep 0.05; done"};
+    holderStart.standardInput = platform::kNullDevice;
+    platform::ProcessId holder = platform::kNoProcess;
+    ASSERT_EQ(platform::startProcess(holderStart, &holder), platform::err::Success);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(heldMark); }, 60s));
+    const std::string self = "/bin/sh";
 
     // Ten looks at the lock after the holder was named (a second at the
     // least) find nothing new to say.
@@ -251,7 +263,7 @@ TEST_F(WizardStartup, TheConsoleSaysEachLineOfTheWaitOnceAndGoesOnWhenTheOtherRu
     ChildProcess console{machine.start({(machine.base / "setup/installer").string(), "-bin=" + package_.string(), "-gui=0"},
                                   "console.txt")};
     const fs::path output = machine.base / "console.txt";
-    const std::string holderLine = "The other run is process " + std::to_string(::getpid()) + " (" + self + ")";
+    const std::string holderLine = "The other run is process " + std::to_string(holder) + " (" + self + ")";
     ASSERT_TRUE(waitUntil([&] { return readFile(output).find(holderLine) != std::string::npos; }, 60s))
         << readFile(output);
     // It waits as long as the other run holds the product (an attended
@@ -262,7 +274,9 @@ TEST_F(WizardStartup, TheConsoleSaysEachLineOfTheWaitOnceAndGoesOnWhenTheOtherRu
     ASSERT_TRUE(waitUntil([&] { return looks.opens() >= opensBefore + 2 * kLooks; }, 60s))
         << "the waiting run stopped looking at the lock\n" << readFile(output);
     EXPECT_EQ(console.waitForExit(0ms), -1) << readFile(output);
-    held.reset();
+    { std::ofstream(letGo.string()); }
+    platform::ProcessEnd holderEnd;
+    EXPECT_EQ(platform::waitProcessEnd(holder, &holderEnd), platform::err::Success);
     // Its first question then reads the end of its input, and it ends.
     EXPECT_NE(console.waitForExit(60s), -1) << readFile(output);
     const std::string said = readFile(output);

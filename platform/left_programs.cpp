@@ -1,0 +1,152 @@
+// What a killed run's programs left running, ended by the next run of the
+// product (endProgramsLeftBy, platform/program_wait.h).
+//
+// The note names processes for root to end, so it is believed only as
+// root's own: read from a folder only root can change and a file only root
+// can write, and even then it names a process only by its id and start
+// time. A group is ended by its id only while that id is the noted
+// program's or nobody's: a group whose members live keeps its id from the
+// kernel's hands, so a process holding it with another start time means
+// the noted group is gone and this one is someone else's.
+#include "platform/program_wait.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/process_list.h"
+#include "platform/trusted_file.h"
+
+namespace platform {
+
+namespace {
+
+// A note larger than this is no note this program wrote.
+constexpr std::uint64_t kMaxNoteBytes = 4096;
+
+struct NotedProgram {
+    long program = 0;  // the group it led, or minus its id
+    unsigned long long started = 0;
+};
+
+// The note's lines of this boot: "<group or -id> <start time> <boot id>".
+std::vector<NotedProgram> notedPrograms(const std::string& text) {
+    const std::string boot = machineBootId();
+    std::vector<NotedProgram> noted;
+    size_t at = 0;
+    while (at < text.size() && !boot.empty()) {
+        size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        const std::string line = text.substr(at, lineEnd - at);
+        at = lineEnd + 1;
+        NotedProgram entry;
+        char noteBoot[64] = {};
+        if (std::sscanf(line.c_str(), "%ld %llu %63s", &entry.program, &entry.started, noteBoot) == 3 &&
+            entry.program != 0 && boot == noteBoot)
+            noted.push_back(entry);
+    }
+    return noted;
+}
+
+struct SeenProcess {
+    ProcessId id;
+    ProcessStatus status;
+};
+
+// The processes of `noted` that may be ended, among `seen`.
+void chooseProcesses(const NotedProgram& noted, const std::vector<SeenProcess>& seen,
+                     const std::set<ProcessId>& spared, std::vector<ProcessToEnd>* chosen) {
+    const long id = noted.program < 0 ? -noted.program : noted.program;
+    // A run started from within that group (by the program itself) is no
+    // run that may end it.
+    if (id <= 1 || (noted.program > 0 && ::getpgrp() == pid_t(id))) return;
+    for (const SeenProcess& process : seen) {
+        // The id is another process's now: the noted program is gone, and
+        // a group of that id is not the one it led.
+        if (process.id == ProcessId(id) && process.status.started != noted.started) return;
+    }
+    for (const SeenProcess& process : seen) {
+        if (process.status.ended || spared.count(process.id)) continue;
+        const bool isProgram = process.id == ProcessId(id);
+        const bool inItsGroup = noted.program > 0 && process.status.group == ProcessId(id) &&
+                                process.status.started >= noted.started;
+        if (!isProgram && !inItsGroup) continue;
+        bool listed = false;
+        for (const ProcessToEnd& already : *chosen) listed = listed || already.id == process.id;
+        if (!listed) chosen->push_back({process.id, process.status.started});
+    }
+}
+
+// Process 1, this process and every process that started it.
+std::set<ProcessId> sparedProcesses() {
+    std::set<ProcessId> spared = {ProcessId(1), ProcessId(::getpid())};
+    ProcessId at = ProcessId(::getppid());
+    for (int depth = 0; depth < 4096 && at > 0 && spared.insert(at).second; ++depth) {
+        ProcessStatus status;
+        if (!processStatus(at, &status)) break;
+        at = status.parent;
+    }
+    return spared;
+}
+
+// The note's text when root may believe it; otherwise empty, with
+// *ignored saying why when a note is there.
+std::string trustedNote(const std::string& notePath, std::string* ignored) {
+    struct stat there {};
+    if (::lstat(notePath.c_str(), &there) != 0) return {};
+    const size_t slash = notePath.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : notePath.substr(0, slash);
+    std::string why;
+    if (checkTrustedFolder(folder.c_str(), &why) != err::Success) {
+        *ignored = "its folder " + folder + " is refused: " + why;
+        return {};
+    }
+    std::string text;
+    const ErrorCode read = readTrustedFile(notePath.c_str(), kMaxNoteBytes, &text, &why);
+    if (read == err::FileNotFound) return {};
+    if (read != err::Success) *ignored = why;
+    return text;
+}
+
+}  // namespace
+
+int endProgramsLeftBy(const std::string& notePath, unsigned graceMs, LeftProgramsReport* report) {
+    LeftProgramsReport local;
+    LeftProgramsReport& said = report ? *report : local;
+    said = LeftProgramsReport{};
+    if (notePath.empty()) return 0;
+    const std::string text = trustedNote(notePath, &said.ignored);
+    if (!said.ignored.empty()) return 0;
+    const std::vector<NotedProgram> noted = notedPrograms(text);
+
+    std::vector<ProcessToEnd> chosen;
+    std::vector<SeenProcess> seen;
+    if (!noted.empty()) {
+        for (const ProcessId id : processIds()) {
+            SeenProcess process{id, {}};
+            if (processStatus(id, &process.status)) seen.push_back(std::move(process));
+        }
+        const std::set<ProcessId> spared = sparedProcesses();
+        for (const NotedProgram& program : noted) chooseProcesses(program, seen, spared, &chosen);
+    }
+    endProcesses(&chosen, graceMs);
+    for (const ProcessToEnd& process : chosen) {
+        if (!process.signalled) continue;
+        LeftProgramsReport::Ended ended;
+        ended.id = process.id;
+        ended.forced = process.forced;
+        for (const SeenProcess& was : seen)
+            if (was.id == process.id) ended.name = was.status.name;
+        said.ended.push_back(std::move(ended));
+    }
+    ::unlink(notePath.c_str());
+    return int(chosen.size());
+}
+
+}  // namespace platform
