@@ -184,6 +184,13 @@ public:
     int getOperationResult() const { return operationResult_; }
     int isCancelled() const { return cancelled_; }
     int isFinished() const { return finished_; }
+    // A stop request taken while the run waits for the person (the wizard
+    // on a page): the run ends as endForStopRequest says. False when there
+    // is none, or while an operation runs (its end answers it).
+    bool answerStopRequestBetweenSteps();
+    // The run's last line when a stop request ended it with the
+    // installation kept (its exit code 128 + the signal); empty otherwise.
+    const std::string& stopEnding() const { return stopEnding_; }
     // True once any operation of this run failed; never cleared.
     bool hasOperationFailed() const { return operationFailed_.load(); }
     // True when the sequence holds the dialog of its work (the installation
@@ -284,6 +291,7 @@ private:
     // A stop request was answered; the installation stays as it is.
     bool stopAnswered_ = false;
     bool keptAfterStop_ = false;
+    std::string stopEnding_;  // the run's last line after a stop request kept it
     DialogEventQueue queue_;
     // Read by the worker when it posts.
     std::atomic<DialogEventSink*> sink_{&queue_};

@@ -241,8 +241,14 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
                 formatBounded(text, sizeof text, "The wait for the other run of %s was cancelled; nothing was changed",
                               name);
                 log("%s", text);
+                runEndedByRequest = true;
                 if (ui) {
-                    if (!ui->startupNoticeCancelled()) ui->startupNotice(StartupNotice::Line, text);
+                    // The terminal echoed the key ("^C") where the line
+                    // was: the answer starts a line of its own.
+                    const std::string said = (!ui->startupNoticeCancelled() && platform::standardOutputIsTerminal())
+                                                 ? std::string("\n") + text
+                                                 : std::string(text);
+                    if (!ui->startupNoticeCancelled()) ui->startupNotice(StartupNotice::Line, said.c_str());
                     ui->endStartupNotice(false);
                 }
                 return false;
@@ -289,6 +295,9 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
 }
 
 void Installer::endProgramsOfKilledRun(const char* name) {
+    // From here the run changes things: a stop request ends it as a cancel
+    // at its next step, and reaches its programs before they run.
+    if (!stopRequests) stopRequests = std::make_unique<platform::StopRequestHandling>();
     // The run that held the lock before is gone: a program it waited for
     // that still runs (what it started, when the kernel killed the program
     // itself with the run) is ended before this run undoes or changes

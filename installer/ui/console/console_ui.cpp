@@ -127,6 +127,14 @@ int ConsoleUI::finishUI() {
     clearProgressLine();
     operationResult_ = sequence_ ? sequence_->operationResult() : 0;
     InputProvider* provider = getInputProvider();
+    DialogManager* manager = getDialogManager();
+    if (manager && !manager->stopEnding().empty()) {
+        // Kept after a stop request: the run's one ending, last, as its
+        // exit code (128 + the signal) says, never "successful".
+        io().printf("%s\n", manager->stopEnding().c_str());
+        io().flush();
+        return 0;
+    }
     if (provider) provider->finish(operationResult_ != 0);
     // Nobody watched an unattended run's detail lines: its fixed ending line
     // is followed by what failed and why, on the stream the details use.
