@@ -405,6 +405,12 @@ ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function
     return waitProcessEnd(process, end);
 }
 
+int stopRequestWakeDescriptor() {
+    Waits& w = waits();
+    std::lock_guard<std::mutex> hold(w.lock);
+    return w.wakeRead;
+}
+
 StopRequest stopRequest() {
     StopRequest request;
     request.signal = firstStopSignal.load();

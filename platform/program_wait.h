@@ -64,6 +64,11 @@ struct StopRequest {
 };
 StopRequest stopRequest();
 
+// For a wait on something else (a console read) that must end at a stop
+// request: a descriptor that is readable once a request was taken, for as
+// long as it stands; -1 while no handling was ever in place.
+int stopRequestWakeDescriptor();
+
 // The start's part (platform/process_spawn.h), between fork and exec: the
 // program is listed for the stop handler and noted beside the product's
 // lock before it is told to exec; a request already taken reaches it

@@ -469,6 +469,13 @@ void DialogManager::sayRolledBack(int result) {
     // closes it (operationFinished); said once there, not in a box besides.
     ui_->sayCancelRollback(text, result == 0 ? 1 : -1);
     ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
+    if (stopAnswered_) {
+        // A stop request's rollback: said last, as the code says. Rolled
+        // back whole, the program the request ended is no failure of the
+        // run's.
+        stopEnding_ = text;
+        stopRolledBack_ = result == 0;
+    }
 }
 
 int DialogManager::endRun(int exitCode) {

@@ -69,6 +69,16 @@ bool DialogManager::endForStopRequest() {
                                               : "the run was stopped after it was complete by ") +
                       platform::signalText(signal);
         ui_->setExitCode(128 + signal);
+    } else if (installer_->hasActionLog()) {
+        // An uninstallation ends where it was (its removal, once begun,
+        // is never cut off midway), said last with the code of a stop.
+        char name[512] = {};
+        installer_->getFullname(name, sizeof name);
+        stopEnding_ = std::string("The uninstallation of ") + name +
+                      (removalDone_.load() ? " was stopped after its removal by " : " ended early: it was stopped by ") +
+                      platform::signalText(signal);
+        stopEndedUninstall_ = true;
+        ui_->setExitCode(128 + signal);
     }
     cancelled_ = 1;
     return true;

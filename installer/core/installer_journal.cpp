@@ -216,6 +216,11 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         formatBounded(text, sizeof text,
                       "Another installation or uninstallation of %s is running; waiting for it to finish", name);
         log("%s", text);
+        // Ctrl+C at a console ends the wait, said as a cancel of the wait
+        // is, not by the signal without a word: noted before the notice
+        // says that the run waits, so a key pressed on reading it counts.
+        std::unique_ptr<platform::CancelKeyNoted> interruptNoted;
+        if (!ui || !ui->isGraphical()) interruptNoted = std::make_unique<platform::CancelKeyNoted>();
         if (ui) ui->startupNotice(StartupNotice::Waiting, text);
         // A person can end the wait; a run nobody watches gives up.
         const bool unlimited = ui && ui->attended();
@@ -223,20 +228,8 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         int namedHolder = 0;
         uint32_t waited = 0;
         productLockWaited = true;
-        // Ctrl+C at a console ends the wait, said as a cancel of the wait
-        // is, not by the signal without a word.
-        std::unique_ptr<platform::CancelKeyNoted> interruptNoted;
-        if (!ui || !ui->isGraphical()) interruptNoted = std::make_unique<platform::CancelKeyNoted>();
         while (!lock->locked() && lock->error() == platform::err::SharingViolation) {
-            int holder = 0;
-            std::string program;
-            if (platform::lockHolder(path, &holder, &program) && holder != namedHolder) {
-                formatBounded(text, sizeof text, "The other run is process %d (%s)", holder,
-                              program.empty() ? "program unknown" : program.c_str());
-                log("%s", text);
-                if (ui) ui->startupNotice(StartupNotice::Line, text);
-                namedHolder = holder;
-            }
+            // A key pressed meanwhile is answered before anything else is said.
             if ((ui && ui->startupNoticeCancelled()) || (interruptNoted && platform::takeCancelKey())) {
                 formatBounded(text, sizeof text, "The wait for the other run of %s was cancelled; nothing was changed",
                               name);
@@ -252,6 +245,15 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
                     ui->endStartupNotice(false);
                 }
                 return false;
+            }
+            int holder = 0;
+            std::string program;
+            if (platform::lockHolder(path, &holder, &program) && holder != namedHolder) {
+                formatBounded(text, sizeof text, "The other run is process %d (%s)", holder,
+                              program.empty() ? "program unknown" : program.c_str());
+                log("%s", text);
+                if (ui) ui->startupNotice(StartupNotice::Line, text);
+                namedHolder = holder;
             }
             if (!unlimited && waited >= limit) break;
             // The console's own answer to the key would come first.
@@ -319,6 +321,8 @@ void Installer::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {
     // The parent's note named the parent: a waiting run names this process.
     (void)lock->noteHolder();
     productLock = std::move(lock);
+    // The run holds its product from here, named or not yet.
+    if (!stopRequests) stopRequests = std::make_unique<platform::StopRequestHandling>();
     char name[512] = {};
     if (getFullname(name, sizeof name) == 0 && name[0]) endProgramsOfKilledRun(name);
 }

@@ -477,4 +477,26 @@ TEST_F(ProgramSignals, AnUnattendedRunInterruptedWhileItWaitsForAnotherRunSaysSo
     EXPECT_EQ(end.exitCode, 255u) << printed;
 }
 
+// The same wait in a terminal, unattended: the key's "^C" is echoed where
+// the line was, and the answer starts a line of its own after it.
+TEST_F(ProgramSignals, TheAnswerToCtrlCAtAWaitStartsOnALineOfItsOwn) {
+    writeProgram();
+    const std::string package = writePackage("AdditionalInstall");
+    const platform::ProcessId first = startInstaller(package, state.root() + "/first.out");
+    ASSERT_NE(first, platform::kNoProcess);
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    TerminalRun second({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + package},
+                       installerEnvironment());
+    ASSERT_TRUE(second.started());
+    const bool waiting = second.awaitText("waiting for it to finish");
+    second.type("\x03");
+    const std::string answer = "The wait for the other run of Demo was cancelled; nothing was changed";
+    const bool answered = second.awaitText(answer);
+    letGo();
+    finish(first);
+    EXPECT_TRUE(waiting && answered) << second.screen();
+    EXPECT_NE(second.screen().find("^C\r\n" + answer), std::string::npos) << second.screen();
+    EXPECT_EQ(second.finish(), 255) << second.screen();
+}
+
 }  // namespace

@@ -108,6 +108,18 @@ protected:
                           state.root() + "/install.out", printed);
     }
     std::string registeredCommand() const { return registryValue(kRegistration, "UninstallString"); }
+    // Installs the product with the pre-uninstall program "slow" and its
+    // wildcards emptying the uninstall folder; its registered command
+    // ("<no key>" when the installation failed).
+    std::string installWithSlowPreUninstall() {
+        const std::string package = writePackage(
+            productXml(usualPaths(), kInstallDialogs,
+                       "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
+                       "<PreUninstall><RunProgram Wait=\"1\">@/app/bin/slow</RunProgram></PreUninstall>"));
+        std::string said;
+        EXPECT_EQ(install(package, &said), 0) << said;
+        return registeredCommand();
+    }
     int uninstall(const std::string& command, std::string* printed = nullptr, const char* output = "uninstall.out") {
         return runWithoutDisplay(command + " -gui=0 -auto", state.root() + "/" + output, printed);
     }
@@ -254,13 +266,7 @@ TEST_F(ProductLife, AnInstallationWithoutRegistrationLeavesNoMark) {
 // finds the product gone and ends with 0. Nothing of it is left.
 TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstall) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string package = writePackage(
-        productXml(usualPaths(), kInstallDialogs,
-                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
-                   "<PreUninstall><RunProgram Wait=\"1\">@/app/bin/slow</RunProgram></PreUninstall>"));
-    std::string said;
-    ASSERT_EQ(install(package, &said), 0) << said;
-    const std::string command = registeredCommand();
+    const std::string command = installWithSlowPreUninstall();
     ASSERT_NE(command, "<no key>");
     int codes[2] = {-1, -1};
     std::string printed[2];
@@ -667,13 +673,7 @@ TEST_F(InstallRunTest, ACancelAfterTheInstallationStepRollsItBack) {
 // on its last line; never "successful" beside a code that is not 0.
 TEST_F(ProductLife, AStopRequestToTheUninstallsFirstProcessEndsItAsItsCopyEnded) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string package = writePackage(
-        productXml(usualPaths(), kInstallDialogs,
-                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
-                   "<PreUninstall><RunProgram Wait=\"1\">@/app/bin/slow</RunProgram></PreUninstall>"));
-    std::string said;
-    ASSERT_EQ(install(package, &said), 0) << said;
-    const std::string command = registeredCommand();
+    const std::string command = installWithSlowPreUninstall();
     ASSERT_NE(command, "<no key>");
     // The registered program is a script that execs the installer: the
     // process started is the first process.
@@ -711,7 +711,14 @@ TEST_F(ProductLife, AStopRequestToTheUninstallsFirstProcessEndsItAsItsCopyEnded)
     const std::string passed = "Stopped by signal 15 (Terminated): passed on to the uninstallation (process ";
     EXPECT_EQ(last.rfind(passed, 0), 0u) << printed;
     EXPECT_NE(last.find("ended with exit code " + std::to_string(end.exitCode)), std::string::npos) << printed;
-    if (end.exitCode != 0) EXPECT_EQ(printed.find("successful"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("successful"), std::string::npos) << printed;
+    // Stopped before its removal, the copy removed nothing.
+    EXPECT_EQ(int(end.exitCode), 128 + SIGTERM) << printed;
+    EXPECT_NE(printed.find("The uninstallation of Life ended early: it was stopped by signal 15 (Terminated)"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(registeredCommand(), "<no key>") << printed;
+    EXPECT_TRUE(fs::exists(sandbox + "/app/bin/tool")) << printed;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -100,6 +101,23 @@ TEST(ProgramStart, AProgramThatEndsWithItsCallerDiesWhenTheStartingThreadEnds) {
     EXPECT_EQ(code, 128u + SIGKILL);
 }
 
+// Waits for the program while another thread gets SIGTERM once the
+// program has left `mark` (at most a minute), as any thread of the run may
+// get a stop request. The signal is sent to that thread itself, which
+// lives on until the request is taken: a thread sanitizer delivers a
+// signal only at the receiving thread's next call, and one sent to the
+// process may go to the sanitizer's own thread, which makes none.
+ErrorCode waitWithRequestAt(ProcessId process, const std::string& mark, ProcessEnd* end) {
+    std::thread requester([&] {
+        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        ::raise(SIGTERM);
+        for (int i = 0; i < 6000 && stopRequestSignal() == 0; ++i) ::usleep(10000);
+    });
+    const ErrorCode waited = waitProgramEnd(process, end, {});
+    requester.join();
+    return waited;
+}
+
 // In a child of the test: a program in its own group that notes a
 // termination request and ends; the caller, which handles stop requests
 // as a run does, gets SIGTERM itself the moment the program runs and lives
@@ -119,15 +137,12 @@ int stopRequestOutcome() {
     info.endsWithCaller = true;
     ProcessId process = kNoProcess;
     if (startProcess(info, &process) != err::Success) return 90;
-    std::thread requester([&] {
-        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
-        ::kill(::getpid(), SIGTERM);
-    });
     ProcessEnd end;
-    const ErrorCode waited = waitProgramEnd(process, &end, {});
-    requester.join();
-    if (waited != err::Success) return 91;
-    if (end.exitCode != 5 || ::access(got.c_str(), F_OK) != 0) return 92;
+    if (waitWithRequestAt(process, mark, &end) != err::Success) return 91;
+    if (end.exitCode != 5 || ::access(got.c_str(), F_OK) != 0) {
+        std::fprintf(stderr, "the program ended with %u, the request was %d\n", end.exitCode, stopRequestSignal());
+        return 92;
+    }
     if (stopRequestSignal() != SIGTERM || !stopRequest().reachedProgram) return 93;
     return 0;
 }
@@ -178,14 +193,8 @@ int ignoredRequestOutcome() {
     info.endsWithCaller = true;
     ProcessId process = kNoProcess;
     if (startProcess(info, &process) != err::Success) return 70;
-    std::thread requester([&] {
-        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
-        ::kill(::getpid(), SIGTERM);
-    });
     ProcessEnd end;
-    const ErrorCode waited = waitProgramEnd(process, &end, {});
-    requester.join();
-    if (waited != err::Success) return 71;
+    if (waitWithRequestAt(process, mark, &end) != err::Success) return 71;
     if (end.signal != SIGKILL) return 72;
     const StopRequest request = stopRequest();
     if (request.signal != SIGTERM || !request.reachedProgram || !request.programKilled) return 73;

@@ -15,6 +15,7 @@
 #include "installer/ui/markup/rtf_text_reader.h"
 #include "platform/console.h"
 #include "platform/console_input.h"
+#include "platform/program_wait.h"
 #include "platform/threads.h"
 
 namespace {
@@ -506,8 +507,12 @@ void ConsoleUI::showMessage(const char* text, const char* caption, int kind, int
 bool ConsoleUI::endedByAnswer() {
     InputProvider* provider = getInputProvider();
     if (!provider || !provider->cancelKeyPressed() || cancelKeyHandled_) return false;
-    // Ctrl+C at a question: the run ends as Cancel ends it.
+    // Ctrl+C at a question: the run ends as Cancel ends it; a stop request
+    // that ended the question, as the request says.
     cancelKeyHandled_ = true;
+    if (DialogManager* manager = getDialogManager();
+        manager && platform::stopRequestSignal() != 0 && manager->answerStopRequestBetweenSteps())
+        return true;
     if (sequence_) sequence_->cancel(false);
     return true;
 }
