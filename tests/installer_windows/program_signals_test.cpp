@@ -303,7 +303,10 @@ TEST_F(ProgramSignals, AStopOrAKillTheMomentTheProgramRunsEndsItsGroup) {
         SCOPED_TRACE(platform::signalText(signal));
         std::error_code ec;
         fs::remove_all(sandbox, ec);
-        writeProgram("(trap '' TERM; while :; do sleep 0.05; done) &\necho $! > '" + helperPid + "'");
+        // The program marks itself started once its helper ignores SIGTERM.
+        const std::string ready = at("held/helper.ready");
+        writeProgram("(trap '' TERM; : > '" + ready + "'; while :; do sleep 0.05; done) &\necho $! > '" + helperPid +
+                     "'\nwhile [ ! -e '" + ready + "' ]; do sleep 0.01; done");
         const std::string package = writePackage("AdditionalInstall");
         const std::string output = state.root() + "/slowed.out";
         const platform::ProcessId installer =
@@ -495,7 +498,10 @@ TEST_F(ProgramSignals, TheAnswerToCtrlCAtAWaitStartsOnALineOfItsOwn) {
     letGo();
     finish(first);
     EXPECT_TRUE(waiting && answered) << second.screen();
-    EXPECT_NE(second.screen().find("^C\r\n" + answer), std::string::npos) << second.screen();
+    // Whatever the run said in between, the answer is never on the key's
+    // line.
+    EXPECT_NE(second.screen().find("\r\n" + answer), std::string::npos) << second.screen();
+    EXPECT_EQ(second.screen().find("^C" + answer), std::string::npos) << second.screen();
     EXPECT_EQ(second.finish(), 255) << second.screen();
 }
 
