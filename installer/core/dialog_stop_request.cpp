@@ -79,6 +79,14 @@ bool DialogManager::endForStopRequest() {
                       platform::signalText(signal);
         stopEndedUninstall_ = true;
         ui_->setExitCode(128 + signal);
+    } else {
+        // Before the installation step: nothing was changed; the caller
+        // reads that the run was stopped, not that it succeeded.
+        char name[512] = {};
+        installer_->getFullname(name, sizeof name);
+        stopEnding_ = std::string("The installation of ") + name + " was stopped by " + platform::signalText(signal) +
+                      " before it changed anything";
+        ui_->setExitCode(128 + signal);
     }
     cancelled_ = 1;
     return true;
