@@ -142,6 +142,7 @@ public:
         }
         return true;
     }
+    void signal(int number) { EXPECT_EQ(::kill(pid_, number), 0); }
     void type(const std::string& keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
     // Answers every question with Enter until the installer ends (at most a
     // minute); its exit code.
@@ -503,6 +504,37 @@ TEST_F(ProgramSignals, TheAnswerToCtrlCAtAWaitStartsOnALineOfItsOwn) {
     EXPECT_NE(second.screen().find("\r\n" + answer), std::string::npos) << second.screen();
     EXPECT_EQ(second.screen().find("^C" + answer), std::string::npos) << second.screen();
     EXPECT_EQ(second.finish(), 255) << second.screen();
+}
+
+// The console at a question (its first page, nothing changed yet) and a
+// stop request: the question ends as Ctrl+C would end it, and the run ends
+// with the stop's line, a last line saying nothing was changed, and the
+// stop's code.
+TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
+    std::string xml = description(sandbox, "", "");
+    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
+                "<Dialogs><Asks><Field Type=\"CheckBox\" x=\"25\" y=\"30\" Label=\"Go on\">GOON</Field></Asks>"
+                "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    const std::string package = state.root() + "/asks.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
+    ASSERT_TRUE(run.started());
+    const bool asked = run.awaitText("Go on");
+    run.signal(SIGTERM);
+    const bool said = run.awaitText("before it changed anything");
+    const int code = run.finish();
+    EXPECT_TRUE(asked && said) << run.screen();
+    EXPECT_NE(run.screen().find("Stopped by signal 15 (Terminated): the run ends after the step it was in"),
+              std::string::npos)
+        << run.screen();
+    EXPECT_NE(run.screen().find("The installation of Demo was stopped by signal 15 (Terminated) before it changed "
+                                "anything"),
+              std::string::npos)
+        << run.screen();
+    EXPECT_EQ(code, 143) << run.screen();
+    EXPECT_FALSE(registered()) << run.screen();
 }
 
 }  // namespace
