@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/program_wait.h"
+
 namespace platform {
 
 namespace {
@@ -75,6 +77,9 @@ private:
 // One byte from standard input, waiting also on the wake-up pipe.
 ConsoleRead readByte(unsigned char& byte) {
     const int wake = wakeReadEnd();
+    // A stop request (platform/program_wait.h) ends a question as Ctrl+C
+    // does: the run is to end.
+    const int stopWake = stopRequestWakeDescriptor();
     CancelKeyCaught caught;
     for (;;) {
         if (interrupted.load()) return ConsoleRead::Interrupted;
@@ -82,8 +87,9 @@ ConsoleRead readByte(unsigned char& byte) {
             drainWakePipe();
             return ConsoleRead::CancelKey;
         }
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = poll(fds, wake >= 0 ? 2 : 1, -1);
+        if (stopRequestSignal() != 0) return ConsoleRead::CancelKey;
+        struct pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}, {stopWake, POLLIN, 0}};
+        const int ready = poll(fds, 3, -1);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return ConsoleRead::EndOfInput;
@@ -93,6 +99,7 @@ ConsoleRead readByte(unsigned char& byte) {
             drainWakePipe();
             return ConsoleRead::CancelKey;
         }
+        if (stopRequestSignal() != 0) return ConsoleRead::CancelKey;
         if (fds[0].revents & POLLNVAL) return ConsoleRead::EndOfInput;
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t got = ::read(STDIN_FILENO, &byte, 1);

@@ -15,6 +15,7 @@
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
 #include "platform/process_spawn.h"
+#include "platform/program_wait.h"
 #include "platform/search_path.h"
 #include "platform/trusted_file.h"
 
@@ -274,15 +275,34 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
     return code;
 }
 
+namespace {
+
+// Collects the process once it has ended (`block`: waits for that): 1
+// collected, 0 still running, -1 with errno set. A program watched from its
+// start (platform/program_wait.h) is let go between its end and its
+// collection, while its id is still its own.
+int collect(ProcessId process, int* status, bool block) {
+    siginfo_t info {};
+    if (::waitid(P_PID, id_t(process), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) != 0) return -1;
+    if (info.si_pid != process) return 0;
+    forgetStartedProgram(process);
+    for (;;) {
+        const pid_t r = ::waitpid(process, status, 0);
+        if (r == process) return 1;
+        if (r < 0 && errno != EINTR) return -1;
+    }
+}
+
+}  // namespace
+
 ErrorCode waitProcessEnd(ProcessId process, ProcessEnd* end) {
     *end = ProcessEnd{};
     if (process <= 0) return err::InvalidHandle;
     int status = 0;
     for (;;) {
-        pid_t r = ::waitpid(process, &status, 0);
-        if (r == process) break;
-        if (r < 0 && errno == EINTR) continue;
-        return r < 0 && errno == ECHILD ? err::InvalidHandle : fromErrno(errno);
+        if (collect(process, &status, true) == 1) break;
+        if (errno == EINTR) continue;
+        return errno == ECHILD ? err::InvalidHandle : fromErrno(errno);
     }
     if (WIFEXITED(status)) {
         end->exitCode = std::uint32_t(WEXITSTATUS(status));
@@ -314,8 +334,8 @@ ErrorCode waitProcessFor(ProcessId process, std::uint32_t timeoutMs, std::uint32
     // ending.
     std::uint32_t napMs = 1;
     for (;;) {
-        pid_t r = ::waitpid(process, &status, WNOHANG);
-        if (r == process) break;
+        const int r = collect(process, &status, false);
+        if (r == 1) break;
         if (r < 0) {
             if (errno == EINTR) continue;
             return errno == ECHILD ? err::InvalidHandle : fromErrno(errno);

@@ -27,10 +27,19 @@ struct SpawnPlan {
     bool ownProcessGroup = false;
 };
 
-// Starts the plan's program with SIGKILL as its parent-death signal. A
+// Starts the plan's program with SIGKILL as its parent-death signal,
+// watched (platform/program_wait.h) before it runs its first instruction:
+// the child waits for the parent's word before it execs, and the parent
+// gives it once the program is listed for the stop handler and noted. A
 // failure of the child's set-up or of its exec is the start's failure (the
 // child is collected); FileNotFound and BadExeFormat as startProcess
 // reports them.
 ErrorCode spawnEndingWithCaller(const SpawnPlan& plan, ProcessId* process);
+
+// Test seam: the caller of every later start above is held `ms`
+// milliseconds once its program runs (0: not held), as a loaded machine
+// may hold it, so that a test can signal or kill the installer in that
+// moment.
+void setPauseAfterProgramStart(unsigned ms);
 
 }  // namespace platform

@@ -24,13 +24,18 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kSlots = 8;
 
-// The programs waited for now: a group id (the program leads its group),
-// or minus the id of a program in the installer's own group; 0 free.
+// The programs watched now: a group id (the program leads its group), or
+// minus the id of a program in the installer's own group; 0 free.
 std::atomic<int> waitedPrograms[kSlots] = {};
 std::atomic<int> firstStopSignal{0};
+std::atomic<bool> requestReachedProgram{false};
+std::atomic<bool> programKilledAfterRequest{false};
+// Written by the handler so that a wait in another thread wakes at once;
+// -1 until the first handling made it.
+std::atomic<int> stopWake{-1};
 
-// Passes the signal on to every program waited for; the installer itself
-// goes on until they have ended.
+// Passes the signal on to every program watched; the installer itself goes
+// on until they have ended, and ends its run at its next step.
 void onStopSignal(int signal) {
     const int saved = errno;
     int none = 0;
@@ -38,23 +43,43 @@ void onStopSignal(int signal) {
     for (std::atomic<int>& slot : waitedPrograms) {
         // Negated, the slot's value is what kill takes: -group or the id.
         const int program = slot.load();
-        if (program != 0) ::kill(-program, signal);
+        if (program != 0) {
+            ::kill(-program, signal);
+            requestReachedProgram.store(true);
+        }
+    }
+    const int wake = stopWake.load();
+    if (wake >= 0) {
+        const char byte = 1;
+        ssize_t ignored = ::write(wake, &byte, 1);
+        (void)ignored;
     }
     errno = saved;
 }
 
-// What the waits of this process share: the handlers they put in place
-// and the note of their programs.
+// A program watched from its start (or from its wait) to its end.
+struct Watched {
+    ProcessId process = kNoProcess;
+    int program = 0;  // as in a slot
+    bool fromItsStart = false;  // watched by its start: killed after the grace
+    std::atomic<int>* slot = nullptr;
+    std::string line;  // its note's line; empty when none could be made
+};
+
+// What the handlings and watches of this process share: the handlers they
+// put in place and the note of their programs.
 struct Waits {
     std::mutex lock;
-    int count = 0;
+    int count = 0;  // handlings and watched programs holding the handlers
     struct sigaction previous[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
     bool replaced[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
     // The note's folder, checked once (setProgramNotePath), and its name
     // in it: written there by descriptor, whatever is renamed meanwhile.
     int noteFolder = -1;
     std::string noteName;
+    int wakeRead = -1;
     std::vector<std::string> noted;  // a line per program waited for
+    std::vector<Watched> watched;
 };
 
 Waits& waits() {
@@ -63,8 +88,16 @@ Waits& waits() {
 }
 
 // Only a signal that would end the process now is taken: one ignored
-// stays so, and Ctrl+C noted for the console is the front end's.
+// stays so, and Ctrl+C noted for the console is the front end's (which
+// puts this handling back when it ends).
 void catchStopSignals(Waits& w) {
+    if (w.wakeRead < 0) {
+        int wake[2];
+        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+            w.wakeRead = wake[0];
+            stopWake.store(wake[1]);
+        }
+    }
     for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
         const int signal = kStopSignals[i];
         struct sigaction current {};
@@ -79,9 +112,25 @@ void catchStopSignals(Waits& w) {
     }
 }
 
+// The last holder gone: the handling before comes back, and the request
+// is over with the run it ended.
 void restoreStopSignals(Waits& w) {
     for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i)
         if (w.replaced[i]) ::sigaction(kStopSignals[i], &w.previous[i], nullptr);
+    firstStopSignal.store(0);
+    requestReachedProgram.store(false);
+    programKilledAfterRequest.store(false);
+    char drained[64];
+    while (w.wakeRead >= 0 && ::read(w.wakeRead, drained, sizeof drained) > 0) {
+    }
+}
+
+void holdStopSignals(Waits& w) {
+    if (w.count++ == 0) catchStopSignals(w);
+}
+
+void releaseStopSignals(Waits& w) {
+    if (--w.count == 0) restoreStopSignals(w);
 }
 
 std::string bootId() { return machineBootId(); }
@@ -135,55 +184,62 @@ std::string noteLine(int program) {
     return std::to_string(program) + " " + std::to_string(started) + " " + bootId();
 }
 
-// One wait: the signals taken and the program noted for as long as it
-// lives.
-class WaitedProgram {
-public:
-    explicit WaitedProgram(ProcessId process) {
-        // A program that leads its group is signalled as a group: what it
-        // started goes with it.
-        program_ = ::getpgid(process) == process ? process : -process;
-        Waits& w = waits();
-        std::lock_guard<std::mutex> hold(w.lock);
-        if (w.count++ == 0) catchStopSignals(w);
-        for (std::atomic<int>& slot : waitedPrograms) {
-            int free = 0;
-            if (slot.compare_exchange_strong(free, program_)) {
-                slot_ = &slot;
-                break;
-            }
-        }
-        line_ = noteLine(program_);
-        if (!line_.empty()) {
-            w.noted.push_back(line_);
-            writeNote(w);
-        }
-        // A request that came before the program was listed reaches it now.
-        if (const int signal = firstStopSignal.load()) ::kill(-program_, signal);
-    }
-    ~WaitedProgram() {
-        Waits& w = waits();
-        std::lock_guard<std::mutex> hold(w.lock);
-        if (slot_) slot_->store(0);
-        if (--w.count == 0) restoreStopSignals(w);
-        if (!line_.empty()) {
-            for (auto it = w.noted.begin(); it != w.noted.end(); ++it) {
-                if (*it == line_) {
-                    w.noted.erase(it);
-                    break;
-                }
-            }
-            writeNote(w);
-        }
-    }
-    WaitedProgram(const WaitedProgram&) = delete;
-    WaitedProgram& operator=(const WaitedProgram&) = delete;
+Watched* findWatched(Waits& w, ProcessId process) {
+    for (Watched& watched : w.watched)
+        if (watched.process == process) return &watched;
+    return nullptr;
+}
 
-private:
-    int program_ = 0;
-    std::atomic<int>* slot_ = nullptr;
-    std::string line_;
-};
+// Lists and notes the program; the caller holds the lock.
+void watchLocked(Waits& w, ProcessId process, bool leadsGroup, bool fromItsStart) {
+    if (findWatched(w, process)) return;
+    holdStopSignals(w);
+    Watched watched;
+    watched.process = process;
+    // A program that leads its group is signalled as a group: what it
+    // started goes with it.
+    watched.program = leadsGroup ? process : -process;
+    watched.fromItsStart = fromItsStart;
+    for (std::atomic<int>& slot : waitedPrograms) {
+        int free = 0;
+        if (slot.compare_exchange_strong(free, watched.program)) {
+            watched.slot = &slot;
+            break;
+        }
+    }
+    watched.line = noteLine(watched.program);
+    if (!watched.line.empty()) {
+        w.noted.push_back(watched.line);
+        writeNote(w);
+    }
+    // A request that came before the program was listed reaches it now.
+    if (const int signal = firstStopSignal.load()) {
+        ::kill(-watched.program, signal);
+        requestReachedProgram.store(true);
+    }
+    w.watched.push_back(std::move(watched));
+}
+
+// Whether a process of the group runs (an ended one waiting to be
+// collected does not count).
+bool groupHasLiveMembers(int group) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (struct dirent* entry = ::readdir(proc)) {
+        char* endOfNumber = nullptr;
+        const long candidate = std::strtol(entry->d_name, &endOfNumber, 10);
+        if (candidate <= 0 || *endOfNumber) continue;
+        long candidateGroup = 0;
+        unsigned long long started = 0;
+        if (processFacts(int(candidate), &candidateGroup, &started) && candidateGroup == group) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
 
 int openProcessHandle(ProcessId process) {
 #ifdef SYS_pidfd_open
@@ -194,14 +250,39 @@ int openProcessHandle(ProcessId process) {
 #endif
 }
 
-// Waits until the program can be collected, waking for the console's key.
-void awaitEnd(ProcessId process, const std::function<void()>& whileWaiting) {
+// Waits until the program can be collected, waking for the console's key;
+// a program still there kStopKillGraceMs after a stop request is ended
+// with SIGKILL. `program` is what kill takes negated (the slot's value; 0:
+// never killed); `wake` the handler's wake-up.
+void awaitEnd(ProcessId process, int program, int wake, const std::function<void()>& whileWaiting) {
     const int handle = openProcessHandle(process);
     const int keys = whileWaiting ? cancelKeyWakeDescriptor() : -1;
+    bool requested = false;
+    bool killed = false;
+    std::chrono::steady_clock::time_point deadline;
     for (;;) {
-        struct pollfd fds[2] = {{handle, POLLIN, 0}, {keys, POLLIN, 0}};
-        // Without a process handle the end is looked for every 20 ms.
-        const int ready = ::poll(fds, 2, handle >= 0 ? -1 : 20);
+        if (!requested && firstStopSignal.load() != 0) {
+            requested = true;
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopKillGraceMs);
+        }
+        // Without a process handle the end is looked for every 20 ms;
+        // after a request, the grace is counted.
+        int timeout = handle >= 0 ? -1 : 20;
+        if (requested && !killed && program != 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ::kill(-program, SIGKILL);
+                programKilledAfterRequest.store(true);
+                killed = true;
+            } else if (timeout < 0 || left.count() < timeout) {
+                timeout = int(left.count()) + 1;
+            }
+        }
+        // The handler's wake-up stays readable once written: it is looked
+        // at only until the request is seen.
+        struct pollfd fds[3] = {{handle, POLLIN, 0}, {keys, POLLIN, 0}, {requested ? -1 : wake, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0 && (fds[1].revents & POLLIN)) {
             whileWaiting();
@@ -214,6 +295,19 @@ void awaitEnd(ProcessId process, const std::function<void()>& whileWaiting) {
         }
     }
     if (handle >= 0) ::close(handle);
+    // Stopped, the program's group goes with it: what it started and left
+    // behind (one that ignores the signal) is ended within the same grace.
+    // The leader is not collected yet, so the group's id is still its own.
+    if (requested && program > 0) {
+        while (groupHasLiveMembers(program) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (groupHasLiveMembers(program)) {
+            ::kill(-program, SIGKILL);
+            programKilledAfterRequest.store(true);
+            for (int i = 0; i < 200 && groupHasLiveMembers(program); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 }
 
 }  // namespace
@@ -244,17 +338,82 @@ bool setProgramNotePath(const std::string& path, std::string* refusal) {
     return path.empty() || folder >= 0;
 }
 
+StopRequestHandling::StopRequestHandling() {
+    Waits& w = waits();
+    std::lock_guard<std::mutex> hold(w.lock);
+    holdStopSignals(w);
+}
+
+StopRequestHandling::~StopRequestHandling() {
+    Waits& w = waits();
+    std::lock_guard<std::mutex> hold(w.lock);
+    releaseStopSignals(w);
+}
+
+void watchStartedProgram(ProcessId process, bool leadsGroup) {
+    Waits& w = waits();
+    std::lock_guard<std::mutex> hold(w.lock);
+    watchLocked(w, process, leadsGroup, true);
+}
+
+void forgetStartedProgram(ProcessId process) {
+    Waits& w = waits();
+    std::lock_guard<std::mutex> hold(w.lock);
+    for (auto it = w.watched.begin(); it != w.watched.end(); ++it) {
+        if (it->process != process) continue;
+        if (it->slot) it->slot->store(0);
+        if (!it->line.empty()) {
+            for (auto line = w.noted.begin(); line != w.noted.end(); ++line) {
+                if (*line == it->line) {
+                    w.noted.erase(line);
+                    break;
+                }
+            }
+            writeNote(w);
+        }
+        w.watched.erase(it);
+        releaseStopSignals(w);
+        return;
+    }
+}
+
 ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function<void()>& whileWaiting) {
     *end = ProcessEnd{};
     if (process <= 0) return err::InvalidHandle;
+    int program = 0;
+    int wake = -1;
     {
-        // Until the program has ended, not collected: its id stays its own
-        // for as long as a stop request may be passed on to it.
-        WaitedProgram waited(process);
-        if (whileWaiting) whileWaiting();
-        awaitEnd(process, whileWaiting);
+        Waits& w = waits();
+        std::lock_guard<std::mutex> hold(w.lock);
+        // A program of another start is watched from here.
+        watchLocked(w, process, ::getpgid(process) == process, false);
+        const Watched* watched = findWatched(w, process);
+        // Only a program started to end with its caller is killed after the
+        // grace; another start's (the uninstaller's own copy, which answers
+        // the request itself) is waited for to its end.
+        program = watched->fromItsStart ? watched->program : 0;
+        wake = w.wakeRead;
     }
+    if (whileWaiting) whileWaiting();
+    awaitEnd(process, program, wake, whileWaiting);
+    // Ended, not collected: its id stays its own for as long as a stop
+    // request may be passed on to it.
+    forgetStartedProgram(process);
     return waitProcessEnd(process, end);
+}
+
+int stopRequestWakeDescriptor() {
+    Waits& w = waits();
+    std::lock_guard<std::mutex> hold(w.lock);
+    return w.wakeRead;
+}
+
+StopRequest stopRequest() {
+    StopRequest request;
+    request.signal = firstStopSignal.load();
+    request.reachedProgram = requestReachedProgram.load();
+    request.programKilled = programKilledAfterRequest.load();
+    return request;
 }
 
 int stopRequestSignal() { return firstStopSignal.load(); }

@@ -1,21 +1,28 @@
 // Waiting for a program the run depends on, so that it never outlives the
-// run.
+// run, and the run's answer to a stop request.
 //
-// A program the run waits for leads a process group of its own (the
-// terminal's interrupt is the installer's to answer) and is killed by the
-// kernel when the installer dies (StartInfo::endsWithCaller). While the
-// run waits for it:
-//   - a signal that would end the installer (SIGTERM, SIGHUP, and SIGINT
-//     where no console answers the key; one ignored stays ignored) is a
-//     stop request instead: the program's group gets the same signal at
-//     once, the wait goes on until the program has ended, and the run then
-//     ends as a cancel at that point would (stopRequestSignal says so);
+// A stop request is a signal that would end the installer (SIGTERM,
+// SIGHUP, and SIGINT where no console answers the key; one ignored stays
+// ignored). From the run's first change to its end (StopRequestHandling)
+// it does not end the process: it is noted (stopRequest), passed on at once
+// to every program the run waits for, and the run ends at its next step as
+// a cancel there would. A program the run waits for leads a process group
+// of its own (the terminal's interrupt is the installer's to answer) and is
+// killed by the kernel when the installer dies
+// (StartInfo::endsWithCaller). Such a program is watched before it runs its
+// first instruction: its start (platform/process_spawn.h) lists it for the
+// handler and notes it in a file beside the product's lock (its process id,
+// start time and the machine's boot) while the child still waits for the
+// word to exec, so that neither a stop request nor a kill -9 can fall
+// between "started" and "watched". While the run waits for it:
+//   - a stop request reaches its group at once; the wait goes on until the
+//     program has ended, and a program still there kStopKillGraceMs after
+//     the request is ended with SIGKILL (stopRequest says so);
 //   - Ctrl+C noted for the console (CancelKeyNoted) wakes the wait, so the
 //     front end answers it at once while the program still runs;
-//   - the program is noted in a file beside the product's lock (its
-//     process id, start time and the machine's boot), so that the next run
-//     of the product, should this one be killed, ends whatever the program
-//     left running before it undoes anything (endProgramsLeftBy).
+//   - the note lets the next run of the product, should this one be
+//     killed, end whatever the program left running before it undoes
+//     anything (endProgramsLeftBy).
 // The note decides whom root ends, so only root's own is read: it is
 // written only in a folder of root's that nobody else can write, and read
 // only when it and its folders are root's alone; a process is ended only
@@ -42,14 +49,56 @@ namespace platform {
 // it belongs to user 1000, not to root").
 bool setProgramNotePath(const std::string& path, std::string* refusal = nullptr);
 
+// From its construction to its end the stop signals are taken as stop
+// requests (above); the previous handling comes back with the last one, and
+// the request is cleared then: a later run of the same process starts
+// with none. Nested handlings (and the waits, which hold one each) share
+// one set of handlers.
+class StopRequestHandling {
+public:
+    StopRequestHandling();
+    ~StopRequestHandling();
+    StopRequestHandling(const StopRequestHandling&) = delete;
+    StopRequestHandling& operator=(const StopRequestHandling&) = delete;
+};
+
+// How long a program the run waits for has to end after a stop request
+// reached it before it is ended with SIGKILL.
+inline constexpr unsigned kStopKillGraceMs = 5000;
+
+// The first stop request of the run: its signal (0: none), whether it
+// reached a program the run waited for, and whether such a program had to
+// be ended with SIGKILL because it did not end within kStopKillGraceMs.
+struct StopRequest {
+    int signal = 0;
+    bool reachedProgram = false;
+    bool programKilled = false;
+};
+StopRequest stopRequest();
+
+// For a wait on something else (a console read) that must end at a stop
+// request: a descriptor that is readable once a request was taken, for as
+// long as it stands; -1 while no handling was ever in place.
+int stopRequestWakeDescriptor();
+
+// The start's part (platform/process_spawn.h), between fork and exec: the
+// program is listed for the stop handler and noted beside the product's
+// lock before it is told to exec; a request already taken reaches it
+// there, so it never runs. `leadsGroup`: it leads a process group of its
+// own, which is signalled as a whole. forgetStartedProgram undoes it for a
+// start that failed or a program collected without waitProgramEnd.
+void watchStartedProgram(ProcessId process, bool leadsGroup);
+void forgetStartedProgram(ProcessId process);
+
 // Waits until the program has ended and collects it, as waitProcessEnd
 // does, taking stop requests and waking for the console's Ctrl+C as said
-// above. `whileWaiting` (may be empty) is called as the wait begins and
+// above. A program not started watched (another start) is watched from
+// here on, and waited for to its end after a request (never killed). `whileWaiting` (may be empty) is called as the wait begins and
 // after each Ctrl+C noted meanwhile.
 ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function<void()>& whileWaiting);
 
-// The signal of the first stop request a wait of this process took; 0
-// while there was none.
+// The signal of the first stop request of the run; 0 while there was
+// none.
 int stopRequestSignal();
 
 // What endProgramsLeftBy did, for the run to say.

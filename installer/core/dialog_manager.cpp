@@ -540,32 +540,13 @@ void DialogManager::sayRolledBack(int result) {
     // closes it (operationFinished); said once there, not in a box besides.
     ui_->sayCancelRollback(text, result == 0 ? 1 : -1);
     ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
-}
-
-bool DialogManager::endForStopRequest() {
-    const int signal = platform::stopRequestSignal();
-    if (signal == 0 || stopAnswered_) return false;
-    stopAnswered_ = true;
-    const std::string line = "Stopped by " + platform::signalText(signal) +
-                             ": the program the run waited for was given the signal and has ended";
-    log("%s", line.c_str());
-    // Said in a quiet run too, and seen at once; a window says it on
-    // standard output as well, where whoever sent the signal reads.
-    if (ui_->isGraphical())
-        ui_->sayCancelLine(line.c_str());
-    else
-        ui_->addNotice(line.c_str());
-    if (cancelRemovesInstallation() && installer_->installationInProgress()) {
-        rollBackCancelledInstallation();
-        return true;
+    if (stopAnswered_) {
+        // A stop request's rollback: said last, as the code says. Rolled
+        // back whole, the program the request ended is no failure of the
+        // run's.
+        stopEnding_ = text;
+        stopRolledBack_ = result == 0;
     }
-    if (cancelRemovesInstallation()) {
-        // Complete: nothing of it is undone.
-        keptAfterStop_ = true;
-        ui_->setExitCode(128 + signal);
-    }
-    cancelled_ = 1;
-    return true;
 }
 
 int DialogManager::endRun(int exitCode) {

@@ -122,7 +122,9 @@ public:
     // on the worker and returns; the run-UI event follows. Otherwise
     // initialises and runs the front end here.
     ErrorChain& start(ErrorChain& err) override;
-    bool operationFailed() override { return hasOperationFailed(); }
+    // A run a stop request ended (its rollback whole, or its uninstallation
+    // ended where it was) ends with the stop's code, not as failed.
+    bool operationFailed() override { return hasOperationFailed() && !stopRolledBack_ && !stopEndedUninstall_; }
     // An installation this run made and did not finish: cancelled (or
     // failed and not reverted), it is rolled back now; otherwise it is
     // complete (a description without a registration step) and its log's
@@ -202,6 +204,14 @@ public:
     int getOperationResult() const { return operationResult_; }
     int isCancelled() const { return cancelled_; }
     int isFinished() const { return finished_; }
+    // A stop request taken while the run waits for the person (the wizard
+    // on a page): the run ends as endForStopRequest says. False when there
+    // is none, or while an operation runs (its end answers it).
+    bool answerStopRequestBetweenSteps();
+    // The run's last line when a stop request ended it: the installation
+    // kept (exit code 128 + the signal) or rolled back (250, or 255 when
+    // the rollback failed); empty otherwise.
+    const std::string& stopEnding() const { return stopEnding_; }
     // True once any operation of this run failed; never cleared.
     bool hasOperationFailed() const { return operationFailed_.load(); }
     // True when the sequence holds the dialog of its work (the installation
@@ -309,6 +319,9 @@ private:
     // A stop request was answered; the installation stays as it is.
     bool stopAnswered_ = false;
     bool keptAfterStop_ = false;
+    std::string stopEnding_;  // the run's last line after a stop request
+    bool stopRolledBack_ = false;  // a stop request's rollback left nothing
+    bool stopEndedUninstall_ = false;
     DialogEventQueue queue_;
     // Read by the worker when it posts.
     std::atomic<DialogEventSink*> sink_{&queue_};

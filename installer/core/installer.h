@@ -48,6 +48,7 @@
 #include "installer/core/protected_copy.h"
 #include "installer/core/removal_note.h"
 #include "installer/core/variable_manager.h"
+#include "platform/program_wait.h"
 #include "platform/state_dir.h"
 
 class AttachedUsbCondition;
@@ -711,9 +712,17 @@ public:
     // A note that cannot be read is kept, and said to be (to `ui` too).
     bool finishInterruptedRemoval(const char* name, InstallerUI* ui = nullptr);
     std::unique_ptr<platform::FileLock> productLock;
+    // The run's handling of stop requests, from the lock (before its first
+    // change) to the end of the run: kept when the lock goes, since the run
+    // still answers a request after its post-install step.
+    std::unique_ptr<platform::StopRequestHandling> stopRequests;
     int productLockWaitMs = 300000;
     // Set once the lock was held by another run and waited for.
     bool productLockWaited = false;
+    // Set when the run ended before its work at a person's or a stop
+    // request's word (the wait for another run cancelled, a stop request
+    // after the recovery): its line was said.
+    bool runEndedByRequest = false;
     // Set around a store change whose log record must be written before
     // the change is made: the operation calls it with the record's entry
     // once it knows it, just before it changes anything.

@@ -21,6 +21,8 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 #include "platform/file_owner.h"
+#include "platform/process.h"
+#include "platform/program_wait.h"
 
 namespace {
 
@@ -349,6 +351,16 @@ int Installer::initialize(InstallerUI* ui) {
         return -1;
     }
     if (!hasActionLog() && !recoverInterruptedRun(ui)) return -1;
+    if (const int signal = platform::stopRequestSignal()) {
+        // Stopped while it recovered (or waited to): the killed run is
+        // undone, and this one ends before it changes anything of its own.
+        const std::string line = "Stopped by " + platform::signalText(signal) +
+                                 ": the run ends before it changes anything; an interrupted run it found was rolled back";
+        log("%s", line.c_str());
+        if (ui) ui->addNotice(line.c_str());
+        runEndedByRequest = true;
+        return -1;
+    }
 
     // An empty setting does not switch the checks off; a condition that is
     // false or cannot be evaluated does.

@@ -234,6 +234,11 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         formatBounded(text, sizeof text,
                       "Another installation or uninstallation of %s is running; waiting for it to finish", name);
         log("%s", text);
+        // Ctrl+C at a console ends the wait, said as a cancel of the wait
+        // is, not by the signal without a word: noted before the notice
+        // says that the run waits, so a key pressed on reading it counts.
+        std::unique_ptr<platform::CancelKeyNoted> interruptNoted;
+        if (!ui || !ui->isGraphical()) interruptNoted = std::make_unique<platform::CancelKeyNoted>();
         if (ui) ui->startupNotice(StartupNotice::Waiting, text);
         // A person can end the wait; a run nobody watches gives up.
         const bool unlimited = ui && ui->attended();
@@ -241,11 +246,24 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
         int namedHolder = 0;
         uint32_t waited = 0;
         productLockWaited = true;
-        // Ctrl+C at a console ends the wait, said as a cancel of the wait
-        // is, not by the signal without a word.
-        std::unique_ptr<platform::CancelKeyNoted> interruptNoted;
-        if (!ui || !ui->isGraphical()) interruptNoted = std::make_unique<platform::CancelKeyNoted>();
         while (!lock->locked() && lock->error() == platform::err::SharingViolation) {
+            // A key pressed meanwhile is answered before anything else is said.
+            if ((ui && ui->startupNoticeCancelled()) || (interruptNoted && platform::takeCancelKey())) {
+                formatBounded(text, sizeof text, "The wait for the other run of %s was cancelled; nothing was changed",
+                              name);
+                log("%s", text);
+                runEndedByRequest = true;
+                if (ui) {
+                    // The terminal echoed the key ("^C") where the line
+                    // was: the answer starts a line of its own.
+                    const std::string said = (!ui->startupNoticeCancelled() && platform::standardOutputIsTerminal())
+                                                 ? std::string("\n") + text
+                                                 : std::string(text);
+                    if (!ui->startupNoticeCancelled()) ui->startupNotice(StartupNotice::Line, said.c_str());
+                    ui->endStartupNotice(false);
+                }
+                return false;
+            }
             int holder = 0;
             std::string program;
             if (platform::lockHolder(path, &holder, &program) && holder != namedHolder) {
@@ -261,16 +279,6 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
                 log("%s", text);
                 if (ui) ui->startupNotice(StartupNotice::Line, text);
                 namedHolder = holder;
-            }
-            if ((ui && ui->startupNoticeCancelled()) || (interruptNoted && platform::takeCancelKey())) {
-                formatBounded(text, sizeof text, "The wait for the other run of %s was cancelled; nothing was changed",
-                              name);
-                log("%s", text);
-                if (ui) {
-                    if (!ui->startupNoticeCancelled()) ui->startupNotice(StartupNotice::Line, text);
-                    ui->endStartupNotice(false);
-                }
-                return false;
             }
             if (!unlimited && waited >= limit) break;
             // The console's own answer to the key would come first.
@@ -314,6 +322,9 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
 }
 
 void Installer::endProgramsOfKilledRun(const char* name, InstallerUI* ui) {
+    // From here the run changes things: a stop request ends it as a cancel
+    // at its next step, and reaches its programs before they run.
+    if (!stopRequests) stopRequests = std::make_unique<platform::StopRequestHandling>();
     // The run that held the lock before is gone: a program it waited for
     // that still runs (what it started, when the kernel killed the program
     // itself with the run) is ended before this run undoes or changes
@@ -350,6 +361,8 @@ void Installer::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {
     // The parent's note named the parent: a waiting run names this process.
     (void)lock->noteHolder();
     productLock = std::move(lock);
+    // The run holds its product from here, named or not yet.
+    if (!stopRequests) stopRequests = std::make_unique<platform::StopRequestHandling>();
     char name[512] = {};
     if (getFullname(name, sizeof name) == 0 && name[0]) endProgramsOfKilledRun(name, nullptr);
 }

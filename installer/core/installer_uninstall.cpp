@@ -168,6 +168,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     }
 
     prepareUninstall(ui, backupPath, wholeLogHeld ? &logText : nullptr);
+    if (stopRequests && !revertingInstallation && platform::stopRequestSignal() != 0) {
+        // An uninstallation run (holding its product, not a revert's
+        // undoing) stopped in its pre-uninstall step: nothing is removed,
+        // and the registration stays for another try.
+        log("A stop request came before the removal: nothing is removed");
+        removalKeptForAnotherTry = true;
+        return -1;
+    }
 
     // The log at its own path is marked before anything is changed: a run
     // killed from here on leaves a log that the registered uninstaller, or

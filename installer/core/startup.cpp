@@ -231,9 +231,10 @@ int installerMainProc(StartupContext* context) {
         installationMain(err, context);
     }
 
-    if (err.code() < 0 && ui.startupNoticeCancelled()) {
-        // Ended by the person before the first page (the wait for another
-        // run, or after an interrupted one was undone): no error to show.
+    if (err.code() < 0 && (ui.startupNoticeCancelled() || installer.endedByRequest())) {
+        // Ended by the person or a stop request before the first page (the
+        // wait for another run, or after an interrupted one was undone):
+        // its line was said, and no error follows it.
         ui.setExitCode(-1);
     } else if (err.code() < 0) {
         RefString text = err.toString();

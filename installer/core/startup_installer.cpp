@@ -52,6 +52,8 @@ std::string StartupInstallerBridge::lockFailure() { return installer_->productLo
 
 void StartupInstallerBridge::releaseProductLock() { installer_->releaseProductLock(); }
 
+bool StartupInstallerBridge::endedByRequest() { return installer_->runEndedByRequest; }
+
 std::unique_ptr<platform::FileLock> StartupInstallerBridge::takeProductLock() { return installer_->takeProductLock(); }
 
 void StartupInstallerBridge::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {

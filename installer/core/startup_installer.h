@@ -34,6 +34,7 @@ public:
     void closeActionLog() override;
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) override;
     std::string lockFailure() override;
+    bool endedByRequest() override;
     void releaseProductLock() override;
     std::unique_ptr<platform::FileLock> takeProductLock() override;
     void adoptProductLock(std::unique_ptr<platform::FileLock> lock) override;

@@ -70,6 +70,11 @@ public:
         return 0;
     }
     virtual std::string lockFailure() { return {}; }
+    // True when the run ended before its work at a person's or a stop
+    // request's word (the wait for another run cancelled, a stop after the
+    // recovery of a killed run): its one line was said, and no error block
+    // follows it.
+    virtual bool endedByRequest() { return false; }
     virtual void releaseProductLock() {}
     // The product's lock this object holds, given up to the caller (who
     // hands it to another process); null when it holds none.

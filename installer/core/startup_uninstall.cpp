@@ -1,6 +1,7 @@
 // The uninstallation main path: the parent's hand-over to its child copy
 // and the child's start.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/heap_reuse.h"
 #include "platform/process.h"
 #include "platform/process_info.h"
+#include "platform/program_wait.h"
 #include "platform/console_input.h"
 #include "platform/run_folder.h"
 #include "platform/state_dir.h"
@@ -123,6 +125,26 @@ struct HandOverInput {
     bool graphical;
 };
 
+// After a stop request, the parent's last line: what became of the child it
+// passed the request to (its exit code is the parent's), or that its
+// ending is not known.
+void sayChildEnding(platform::ErrorCode waited, const platform::ProcessEnd& end, platform::ProcessId child) {
+    const int signal = platform::stopRequestSignal();
+    if (signal == 0 && waited == platform::err::Success) return;
+    std::string line = signal != 0 ? "Stopped by " + platform::signalText(signal) + ": passed on to the uninstallation (process " +
+                                         std::to_string(child) + "), which "
+                                   : "The uninstallation (process " + std::to_string(child) + ") ";
+    if (waited != platform::err::Success)
+        line += std::string("ended in a way this process cannot learn (") + win32ErrorText(waited.value()).c_str() +
+                "); exit code 255";
+    else if (end.signal != 0)
+        line += "ended by " + platform::signalText(end.signal) + "; exit code " + std::to_string(end.exitCode);
+    else
+        line += "ended with exit code " + std::to_string(end.exitCode);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 // The parent's part, under the product's lock `lock` (null when the
 // installer object does not give it up; the child then takes it itself): the checked copy of
 // the log, the copy of this program, and the child's start from that copy,
@@ -216,7 +238,12 @@ ErrorChain& handOverToChild(ErrorChain& err, const HandOverInput& in, std::uniqu
     platform::handOverRunFolder();
     if (started != platform::kNoProcess) {
         platform::CancelKeyIgnored keepWaiting;
-        if (platform::waitProcess(started, childCode) != platform::err::Success) *childCode = 0;
+        // A stop request to this process goes on to the child, which ends
+        // as a cancel there would; its ending is this command's.
+        platform::ProcessEnd end;
+        const platform::ErrorCode waited = platform::waitProgramEnd(started, &end, {});
+        *childCode = waited == platform::err::Success ? end.exitCode : std::uint32_t(-1);
+        sayChildEnding(waited, end, started);
         if (!handedFolder.empty() && platform::adoptRunFolder(handedFolder.c_str()) == platform::err::Success)
             platform::removeRunFolder();
     }
@@ -306,6 +333,9 @@ bool handOverFirst(const CommandLineArguments& arguments, const ParamList& param
     (void)lock->noteHolder();
     console.Printf("Uninstalling. Uninstall file: %s", arguments.uninstallLog);
     const HandOverInput in{arguments, params, services, console, arguments.gui != 0};
+    // From the copies to the child's end, a stop request is the child's to
+    // answer (platform/program_wait.h).
+    const platform::StopRequestHandling stopRequests;
     ErrorChain err;
     std::uint32_t childCode = 0;
     if (handOverToChild(err, in, lock, &childCode)) {
@@ -381,6 +411,11 @@ ErrorChain& uninstallationMain(ErrorChain& err, StartupContext* context) {
         if (turn == -2) {
             const std::string failure = installer.lockFailure();
             newError(err, kOrigin, -1, "%s", failure.c_str());
+            return -1;
+        }
+        if (turn < 0 && installer.endedByRequest()) {
+            // The wait was cancelled, and said so: no error follows.
+            newError(err, kOrigin, -1, "The wait for the other run of %s was cancelled", arguments.uninstallApp);
             return -1;
         }
         if (turn < 0) {

@@ -98,6 +98,12 @@ protected:
         return !runs(pidFile);
     }
     void letGo() { writeText(at("held/go"), ""); }
+    // The last line that holds anything.
+    static std::string lastLine(std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const size_t start = text.find_last_of('\n');
+        return start == std::string::npos ? text : text.substr(start + 1);
+    }
 };
 
 // The installer in a terminal of its own, as a shell starts it: the
@@ -136,6 +142,7 @@ public:
         }
         return true;
     }
+    void signal(int number) { EXPECT_EQ(::kill(pid_, number), 0); }
     void type(const std::string& keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
     // Answers every question with Enter until the installer ends (at most a
     // minute); its exit code.
@@ -186,6 +193,7 @@ TEST_F(ProgramSignals, AStopRequestWhileTheRunWaitsEndsTheProgramAndTheRunAsACan
         {"SIGTERM in the installation step", SIGTERM, "AdditionalInstall", false},
         {"SIGHUP in the installation step", SIGHUP, "AdditionalInstall", false},
         {"SIGTERM after the registration", SIGTERM, "PostInstall", true},
+        {"SIGHUP after the registration", SIGHUP, "PostInstall", true},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +220,11 @@ TEST_F(ProgramSignals, AStopRequestWhileTheRunWaitsEndsTheProgramAndTheRunAsACan
         EXPECT_EQ(end.signal, 0) << "ended by the signal itself\n" << printed;
         if (c.kept) {
             EXPECT_EQ(int(end.exitCode), 128 + c.signal) << printed;
+            // One ending, last, as the code says: never "successful".
+            EXPECT_EQ(lastLine(printed), "The installation of Demo is kept: the post-install step was stopped by " +
+                                             platform::signalText(c.signal))
+                << printed;
+            EXPECT_EQ(printed.find("successful"), std::string::npos) << printed;
             EXPECT_TRUE(registered()) << printed;
             EXPECT_EQ(readText(at("app/uninstall/install.log")).find("JOURNAL"), std::string::npos)
                 << "the kept installation is marked in progress";
@@ -273,6 +286,143 @@ TEST_F(ProgramSignals, AKilledInstallersProgramEndsAndTheNextRunEndsWhatItLeftBe
     EXPECT_TRUE(ordered) << "the recovery did not wait for the killed run's program to end";
 }
 
+// The installer slowed for 1.5 s after each program it waits for has
+// started, as a loaded machine may slow it, and a stop request or a kill -9
+// the moment the program runs (its helper, in its group, ignores SIGTERM):
+// the program is watched before its first instruction all the same.
+//   - SIGTERM: the program's group gets it, and the helper is killed after
+//     the grace, with the run's line saying so; the run ends rolled back.
+//   - kill -9: the kernel ends the program, and the next run ends the
+//     helper before it recovers, by the note written before the program
+//     ran.
+TEST_F(ProgramSignals, AStopOrAKillTheMomentTheProgramRunsEndsItsGroup) {
+    const std::string slowed = state.root() + "/slowed";
+    fs::create_directories(slowed);
+    fs::create_hard_link(FAULTY_INSTALLER, slowed + "/installer");
+    const std::string helperPid = at("held/helper.pid");
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(platform::signalText(signal));
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        // The program marks itself started once its helper ignores SIGTERM.
+        const std::string ready = at("held/helper.ready");
+        writeProgram("(trap '' TERM; : > '" + ready + "'; while :; do sleep 0.05; done) &\necho $! > '" + helperPid +
+                     "'\nwhile [ ! -e '" + ready + "' ]; do sleep 0.01; done");
+        const std::string package = writePackage("AdditionalInstall");
+        const std::string output = state.root() + "/slowed.out";
+        const platform::ProcessId installer =
+            startInstallerWithOutput(slowed, {"-gui=0", "-auto", "-debug=1", "-bin=" + package}, output, false,
+                                     {"NORDA_PAUSE_AFTER_PROGRAM_START_MS=1500"});
+        ASSERT_NE(installer, platform::kNoProcess);
+        ASSERT_TRUE(waitForMark(at("held/program.started")));
+        ASSERT_EQ(::kill(installer, signal), 0);
+        const platform::ProcessEnd end = finish(installer);
+        const std::string printed = readText(output);
+        const bool programEnded = ends(at("held/program.pid"));
+        letGo();
+        EXPECT_TRUE(programEnded) << "the program outlived the run\n" << printed;
+        if (signal == SIGTERM) {
+            const bool helperRuns = runs(helperPid);
+            if (helperRuns) ::kill(std::stoi(readText(helperPid)), SIGKILL);
+            EXPECT_FALSE(helperRuns) << "the program's group outlived the stopped run\n" << printed;
+            EXPECT_EQ(end.signal, 0) << "ended by the signal itself\n" << printed;
+            EXPECT_NE(printed.find("Stopped by signal 15 (Terminated): the program the run waited for did not end "
+                                   "within 5 seconds of the signal and was killed"),
+                      std::string::npos)
+                << printed;
+            EXPECT_EQ(int(end.exitCode), 250) << printed;
+            EXPECT_FALSE(registered()) << printed;
+            EXPECT_FALSE(fs::exists(at("app"))) << "the installation was not rolled back\n" << printed;
+            continue;
+        }
+        ASSERT_TRUE(runs(helperPid)) << "the program's helper was to run on";
+        const std::string leftHelper = at("left-helper.pid");
+        fs::rename(helperPid, leftHelper);
+        fs::remove(at("held/program"));
+        const std::string next = state.root() + "/next.out";
+        finish(startInstaller(writePackage("PostInstall"), next));
+        const bool helperRuns = runs(leftHelper);
+        if (helperRuns) ::kill(std::stoi(readText(leftHelper)), SIGKILL);
+        EXPECT_FALSE(helperRuns) << "the next run left the killed run's program running\n" << readText(next);
+        EXPECT_NE(readText(next).find("rolling it back first"), std::string::npos) << readText(next);
+    }
+}
+
+// A stop request while no program is waited for (sent by a program the
+// installation step starts and does not wait for): the run ends after the
+// step, rolled back, with a line naming the signal, and its private folder
+// goes.
+TEST_F(ProgramSignals, AStopRequestBetweenProgramsEndsTheRunRolledBackWithALine) {
+    const std::string stopper = at("held/stopper");
+    fs::create_directories(fs::path(stopper).parent_path());
+    writeText(stopper, "#!/bin/sh\nkill -TERM $PPID\n: > '" + stopper + ".sent'\n");
+    ASSERT_EQ(::chmod(stopper.c_str(), 0755), 0);
+    const std::string waiter = at("held/waiter");
+    writeText(waiter, "#!/bin/sh\ni=0\nwhile [ ! -e '" + stopper + ".sent' ] && [ $i -lt 1200 ]; do sleep 0.05; "
+                      "i=$((i + 1)); done\n");
+    ASSERT_EQ(::chmod(waiter.c_str(), 0755), 0);
+    std::string xml = description(sandbox, "", "");
+    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
+                "<AdditionalInstall><RunProgram Wait=\"0\">" + stopper + "</RunProgram><RunProgram Wait=\"1\">" +
+                    waiter +
+                    "</RunProgram></AdditionalInstall><Dialogs><CopyProgress/><RegisterApplication "
+                    "Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>");
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    const std::string package = state.root() + "/stopped.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+    const std::string output = state.root() + "/stopped.out";
+    const platform::ProcessEnd end = finish(startInstaller(package, output));
+    const std::string printed = readText(output);
+    EXPECT_EQ(end.signal, 0) << "ended by the signal itself\n" << printed;
+    EXPECT_NE(printed.find("Stopped by signal 15 (Terminated): "), std::string::npos) << printed;
+    EXPECT_EQ(int(end.exitCode), 250) << printed;
+    EXPECT_FALSE(registered()) << printed;
+    EXPECT_FALSE(fs::exists(at("app"))) << "the installation was not rolled back\n" << printed;
+    EXPECT_EQ(printed.find("successful"), std::string::npos) << printed;
+    for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind("norda-run-", 0), 0u) << entry.path();
+}
+
+// A stop request while the next run ends what a killed run left and
+// recovers: the killed run is rolled back all the same, and the next run
+// then ends with its line (and the code of a run ended before its first
+// page), leaving no private folder behind.
+TEST_F(ProgramSignals, AStopRequestWhileTheNextRunRecoversEndsItAfterTheRecoveryWithALine) {
+    const std::string helperPid = at("held/helper.pid");
+    const std::string termed = at("held/helper.termed");
+    // The helper notes the SIGTERM the next run sends it and goes on, so
+    // that the next run spends the grace before its recovery.
+    writeProgram("(trap \": > '" + termed + "'\" TERM; while :; do sleep 0.05; done) &\necho $! > '" + helperPid + "'");
+    const platform::ProcessId killed = startInstaller(writePackage("AdditionalInstall"), state.root() + "/killed.out");
+    ASSERT_NE(killed, platform::kNoProcess);
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    finish(killed);
+    ASSERT_TRUE(runs(helperPid));
+    fs::remove(at("held/program"));
+    const std::string output = state.root() + "/next.out";
+    const platform::ProcessId next = startInstaller(writePackage("PostInstall"), output);
+    ASSERT_NE(next, platform::kNoProcess);
+    const bool reached = waitForMark(termed);
+    EXPECT_EQ(::kill(next, SIGTERM), 0);
+    const platform::ProcessEnd end = finish(next);
+    const std::string printed = readText(output);
+    const bool helperRuns = runs(helperPid);
+    if (helperRuns) ::kill(std::stoi(readText(helperPid)), SIGKILL);
+    ASSERT_TRUE(reached) << printed;
+    EXPECT_FALSE(helperRuns) << printed;
+    EXPECT_EQ(end.signal, 0) << "ended by the signal itself\n" << printed;
+    EXPECT_EQ(int(end.exitCode), 255) << printed;
+    EXPECT_EQ(lastLine(printed), "Stopped by signal 15 (Terminated): the run ends before it changes anything; an "
+                                 "interrupted run it found was rolled back")
+        << printed;
+    EXPECT_FALSE(registered()) << printed;
+    EXPECT_FALSE(fs::exists(at("app"))) << "the killed run was not rolled back\n" << printed;
+    for (const auto& entry : fs::directory_iterator(state.root() + "/tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind("norda-run-", 0), 0u) << entry.path();
+}
+
 // The console in a terminal while the installation step's program runs:
 // the lines of the copy are on the screen before the program is let go,
 // and Ctrl+C is answered at once, on a line of its own after the key's
@@ -322,10 +472,69 @@ TEST_F(ProgramSignals, AnUnattendedRunInterruptedWhileItWaitsForAnotherRunSaysSo
     letGo();
     finish(first);
     const std::string printed = readText(output);
-    EXPECT_NE(printed.find("The wait for the other run of Demo was cancelled; nothing was changed"), std::string::npos)
-        << printed;
+    // Its one line, last, and the code of a run ended before its first
+    // page: no error block about a step it never reached.
+    EXPECT_EQ(lastLine(printed), "The wait for the other run of Demo was cancelled; nothing was changed") << printed;
+    EXPECT_EQ(printed.find("ERROR"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("[Norda Group Installer Error]"), std::string::npos) << printed;
     EXPECT_EQ(end.signal, 0) << printed;
-    EXPECT_NE(end.exitCode, 0u) << printed;
+    EXPECT_EQ(end.exitCode, 255u) << printed;
+}
+
+// The same wait in a terminal, unattended: the key's "^C" is echoed where
+// the line was, and the answer starts a line of its own after it.
+TEST_F(ProgramSignals, TheAnswerToCtrlCAtAWaitStartsOnALineOfItsOwn) {
+    writeProgram();
+    const std::string package = writePackage("AdditionalInstall");
+    const platform::ProcessId first = startInstaller(package, state.root() + "/first.out");
+    ASSERT_NE(first, platform::kNoProcess);
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    TerminalRun second({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + package},
+                       installerEnvironment());
+    ASSERT_TRUE(second.started());
+    const bool waiting = second.awaitText("waiting for it to finish");
+    second.type("\x03");
+    const std::string answer = "The wait for the other run of Demo was cancelled; nothing was changed";
+    const bool answered = second.awaitText(answer);
+    letGo();
+    finish(first);
+    EXPECT_TRUE(waiting && answered) << second.screen();
+    // Whatever the run said in between, the answer is never on the key's
+    // line.
+    EXPECT_NE(second.screen().find("\r\n" + answer), std::string::npos) << second.screen();
+    EXPECT_EQ(second.screen().find("^C" + answer), std::string::npos) << second.screen();
+    EXPECT_EQ(second.finish(), 255) << second.screen();
+}
+
+// The console at a question (its first page, nothing changed yet) and a
+// stop request: the question ends as Ctrl+C would end it, and the run ends
+// with the stop's line, a last line saying nothing was changed, and the
+// stop's code.
+TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
+    std::string xml = description(sandbox, "", "");
+    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
+                "<Dialogs><Asks><Field Type=\"CheckBox\" x=\"25\" y=\"30\" Label=\"Go on\">GOON</Field></Asks>"
+                "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    const std::string package = state.root() + "/asks.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
+    ASSERT_TRUE(run.started());
+    const bool asked = run.awaitText("Go on");
+    run.signal(SIGTERM);
+    const bool said = run.awaitText("before it changed anything");
+    const int code = run.finish();
+    EXPECT_TRUE(asked && said) << run.screen();
+    EXPECT_NE(run.screen().find("Stopped by signal 15 (Terminated): the run ends after the step it was in"),
+              std::string::npos)
+        << run.screen();
+    EXPECT_NE(run.screen().find("The installation of Demo was stopped by signal 15 (Terminated) before it changed "
+                                "anything"),
+              std::string::npos)
+        << run.screen();
+    EXPECT_EQ(code, 143) << run.screen();
+    EXPECT_FALSE(registered()) << run.screen();
 }
 
 }  // namespace

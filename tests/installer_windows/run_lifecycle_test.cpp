@@ -108,6 +108,18 @@ protected:
                           state.root() + "/install.out", printed);
     }
     std::string registeredCommand() const { return registryValue(kRegistration, "UninstallString"); }
+    // Installs the product with the pre-uninstall program "slow" and its
+    // wildcards emptying the uninstall folder; its registered command
+    // ("<no key>" when the installation failed).
+    std::string installWithSlowPreUninstall() {
+        const std::string package = writePackage(
+            productXml(usualPaths(), kInstallDialogs,
+                       "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
+                       "<PreUninstall><RunProgram Wait=\"1\">@/app/bin/slow</RunProgram></PreUninstall>"));
+        std::string said;
+        EXPECT_EQ(install(package, &said), 0) << said;
+        return registeredCommand();
+    }
     int uninstall(const std::string& command, std::string* printed = nullptr, const char* output = "uninstall.out") {
         return runWithoutDisplay(command + " -gui=0 -auto", state.root() + "/" + output, printed);
     }
@@ -254,13 +266,7 @@ TEST_F(ProductLife, AnInstallationWithoutRegistrationLeavesNoMark) {
 // finds the product gone and ends with 0. Nothing of it is left.
 TEST_F(ProductLife, TwoRemovalsAtOnceTakeTurnsAndTheSecondFindsNothingToUninstall) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string package = writePackage(
-        productXml(usualPaths(), kInstallDialogs,
-                   "<UninstallWildcards><Files Dest=\"@/app/uninstall\">*</Files></UninstallWildcards>"
-                   "<PreUninstall><RunProgram Wait=\"1\">@/app/bin/slow</RunProgram></PreUninstall>"));
-    std::string said;
-    ASSERT_EQ(install(package, &said), 0) << said;
-    const std::string command = registeredCommand();
+    const std::string command = installWithSlowPreUninstall();
     ASSERT_NE(command, "<no key>");
     int codes[2] = {-1, -1};
     std::string printed[2];
@@ -658,6 +664,61 @@ TEST_F(InstallRunTest, ACancelAfterTheInstallationStepRollsItBack) {
         EXPECT_EQ(machineEnvironment("LIFE_HOME"), "<none>");
         EXPECT_FALSE(fs::exists(state.root() + "/state/protected/Demo"));
     }
+}
+
+// SIGTERM to the registered uninstall's first process while its copy runs
+// the pre-uninstall program (the console: the first process waits for the
+// copy): the request goes on to the copy, which ends as a cancel there
+// would, and the first process ends with the copy's exit code, saying so
+// on its last line; never "successful" beside a code that is not 0.
+TEST_F(ProductLife, AStopRequestToTheUninstallsFirstProcessEndsItAsItsCopyEnded) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string command = installWithSlowPreUninstall();
+    ASSERT_NE(command, "<no key>");
+    // The registered program is a script that execs the installer: the
+    // process started is the first process.
+    platform::StartInfo info;
+    info.arguments = platform::splitCommandLine(command.c_str());
+    info.arguments.insert(info.arguments.end(), {"-gui=0", "-auto"});
+    info.ownEnvironment = true;
+    info.environment = installerEnvironment();
+    const std::string output = state.root() + "/stopped-uninstall.out";
+    platform::FileHandle file = platform::kInvalidFile;
+    ASSERT_EQ(platform::openFile(output.c_str(), platform::file::GenericWrite, platform::file::ShareRead,
+                                 platform::file::CreateAlways, platform::file::FlagAnyType, &file),
+              platform::err::Success);
+    info.standardInput = platform::kNullDevice;
+    info.standardOutput = file;
+    info.standardError = file;
+    platform::ProcessId first = platform::kNoProcess;
+    ASSERT_EQ(platform::startProcess(info, &first), platform::err::Success);
+    (void)platform::closeFile(file);
+    bool started = false;
+    for (int i = 0; i < 3000 && !started; ++i) {
+        started = fs::exists(state.root() + "/slow-started");
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(::kill(first, SIGTERM), 0);
+    platform::ProcessEnd end;
+    EXPECT_EQ(platform::waitProcessEnd(first, &end), platform::err::Success);
+    writeText(state.root() + "/slow-go", "");
+    const std::string printed = readText(output);
+    ASSERT_TRUE(started) << printed;
+    EXPECT_EQ(end.signal, 0) << "ended by the signal itself\n" << printed;
+    std::string last = printed;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    last = last.substr(last.find_last_of('\n') + 1);
+    const std::string passed = "Stopped by signal 15 (Terminated): passed on to the uninstallation (process ";
+    EXPECT_EQ(last.rfind(passed, 0), 0u) << printed;
+    EXPECT_NE(last.find("ended with exit code " + std::to_string(end.exitCode)), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("successful"), std::string::npos) << printed;
+    // Stopped before its removal, the copy removed nothing.
+    EXPECT_EQ(int(end.exitCode), 128 + SIGTERM) << printed;
+    EXPECT_NE(printed.find("The uninstallation of Life ended early: it was stopped by signal 15 (Terminated)"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(registeredCommand(), "<no key>") << printed;
+    EXPECT_TRUE(fs::exists(sandbox + "/app/bin/tool")) << printed;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -100,13 +101,32 @@ TEST(ProgramStart, AProgramThatEndsWithItsCallerDiesWhenTheStartingThreadEnds) {
     EXPECT_EQ(code, 128u + SIGKILL);
 }
 
+// Waits for the program while another thread gets SIGTERM once the
+// program has left `mark` (at most a minute), as any thread of the run may
+// get a stop request. The signal is sent to that thread itself, which
+// lives on until the request is taken: a thread sanitizer delivers a
+// signal only at the receiving thread's next call, and one sent to the
+// process may go to the sanitizer's own thread, which makes none.
+ErrorCode waitWithRequestAt(ProcessId process, const std::string& mark, ProcessEnd* end) {
+    std::thread requester([&] {
+        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        ::raise(SIGTERM);
+        for (int i = 0; i < 6000 && stopRequestSignal() == 0; ++i) ::usleep(10000);
+    });
+    const ErrorCode waited = waitProgramEnd(process, end, {});
+    requester.join();
+    return waited;
+}
+
 // In a child of the test: a program in its own group that notes a
-// termination request and ends; the waiting caller gets SIGTERM itself
-// meanwhile and lives on. 0 when the program got the signal, the caller
-// the stop request, and the request's signal is the one sent. The child's
-// temporary folder is gone before it exits (which runs no destructors).
+// termination request and ends; the caller, which handles stop requests
+// as a run does, gets SIGTERM itself the moment the program runs and lives
+// on. 0 when the program got the signal, the caller the stop request, and
+// the request's signal is the one sent. The child's temporary folder is
+// gone before it exits (which runs no destructors).
 int stopRequestOutcome() {
     TempState state;
+    const StopRequestHandling run;
     const std::string mark = state.root() + "/started";
     const std::string got = state.root() + "/got";
     StartInfo info;
@@ -117,16 +137,13 @@ int stopRequestOutcome() {
     info.endsWithCaller = true;
     ProcessId process = kNoProcess;
     if (startProcess(info, &process) != err::Success) return 90;
-    std::thread requester([&] {
-        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
-        ::kill(::getpid(), SIGTERM);
-    });
     ProcessEnd end;
-    const ErrorCode waited = waitProgramEnd(process, &end, {});
-    requester.join();
-    if (waited != err::Success) return 91;
-    if (end.exitCode != 5 || ::access(got.c_str(), F_OK) != 0) return 92;
-    if (stopRequestSignal() != SIGTERM) return 93;
+    if (waitWithRequestAt(process, mark, &end) != err::Success) return 91;
+    if (end.exitCode != 5 || ::access(got.c_str(), F_OK) != 0) {
+        std::fprintf(stderr, "the program ended with %u, the request was %d\n", end.exitCode, stopRequestSignal());
+        return 92;
+    }
+    if (stopRequestSignal() != SIGTERM || !stopRequest().reachedProgram) return 93;
     return 0;
 }
 
@@ -135,6 +152,83 @@ void stopRequestChild() { std::_Exit(stopRequestOutcome()); }
 TEST(ProgramWait, AStopRequestWhileWaitingReachesTheProgramAndLeavesTheCallerRunning) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(stopRequestChild(), testing::ExitedWithCode(0), "");
+}
+
+// In a child of the test, each case a run that handles stop requests; 0
+// when the case held:
+//   - a request taken before a program starts ends that program before its
+//     first instruction (it leaves no mark);
+//   - a program that ignores the request is ended with SIGKILL after the
+//     grace, and the request says so;
+//   - the request is over with the run: a program started after it runs
+//     untouched.
+int requestBeforeTheStartOutcome() {
+    TempState state;
+    const std::string mark = state.root() + "/ran";
+    {
+        const StopRequestHandling run;
+        ::raise(SIGTERM);
+        if (stopRequestSignal() != SIGTERM) return 80;
+        StartInfo info;
+        info.arguments = {"/bin/sh", "-c", ": > '" + mark + "'"};
+        info.ownProcessGroup = true;
+        info.endsWithCaller = true;
+        ProcessId process = kNoProcess;
+        if (startProcess(info, &process) != err::Success) return 81;
+        ProcessEnd end;
+        if (waitProgramEnd(process, &end, {}) != err::Success) return 82;
+        if (end.signal != SIGTERM || ::access(mark.c_str(), F_OK) == 0) return 83;
+    }
+    return 0;
+}
+
+int ignoredRequestOutcome() {
+    TempState state;
+    const std::string mark = state.root() + "/started";
+    const StopRequestHandling run;
+    StartInfo info;
+    info.arguments = {"/bin/sh", "-c",
+                      "trap '' TERM; : > '" + mark + "'; i=0; while [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done"};
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    ProcessId process = kNoProcess;
+    if (startProcess(info, &process) != err::Success) return 70;
+    ProcessEnd end;
+    if (waitWithRequestAt(process, mark, &end) != err::Success) return 71;
+    if (end.signal != SIGKILL) return 72;
+    const StopRequest request = stopRequest();
+    if (request.signal != SIGTERM || !request.reachedProgram || !request.programKilled) return 73;
+    return 0;
+}
+
+int requestOverWithItsRunOutcome() {
+    {
+        const StopRequestHandling run;
+        ::raise(SIGHUP);
+        if (stopRequestSignal() != SIGHUP) return 60;
+    }
+    if (stopRequestSignal() != 0) return 61;
+    const StopRequestHandling next;
+    StartInfo info;
+    info.arguments = {"/bin/sh", "-c", "exit 3"};
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    ProcessId process = kNoProcess;
+    if (startProcess(info, &process) != err::Success) return 62;
+    ProcessEnd end;
+    if (waitProgramEnd(process, &end, {}) != err::Success) return 63;
+    if (end.signal != 0 || end.exitCode != 3 || stopRequestSignal() != 0) return 64;
+    return 0;
+}
+
+TEST(ProgramWait, AStopRequestEndsProgramsAsTheRunSays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(requestBeforeTheStartOutcome()), testing::ExitedWithCode(0), "")
+        << "a program started after the request ran";
+    EXPECT_EXIT(std::_Exit(ignoredRequestOutcome()), testing::ExitedWithCode(0), "")
+        << "a program that ignores the request was not killed after the grace";
+    EXPECT_EXIT(std::_Exit(requestOverWithItsRunOutcome()), testing::ExitedWithCode(0), "")
+        << "the request outlived its run";
 }
 
 }  // namespace

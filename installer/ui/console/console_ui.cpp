@@ -16,6 +16,7 @@
 #include "installer/ui/markup/rtf_text_reader.h"
 #include "platform/console.h"
 #include "platform/console_input.h"
+#include "platform/program_wait.h"
 #include "platform/threads.h"
 
 namespace {
@@ -131,6 +132,14 @@ int ConsoleUI::finishUI() {
     clearProgressLine();
     operationResult_ = sequence_ ? sequence_->operationResult() : 0;
     InputProvider* provider = getInputProvider();
+    DialogManager* manager = getDialogManager();
+    if (manager && !manager->stopEnding().empty()) {
+        // Kept after a stop request: the run's one ending, last, as its
+        // exit code (128 + the signal) says, never "successful".
+        io().printf("%s\n", manager->stopEnding().c_str());
+        io().flush();
+        return 0;
+    }
     if (provider) provider->finish(operationResult_ != 0);
     // Nobody watched an unattended run's detail lines: its fixed ending line
     // is followed by what failed and why, on the stream the details use.
@@ -526,8 +535,12 @@ void ConsoleUI::showMessage(const char* text, const char* caption, int kind, int
 bool ConsoleUI::endedByAnswer() {
     InputProvider* provider = getInputProvider();
     if (!provider || !provider->cancelKeyPressed() || cancelKeyHandled_) return false;
-    // Ctrl+C at a question: the run ends as Cancel ends it.
+    // Ctrl+C at a question: the run ends as Cancel ends it; a stop request
+    // that ended the question, as the request says.
     cancelKeyHandled_ = true;
+    if (DialogManager* manager = getDialogManager();
+        manager && platform::stopRequestSignal() != 0 && manager->answerStopRequestBetweenSteps())
+        return true;
     if (sequence_) sequence_->cancel(false);
     return true;
 }

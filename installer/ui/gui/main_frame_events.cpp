@@ -15,6 +15,7 @@
 #include "installer/ui/gui/main_frame.h"
 #include "installer/ui/gui/page_elements.h"
 #include "installer/ui/gui/wx_gui.h"
+#include "platform/program_wait.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ void MainFrame::onIdleWork(wxIdleEvent& event) {
         endWindow();
         return;
     }
+    // A stop request while the wizard waits on a page ends the run as a
+    // cancel there would; the next look closes the window.
+    if (platform::stopRequestSignal() != 0 && manager->answerStopRequestBetweenSteps()) return;
     wxStopWatch& watch = refreshWatch();
     if (watch.Time() <= kRefreshIntervalMs) return;
     watch.Start();

@@ -10,8 +10,10 @@
 // given "-child", never in the one that hands over to it. When it was
 // armed and ends without being killed, the process says on its error
 // output how many calls it counted ("fault seam: N calls counted"), so that
-// a test can fail each of them in turn. Tests only: it is the installer's
-// own start-up with the same wiring.
+// a test can fail each of them in turn. NORDA_PAUSE_AFTER_PROGRAM_START_MS
+// holds the installer that long after each program it waits for has
+// started, as a loaded machine may (platform/process_spawn.h). Tests only:
+// it is the installer's own start-up with the same wiring.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "installer/app/services.h"
 #include "installer/core/startup.h"
 #include "platform/fault_injection.h"
+#include "platform/process_spawn.h"
 
 namespace {
 
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
         else
             platform::faults::arm(armedKinds, n, code);
     }
+    if (const char* pause = std::getenv("NORDA_PAUSE_AFTER_PROGRAM_START_MS"))
+        platform::setPauseAfterProgramStart(unsigned(std::strtoul(pause, nullptr, 10)));
     const StartupServices services = installerStartupServices();
     const int result = installerEntry(argc, const_cast<const char**>(argv), services);
     if (armed)
