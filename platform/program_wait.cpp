@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/console_input.h"
@@ -223,22 +225,12 @@ void watchLocked(Waits& w, ProcessId process, bool leadsGroup, bool fromItsStart
 // Whether a process of the group runs (an ended one waiting to be
 // collected does not count).
 bool groupHasLiveMembers(int group) {
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return false;
-    bool found = false;
-    while (struct dirent* entry = ::readdir(proc)) {
-        char* endOfNumber = nullptr;
-        const long candidate = std::strtol(entry->d_name, &endOfNumber, 10);
-        if (candidate <= 0 || *endOfNumber) continue;
+    for (ProcessId candidate : processIds()) {
         long candidateGroup = 0;
         unsigned long long started = 0;
-        if (processFacts(int(candidate), &candidateGroup, &started) && candidateGroup == group) {
-            found = true;
-            break;
-        }
+        if (processFacts(int(candidate), &candidateGroup, &started) && candidateGroup == group) return true;
     }
-    ::closedir(proc);
-    return found;
+    return false;
 }
 
 int openProcessHandle(ProcessId process) {
