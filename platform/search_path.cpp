@@ -8,6 +8,7 @@
 
 #include "platform/environment.h"
 #include "platform/trusted_file.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -31,7 +32,7 @@ void forEachEntry(std::string_view path, Each each) {
 
 bool isExecutableFile(const std::string& path, ErrorCode* whyNot) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (detail::statPath(path.c_str(), &st) != 0) {
         *whyNot = err::FileNotFound;
         return false;
     }
