@@ -39,6 +39,7 @@
 #include "installer/core/action_log.h"
 #include "common/paths.h"
 #include "installer/windows/wini.h"
+#include "platform/file_owner.h"
 #include "platform/safe_path.h"
 
 namespace {
@@ -152,7 +153,9 @@ int Wini::planBatch(int first, int entryCount) {
                         platform::EntryStatus folderThere;
                         lastMade = target->folderStatus(&folderThere) == platform::err::Success &&
                                            folderThere.type == platform::EntryType::Directory &&
-                                           folderThere.identity == lastMadeIdentity
+                                           folderThere.identity == lastMadeIdentity &&
+                                           folderThere.owner == platform::effectiveUserId() &&
+                                           (folderThere.mode & 022) == 0
                                        ? Made::Same
                                        : Made::Other;
                     }

@@ -121,4 +121,35 @@ TEST_F(InstallRunBatches, NewFilesCostNoLookInVain) {
     }
 }
 
+// A name that the batch takes as free but that is taken when the file is
+// created (here by the run's own earlier entry for the same path, in the
+// folder the run made, planned by an earlier batch) takes the path of a
+// file that is there: the later content replaces it, and the uninstallation
+// leaves the machine as before.
+TEST_F(InstallRunBatches, ANameTakenWhenItsFileIsCreatedTakesThePathOfAFileThatIsThere) {
+    std::string sets;
+    std::vector<pkgwriter::PackageFile> files;
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string name = i == 4 ? "f1.txt" : "f" + n + ".txt";
+        sets += "<FN Alias=\"f" + n + "\" Dest=\"@/app/tree/d\">" + name + "</FN>";
+        files.push_back(package_test::file("f" + n, text("content " + n)));
+    }
+    const auto before = snapshot(sandbox);
+    {
+        TestWini wini;
+        open(wini, sets, files);
+        ASSERT_FALSE(HasFatalFailure());
+        wini.batchOperations = 2;
+        EXPECT_EQ(wini.install(nullptr), 0) << logText(wini);
+        wini.postInstall(nullptr);
+    }
+    // The run takes the entries last first: the fifth made f1.txt, the
+    // second replaced it.
+    EXPECT_EQ(readText(at("app/tree/d/f1.txt")), "content 1");
+    EXPECT_EQ(readText(at("app/tree/d/f5.txt")), "content 5");
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(snapshot(sandbox), before);
+}
+
 }  // namespace
