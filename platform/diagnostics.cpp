@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "platform/error_codes.h"
 #include "platform/state_dir.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -91,7 +92,7 @@ namespace {
 bool stateDirectoryExists() {
     struct stat st{};
     std::string dir = stateDirectoryPath();
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return detail::statPath(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ namespace detail {
 // Makes the folder `name` in the open folder `dirFd` with exactly `mode`,
 // whatever the umask: made 0700, opened without following a link, checked
 // to be the caller's own, then given `mode` through its descriptor (kept in
-// *out when asked for). AlreadyExists when the name is taken.
-ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out);
+// *out when asked for; its identity in *identity). AlreadyExists when the
+// name is taken.
+ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out, FileIdentity* identity = nullptr);
 
 }  // namespace detail
 

@@ -1,4 +1,5 @@
 #include "platform/error_codes.h"
+#include "platform/status_calls.h"
 
 #include <cerrno>
 #include <string>
@@ -49,7 +50,7 @@ ErrorCode fromErrnoForPath(int e, const char* path, ObjectKind kind) {
         if (slash != std::string::npos) {
             std::string parent = slash == 0 ? "/" : p.substr(0, slash);
             struct stat st{};
-            parentMissing = ::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+            parentMissing = detail::statPath(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
         }
     }
     return fromErrno(e, kind, parentMissing);

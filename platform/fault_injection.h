@@ -80,6 +80,15 @@ bool countSync();
 // The syncs counted in this process (made or skipped).
 std::int64_t syncsCounted();
 
+// Called by the platform's looks at a name (its stat-family calls:
+// platform/status_calls.h) when one fails, mostly because nothing is
+// there: a look a run that creates first and looks only when the name is
+// taken does not make. The count is what a test holds the install run's
+// failed looks to.
+void countFailedLook();
+// The failed looks counted in this process.
+std::int64_t failedLooksCounted();
+
 // Called by the operations above: true (with the code) when this call is
 // the one to fail.
 bool shouldFail(Kind kind, ErrorCode* code);

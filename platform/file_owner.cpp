@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/filesystem.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -30,7 +31,7 @@ ErrorCode fileOwnership(const char* path, FileOwnership* out) {
     if (!path || !*path) return err::PathNotFound;
     std::string native = nativePath(path);
     struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0) return fromErrnoForPath(errno, native.c_str());
+    if (detail::statLink(native.c_str(), &st) != 0) return fromErrnoForPath(errno, native.c_str());
     fill(st, out);
     return err::Success;
 }
@@ -140,7 +141,7 @@ std::string changeableFolder(const std::string& folder, int links) {
 #pragma GCC diagnostic pop
 #endif
         struct stat st{};
-        if (::lstat(prefix.c_str(), &st) != 0) return {};
+        if (detail::statLink(prefix.c_str(), &st) != 0) return {};
         if (S_ISLNK(st.st_mode)) {
             if (foreignOwner(st)) return prefix;
             // One link at a time, so that each link on the way is looked at.

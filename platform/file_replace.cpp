@@ -19,6 +19,7 @@
 #include "platform/random.h"
 #include "platform/safe_path.h"
 #include "platform/unique_descriptor.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -130,7 +131,7 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
         struct stat made{}, now{};
         const bool identified = code != err::Success && ::fstat(fd.get(), &made) == 0;
         if (::close(fd.release()) != 0 && code == err::Success) code = fromErrno(errno);
-        if (identified && ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
+        if (identified && detail::statAt(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
             now.st_ino == made.st_ino)
             ::unlinkat(dirFd, name, 0);
         return code;
@@ -181,7 +182,7 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
         // disk. A name already taken is replaced as below, now.
         const bool exact = options.exactMode || options.forcedMode >= 0;
         struct stat there{};
-        if (options.nameSeenFree || (::fstatat(dirFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) {
+        if (options.nameSeenFree || (detail::statAt(dirFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) {
             const int unnamed = options.nameLater->createUnnamed(dirFd, exact ? 0600 : options.newMode);
             if (unnamed >= 0) return replaceAt(dirFd, name, data, nullptr, options, -1, unnamed);
         }
@@ -197,9 +198,10 @@ ErrorCode replaceFileIn(const DirectoryHandle& folder, const char* name, Content
                                   exact ? 0600 : options.newMode);
         if (made >= 0) return replaceAt(dirFd, name, data, nullptr, options, made);
         if (errno != EEXIST) return fromErrno(errno);
+        if (options.onlyIfFree) return err::FileExists;
     }
     struct stat st{};
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (detail::statAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return fromErrno(errno);
         return replaceAt(dirFd, name, data, nullptr, options);
     }
@@ -266,7 +268,7 @@ RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_
         // The lock counts only while the name still leads to the file that
         // was locked: a holder that created it removes it when it is done.
         struct stat now{};
-        if (::fstatat(dirFd_, lockName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+        if (detail::statAt(dirFd_, lockName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
             now.st_ino != st.st_ino)
             continue;
         fd_ = held.release();
@@ -281,7 +283,7 @@ RewriteLock::~RewriteLock() {
         if (created_) {
             struct stat mine{}, now{};
             if (::fstat(fd_, &mine) == 0 &&
-                ::fstatat(dirFd_, lockName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mine.st_dev &&
+                detail::statAt(dirFd_, lockName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mine.st_dev &&
                 now.st_ino == mine.st_ino)
                 ::unlinkat(dirFd_, lockName_.c_str(), 0);
         }
@@ -357,7 +359,7 @@ int removeLeftoversIn(const SafePath& at, const SiblingNames& names) {
         }
         // Still the file that was checked (not swapped meanwhile).
         struct stat now{};
-        if (::fstatat(dirFd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+        if (detail::statAt(dirFd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
             now.st_dev != st.st_dev)
             continue;
         if (::unlinkat(dirFd, entry.c_str(), 0) == 0) ++removed;

@@ -64,6 +64,10 @@ struct ReplaceOptions {
     // the name's record durable beforehand (the install run's journal,
     // whose undo deletes what it names) may ask for it.
     bool newFileInPlace = false;
+    // With newFileInPlace (and no nameLater): a name already taken is
+    // FileExists and left as it is, nothing written or read, so that the
+    // caller, which created first, looks at what is there only then.
+    bool onlyIfFree = false;
     // With newFileInPlace: the new file is written unnamed and given its
     // name later, with the others `nameLater` holds (platform/deferred_names.h),
     // so that one sync of their records serves many files. `nameLaterLabel`

@@ -9,6 +9,7 @@
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
 #include "platform/safe_path.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -254,7 +255,7 @@ ErrorCode pathFileSize(const char* path, std::int64_t* size) {
     if (!path || !*path) return err::PathNotFound;
     std::string native = nativePath(path);
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0) return fromErrnoForPath(errno, native.c_str());
+    if (detail::statPath(native.c_str(), &st) != 0) return fromErrnoForPath(errno, native.c_str());
     *size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
     return err::Success;
 }
@@ -265,7 +266,7 @@ bool isExecutableFile(const char* path, ErrorCode* whyNot) {
     why = err::FileNotFound;
     if (!path || !*path) return false;
     struct stat st{};
-    if (::stat(path, &st) != 0) return false;
+    if (detail::statPath(path, &st) != 0) return false;
     // The effective user's rights, as execve judges them (root: any
     // execute bit).
     why = err::AccessDenied;

@@ -16,6 +16,7 @@
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
 #include "platform/safe_path.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -66,11 +67,11 @@ std::uint32_t attributesFrom(const struct stat& st, bool targetIsDirectory, cons
 // Attributes of `name` inside the open folder `dirFd` (AT_FDCWD for a path).
 bool attributesAt(int dirFd, const char* name, const std::string& shownName, std::uint32_t* attributes) {
     struct stat st{};
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (detail::statAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     bool targetIsDirectory = false;
     if (S_ISLNK(st.st_mode)) {
         struct stat target{};
-        targetIsDirectory = ::fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        targetIsDirectory = detail::statAt(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
     }
     *attributes = attributesFrom(st, targetIsDirectory, shownName);
     return true;
@@ -135,7 +136,7 @@ bool nearestExisting(const char* path, std::string* out, struct stat* st) {
     std::string p = nativePath(path);
     for (;;) {
         const char* probe = p.empty() ? "." : p.c_str();
-        if (::stat(probe, st) == 0) {
+        if (detail::statPath(probe, st) == 0) {
             *out = probe;
             return true;
         }
@@ -262,7 +263,7 @@ bool pathExists(const char* path) {
 bool isDirectory(const char* path) {
     if (!path || !*path) return false;
     struct stat st{};
-    return ::stat(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return detail::statPath(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool matchesMask(const char* name, const char* mask) {
@@ -322,7 +323,7 @@ namespace detail {
 // folder itself, once it is known to be a folder of ours (not a link or
 // another's folder put at the name meanwhile). The descriptor is kept in
 // *out when asked for.
-ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out) {
+ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out, FileIdentity* identity) {
     if (::mkdirat(dirFd, name, 0700) != 0) return fromErrno(errno, ObjectKind::Directory);
     int fd = -1;
     if (ErrorCode code = openFolderAt(dirFd, name, &fd); code.failed()) return code;
@@ -334,6 +335,8 @@ ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out) {
         code = err::AccessDenied;
     } else if (::fchmod(fd, mode_t(mode & 07777)) != 0) {
         code = fromErrno(errno);
+    } else if (identity) {
+        *identity = FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
     }
     if (code != err::Success || !out) {
         ::close(fd);
@@ -476,7 +479,7 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
     const char* fromName = source.leaf().c_str();
     const char* toName = target.leaf().c_str();
     struct stat st{};
-    if (::fstatat(fromFd, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    if (detail::statAt(fromFd, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
     ObjectKind kind = S_ISDIR(st.st_mode) ? ObjectKind::Directory : ObjectKind::File;
     if (::renameat2(fromFd, fromName, toFd, toName, RENAME_NOREPLACE) == 0) return err::Success;
     int e = errno;
@@ -491,12 +494,12 @@ ErrorCode renameNoReplace(const char* from, const char* to) {
             }
             e = errno;
             if (e == EPERM || e == EMLINK) {
-                if (::fstatat(toFd, toName, &there, AT_SYMLINK_NOFOLLOW) == 0) return err::FileExists;
+                if (detail::statAt(toFd, toName, &there, AT_SYMLINK_NOFOLLOW) == 0) return err::FileExists;
                 if (::renameat(fromFd, fromName, toFd, toName) == 0) return err::Success;
                 e = errno;
             }
         } else {
-            if (::fstatat(toFd, toName, &there, AT_SYMLINK_NOFOLLOW) == 0) return err::AlreadyExists;
+            if (detail::statAt(toFd, toName, &there, AT_SYMLINK_NOFOLLOW) == 0) return err::AlreadyExists;
             if (::renameat(fromFd, fromName, toFd, toName) == 0) return err::Success;
             e = errno;
         }

@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/state_dir.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -119,7 +120,7 @@ ErrorCode shellFolderPath(int csidl, std::string* out) {
     if (!shellFolderSettingName(csidl)) return err::InvalidParameter;
     std::string path = shellFolderLocation(csidl);
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (detail::statPath(path.c_str(), &st) != 0) {
         if (ErrorCode e = makeDirectories(path, 0755); e.failed()) return e;
     } else if (!S_ISDIR(st.st_mode)) {
         return err::PathNotFound;
@@ -148,7 +149,7 @@ std::string defaultTempDirectory() {
 std::string untrustedTempFolder(const std::string& path) {
     if (path.empty() || path[0] != '/') return "it is not an absolute path";
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return std::string("it cannot be examined (") + std::strerror(errno) + ")";
+    if (detail::statLink(path.c_str(), &st) != 0) return std::string("it cannot be examined (") + std::strerror(errno) + ")";
     if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
     if (!S_ISDIR(st.st_mode)) return "it is not a folder";
     if (st.st_uid != 0 && st.st_uid != ::geteuid())

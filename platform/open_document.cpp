@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/process.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -45,7 +46,7 @@ ErrorCode openDocument(const char* target, std::string* refusal) {
         for (char& c : argument)
             if (c == '\\') c = '/';
         struct stat st;
-        if (::stat(argument.c_str(), &st) != 0) return err::FileNotFound;
+        if (detail::statPath(argument.c_str(), &st) != 0) return err::FileNotFound;
         // A relative name beginning with a dash would be an option.
         if (argument[0] == '-') argument = "./" + argument;
     }

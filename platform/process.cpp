@@ -18,6 +18,7 @@
 #include "platform/program_wait.h"
 #include "platform/search_path.h"
 #include "platform/trusted_file.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -147,7 +148,7 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     }
     if (!info.workingDirectory.empty()) {
         struct stat st;
-        if (::stat(info.workingDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::Directory;
+        if (detail::statPath(info.workingDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::Directory;
     }
     std::vector<char*> argv;
     argv.reserve(info.arguments.size() + 1);

@@ -1,4 +1,5 @@
 #include "platform/process_list.h"
+#include "platform/status_calls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -114,7 +115,7 @@ ErrorCode processExecutable(ProcessId id, std::string* path) {
     const size_t suffix = sizeof kDeletedSuffix - 1;
     if (target.size() > suffix && target.compare(target.size() - suffix, suffix, kDeletedSuffix) == 0) {
         struct stat st;
-        if (::lstat(target.c_str(), &st) != 0) target.resize(target.size() - suffix);
+        if (detail::statLink(target.c_str(), &st) != 0) target.resize(target.size() - suffix);
     }
     *path = std::move(target);
     return err::Success;

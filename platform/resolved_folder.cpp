@@ -9,6 +9,7 @@
 #include "platform/link_rule.h"
 #include "platform/normal_path.h"
 #include "platform/unique_descriptor.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -99,7 +100,7 @@ private:
         }
         if (e != ELOOP && e != ENOTDIR) return stop(FolderObstacle::Unreadable, at, fromErrno(e));
         struct stat st{};
-        if (::fstatat(place.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (detail::statAt(place.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return stop(FolderObstacle::Unreadable, at, fromErrno(errno));
         if (!S_ISLNK(st.st_mode)) {
             out_.type = S_ISREG(st.st_mode)    ? EntryType::Regular

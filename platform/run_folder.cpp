@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "platform/random.h"
 #include "platform/unique_descriptor.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -85,7 +86,7 @@ void removeLocked() {
         const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat mine{}, named{};
         if (parent >= 0 && ::fstat(currentHandle, &mine) == 0 &&
-            ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == named.st_dev &&
+            detail::statAt(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == named.st_dev &&
             mine.st_ino == named.st_ino)
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
         if (parent >= 0) ::close(parent);
@@ -234,7 +235,7 @@ int removeDeadRunFolders() {
         if (candidate && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
             emptyFolder(folder, 0);
             struct stat named{};
-            if (::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            if (detail::statAt(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
                 named.st_ino == st.st_ino && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0)
                 ++removed;
         }

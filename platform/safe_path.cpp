@@ -17,6 +17,7 @@
 #include "platform/fault_injection.h"
 #include "platform/link_rule.h"
 #include "platform/unique_descriptor.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -200,7 +201,7 @@ ErrorCode openFolderSafely(const char* path, DirectoryHandle* out) {
                 if (e == ENOENT) return fromErrnoForPath(e, normal.c_str());
                 if (e != ELOOP && e != ENOTDIR) return fromErrno(e, ObjectKind::Directory);
                 struct stat st{};
-                if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+                if (detail::statAt(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
                 if (!S_ISLNK(st.st_mode)) return err::Directory;
                 ErrorCode code = followFolderLink(parent.get(), leaf.c_str(), &links, &fd);
                 if (code == err::PathNotFound) return err::Directory;
@@ -234,7 +235,7 @@ ErrorCode SafePath::open(const char* path, LeafLinks leafLinks) {
         std::vector<uid_t> linkOwners;
         for (;;) {
             struct stat st{};
-            if (::fstatat(folder.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (detail::statAt(folder.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) return fromErrno(errno);
                 // A new file through a dangling link only when root made
                 // every link on the way.
@@ -280,20 +281,22 @@ ErrorCode SafePath::retarget(std::string_view leaf, std::string_view normalPath)
 }
 
 ErrorCode HeldFolderWalk::open(const char* path, SafePath** out, bool* reused) {
-    return walkTo(path, false, out, reused, nullptr, nullptr);
+    return walkTo(path, false, 0, out, reused, nullptr, nullptr);
 }
 
-ErrorCode HeldFolderWalk::openMaking(const char* path, SafePath** out, int* made, bool* makingFailed) {
-    return walkTo(path, true, out, nullptr, made, makingFailed);
+ErrorCode HeldFolderWalk::openMaking(const char* path, SafePath** out, int* made, bool* makingFailed,
+                                     int missingLevels) {
+    return walkTo(path, true, missingLevels, out, nullptr, made, makingFailed);
 }
 
-ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, SafePath** out, bool* reused, int* made,
-                                 bool* makingFailed) {
+ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels, SafePath** out, bool* reused,
+                                 int* made, bool* makingFailed) {
     *out = nullptr;
     if (reused) *reused = false;
     if (made) *made = 0;
     if (makingFailed) *makingFailed = false;
     missingBelow_.clear();
+    heldMade_ = false;
     if (!path || !*path) {
         forget();
         return err::InvalidName;
@@ -358,12 +361,30 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, SafePath** out, bo
     // rule, as by the walk of a single name).
     int links = 0;
     size_t start = ancestors_.back().path == "/" ? 1 : ancestors_.back().path.size() + 1;
-    for (;;) {
+    // The components still to walk, this one included.
+    auto left = std::count(walkedFolder.begin() + std::ptrdiff_t(start), walkedFolder.end(), '/') + 1;
+    for (;; --left) {
         size_t end = walkedFolder.find('/', start);
         if (end == std::string::npos) end = walkedFolder.size();
         const std::string part = walkedFolder.substr(start, end - start);
         const int parentFd = DirectoryAccess::descriptor(ancestors_.back().folder);
-        int next = ::openat(parentFd, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        int next = -1;
+        // A level the caller knows to be missing is made first: only a
+        // name that is taken meanwhile is then opened (and looked at, as
+        // any other level is), not every new level looked for in vain.
+        if (make && left <= missingLevels) {
+            ErrorCode code = err::Success;
+            if (!faults::shouldFail(faults::DirectoryCreate, &code))
+                code = detail::makeFolderAt(parentFd, part.c_str(), 0755, &next, &madeIdentity_);
+            if (code == err::Success) {
+                if (made) ++*made;
+                if (left == 1) heldMade_ = true;
+            } else if (code != err::AlreadyExists) {
+                if (makingFailed) *makingFailed = true;
+                return code;
+            }
+        }
+        if (next < 0) next = ::openat(parentFd, part.c_str(), kFolderFlags | O_NOFOLLOW);
         if (next < 0) {
             const int e = errno;
             if (e == ENOENT && !make) {
@@ -372,12 +393,14 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, SafePath** out, bo
             }
             if (e == ENOENT) {
                 ErrorCode code = err::Success;
-                if (!faults::shouldFail(faults::DirectoryCreate, &code)) code = detail::makeFolderAt(parentFd, part.c_str(), 0755, &next);
+                if (!faults::shouldFail(faults::DirectoryCreate, &code))
+                    code = detail::makeFolderAt(parentFd, part.c_str(), 0755, &next, &madeIdentity_);
                 if (code != err::Success) {
                     if (makingFailed) *makingFailed = true;
                     return code;
                 }
                 if (made) ++*made;
+                if (left == 1) heldMade_ = true;
             } else if (e == ELOOP || e == ENOTDIR) {
                 if (ErrorCode code = followFolderLink(parentFd, part.c_str(), &links, &next);
                     code.failed()) return code;
@@ -416,8 +439,15 @@ ErrorCode HeldFolderWalk::deleteFile(const char* path) {
     return err::FileNotFound;
 }
 
+bool HeldFolderWalk::heldFolderMade(FileIdentity* identity) const noexcept {
+    if (!heldMade_ || !held_.isOpen()) return false;
+    *identity = madeIdentity_;
+    return true;
+}
+
 void HeldFolderWalk::forget() noexcept {
     held_ = SafePath();
+    heldMade_ = false;
     folder_.clear();
     ancestors_.clear();
     heldBelowAncestors_ = false;
@@ -428,7 +458,7 @@ ErrorCode SafePath::status(EntryStatus* out) const {
     *out = EntryStatus{};
     if (!isOpen()) return err::InvalidHandle;
     struct stat st{};
-    if (::fstatat(DirectoryAccess::descriptor(folder_), leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (detail::statAt(DirectoryAccess::descriptor(folder_), leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return err::Success;
         return fromErrno(errno);
     }
@@ -470,7 +500,7 @@ ErrorCode SafePath::openForRead(FileHandle* out) const {
     // The name is looked at first, so a device is never opened at all; what
     // is opened is checked again, since the name may change in between.
     struct stat seen{};
-    if (::fstatat(dirFd, leaf_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    if (detail::statAt(dirFd, leaf_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
     if (S_ISLNK(seen.st_mode)) return err::StoppedOnLink;
     if (!S_ISREG(seen.st_mode)) return err::BadFileType;
     int fd;
@@ -537,7 +567,7 @@ ErrorCode SafePath::removeDirectory() const {
     if (!isOpen()) return err::InvalidHandle;
     const int dirFd = DirectoryAccess::descriptor(folder_);
     struct stat st{};
-    if (::fstatat(dirFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    if (detail::statAt(dirFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
     if (!S_ISDIR(st.st_mode)) return err::Directory;
     if (::unlinkat(dirFd, leaf_.c_str(), AT_REMOVEDIR) != 0) {
         int e = errno;
@@ -554,7 +584,7 @@ ErrorCode SafePath::renameTo(const SafePath& to, bool replaceExisting) const {
     const int fromFd = DirectoryAccess::descriptor(folder_);
     const int toFd = DirectoryAccess::descriptor(to.folder_);
     struct stat st{};
-    if (::fstatat(fromFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
+    if (detail::statAt(fromFd, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fromErrno(errno);
     const ObjectKind kind = S_ISDIR(st.st_mode) ? ObjectKind::Directory : ObjectKind::File;
     const unsigned flags = replaceExisting ? 0 : RENAME_NOREPLACE;
     if (::renameat2(fromFd, leaf_.c_str(), toFd, to.leaf_.c_str(), flags) == 0) return err::Success;

@@ -172,13 +172,20 @@ public:
     // A failure leaves the folders made so far; `makingFailed` tells that
     // the making of a folder failed (the error is its), not the walk: a
     // relative path, "/" or a folder deeper than kMaxHeldDepth is only
-    // walked, never made.
-    ErrorCode openMaking(const char* path, SafePath** out, int* made, bool* makingFailed);
+    // walked, never made. The deepest `missingLevels` levels of the folder
+    // are the ones the caller knows to be missing: each is made first
+    // (mkdirat) and opened as any other level only when its name turns out
+    // to be taken, so a new folder costs no look for it in vain.
+    ErrorCode openMaking(const char* path, SafePath** out, int* made, bool* makingFailed, int missingLevels = 0);
     // After an open that failed at a name on the way that is not there
     // (nothing at all, not even a link): the normalised path of the
     // deepest folder of the path the walk reached, the folders below it
     // all missing. Empty after a success or any other failure.
     const std::string& missingBelow() const noexcept { return missingBelow_; }
+    // After an openMaking that made the folder it now holds (the name's
+    // own folder): true, and the identity the folder had when it was made.
+    // False after any other open.
+    bool heldFolderMade(FileIdentity* identity) const noexcept;
     // deleteFile (platform/filesystem.h) by this walk: a name the held
     // folders no longer lead to is looked for again by a fresh walk, so a
     // folder removed and made again meanwhile is found.
@@ -188,7 +195,8 @@ public:
     void forget() noexcept;
 
 private:
-    ErrorCode walkTo(const char* path, bool make, SafePath** out, bool* reused, int* made, bool* makingFailed);
+    ErrorCode walkTo(const char* path, bool make, int missingLevels, SafePath** out, bool* reused, int* made,
+                     bool* makingFailed);
 
     SafePath held_;
     std::string folder_;  // the held folder's normalised path; "" for none
@@ -201,6 +209,8 @@ private:
     std::vector<Ancestor> ancestors_;
     bool heldBelowAncestors_ = false;
     std::string missingBelow_;
+    bool heldMade_ = false;
+    FileIdentity madeIdentity_;
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/trusted_file.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 

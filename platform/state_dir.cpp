@@ -17,6 +17,7 @@
 #include "platform/environment.h"
 #include "platform/file_replace.h"
 #include "platform/store_database.h"
+#include "platform/status_calls.h"
 
 namespace platform {
 
@@ -82,7 +83,7 @@ ErrorCode setFolderMode(const std::string& path, unsigned mode) {
 
 ErrorCode checkPrivateFolder(const std::string& path) {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
+    if (detail::statLink(path.c_str(), &st) != 0) return fromErrnoForPath(errno, path.c_str(), ObjectKind::Directory);
     if (!S_ISDIR(st.st_mode)) return err::AccessDenied;
     const uid_t me = ::geteuid();
     if (st.st_uid != me && st.st_uid != 0) return err::AccessDenied;
@@ -96,7 +97,7 @@ ErrorCode openStateDirectory(bool create, std::string* path) {
     std::string dir = defaultStateDirectory();
     if (dir.empty()) return err::PathNotFound;
     struct stat st{};
-    if (::stat(dir.c_str(), &st) != 0) {
+    if (detail::statPath(dir.c_str(), &st) != 0) {
         if (errno != ENOENT) return fromErrnoForPath(errno, dir.c_str(), ObjectKind::Directory);
         if (!create) return err::FileNotFound;
         if (ErrorCode e = makeDirectories(dir, stateDirectoryMode()); e.failed()) return e;
@@ -121,7 +122,7 @@ std::string statePath(std::string_view relative) {
 ErrorCode makeDirectories(const std::string& path, unsigned mode) {
     if (path.empty()) return err::InvalidParameter;
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0)
+    if (detail::statPath(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode) ? err::Success : fromErrno(EEXIST, ObjectKind::File);
     std::string parent = parentOf(path);
     if (parent != path && parent != "." && parent != "/") {
@@ -213,7 +214,7 @@ int replaceLockFile(const std::string& folderPath, int folder, const std::string
     }
     if (fd >= 0) ::close(fd);
     struct stat entry {};
-    if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (detail::statAt(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
         // A folder is not removed: it may hold anything.
         if (S_ISDIR(entry.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0) {
             *error = S_ISDIR(entry.st_mode) ? err::AccessDenied : fromErrno(errno);
@@ -264,7 +265,7 @@ FileLock::FileLock(const std::string& lockPath, bool exclusive, bool wait) {
             return;
         }
         struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        if (::fstat(fd, &held) == 0 && detail::statLink(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
             fd_ = fd;
             // A holder that was killed left its note: nobody holds it now.

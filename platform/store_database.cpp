@@ -20,6 +20,7 @@
 
 #include "platform/files.h"
 #include "platform/state_dir.h"
+#include "platform/status_calls.h"
 
 namespace platform::store {
 
@@ -250,7 +251,7 @@ public:
     bool inherited() const { return forks != gForks.load(); }
 
     // The file's state now, looked up in its folder (no path walk).
-    bool look(struct stat* st) const { return ::fstatat(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0; }
+    bool look(struct stat* st) const { return detail::statAt(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0; }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -370,7 +371,7 @@ ErrorCode createFile(const std::string& file, const StoreKind& kind) {
     FolderLock lock(folder);
     if (lock.error().failed()) return lock.error();
     struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0) return err::Success;  // another process made it meanwhile
+    if (detail::statLink(file.c_str(), &st) == 0) return err::Success;  // another process made it meanwhile
     const std::string tmp = file + ".new";
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((tmp + suffix).c_str());
     int fd = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kind.mode);
@@ -462,7 +463,7 @@ ErrorCode Store::connect(Access access) {
         Connection& c = *connection_;
         struct stat st {};
         if (c.memory) {
-            if (!write && ::lstat(c.path.c_str(), &st) != 0 && errno == ENOENT) return err::Success;
+            if (!write && detail::statLink(c.path.c_str(), &st) != 0 && errno == ENOENT) return err::Success;
         } else if (c.look(&st) && S_ISREG(st.st_mode) && st.st_dev == c.dev && st.st_ino == c.ino &&
                    st.st_size == c.size && st.st_mtim.tv_sec == c.modified.tv_sec &&
                    st.st_mtim.tv_nsec == c.modified.tv_nsec && (!write || c.writable)) {
@@ -515,11 +516,11 @@ ErrorCode Store::openSeed(const std::string& file, const std::string& rawDir) {
 
 ErrorCode Store::openFile(const std::string& file, bool write, const std::string& rawDir) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) {
+    if (detail::statLink(file.c_str(), &st) != 0) {
         if (errno != ENOENT) return fromErrnoForPath(errno, file.c_str());
         if (!write) return openSeed(file, rawDir);
         if (ErrorCode e = createFile(file, kind_); e.failed()) return e;
-        if (::lstat(file.c_str(), &st) != 0) return fromErrnoForPath(errno, file.c_str());
+        if (detail::statLink(file.c_str(), &st) != 0) return fromErrnoForPath(errno, file.c_str());
     }
     // A link, or a file someone else could have put or changed, is not ours.
     if (!S_ISREG(st.st_mode)) return err::AccessDenied;
@@ -612,7 +613,7 @@ ErrorCode Store::check() {
         path += '/';
         path.append(relative, pos, slash == std::string::npos ? std::string::npos : slash - pos);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
+        if (detail::statLink(path.c_str(), &st) != 0) {
             if (errno == ENOENT) return err::Success;
             break;
         }

@@ -40,6 +40,12 @@
 //    its own (goal: at most 2.0x), and the syncs of the latter's run (goal:
 //    at most one per 100 operations, a folder or a file made, plus 40).
 //    The load before and after is printed.
+// The small case also times, for information, 10 files and 5,000 files
+// each in a folder of its own. The cases that run the install in this
+// process (mixed, small, solid, large) time it and the tools in interleaved
+// rounds (the tools first in every other round) and print the median of the
+// pairs' ratios beside the ratio of the minimums; the small case's goal for
+// the 50,000 files holds that median.
 // Each side runs in a child process so that its peak memory (maximum
 // resident set) is its own; what is timed is started directly, never
 // through a shell, whose start would be added to both sides of a ratio. Each side runs several times: the minimum and
@@ -410,61 +416,67 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
     return true;
 }
 
-// Extracts the archive into `out` with tar -xzf and removes it with
-// rm -rf, `runs` times each, into the outcome's tar and rm series.
-bool timeTools(const std::string& archive, const fs::path& out, int runs, Outcome* outcome) {
-    for (int i = 0; i < runs; ++i) {
+// Extracts the archive into `out` with tar -xzf and then removes it with
+// rm -rf, once each, into the outcome's tar and rm series.
+bool timeTools(const std::string& archive, const fs::path& out, Outcome* outcome) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    sync();
+    const Measure tar = run({{{"tar", "-xzf", archive, "-C", out.string()}, {}}});
+    if (tar.status != 0) return false;
+    outcome->tar.add(tar);
+    sync();
+    const Measure rm = run({{{"rm", "-rf", out.string()}, {}}});
+    if (rm.status != 0) return false;
+    outcome->rm.add(rm);
+    return true;
+}
+
+// Installs and uninstalls once (and without syncs, when asked for).
+bool timeRun(const std::string& packagePath, const std::string& logPath, const fs::path& out, Outcome* outcome) {
+    fs::remove_all(out);
+    sync();
+    const Measure in = inChild([&] { return installOnce(packagePath); });
+    if (in.status != 0) {
+        std::fprintf(stderr, "the install run failed\n");
+        return false;
+    }
+    outcome->install.add(in);
+    sync();
+    const Measure un = inChild([&] { return uninstallOnce(logPath); });
+    if (un.status != 0 || fs::exists(out / "d0")) {
+        std::fprintf(stderr, "the uninstallation failed\n");
+        return false;
+    }
+    outcome->uninstall.add(un);
+    if (timeWithoutSyncs()) {
         fs::remove_all(out);
-        fs::create_directories(out);
         sync();
-        const Measure tar = run({{{"tar", "-xzf", archive, "-C", out.string()}, {}}});
-        if (tar.status != 0) return false;
-        outcome->tar.add(tar);
+        const Measure bare = inChild([&] { return installOnce(packagePath, true); });
+        if (bare.status != 0) {
+            std::fprintf(stderr, "the install run without syncs failed\n");
+            return false;
+        }
+        outcome->unsynced.add(bare);
         sync();
-        const Measure rm = run({{{"rm", "-rf", out.string()}, {}}});
-        if (rm.status != 0) return false;
-        outcome->rm.add(rm);
+        if (inChild([&] { return uninstallOnce(logPath); }).status != 0) return false;
     }
     return true;
 }
 
-// Installs and uninstalls `runs` times, then extracts and removes with the
-// tools as often.
+// `runs` rounds, each an install and uninstall and, beside them, tar -xzf
+// and rm -rf of the same files, in interleaved pairs (the tools first in
+// every other round), so that both sides see the same load.
 Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
     Outcome outcome;
     std::string packagePath, archive, logPath;
     if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return outcome;
     const fs::path out = base / "out";
     for (int i = 0; i < runs; ++i) {
-        fs::remove_all(out);
-        sync();
-        const Measure in = inChild([&] { return installOnce(packagePath); });
-        if (in.status != 0) {
-            std::fprintf(stderr, "the install run failed\n");
-            return outcome;
-        }
-        outcome.install.add(in);
-        sync();
-        const Measure un = inChild([&] { return uninstallOnce(logPath); });
-        if (un.status != 0 || fs::exists(out / "d0")) {
-            std::fprintf(stderr, "the uninstallation failed\n");
-            return outcome;
-        }
-        outcome.uninstall.add(un);
-        if (timeWithoutSyncs()) {
-            fs::remove_all(out);
-            sync();
-            const Measure bare = inChild([&] { return installOnce(packagePath, true); });
-            if (bare.status != 0) {
-                std::fprintf(stderr, "the install run without syncs failed\n");
-                return outcome;
-            }
-            outcome.unsynced.add(bare);
-            sync();
-            if (inChild([&] { return uninstallOnce(logPath); }).status != 0) return outcome;
-        }
+        if (i % 2 == 1 && !timeTools(archive, out, &outcome)) return outcome;
+        if (!timeRun(packagePath, logPath, out, &outcome)) return outcome;
+        if (i % 2 == 0 && !timeTools(archive, out, &outcome)) return outcome;
     }
-    if (!timeTools(archive, out, runs, &outcome)) return outcome;
     fs::remove_all(base);
     outcome.ok = true;
     return outcome;
@@ -680,7 +692,10 @@ int main(int argc, char** argv) {
             // The goal is the large package's; a small one's ratio also
             // shows the run's fixed start (its stores, journal and
             // protected copies), which tar does not have.
-            allMet &= report(what.c_str(), o.install, "tar -xzf", o.tar, stripes || k == 0 ? 0.0 : 1.0);
+            // Its goal holds the median of interleaved pairs: both sides
+            // see the same load. The minimums' ratio is for information.
+            report(what.c_str(), o.install, "tar -xzf", o.tar, 0.0);
+            allMet &= reportPairs(what.c_str(), o.install, "tar -xzf", o.tar, stripes || k == 0 ? 0.0 : 1.0);
             if (!o.unsynced.seconds.empty()) {
                 // For information: the goal is for the run as it is.
                 report((what + " without syncs").c_str(), o.unsynced, "tar -xzf", o.tar, 0.0);
@@ -689,8 +704,24 @@ int main(int argc, char** argv) {
             perFile[k] = o.install.min() / counts[k];
             if (k == 1 && !stripes) {
                 allMet &= report("uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.5);
+                reportPairs("uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 0.0);
                 allMet &= reportPeak("uninstall 50000 files", o.uninstall, 64);
             }
+        }
+        // For information: a product of 10 files (mostly the run's fixed
+        // start) and 5,000 files each in a folder of its own (a folder made
+        // per file), the shapes besides the 50,000 files a change of the
+        // per-file path must not slow down.
+        const Shape extra[] = {{10, smallSize, [](int i) { return i % 2 == 0; }, 500, stripes},
+                               {5000, smallSize, [](int i) { return i % 2 == 0; }, 1, stripes}};
+        for (const Shape& shape : extra) {
+            const Outcome o = runCase(base, shape, runs);
+            if (!o.ok) return 1;
+            const std::string what = shape.perFolder == 1
+                                         ? std::to_string(shape.files) + " files each in its own folder" + form
+                                         : std::to_string(shape.files) + " files" + form;
+            reportPairs(("install " + what).c_str(), o.install, "tar -xzf", o.tar, 0.0);
+            reportPairs(("uninstall " + what).c_str(), o.uninstall, "rm -rf", o.rm, 0.0);
         }
         const double growth = perFile[1] / perFile[0];
         std::printf("per file%s: %.1f us at 5,000, %.1f us at 50,000: ratio %.2f (goal <= 1.50) %s\n", form,
@@ -761,6 +792,8 @@ int main(int argc, char** argv) {
         const Outcome o = runCase(base, shape, runs);
         if (!o.ok) return 1;
         report("install one 1 GiB file", o.install, "tar -xzf", o.tar, 1.0);
+        reportPairs("install one 1 GiB file", o.install, "tar -xzf", o.tar, 0.0);
+        reportPairs("uninstall one 1 GiB file", o.uninstall, "rm -rf", o.rm, 0.0);
         allMet &= reportPeak("install one 1 GiB file", o.install, 128);
     }
     return allMet ? 0 : 2;

@@ -211,7 +211,7 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
 
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& target, const char* folder, const char* name,
-                                bool executable, bool journalled, bool* readFailed,
+                                bool executable, bool journalled, bool* readFailed, bool onlyIfFree,
                                 platform::DeferredNames* nameLater, bool nameSeenFree) {
     ErrorChain::release(err);
     if (readFailed) *readFailed = false;
@@ -226,6 +226,7 @@ ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, con
     options.flushToDisk = false;
     options.addExecuteBits = executable;
     options.newFileInPlace = journalled;
+    options.onlyIfFree = journalled && onlyIfFree;
     const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;
     options.nameLaterLabel = label.c_str();
@@ -245,7 +246,8 @@ namespace {
 
 ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
                            const char* name, const void* data, size_t size, bool executable, int mode,
-                           bool journalled, platform::DeferredNames* nameLater = nullptr, bool nameSeenFree = false) {
+                           bool journalled, bool onlyIfFree = false, platform::DeferredNames* nameLater = nullptr,
+                           bool nameSeenFree = false) {
     ErrorChain::release(err);
     if (!validInstalledName(folder, name)) {
         return newError(err, kWriteOrigin, -1, "Refusing to write \"%s\" in \"%s\"", name ? name : "(null)",
@@ -258,6 +260,7 @@ ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& tar
     options.addExecuteBits = executable;
     options.forcedMode = mode;
     options.newFileInPlace = journalled;
+    options.onlyIfFree = journalled && onlyIfFree;
     const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;
     options.nameLaterLabel = label.c_str();
@@ -279,8 +282,9 @@ ErrorChain& writeInstalledFile(ErrorChain& err, const char* folder, const char* 
 
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& target, const char* folder,
                                  const char* name, const void* data, size_t size, bool executable, bool journalled,
-                                 platform::DeferredNames* nameLater, bool nameSeenFree) {
-    return writeInstalled(err, target, folder, name, data, size, executable, -1, journalled, nameLater, nameSeenFree);
+                                 bool onlyIfFree, platform::DeferredNames* nameLater, bool nameSeenFree) {
+    return writeInstalled(err, target, folder, name, data, size, executable, -1, journalled, onlyIfFree, nameLater,
+                          nameSeenFree);
 }
 
 

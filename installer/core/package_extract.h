@@ -62,13 +62,17 @@ ErrorChain& writePackagedFile(ErrorChain& err, DecompressManager& manager, const
 // others, once their records are synced (platform/deferred_names.h), its
 // failures then reported under "shownFolder/name".
 // `nameSeenFree`: the caller has just found nothing at the name
-// (platform/file_replace.h).
+// (platform/file_replace.h). With `journalled` and `onlyIfFree`, a name
+// that is taken (by anything, a dangling link too) is left as it is and
+// the error's code is FileExists, nothing read from the package: the
+// caller creates first and looks only at a taken name.
 ErrorChain& writeInstalledFileIn(ErrorChain& err, const platform::DirectoryHandle& folder, const char* shownFolder,
                                  const char* name, const void* data, size_t size, bool executable, bool journalled,
-                                 platform::DeferredNames* nameLater = nullptr, bool nameSeenFree = false);
+                                 bool onlyIfFree = false, platform::DeferredNames* nameLater = nullptr,
+                                 bool nameSeenFree = false);
 ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, const char* alias,
                                 const platform::DirectoryHandle& folder, const char* shownFolder, const char* name,
-                                bool executable, bool journalled, bool* readFailed = nullptr,
+                                bool executable, bool journalled, bool* readFailed = nullptr, bool onlyIfFree = false,
                                 platform::DeferredNames* nameLater = nullptr, bool nameSeenFree = false);
 
 // True when the bytes begin an ELF executable or a "#!" script.

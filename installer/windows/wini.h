@@ -259,6 +259,9 @@ public:
         // its FILE record (a new file, written at its name after it).
         bool folderRecorded = false;
         bool recorded = false;
+        // How many of its folder's deepest levels the batch recorded with
+        // it: they are missing, and are made first when it is written.
+        int newLevels = 0;
         std::string folder;  // ends with '/'
         std::string path;
     };
@@ -380,6 +383,14 @@ public:
     std::vector<PlannedFile> batch;
     int batchFirst = 0;
     platform::ErrorCode batchUnsynced = platform::err::Success;
+    // The folder the run made last (normalised, ending with '/'; empty for
+    // none) and its identity then. A batch that ends amid its files leaves
+    // the rest to the next, which finds the same folder by that identity
+    // and so holds nothing the run did not put there: their names are
+    // taken as free, not looked at one by one (root's new folder, 0755,
+    // which only root can write in).
+    std::string lastMadeFolder;
+    platform::FileIdentity lastMadeIdentity;
     // How many operations a batch may plan (fewer in tests, to see several).
     int batchOperations = kBatchOperations;
     // The saved description's path (normalised) for the run: the one file

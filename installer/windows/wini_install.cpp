@@ -496,6 +496,7 @@ void Wini::installFileBatches(InstallRun& run) {
     if (ui) ui->beginProgress();
     const int entryCount = files.count;
     fileTargets.forget();
+    lastMadeFolder.clear();
     {
         // The packaged files are read and inflated ahead of the loop on a
         // thread of their own, in entry order; the loop writes them.
@@ -524,6 +525,7 @@ void Wini::installFileBatches(InstallRun& run) {
     batch.clear();
     batchUnsynced = platform::err::Success;
     fileTargets.forget();
+    lastMadeFolder.clear();
     // Before the shortcuts and the registration, which name the copy.
     if (!keepUninstallerCopy(ui)) run.fileError = 1;
 }

@@ -6,7 +6,15 @@
 // its new folders ("DIR") and new files ("FILE") are appended to the
 // protected copy of the journal and to the installed one together, one
 // sync puts them on the disk, and only then are the folders made and the
-// files written, each new file at its name.
+// files written, each new file at its name. Both are made first and looked
+// at only when the name is taken: a folder level the batch recorded is
+// made (mkdirat) before it is opened, and a new file is created
+// exclusively (O_CREAT|O_EXCL); a name taken meanwhile is then looked at
+// and takes the path of what is there (platform/safe_path.h,
+// wini_install_file.cpp). The plan itself looks at a new file's name only
+// in a folder that is there: a FILE record's undo deletes what it names, so
+// it must not go to the disk ahead of a file that was there before the
+// backup saved it.
 //
 // A run killed after the sync and before (or amid) the changes leaves
 // records of folders never made and of files never written: the rollback
@@ -31,6 +39,7 @@
 #include "installer/core/action_log.h"
 #include "common/paths.h"
 #include "installer/windows/wini.h"
+#include "platform/file_owner.h"
 #include "platform/safe_path.h"
 
 namespace {
@@ -116,6 +125,9 @@ int Wini::planBatch(int first, int entryCount) {
     batchUnsynced = platform::err::Success;
     std::set<std::string> plannedFolders;
     std::set<std::string> plannedPaths;
+    // Whether the folder the run made last is still the one it made: looked
+    // at once a batch, when a file of the batch lies in it.
+    enum class Made { Unseen, Same, Other } lastMade = Made::Unseen;
     int operations = 0;
     int64_t bytes = 0;
     // The records are collected until the batch is planned, then written
@@ -137,9 +149,25 @@ int Wini::planBatch(int first, int entryCount) {
             } else {
                 platform::SafePath* target = nullptr;
                 if (fileTargets.open(plan.path.c_str(), &target) == platform::err::Success) {
+                    if (lastMade == Made::Unseen && !lastMadeFolder.empty() && plan.folder == lastMadeFolder) {
+                        platform::EntryStatus folderThere;
+                        lastMade = target->folderStatus(&folderThere) == platform::err::Success &&
+                                           folderThere.type == platform::EntryType::Directory &&
+                                           folderThere.identity == lastMadeIdentity &&
+                                           folderThere.owner == platform::effectiveUserId() &&
+                                           (folderThere.mode & 022) == 0
+                                       ? Made::Same
+                                       : Made::Other;
+                    }
                     platform::EntryStatus there;
-                    fileIsNew = target->status(&there) == platform::err::Success &&
-                                there.type == platform::EntryType::Missing;
+                    // In the folder the run made last, a name is free but
+                    // for a file of the run's own (a second entry for one
+                    // path): the create then finds it and takes the path
+                    // of a file that is there, whose record the run's first
+                    // one for it already covers.
+                    fileIsNew = (lastMade == Made::Same && plan.folder == lastMadeFolder) ||
+                                (target->status(&there) == platform::err::Success &&
+                                 there.type == platform::EntryType::Missing);
                 } else {
                     const std::string& reached = fileTargets.missingBelow();
                     if (!reached.empty()) levels = levelsBelow(plan.folder, reached, plannedFolders);
@@ -153,6 +181,7 @@ int Wini::planBatch(int first, int entryCount) {
             operations += cost;
             bytes += size;
             plannedPaths.insert(plan.path);
+            plan.newLevels = int(levels.size());
             if (!levels.empty()) {
                 records += "DIR\t" + std::to_string(levels.size()) + "\t" + plan.folder + "\r\n";
                 for (std::string& level : levels) plannedFolders.insert(std::move(level));

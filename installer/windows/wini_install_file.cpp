@@ -1,7 +1,7 @@
 // One entry of the install run's file table, as its batch planned it
 // (wini_install_batch.cpp): its folder walked once (made when missing,
-// recorded first), what
-// is at the name compared with the packaged content and backed up before it
+// recorded first), a new file created first at its name, what is at a
+// taken name compared with the packaged content and backed up before it
 // is replaced, and the content streamed from the package (or expanded, for
 // a small file whose variables are expanded) into place. Also the deletion
 // of a file whose program may still run, which a refused overwrite tries.
@@ -237,8 +237,11 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     int made = 0;
     bool makingFailed = false;
     const platform::ErrorCode walked = plan.folderRecorded
-                                           ? fileTargets.openMaking(path.c_str(), &target, &made, &makingFailed)
+                                           ? fileTargets.openMaking(path.c_str(), &target, &made, &makingFailed,
+                                                                    plan.newLevels)
                                            : fileTargets.open(path.c_str(), &target);
+    if (walked == platform::err::Success && made > 0 && fileTargets.heldFolderMade(&lastMadeIdentity))
+        lastMadeFolder = folder;
     if (makingFailed) {
         failed = true;
         ErrorChain why;
@@ -323,6 +326,52 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         size = int64_t(expandedContent.size());
     }
 
+    const bool flush = index % 32 == 31;
+    // The write, in the folder held since the walk; through the path only
+    // when the walk did not reach it (the write then reports why). A new
+    // file whose record the journal holds is written in place: a kill
+    // mid-write leaves a name that the undo deletes. Not the saved
+    // description: the undo of a killed run reads it when it is there, so
+    // it appears whole or not at all. With `onlyIfFree` a name that is
+    // taken is left as it is (the write's code is then FileExists).
+    const std::string parent = path.substr(0, path.rfind('/'));
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    const char* folderPath = parent.empty() ? "/" : parent.c_str();
+    bool journalled = false;
+    bool readFailed = false;
+    const auto write = [&](ErrorChain& writeError, bool onlyIfFree) -> ErrorChain& {
+        if (wholeInMemory) {
+            // An ELF program or a script is made runnable even when the
+            // description does not mark it (where a Windows installer knew
+            // a program by its ".exe" name).
+            const bool executable = entry.executable || looksExecutable(data, size_t(size));
+            if (target)
+                return writeInstalledFileIn(writeError, target->folder(), folderPath, leaf.c_str(), data, size_t(size),
+                                            executable, journalled, onlyIfFree);
+            return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
+        }
+        if (target)
+            return writePackagedFileIn(writeError, decompressManager, entry.alias, target->folder(), folderPath,
+                                       leaf.c_str(), entry.executable != 0, journalled, &readFailed, onlyIfFree);
+        return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
+                                 entry.executable != 0, &readFailed);
+    };
+
+    // Create first, look only when the name is taken: a new file whose
+    // record the batch put on the disk is created exclusively at its name
+    // (anything there, a dangling link too, makes that fail), so the common
+    // case makes no look at a name where nothing stands. Only a taken name
+    // is looked at below and takes the careful path (compared, backed up,
+    // its record, replaced or refused), as if the plan had found it there.
+    ErrorChain writeError;
+    bool written = false;  // the write was made (well or not): writeError says
+    if (plan.recorded && target && target->path() != savedDescriptionPath && size <= kLargestWrite) {
+        journalled = true;
+        write(writeError, true);
+        written = !(writeError && !readFailed && writeError.code() == int32_t(platform::err::FileExists));
+        if (!written) ErrorChain::release(writeError);
+    }
+
     // What is at the name is looked at without opening it: only a regular
     // file counts as existing (to compare and back up); a link there is
     // replaced by the write, and a FIFO or device is refused by it, never
@@ -332,23 +381,19 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // The owner of a file found there that is not the running user's
     // (another user's file at a packaged path), else -1.
     int64_t foreignOwner = -1;
-    {
-        platform::EntryStatus there;
-        if (target && target->status(&there) == platform::err::Success) {
-            if (there.type == platform::EntryType::Regular) {
-                existed = true;
-                // Another user's file, or one others may write, is never
-                // kept for the packaged one, whatever it holds: that user
-                // could change it after the run, and root may run it.
-                const bool ownFile =
-                    there.owner == platform::effectiveUserId() && (there.mode & 07022) == 0;
-                if (there.owner != platform::effectiveUserId()) foreignOwner = int64_t(there.owner);
-                differs = !ownFile || !sameAsPackaged(*target, digest);
-            }
+    platform::EntryStatus there;
+    if (!written && target && target->status(&there) == platform::err::Success) {
+        if (there.type == platform::EntryType::Regular) {
+            existed = true;
+            // Another user's file, or one others may write, is never
+            // kept for the packaged one, whatever it holds: that user
+            // could change it after the run, and root may run it.
+            const bool ownFile = there.owner == platform::effectiveUserId() && (there.mode & 07022) == 0;
+            if (there.owner != platform::effectiveUserId()) foreignOwner = int64_t(there.owner);
+            differs = !ownFile || !sameAsPackaged(*target, digest);
         }
     }
 
-    const bool flush = index % 32 == 31;
     bool backupFailed = false;
     bool backedUp = false;  // the old content is in the backup
     // A file an earlier installation of the product made (or replaced
@@ -398,7 +443,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // A new file is written in place once its record is on the disk: with
     // the batch's records, or (a file the plan found there, saved in the
     // backup above first) on its own, now.
-    const bool journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
+    journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
     if ((entry.logFlags & 1) && !plan.recorded) {
         const platform::ErrorCode recorded = journalRecord(
             &actionLogWriter, std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + path);
@@ -417,43 +462,17 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
 
     bool entryFailed = false;
     std::string failureText;  // the reason a failed write gives
-    if (!existed || differs) {
-        if (size > kLargestWrite) {
+    if (written || !existed || differs) {
+        if (!written && size > kLargestWrite) {
             log("ERROR: File too big to be installed (size %lld).", static_cast<long long>(size));
             entryFailed = true;
             failureText = "the file is too big";
         } else {
-            // An ELF program or a script is made runnable even when the
-            // description does not mark it (where a Windows installer knew
-            // a program by its ".exe" name).
-            const std::string parent = path.substr(0, path.rfind('/'));
-            const std::string leaf = path.substr(path.rfind('/') + 1);
-            const char* folderPath = parent.empty() ? "/" : parent.c_str();
-            bool readFailed = false;
-            // In the folder held since the look at the name; through the
-            // path only when the walk did not reach it (the write then
-            // reports why). A new file whose record the journal holds is
-            // written in place: a kill mid-write leaves a name that the
-            // undo deletes. Not the saved description: the undo of a
-            // killed run reads it when it is there, so it appears whole
-            // or not at all.
-            const auto write = [&](ErrorChain& writeError) -> ErrorChain& {
-                if (wholeInMemory) {
-                    const bool executable = entry.executable || looksExecutable(data, size_t(size));
-                    if (target)
-                        return writeInstalledFileIn(writeError, target->folder(), folderPath, leaf.c_str(), data,
-                                                    size_t(size), executable, journalled);
-                    return writeInstalledFile(writeError, folderPath, leaf.c_str(), data, size_t(size), executable);
-                }
-                if (target)
-                    return writePackagedFileIn(writeError, decompressManager, entry.alias, target->folder(), folderPath,
-                                               leaf.c_str(), entry.executable != 0, journalled, &readFailed);
-                return writePackagedFile(writeError, decompressManager, entry.alias, folderPath, leaf.c_str(),
-                                         entry.executable != 0, &readFailed);
-            };
-            ErrorChain writeError;
-            write(writeError);
-            if (writeError && !readFailed && existed && forceDeleteFile(ui, path.c_str(), 2000)) write(writeError);
+            if (!written) {
+                write(writeError, false);
+                if (writeError && !readFailed && existed && forceDeleteFile(ui, path.c_str(), 2000))
+                    write(writeError, false);
+            }
             const RefString text = writeError.toString();
             if (debugLevel >= 3) {
                 log("+ Creating file \"%s\" (size = %lld, iores = %s)", path.c_str(), static_cast<long long>(size),

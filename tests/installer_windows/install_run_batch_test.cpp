@@ -2,9 +2,11 @@
 // batch's new folders and new files are synced once, then the folders are
 // made and the files written. The syncs grow with the batches, not with
 // the folders or files; every record is in the journal, each folder's
-// before its file's, and the uninstallation removes all.
+// before its file's, and the uninstallation removes all. A new file is
+// created first and its name looked at only when it is taken.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,83 @@ TEST_F(InstallRunBatches, NewFoldersAndFilesCostOneSyncPerBatch) {
     const std::int64_t batched = syncsOfRun(150, 30);
     EXPECT_GE(batched - few, 13) << few << " syncs for 4 files, " << batched << " for 150 in batches of 30";
     EXPECT_LE(batched - few, 17) << few << " syncs for 4 files, " << batched << " for 150 in batches of 30";
+}
+
+// A new file is created at its name first and looked at only when the
+// name is taken: a run of 5,000 new files makes next to no look at a name
+// where nothing stands (before, each file's name was looked at once in
+// vain before it was written, and twice in a folder that was there). In a
+// folder that is there the batch still looks at each name before it
+// records it (a record of a new file must never name one that is there:
+// its undo would delete it), once, and the write does not look again.
+TEST_F(InstallRunBatches, NewFilesCostNoLookInVain) {
+    constexpr int kFiles = 5000;
+    struct Case {
+        const char* what;
+        bool foldersThere;
+        double mostPerFile;
+    };
+    const Case cases[] = {
+        {"new folders", false, 0.1},
+        {"folders that are there", true, 1.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string sets;
+        std::vector<pkgwriter::PackageFile> files;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string folder = "d" + std::to_string(i / 500);
+            if (c.foldersThere) std::filesystem::create_directories(at("app/tree/" + folder));
+            sets += "<FN Alias=\"f" + n + "\" Dest=\"@/app/tree/" + folder + "\">f" + n + ".txt</FN>";
+            files.push_back(package_test::file("f" + n, text("content " + n)));
+        }
+        std::int64_t looks = -1;
+        {
+            TestWini wini;
+            open(wini, sets, files);
+            ASSERT_FALSE(HasFatalFailure());
+            const std::int64_t start = platform::faults::failedLooksCounted();
+            EXPECT_EQ(wini.install(nullptr), 0) << logText(wini);
+            looks = platform::faults::failedLooksCounted() - start;
+            wini.postInstall(nullptr);
+        }
+        EXPECT_EQ(readText(at("app/tree/d9/f4999.txt")), "content 4999");
+        EXPECT_LE(double(looks), c.mostPerFile * kFiles) << looks << " failed looks for " << kFiles << " files";
+        EXPECT_EQ(uninstall(), 0);
+        std::filesystem::remove_all(at("app/tree"));
+    }
+}
+
+// A name that the batch takes as free but that is taken when the file is
+// created (here by the run's own earlier entry for the same path, in the
+// folder the run made, planned by an earlier batch) takes the path of a
+// file that is there: the later content replaces it, and the uninstallation
+// leaves the machine as before.
+TEST_F(InstallRunBatches, ANameTakenWhenItsFileIsCreatedTakesThePathOfAFileThatIsThere) {
+    std::string sets;
+    std::vector<pkgwriter::PackageFile> files;
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string name = i == 4 ? "f1.txt" : "f" + n + ".txt";
+        sets += "<FN Alias=\"f" + n + "\" Dest=\"@/app/tree/d\">" + name + "</FN>";
+        files.push_back(package_test::file("f" + n, text("content " + n)));
+    }
+    const auto before = snapshot(sandbox);
+    {
+        TestWini wini;
+        open(wini, sets, files);
+        ASSERT_FALSE(HasFatalFailure());
+        wini.batchOperations = 2;
+        EXPECT_EQ(wini.install(nullptr), 0) << logText(wini);
+        wini.postInstall(nullptr);
+    }
+    // The run takes the entries last first: the fifth made f1.txt, the
+    // second replaced it.
+    EXPECT_EQ(readText(at("app/tree/d/f1.txt")), "content 1");
+    EXPECT_EQ(readText(at("app/tree/d/f5.txt")), "content 5");
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(snapshot(sandbox), before);
 }
 
 }  // namespace
