@@ -538,7 +538,9 @@ void DialogManager::sayRolledBack(int result) {
     log("%s", text);
     // A window still shown keeps the result on its page until the person
     // closes it (operationFinished); said once there, not in a box besides.
-    ui_->sayCancelRollback(text, result == 0 ? 1 : -1);
+    // After a stop request the console says it once, as the run's last
+    // line (stopEnding_).
+    if (!stopAnswered_ || ui_->isGraphical()) ui_->sayCancelRollback(text, result == 0 ? 1 : -1);
     ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
     if (stopAnswered_) {
         // A stop request's rollback: said last, as the code says. Rolled
