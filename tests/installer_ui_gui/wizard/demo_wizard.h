@@ -417,6 +417,11 @@ inline int countColour(const std::vector<uint32_t>& pixels, uint32_t colour) {
     return int(std::count(pixels.begin(), pixels.end(), colour));
 }
 
+// The folder field's text box on the Options page: the field spans
+// 25..615 at 70; its box starts a third of the way in and leaves room for
+// the "..." button.
+constexpr int kFolderBoxX = 260, kFolderBoxY = 76, kFolderBoxW = 300, kFolderBoxH = 16;
+
 // The demo's buttons, centred, in the description's units (640 x 440
 // page; "Next" and its stand-ins 110 from the right, "Back" 210, "Cancel"
 // at 20, all 45 from the bottom, 90 x 30).

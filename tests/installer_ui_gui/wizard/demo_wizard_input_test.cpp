@@ -12,9 +12,6 @@ using namespace demo_wizard;
 
 namespace {
 
-// The folder field's text box: the field spans 25..615 at 70; its box
-// starts a third of the way in and leaves room for the "..." button.
-constexpr int kFolderBoxX = 260, kFolderBoxY = 76, kFolderBoxW = 300, kFolderBoxH = 16;
 // The demo's input box colours.
 constexpr uint32_t kInputBackground = 0xFFFFFF;
 constexpr uint32_t kInvalidBackground = 0xFDE4E2;

@@ -13,9 +13,6 @@ using namespace demo_wizard;
 
 namespace {
 
-// The folder field's text box (as in the other tests of the demo's wizard).
-constexpr int kFolderBoxX = 260, kFolderBoxY = 76, kFolderBoxW = 300, kFolderBoxH = 16;
-
 class DemoWizardReinstall : public WizardTest {};
 
 TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAndEveryTextSaysSo) {
