@@ -1,5 +1,7 @@
 #include "platform/shortcuts.h"
 
+#include <utility>
+
 #include "platform/filesystem.h"
 #include "platform/safe_path.h"
 #include "platform/state_dir.h"
@@ -112,10 +114,36 @@ std::string desktopEntryText(const Shortcut& s) {
     return text;
 }
 
+unsigned char unwritableByte(std::string_view text) {
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') return byte;
+    }
+    return 0;
+}
+
+UnwritableField unwritableField(const Shortcut& s) {
+    // In the order the file holds them; a link's own fields only for a link.
+    const std::string name = baseName(desktopEntryPath(s.path));
+    const bool link = s.kind != Kind::Internet;
+    const std::pair<const char*, std::string_view> fields[] = {
+        {"name", name},
+        {"description", s.description},
+        {"target", s.target},
+        {"arguments", link ? std::string_view(s.arguments) : std::string_view()},
+        {"working folder", link ? std::string_view(s.workingFolder) : std::string_view()},
+        {"icon", s.icon},
+    };
+    for (const auto& [field, text] : fields)
+        if (const unsigned char byte = unwritableByte(text)) return {field, byte};
+    return {};
+}
+
 ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written) {
     if (shortcut.path.empty() || shortcut.target.empty()) return err::InvalidParameter;
     Shortcut s = shortcut;
     s.path = desktopEntryPath(shortcut.path);
+    if (unwritableField(s).field) return err::InvalidData;
     std::string folder = s.path.substr(0, s.path.find_last_of('/') + 1);
     if (!folder.empty() && !isDirectory(folder.c_str())) return err::PathNotFound;
     // A launcher is a new file of root's, whatever stood at its name:

@@ -40,11 +40,30 @@ std::string desktopEntryPath(std::string_view path);
 // no text can add a line or a key of its own.
 std::string desktopEntryText(const Shortcut& shortcut);
 
+// A launcher file never holds a byte below 0x20: TAB, CR and LF are written
+// as their escapes, and the format has none for the others (a desktop would
+// read them raw, and an ESC in a comment reaches whatever shows it), so a
+// text holding one cannot be written. The first such byte of `text`; 0
+// when it has none.
+unsigned char unwritableByte(std::string_view text);
+
+// The first field of a shortcut that holds an unwritable byte, named as a
+// person knows it ("name", "description", "target", "arguments", "working
+// folder", "icon"), with that byte; `field` is null when every field can be
+// written.
+struct UnwritableField {
+    const char* field = nullptr;
+    unsigned char byte = 0;
+};
+UnwritableField unwritableField(const Shortcut& shortcut);
+
 // Writes the shortcut at desktopEntryPath(shortcut.path) (safely: a new file
 // of the writer's renamed into place, whatever stood there, mode 0755 as
 // desktops want launchers executable; a link at the name is replaced, never
 // written through), and records it. `written` receives the path. InvalidParameter for an empty path
-// or target; PathNotFound when the folder is missing.
+// or target; InvalidData, before anything is written, when a field holds an
+// unwritable byte (unwritableField says which); PathNotFound when the folder
+// is missing.
 ErrorCode writeShortcut(const Shortcut& shortcut, std::string* written);
 
 // Deletes the shortcut file and its record. FileNotFound when there is no

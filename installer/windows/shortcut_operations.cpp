@@ -69,6 +69,11 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
     std::string whose;
     if (s.target.empty()) {
         reason = err::InvalidParameter;
+    } else if (const shortcuts::UnwritableField bad = shortcuts::unwritableField(s); bad.field) {
+        // Refused before another user's file there is saved or a record
+        // is written: nothing is changed for it.
+        failure = "its " + std::string(bad.field) + " " + (ActionLogFormat::controlByteFault(bad.byte) + 3) +
+                  ", which a launcher file cannot hold";
     } else if (entry && entrySize > 0 && record.size() >= size_t(entrySize)) {
         // The record holds the whole path or the launcher is not made.
         failure = "its path is " + std::to_string(s.path.size()) + " bytes long; its record holds at most " +
