@@ -313,7 +313,8 @@ public:
     // -1 (with `loadRefusal`) when a text of the description that reaches
     // a record as written (a registry key or value name, a shortcut, a
     // firewall rule, a modified file, a variable name, an INI entry) is one
-    // the logs cannot carry; 0 otherwise and for an uninstallation.
+    // the logs cannot carry, or a launcher's text one its file cannot hold;
+    // 0 otherwise and for an uninstallation.
     int refuseUnrecordableTexts();
     // Why the description was refused at load (a packaged file or another
     // text the logs cannot record), for the message of the failed start.

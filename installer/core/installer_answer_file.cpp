@@ -84,9 +84,9 @@ bool holdsSeparatorRun(const char* value) {
 // The refusal of a value longer than a variable holds. The value itself is
 // not shown: it may be a secret, and its length is what is wrong.
 std::string overlongValue(const char* name, size_t bytes, const std::string& where) {
-    return "The value given for the variable " + std::string(name) + " " + where + " is " + std::to_string(bytes) +
-           " bytes long; a variable holds at most " + std::to_string(kMaxVariableValueBytes) +
-           " bytes. The installation can not continue.";
+    return shownText("The value given for the variable " + std::string(name) + " " + where + " is " +
+                     std::to_string(bytes) + " bytes long; a variable holds at most " +
+                     std::to_string(kMaxVariableValueBytes) + " bytes. The installation can not continue.");
 }
 
 }  // namespace

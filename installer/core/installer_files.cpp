@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/failure_reason.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "installer/core/action_log.h"
@@ -112,7 +113,8 @@ int Installer::readFileSets() {
             const char* fault = logFlags && lookUpSizes ? logFieldFault(afterLastSeparator(fn.text)) : nullptr;
             if (!fault && logFlags && lookUpSizes && destText && !std::strchr(destText, '[')) fault = logFieldFault(destText);
             if (fault) {
-                loadRefusal = std::string("The packaged file \"") + fn.text + "\" cannot be recorded in the logs: " + fault;
+                loadRefusal =
+                    shownText(std::string("The packaged file \"") + fn.text + "\" cannot be recorded in the logs: " + fault);
                 log("ERROR: %s", loadRefusal.c_str());
                 return -1;
             }
@@ -120,9 +122,9 @@ int Installer::readFileSets() {
             // cut: a cut one names another folder.
             if (const size_t length = destText ? std::strlen(destText) : 0;
                 lookUpSizes && length > FileDescriptor::kDestLimit - 2) {
-                loadRefusal = std::string("The packaged file \"") + fn.text + "\" has a destination of " +
-                              std::to_string(length) + " bytes; it may have at most " +
-                              std::to_string(FileDescriptor::kDestLimit - 2) + ".";
+                loadRefusal = shownText(std::string("The packaged file \"") + fn.text + "\" has a destination of " +
+                                        std::to_string(length) + " bytes; it may have at most " +
+                                        std::to_string(FileDescriptor::kDestLimit - 2) + ".");
                 log("ERROR: %s", loadRefusal.c_str());
                 return -1;
             }

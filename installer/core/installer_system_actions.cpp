@@ -21,6 +21,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "platform/shortcuts.h"
 
 namespace {
 
@@ -94,8 +95,20 @@ int Installer::refuseUnrecordableTexts() {
         if (!text || (expanded && std::strchr(text, '['))) return false;
         const char* fault = inner ? innerLogFieldFault(text) : logFieldFault(text);
         if (!fault) return false;
-        loadRefusal = std::string("The ") + (document[node].name ? document[node].name : "") + " element's " + what +
-                      " \"" + text + "\" cannot be recorded in the logs: " + fault;
+        loadRefusal = shownText(std::string("The ") + (document[node].name ? document[node].name : "") + " element's " +
+                                what + " \"" + text + "\" cannot be recorded in the logs: " + fault);
+        log("ERROR: %s", loadRefusal.c_str());
+        return true;
+    };
+    // A launcher's text with a control character its file cannot hold
+    // (platform/shortcuts.h) is refused here too when nothing expands it.
+    auto refuseInLauncher = [&](int node, const char* what, const char* text) {
+        if (!text || std::strchr(text, '[')) return false;
+        const unsigned char byte = platform::shortcuts::unwritableByte(text);
+        if (!byte) return false;
+        loadRefusal = shownText(std::string("The ") + (document[node].name ? document[node].name : "") + " element's " +
+                                what + " \"" + text + "\" cannot be written into a launcher: " +
+                                ActionLogFormat::controlByteFault(byte));
         log("ERROR: %s", loadRefusal.c_str());
         return true;
     };
@@ -115,6 +128,8 @@ int Installer::refuseUnrecordableTexts() {
                       (strcasecmp(name, "AddValue") == 0 && refuse(node, "Value", attribute("Value"), expanded));
         } else if (std::strcmp(parentName, "Shortcuts") == 0 && strcasecmp(name, "Add") == 0) {
             refused = refuse(node, "Dest", attribute("Dest"), true) || refuse(node, "name", text, true);
+            for (const char* what : {"Description", "Target", "Arguments", "StartPath", "IconPath"})
+                refused = refused || refuseInLauncher(node, what, attribute(what));
         } else if (std::strcmp(parentName, "Firewall") == 0 && parent == document.FindNode("Firewall", -1)) {
             // The rule name ends the port's record; the undo finds the rule
             // by it, so it may not be empty either (nor missing).
