@@ -178,13 +178,19 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
         replaced ? std::string("REPLACE\t") + file + "\t" + section + "\t" + key + "\t" + present
                  : std::string(newFile ? "CREATE_NEWFILE" : newSection ? "CREATE_NEWSECTION" : "CREATE") + "\t" + file +
                        "\t" + section + "\t" + key + "\t" + secret_values::forActionLog(value);
-    // An entry is never cut: a cut value would be given back cut. One
-    // longer than the caller takes is refused before the change.
-    if (entry && entrySize > 0 && text.size() >= size_t(entrySize)) {
+    // An entry is never cut: a cut value would be given back cut. One whose
+    // record ("INI", TAB, the entry) is longer than a line the log's reader
+    // takes whole, or longer than the caller takes, is refused before the
+    // change, and the refusal says which limit: the line's, as the other
+    // records' refusals do.
+    const std::string overlong = ActionLogFormat::overlongRecordFault(std::strlen("INI\t") + text.size());
+    if (!overlong.empty() || (entry && entrySize > 0 && text.size() >= size_t(entrySize))) {
         const std::string what = replaced ? "the value it replaces is " + std::to_string(present.size()) + " bytes long"
                                           : "its entry would be " + std::to_string(text.size()) + " bytes long";
         return {false, unrecordable(section, key, file,
-                                    what + ", and an entry holds at most " + std::to_string(entrySize - 1))};
+                                    what + ", and " +
+                                        (overlong.empty() ? "an entry holds at most " + std::to_string(entrySize - 1)
+                                                          : overlong))};
     }
     const ErrorCode recorded = setEntry(entry, entrySize, text);
     if (recorded.failed())

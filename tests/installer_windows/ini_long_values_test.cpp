@@ -49,7 +49,7 @@ TEST_F(InstallRunTest, AUsersIniValueOfAnyLengthIsGivenBackWholeOrTheChangeIsRef
         {"longest path, section and key", 5000, 1559, 511, 511, 1559, nullptr},
         {"a new key, longest texts", kAbsent, 1559, 511, 511, 1559, nullptr},
         {"a value the log cannot carry", ActionLogFormat::kMaxLineBytes, 3, 1, 1, 0,
-         "the value it replaces is 1048576 bytes long, and an entry holds at most"},
+         "the value it replaces is 1048576 bytes long, and its record would be a line of"},
         {"section over 511", 600, 3, 512, 1, 0, "ERROR: The INI section is too long after expansion"},
         {"key over 511", 600, 3, 1, 600, 0, "ERROR: The INI key is too long after expansion"},
         {"path over 1559", 600, 3, 1, 1, 1560, "ERROR: The INI file name is too long after expansion"},
