@@ -461,7 +461,7 @@ public:
                                              std::string* failure = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
-    [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved);
+    [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui = nullptr);
     // The saved registration written whole, in one store transaction.
     [[nodiscard]] bool restoreRegistration(const SavedInstallation& saved);
     // What the log (the copy at `logCopy`) says the installation set
@@ -469,8 +469,10 @@ public:
     // (installer_saved_state.cpp); false (with `failure`) when it could not
     // be saved.
     [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure = nullptr);
-    // Puts that back; false when something could not be.
-    [[nodiscard]] bool restoreSystemState(const SavedInstallation& saved);
+    // Puts that back, with a line in `ui` for each variable, INI value,
+    // firewall exception and modified file restored; false when something
+    // could not be.
+    [[nodiscard]] bool restoreSystemState(const SavedInstallation& saved, InstallerUI* ui = nullptr);
     [[nodiscard]] int restoreSavedInstallations(InstallerUI* ui);
     bool nothingToRestore() const;
     // Deletes the copies of the saved installations (closeActionLog), and

@@ -184,7 +184,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     return true;
 }
 
-bool Installer::restoreInstallationState(const SavedInstallation& saved) {
+bool Installer::restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui) {
     bool ok = true;
     // The uninstallation that the revert undoes took the protected copies'
     // folder with it.
@@ -208,7 +208,7 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved) {
     }
     // After the files: a shortcut's entry names its file, an INI value may
     // lie in a file of the installation.
-    return restoreSystemState(saved) && ok;
+    return restoreSystemState(saved, ui) && ok;
 }
 
 bool Installer::restoreRegistration(const SavedInstallation& saved) {
@@ -467,7 +467,7 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
         // Its log, description and what it set outside its files come back
         // even when some of its files could not: what is back is then what
         // its registered uninstall removes.
-        if (saved && !restoreInstallationState(*saved)) result = 1;
+        if (saved && !restoreInstallationState(*saved, ui)) result = 1;
     }
     for (BackupTempFile& entry : backupTempFiles)
         if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600).failed()) {

@@ -38,6 +38,7 @@
 #include "common/ini_files.h"
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
+#include "installer/core/installer_ui.h"
 #include "installer/core/placed_file.h"
 #include "installer/core/registry_key_path.h"
 #include "installer/core/registry_value_source.h"
@@ -185,6 +186,12 @@ int protocolOf(const std::string& name) {
     if (name == "TCP") return fw::kProtocolTcp;
     if (name == "UDP") return fw::kProtocolUdp;
     return 0;
+}
+
+std::string protocolName(int protocol) {
+    if (protocol == fw::kProtocolTcp) return "TCP";
+    if (protocol == fw::kProtocolUdp) return "UDP";
+    return "protocol " + std::to_string(protocol);
 }
 
 void saveFirewall(StateText& out, const std::vector<std::string>& fields) {
@@ -339,7 +346,7 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, s
     return true;
 }
 
-bool Installer::restoreSystemState(const SavedInstallation& saved) {
+bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* ui) {
     if (saved.stateFile.empty()) return true;
     std::string text;
     if (platform::readRegularFile(saved.stateFile.c_str(), kMaxSavedStateBytes, &text) != platform::err::Success) {
@@ -351,9 +358,17 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
     // INI values go back last first: each is put before the key that
     // followed it, which is then back already.
     std::vector<std::vector<std::string>> ini;
-    auto failed = [&](const std::string& what) {
+    auto failed = [&](const std::string& what, platform::ErrorCode code = platform::err::Success) {
         log("ERROR: Could not restore %s", what.c_str());
+        if (ui) ui->addDetail(withReason("FAILED to restore " + what, code).c_str(), false);
         ok = false;
+    };
+    // What the rollback's list said was removed (the later installation's
+    // variable, INI values, firewall exceptions) is said again as it comes
+    // back, so that the list ends with what the machine holds. Registry
+    // values and the shortcut store's entries are said by neither.
+    auto restored = [&](const std::string& what) {
+        if (ui) ui->addDetail(shownText("Restore " + what).c_str(), false);
     };
     for (const std::string& line : splitLogLines(text)) {
         std::string trimmed = line;
@@ -383,8 +398,12 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
                                      data.data(), data.size());
                 reg::closeKey(key);
             }
-            if (code != platform::err::Success) failed("the registry value " + path + "\\" + name);
-            environment = environment || path == kMachineEnvironmentKey || path == kUserEnvironmentKey;
+            const bool variable = path == kMachineEnvironmentKey || path == kUserEnvironmentKey;
+            if (code != platform::err::Success)
+                failed(variable ? name : "the registry value " + path + "\\" + name, code);
+            else if (variable)
+                restored(name);
+            environment = environment || variable;
         } else if (f[0] == "INI" && f.size() == 6) {
             ini.push_back(f);
         } else if (f[0] == "FWAPP" && f.size() == 4) {
@@ -395,7 +414,9 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
             // With the service stopped the uninstallation could not take
             // the exception away either.
             if (code != platform::err::Success && code != fw::ServiceNotActive)
-                failed("the firewall exception of " + rule.imagePath);
+                failed("application in the firewall: " + rule.imagePath, code);
+            else if (code == platform::err::Success)
+                restored("application in the firewall: " + rule.imagePath);
         } else if (f[0] == "FWPORT" && f.size() == 5) {
             fw::PortRule rule;
             if (!unhex(f[3], rule.name)) continue;
@@ -403,8 +424,12 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
             rule.protocol = std::atoi(f[2].c_str());
             rule.enabled = f[4] == "1";
             const platform::ErrorCode code = fw::addPort(rule);
+            const std::string port = "port " + std::to_string(rule.port) + " (" + protocolName(rule.protocol) +
+                                     ") in the firewall: " + rule.name;
             if (code != platform::err::Success && code != fw::ServiceNotActive)
-                failed("the firewall exception of port " + f[1]);
+                failed(port, code);
+            else if (code == platform::err::Success)
+                restored(port);
         } else if (f[0] == "SHORTCUT" && f.size() == 9) {
             platform::shortcuts::Shortcut s;
             s.kind = f[1] == "3" ? platform::shortcuts::Kind::Internet : platform::shortcuts::Kind::Link;
@@ -412,7 +437,8 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
                 !unhex(f[5], s.arguments) || !unhex(f[6], s.workingFolder) || !unhex(f[7], s.icon))
                 continue;
             s.runAsAdministrator = f[8] == "1";
-            if (platform::shortcuts::recordShortcut(s) != platform::err::Success) failed("the shortcut entry " + s.path);
+            if (const platform::ErrorCode code = platform::shortcuts::recordShortcut(s); code.failed())
+                failed("the shortcut entry " + s.path, code);
         } else if (f[0] == "MODIFIED" && f.size() == 3) {
             std::string path, content;
             if (!unhex(f[1], path) || path.empty() || path[0] != '/' || !unhex(f[2], content)) continue;
@@ -422,8 +448,12 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
             platform::RewriteLock lock(path);
             platform::ReplaceOptions edit;
             edit.keepReplacedAttributes = true;
-            if (!lock.locked() || platform::replaceFileAtPath(path, content, edit) != platform::err::Success)
-                failed("the modified file " + path);
+            const platform::ErrorCode code = lock.locked() ? platform::replaceFileAtPath(path, content, edit)
+                                                           : platform::ErrorCode(platform::err::LockViolation);
+            if (code.failed())
+                failed(path, code);
+            else
+                restored(path);
         }
     }
     for (auto it = ini.rbegin(); it != ini.rend(); ++it) {
@@ -437,9 +467,12 @@ bool Installer::restoreSystemState(const SavedInstallation& saved) {
         char probe[2] = {};
         const bool nextThere =
             !next.empty() && readIniValue(file.c_str(), section.c_str(), next.c_str(), nullptr, probe, sizeof probe) > 0;
-        if (::writeIniValue(file.c_str(), section.c_str(), key.c_str(), value.c_str(), nextThere ? next.c_str() : nullptr) !=
-            1)
-            failed("[" + section + "]/" + key + " in " + file);
+        platform::ErrorCode code = platform::err::Success;
+        if (::writeIniValue(file.c_str(), section.c_str(), key.c_str(), value.c_str(),
+                            nextThere ? next.c_str() : nullptr, &code) != 1)
+            failed("[" + section + "]/" + key + " in " + file, code);
+        else
+            restored("[" + section + "]/" + key + " in " + file);
     }
     if (environment) broadcastEnvironmentChange();
     return ok;
