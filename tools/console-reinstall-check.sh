@@ -5,8 +5,9 @@
 #   console-reinstall-check.sh [BUILD_FOLDER]   (default build/asan)
 #
 # With the demo installed in "first" (unattended):
-#   1. the console dialogue, "second" typed over the offered "first": after
-#      the answer the run says the product moves from "first" to "second",
+#   1. the console dialogue, "second" typed over the offered "first": the
+#      note before the folder question says that another folder moves the
+#      product; after the answer the run says it moves from "first" to "second",
 #      and the removal of the earlier installation ends with a line that
 #      names it ("The earlier installation of Norda Demo Tools 1.2 in ...
 #      is removed."), never "The uninstall was successful." nor "installed
@@ -16,7 +17,8 @@
 #   3. the console dialogue of a package with a question after the copy,
 #      the product moved to "third" and Ctrl+C at that question: the
 #      rollback's two lines say that the earlier installation is restored,
-#      and where, never that nothing is left; exit code 250, and the
+#      and where, never that nothing is left, and its list says "Restore"
+#      for the variable, the INI values and the port; exit code 250, and the
 #      machine holds what it held before (files, registration,
 #      environment variable, INI values, firewall port, launcher);
 #   4. the same unattended, stopped by SIGTERM while the installation
@@ -107,6 +109,9 @@ moves="Norda Demo Tools 1.2 is installed in $first: it is removed from there, an
 removed="The earlier installation of Norda Demo Tools 1.2 in $first is removed."
 said=$(joined)
 after=${said#*Install into:}
+asked=${said%%Install into:*}
+note="When another folder is chosen, the product moves: it is removed from its folder, and 1.2 is installed into the chosen one."
+grep -qF -- "$note" <<<"$asked" || fail "the note before the folder question does not say a move:"$'\n'"$(screen)"
 grep -qF -- "$moves" <<<"$after" || fail "the move from where to where is not said:"$'\n'"$(screen)"
 grep -qF -- "$removed" <<<"$after" || fail "the earlier installation's removal is not named:"$'\n'"$(screen)"
 for untrue in "The uninstall was successful." "installed in its place"; do
@@ -139,6 +144,13 @@ for line in "Cancelled: the installation of Norda Demo Tools is rolled back, and
     [[ $count -eq 1 ]] || fail "\"$line\" was printed $count times, not once:"$'\n'"$(screen)"
 done
 grep -qF "nothing of it is left" <<<"$said" && fail "the rollback says nothing is left:"$'\n'"$(screen)"
+# The list says "Restore" for what the rollback gives back, after the lines
+# that removed what the cancelled installation had set.
+restores=${said##*Remove NORDA_DEMO_HOME}
+for line in "Restore NORDA_DEMO_HOME" "Restore [Paths]/home in $first/etc/demo.ini" \
+            "Restore [Paths]/docs in $first/etc/demo.ini" "Restore port 8765 (TCP) in the firewall: Norda Demo"; do
+    grep -qF -- "$line" <<<"$restores" || fail "the rollback's list does not say \"$line\" last:"$'\n'"$(screen)"
+done
 [[ ! -e $third ]] || fail "the cancelled reinstall left $third"
 [[ "$(machine)" == "$before" ]] ||
     fail "the earlier installation is not back as it was:"$'\n'"$(diff <(echo "$before") <(machine) | head -n 40)"
