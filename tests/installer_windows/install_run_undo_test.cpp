@@ -241,7 +241,8 @@ TEST_F(InstallRunTest, AChangeWhoseRecordTheLogCannotCarryFailsBeforeItIsMade) {
 }
 
 // The same texts written into the description without a variable are
-// known before anything is installed: the description is refused at load.
+// known before anything is installed: the description is refused at load,
+// with the text quoted as a line shows it.
 TEST_F(InstallRunTest, ADescriptionTextTheLogsCannotCarryIsRefusedAtLoad) {
     struct Case {
         const char* label;
@@ -251,18 +252,18 @@ TEST_F(InstallRunTest, ADescriptionTextTheLogsCannotCarryIsRefusedAtLoad) {
         {"registry value name with a TAB",
          "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Odd\" "
          "Value=\"a\tb\">1</AddValue></Registry></AdditionalInstall>",
-         "The AddValue element's Value \"a\tb\" cannot be recorded in the logs: it holds a TAB"},
+         "The AddValue element's Value \"a<TAB>b\" cannot be recorded in the logs: it holds a TAB"},
         {"firewall rule name with a TAB", "<Firewall><Port Port=\"8766\" Protocol=\"TCP\">Odd\trule</Port></Firewall>",
-         "The Port element's rule name \"Odd\trule\" cannot be recorded in the logs: it holds a TAB"},
+         "The Port element's rule name \"Odd<TAB>rule\" cannot be recorded in the logs: it holds a TAB"},
         {"shortcut name with a line break",
          "<Shortcuts><Add Type=\"File\" Dest=\"@/menu\" Target=\"/opt/x\">a\nb.lnk</Add></Shortcuts>",
-         "The Add element's name \"a\nb.lnk\" cannot be recorded in the logs: it holds a line break"},
+         "The Add element's name \"a<LF>b.lnk\" cannot be recorded in the logs: it holds a line break"},
         {"modification source with a line break",
          "<ModifyFiles><File Path=\"@/etc/a.conf\" Command=\"AddAfter\">@/mod\n.txt</File></ModifyFiles>",
-         "The File element's source \"@/mod\n.txt\" cannot be recorded in the logs: it holds a line break"},
+         "The File element's source \"@/mod<LF>.txt\" cannot be recorded in the logs: it holds a line break"},
         {"variable name for the cleanup log with a TAB",
          "<Environment><Replace VarName=\"ODD\tNAME\" Log=\"Cleanup\">1</Replace></Environment>",
-         "The Replace element's VarName \"ODD\tNAME\" cannot be recorded in the logs: it holds a TAB"},
+         "The Replace element's VarName \"ODD<TAB>NAME\" cannot be recorded in the logs: it holds a TAB"},
         // An empty field before a record's last: read by a reader that took
         // a run of TABs for one, the uninstallation would act on another
         // product's value.

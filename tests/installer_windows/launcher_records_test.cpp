@@ -19,7 +19,13 @@
 // - a user's registry value too long for the record of the value it
 //   replaces ends with the machine as before;
 // - a refusal names the field and the character or size that is wrong,
-//   with the character shown escaped on its line.
+//   with the character shown escaped on its line;
+// - a launcher file never holds a control byte below 0x20 raw: TAB, CR and
+//   LF are written as escapes, a text with any other is refused;
+// - the description check shows each control character of the text it
+//   quotes ("<LF>", "<0x01>"), drops none, and breaks no line;
+// - an INI value is refused exactly where its record outgrows a line of
+//   the action log, and the refusal says so.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,6 +35,7 @@
 
 #include <cstdlib>
 
+#include "installer/core/action_log.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -369,6 +376,177 @@ TEST_F(LauncherRecords, AReasonNamesWhatIsWrongWithTheInput) {
         EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
     }
     EXPECT_EQ(readText(at("big.ini")), "[S]\nk=" + big + "\n");
+}
+
+// The bytes below 0x20 of every launcher file in the sandbox but the line
+// ends, each as "0xNN at <offset> in <file>".
+std::string rawControlBytes(const std::string& root) {
+    std::string found;
+    for (const auto& [path, content] : snapshot(root)) {
+        if (!path.ends_with(".desktop")) continue;
+        for (size_t i = 0; i < content.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(content[i]);
+            if (byte < 0x20 && byte != '\n')
+                found += std::to_string(byte) + " at " + std::to_string(i) + " in " + path + "\n";
+        }
+    }
+    return found;
+}
+
+// A launcher's description with control characters, as the description
+// writes it or from a variable the command line sets: TAB, CR and LF are
+// written as the escapes desktops read; any other byte below 0x20, which
+// the file has no escape for, is refused with its reason (as written, when
+// the description is read; from a variable, before the launcher's file or
+// record is written), and the run is undone. No launcher file ever holds
+// such a byte raw.
+TEST_F(LauncherRecords, ALauncherFileNeverHoldsARawControlByte) {
+    auto launcher = [&](const std::string& description) {
+        return "<Shortcuts><Add Type=\"File\" Dest=\"" + at("menu/Norda") + "\" Target=\"[INSTALLDIR]/bin/tool\" "
+               "Description=\"" + description + "\">Norda Demo.lnk</Add></Shortcuts>";
+    };
+    struct Case {
+        const char* label;
+        std::string description;  // the attribute as the description writes it
+        std::string options;      // on the command line, quoted
+        std::string said;         // a line of the output; empty: installed
+        std::string comment;      // the launcher's Comment line when installed
+    } cases[] = {
+        {"0x01 and ESC as written", "a\x01" "b\x1b" "c", "",
+         "The Add element's Description \"a<0x01>b<0x1b>c\" cannot be written into a launcher: it holds the "
+         "control character 0x01",
+         ""},
+        {"ESC as written", "demo\x1b" "Zred", "",
+         "The Add element's Description \"demo<0x1b>Zred\" cannot be written into a launcher: it holds the "
+         "control character 0x1b (escape)",
+         ""},
+        {"0x01 and ESC from a variable", "[DESC]", "'-VARIABLE_DESC=a\x01" "b\x1b" "c'",
+         "FAILED to create shortcut " + at("menu/Norda/Norda Demo.lnk") +
+             ": its description holds the control character 0x01, which a launcher file cannot hold",
+         ""},
+        {"0x08, 0x0b, 0x0c and 0x1f from a variable", "[DESC]", "'-VARIABLE_DESC=a\x1f" "b\x08\x0b\x0c'",
+         "its description holds the control character 0x1f, which a launcher file cannot hold", ""},
+        {"TAB, CR and LF from a variable", "[DESC]", "'-VARIABLE_DESC=a\tb\rc\nd'", "", "Comment=a\\tb\\rc\\nd\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::error_code ec;
+        fs::remove_all(at("menu"), ec);
+        fs::remove_all(at("app"), ec);
+        const std::string package = writePackage(launcher(c.description));
+        std::string said;
+        const int code = install(package, c.options, &said);
+        EXPECT_EQ(rawControlBytes(sandbox), "") << said;
+        if (c.said.empty()) {
+            ASSERT_EQ(code, 0) << said;
+            const std::string file = readText(at("menu/Norda/Norda Demo.desktop"));
+            EXPECT_NE(file.find("\n" + c.comment), std::string::npos) << file;
+            ASSERT_EQ(uninstall(&said), 0) << said;
+        } else {
+            EXPECT_NE(code, 0) << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(at("menu/Norda/Norda Demo.desktop"))) << said;
+            EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
+        }
+        EXPECT_EQ(shortcutList(), "") << said;
+    }
+}
+
+// The description check quotes the text it refuses with each control
+// character shown ("<LF>", "<0x01>", "<0x1b>", "<CR>"), none dropped and
+// none printed raw: a line feed in a variable's or a firewall rule's name
+// used to split the line, 0x01 was dropped, ESC was dropped with the
+// character after it, and a CR in a key was dropped from the quoted key.
+TEST_F(LauncherRecords, TheDescriptionCheckShowsEveryControlCharacterOfWhatItQuotes) {
+    struct Case {
+        const char* label;
+        std::string extra;  // the description's <Installation> extra
+        std::string said;   // the refusal, on one line of the output
+    } cases[] = {
+        {"a variable name with LF and 0x01",
+         "<Environment><Replace VarName=\"Norda\nQQ\x01" "Demo\">x</Replace></Environment>",
+         "The Replace element's VarName \"Norda<LF>QQ<0x01>Demo\" cannot be recorded in the logs: it holds a line "
+         "break"},
+        {"a variable name with 0x01 and ESC",
+         "<Environment><Replace VarName=\"Norda\x01QQ\x1b" "Demo\">x</Replace></Environment>",
+         "The Replace element's VarName \"Norda<0x01>QQ<0x1b>Demo\" cannot be recorded in the logs: it holds the "
+         "control character 0x01"},
+        {"a firewall rule name with LF and 0x01",
+         "<Firewall><Port Port=\"8767\" Protocol=\"TCP\">Norda\nQQ\x01" "Demo</Port></Firewall>",
+         "The Port element's rule name \"Norda<LF>QQ<0x01>Demo\" cannot be recorded in the logs: it holds a line "
+         "break"},
+        {"a firewall rule name with 0x01",
+         "<Firewall><Port Port=\"8767\" Protocol=\"TCP\">Norda\x01QQDemo</Port></Firewall>",
+         "The Port element's rule name \"Norda<0x01>QQDemo\" cannot be recorded in the logs: it holds the control "
+         "character 0x01"},
+        {"an INI key with CR", "<IniFiles><Add FileName=\"" + at("demo.ini") +
+                                   "\" Section=\"Paths\" Key=\"ho\rme\">x</Add></IniFiles>",
+         "The Add element's Key \"ho<CR>me\" cannot be recorded in the logs: it holds a carriage return (CR)"},
+    };
+    const auto before = snapshot(sandbox);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string said;
+        EXPECT_NE(install(writePackage(c.extra), "", &said), 0) << said;
+        bool whole = false;
+        for (size_t start = 0, end; start < said.size(); start = end + 1) {
+            end = said.find('\n', start);
+            if (end == std::string::npos) end = said.size();
+            whole = whole || said.substr(start, end - start).find(c.said) != std::string::npos;
+        }
+        EXPECT_TRUE(whole) << said;
+        // No control character of the text reaches the output (a line
+        // break or TAB only as the output's own).
+        for (const char byte : said)
+            EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n' || byte == '\t') << int(byte) << "\n"
+                                                                                                 << said;
+        EXPECT_EQ(said.find("Norda\nQQ"), std::string::npos) << said;
+        EXPECT_EQ(snapshot(sandbox), before) << said;
+        EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said;
+    }
+}
+
+// The record of an INI value the product replaces is "INI", TAB, the entry
+// and the line's CR: a user's value that makes it a line of exactly the
+// action log's limit is installed and given back whole, one byte more is
+// refused before the file is touched, and the refusal states the record's
+// line against the line limit (it used to state an entry's limit that the
+// refused value was under).
+TEST_F(LauncherRecords, AnIniValueIsRefusedExactlyWhereItsRecordOutgrowsALine) {
+    const std::string file = at("edge.ini");
+    // "INI" TAB "REPLACE" TAB file TAB "S" TAB "k" TAB value CR.
+    const size_t fits = ActionLogFormat::kMaxLineBytes - (4 + 8 + file.size() + 1 + 2 + 2 + 1);
+    const std::string limit = std::to_string(ActionLogFormat::kMaxLineBytes);
+    struct Case {
+        size_t length;       // of the user's value
+        std::string refusal;  // empty: installed, then given back
+    } cases[] = {
+        {fits, ""},
+        {fits + 1, "FAILED to change [S]/k in " + file +
+                       ": the change cannot be recorded in the action log: the value it replaces is " +
+                       std::to_string(fits + 1) + " bytes long, and its record would be a line of " +
+                       std::to_string(ActionLogFormat::kMaxLineBytes + 1) +
+                       " bytes; a line of the action log holds at most " + limit},
+    };
+    const std::string package = writePackage("<IniFiles><Add FileName=\"" + file +
+                                              "\" Section=\"S\" Key=\"k\">x</Add></IniFiles>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string users = "[S]\nk=" + std::string(c.length - 1, 'u') + "z\n";
+        writeText(file, users);
+        std::string said;
+        const int code = install(package, "", &said);
+        if (c.refusal.empty()) {
+            ASSERT_EQ(code, 0) << said.substr(0, 4000);
+            EXPECT_EQ(readText(file), "[S]\nk=x\n");
+            ASSERT_EQ(uninstall(&said), 0) << said.substr(0, 4000);
+        } else {
+            EXPECT_NE(code, 0);
+            EXPECT_NE(said.find(c.refusal + "\n"), std::string::npos) << said.substr(0, 4000);
+        }
+        EXPECT_TRUE(readText(file) == users) << "the user's value is given back byte for byte";
+        EXPECT_EQ(registryValue(kMenuRegistration, "UninstallString"), "<no key>") << said.substr(0, 4000);
+    }
 }
 
 }  // namespace
