@@ -130,7 +130,7 @@ UnwritableField unwritableField(const Shortcut& s) {
         {"name", name},
         {"description", s.description},
         {"target", s.target},
-        {"arguments", link ? std::string_view(s.arguments) : std::string_view()},
+        {"argument list", link ? std::string_view(s.arguments) : std::string_view()},
         {"working folder", link ? std::string_view(s.workingFolder) : std::string_view()},
         {"icon", s.icon},
     };

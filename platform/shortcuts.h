@@ -48,9 +48,9 @@ std::string desktopEntryText(const Shortcut& shortcut);
 unsigned char unwritableByte(std::string_view text);
 
 // The first field of a shortcut that holds an unwritable byte, named as a
-// person knows it ("name", "description", "target", "arguments", "working
-// folder", "icon"), with that byte; `field` is null when every field can be
-// written.
+// person knows it ("name", "description", "target", "argument list",
+// "working folder", "icon"), with that byte; `field` is null when every
+// field can be written.
 struct UnwritableField {
     const char* field = nullptr;
     unsigned char byte = 0;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/ini_files.h"
 #include "operations_fixture.h"
 #include "platform/fault_injection.h"
@@ -250,6 +251,59 @@ TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
               "")
         << errors.at(0);
     EXPECT_TRUE(ops.removeShortcut(("SOMETHING\t" + desktop + "/x").c_str(), nullptr));
+}
+
+// A launcher file has escapes for TAB, CR and LF only: a byte below 0x20
+// in any other field the file holds is refused, by the shortcut step with
+// the field and the byte named and by the store itself, before anything is
+// written or recorded.
+TEST_F(OperationsTest, ALauncherFieldWithAControlByteIsRefusedBeforeAnythingIsWritten) {
+    const std::string desktop = tempFolder("Desktop");
+    struct Case {
+        const char* label;
+        std::string name, target, description, arguments, folder, icon;
+        const char* reason;  // after the shortcut's path
+    } cases[] = {
+        {"name", "a\x01" "b.lnk", "/bin/true", "", "", "", "", "its name holds the control character 0x01"},
+        {"description", "a.lnk", "/bin/true", "x\x1b" "y", "", "", "",
+         "its description holds the control character 0x1b (escape)"},
+        {"target", "a.lnk", "/bin/x\x08", "", "", "", "", "its target holds the control character 0x08 (backspace)"},
+        {"arguments", "a.lnk", "/bin/true", "", "-v\x0b", "", "",
+         "its argument list holds the control character 0x0b (vertical tab)"},
+        {"working folder", "a.lnk", "/bin/true", "", "", "/opt\x0c", "",
+         "its working folder holds the control character 0x0c (form feed)"},
+        {"icon", "a.lnk", "/bin/true", "", "", "", "/i\x1f.png", "its icon holds the control character 0x1f"},
+    };
+    int recorded = 0;
+    ops.recordBefore = [&](const std::string&) {
+        ++recorded;
+        return platform::ErrorCode(platform::err::Success);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = desktop + "/" + c.name;
+        char entry[1560] = "";
+        ui.journal->details.clear();
+        EXPECT_FALSE(ops.createShortcut(2, path.c_str(), c.target.c_str(), c.description.c_str(), c.arguments.c_str(),
+                                        c.folder.c_str(), c.icon.c_str(), entry, sizeof entry, false, &ui));
+        ASSERT_EQ(ui.journal->details.size(), 1u);
+        EXPECT_EQ(ui.journal->details[0],
+                  shownText("FAILED to create shortcut " + path) + ": " + c.reason + ", which a launcher file cannot hold");
+        platform::shortcuts::Shortcut s;
+        s.path = path;
+        s.target = c.target;
+        s.description = c.description;
+        s.arguments = c.arguments;
+        s.workingFolder = c.folder;
+        s.icon = c.icon;
+        std::string written;
+        EXPECT_EQ(platform::shortcuts::writeShortcut(s, &written), platform::err::InvalidData);
+        EXPECT_TRUE(std::filesystem::is_empty(desktop));
+        EXPECT_EQ(recorded, 0);
+        std::vector<platform::shortcuts::Shortcut> listed;
+        ASSERT_EQ(platform::shortcuts::listShortcuts(&listed), 0u);
+        EXPECT_TRUE(listed.empty());
+    }
 }
 
 TEST_F(OperationsTest, DesktopEntryTextsCannotAddLines) {
