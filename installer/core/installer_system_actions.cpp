@@ -315,7 +315,7 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                                       ? "the path holds an unexpanded variable"
                                       : "the folder is not a full path (it must start with \"/\")";
                 const std::string line =
-                    ("FAILED to create shortcut " + refused + ": " + why).substr(0, kValueSize - 1);
+                    shownText("FAILED to create shortcut " + refused + ": " + why).substr(0, kValueSize - 1);
                 if (errorList) errorList->add(line.c_str());
                 if (ui) ui->addDetail(line.c_str(), false);
                 result = 1;
