@@ -1,4 +1,4 @@
-// norda-gui-demo --stage splash|message|progress|page|fields|elements
+// norda-gui-demo --stage splash|message|progress|page|fields|elements [--end-with-input]
 //
 // Runs the graphical front end with a made-up installation package and holds
 // one stage on screen until it is ended: the splash screen; an error message
@@ -11,8 +11,18 @@
 // every type made from the description, its progress, status and detail
 // lines sent from a worker thread. Test support for screenshots, not part
 // of the product.
+//
+// Once the stage is on the screen it says so on standard output
+// ("norda-gui-demo: <stage> shown"). With --end-with-input it ends, quietly
+// and with 0, when its standard input ends: the screenshot script holds a
+// pipe to it and closes it once the picture is taken, so that no stage has
+// to be ended by a signal (which the stages that run the dialog manager
+// take as a stop request, ended at the next step and said as one).
+// Without it a stop request (SIGTERM, SIGHUP) ends the held operation at
+// once, and the run ends as a stopped run does.
 #include <png.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +42,7 @@
 #include <wx/textctrl.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "installer/app/services.h"
 #include "installer/core/colour_theme.h"
@@ -50,6 +61,28 @@
 namespace {
 
 std::string stage;
+
+// Says that the stage is on the screen: the line the screenshot script
+// waits for before it takes the picture.
+void sayShown() {
+    std::printf("norda-gui-demo: %s shown\n", stage.c_str());
+    std::fflush(stdout);
+}
+
+// Ends the process, with 0, once its standard input has ended. Nothing of
+// the demo outlives it: its package and state live in the folder the
+// script gives it and removes.
+void endWithInput() {
+    std::thread([] {
+        char buffer[256];
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        }
+        std::fflush(stdout);
+        std::_Exit(0);
+    }).detach();
+}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -159,7 +192,9 @@ private:
 
 // The dialog manager with the operation behind CopyProgress: on the
 // manager's worker thread it sends progress, status and detail lines, stops
-// at 70 % and holds there until the demo is ended.
+// at 70 % and holds there until the demo is ended; a stop request ends the
+// operation at once (a held operation that never ended would keep the
+// stopped run waiting for its next step for ever).
 class DemoDialogManager : public DialogManager {
 public:
     using DialogManager::DialogManager;
@@ -174,7 +209,9 @@ public:
             ui()->addDetail(("Create /opt/demo/lib/part" + std::to_string(step) + ".so").c_str(), true);
             platform::sleepMs(100);
         }
-        for (;;) platform::sleepMs(1000);
+        sayShown();
+        while (platform::stopRequestSignal() == 0) platform::sleepMs(50);
+        return 0;
     }
 };
 
@@ -378,7 +415,10 @@ void addElementPictures(pkgwriter::PackageLayout& packageLayout) {
 // them and a worker thread sending progress, status and detail lines.
 void buildElementsPage(MainFrame& frame, WxGUI& ui) {
     // The front end's own page building, where present, has done it.
-    if (frame.dialogElements.count > 0) return;
+    if (frame.dialogElements.count > 0) {
+        sayShown();
+        return;
+    }
     InstallExchangeInfo* installer = frame.installer();
     int nextId = 300;
     for (int i = 0; i < installer->getElementCount(0, -1); ++i) {
@@ -421,7 +461,7 @@ void buildElementsPage(MainFrame& frame, WxGUI& ui) {
             if (step < 5) ui.addDetail((std::string("Create /opt/demo/") + files[step]).c_str(), true);
             platform::sleepMs(80);
         }
-        for (;;) platform::sleepMs(1000);
+        sayShown();
     }).detach();
 }
 
@@ -514,6 +554,9 @@ int demoCallback(StartupContext*) {
     image.bytes = picture.data();
     image.size = int64_t(picture.size());
     demoUI->showSplashScreen(&image, 640, 400);
+    // Said from the event loop, once what was asked for shows (the message
+    // box's own loop runs it).
+    if (stage == "splash" || stage == "message") wxTheApp->CallAfter([] { sayShown(); });
     if (stage == "message") {
         demoUI->showMessage("Could not read the installation package: the download checksum does not match.", nullptr,
                             MessageError, 0);
@@ -532,8 +575,10 @@ int demoCallback(StartupContext*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::strcmp(argv[1], "--stage") != 0) {
-        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress|page|fields|elements\n");
+    const bool endsWithInput = argc == 4 && std::strcmp(argv[3], "--end-with-input") == 0;
+    if ((argc != 3 && !endsWithInput) || std::strcmp(argv[1], "--stage") != 0) {
+        std::fprintf(stderr,
+                     "usage: norda-gui-demo --stage splash|message|progress|page|fields|elements [--end-with-input]\n");
         return 2;
     }
     stage = argv[2];
@@ -542,6 +587,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown stage %s\n", argv[2]);
         return 2;
     }
+    if (endsWithInput) endWithInput();
     picture = splashPicture();
     const std::string package = writeDemoPackage();
     if (package.empty()) return 3;
@@ -562,12 +608,14 @@ int main(int argc, char** argv) {
         ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
             auto* frame = new MainFrame(gui, title, size, style);
             buildFieldsPage(*frame);
+            frame->CallAfter([] { sayShown(); });
             return frame;
         });
     } else if (stage == "page") {
         ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
             auto* frame = new MainFrame(gui, title, size, style);
             buildDemoPage(*frame);
+            frame->CallAfter([] { sayShown(); });
             return frame;
         });
     } else if (stage == "elements") {
