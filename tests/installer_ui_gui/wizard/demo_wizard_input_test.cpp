@@ -323,15 +323,22 @@ TEST_F(DemoWizard, TheLineUnderARefusedFolderSaysItsReason) {
     };
     // Below the field, across the page (description units).
     auto line = [&] { return run_->robot.grab(25, 110, 590, 36); };
+    // The windows of the page alone: the box's tooltip, which says the
+    // reason too, is a window of its own over the line.
+    run_->robot.settle();
+    const int pageWindows = shownWindowCount();
     std::vector<std::vector<uint32_t>> shown;
     for (const auto& c : refused) {
         emptyTheFolder();
         run_->robot.type(c.typed);
         EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << '"' << c.typed << "\" is not shown invalid";
+        // The pointer off the box, so that no tooltip covers the line.
+        run_->robot.settle();
         // The line of this refusal: written, and unlike the lines before.
         std::vector<uint32_t> now;
         const bool own = waitUntil(
             [&] {
+                if (shownWindowCount() > pageWindows) return false;
                 now = line();
                 return countColour(now, kPageTextColour) > 20 &&
                        std::find(shown.begin(), shown.end(), now) == shown.end();
