@@ -14,8 +14,13 @@
 # package refuses (wizard-3-options-invalid.png), and after Tab went round
 # it (wizard-3-options-tab.png), the Cancel question on the progress page
 # (wizard-cancel-question.png) and the page that says the cancelled
-# installation was rolled back (wizard-cancel-rolled-back.png), the
-# failure page of an installation
+# installation was rolled back (wizard-cancel-rolled-back.png), the same
+# question and page of a reinstall, which restore the earlier installation
+# (wizard-cancel-reinstall-question.png, wizard-cancel-reinstall-restored.png),
+# the "Finishing the installation" page while the post-install program
+# runs (wizard-post-install-running.png), the close box's answer over it
+# (wizard-post-install-close-box.png) and the Finish page after it
+# (wizard-post-install-finish.png), the failure page of an installation
 # into a folder that cannot be made (wizard-6-failed.png), and the windows
 # before the first page: a second run waiting for the first
 # (wizard-0-waiting.png: that window alone, cut from the screen; the
@@ -62,14 +67,37 @@ TMPDIR=$(mktemp -d)
 # The demo's runs take the product's lock in the state directory: it is
 # kept in the same folder, never the machine's own.
 export NORDA_INSTALLER_PLATFORM_DIR=$TMPDIR/state
-for stage in splash message progress page fields elements; do
-  "$demo" --stage "$stage" &
-  pid=$!
-  sleep 3
-  import -window root "$out/$stage.png"
-  kill "$pid" 2>/dev/null || true
+# A stage of the demo: it says on its standard output when the stage is on
+# the screen, the picture is taken a moment later (the toolkit paints what
+# it was sent), and closing its standard input ends it, quietly and with 0.
+# A stage that never shows or never ends is said and killed: the script
+# never waits for ever.
+take_stage() {
+  local stage=$1 line="" pid input output waited=0
+  coproc STAGE { exec "$demo" --stage "$stage" --end-with-input; }
+  pid=$STAGE_PID
+  output=${STAGE[0]}
+  input=${STAGE[1]}
+  if read -r -t 120 -u "$output" line && [ "$line" = "norda-gui-demo: $stage shown" ]; then
+    sleep 1
+    import -window root "$out/$stage.png"
+    echo "$out/$stage.png"
+  else
+    echo "gui-screenshots: the $stage stage did not show within 120 s${line:+ (it said: $line)}" >&2
+  fi
+  exec {input}>&- {output}<&-
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "gui-screenshots: the $stage stage did not end within 30 s of its input; killed" >&2
+    kill -9 "$pid" 2>/dev/null || true
+  fi
   wait "$pid" 2>/dev/null || true
-  echo "$out/$stage.png"
+}
+for stage in splash message progress page fields elements; do
+  take_stage "$stage"
 done
 "$gallery" &
 pid=$!
@@ -79,6 +107,7 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 echo "$out/controls.png"
 # The wizard: the end-to-end test saves each page as it reaches it.
-NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" --gtest_filter="WizardEndToEnd.*:DemoWizard.*:WizardStartup.*" >/dev/null 2>&1
+NORDA_REQUIRE_DISPLAY=1 NORDA_WIZARD_SCREENSHOTS=$(realpath "$out") "$wizard" \
+  --gtest_filter="WizardEndToEnd.*:DemoWizard.*:DemoWizardReinstall.*:WizardPostInstall.*:WizardStartup.*" >/dev/null 2>&1
 ls "$out"/wizard-*.png "$out"/uninstall-*.png
 rm -rf "$TMPDIR"

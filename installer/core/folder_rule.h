@@ -44,7 +44,8 @@
 // console refuses the answer with that line and asks again (an unattended
 // run ends as failed with it); the wizard marks the field invalid, which
 // keeps the page's Disableable buttons disabled, and names the reason on
-// the field.
+// the field and on the page's line for it (a Text element named as the
+// field's ValidationVariable).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// norda-gui-demo --stage splash|message|progress|page|fields|elements
+// norda-gui-demo --stage splash|message|progress|page|fields|elements [--end-with-input]
 //
 // Runs the graphical front end with a made-up installation package and holds
 // one stage on screen until it is ended: the splash screen; an error message
@@ -11,8 +11,19 @@
 // every type made from the description, its progress, status and detail
 // lines sent from a worker thread. Test support for screenshots, not part
 // of the product.
+//
+// Once the stage is on the screen it says so on standard output
+// ("norda-gui-demo: <stage> shown"). With --end-with-input it ends, quietly
+// and with 0, when its standard input ends: the screenshot script holds a
+// pipe to it and closes it once the picture is taken, so that no stage has
+// to be ended by a signal (which the stages that run the dialog manager
+// take as a stop request, ended at the next step and said as one).
+// Without it a stop request (SIGTERM, SIGHUP) ends the held operation at
+// once, and the run ends as a stopped run does.
 #include <png.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +41,10 @@
 #include <wx/stattext.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "installer/app/services.h"
 #include "installer/core/colour_theme.h"
@@ -44,12 +57,35 @@
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
+#include "platform/program_wait.h"
 #include "platform/threads.h"
 #include "tools/package-writer/package_writer.h"
 
 namespace {
 
 std::string stage;
+
+// Says that the stage is on the screen: the line the screenshot script
+// waits for before it takes the picture.
+void sayShown() {
+    std::printf("norda-gui-demo: %s shown\n", stage.c_str());
+    std::fflush(stdout);
+}
+
+// Ends the process, with 0, once its standard input has ended. Nothing of
+// the demo outlives it: its package and state live in the folder the
+// script gives it and removes.
+void endWithInput() {
+    std::thread([] {
+        char buffer[256];
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR)) break;
+        }
+        std::fflush(stdout);
+        std::_Exit(0);
+    }).detach();
+}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -136,7 +172,7 @@ public:
         : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style) {
         auto* panel = new wxPanel(this);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(panel, wxID_ANY, "Installing " + title), 0, wxALL, 10);
+        sizer->Add(new wxStaticText(panel, wxID_ANY, title), 0, wxALL, 10);
         auto* gauge =
             new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
         sizer->Add(gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -150,16 +186,32 @@ public:
         SetClientSize(clientSize);
         progress_ = new GaugeProgress(gauge);
         ui.setDetailControls(details, status, progress_);
+        // What the wizard's own window does between steps: a stop request
+        // is answered, and the window ends with the run.
+        ending_.Bind(wxEVT_TIMER, [this, &ui](wxTimerEvent&) {
+            DialogManager* manager = ui.getDialogManager();
+            if (!manager || IsBeingDeleted()) return;
+            if (platform::stopRequestSignal() != 0) manager->answerStopRequestBetweenSteps();
+            if (!manager->isCancelled() && !manager->isFinished()) return;
+            ending_.Stop();
+            ui.setDetailControls(nullptr, nullptr, nullptr);
+            Destroy();
+            wxWakeUpIdle();
+        });
+        ending_.Start(100);
     }
     ~DemoWindow() override { delete progress_; }
 
 private:
     GaugeProgress* progress_;
+    wxTimer ending_;
 };
 
 // The dialog manager with the operation behind CopyProgress: on the
 // manager's worker thread it sends progress, status and detail lines, stops
-// at 70 % and holds there until the demo is ended.
+// at 70 % and holds there until the demo is ended; a stop request ends the
+// operation at once (a held operation that never ended would keep the
+// stopped run waiting for its next step for ever).
 class DemoDialogManager : public DialogManager {
 public:
     using DialogManager::DialogManager;
@@ -174,7 +226,9 @@ public:
             ui()->addDetail(("Create /opt/demo/lib/part" + std::to_string(step) + ".so").c_str(), true);
             platform::sleepMs(100);
         }
-        for (;;) platform::sleepMs(1000);
+        sayShown();
+        while (platform::stopRequestSignal() == 0) platform::sleepMs(50);
+        return 0;
     }
 };
 
@@ -189,13 +243,31 @@ constexpr const char* kDescription =
     "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
     "<Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
 
+// The page stage's first page: buttons, the three markup views fed from
+// packaged files and a Directory field, built by the front end's page
+// builder from the description as a run builds them.
 constexpr const char* kPageDescription =
     "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
     "<Fullname>Demo Product 1.0</Fullname></ProductDesc>"
     "<ColourTheme><DialogBackground>1E2530</DialogBackground><ActiveText>E8ECF0</ActiveText>"
     "<InactiveText>8A93A0</InactiveText></ColourTheme>"
     "<UIConfiguration><DialogButtonsVersion>1</DialogButtonsVersion></UIConfiguration>"
-    "<Dialogs><Welcome/><Finish Special=\"Finish\"/></Dialogs><DefValues/></NordaGroupInstallation>";
+    "<Dialogs><Welcome w=\"760\" h=\"520\">"
+    "<RichEditText x=\"20\" y=\"20\" w=\"350\" h=\"190\" Details=\"NordaMarkdown\" BkgColour=\"2A3340\">licence.md"
+    "</RichEditText>"
+    "<RichEditText x=\"390\" y=\"20\" w=\"350\" h=\"190\" BkgColour=\"2A3340\">readme.rtf</RichEditText>"
+    "<HtmlEditText x=\"20\" y=\"225\" w=\"350\" h=\"160\" BkgColour=\"2A3340\">notes.html</HtmlEditText>"
+    "<PlainEditText x=\"390\" y=\"225\" w=\"350\" h=\"160\" BkgColour=\"2A3340\">notes.txt</PlainEditText>"
+    "<Field Type=\"Directory\" x=\"20\" y=\"400\" w=\"720\" Label=\"Install to: /opt/demo (R&amp;D edition)\">"
+    "INSTALLDIR</Field>"
+    "<Button Name=\"Back\" x=\"350\" y=\"50\" w=\"100\" h=\"34\" HAlign=\"right\" VAlign=\"bottom\" "
+    "BkgColour=\"3A4A5E\" FgColour=\"E8ECF0\" ActiveBkgColour=\"AC7C4F\" ActiveFgColour=\"FFFFFF\">&amp;Back</Button>"
+    "<Button Name=\"Next\" x=\"240\" y=\"50\" w=\"100\" h=\"34\" HAlign=\"right\" VAlign=\"bottom\" "
+    "BkgColour=\"3A4A5E\" FgColour=\"E8ECF0\" ActiveBkgColour=\"AC7C4F\" ActiveFgColour=\"FFFFFF\">&amp;Next</Button>"
+    "<Button Name=\"Cancel\" x=\"120\" y=\"50\" w=\"100\" h=\"34\" HAlign=\"right\" VAlign=\"bottom\" "
+    "BkgColour=\"3A4A5E\" FgColour=\"E8ECF0\" ActiveBkgColour=\"AC7C4F\" ActiveFgColour=\"FFFFFF\">Cancel</Button>"
+    "</Welcome><Finish Special=\"Finish\"/></Dialogs>"
+    "<DefValues><Value Name=\"INSTALLDIR\" DataType=\"value\">/opt/demo</Value></DefValues></NordaGroupInstallation>";
 
 // Every kind of field on one themed page: the inputs in the left column,
 // a summary in the right one, and the disk space of the two watched
@@ -249,65 +321,6 @@ constexpr const char* kReadmeRtf =
 constexpr const char* kNotesHtml =
     "<html><body><h3>Release notes</h3><ul><li>Faster start</li><li>Smaller package</li></ul></body></html>";
 constexpr const char* kPlainText = "Plain text view\r\nLine two & more\r\n";
-
-// The page stage: buttons, the three markup views and a field on the real
-// main window, as the page builder will place them.
-void buildDemoPage(MainFrame& frame) {
-    auto element = [](int type, const char* alias, const char* details) {
-        ElementDescriptor descriptor;
-        descriptor.assign("view", "", details, alias);
-        descriptor.type = type;
-        return descriptor;
-    };
-    wxWindow* views[] = {
-        frame.createRichEditText(element(ElementType::RichEditText, "licence.md", "NordaMarkdown"), 300,
-                                 wxPoint(20, 20), wxSize(350, 190)),
-        frame.createRichEditText(element(ElementType::RichEditText, "readme.rtf", ""), 301, wxPoint(390, 20),
-                                 wxSize(350, 190)),
-        frame.createHtmlEditText(element(ElementType::HtmlEditText, "notes.html", ""), 302, wxPoint(20, 225),
-                                 wxSize(350, 160)),
-        frame.createPlainEditText(element(ElementType::PlainEditText, "notes.txt", ""), 303, wxPoint(390, 225),
-                                  wxSize(350, 160)),
-    };
-    // The element colours the page builder gives a themed page.
-    for (wxWindow* view : views)
-        if (view) view->SetBackgroundColour(wxColour(0x2A, 0x33, 0x40));
-    DialogFieldDescriptor field;
-    field.assign("Install to: /opt/demo (R&D edition)", "INSTALLDIR", "", "", "", "", "", nullptr, nullptr);
-    field.type = FieldType::Directory;
-    int y = 400;
-    int nextId = kFirstFieldId;
-    frame.dialogFields.append(createDialogField(frame, field, 20, &y, &nextId, 0, true));
-    auto button = [](const char* label, int flags, int x, const char* action) {
-        ButtonDescriptor descriptor;
-        descriptor.assign(label, "", "", action);
-        descriptor.flags = flags;
-        descriptor.layout.x = x;
-        descriptor.layout.y = 50;
-        descriptor.layout.w = 100;
-        descriptor.layout.h = 34;
-        descriptor.layout.hAlign = Align::Right;
-        descriptor.layout.vAlign = Align::Bottom;
-        // What the description's theme pass fills in for a button.
-        descriptor.layout.colours[0] = 0xFF5E4A3Au;
-        descriptor.layout.colours[1] = 0xFFF0ECE8u;
-        descriptor.layout.colours[2] = 0xFFAC7C4Fu;
-        descriptor.layout.colours[3] = 0xFFFFFFFFu;
-        return descriptor;
-    };
-    int buttonId = kFirstButtonId;
-    const ButtonDescriptor buttons[] = {
-        button("&Back", ButtonFlags::Shift, 350, ""),
-        button("&Next", ButtonFlags::Shift | ButtonFlags::Default, 240, ""),
-        button("Cancel", ButtonFlags::RunActions, 120, "Cancel"),
-    };
-    for (const ButtonDescriptor& descriptor : buttons) {
-        ButtonEntry entry;
-        frame.createButton(entry, descriptor, &buttonId);
-        frame.dialogButtons.append(entry);
-    }
-    frame.buildAccelerators();
-}
 
 constexpr const char* kElementsDescription =
     "<NordaGroupInstallation><ProductDesc><Title>Demo Product 1.0 Setup</Title>"
@@ -373,36 +386,12 @@ void addElementPictures(pkgwriter::PackageLayout& packageLayout) {
     add("icon_inactive", discPicture(16, 70, 76, 86));
 }
 
-// The elements stage: the first dialog's elements and buttons as the page
-// builder makes them, shown, with the task rows marked as a run would mark
-// them and a worker thread sending progress, status and detail lines.
-void buildElementsPage(MainFrame& frame, WxGUI& ui) {
-    // The front end's own page building, where present, has done it.
-    if (frame.dialogElements.count > 0) return;
-    InstallExchangeInfo* installer = frame.installer();
-    int nextId = 300;
-    for (int i = 0; i < installer->getElementCount(0, -1); ++i) {
-        const ElementDescriptor* descriptor = installer->getElement(0, i, -1);
-        if (!descriptor) continue;
-        PageElement element;
-        frame.createElement(*descriptor, element, &nextId);
-        frame.dialogElements.append(element);
-    }
-    int buttonId = kFirstButtonId;
-    for (int i = 0; i < installer->getButtonCount(0, -1); ++i) {
-        ButtonEntry entry;
-        frame.createButton(entry, *installer->getButton(0, i, -1), &buttonId);
-        frame.dialogButtons.append(entry);
-    }
-    frame.buildAccelerators();
-    wxTextCtrl* details = nullptr;
-    wxStaticText* status = nullptr;
+// The elements stage: the first dialog's page as the front end builds it
+// from the description (elements and buttons), with the task rows marked
+// as a run would mark them and a worker thread sending progress, status
+// and detail lines to the page's own controls.
+void feedElementsPage(MainFrame& frame, WxGUI& ui) {
     for (PageElement& element : frame.dialogElements) {
-        if (!element.window) frame.createImageElement(element);
-        if (element.window) element.window->Show();
-        if (std::strcmp(element.name, "Destfilelist") == 0) details = dynamic_cast<wxTextCtrl*>(element.window.get());
-        if (std::strcmp(element.name, "Destination") == 0 && element.window && !element.window->GetChildren().empty())
-            status = dynamic_cast<wxStaticText*>(element.window->GetChildren().front());
         if (auto* list = dynamic_cast<wxListCtrl*>(element.window.get())) {
             const int states[] = {2, 1, 0};
             for (int row = 0; row < 3 && row < frame.tasks.count; ++row) {
@@ -411,7 +400,6 @@ void buildElementsPage(MainFrame& frame, WxGUI& ui) {
             }
         }
     }
-    ui.setDetailControls(details, status, frame.progressBar);
     std::thread([&ui] {
         const char* files[] = {"bin/demo", "lib/libdemo.so", "share/demo/R&D notes.txt", "share/demo/logo.png",
                                "share/doc/demo/README"};
@@ -421,8 +409,25 @@ void buildElementsPage(MainFrame& frame, WxGUI& ui) {
             if (step < 5) ui.addDetail((std::string("Create /opt/demo/") + files[step]).c_str(), true);
             platform::sleepMs(80);
         }
-        for (;;) platform::sleepMs(1000);
+        sayShown();
     }).detach();
+}
+
+// The page is built when the front end enters the dialog, once the dialog
+// manager's initialisation on its worker has ended: the demo looks for it
+// every 50 ms (for at most a minute) and feeds it then.
+void feedElementsPageOnceBuilt(MainFrame& frame, WxGUI& ui) {
+    auto* timer = new wxTimer();
+    const auto started = std::chrono::steady_clock::now();
+    timer->Bind(wxEVT_TIMER, [timer, &frame, &ui, started](wxTimerEvent&) {
+        if (frame.dialogElements.count == 0 && std::chrono::steady_clock::now() - started < std::chrono::minutes(1))
+            return;
+        timer->Stop();
+        feedElementsPage(frame, ui);
+        // Not deleted in its own handler.
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->Start(50);
 }
 
 Installer* demoInstaller = nullptr;
@@ -514,6 +519,9 @@ int demoCallback(StartupContext*) {
     image.bytes = picture.data();
     image.size = int64_t(picture.size());
     demoUI->showSplashScreen(&image, 640, 400);
+    // Said from the event loop, once what was asked for shows (the message
+    // box's own loop runs it).
+    if (stage == "splash" || stage == "message") wxTheApp->CallAfter([] { sayShown(); });
     if (stage == "message") {
         demoUI->showMessage("Could not read the installation package: the download checksum does not match.", nullptr,
                             MessageError, 0);
@@ -532,8 +540,10 @@ int demoCallback(StartupContext*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::strcmp(argv[1], "--stage") != 0) {
-        std::fprintf(stderr, "usage: norda-gui-demo --stage splash|message|progress|page|fields|elements\n");
+    const bool endsWithInput = argc == 4 && std::strcmp(argv[3], "--end-with-input") == 0;
+    if ((argc != 3 && !endsWithInput) || std::strcmp(argv[1], "--stage") != 0) {
+        std::fprintf(stderr,
+                     "usage: norda-gui-demo --stage splash|message|progress|page|fields|elements [--end-with-input]\n");
         return 2;
     }
     stage = argv[2];
@@ -542,6 +552,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown stage %s\n", argv[2]);
         return 2;
     }
+    if (endsWithInput) endWithInput();
     picture = splashPicture();
     const std::string package = writeDemoPackage();
     if (package.empty()) return 3;
@@ -562,19 +573,19 @@ int main(int argc, char** argv) {
         ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
             auto* frame = new MainFrame(gui, title, size, style);
             buildFieldsPage(*frame);
+            frame->CallAfter([] { sayShown(); });
             return frame;
         });
     } else if (stage == "page") {
         ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
             auto* frame = new MainFrame(gui, title, size, style);
-            buildDemoPage(*frame);
+            frame->CallAfter([] { sayShown(); });
             return frame;
         });
     } else if (stage == "elements") {
         ui.setMainWindowFactory([](WxGUI& gui, const wxString& title, const wxSize& size, long style) -> wxFrame* {
             auto* frame = new MainFrame(gui, title, size, style);
-            // After the first dialog is current, so that its tasks are read.
-            frame->CallAfter([frame, &gui] { buildElementsPage(*frame, gui); });
+            feedElementsPageOnceBuilt(*frame, gui);
             return frame;
         });
     } else {

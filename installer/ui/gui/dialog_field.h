@@ -12,6 +12,8 @@
 // toolkit with it: the main control is held as a weak reference.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include <wx/event.h>
@@ -49,6 +51,9 @@ public:
     // Applies the show condition and places the controls at the running y.
     virtual void updateLayout(int* y) = 0;
     virtual bool validate() = 0;
+    // Why the last validate refused the value, as a line to read; empty
+    // when it was taken or the kind of field gives no reason.
+    virtual std::string refusalLine() const { return {}; }
     virtual void setShown(bool show) = 0;
 
     bool isShown() const { return (flags & kShown) != 0; }

@@ -217,19 +217,19 @@ void DirectoryField::storeValue() {
 }
 
 bool DirectoryField::validate() {
+    refusal_.clear();
     if (!isShown() || !isEnabled()) return true;
     wxTextCtrl* text = textBox();
     VariableManager* variables = variablesOf(frame);
     if (!text || !variables) return true;
-    const std::string refusal =
-        refusedFolderAnswer(descriptor, *variables, resolvedFolderAnswer(utf8Of(text->GetValue())));
-    // The reason is named on the box itself; the page may show a line of
-    // its own through the field's ValidationVariable.
-    if (refusal.empty())
+    refusal_ = refusedFolderAnswer(descriptor, *variables, resolvedFolderAnswer(utf8Of(text->GetValue())));
+    // The reason is named on the box itself, and on the page's line for
+    // the field where it has one (MainFrame::showRefusalLine).
+    if (refusal_.empty())
         text->UnsetToolTip();
     else
-        text->SetToolTip(wxString::FromUTF8(refusal.c_str()));
-    return refusal.empty();
+        text->SetToolTip(wxString::FromUTF8(refusal_.c_str()));
+    return refusal_.empty();
 }
 
 void DirectoryField::updateLayout(int* y) {

@@ -40,6 +40,7 @@ public:
     void storeValue() override;
     void updateLayout(int* y) override;
     bool validate() override;
+    std::string refusalLine() const override { return refusal_; }
     void setShown(bool show) override;
 
     wxTextCtrl* textBox() const { return dynamic_cast<wxTextCtrl*>(mainControl.get()); }
@@ -67,6 +68,9 @@ protected:
 
     wxWeakRef<wxWindow> label_;
     wxWeakRef<wxWindow> button_;
+    // What the last validate refused the text for (folder_rule.h); empty
+    // when it was taken.
+    std::string refusal_;
 };
 
 // The drawn directory field: the label is measured in its own font and the

@@ -28,3 +28,12 @@ using MessageBoxFunction = std::function<int(const wxString& text, const wxStrin
 int guiMessageBox(const wxString& text, const wxString& caption, long style);
 // Null goes back to the toolkit's message box.
 void setGuiMessageBox(MessageBoxFunction function);
+
+// A message box with OK alone that says what holds only while a state of
+// the run lasts ("The installation is running and can not be aborted!"):
+// shown as guiMessageBox shows it (a test's replacement gets it with
+// wxOK), and answered as OK would answer it by endPassingMessageBox once
+// that state is over, so that it never stands over the page that follows.
+int guiPassingMessageBox(const wxString& text, const wxString& caption);
+// Answers the passing box that is open, if any (main thread).
+void endPassingMessageBox();

@@ -66,5 +66,8 @@ void InstallerApp::onRunUI(wxCommandEvent&) {
 }
 
 void InstallerApp::onInstallationDone(wxCommandEvent&) {
+    // "The installation is running and can not be aborted!" is over: its
+    // box goes before the next page shows.
+    endPassingMessageBox();
     if (DialogManager* manager = runningDialogManager()) manager->handleEvent(kDialogEventOperationDone);
 }

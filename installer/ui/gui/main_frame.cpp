@@ -7,11 +7,14 @@
 #include <atomic>
 #include <string>
 
+#include <strings.h>
+
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/icon.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
 
 #include "common/error.h"
 #include "common/file_utils.h"
@@ -219,8 +222,36 @@ bool MainFrame::validateFieldList(Table<DialogField*>& fields) {
         if (!valid) anyInvalid = true;
         if (variables && field->descriptor.validationVariable[0])
             variables->setValue(field->descriptor.validationVariable, valid ? "1" : "0");
+        if (!valid && field->descriptor.validationVariable[0]) showRefusalLine(*field);
     }
     return anyInvalid;
+}
+
+void MainFrame::showRefusalLine(const DialogField& field) {
+    const std::string reason = field.refusalLine();
+    if (reason.empty()) return;
+    const wxString line = wxString::FromUTF8(reason.c_str());
+    for (Table<PageElement>* table : {&dialogElements, &subDialogElements}) {
+        for (PageElement& element : *table) {
+            wxWindow* window = element.window.get();
+            if (!window || element.type != ElementType::Text ||
+                strcasecmp(element.name, field.descriptor.validationVariable) != 0)
+                continue;
+            // A Text element's window is a panel that holds its label.
+            for (wxWindow* child : window->GetChildren()) {
+                auto* text = dynamic_cast<wxStaticText*>(child);
+                if (!text) continue;
+                // Set only when it changes (the page is validated once a
+                // second): the wrapped label reads as the line with its
+                // breaks for spaces.
+                wxString shown = text->GetLabelText();
+                shown.Replace("\n", " ");
+                if (shown == line) continue;
+                text->SetLabelText(line);
+                text->Wrap(text->GetSize().GetWidth());
+            }
+        }
+    }
 }
 
 int MainFrame::validateFields() {

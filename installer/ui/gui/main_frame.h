@@ -139,6 +139,12 @@ public:
     // Validates every field (no early stop), writing each validation
     // variable; true when any is invalid.
     bool validateFieldList(Table<DialogField*>& fields);
+    // The page's line under a refused field says the field's own reason:
+    // a Text element named as the field's ValidationVariable (whose
+    // condition shows it while the field refuses its value) shows the
+    // refusal line of the field, wrapped to the element's width. A field
+    // that gives no reason leaves the line's own text.
+    void showRefusalLine(const DialogField& field);
     // Whether `focused` lies in a field of the page that refuses its value.
     bool inRefusedField(const wxWindow* focused);
     void updateFocus(bool force);

@@ -43,6 +43,7 @@ void MainFrame::onTimer(wxTimerEvent&) {
     wxIdleEvent idle;
     onIdleWork(idle);
     if (IsBeingDeleted()) return;
+    ui_->showActivity();
     if (installer_->getInstallerState() != 1) ui_->processEvents();
 }
 

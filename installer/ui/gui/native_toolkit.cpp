@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -167,5 +168,12 @@ bool followNewestLine(wxTextCtrl* box) {
     }
     following->pending = true;
     followLater(view, following);
+    return true;
+}
+
+bool answerNativeMessageBox(wxDialog& box) {
+    GtkWidget* widget = static_cast<GtkWidget*>(box.GetHandle());
+    if (!widget || !GTK_IS_DIALOG(widget)) return false;
+    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
     return true;
 }

@@ -1,7 +1,7 @@
 // The one place where the graphical front end reaches past wxWidgets to
 // the native toolkit (GTK 3) under it.
 //
-// wxWidgets 3.2 on GTK has no call for five things the wizard needs:
+// wxWidgets 3.2 on GTK has no call for six things the wizard needs:
 // changing whether the window manager draws a caption once a window is
 // made (a dialog of the description can ask for a page without caption in
 // a window made with one, or the other way round); keeping GTK from drawing
@@ -11,17 +11,20 @@
 // has no margins, and the toolkit sets none); a list's scroll bar that
 // stays on the screen (GTK's own is a thin line that shows while the list
 // scrolls, hardly seen on a white list, so a list that holds more than it
-// shows looks whole); and a list that follows its
-// newest line without showing its top row cut (the toolkit scrolls by
-// pixels, to the empty line after the last line break). Each works on the
-// native widget that wxWidgets made and does nothing when the widget is
-// not what it expects. Everything else goes through wxWidgets: another toolkit
-// backend replaces this file pair alone, and a newer wxWidgets that offers
-// one of these is the signal to drop the native call.
+// shows looks whole); a list that follows its newest line without showing
+// its top row cut (the toolkit scrolls by pixels, to the empty line after
+// the last line break); and answering an open message box from outside it
+// (the toolkit's message box is GTK's own dialog, run by GTK's loop, which
+// wxWidgets cannot end). Each works on the native widget that wxWidgets
+// made and does nothing when the widget is not what it expects. Everything
+// else goes through wxWidgets: another toolkit backend replaces this file
+// pair alone, and a newer wxWidgets that offers one of these is the signal
+// to drop the native call.
 #pragma once
 
 #include <cstddef>
 
+class wxDialog;
 class wxTextCtrl;
 class wxTopLevelWindow;
 class wxWindow;
@@ -58,3 +61,8 @@ bool keepScrollbarShown(wxTextCtrl* box);
 // to the end: now, or when the box is shown. False when the box has no
 // native text view.
 [[nodiscard]] bool followNewestLine(wxTextCtrl* box);
+
+// Answers the open message box as its OK button would: the call that
+// shows it returns OK. False when the box is not a native dialog (a
+// generic one is ended by the caller with EndModal).
+bool answerNativeMessageBox(wxDialog& box);

@@ -242,17 +242,19 @@ bool WxGUI::confirmCancel() {
     if (!text.empty()) {
         const wxString message = wxString::FromUTF8(text.c_str());
         if (busy) {
-            guiMessageBox(message, caption, wxOK);
+            guiPassingMessageBox(message, caption);
             return false;
         }
         return guiMessageBox(message, caption, kCancelQuestion) == wxYES;
     }
+    // Said while the operation runs: the box goes when the operation ends
+    // (InstallerApp::onInstallationDone), never left over the next page.
     if (state == 1) {
-        guiMessageBox("The installation is running and can not be aborted!", caption, wxOK);
+        guiPassingMessageBox("The installation is running and can not be aborted!", caption);
         return false;
     }
     if (state == 5) {
-        guiMessageBox("The installer is busy and cannot be interrupted", caption, wxOK);
+        guiPassingMessageBox("The installer is busy and cannot be interrupted", caption);
         return false;
     }
     char fullname[200] = "";

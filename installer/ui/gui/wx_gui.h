@@ -173,6 +173,12 @@ public:
     void showQueuedProgress();
     void showQueuedDetails();
     void showQueuedStatus(const wxString& text);
+    // Called once a second by the main window: while an operation runs on a
+    // page that shows no progress bar (a post-install program may take long),
+    // the status line's trailing dots grow from one to three and again, so
+    // the page is seen to work; its own text comes back when the operation
+    // ends or a new status arrives.
+    void showActivity();
 
     // The running front end and the callback it runs (for the application).
     static WxGUI* running();
@@ -225,6 +231,10 @@ private:
     wxTextCtrl* detailList_ = nullptr;
     wxStaticText* statusText_ = nullptr;
     ProgressBarInterface* progress_ = nullptr;
+    // The status line's own text while showActivity shows it with other
+    // dots, and how many (0 to 2 for one to three); -1: its own text shows.
+    wxString activityText_;
+    int activityStep_ = -1;
     StartupRunCallback callback_ = nullptr;
     StartupContext* context_ = nullptr;
     // Top-level windows go through Destroy; the toolkit may also destroy

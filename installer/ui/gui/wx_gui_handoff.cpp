@@ -85,6 +85,8 @@ void WxGUI::clearDetails() {
 
 void WxGUI::setDetailControls(wxTextCtrl* detailList, wxStaticText* statusText, ProgressBarInterface* progress) {
     detailList_ = detailList;
+    // A new status line shows its own text; the old one may be gone.
+    activityStep_ = -1;
     statusText_ = statusText;
     progress_ = progress;
     // Progress sent before the page had its control shows at once.
@@ -125,8 +127,29 @@ void WxGUI::showQueuedDetails() {
 }
 
 void WxGUI::showQueuedStatus(const wxString& text) {
-    // Shown as sent: an '&' in a file name is no mnemonic.
+    // Shown as sent: an '&' in a file name is no mnemonic. The sign of
+    // activity starts again from the new text.
+    activityStep_ = -1;
     if (statusText_) statusText_->SetLabelText(text);
+}
+
+void WxGUI::showActivity() {
+    const bool running = installer_ && installer_->getInstallerState() == kStateOperationRuns;
+    // A page with a bar shows its progress there; the start-up notice's
+    // window is not a page.
+    if (!statusText_ || !running || progress_ || notice_) {
+        if (statusText_ && activityStep_ >= 0) statusText_->SetLabelText(activityText_);
+        activityStep_ = -1;
+        return;
+    }
+    if (activityStep_ < 0) {
+        activityText_ = statusText_->GetLabelText();
+        if (activityText_.empty()) return;
+    }
+    activityStep_ = (activityStep_ + 1) % 3;
+    wxString stem = activityText_;
+    while (stem.EndsWith(".")) stem.RemoveLast();
+    statusText_->SetLabelText(stem + wxString('.', size_t(activityStep_ + 1)));
 }
 
 void WxGUI::onProgressEvent(wxCommandEvent&) { showQueuedProgress(); }

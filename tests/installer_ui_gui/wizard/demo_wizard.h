@@ -226,6 +226,34 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::millisecon
     return done();
 }
 
+// Moves the pointer to the point of the screen and waits until the
+// display reports it there: keys go to the window under the pointer (the
+// display runs no window manager), so a key sent before the server has
+// moved the pointer could reach the window it left. False, with a test
+// failure, when the pointer never arrives.
+inline bool pointAt(const wxPoint& point) {
+    wxUIActionSimulator().MouseMove(point);
+    const bool there = waitUntil(
+        [&] {
+            const ScreenPointer pointer = pointerPosition();
+            return pointer.found && pointer.x == point.x && pointer.y == point.y;
+        },
+        10s);
+    if (!there) ADD_FAILURE() << "the display never reported the pointer at " << point.x << "," << point.y;
+    return there;
+}
+
+// Rests the pointer in the middle of the shown window with the title, so
+// that the keys that follow go to it.
+inline bool pointAtWindow(const std::string& title) {
+    const ScreenWindow box = findWindowByTitle(title);
+    if (!box.found) {
+        ADD_FAILURE() << "no window titled " << title << " to point at";
+        return false;
+    }
+    return pointAt(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+}
+
 // The text on the clipboard; empty when there is none.
 inline std::string clipboardText() {
     std::string text;
@@ -306,8 +334,7 @@ public:
     // so that the keys go to the wizard's window.
     void settle() {
         std::this_thread::sleep_for(600ms);
-        input_.MouseMove(origin_ + wxPoint(page_.GetWidth() / 2, int(400 * scale_) - int(60 * scale_)));
-        std::this_thread::sleep_for(200ms);
+        pointAt(origin_ + wxPoint(page_.GetWidth() / 2, int(400 * scale_) - int(60 * scale_)));
     }
     void key(int code, int modifiers = wxMOD_NONE) {
         input_.Char(code, modifiers);
@@ -323,8 +350,7 @@ public:
     }
     // Clicks at a point of the page given in the description's units.
     void click(int x, int y) {
-        input_.MouseMove(origin_ + wxPoint(int(x * scale_), int(y * scale_)));
-        std::this_thread::sleep_for(150ms);
+        pointAt(origin_ + wxPoint(int(x * scale_), int(y * scale_)));
         input_.MouseClick();
         std::this_thread::sleep_for(300ms);
     }
@@ -612,9 +638,7 @@ public:
             return false;
         }
         // Keys go to the window under the pointer (no window manager).
-        const ScreenWindow box = findWindowByTitle(kCancelQuestionTitle);
-        wxUIActionSimulator().MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
-        std::this_thread::sleep_for(200ms);
+        pointAtWindow(kCancelQuestionTitle);
         robot.key(WXK_RETURN);
         const bool answered = waitUntil([&] { return !findWindowByTitle(kCancelQuestionTitle).found; }, 10s);
         if (!answered) ADD_FAILURE() << "Enter did not answer the Cancel question";

@@ -158,9 +158,7 @@ struct GraphicalUninstall {
         if (asked) {
             robot.screenshot("failed-uninstall-question");
             // Answered, so that the uninstaller does not outlive the test.
-            const ScreenWindow box = findWindowByTitle(kCancelQuestionTitle);
-            wxUIActionSimulator().MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
-            std::this_thread::sleep_for(200ms);
+            pointAtWindow(kCancelQuestionTitle);
             robot.key('Y', wxMOD_ALT);
             waitUntil([&] { return log.count("finished (res=") > ends; }, 30s);
         }

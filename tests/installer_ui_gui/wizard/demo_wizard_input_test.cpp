@@ -17,6 +17,8 @@ constexpr uint32_t kInputBackground = 0xFFFFFF;
 constexpr uint32_t kInvalidBackground = 0xFDE4E2;
 // The frame of the focused button (the demo's active colour).
 constexpr uint32_t kFocusFrame = 0x2F7DD1;
+// The demo's page text colour (DialogForeground).
+constexpr uint32_t kPageTextColour = 0x1E2A38;
 
 class DemoWizard : public WizardTest {
 protected:
@@ -85,18 +87,12 @@ TEST_F(DemoWizard, OneClickOnFinishEndsTheProgramWithNoFurtherInput) {
 TEST_F(DemoWizard, CancelAfterTheCopyDefaultsToNoAndYesRollsBackSayingSoOnceOnThePage) {
     ASSERT_TRUE(throughTheCopy());
     Robot& robot = run_->robot;
-    wxUIActionSimulator input;
     // Keys go to the window under the pointer (the display runs no window
     // manager): the pointer rests on the message box first.
-    auto pointAt = [&](const char* title) {
-        const ScreenWindow box = findWindowByTitle(title);
-        input.MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
-        std::this_thread::sleep_for(200ms);
-    };
     robot.click(kCancelColumn, kButtonRow);
     ASSERT_TRUE(run_->waitForWindow(kCancelQuestionTitle)) << "Cancel asked nothing\n" << run_->log.text();
     robot.screenshot("wizard-cancel-question");
-    pointAt(kCancelQuestionTitle);
+    pointAtWindow(kCancelQuestionTitle);
     robot.key(WXK_RETURN);
     ASSERT_TRUE(waitUntil([&] { return !findWindowByTitle(kCancelQuestionTitle).found; }, 10s))
         << "Enter did not answer the question";
@@ -109,7 +105,7 @@ TEST_F(DemoWizard, CancelAfterTheCopyDefaultsToNoAndYesRollsBackSayingSoOnceOnTh
 
     robot.click(kCancelColumn, kButtonRow);
     ASSERT_TRUE(run_->waitForWindow(kCancelQuestionTitle)) << "Cancel asked nothing\n" << run_->log.text();
-    pointAt(kCancelQuestionTitle);
+    pointAtWindow(kCancelQuestionTitle);
     robot.key('Y', wxMOD_ALT);  // "Yes"
     // The rollback's end is said once on standard output, and on the page:
     // the page's one button (Close) waits for the person, and no message
@@ -306,6 +302,55 @@ TEST_F(DemoWizard, AReinstallOffersTheInstalledFolderAndTheNoteSaysWhereTheProdu
     EXPECT_NE(said.find(note), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(quoted / "bin/norda-demo"));
     EXPECT_FALSE(fs::exists(standard));
+}
+
+// The line under a refused folder says why the field refuses it: a
+// relative path, a file where the folder would be and the root folder (the
+// package's rule) each show a line of their own. (It used to read the same
+// for every refusal, the package's own "not a folder of the system", with
+// the reason in the field's tooltip alone.)
+TEST_F(DemoWizard, TheLineUnderARefusedFolderSaysItsReason) {
+    const fs::path file = folder_.path / "a-file";
+    std::ofstream(file) << "not a folder\n";
+    ASSERT_TRUE(run_->toOptions());
+    const struct {
+        std::string typed;
+        const char* screenshot;
+    } refused[] = {
+        {"opt/norda-demo", "wizard-3-options-refused-relative"},
+        {file.string(), "wizard-3-options-refused-file"},
+        {"/", "wizard-3-options-refused-root"},
+    };
+    // Below the field, across the page (description units).
+    auto line = [&] { return run_->robot.grab(25, 110, 590, 36); };
+    // The windows of the page alone: the box's tooltip, which says the
+    // reason too, is a window of its own over the line.
+    run_->robot.settle();
+    const int pageWindows = shownWindowCount();
+    std::vector<std::vector<uint32_t>> shown;
+    for (const auto& c : refused) {
+        emptyTheFolder();
+        run_->robot.type(c.typed);
+        EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << '"' << c.typed << "\" is not shown invalid";
+        // The pointer off the box, so that no tooltip covers the line.
+        run_->robot.settle();
+        // The line of this refusal: written, and unlike the lines before.
+        std::vector<uint32_t> now;
+        const bool own = waitUntil(
+            [&] {
+                if (shownWindowCount() > pageWindows) return false;
+                now = line();
+                return countColour(now, kPageTextColour) > 20 &&
+                       std::find(shown.begin(), shown.end(), now) == shown.end();
+            },
+            10s);
+        run_->robot.screenshot(c.screenshot);
+        EXPECT_TRUE(own) << '"' << c.typed << "\" shows no line of its own under the field";
+        shown.push_back(now);
+    }
+    run_->robot.key('I', wxMOD_ALT);
+    ASSERT_TRUE(run_->inputHandled());
+    EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into \"/\"";
 }
 
 // The folder rule holds for the folder written into: a root-owned link to

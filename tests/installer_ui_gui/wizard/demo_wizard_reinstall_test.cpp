@@ -58,9 +58,7 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
                               earlier + " and cancel?";
     EXPECT_EQ(run.log.count(asked), 1) << run.log.text();
     EXPECT_EQ(run.log.count("Remove Norda Demo Tools and cancel?"), 0) << run.log.text();
-    const ScreenWindow box = findWindowByTitle(kCancelQuestionTitle);
-    wxUIActionSimulator().MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
-    std::this_thread::sleep_for(200ms);
+    pointAtWindow(kCancelQuestionTitle);
     robot.key('Y', wxMOD_ALT);  // "Yes"
 
     // The page's heading and standard output say how it ended, once.

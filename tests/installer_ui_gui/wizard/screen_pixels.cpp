@@ -103,6 +103,19 @@ int shownWindowCount() {
     return shown;
 }
 
+ScreenPointer pointerPosition() {
+    ScreenPointer result;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return result;
+    Window rootReturn = 0, child = 0;
+    int windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    result.found = XQueryPointer(display, DefaultRootWindow(display), &rootReturn, &child, &result.x, &result.y,
+                                 &windowX, &windowY, &buttons) != 0;
+    XCloseDisplay(display);
+    return result;
+}
+
 ScreenWindow findWindowByTitle(const std::string& title) {
     ScreenWindow result;
     Display* display = XOpenDisplay(nullptr);

@@ -20,6 +20,15 @@ struct ScreenWindow {
 };
 ScreenWindow findWindowByTitle(const std::string& title);
 
+// Where the display has the pointer now (root coordinates): the answer
+// to a pointer move, which the server has carried out once it reports the
+// pointer there. `found` is false when the display cannot be read.
+struct ScreenPointer {
+    bool found = false;
+    int x = 0, y = 0;
+};
+ScreenPointer pointerPosition();
+
 // How many top-level windows the display shows (a tooltip or a menu is one
 // of its own): a test waits for it to grow when a window without a title
 // is to appear.

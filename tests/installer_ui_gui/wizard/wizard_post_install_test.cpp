@@ -4,10 +4,15 @@
 // box is answered at once ("The installation is running and can not be
 // aborted!"), and the page repaints where the answer covered it; clicks
 // and keys given meanwhile skip nothing; once the program has ended the
-// Finish page shows and waits for the person. (The post-install step used
+// Finish page shows and waits for the person. The status line's trailing
+// dots change while the program runs, so the page is seen to work; the
+// close box's answer, true only while the program runs, goes when it ends
+// and never stands over the Finish page. (The post-install step used
 // to run on the window's own thread: the window showed nothing for as long
 // as the program ran, and the close box, acted on only after it, ended the
-// run without the Finish page ever being seen.) The installer executable
+// run without the Finish page ever being seen. Later the page stood still
+// for as long as the program ran, and the answer stayed open over the
+// Finish page until OK was pressed.) The installer executable
 // of this build runs as a process of its own; the test gives it X input
 // and the window manager's messages from outside.
 #include "demo_wizard.h"
@@ -23,10 +28,17 @@ constexpr const char* kCancelInformationTitle = "Cancel information";
 constexpr uint32_t kPageBackground = 0xF3F5F8;
 constexpr uint32_t kPageText = 0x1E2A38;
 
-class WizardPostInstall : public WizardTest {};
-
 // The heading of the demo's pages (description units).
 std::vector<uint32_t> heading(const Robot& robot) { return robot.grab(25, 20, 590, 30); }
+// The status line of the step's page, which shows that the page works.
+std::vector<uint32_t> statusLine(const Robot& robot) { return robot.grab(25, 70, 590, 40); }
+// The page but its status line: what input must not change.
+std::vector<uint32_t> pageButStatusLine(const Robot& robot) {
+    std::vector<uint32_t> pixels = robot.grab(0, 0, 640, 68);
+    const std::vector<uint32_t> below = robot.grab(0, 112, 640, 328);
+    pixels.insert(pixels.end(), below.begin(), below.end());
+    return pixels;
+}
 // A page of the demo as a person tells it drawn: its heading in the text
 // colour on the page colour.
 bool headingDrawn(const std::vector<uint32_t>& pixels) {
@@ -39,58 +51,109 @@ bool buttonShowsGreyed(const Robot& robot, int column) {
     return countColour(button, kInactiveButtonText) > 4 && countColour(button, kButtonText) == 0;
 }
 
-TEST_F(WizardPostInstall, ThePageLivesWhileItsProgramRunsAndTheFinishPageFollows) {
-    const fs::path marks = folder_.path / "marks";
-    const fs::path program = folder_.path / "hold";
-    writeHeldProgram(program, marks);
+class WizardPostInstall : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        marks_ = folder_.path / "marks";
+        const fs::path program = folder_.path / "hold";
+        writeHeldProgram(program, marks_);
+        held_ = folder_.path / "held.bin";
+        ASSERT_EQ(writeEditedDemoPackage(folder_.path, held_,
+                                         [&](std::string& xml) -> std::string {
+                                             const std::string demo = "[INSTALLDIR]/bin/norda-demo</RunProgram>";
+                                             const size_t at = xml.find(demo, xml.find("<PostInstall>"));
+                                             if (at == std::string::npos)
+                                                 return "the demo's post-install runs no program";
+                                             xml.replace(at, demo.size(), program.string() + "</RunProgram>");
+                                             return "";
+                                         }),
+                  "");
+    }
     // The program ends at the end of the test whatever happened.
-    struct Release {
-        fs::path go;
-        ~Release() { std::ofstream(go) << ""; }
-    } release{marks / "go"};
-    const fs::path package = folder_.path / "held.bin";
-    ASSERT_EQ(writeEditedDemoPackage(folder_.path, package,
-                                     [&](std::string& xml) -> std::string {
-                                         const std::string demo = "[INSTALLDIR]/bin/norda-demo</RunProgram>";
-                                         const size_t at = xml.find(demo, xml.find("<PostInstall>"));
-                                         if (at == std::string::npos) return "the demo's post-install runs no program";
-                                         xml.replace(at, demo.size(), program.string() + "</RunProgram>");
-                                         return "";
-                                     }),
-              "");
+    void TearDown() override {
+        if (!marks_.empty()) std::ofstream(marks_ / "go") << "";
+        WizardTest::TearDown();
+    }
 
-    WizardRun run(folder_.path / "gui", package);
+    // Through the copy to the page of the post-install step, with the held
+    // program started and the page drawn: a heading of its own (returned),
+    // Next and Cancel greyed.
+    bool toTheRunningStep(WizardRun& run, std::vector<uint32_t>& runningHeading) {
+        Robot& robot = run.robot;
+        if (!run.throughTheCopy()) return false;
+        const std::vector<uint32_t> progressHeading = heading(robot);
+        if (!headingDrawn(progressHeading)) {
+            ADD_FAILURE() << "the progress page's heading is not where the test looks";
+            return false;
+        }
+        if (!run.advance([&](int) { robot.key(WXK_RETURN); }, "PostInstall")) return false;
+        if (!waitUntil([&] { return fs::exists(marks_ / "started"); }, 60s)) {
+            ADD_FAILURE() << "the post-install program never started\n" << run.log.text();
+            return false;
+        }
+        const bool drawn = waitUntil(
+            [&] {
+                runningHeading = heading(robot);
+                return headingDrawn(runningHeading) && runningHeading != progressHeading &&
+                       buttonShowsGreyed(robot, kCancelColumn) && buttonShowsGreyed(robot, kNextColumn);
+            },
+            30s);
+        robot.screenshot("wizard-post-install-running");
+        if (!drawn) ADD_FAILURE() << "the page is not drawn while the post-install program runs\n" << run.log.text();
+        return drawn;
+    }
+    // The Finish page drawn after the step's page, Finish enabled.
+    bool finishPageDrawn(WizardRun& run, const std::vector<uint32_t>& runningHeading) {
+        return run.page("Finish") && waitUntil(
+                                         [&] {
+                                             const std::vector<uint32_t> shown = heading(run.robot);
+                                             return headingDrawn(shown) && shown != runningHeading &&
+                                                    run.buttonShowsEnabled(kNextColumn);
+                                         },
+                                         30s);
+    }
+    // Finish ends the run with the product installed and registered.
+    void finishEndsTheRun(WizardRun& run) {
+        run.robot.settle();
+        run.robot.key(WXK_RETURN);  // Finish
+        const int status = run.waitForExit(30s);
+        ASSERT_NE(status, -1) << "Finish did not end the run\n" << run.log.text();
+        EXPECT_EQ(status, 0) << run.output();
+        EXPECT_EQ(run.log.count("Setting dialog \"Finish\""), 1) << run.log.text();
+        EXPECT_TRUE(fs::exists(run.machine.base / "root/opt/norda-demo/bin/norda-demo"));
+        EXPECT_NE(registeredUninstallCommand(run.machine), "");
+    }
+
+    fs::path marks_;
+    fs::path held_;
+};
+
+TEST_F(WizardPostInstall, ThePageLivesWhileItsProgramRunsAndTheFinishPageFollows) {
+    const fs::path& marks = marks_;
+    WizardRun run(folder_.path / "gui", held_);
     Robot& robot = run.robot;
-    ASSERT_TRUE(run.throughTheCopy());
-    const std::vector<uint32_t> progressHeading = heading(robot);
-    ASSERT_TRUE(headingDrawn(progressHeading)) << "the progress page's heading is not where the test looks";
-    ASSERT_TRUE(run.advance([&](int) { robot.key(WXK_RETURN); }, "PostInstall"));
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(marks / "started"); }, 60s))
-        << "the post-install program never started\n" << run.log.text();
-
-    // The page of the step that runs, drawn: a heading of its own, Next
-    // and Cancel greyed.
     std::vector<uint32_t> runningHeading;
-    const bool drawn = waitUntil(
-        [&] {
-            runningHeading = heading(robot);
-            return headingDrawn(runningHeading) && runningHeading != progressHeading &&
-                   buttonShowsGreyed(robot, kCancelColumn) && buttonShowsGreyed(robot, kNextColumn);
-        },
-        30s);
-    robot.screenshot("wizard-post-install-running");
-    EXPECT_TRUE(drawn) << "the page is not drawn while the post-install program runs\n" << run.log.text();
+    ASSERT_TRUE(toTheRunningStep(run, runningHeading));
+
+    // A sign that the page works: its status line changes while the
+    // program runs (it is held until the test lets it end).
+    const std::vector<uint32_t> statusBefore = statusLine(robot);
+    EXPECT_TRUE(waitUntil([&] { return statusLine(robot) != statusBefore; }, 10s))
+        << "the page shows no sign of activity while the post-install program runs";
+    EXPECT_FALSE(fs::exists(marks / "done"));
 
     // Input given meanwhile: the greyed Next clicked, Enter, Cancel's
     // mnemonic; then the close box, whose answer comes at once, while the
     // program still runs. Input is handled in order: once the answer
     // shows, the input before it was handled.
-    const std::vector<uint32_t> pageBefore = robot.grab(0, 0, 640, 440);
+    const std::vector<uint32_t> pageBefore = pageButStatusLine(robot);
     robot.click(kNextColumn, kButtonRow);
     robot.key(WXK_RETURN);
     robot.key('C', wxMOD_ALT);
     robot.settle();
-    const std::vector<uint32_t> pageAfterInput = robot.grab(0, 0, 640, 440);
+    const std::vector<uint32_t> pageAfterInput = pageButStatusLine(robot);
     ASSERT_TRUE(closeWindowByTitle(kWizardTitle)) << "no window titled " << kWizardTitle;
     ASSERT_TRUE(run.waitForWindow(kCancelInformationTitle, 30s))
         << "the close box got no answer while the post-install program ran\n" << run.log.text();
@@ -101,39 +164,51 @@ TEST_F(WizardPostInstall, ThePageLivesWhileItsProgramRunsAndTheFinishPageFollows
     EXPECT_EQ(pageAfterInput, pageBefore) << "the input given while the step runs changed the page";
 
     // Answered (OK), the page shows again where the answer covered it.
-    const ScreenWindow box = findWindowByTitle(kCancelInformationTitle);
-    wxUIActionSimulator().MouseMove(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
-    std::this_thread::sleep_for(200ms);
+    pointAtWindow(kCancelInformationTitle);
     robot.key(WXK_RETURN);
     ASSERT_TRUE(waitUntil([&] { return !findWindowByTitle(kCancelInformationTitle).found; }, 10s))
         << "Enter did not answer the message";
     robot.settle();
-    EXPECT_TRUE(waitUntil([&] { return robot.grab(0, 0, 640, 440) == pageBefore; }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return pageButStatusLine(robot) == pageBefore; }, 30s))
         << "the page was not repainted where the answer covered it";
     EXPECT_EQ(run.waitForExit(0ms), -1) << "the close box ended the run\n" << run.output();
 
     // The program ends: the Finish page shows and stays until the person
     // presses Finish.
     std::ofstream(marks / "go") << "";
-    ASSERT_TRUE(run.page("Finish"));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::vector<uint32_t> shown = heading(robot);
-            return headingDrawn(shown) && shown != runningHeading && run.buttonShowsEnabled(kNextColumn);
-        },
-        30s))
-        << "the Finish page is not drawn\n" << run.log.text();
+    ASSERT_TRUE(finishPageDrawn(run, runningHeading)) << "the Finish page is not drawn\n" << run.log.text();
     robot.screenshot("wizard-post-install-finish");
     EXPECT_TRUE(fs::exists(marks / "done"));
     EXPECT_EQ(run.waitForExit(0ms), -1) << "the run ended without waiting on its Finish page\n" << run.output();
     EXPECT_EQ(run.log.count("Cancelled"), 0) << run.log.text();
-    robot.key(WXK_RETURN);  // Finish
-    const int status = run.waitForExit(30s);
-    ASSERT_NE(status, -1) << "Finish did not end the run\n" << run.log.text();
-    EXPECT_EQ(status, 0) << run.output();
-    EXPECT_EQ(run.log.count("Setting dialog \"Finish\""), 1) << run.log.text();
-    EXPECT_TRUE(fs::exists(run.machine.base / "root/opt/norda-demo/bin/norda-demo"));
-    EXPECT_NE(registeredUninstallCommand(run.machine), "");
+    finishEndsTheRun(run);
+}
+
+// The close box's answer says what holds while the program runs; left
+// unanswered, it goes when the program ends, and the Finish page shows
+// with nothing over it, waiting for Finish.
+TEST_F(WizardPostInstall, TheCloseBoxAnswerGoesWhenTheProgramEnds) {
+    WizardRun run(folder_.path / "gui", held_);
+    std::vector<uint32_t> runningHeading;
+    ASSERT_TRUE(toTheRunningStep(run, runningHeading));
+    ASSERT_TRUE(closeWindowByTitle(kWizardTitle)) << "no window titled " << kWizardTitle;
+    ASSERT_TRUE(run.waitForWindow(kCancelInformationTitle, 30s))
+        << "the close box got no answer while the post-install program ran\n" << run.log.text();
+
+    std::ofstream(marks_ / "go") << "";
+    ASSERT_TRUE(run.page("Finish")) << run.log.text();
+    const bool gone = waitUntil([&] { return !findWindowByTitle(kCancelInformationTitle).found; }, 30s);
+    run.robot.screenshot("wizard-post-install-close-box-ended");
+    EXPECT_TRUE(gone) << "the answer \"The installation is running and can not be aborted!\" stays over the Finish page";
+    if (!gone) {
+        // Answered, so that the run can end.
+        pointAtWindow(kCancelInformationTitle);
+        run.robot.key(WXK_RETURN);
+    }
+    EXPECT_TRUE(finishPageDrawn(run, runningHeading)) << "the Finish page is not drawn\n" << run.log.text();
+    EXPECT_EQ(run.waitForExit(0ms), -1) << "the run ended without waiting on its Finish page\n" << run.output();
+    EXPECT_EQ(run.log.count("Cancelled"), 0) << run.log.text();
+    finishEndsTheRun(run);
 }
 
 }  // namespace post_install_page
