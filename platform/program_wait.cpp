@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,13 +176,16 @@ void writeNote(Waits& w) {
         ::unlinkat(w.noteFolder, temporary.c_str(), 0);
 }
 
-// The note's line for a program: "<group or -id> <start time> <boot id>".
+// The note's line for a program: "<group or -id> <start time> <boot id>
+// <session>". The session is what tells the program's group from a later
+// group that got its id: a group stays in the session it was made in, and
+// the program's stays in the run's.
 std::string noteLine(int program) {
-    long group = 0;
-    unsigned long long started = 0;
     const int id = program < 0 ? -program : program;
-    if (!processFacts(id, &group, &started)) return {};
-    return std::to_string(program) + " " + std::to_string(started) + " " + bootId();
+    ProcessStatus status;
+    if (!processStatus(ProcessId(id), &status) || status.ended || status.session < 0) return {};
+    return std::to_string(program) + " " + std::to_string(status.started) + " " + bootId() + " " +
+           std::to_string(status.session);
 }
 
 Watched* findWatched(Waits& w, ProcessId process) {
@@ -231,15 +233,6 @@ bool groupHasLiveMembers(int group) {
         if (processFacts(int(candidate), &candidateGroup, &started) && candidateGroup == group) return true;
     }
     return false;
-}
-
-int openProcessHandle(ProcessId process) {
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, process, 0));
-#else
-    (void)process;
-    return -1;
-#endif
 }
 
 // Waits until the program can be collected, waking for the console's key;
