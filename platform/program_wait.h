@@ -52,10 +52,12 @@ namespace platform {
 bool setProgramNotePath(const std::string& path, std::string* refusal = nullptr);
 
 // From its construction to its end the stop signals are taken as stop
-// requests (above); the previous handling comes back with the last one, and
-// the request is cleared then: a later run of the same process starts
-// with none. Nested handlings (and the waits, which hold one each) share
-// one set of handlers.
+// requests (above), where no other claim answers them
+// (platform/signal_claims.h: the console's cancel key and questions take
+// Ctrl+C meanwhile, in whatever order they begin and end); the previous
+// handling comes back with the last one, and the request is cleared then:
+// a later run of the same process starts with none. Nested handlings (and
+// the waits, which hold one each) share one claim.
 class StopRequestHandling {
 public:
     StopRequestHandling();
