@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/program_wait.h"
+#include "platform/signal_claims.h"
 
 namespace platform {
 
@@ -53,26 +54,15 @@ void drainWakePipe() {
     }
 }
 
-// For as long as a read waits, Ctrl+C ends the read instead of the process.
-class CancelKeyCaught {
-public:
-    CancelKeyCaught() {
-        struct sigaction action {};
-        action.sa_handler = onCancelKey;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // no restart: the waiting poll returns
-        installed_ = sigaction(SIGINT, &action, &previous_) == 0;
-    }
-    ~CancelKeyCaught() {
-        if (installed_) sigaction(SIGINT, &previous_, nullptr);
-    }
-    CancelKeyCaught(const CancelKeyCaught&) = delete;
-    CancelKeyCaught& operator=(const CancelKeyCaught&) = delete;
-
-private:
-    struct sigaction previous_ {};
-    bool installed_ = false;
-};
+// For as long as a read waits, Ctrl+C ends the read instead of the process
+// (the waiting poll returns: no restart).
+SignalAnswer cancelKeyAnswer(bool restart) {
+    SignalAnswer answer;
+    answer.kind = SignalAnswer::Kind::Handle;
+    answer.handler = onCancelKey;
+    answer.restart = restart;
+    return answer;
+}
 
 // One byte from standard input, waiting also on the wake-up pipe.
 ConsoleRead readByte(unsigned char& byte) {
@@ -80,7 +70,7 @@ ConsoleRead readByte(unsigned char& byte) {
     // A stop request (platform/program_wait.h) ends a question as Ctrl+C
     // does: the run is to end.
     const int stopWake = stopRequestWakeDescriptor();
-    CancelKeyCaught caught;
+    const SignalClaim caught({SIGINT}, cancelKeyAnswer(false));
     for (;;) {
         if (interrupted.load()) return ConsoleRead::Interrupted;
         if (cancelKeyPending.exchange(false)) {
@@ -111,21 +101,14 @@ ConsoleRead readByte(unsigned char& byte) {
 
 static_assert(sizeof(struct termios) <= 256, "terminal settings fit the saved buffer");
 
-// The settings a key-read session replaced, for the signal handlers: a run
-// ended by a signal while a password is read must not leave the terminal
-// without echo.
+// The settings a key-read session replaced, for its guard: a run ended by
+// a signal while a password is read must not leave the terminal without
+// echo.
 struct termios sessionSaved;
 std::atomic<bool> sessionActive{false};
-constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-struct sigaction previousActions[sizeof kRestoringSignals / sizeof kRestoringSignals[0]];
 
-void restoreAndReraise(int signal) {
+void restoreTerminal(int) {
     if (sessionActive.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &sessionSaved);
-    // The default action (or the previous handler) ends the process as the
-    // signal asked.
-    for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
-        if (kRestoringSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
-    raise(signal);
 }
 
 }  // namespace
@@ -162,17 +145,15 @@ KeyReadSession::KeyReadSession() {
     settings.c_cc[VTIME] = 0;
     std::memcpy(&sessionSaved, saved_, sizeof sessionSaved);
     sessionActive.store(true);
-    struct sigaction action {};
-    action.sa_handler = restoreAndReraise;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
-        sigaction(kRestoringSignals[i], &action, &previousActions[i]);
+    SignalAnswer guard;
+    guard.kind = SignalAnswer::Kind::GuardEnding;
+    guard.handler = restoreTerminal;
+    guard_ = std::make_unique<SignalClaim>(std::initializer_list<int>{SIGTERM, SIGHUP, SIGQUIT, SIGABRT}, guard);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) {
         restore_ = true;
     } else {
         sessionActive.store(false);
-        for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
-            sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+        guard_.reset();
     }
 }
 
@@ -182,8 +163,7 @@ KeyReadSession::~KeyReadSession() {
     std::memcpy(&settings, saved_, sizeof settings);
     sessionActive.store(false);
     tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-    for (size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i)
-        sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+    guard_.reset();
 }
 
 void interruptConsoleInput() {
@@ -200,39 +180,30 @@ void interruptConsoleInput() {
 
 bool consoleInputInterrupted() { return interrupted.load(); }
 
-static_assert(sizeof(struct sigaction) <= 256, "a signal action fits the saved buffer");
+CancelKeyHandling::CancelKeyHandling(const SignalAnswer& answer) : claim_({SIGINT}, answer) {}
 
-CancelKeyHandling::CancelKeyHandling(void (*handler)(int), bool restart) {
-    struct sigaction action {}, previous {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = restart ? SA_RESTART : 0;
-    if (sigaction(SIGINT, &action, &previous) != 0) return;
-    std::memcpy(saved_, &previous, sizeof previous);
-    restore_ = true;
-}
-
-CancelKeyHandling::~CancelKeyHandling() {
-    if (!restore_) return;
-    struct sigaction previous {};
-    std::memcpy(&previous, saved_, sizeof previous);
-    sigaction(SIGINT, &previous, nullptr);
-}
-
-CancelKeyIgnored::CancelKeyIgnored() : CancelKeyHandling(SIG_IGN, false) {}
+CancelKeyHandling::~CancelKeyHandling() = default;
 
 namespace {
-// The handler that notes the key, with the wake-up pipe it writes to made
+SignalAnswer ignoredKey() {
+    SignalAnswer answer;
+    answer.kind = SignalAnswer::Kind::Ignore;
+    return answer;
+}
+
+// The answer that notes the key, with the wake-up pipe it writes to made
 // first.
-void (*notingHandler())(int) {
+SignalAnswer notedKey() {
     // Only made here: -1 (no pipe) leaves the key noted without a wake-up.
     (void)wakeReadEnd();
-    return onCancelKey;
+    // The step's own system calls go on after the key.
+    return cancelKeyAnswer(true);
 }
 }  // namespace
 
-// The step's own system calls go on after the key.
-CancelKeyNoted::CancelKeyNoted() : CancelKeyHandling(notingHandler(), true) {}
+CancelKeyIgnored::CancelKeyIgnored() : CancelKeyHandling(ignoredKey()) {}
+
+CancelKeyNoted::CancelKeyNoted() : CancelKeyHandling(notedKey()) {}
 
 bool takeCancelKey() {
     // Asked for every file a run handles: a plain look first, the exchange
@@ -242,10 +213,7 @@ bool takeCancelKey() {
     return true;
 }
 
-bool cancelKeyNoted() {
-    struct sigaction current {};
-    return sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == onCancelKey;
-}
+bool cancelKeyNoted() { return answeringSignalHandler(SIGINT) == onCancelKey; }
 
 int cancelKeyWakeDescriptor() { return wakeReadEnd(); }
 

@@ -14,7 +14,10 @@
 // SIGINT does not end the process but ends the read with CancelKey, and the
 // dialogue cancels the run as its Cancel does (a process killed by the
 // signal would leave its temporary copies behind). Outside reads the signal
-// keeps its usual effect, except while a CancelKeyNoted lives (below).
+// keeps its usual effect, except while a CancelKeyNoted or CancelKeyIgnored
+// lives (below). Each of these, the read and the key reader's guard hold a
+// claim on their signals (platform/signal_claims.h), so they begin and end
+// in any order with each other and with the run's stop handling.
 //
 // Every read waits on standard input and on a private wake-up pipe, so
 // interruptConsoleInput, called from another thread, makes a waiting read
@@ -24,7 +27,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "platform/signal_claims.h"
 
 namespace platform {
 
@@ -47,10 +53,11 @@ ConsoleRead readConsoleKey(int& key);
 
 // While it lives, a terminal on standard input delivers key presses at
 // once, without echo and without signal keys (Ctrl-C arrives as 3). The
-// previous settings come back when it ends, and also when the process is
-// ended meanwhile by SIGTERM, SIGHUP, SIGQUIT or SIGABRT (the signal then
-// goes on as before). One session at a time. Nothing happens when standard
-// input is no terminal.
+// previous settings come back when it ends, and also when SIGTERM, SIGHUP,
+// SIGQUIT or SIGABRT ends the process meanwhile (a guard of the ending: a
+// signal that another claim answers, a stop request, ends nothing and
+// leaves the session as it is). One session at a time. Nothing happens
+// when standard input is no terminal.
 class KeyReadSession {
 public:
     KeyReadSession();
@@ -61,6 +68,7 @@ public:
 private:
     bool restore_ = false;
     unsigned char saved_[256] = {};  // the terminal settings before
+    std::unique_ptr<SignalClaim> guard_;
 };
 
 // Wakes a waiting read (it returns Interrupted) and replaces standard
@@ -69,13 +77,13 @@ void interruptConsoleInput();
 // True once interruptConsoleInput was called in this process.
 bool consoleInputInterrupted();
 
-// The handling of Ctrl+C (SIGINT) replaced for as long as it lives, and
-// the previous handling put back at its end: what the two kinds below
-// share. `handler` is a signal handler or SIG_IGN; `restart` restarts the
-// system calls the signal interrupts.
+// A claim on Ctrl+C (SIGINT) for as long as it lives: what the two kinds
+// below share. It answers the key while it is the latest claim that does;
+// what the key did before comes back once no claim is left, in whatever
+// order they ended.
 class CancelKeyHandling {
 protected:
-    CancelKeyHandling(void (*handler)(int), bool restart);
+    explicit CancelKeyHandling(const SignalAnswer& answer);
     ~CancelKeyHandling();
 
 public:
@@ -83,13 +91,12 @@ public:
     CancelKeyHandling& operator=(const CancelKeyHandling&) = delete;
 
 private:
-    unsigned char saved_[256] = {};  // the previous action
-    bool restore_ = false;
+    SignalClaim claim_;
 };
 
 // While it lives, Ctrl+C (SIGINT) does not end this process: for a parent
 // that waits for the child answering the console, and cleans up after it
-// however that child ends. The previous handling comes back at its end.
+// however that child ends.
 class CancelKeyIgnored : private CancelKeyHandling {
 public:
     CancelKeyIgnored();
@@ -99,8 +106,7 @@ public:
 // for a step that must not be cut off midway (the console's installation
 // step: a run ended there leaves a half-made installation for the next run
 // to roll back) and that answers the key itself (takeCancelKey). A read
-// made meanwhile takes the key as it always does. The previous handling
-// comes back at its end.
+// made meanwhile takes the key as it always does.
 class CancelKeyNoted : private CancelKeyHandling {
 public:
     CancelKeyNoted();

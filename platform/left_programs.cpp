@@ -4,22 +4,28 @@
 // The note names processes for root to end, so it is believed only as
 // root's own: read from a folder only root can change and a file only root
 // can write, and even then it names a process only by its id and start
-// time. A group is ended by its id only while that id is the noted
-// program's or nobody's: a group whose members live keeps its id from the
-// kernel's hands, so a process holding it with another start time means
-// the noted group is gone and this one is someone else's.
+// time. A group id outlives the group's leader and is handed out again
+// once nobody holds it: a double fork, a forking service or a pipeline
+// whose first process ended leaves a group (and a session) whose leader is
+// gone. So a group is ended only as the noted group: while its id is the
+// noted program's or nobody's (a group whose members live keeps its id
+// from the kernel's hands, so a process holding it with another start time
+// means the noted group is gone), and only its members in the session the
+// note names (the run's: its programs' groups are made there, and a group
+// of that id made since by another process is in a session of its own). A
+// note that names no session (written before sessions were noted) ends the
+// noted program alone.
 #include "platform/program_wait.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/process_list.h"
+#include "platform/status_calls.h"
 #include "platform/trusted_file.h"
 
 namespace platform {
@@ -32,9 +38,14 @@ constexpr std::uint64_t kMaxNoteBytes = 4096;
 struct NotedProgram {
     long program = 0;  // the group it led, or minus its id
     unsigned long long started = 0;
+    // The session its group was made in (0: one whose leader is outside
+    // this process namespace, as the system shows it here); kNoProcess
+    // when the note does not say, and then its group is nobody's to end.
+    ProcessId session = kNoProcess;
 };
 
-// The note's lines of this boot: "<group or -id> <start time> <boot id>".
+// The note's lines of this boot: "<group or -id> <start time> <boot id>
+// <session>", the session missing in a note of an earlier version.
 std::vector<NotedProgram> notedPrograms(const std::string& text) {
     const std::string boot = machineBootId();
     std::vector<NotedProgram> noted;
@@ -46,9 +57,12 @@ std::vector<NotedProgram> notedPrograms(const std::string& text) {
         at = lineEnd + 1;
         NotedProgram entry;
         char noteBoot[64] = {};
-        if (std::sscanf(line.c_str(), "%ld %llu %63s", &entry.program, &entry.started, noteBoot) == 3 &&
-            entry.program != 0 && boot == noteBoot)
-            noted.push_back(entry);
+        long session = 0;
+        const int fields =
+            std::sscanf(line.c_str(), "%ld %llu %63s %ld", &entry.program, &entry.started, noteBoot, &session);
+        if (fields < 3 || entry.program == 0 || boot != noteBoot) continue;
+        if (fields == 4 && session >= 0) entry.session = ProcessId(session);
+        noted.push_back(entry);
     }
     return noted;
 }
@@ -73,7 +87,8 @@ void chooseProcesses(const NotedProgram& noted, const std::vector<SeenProcess>& 
     for (const SeenProcess& process : seen) {
         if (process.status.ended || spared.count(process.id)) continue;
         const bool isProgram = process.id == ProcessId(id);
-        const bool inItsGroup = noted.program > 0 && process.status.group == ProcessId(id) &&
+        const bool inItsGroup = noted.program > 0 && noted.session != kNoProcess &&
+                                process.status.group == ProcessId(id) && process.status.session == noted.session &&
                                 process.status.started >= noted.started;
         if (!isProgram && !inItsGroup) continue;
         bool listed = false;
@@ -84,13 +99,8 @@ void chooseProcesses(const NotedProgram& noted, const std::vector<SeenProcess>& 
 
 // Process 1, this process and every process that started it.
 std::set<ProcessId> sparedProcesses() {
-    std::set<ProcessId> spared = {ProcessId(1), ProcessId(::getpid())};
-    ProcessId at = ProcessId(::getppid());
-    for (int depth = 0; depth < 4096 && at > 0 && spared.insert(at).second; ++depth) {
-        ProcessStatus status;
-        if (!processStatus(at, &status)) break;
-        at = status.parent;
-    }
+    std::set<ProcessId> spared = {ProcessId(1), currentProcessId()};
+    for (const ProcessId ancestor : processAncestors()) spared.insert(ancestor);
     return spared;
 }
 
@@ -98,7 +108,7 @@ std::set<ProcessId> sparedProcesses() {
 // *ignored saying why when a note is there.
 std::string trustedNote(const std::string& notePath, std::string* ignored) {
     struct stat there {};
-    if (::lstat(notePath.c_str(), &there) != 0) return {};
+    if (detail::statLink(notePath.c_str(), &there) != 0) return {};
     const size_t slash = notePath.find_last_of('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : notePath.substr(0, slash);

@@ -58,16 +58,6 @@ bool isProcessId(const char* name, ProcessId* id) {
     return value > 0;
 }
 
-int openProcessDescriptor(ProcessId id) {
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, id, 0));
-#else
-    (void)id;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
 int sendSignal(int descriptor, ProcessId id, int signal) {
 #ifdef SYS_pidfd_send_signal
     if (descriptor >= 0) return int(::syscall(SYS_pidfd_send_signal, descriptor, signal, nullptr, 0));
@@ -165,15 +155,17 @@ bool processStatus(ProcessId id, ProcessStatus* status) {
     const char* close = std::strrchr(buffer, ')');
     if (!open || !close || close < open) return false;
     char state = 0;
-    long parent = 0, group = 0;
+    long parent = 0, group = 0, session = 0;
     unsigned long long started = 0;
-    // Fields 3 (state), 4 (parent), 5 (group), then 6-21 skipped, 22 (start).
+    // Fields 3 (state), 4 (parent), 5 (group), 6 (session), then 7-21
+    // skipped, 22 (start).
     if (std::sscanf(close + 1,
-                    " %c %ld %ld %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu", &state,
-                    &parent, &group, &started) != 4)
+                    " %c %ld %ld %ld %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu", &state,
+                    &parent, &group, &session, &started) != 5)
         return false;
     status->parent = ProcessId(parent);
     status->group = ProcessId(group);
+    status->session = ProcessId(session);
     status->started = started;
     status->name.assign(open + 1, size_t(close - open - 1));
     status->ended = state == 'Z' || state == 'X';
@@ -187,18 +179,34 @@ std::string machineBootId() {
     return text;
 }
 
-bool startedThisProcess(ProcessId id) {
-    if (id <= 0) return false;
+std::vector<ProcessId> processAncestors() {
+    std::vector<ProcessId> chain;
     ProcessId at = ProcessId(::getppid());
-    // A chain of parents is short; the bound only guards against a loop
-    // read while ids are reused.
-    for (int depth = 0; depth < 4096 && at > 0; ++depth) {
-        if (at == id) return true;
+    // A chain of parents is short; the bound and the look for an id seen
+    // before only guard against a loop read while ids are reused.
+    while (at > 0 && chain.size() < 4096 && std::find(chain.begin(), chain.end(), at) == chain.end()) {
+        chain.push_back(at);
         ProcessStatus status;
-        if (!processStatus(at, &status)) return false;
+        if (!processStatus(at, &status)) break;
         at = status.parent;
     }
-    return false;
+    return chain;
+}
+
+bool startedThisProcess(ProcessId id) {
+    if (id <= 0) return false;
+    const std::vector<ProcessId> chain = processAncestors();
+    return std::find(chain.begin(), chain.end(), id) != chain.end();
+}
+
+int openProcessHandle(ProcessId id) {
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, id, 0));
+#else
+    (void)id;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 void endProcesses(std::vector<ProcessToEnd>* processes, std::uint32_t graceMs) {
@@ -207,7 +215,7 @@ void endProcesses(std::vector<ProcessToEnd>* processes, std::uint32_t graceMs) {
         ProcessToEnd& process = (*processes)[i];
         // Held first, checked second: from here on the id names this
         // process or none.
-        held[i] = openProcessDescriptor(process.id);
+        held[i] = openProcessHandle(process.id);
         if (held[i] < 0 && errno == ESRCH) continue;
         ProcessStatus status;
         if (!processStatus(process.id, &status) || status.ended || status.started != process.started) continue;
@@ -246,7 +254,7 @@ ErrorCode stopProcess(ProcessId id, const std::string& executable, std::uint32_t
     if (id <= 0) return err::InvalidParameter;
     // Held first, checked second: from here on the id cannot name another
     // process.
-    int descriptor = openProcessDescriptor(id);
+    int descriptor = openProcessHandle(id);
     if (descriptor < 0 && errno == ESRCH) return err::NotFound;
     struct Closer {
         int fd;

@@ -41,14 +41,19 @@ ErrorCode processExecutable(ProcessId id, std::string* path);
 // The calling process's own id.
 ProcessId currentProcessId();
 
-// What the system says of one process: its parent, its group, when it
-// started (clock ticks after the machine's boot: with the id, what tells a
-// process from a later one that got the same id), its name as it calls
-// itself (at most 15 bytes), and whether it has ended without being
-// collected yet (a zombie).
+// What the system says of one process: its parent, its group and the
+// session the group is in, when it started (clock ticks after the
+// machine's boot: with the id, what tells a process from a later one that
+// got the same id), its name as it calls itself (at most 15 bytes), and
+// whether it has ended without being collected yet (a zombie). A group's
+// id outlives its leader (and a session's its leader): the id alone does
+// not say whose the group is, the session with it tells one group of that
+// id from another made since in a session of its own. A group or session
+// whose leader is outside this process namespace shows as 0.
 struct ProcessStatus {
     ProcessId parent = kNoProcess;
     ProcessId group = kNoProcess;
+    ProcessId session = kNoProcess;
     unsigned long long started = 0;
     std::string name;
     bool ended = false;
@@ -65,9 +70,19 @@ std::vector<ProcessId> processIds();
 // when it cannot be read.
 std::string machineBootId();
 
-// Whether `id` started this process, directly or not: its parent, its
-// parent's parent, and so on.
+// The processes that started this one: its parent, its parent's parent,
+// and so on up to the first process (a chain read while ids are reused
+// ends at the first id seen twice).
+std::vector<ProcessId> processAncestors();
+
+// Whether `id` started this process, directly or not (processAncestors).
 bool startedThisProcess(ProcessId id);
+
+// A descriptor that holds the process (a pidfd): it becomes readable when
+// the process ends, and an id reused meanwhile names another process, not
+// this one. -1 (errno set) when the process is gone or the system has no
+// such descriptors. For platform/'s own waits; the caller closes it.
+int openProcessHandle(ProcessId id);
 
 // A process to be ended, named by its id and start time: a process that
 // got the id since is someone else.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,19 +10,20 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/console_input.h"
 #include "platform/process_list.h"
+#include "platform/signal_claims.h"
 #include "platform/trusted_file.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kSlots = 8;
 
 // The programs watched now: a group id (the program leads its group), or
@@ -68,13 +68,12 @@ struct Watched {
     std::string line;  // its note's line; empty when none could be made
 };
 
-// What the handlings and watches of this process share: the handlers they
-// put in place and the note of their programs.
+// What the handlings and watches of this process share: their claim on
+// the stop signals and the note of their programs.
 struct Waits {
     std::mutex lock;
     int count = 0;  // handlings and watched programs holding the handlers
-    struct sigaction previous[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
-    bool replaced[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
+    std::unique_ptr<SignalClaim> stopSignals;
     // The note's folder, checked once (setProgramNotePath), and its name
     // in it: written there by descriptor, whatever is renamed meanwhile.
     int noteFolder = -1;
@@ -89,9 +88,11 @@ Waits& waits() {
     return *shared;
 }
 
-// Only a signal that would end the process now is taken: one ignored
-// stays so, and Ctrl+C noted for the console is the front end's (which
-// puts this handling back when it ends).
+// The stop signals are the run's claim (platform/signal_claims.h) while a
+// handling or a watched program holds them. A fallback claim: a signal
+// ignored before stays so, and Ctrl+C while the console answers it (its
+// cancel key noted, or a question waiting) is the front end's, however
+// their lives overlap this one's.
 void catchStopSignals(Waits& w) {
     if (w.wakeRead < 0) {
         int wake[2];
@@ -100,25 +101,17 @@ void catchStopSignals(Waits& w) {
             stopWake.store(wake[1]);
         }
     }
-    for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
-        const int signal = kStopSignals[i];
-        struct sigaction current {};
-        w.replaced[i] = false;
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-        if (signal == SIGINT && cancelKeyNoted()) continue;
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        w.replaced[i] = ::sigaction(signal, &action, &w.previous[i]) == 0;
-    }
+    SignalAnswer asStopRequest;
+    asStopRequest.kind = SignalAnswer::Kind::Handle;
+    asStopRequest.handler = onStopSignal;
+    asStopRequest.fallback = true;
+    w.stopSignals.reset(new SignalClaim({SIGTERM, SIGHUP, SIGINT}, asStopRequest));
 }
 
-// The last holder gone: the handling before comes back, and the request
-// is over with the run it ended.
+// The last holder gone: the claim ends, and the request is over with the
+// run it ended.
 void restoreStopSignals(Waits& w) {
-    for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i)
-        if (w.replaced[i]) ::sigaction(kStopSignals[i], &w.previous[i], nullptr);
+    w.stopSignals.reset();
     firstStopSignal.store(0);
     requestReachedProgram.store(false);
     programKilledAfterRequest.store(false);
@@ -177,13 +170,16 @@ void writeNote(Waits& w) {
         ::unlinkat(w.noteFolder, temporary.c_str(), 0);
 }
 
-// The note's line for a program: "<group or -id> <start time> <boot id>".
+// The note's line for a program: "<group or -id> <start time> <boot id>
+// <session>". The session is what tells the program's group from a later
+// group that got its id: a group stays in the session it was made in, and
+// the program's stays in the run's.
 std::string noteLine(int program) {
-    long group = 0;
-    unsigned long long started = 0;
     const int id = program < 0 ? -program : program;
-    if (!processFacts(id, &group, &started)) return {};
-    return std::to_string(program) + " " + std::to_string(started) + " " + bootId();
+    ProcessStatus status;
+    if (!processStatus(ProcessId(id), &status) || status.ended || status.session < 0) return {};
+    return std::to_string(program) + " " + std::to_string(status.started) + " " + bootId() + " " +
+           std::to_string(status.session);
 }
 
 Watched* findWatched(Waits& w, ProcessId process) {
@@ -231,15 +227,6 @@ bool groupHasLiveMembers(int group) {
         if (processFacts(int(candidate), &candidateGroup, &started) && candidateGroup == group) return true;
     }
     return false;
-}
-
-int openProcessHandle(ProcessId process) {
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, process, 0));
-#else
-    (void)process;
-    return -1;
-#endif
 }
 
 // Waits until the program can be collected, waking for the console's key;

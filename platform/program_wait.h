@@ -12,9 +12,11 @@
 // (StartInfo::endsWithCaller). Such a program is watched before it runs its
 // first instruction: its start (platform/process_spawn.h) lists it for the
 // handler and notes it in a file beside the product's lock (its process id,
-// start time and the machine's boot) while the child still waits for the
-// word to exec, so that neither a stop request nor a kill -9 can fall
-// between "started" and "watched". While the run waits for it:
+// start time, the machine's boot and its session) while the child still
+// waits for the word to exec, so that neither a stop request nor a kill -9
+// can fall between "started" and "watched". Its group is made in the run's
+// session (never a session of its own), so the session the note names is
+// the run's. While the run waits for it:
 //   - a stop request reaches its group at once; the wait goes on until the
 //     program has ended, and a program still there kStopKillGraceMs after
 //     the request is ended with SIGKILL (stopRequest says so);
@@ -26,8 +28,8 @@
 // The note decides whom root ends, so only root's own is read: it is
 // written only in a folder of root's that nobody else can write, and read
 // only when it and its folders are root's alone; a process is ended only
-// when it is the noted program or a member of its group while the group's
-// id is no other process's.
+// when it is the noted program or a member of its group in the noted
+// session while the group's id is no other process's.
 #pragma once
 
 #include <functional>
@@ -50,10 +52,12 @@ namespace platform {
 bool setProgramNotePath(const std::string& path, std::string* refusal = nullptr);
 
 // From its construction to its end the stop signals are taken as stop
-// requests (above); the previous handling comes back with the last one, and
-// the request is cleared then: a later run of the same process starts
-// with none. Nested handlings (and the waits, which hold one each) share
-// one set of handlers.
+// requests (above), where no other claim answers them
+// (platform/signal_claims.h: the console's cancel key and questions take
+// Ctrl+C meanwhile, in whatever order they begin and end); the previous
+// handling comes back with the last one, and the request is cleared then:
+// a later run of the same process starts with none. Nested handlings (and
+// the waits, which hold one each) share one claim.
 class StopRequestHandling {
 public:
     StopRequestHandling();
@@ -120,11 +124,14 @@ struct LeftProgramsReport {
 // report->ignored says why. Of each noted program of this boot, a process
 // is ended (SIGTERM, SIGKILL after graceMs) when it is the program itself
 // (the same id and start time), or, for a program that led its group, a
-// member of that group that started with or after it while no process
-// holds the group's id with another start time (while members live, the
-// kernel gives that id to nobody else; once it does, the group is another
-// one). Never process 1, this process, or a process that started it.
-// Returns how many processes were found running.
+// member of that group in the session the note names that started with or
+// after it while no process holds the group's id with another start time
+// (while members live, the kernel gives that id to nobody else; once it
+// does, the group is another one; and a group of that id whose leader is
+// gone, made since in a session of its own, is another one too). A note
+// that names no session (an earlier version's) ends the program alone.
+// Never process 1, this process, or a process that started it. Returns how
+// many processes were found running.
 int endProgramsLeftBy(const std::string& notePath, unsigned graceMs, LeftProgramsReport* report = nullptr);
 
 }  // namespace platform

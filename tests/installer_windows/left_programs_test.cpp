@@ -1,10 +1,11 @@
 // The note of a killed run's programs decides whom root ends, through the
 // installer executable as an administrator runs it (console, unattended):
 // the next run of the product ends what the note names only when the note
-// is root's own, and only the noted program or its group's members while
-// the group's id is still theirs; never process 1 or a process that
-// started the run. What it ended, and a note it would not believe, are on
-// its output.
+// is root's own, and only the noted program or its group's members in the
+// noted session while the group's id is still theirs; never process 1, a
+// process that started the run, or a group of the noted id made since in a
+// session of its own. What it ended, and a note it would not believe, are
+// on its output.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
@@ -25,15 +27,19 @@ using namespace install_run_test;
 
 constexpr uid_t kNobodyUser = 65534;
 
-// Field 22 of /proc/<id>/stat: when the process started.
-std::string startTime(platform::ProcessId id) {
+// Field `wanted` (3 or later) of /proc/<id>/stat.
+std::string statField(platform::ProcessId id, int wanted) {
     const std::string stat = readText("/proc/" + std::to_string(id) + "/stat");
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) return {};
     size_t at = close + 2;
-    for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
+    for (int field = 3; field < wanted && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
     return stat.substr(at, stat.find(' ', at) - at);
 }
+
+// When the process started (field 22), and its session (field 6).
+std::string startTime(platform::ProcessId id) { return statField(id, 22); }
+std::string sessionOf(platform::ProcessId id) { return statField(id, 6); }
 
 std::string bootId() {
     std::string id = readText("/proc/sys/kernel/random/boot_id");
@@ -114,15 +120,18 @@ struct NoteCase {
     bool foreignFolder;  // the note's folder belongs to another user
     bool foreignFile;    // the note itself does
     bool takenSince;     // the note's program started before the group's leader: its id was taken since
-    bool ended;          // the group is ended
+    bool sessionNoted;   // the note names the group's session (an earlier version's note does not)
+    bool leaderEnded;    // the noted program, the group's leader, is ended
+    bool memberEnded;    // and so is the member of its group
 };
 
 TEST_F(LeftPrograms, OnlyRootsOwnNoteOfAGroupThatStillHoldsItsIdEndsIt) {
     const NoteCase cases[] = {
-        {"root's note of the group", false, false, false, true},
-        {"the noted id taken since by an unrelated group", false, false, true, false},
-        {"a note in another user's folder", true, false, false, false},
-        {"another user's note in root's folder", false, true, false, false},
+        {"root's note of the group", false, false, false, true, true, true},
+        {"an earlier version's note, without the session", false, false, false, false, true, false},
+        {"the noted id taken since by an unrelated group", false, false, true, true, false, false},
+        {"a note in another user's folder", true, false, false, true, false, false},
+        {"another user's note in root's folder", false, true, false, true, false, false},
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,19 +146,26 @@ TEST_F(LeftPrograms, OnlyRootsOwnNoteOfAGroupThatStillHoldsItsIdEndsIt) {
         const std::string started = startTime(leader);
         ASSERT_FALSE(started.empty());
         const unsigned long long noted = std::stoull(started) - (c.takenSince ? 1 : 0);
-        writeText(notePath(), std::to_string(leader) + " " + std::to_string(noted) + " " + bootId() + "\n");
-        if (c.foreignFile) ASSERT_EQ(::chown(notePath().c_str(), kNobodyUser, kNobodyUser), 0);
-        if (c.foreignFolder) ASSERT_EQ(::chown((state.state() + "/locks").c_str(), kNobodyUser, kNobodyUser), 0);
+        const std::string session = sessionOf(leader);
+        ASSERT_FALSE(session.empty());
+        writeText(notePath(), std::to_string(leader) + " " + std::to_string(noted) + " " + bootId() +
+                                  (c.sessionNoted ? " " + session : std::string()) + "\n");
+        if (c.foreignFile) {
+            ASSERT_EQ(::chown(notePath().c_str(), kNobodyUser, kNobodyUser), 0);
+        }
+        if (c.foreignFolder) {
+            ASSERT_EQ(::chown((state.state() + "/locks").c_str(), kNobodyUser, kNobodyUser), 0);
+        }
 
         std::string printed;
         EXPECT_EQ(install(&printed), 0) << printed;
         const bool leaderRuns = runs(leader);
         const bool memberStillRuns = memberRuns(member);
-        EXPECT_EQ(leaderRuns, !c.ended) << printed;
-        EXPECT_EQ(memberStillRuns, !c.ended) << printed;
-        for (const platform::ProcessId id : {leader, member}) {
+        EXPECT_EQ(leaderRuns, !c.leaderEnded) << printed;
+        EXPECT_EQ(memberStillRuns, !c.memberEnded) << printed;
+        for (const auto& [id, ended] : {std::pair{leader, c.leaderEnded}, std::pair{member, c.memberEnded}}) {
             const std::string line = "Ended process " + std::to_string(id) + " (";
-            EXPECT_EQ(printed.find(line) != std::string::npos, c.ended) << line << "\n" << printed;
+            EXPECT_EQ(printed.find(line) != std::string::npos, ended) << line << "\n" << printed;
         }
         const bool ignoredSaid = printed.find("The note " + notePath() + " of the programs a run of Demo waited for "
                                               "is not trusted and was ignored: ") != std::string::npos;
@@ -186,6 +202,65 @@ TEST_F(LeftPrograms, ANoteNamingProcessOneOrAProcessThatStartedTheRunEndsNothing
     EXPECT_FALSE(fs::exists(marks + "/first")) << "the run signalled process 1\n" << printed;
     EXPECT_FALSE(fs::exists(marks + "/starter")) << "the run signalled the shell that started it\n" << printed;
     EXPECT_EQ(printed.find("Ended process"), std::string::npos) << printed;
+}
+
+// The killed run's program led a group whose id the kernel has handed out
+// again since, as a double fork, a forking service or a pipeline whose
+// first process ended leave it: in a process namespace of the test's own,
+// the process of that id made itself a session (and a group) of its own,
+// started a sleep and ended, so that the group's leader is gone and no
+// process holds its id. A note naming that group, with the run's session
+// or with none (an earlier version's note), ends nothing of it.
+TEST_F(LeftPrograms, AGroupIdReusedByALeaderlessGroupOfAnotherSessionIsLeftRunning) {
+    if (::access("/usr/bin/unshare", X_OK) != 0 || ::access("/usr/bin/setsid", X_OK) != 0)
+        GTEST_SKIP() << "unshare or setsid is not installed";
+    struct Case {
+        const char* name;
+        bool sessionNoted;
+    };
+    const Case cases[] = {{"a note naming the run's session", true}, {"an earlier version's note", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(state.state() + "/locks", ec);
+        fs::create_directories(state.state() + "/locks");
+        const std::string marks = state.root() + "/marks";
+        fs::remove_all(marks, ec);
+        fs::create_directories(marks);
+        const std::string output = state.root() + "/install.out";
+        // The leaderless group: "<group> <member>" in marks/group, then the
+        // member's group and session as the system shows them.
+        writeText(state.root() + "/first.sh",
+                  "boot=$(cat /proc/sys/kernel/random/boot_id)\n"
+                  "first=$(cut -d' ' -f22 /proc/1/stat)\n"
+                  "setsid -w sh -c 'sleep 600 & echo \"$$ $!\" > \"$1\"' sh '" + marks + "/group'\n"
+                  "read group member < '" + marks + "/group'\n"
+                  "cut -d' ' -f5,6 /proc/$member/stat > '" + marks + "/before'\n"
+                  "[ -e /proc/$group ] && echo held > '" + marks + "/held'\n"
+                  "session=" + (c.sessionNoted ? "\" $(cut -d' ' -f6 /proc/$$/stat)\"" : "''") + "\n"
+                  "printf '%s\\n' \"$group $first $boot$session\" > '" + notePath() + "'\n'" +
+                      installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" + writePackage() +
+                      "' > '" + output + "' 2>&1\n"
+                  "echo $? > '" + marks + "/code'\n"
+                  "cut -d' ' -f3 /proc/$member/stat > '" + marks + "/after' 2>/dev/null\n");
+        std::string said;
+        const int status = runWithoutDisplay("unshare --pid --fork --mount-proc sh '" + state.root() + "/first.sh'",
+                                             state.root() + "/unshare.out", &said);
+        const std::string printed = readText(output);
+        EXPECT_EQ(status, 0) << said << printed;
+        const std::string group = readText(marks + "/group");
+        const std::string id = group.substr(0, group.find(' '));
+        ASSERT_FALSE(id.empty()) << said;
+        // The fixture is what it says: the sleep is in the group and in the
+        // session of the id the note names, whose leader is gone.
+        EXPECT_EQ(readText(marks + "/before"), id + " " + id + "\n") << said;
+        EXPECT_FALSE(fs::exists(marks + "/held")) << said;
+        EXPECT_EQ(readText(marks + "/code"), "0\n") << said << printed;
+        const std::string after = readText(marks + "/after");
+        EXPECT_TRUE(after == "S\n" || after == "R\n") << "the sleep of the reused group was ended (" << after
+                                                          << ")\n" << printed;
+        EXPECT_EQ(printed.find("Ended process"), std::string::npos) << printed;
+    }
 }
 
 }  // namespace
