@@ -192,7 +192,10 @@ std::vector<int> pinnedProcessors() {
 
 std::string processorList(const std::vector<int>& processors) {
     std::string text;
-    for (const int cpu : processors) text += (text.empty() ? "" : ",") + std::to_string(cpu);
+    for (const int cpu : processors) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(cpu);
+    }
     return text;
 }
 
