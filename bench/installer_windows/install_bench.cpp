@@ -54,7 +54,8 @@
 //
 //  - "lifecycle" (only when named): fresh install, same-version reinstall,
 //    reinstall into another folder, upgrade and registered uninstall of
-//    5,000 and 50,000 files by the installer program, on the work folder
+//    5,000 and 50,000 files (BENCH_LIFECYCLE_FILES="500,2000" for other
+//    counts) by the installer program, on the work folder
 //    and on the disk folder, each against tar -xf (or rm -rf) and a sync of
 //    the same tree, with the syncs of each step (lifecycle_bench.h);
 //  - "profile" (only when named): one install run of the small case's
@@ -703,7 +704,20 @@ int main(int argc, char** argv) {
         // On the work folder (a tmpfs such as /dev/shm) and on the disk.
         fs::path disk;
         if (!diskFolder(&disk)) return 1;
-        for (const int files : {5000, 50000}) {
+        // BENCH_LIFECYCLE_FILES ("500,2000") for other counts.
+        std::vector<int> counts = {5000, 50000};
+        if (const char* chosen = std::getenv("BENCH_LIFECYCLE_FILES"); chosen && *chosen) {
+            counts.clear();
+            for (const char* at = chosen; *at;) {
+                char* end = nullptr;
+                const long count = std::strtol(at, &end, 10);
+                if (end == at || count < 1 || count > 1000000) return 1;
+                counts.push_back(int(count));
+                at = *end == ',' ? end + 1 : end;
+                if (*end && *end != ',') return 1;
+            }
+        }
+        for (const int files : counts) {
             allMet &= runLifecycleCase(base / "lifecycle", base.parent_path().c_str(), files, runs);
             allMet &= runLifecycleCase(disk / "lifecycle", "disk", files, runs);
         }
