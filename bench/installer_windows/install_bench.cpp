@@ -606,6 +606,11 @@ int main(int argc, char** argv) {
             report(what.c_str(), o.install, "tar -xzf", o.tar, 0.0);
             allMet &= reportPairs((what + ", unpinned").c_str(), o.install, "tar -xzf", o.tar,
                                   stripes || k == 0 ? 0.0 : 1.0);
+            // For information: processor time (user and system, the
+            // run's threads and tar's gzip alike) moves less with the load
+            // than the clock.
+            std::printf("%s, processor time: ours median %.3f s, tar -xzf median %.3f s (for information)\n", what.c_str(),
+                        quantile(o.install.cpuSeconds, 0.5), quantile(o.tar.cpuSeconds, 0.5));
             if (pinnedToo)
                 allMet &= reportPairs((what + ", pinned to processors " + processorList(pinnedProcessors())).c_str(),
                                       o.pinnedInstall, "tar -xzf", o.pinnedTar, 1.0);

@@ -117,8 +117,8 @@ Wini::PlannedFile Wini::planFileEntry(int index, PlannedDestination* last) {
     const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
                            name != "..";
     // A normal folder and a plain name make a normal path as they are.
-    plan.path = plan.folder;
-    plan.path += name;
+    plan.path.reserve(plan.folder.size() + name.size());
+    plan.path.append(plan.folder).append(name);
     if (!plainName || !platform::isNormalAbsolutePath(std::string_view(plan.folder).substr(0, plan.folder.size() - 1)))
         plan.path = platform::normalizePath(plan.path);
     plan.refused = int(plan.path.size()) >= kPathSize || !isChangeablePath(plan.folder) || !plainName;
