@@ -2,7 +2,8 @@
 // own (its time on the clock, its processor time and its peak memory), the
 // programs it times started directly (never through a shell, whose start
 // would weigh on both sides of a ratio), series of such runs and the
-// reports of interleaved pairs, and the packaged files' content.
+// reports of interleaved pairs (the packaged files' content comes with it:
+// bench/support/bench_content.h).
 //
 // A side may run pinned to a set of processors (`pinnedTo`): `tar -xzf`
 // inflates in a second process and the install run on a second thread, so
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/bench_content.h"
 #include "tools/package-writer/package_writer.h"
 
 namespace bench {
@@ -140,28 +142,6 @@ inline Measure run(const std::vector<Command>& commands, const std::vector<std::
     });
 }
 
-inline pkgwriter::Bytes content(size_t size, uint64_t seed, bool text) {
-    static const char* const words[] = {"installer", "package", "archive", "the",    "of",     "folder",
-                                        "target",    "alias",   "record",  "stripe", "digest", "and",
-                                        "a",         "file",    "to",      "is",     "with",   "extraction"};
-    pkgwriter::Bytes out;
-    out.reserve(size + 16);
-    uint64_t x = seed * 0x9e3779b97f4a7c15ull + 1;
-    while (out.size() < size) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        if (!text) {
-            for (int i = 0; i < 8 && out.size() < size; ++i) out.push_back(uint8_t(x >> (8 * i)));
-            continue;
-        }
-        const char* word = words[(x >> 20) % (sizeof words / sizeof *words)];
-        out.insert(out.end(), word, word + std::strlen(word));
-        out.push_back((x >> 40) % 12 == 0 ? '\n' : ' ');
-    }
-    out.resize(size);
-    return out;
-}
 
 // Several runs of one side: their minimum and median time, the largest peak.
 struct Series {
