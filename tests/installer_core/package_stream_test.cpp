@@ -278,7 +278,9 @@ TEST(StreamCheck, AStreamWhoseTrailerDisagreesIsRefused) {
         Bytes packed(packedSize);
         ASSERT_EQ(compress2(packed.data(), &packedSize, content.data(), uLong(content.size()), c.level), Z_OK);
         packed.resize(packedSize);
-        if (c.level == 0 && c.size == 262120) ASSERT_EQ(packed.size(), size_t(262146)) << c.name;
+        if (c.level == 0 && c.size == 262120) {
+            ASSERT_EQ(packed.size(), size_t(262146)) << c.name;
+        }
         for (int changed = -1; changed < 4; ++changed) {
             Bytes stream = packed;
             if (changed >= 0) stream[stream.size() - 4 + size_t(changed)] ^= 0x20;
