@@ -127,6 +127,13 @@ int installOnce(const std::string& packagePath, bool skipSyncs = false) {
     platform::faults::skipSyncs(skipSyncs);
     platform::RunFolderGuard runFolder;
     Wini wini(0, 0, 0, true);
+    // An answer file given (an empty one, beside the package): without one
+    // the run writes its answers beside the program, here the benchmark in
+    // the build tree, on the disk, with its syncs, which no tmpfs case
+    // should time (the registered case runs a copy of the program in the
+    // work folder for the same reason).
+    const std::string answers = (fs::path(packagePath).parent_path() / "answers.xml").string();
+    wini.setConfigFilePath(answers.c_str());
     ErrorChain err;
     if (wini.init(err, packagePath.c_str(), 0, InstallerMode::LoadFiles) || wini.loadRemainingPackageData(err)) {
         std::fprintf(stderr, "%s\n", err.toString().c_str());
@@ -282,6 +289,9 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
     });
     if (made.status != 0 || shell("tar -czf " + archive + " -C " + source.string() + " .").status != 0) return false;
     fs::remove_all(source);
+    // The install runs' answer file (installOnce).
+    if (!pkgwriter::writeFile((base / "answers.xml").string(), pkgwriter::Bytes{'<', 'D', 'e', 'f', 'V', 'a', 'l', 'u', 'e', 's', '/', '>'}))
+        return false;
     std::printf("%d files, package %.1f MiB, tar.gz %.1f MiB\n", shape.files,
                 double(fs::file_size(packagePath)) / (1 << 20), double(fs::file_size(archive)) / (1 << 20));
     return true;
