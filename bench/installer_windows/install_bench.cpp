@@ -52,9 +52,25 @@
 // the median are shown, the ratio is of the minimums (the registered case:
 // of interleaved pairs, see above).
 //
-//   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 3)] [case...]
-// (cases: mixed, small, solid, large, registered, disk; all but disk when
-// none is named)
+//  - "lifecycle" (only when named): fresh install, same-version reinstall,
+//    reinstall into another folder, upgrade and registered uninstall of
+//    5,000 and 50,000 files (BENCH_LIFECYCLE_FILES="500,2000" for other
+//    counts) by the installer program, on the work folder
+//    and on the disk folder, each against tar -xf (or rm -rf) and a sync of
+//    the same tree, with the syncs of each step (lifecycle_bench.h);
+//  - "profile" (only when named): one install run of the small case's
+//    50,000 files in this process, the case kept in the work folder for the
+//    next call, for a profiler (valgrind --tool=callgrind).
+//
+//   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 7)] [case...]
+// (cases: mixed, small, solid, large, registered, lifecycle, disk, profile;
+// "all" for every case but profile; the small case alone when none is
+// named, a run of a few minutes)
+// The small case's 50,000 files are timed both unpinned and with both
+// sides pinned to the processors BENCH_PIN names (default "0-2", the first
+// three), each with its own goal.
+// The disk folder is in the build tree, or in BENCH_DISK_DIR when set (a
+// folder on a disk, never a tmpfs).
 // With BENCH_SKIP_SYNCS=1 the small and solid cases also show the ratio of
 // installs that skip the syncs to disk (the journal's, one per up to 1,024
 // new files and one per replaced file), which tar does not do: the share of the
@@ -94,176 +110,14 @@
 #include "installer/windows/wini.h"
 #include "tests/platform/temp_state.h"
 #include "tools/package-writer/package_writer.h"
+#include "bench/installer_windows/bench_timing.h"
+#include "bench/installer_windows/lifecycle_bench.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
-struct Measure {
-    double seconds;
-    long peakKiB;
-    int status;
-    // Processor time (user and system) of the child and of the children it
-    // waited for: under load it varies less than the time on the clock.
-    double cpuSeconds = 0;
-};
-
-Measure inChild(const std::function<int()>& body) {
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
-}
-
-// For what is not timed (making the archive, printing the load): a line
-// for the shell.
-Measure shell(const std::string& command) {
-    return inChild([&] {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        return 127;
-    });
-}
-
-// A program started as it is, with no shell between: its arguments (the
-// first found on PATH when it holds no slash) and the file that takes its
-// output and errors (empty: the bench's own).
-struct Command {
-    std::vector<std::string> argv;
-    std::string output;
-};
-
-[[noreturn]] void startCommand(const Command& command) {
-    if (!command.output.empty()) {
-        const int fd = open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(127);
-        close(fd);
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : command.argv) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// What is timed: the commands one after the other in the timed child, the
-// last in place of the child (as a shell's "a && exec b" runs them, without
-// the shell's own start on both sides of a ratio), with the environment's
-// additions. The first that fails ends the row with its code.
-Measure run(const std::vector<Command>& commands, const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-    return inChild([&] {
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        for (size_t i = 0; i + 1 < commands.size(); ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) startCommand(commands[i]);
-            int status = 0;
-            if (pid < 0 || waitpid(pid, &status, 0) != pid) return 127;
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        }
-        if (!commands.empty()) startCommand(commands.back());
-        return 0;
-    });
-}
-
-pkgwriter::Bytes content(size_t size, uint64_t seed, bool text) {
-    static const char* const words[] = {"installer", "package", "archive", "the",    "of",     "folder",
-                                        "target",    "alias",   "record",  "stripe", "digest", "and",
-                                        "a",         "file",    "to",      "is",     "with",   "extraction"};
-    pkgwriter::Bytes out;
-    out.reserve(size + 16);
-    uint64_t x = seed * 0x9e3779b97f4a7c15ull + 1;
-    while (out.size() < size) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        if (!text) {
-            for (int i = 0; i < 8 && out.size() < size; ++i) out.push_back(uint8_t(x >> (8 * i)));
-            continue;
-        }
-        const char* word = words[(x >> 20) % (sizeof words / sizeof *words)];
-        out.insert(out.end(), word, word + std::strlen(word));
-        out.push_back((x >> 40) % 12 == 0 ? '\n' : ' ');
-    }
-    out.resize(size);
-    return out;
-}
-
-// Several runs of one side: their minimum and median time, the largest peak.
-struct Series {
-    std::vector<double> seconds;
-    std::vector<double> cpuSeconds;
-    long peakKiB = 0;
-    void add(const Measure& m) {
-        seconds.push_back(m.seconds);
-        cpuSeconds.push_back(m.cpuSeconds);
-        peakKiB = std::max(peakKiB, m.peakKiB);
-    }
-    double cpuMin() const { return *std::min_element(cpuSeconds.begin(), cpuSeconds.end()); }
-    double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double median() const {
-        std::vector<double> s = seconds;
-        std::sort(s.begin(), s.end());
-        return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-    }
-};
-
-// The q-quantile (0..1) of values, interpolated between neighbours.
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    const double at = q * double(values.size() - 1);
-    const size_t low = size_t(at);
-    const size_t high = std::min(low + 1, values.size() - 1);
-    return values[low] + (values[high] - values[low]) * (at - double(low));
-}
-
-// Two sides timed in interleaved pairs (one of each, back to back, the
-// order alternating from pair to pair), so that both see the same load:
-// each side's median, and the median of the pairs' ratios with its spread
-// (quartiles and extremes), which holds the goal.
-bool reportPairs(const char* what, const Series& ours, const char* tool, const Series& theirs, double goal) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < ours.seconds.size() && i < theirs.seconds.size(); ++i)
-        ratios.push_back(ours.seconds[i] / theirs.seconds[i]);
-    const double median = quantile(ratios, 0.5);
-    char verdict[64] = "for information";
-    if (goal > 0)
-        std::snprintf(verdict, sizeof verdict, "goal: median <= %.2f; %s", goal, median <= goal ? "met" : "MISSED");
-    std::printf("%s: %zu interleaved pairs: ours median %.3f s (quartiles %.3f-%.3f s), %s median %.3f s "
-                "(quartiles %.3f-%.3f s); ratio of each pair: median %.2f, quartiles %.2f-%.2f, range %.2f-%.2f "
-                "(%s)\n",
-                what, ratios.size(), ours.median(), quantile(ours.seconds, 0.25), quantile(ours.seconds, 0.75), tool,
-                theirs.median(), quantile(theirs.seconds, 0.25), quantile(theirs.seconds, 0.75), median,
-                quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1), verdict);
-    return goal <= 0 || median <= goal;
-}
-
-// A `goal` of 0 shows the ratio for information.
-bool report(const char* what, const Series& ours, const char* tool, const Series& theirs, double goal) {
-    const double ratio = ours.min() / theirs.min();
-    char verdict[48];
-    if (goal > 0) {
-        std::snprintf(verdict, sizeof verdict, "goal <= %.2f) %s", goal, ratio <= goal ? "met" : "MISSED");
-    } else {
-        std::snprintf(verdict, sizeof verdict, "for information)");
-    }
-    std::printf("%s: ours min %.3f s median %.3f s (peak %ld MiB), %s min %.3f s median %.3f s (peak %ld MiB): "
-                "ratio %.2f (median %.2f; %s\n",
-                what, ours.min(), ours.median(), ours.peakKiB / 1024, tool, theirs.min(), theirs.median(),
-                theirs.peakKiB / 1024, ratio, ours.median() / theirs.median(), verdict);
-    return goal <= 0 || ratio <= goal;
-}
-
-bool reportPeak(const char* what, const Series& ours, long limitMiB) {
-    const bool met = ours.peakKiB < limitMiB * 1024;
-    std::printf("%s: peak %ld MiB (goal < %ld MiB) %s\n", what, ours.peakKiB / 1024, limitMiB, met ? "met" : "MISSED");
-    return met;
-}
 
 // The installer of one run: bound to the package, initialised, quiet.
 // With `skipSyncs` the journal's records and the other files are not
@@ -273,6 +127,13 @@ int installOnce(const std::string& packagePath, bool skipSyncs = false) {
     platform::faults::skipSyncs(skipSyncs);
     platform::RunFolderGuard runFolder;
     Wini wini(0, 0, 0, true);
+    // An answer file given (an empty one, beside the package): without one
+    // the run writes its answers beside the program, here the benchmark in
+    // the build tree, on the disk, with its syncs, which no tmpfs case
+    // should time (the registered case runs a copy of the program in the
+    // work folder for the same reason).
+    const std::string answers = (fs::path(packagePath).parent_path() / "answers.xml").string();
+    wini.setConfigFilePath(answers.c_str());
     ErrorChain err;
     if (wini.init(err, packagePath.c_str(), 0, InstallerMode::LoadFiles) || wini.loadRemainingPackageData(err)) {
         std::fprintf(stderr, "%s\n", err.toString().c_str());
@@ -303,12 +164,6 @@ int uninstallOnce(const std::string& logPath) {
     return wini.uninstall(nullptr, nullptr) == 0 ? 0 : 1;
 }
 
-// The installer program the registered case installs and runs.
-const char* installerProgram() {
-    const char* chosen = std::getenv("BENCH_INSTALLER_PROGRAM");
-    return chosen && *chosen ? chosen : NORDA_INSTALLER_PROGRAM;
-}
-
 // One case's files: how many, each one's size and kind, the folder of each.
 struct Shape {
     int files;
@@ -327,7 +182,30 @@ struct Outcome {
     Series unsynced;  // installs without syncs (when asked for)
     Series help;      // the registered case's `installer -gui=0 -help`, paired with its uninstalls
     Series starts;    // two starts of the program one after the other, paired the same way
+    // The same pairs with both sides pinned to the processors of
+    // BENCH_PIN (when the case is asked to time them too).
+    Series pinnedInstall, pinnedTar;
 };
+
+// The processors a pinned pair runs on: BENCH_PIN ("0-2", "1,3,5"), else
+// the first three (as many as the machine has, when fewer).
+std::vector<int> pinnedProcessors() {
+    const char* chosen = std::getenv("BENCH_PIN");
+    std::vector<int> processors;
+    if (chosen && *chosen && parseProcessors(chosen, &processors)) return processors;
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    for (int cpu = 0; cpu < std::min(3L, std::max(1L, online)); ++cpu) processors.push_back(cpu);
+    return processors;
+}
+
+std::string processorList(const std::vector<int>& processors) {
+    std::string text;
+    for (const int cpu : processors) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(cpu);
+    }
+    return text;
+}
 
 // BENCH_SKIP_SYNCS=1 in the environment: each case also times installs
 // without syncs, and the small cases print that ratio beside the real one.
@@ -411,6 +289,9 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
     });
     if (made.status != 0 || shell("tar -czf " + archive + " -C " + source.string() + " .").status != 0) return false;
     fs::remove_all(source);
+    // The install runs' answer file (installOnce).
+    if (!pkgwriter::writeFile((base / "answers.xml").string(), pkgwriter::Bytes{'<', 'D', 'e', 'f', 'V', 'a', 'l', 'u', 'e', 's', '/', '>'}))
+        return false;
     std::printf("%d files, package %.1f MiB, tar.gz %.1f MiB\n", shape.files,
                 double(fs::file_size(packagePath)) / (1 << 20), double(fs::file_size(archive)) / (1 << 20));
     return true;
@@ -467,7 +348,9 @@ bool timeRun(const std::string& packagePath, const std::string& logPath, const f
 // `runs` rounds, each an install and uninstall and, beside them, tar -xzf
 // and rm -rf of the same files, in interleaved pairs (the tools first in
 // every other round), so that both sides see the same load.
-Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
+// With `pinnedToo` each round also times a pair with both sides pinned
+// (pinnedProcessors), right after the unpinned one.
+Outcome runCase(const fs::path& base, const Shape& shape, int runs, bool pinnedToo = false) {
     Outcome outcome;
     std::string packagePath, archive, logPath;
     if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return outcome;
@@ -476,25 +359,19 @@ Outcome runCase(const fs::path& base, const Shape& shape, int runs) {
         if (i % 2 == 1 && !timeTools(archive, out, &outcome)) return outcome;
         if (!timeRun(packagePath, logPath, out, &outcome)) return outcome;
         if (i % 2 == 0 && !timeTools(archive, out, &outcome)) return outcome;
+        if (!pinnedToo) continue;
+        Outcome pinned;
+        pinnedTo() = pinnedProcessors();
+        const bool done = i % 2 ? timeTools(archive, out, &pinned) && timeRun(packagePath, logPath, out, &pinned)
+                                : timeRun(packagePath, logPath, out, &pinned) && timeTools(archive, out, &pinned);
+        pinnedTo().clear();
+        if (!done) return outcome;
+        outcome.pinnedInstall.addAll(pinned.install);
+        outcome.pinnedTar.addAll(pinned.tar);
     }
     fs::remove_all(base);
     outcome.ok = true;
     return outcome;
-}
-
-// The uninstall command the installation of "Bench" registered; empty
-// when there is none.
-std::string registeredCommand() {
-    namespace reg = platform::registry;
-    reg::KeyHandle* key = nullptr;
-    if (reg::openKey(reg::rootKey(reg::Root::LocalMachine), "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Bench",
-                     reg::access::Read, &key) != 0)
-        return {};
-    reg::ValueType type{};
-    std::vector<uint8_t> data;
-    const std::string command = reg::queryValue(key, "UninstallString", &type, &data) == 0 ? reg::fromUtf16Value(data) : "";
-    reg::closeKey(key);
-    return command;
 }
 
 // The registered case: `runs` rounds, each an installation by the
@@ -527,7 +404,7 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
         fs::remove_all(extracted);
         fs::create_directories(extracted);
         const Measure in = run({{{setup.string(), "-gui=0", "-auto", "-bin=" + packagePath}, installOutput}}, sandbox);
-        const std::string command = registeredCommand();
+        const std::string command = registeredCommand("Bench");
         if (in.status != 0 || command.empty()) {
             std::fprintf(stderr, "the installation failed or registered no uninstall command (exit %d): see %s\n",
                          in.status, installOutput.c_str());
@@ -546,7 +423,7 @@ Outcome runRegisteredCase(const fs::path& base, const Shape& shape, int runs) {
         uninstallCommand.argv.insert(uninstallCommand.argv.end(), {"-gui=0", "-auto"});
         const auto uninstall = [&] {
             const Measure un = run({uninstallCommand}, sandbox);
-            if (un.status != 0 || fs::exists(out / "d0") || !registeredCommand().empty()) {
+            if (un.status != 0 || fs::exists(out / "d0") || !registeredCommand("Bench").empty()) {
                 std::fprintf(stderr, "the registered uninstall failed (exit %d): see %s\n", un.status,
                              uninstallOutput.c_str());
                 return false;
@@ -634,10 +511,38 @@ Outcome runDiskCase(const fs::path& base, const Shape& shape, int runs, std::vec
     return outcome;
 }
 
+// The profile case: the shape's package made in `base` unless an earlier
+// call left it there, then `runs` install runs in this process (each
+// followed by its uninstallation in a child), for a profiler such as
+// valgrind --tool=callgrind, whose counts do not depend on the load. The
+// case stays for the next call.
+int profileInstall(const fs::path& base, const Shape& shape, int runs) {
+    const fs::path marker = base / ("profile-" + std::to_string(shape.files));
+    std::string packagePath = (base / "package.bin").string();
+    std::string archive, logPath = (base / "out" / "uninstall" / "install.log").string();
+    if (!fs::exists(marker)) {
+        if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return 1;
+        if (!pkgwriter::writeFile(marker.string(), {})) return 1;
+    } else {
+        setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
+        if (platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string())) != 0) return 1;
+    }
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(base / "out");
+        const auto start = Clock::now();
+        if (installOnce(packagePath) != 0) return 1;
+        std::printf("install run: %.3f s, %lld syncs\n", std::chrono::duration<double>(Clock::now() - start).count(),
+                    static_cast<long long>(platform::faults::syncsCounted()));
+        if (inChild([&] { return uninstallOnce(logPath); }).status != 0) return 1;
+    }
+    return 0;
+}
+
 // The disk case's work folder: in the build tree, whose file system must
 // not be a tmpfs. Its mount is printed.
 bool diskFolder(fs::path* base) {
-    *base = fs::path(NORDA_BENCH_BUILD_TREE) / "bench-disk" / "bench_install";
+    const char* chosen = std::getenv("BENCH_DISK_DIR");
+    *base = fs::path(chosen && *chosen ? chosen : NORDA_BENCH_BUILD_TREE) / "bench-disk" / "bench_install";
     fs::create_directories(*base);
     struct statfs info{};
     if (statfs(base->c_str(), &info) != 0) return false;
@@ -656,13 +561,23 @@ bool diskFolder(fs::path* base) {
 int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     const fs::path base = fs::path(argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp")) / "bench_install";
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     std::vector<std::string> cases;
     for (int i = 3; i < argc; ++i) cases.push_back(argv[i]);
-    if (cases.empty()) cases = {"mixed", "small", "solid", "large", "registered"};
+    // A default run is short: the small case alone. "all" is every case.
+    if (cases.empty()) cases = {"small"};
+    if (std::find(cases.begin(), cases.end(), "all") != cases.end())
+        cases = {"mixed", "small", "solid", "large", "registered", "lifecycle", "disk"};
     // Not among the defaults: it writes to the build tree's disk.
     const auto wanted = [&](const char* name) { return std::find(cases.begin(), cases.end(), name) != cases.end(); };
     bool allMet = true;
+
+    if (wanted("profile")) {
+        // One install run of the 50,000 files in this process, for a
+        // profiler: the case is made once and kept for the next call.
+        const auto smallSize = [](int i) { return size_t(1024 + (uint64_t(i) * 2654435761u) % 3073); };
+        return profileInstall(base, Shape{50000, smallSize, [](int i) { return i % 2 == 0; }, 500}, runs);
+    }
 
     if (wanted("mixed")) {
         constexpr int kFiles = 2000;
@@ -686,7 +601,11 @@ int main(int argc, char** argv) {
         const int counts[2] = {5000, 50000};
         for (int k = 0; k < 2; ++k) {
             const Shape shape{counts[k], smallSize, [](int i) { return i % 2 == 0; }, 500, stripes};
-            const Outcome o = runCase(base, shape, runs);
+            // The 50,000 plain files are also timed pinned: tar inflates in
+            // a process of its own and the run on a thread of its own, so
+            // the processors they may use weigh on both.
+            const bool pinnedToo = k == 1 && !stripes;
+            const Outcome o = runCase(base, shape, runs, pinnedToo);
             if (!o.ok) return 1;
             const std::string what = "install " + std::to_string(counts[k]) + " files of 1-4 KiB" + form;
             // The goal is the large package's; a small one's ratio also
@@ -695,7 +614,16 @@ int main(int argc, char** argv) {
             // Its goal holds the median of interleaved pairs: both sides
             // see the same load. The minimums' ratio is for information.
             report(what.c_str(), o.install, "tar -xzf", o.tar, 0.0);
-            allMet &= reportPairs(what.c_str(), o.install, "tar -xzf", o.tar, stripes || k == 0 ? 0.0 : 1.0);
+            allMet &= reportPairs((what + ", unpinned").c_str(), o.install, "tar -xzf", o.tar,
+                                  stripes || k == 0 ? 0.0 : 1.0);
+            // For information: processor time (user and system, the
+            // run's threads and tar's gzip alike) moves less with the load
+            // than the clock.
+            std::printf("%s, processor time: ours median %.3f s, tar -xzf median %.3f s (for information)\n", what.c_str(),
+                        quantile(o.install.cpuSeconds, 0.5), quantile(o.tar.cpuSeconds, 0.5));
+            if (pinnedToo)
+                allMet &= reportPairs((what + ", pinned to processors " + processorList(pinnedProcessors())).c_str(),
+                                      o.pinnedInstall, "tar -xzf", o.pinnedTar, 1.0);
             if (!o.unsynced.seconds.empty()) {
                 // For information: the goal is for the run as it is.
                 report((what + " without syncs").c_str(), o.unsynced, "tar -xzf", o.tar, 0.0);
@@ -785,6 +713,29 @@ int main(int argc, char** argv) {
         allMet &= fewSyncs;
         std::fflush(stdout);
         shell("uptime | sed 's/^/load after the disk case:/'");
+        fs::remove_all(disk.parent_path());
+    }
+    if (wanted("lifecycle")) {
+        // On the work folder (a tmpfs such as /dev/shm) and on the disk.
+        fs::path disk;
+        if (!diskFolder(&disk)) return 1;
+        // BENCH_LIFECYCLE_FILES ("500,2000") for other counts.
+        std::vector<int> counts = {5000, 50000};
+        if (const char* chosen = std::getenv("BENCH_LIFECYCLE_FILES"); chosen && *chosen) {
+            counts.clear();
+            for (const char* at = chosen; *at;) {
+                char* end = nullptr;
+                const long count = std::strtol(at, &end, 10);
+                if (end == at || count < 1 || count > 1000000) return 1;
+                counts.push_back(int(count));
+                at = *end == ',' ? end + 1 : end;
+                if (*end && *end != ',') return 1;
+            }
+        }
+        for (const int files : counts) {
+            allMet &= runLifecycleCase(base / "lifecycle", base.parent_path().c_str(), files, runs);
+            allMet &= runLifecycleCase(disk / "lifecycle", "disk", files, runs);
+        }
         fs::remove_all(disk.parent_path());
     }
     if (wanted("large")) {

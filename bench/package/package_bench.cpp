@@ -26,11 +26,13 @@
 #include "installer/core/decompress_manager.h"
 #include "installer/core/installer_checksum.h"
 #include "installer/core/package_extract.h"
+#include "bench/support/bench_content.h"
 #include "tools/package-writer/package_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::content;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 2000;
@@ -60,31 +62,6 @@ Measure shell(const std::string& command) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         return 127;
     });
-}
-
-// Text: words drawn at random from a small vocabulary, with line breaks
-// (compresses about as well as prose); otherwise random bytes.
-pkgwriter::Bytes content(size_t size, uint64_t seed, bool text) {
-    static const char* const words[] = {"installer", "package", "archive", "the",    "of",     "folder",
-                                        "target",    "alias",   "record",  "stripe", "digest", "and",
-                                        "a",         "file",    "to",      "is",     "with",   "extraction"};
-    pkgwriter::Bytes out;
-    out.reserve(size + 16);
-    uint64_t x = seed * 0x9e3779b97f4a7c15ull + 1;
-    while (out.size() < size) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        if (!text) {
-            for (int i = 0; i < 8 && out.size() < size; ++i) out.push_back(uint8_t(x >> (8 * i)));
-            continue;
-        }
-        const char* word = words[(x >> 20) % (sizeof words / sizeof *words)];
-        out.insert(out.end(), word, word + std::strlen(word));
-        out.push_back((x >> 40) % 12 == 0 ? '\n' : ' ');
-    }
-    out.resize(size);
-    return out;
 }
 
 void reset(const fs::path& folder) {

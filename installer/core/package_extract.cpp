@@ -227,8 +227,9 @@ ErrorChain& writePackagedFileIn(ErrorChain& err, DecompressManager& manager, con
     options.addExecuteBits = executable;
     options.newFileInPlace = journalled;
     options.onlyIfFree = journalled && onlyIfFree;
-    const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;
+    // The label names a file whose naming waits: only then is it made.
+    const std::string label = options.nameLater ? labelOf(folder, name) : std::string();
     options.nameLaterLabel = label.c_str();
     options.nameSeenFree = nameSeenFree;
     if (!executable) options.addExecuteBitsAfterWrite = [&content] { return content.executable(); };
@@ -261,8 +262,8 @@ ErrorChain& writeInstalled(ErrorChain& err, const platform::DirectoryHandle& tar
     options.forcedMode = mode;
     options.newFileInPlace = journalled;
     options.onlyIfFree = journalled && onlyIfFree;
-    const std::string label = labelOf(folder, name);
     options.nameLater = journalled ? nameLater : nullptr;
+    const std::string label = options.nameLater ? labelOf(folder, name) : std::string();
     options.nameLaterLabel = label.c_str();
     options.nameSeenFree = nameSeenFree;
     const platform::ErrorCode code =

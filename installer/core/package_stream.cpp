@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "installer/core/stream_check.h"
 #include "platform/files.h"
 
 namespace {
@@ -159,9 +160,30 @@ int BoundedInflater::begin(PackageFileReader& file, int64_t position, int64_t co
     } else if (inflateReset(&zs_) != Z_OK) {
         return Z_MEM_ERROR;
     }
+    // The check value is computed here, faster than zlib does (it still
+    // reads the header and the trailer).
+    if (inflateValidate(&zs_, 0) != Z_OK) return Z_MEM_ERROR;
+    check_ = 1;
     zs_.next_in = in_.get();
     zs_.avail_in = 0;
     return Z_OK;
+}
+
+int BoundedInflater::checkTrailer(ErrorChain& err) {
+    // The trailer is the last four bytes the stream took: in the input
+    // buffer, or (across its start) read again.
+    const int64_t taken = consumed_ - int64_t(zs_.avail_in);
+    uint8_t trailer[4];
+    if (zs_.next_in >= in_.get() + 4) {
+        std::memcpy(trailer, zs_.next_in - 4, 4);
+    } else {
+        if (taken < 4) return Z_DATA_ERROR;
+        if (file_->read(err, position_ + taken - 4, trailer, 4)) return kReadFailed;
+    }
+    const uint32_t stated = uint32_t(trailer[0]) << 24 | uint32_t(trailer[1]) << 16 | uint32_t(trailer[2]) << 8 | trailer[3];
+    if (stated != check_) return Z_DATA_ERROR;
+    ended_ = true;
+    return Z_STREAM_END;
 }
 
 BoundedInflater::Mark::~Mark() {
@@ -185,6 +207,7 @@ int BoundedInflater::save(Mark& mark) const {
     mark.consumed_ = consumed_ - int64_t(zs_.avail_in);
     mark.limit_ = limit_;
     mark.produced_ = produced_;
+    mark.check_ = check_;
     return Z_OK;
 }
 
@@ -205,6 +228,7 @@ int BoundedInflater::restore(PackageFileReader& file, const Mark& mark) {
     consumed_ = mark.consumed_;
     limit_ = mark.limit_;
     produced_ = mark.produced_;
+    check_ = mark.check_;
     ended_ = false;
     zs_.next_in = in_.get();
     zs_.avail_in = 0;
@@ -235,10 +259,7 @@ int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size, s
             zs_.avail_out = 1;
             const int result = inflate(&zs_, Z_NO_FLUSH);
             if (zs_.avail_out == 0) return Z_BUF_ERROR;
-            if (result == Z_STREAM_END) {
-                ended_ = true;
-                return Z_STREAM_END;
-            }
+            if (result == Z_STREAM_END) return checkTrailer(err);
             if (result == Z_OK) continue;
             if (result == Z_BUF_ERROR && zs_.avail_in == 0 && consumed_ < compressedSize_) continue;
             if (result == Z_BUF_ERROR || result == Z_NEED_DICT) return Z_BUF_ERROR;
@@ -253,10 +274,8 @@ int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size, s
         const size_t got = room - zs_.avail_out;
         produced_ += int64_t(got);
         *size = got;
-        if (result == Z_STREAM_END) {
-            ended_ = true;
-            return Z_STREAM_END;
-        }
+        if (got > 0) check_ = streamCheck(check_, out_.get(), got);
+        if (result == Z_STREAM_END) return checkTrailer(err);
         if (result == Z_NEED_DICT) return Z_DATA_ERROR;
         if (result == Z_OK) {
             if (got > 0) return Z_OK;

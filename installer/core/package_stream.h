@@ -113,6 +113,7 @@ public:
         int64_t consumed_ = 0;  // input taken in by the state
         int64_t limit_ = 0;
         int64_t produced_ = 0;
+        uint32_t check_ = 1;
     };
     // Copies the running stream's state into `mark`; Z_MEM_ERROR when
     // memory runs out, Z_STREAM_ERROR when no stream runs or it ended.
@@ -122,6 +123,11 @@ public:
     int restore(PackageFileReader& file, const Mark& mark);
 
 private:
+    // At the stream's end: its trailer against the check value of what it
+    // gave (Z_STREAM_END when they agree, else Z_DATA_ERROR, as zlib's own
+    // check), or kReadFailed.
+    int checkTrailer(ErrorChain& err);
+
     PackageFileReader* file_ = nullptr;
     int64_t position_ = 0;
     int64_t compressedSize_ = 0;
@@ -129,6 +135,9 @@ private:
     int64_t limit_ = 0;
     int64_t produced_ = 0;
     bool ended_ = false;
+    // The Adler-32 of the output so far: zlib's own is turned off
+    // (installer/core/stream_check.h).
+    uint32_t check_ = 1;
     z_stream zs_{};
     bool ready_ = false;
     std::unique_ptr<uint8_t[]> in_;

@@ -265,8 +265,18 @@ public:
         std::string folder;  // ends with '/'
         std::string path;
     };
-    // The destination of the entry and whether it is installed at all.
-    PlannedFile planFileEntry(int index);
+    // The last destination planned, as the description gives it, and its
+    // expansion: the entries of a folder follow each other, and nothing
+    // changes a variable while a batch is planned.
+    struct PlannedDestination {
+        std::string given;
+        std::string folder;
+        bool expandFailed = false;
+        bool valid = false;
+    };
+    // The destination of the entry and whether it is installed at all
+    // (with `last`, the destination planned before it, reused when equal).
+    PlannedFile planFileEntry(int index, PlannedDestination* last = nullptr);
     // Plans the batch that starts at entry `first`, appends its records and
     // syncs them; the index after its last entry.
     int planBatch(int first, int entryCount);
@@ -398,6 +408,9 @@ public:
     std::string savedDescriptionPath;
     std::set<std::string> checkedDestinations;
     std::set<std::string> changeableDestinations;
+    // The folder looked at last, as its file gave it: the files come folder
+    // by folder, so the next one of the same folder needs no look at all.
+    std::string lastCheckedDestination;
     // The uninstaller of this run (normalised; empty when none is named),
     // the MD5 of the content the file loop gave it, and whether the run
     // needed a protected copy of it.

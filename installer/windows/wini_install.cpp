@@ -163,6 +163,7 @@ int Wini::install(InstallerUI* ui) {
     iniCreations = IniCreations{};
     checkedDestinations.clear();
     changeableDestinations.clear();
+    lastCheckedDestination.clear();
     planUninstallerCopy();
     if (!makeJournalFolders(run)) return -1;
     run.registration = registrationName();

@@ -31,8 +31,10 @@
 // second finds the first there), and after a file that keeps its own
 // record (the journal's records stay in the order of the entries).
 
-#include <set>
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/file_utils.h"
@@ -56,7 +58,7 @@ std::string normalFolder(const std::string& path) {
 
 // The levels of `folder` (ending with '/') that neither exist nor are made
 // by the batch already (`planned`), shallowest first.
-std::vector<std::string> newLevels(const std::string& folder, const std::set<std::string>& planned) {
+std::vector<std::string> newLevels(const std::string& folder, const std::unordered_set<std::string>& planned) {
     std::vector<std::string> levels;
     size_t i = 0;
     while (i < folder.size() && folder[i] == '/') ++i;  // the root
@@ -74,7 +76,7 @@ std::vector<std::string> newLevels(const std::string& folder, const std::set<std
 // missing, with no look at each from the root. Empty when `reached` is not
 // a folder above `folder` in the same spelling (the caller then looks).
 std::vector<std::string> levelsBelow(const std::string& folder, const std::string& reached,
-                                     const std::set<std::string>& planned) {
+                                     const std::unordered_set<std::string>& planned) {
     std::vector<std::string> levels;
     const std::string above = reached == "/" ? reached : reached + '/';
     if (folder.size() <= above.size() || folder.compare(0, above.size(), above) != 0 ||
@@ -90,7 +92,7 @@ std::vector<std::string> levelsBelow(const std::string& folder, const std::strin
 
 }  // namespace
 
-Wini::PlannedFile Wini::planFileEntry(int index) {
+Wini::PlannedFile Wini::planFileEntry(int index, PlannedDestination* last) {
     PlannedFile plan;
     const FileDescriptor& entry = files[index];
     if (!entry.dest[0]) return plan;
@@ -100,15 +102,26 @@ Wini::PlannedFile Wini::planFileEntry(int index) {
         if (setCondition[0] && evaluateCondition(setCondition) == 0) return plan;
     }
     plan.install = true;
-    const RefString expanded = expandToString(entry.dest);
-    plan.expandFailed = expanded.empty();
-    plan.folder = normalFolder(plan.expandFailed ? std::string(entry.dest) : std::string(expanded.c_str()));
+    if (last && last->valid && last->given == entry.dest) {
+        plan.expandFailed = last->expandFailed;
+        plan.folder = last->folder;
+    } else {
+        const RefString expanded = expandToString(entry.dest);
+        plan.expandFailed = expanded.empty();
+        plan.folder = normalFolder(plan.expandFailed ? std::string(entry.dest) : std::string(expanded.c_str()));
+        if (last) *last = PlannedDestination{entry.dest, plan.folder, plan.expandFailed, true};
+    }
     // A file is installed under its packaged name (StripExeExt of a file
     // entry is read but changes no name).
-    const std::string name = entry.name;
-    plan.path = platform::normalizePath(plan.folder + name);
-    plan.refused = int(plan.path.size()) >= kPathSize || !isChangeablePath(plan.folder) || name.empty() ||
-                   name.find_first_of("/\\") != std::string::npos || name == "." || name == "..";
+    const std::string_view name = entry.name;
+    const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
+                           name != "..";
+    // A normal folder and a plain name make a normal path as they are.
+    plan.path.reserve(plan.folder.size() + name.size());
+    plan.path.append(plan.folder).append(name);
+    if (!plainName || !platform::isNormalAbsolutePath(std::string_view(plan.folder).substr(0, plan.folder.size() - 1)))
+        plan.path = platform::normalizePath(plan.path);
+    plan.refused = int(plan.path.size()) >= kPathSize || !isChangeablePath(plan.folder) || !plainName;
     // A path the logs that record it cannot carry: its record would split
     // or be cut.
     if (!plan.refused && entry.logFlags) plan.logFault = logFieldFault(plan.path);
@@ -123,8 +136,10 @@ int Wini::planBatch(int first, int entryCount) {
     fileTargets.forget();
     batchFirst = first;
     batchUnsynced = platform::err::Success;
-    std::set<std::string> plannedFolders;
-    std::set<std::string> plannedPaths;
+    std::unordered_set<std::string> plannedFolders;
+    std::unordered_set<std::string> plannedPaths;
+    plannedPaths.reserve(size_t(std::max(0, std::min(entryCount - first, batchOperations))));
+    PlannedDestination destination;
     // Whether the folder the run made last is still the one it made: looked
     // at once a batch, when a file of the batch lies in it.
     enum class Made { Unseen, Same, Other } lastMade = Made::Unseen;
@@ -135,7 +150,7 @@ int Wini::planBatch(int first, int entryCount) {
     std::string records;
     int index = first;
     for (bool last = false; index < entryCount && !last; ++index) {
-        PlannedFile plan = planFileEntry(index);
+        PlannedFile plan = planFileEntry(index, &destination);
         if (plan.install && !plan.refused) {
             const FileDescriptor& entry = files[index];
             if (index > first && plannedPaths.count(plan.path)) break;

@@ -154,6 +154,9 @@ bool sameAsPackaged(const platform::SafePath& path, const uint8_t* digest) {
 }  // namespace
 
 void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder, int madeLevels) {
+    // The folder of the file before, looked at already.
+    if (folder == lastCheckedDestination) return;
+    lastCheckedDestination = folder;
     // One key for every way of writing one folder ("a/./x", "a//x/").
     const std::string key = platform::normalizePath(folder);
     if (!checkedDestinations.insert(key).second) return;
@@ -473,7 +476,9 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                 if (writeError && !readFailed && existed && forceDeleteFile(ui, path.c_str(), 2000))
                     write(writeError, false);
             }
-            const RefString text = writeError.toString();
+            // The error's text only when it is shown: a file written well
+            // in a run without tracing has none to show.
+            const RefString text = writeError || debugLevel >= 3 ? writeError.toString() : RefString();
             if (debugLevel >= 3) {
                 log("+ Creating file \"%s\" (size = %lld, iores = %s)", path.c_str(), static_cast<long long>(size),
                     text.c_str());
@@ -509,8 +514,6 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         float percent = float(index) / float(entryCount) * 100.0f;
         ui->setProgress(int(std::ceil(percent)));
     }
-    std::string verb = entryFailed ? "FAILED to " : "";
-    verb += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
     // Whose file the run replaced, when it was another user's: the new
     // file is root's (written new, never taking the old one's owner).
     std::string whose;
@@ -518,6 +521,11 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         whose = replacedOwnerNote(uint32_t(foreignOwner), backedUp);
         log("WARNING: Replaced %s: %s", path.c_str(), whose.c_str());
     }
+    // The file's line, for the progress page and the error list: a run
+    // that shows neither makes none.
+    if (!ui && !(entryFailed && errorList)) return failed;
+    std::string verb = entryFailed ? "FAILED to " : "";
+    verb += (existed && differs) ? (entryFailed ? "overwrite " : "Overwrite ") : (entryFailed ? "create " : "Create ");
     const std::string line = fileLine(verb, path, entryFailed ? failureText : whose);
     if (entryFailed && errorList) errorList->add(line.c_str());
     if (ui) ui->addDetail(line.c_str(), flush);

@@ -1,15 +1,19 @@
 // The package reader's streamed reads: the pieces a sink receives make the
 // same bytes as the whole-file read, in any order of reads and for files
 // larger than the reader's buffers, and a sink that refuses a piece ends
-// that read only.
+// that read only. The check value the reader computes itself is zlib's,
+// and a stream whose trailer disagrees with it is refused as zlib refuses it.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "installer/core/package_stream.h"
+#include "installer/core/stream_check.h"
 #include "package_test_support.h"
 
 namespace {
@@ -200,5 +204,98 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StreamedRead,
                          ::testing::Values(Layout{"plain", false, 1, false}, Layout{"solid1", true, 1, false},
                                            Layout{"solid3", true, 3, false}, Layout{"solid5reversed", true, 5, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Lengths around the 16-byte blocks and the runs after which the sums are
+// reduced, at several alignments, from a fresh and a running value; bytes
+// of all 0xFF give the largest sums.
+TEST(StreamCheck, IsZlibsAdler32) {
+    const size_t lengths[] = {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 5568, 11104, 65536 + 7, 300000};
+    const size_t offsets[] = {0, 1, 7};
+    const Bytes noise = package_test::makeContent(300016, 7, false);
+    const Bytes full(300016, 0xFF);
+    for (const Bytes* bytes : {&noise, &full}) {
+        for (const size_t length : lengths) {
+            for (const size_t offset : offsets) {
+                for (const uint32_t start : {1u, (65520u << 16) | 65520u}) {
+                    const uint8_t* data = bytes->data() + offset;
+                    EXPECT_EQ(streamCheck(start, data, length), uint32_t(adler32(start, data, uInt(length))))
+                        << "length " << length << ", offset " << offset << ", start " << start
+                        << (bytes == &full ? ", all 0xFF" : ", noise");
+                }
+            }
+        }
+    }
+}
+
+// A zlib stream written to a file, inflated whole through BoundedInflater:
+// its result and bytes.
+struct Inflated {
+    int result = Z_OK;
+    Bytes bytes;
+};
+
+Inflated inflateFile(const std::string& path, int64_t limit) {
+    PackageFileReader file;
+    ErrorChain err;
+    Inflated out;
+    if (file.open(err, path.c_str())) {
+        out.result = BoundedInflater::kReadFailed;
+        return out;
+    }
+    BoundedInflater inflater;
+    if ((out.result = inflater.begin(file, 0, file.size(), limit)) != Z_OK) return out;
+    for (;;) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        out.result = inflater.next(err, &data, &size);
+        out.bytes.insert(out.bytes.end(), data, data + size);
+        if (out.result != Z_OK) return out;
+    }
+}
+
+// Each byte of the trailer changed, and a stream whose trailer lies across
+// the end of the reader's first piece of input (stored blocks: the size is
+// exact), or within it.
+TEST(StreamCheck, AStreamWhoseTrailerDisagreesIsRefused) {
+    package_test::TempDir dir;
+    struct Case {
+        const char* name;
+        size_t size;
+        int level;
+    };
+    // Stored: 2 + n + 5 per block of 65,535 + 4 bytes; 262,120 bytes make
+    // 262,146, the trailer at 262,142-262,145 across the piece's end.
+    const Case cases[] = {{"small, compressed", 3000, 6},
+                          {"trailer across the first piece's end", 262120, 0},
+                          {"several pieces", 700000, 0}};
+    for (const Case& c : cases) {
+        const Bytes content = package_test::makeContent(c.size, 11, c.level != 0);
+        uLongf packedSize = compressBound(uLong(content.size()));
+        Bytes packed(packedSize);
+        ASSERT_EQ(compress2(packed.data(), &packedSize, content.data(), uLong(content.size()), c.level), Z_OK);
+        packed.resize(packedSize);
+        if (c.level == 0 && c.size == 262120) {
+            ASSERT_EQ(packed.size(), size_t(262146)) << c.name;
+        }
+        for (int changed = -1; changed < 4; ++changed) {
+            Bytes stream = packed;
+            if (changed >= 0) stream[stream.size() - 4 + size_t(changed)] ^= 0x20;
+            const std::string path = dir.file("stream.z");
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+            const Inflated got = inflateFile(path, int64_t(content.size()));
+            if (changed < 0) {
+                EXPECT_EQ(got.result, Z_STREAM_END) << c.name;
+                EXPECT_TRUE(got.bytes == content) << c.name;
+            } else {
+                EXPECT_EQ(got.result, Z_DATA_ERROR) << c.name << ", trailer byte " << changed;
+            }
+        }
+    }
+}
 
 }  // namespace
