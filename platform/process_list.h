@@ -44,14 +44,15 @@ ProcessId currentProcessId();
 // What the system says of one process: its parent, its group, when it
 // started (clock ticks after the machine's boot: with the id, what tells a
 // process from a later one that got the same id), its name as it calls
-// itself (at most 15 bytes), and whether it has ended without being
-// collected yet (a zombie).
+// itself (at most 15 bytes), whether it has ended without being
+// collected yet (a zombie), and whether it is stopped.
 struct ProcessStatus {
     ProcessId parent = kNoProcess;
     ProcessId group = kNoProcess;
     unsigned long long started = 0;
     std::string name;
     bool ended = false;
+    bool stopped = false;  // stopped by a signal (not by a tracer)
 };
 
 // False when there is no such process.
