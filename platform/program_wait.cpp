@@ -322,7 +322,7 @@ int nextTimeout(Await& a) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(a.deadline - now).count();
         if (left <= 0) {
             ::kill(-a.program, SIGKILL);
-            programKilledAfterRequest.store(true);
+            if (a.requested) programKilledAfterRequest.store(true);
             a.killed = true;
         } else {
             limit(left);
@@ -360,7 +360,7 @@ void endGroupAfterGrace(Await& a) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (groupHasLiveMembers(a.program)) {
         ::kill(-a.program, SIGKILL);
-        programKilledAfterRequest.store(true);
+        if (a.requested) programKilledAfterRequest.store(true);
         for (int i = 0; i < 200 && groupHasLiveMembers(a.program); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -24,7 +24,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,19 +172,6 @@ public:
     }
     void signal(int number) { EXPECT_EQ(::kill(pid_, number), 0); }
     void type(const std::string& keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
-    // Answers every question with Enter while `waiting` holds (at most a
-    // minute); false when it still held then.
-    bool answerWhile(const std::function<bool()>& waiting) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (waiting()) {
-            if (std::chrono::steady_clock::now() >= end || !readSome(100)) return !waiting();
-            if (screen_.size() > answeredAt_ && !screen_.empty() && screen_.back() != '\n') {
-                answeredAt_ = screen_.size();
-                type("\r");
-            }
-        }
-        return true;
-    }
     // Answers every question with Enter until the installer ends (at most a
     // minute); its exit code.
     int finish() {
@@ -619,7 +605,9 @@ TEST_F(ProgramSignals, AWaitedProgramHasTheTerminalWhileItRuns) {
         TerminalRun run(arguments, installerEnvironment(), setup);
         ASSERT_TRUE(run.started());
         if (&c.script == &prompt) {
-            const bool asked = run.answerWhile([&] { return !fs::exists(asking); });
+            // No question comes before the post-install step: the only key
+            // typed before the line is none.
+            const bool asked = waitForMark(asking);
             EXPECT_TRUE(asked) << "the program never got to its prompt:\n" << run.screen();
             if (!asked) continue;
             run.type("secret words\r");
@@ -657,14 +645,18 @@ TEST_F(ProgramSignals, CtrlCWhileAWaitedProgramHasTheTerminalIsTheProgramsAndThe
     EXPECT_NE(run.screen().find("FAILED to run " + at("held/program") + ": it ended by signal 2 (Interrupt)"),
               std::string::npos)
         << run.screen();
+    // Not a stop request of the run's: the key never reached the run.
+    EXPECT_EQ(run.screen().find("Stopped by"), std::string::npos) << run.screen();
     EXPECT_EQ(run.screen().find("rolled back"), std::string::npos) << run.screen();
+    // Ended by itself, its installation kept (what its last line says of
+    // a failed post-install step is the run's ending, not asked here).
     EXPECT_NE(code, -1) << run.screen();
     EXPECT_TRUE(registered()) << run.screen();
 }
 
 // A run that has no terminal to give (it runs in the background of its
-// terminal): a program that reads the terminal, or whose helper sets it,
-// is stopped by the terminal; the run ends it rather than wait for ever,
+// terminal): a program that reads the terminal, or sets it (the kernel
+// stops its whole group), is stopped by the terminal; the run ends it rather than wait for ever,
 // says why, and keeps the installation its registration made.
 TEST_F(ProgramSignals, AProgramStoppedByATerminalTheRunCouldNotGiveItIsEndedWithALine) {
     struct Case {
@@ -673,10 +665,8 @@ TEST_F(ProgramSignals, AProgramStoppedByATerminalTheRunCouldNotGiveItIsEndedWith
         const char* line;
     };
     const Case cases[] = {
-        {"it reads the terminal", "read line </dev/tty",
-         ": it was stopped by signal 21 (Stopped (tty input)): it read or set the terminal"},
-        {"a helper sets the terminal", "stty -echo </dev/tty",
-         ": it was stopped (a process of its group) and was ended"},
+        {"it reads the terminal", "read line </dev/tty", ": it was stopped by signal 21 (Stopped (tty input))"},
+        {"it sets the terminal", "stty -echo </dev/tty", ": it was stopped by signal 22 (Stopped (tty output))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
