@@ -7,7 +7,8 @@
 // it does not end the process: it is noted (stopRequest), passed on at once
 // to every program the run waits for, and the run ends at its next step as
 // a cancel there would. A program the run waits for leads a process group
-// of its own (the terminal's interrupt is the installer's to answer) and is
+// of its own (the terminal's foreground group while the run waits for it
+// there, platform/terminal_handover.h) and is
 // killed by the kernel when the installer dies
 // (StartInfo::endsWithCaller). Such a program is watched before it runs its
 // first instruction: its start (platform/process_spawn.h) lists it for the

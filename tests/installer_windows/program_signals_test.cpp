@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -139,6 +140,8 @@ public:
             if (setup.background) {
                 const pid_t installer = ::fork();
                 if (installer == 0) {
+                    // Gone with the run's terminal, should a test end it.
+                    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                     ::setpgid(0, 0);
                     ::execve(argv[0], argv.data(), envp.data());
                     ::_exit(127);

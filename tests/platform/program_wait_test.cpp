@@ -265,6 +265,40 @@ TEST(ProgramStart, TheProgramIsNotedBeforeItsFirstInstruction) {
         << "the program ran before the note named it (9)";
 }
 
+// As many programs as the run can watch at once run; one more is not
+// started unwatched: its start is refused, and says why.
+TEST(ProgramStart, AStartBeyondTheProgramsTheRunCanWatchIsRefusedWithItsReason) {
+    StartInfo info;
+    info.arguments = {"/bin/sleep", "60"};
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    std::vector<ProcessId> running;
+    for (int i = 0; i < kMostWatchedPrograms; ++i) {
+        ProcessId process = kNoProcess;
+        ASSERT_EQ(startProcess(info, &process), err::Success) << i;
+        running.push_back(process);
+    }
+    ProcessId beyond = kNoProcess;
+    std::string refusal;
+    const ErrorCode started = startProcess(info, &beyond, &refusal);
+    if (started == err::Success) running.push_back(beyond);
+    for (ProcessId process : running) {
+        ::kill(process, SIGKILL);
+        ProcessEnd end;
+        EXPECT_EQ(waitProgramEnd(process, &end, {}), err::Success);
+    }
+    EXPECT_EQ(started, err::Busy);
+    EXPECT_EQ(beyond, kNoProcess);
+    EXPECT_EQ(refusal, "the run already waits for " + std::to_string(kMostWatchedPrograms) +
+                           " programs, as many as it can watch at once");
+    // A place freed is a place taken again.
+    ProcessId next = kNoProcess;
+    ASSERT_EQ(startProcess(info, &next), err::Success);
+    ::kill(next, SIGKILL);
+    ProcessEnd end;
+    EXPECT_EQ(waitProgramEnd(next, &end, {}), err::Success);
+}
+
 // In a child of the test, which keeps SIGPIPE's default: a start whose
 // child fails its set-up before the parent's word (the start held until
 // the child has gone) fails with the child's own reason. 0 when it did.
