@@ -342,7 +342,7 @@ fi
 nothing_installed "held installation removed"
 
 # 2e. Ctrl+C after the installation step, while the post-install step's
-# program runs (held open as in 2d), with the post-install step after the
+# program runs (held open on a pool thread as in 2d), with the post-install step after the
 # registration (the demo's order) and before it: the run is not cut off; it
 # says once that the installation cannot be aborted and ends installed and
 # registered, exit code 0. The next run finds no interrupted installation
@@ -352,7 +352,7 @@ for order in after-registration before-registration; do
     rm -f "$work/held-started" "$work/held-go" "$work/held-done"
     rm -rf "$work/post-$order"
     cp -r tools/demo/package "$work/post-$order"
-    sed -i "s|<RunProgram Wait=\"1\">\[INSTALLDIR\]/bin/norda-demo</RunProgram>|<RunProgram Wait=\"1\">$work/hold</RunProgram>|" \
+    sed -i "s|<RunProgram Wait=\"1\">\[INSTALLDIR\]/bin/norda-demo</RunProgram>|<RunProgram Wait=\"1\" Asynchronous=\"1\">$work/hold</RunProgram>|" \
         "$work/post-$order/install.xml"
     if [[ $order == before-registration ]]; then
         sed -i -e '/<RegisterApplication Special="AutoNext"\/>/d' \
