@@ -101,6 +101,16 @@ protected:
         return !runs(pidFile);
     }
     void letGo() { writeText(at("held/go"), ""); }
+    // A sandbox of its own for a case whose program @/held/program is the
+    // shell script `body`.
+    void freshProgram(const std::string& body) {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        const std::string program = at("held/program");
+        fs::create_directories(fs::path(program).parent_path());
+        writeText(program, "#!/bin/sh\n" + body);
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    }
     // The last line that holds anything.
     static std::string lastLine(std::string text) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -594,12 +604,7 @@ TEST_F(ProgramSignals, AWaitedProgramHasTheTerminalWhileItRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
-        const std::string program = at("held/program");
-        fs::create_directories(fs::path(program).parent_path());
-        writeText(program, "#!/bin/sh\n" + c.script);
-        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        freshProgram(c.script);
         std::vector<std::string> arguments = {installerIn(state.root() + "/setup"), "-gui=0"};
         if (c.unattended) arguments.push_back("-auto");
         arguments.push_back("-bin=" + writePackage("PostInstall"));
@@ -673,12 +678,8 @@ TEST_F(ProgramSignals, AProgramStoppedByATerminalTheRunCouldNotGiveItIsEndedWith
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::error_code ec;
-        fs::remove_all(sandbox, ec);
         const std::string program = at("held/program");
-        fs::create_directories(fs::path(program).parent_path());
-        writeText(program, std::string("#!/bin/sh\n") + c.script + "\n: > '" + program + ".done'\n");
-        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        freshProgram(std::string(c.script) + "\n: > '" + program + ".done'\n");
         TerminalSetup setup;
         setup.background = true;
         TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + writePackage("PostInstall")},
