@@ -15,6 +15,7 @@
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
 #include "platform/process_spawn.h"
+#include "platform/terminal_handover.h"
 #include "platform/program_wait.h"
 #include "platform/search_path.h"
 #include "platform/trusted_file.h"
@@ -100,7 +101,7 @@ ErrorCode resolveProgram(const std::string& program, std::string* path) {
 // same streams, handles, folder, group and environment as the spawn below.
 ErrorCode startEndingWithCaller(const StartInfo& info, const std::string& file, const std::vector<char*>& argv,
                                 const std::vector<char*>& environment, int input, bool keepHandle,
-                                ProcessId* process) {
+                                ProcessId* process, std::string* refusal) {
     SpawnPlan plan;
     plan.file = file;
     plan.argv = argv;
@@ -111,14 +112,16 @@ ErrorCode startEndingWithCaller(const StartInfo& info, const std::string& file, 
     plan.keptHandles[1] = info.inheritedHandle;
     plan.workingDirectory = info.workingDirectory;
     plan.ownProcessGroup = info.ownProcessGroup;
+    plan.takesTerminal = info.takesTerminal && info.ownProcessGroup;
     plan.environment = environment;
-    return spawnEndingWithCaller(plan, process);
+    return spawnEndingWithCaller(plan, process, refusal);
 }
 
 }  // namespace
 
-ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
+ErrorCode startProcess(const StartInfo& info, ProcessId* process, std::string* refusal) {
     *process = kNoProcess;
+    if (refusal) refusal->clear();
     if (info.arguments.empty() || info.arguments[0].empty()) return err::InvalidParameter;
     if (ErrorCode injected = 0; faults::shouldFail(faults::ProcessStart, &injected)) return injected;
     // The program is a path: a backslash in it (a command written on
@@ -156,7 +159,11 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     for (size_t i = 1; i < info.arguments.size(); ++i) argv.push_back(const_cast<char*>(info.arguments[i].c_str()));
     argv.push_back(nullptr);
     int input = info.standardInput;
-    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO)) input = kNullDevice;
+    // The terminal stays the program's input only when the program gets
+    // the terminal.
+    if (info.ownProcessGroup && input == -1 && ::isatty(STDIN_FILENO) &&
+        !(info.takesTerminal && info.endsWithCaller && callerHasTerminal()))
+        input = kNullDevice;
     // The child gets a copy taken under the environment's lock: another
     // thread may be setting a variable while this one starts a process.
     std::vector<std::string> environmentEntries = info.ownEnvironment ? info.environment : environment::snapshot();
@@ -166,7 +173,7 @@ ErrorCode startProcess(const StartInfo& info, ProcessId* process) {
     for (std::string& entry : environmentEntries) childEnvironment.push_back(entry.data());
     childEnvironment.push_back(nullptr);
     if (info.endsWithCaller)
-        return startEndingWithCaller(info, file, argv, childEnvironment, input, keepHandle, process);
+        return startEndingWithCaller(info, file, argv, childEnvironment, input, keepHandle, process, refusal);
 
     posix_spawn_file_actions_t actions;
     if (int e = ::posix_spawn_file_actions_init(&actions)) return fromErrno(e);
@@ -271,7 +278,7 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
         fromChecked.programHandle = -1;
         fromChecked.arguments[0] = check.realPath;
     }
-    code = startProcess(fromChecked, process);
+    code = startProcess(fromChecked, process, refusal);
     ::close(checked);
     return code;
 }

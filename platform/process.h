@@ -65,9 +65,17 @@ struct StartInfo {
     // interrupt (sent to the foreground group) reaches the caller alone,
     // which decides what it means for the program it waits for. A child
     // outside the foreground group that reads the terminal would be stopped
-    // by the terminal and waited for forever, so a child that would read
-    // the caller's terminal reads the null device instead.
+    // by the terminal, so a child that would read the caller's terminal
+    // reads the null device instead, unless it is given the terminal
+    // (takesTerminal).
     bool ownProcessGroup = false;
+    // True (with ownProcessGroup and endsWithCaller): the program is the
+    // job the caller waits for, as a shell's foreground job. When the
+    // caller's terminal has the caller's group in the foreground, the
+    // program's group gets the terminal before its first instruction (its
+    // standard input stays the caller's then), and waitProgramEnd gives it
+    // back (platform/terminal_handover.h).
+    bool takesTerminal = false;
     // A descriptor the program gets at the same number (the caller's stays
     // close-on-exec, so no other start passes it on); -1 for none.
     int inheritedHandle = -1;
@@ -85,8 +93,9 @@ struct StartInfo {
 // it cannot be found, AccessDenied when it may not be run, Directory when
 // the working folder is not a folder, InvalidParameter for no arguments.
 // A start never reports a shell's "not found" status: the program either
-// runs or the call fails.
-ErrorCode startProcess(const StartInfo& info, ProcessId* process);
+// runs or the call fails. A start refused for a reason of the run's own
+// (too many programs watched at once) says why in *refusal (may be null).
+ErrorCode startProcess(const StartInfo& info, ProcessId* process, std::string* refusal = nullptr);
 
 // startProcess for a program root runs: arguments[0] (a path, or a bare
 // name from PATH as startProcess finds it) is opened under
@@ -105,6 +114,11 @@ ErrorCode startTrustedProcess(const StartInfo& info, ProcessId* process, std::st
 struct ProcessEnd {
     std::uint32_t exitCode = 0;  // 128 + the signal number for a signal
     int signal = 0;              // the signal that ended it; 0 when it exited
+    // The wait found the program (or a process of its group) stopped and
+    // ended it (waitProgramEnd): the signal that stopped it, -1 when a
+    // process of its group was stopped by a signal nobody can tell; 0 when
+    // it was never found stopped.
+    int stoppedBy = 0;
 };
 
 // Waits until the process has ended and collects it, telling an exit from

@@ -169,6 +169,7 @@ bool processStatus(ProcessId id, ProcessStatus* status) {
     status->started = started;
     status->name.assign(open + 1, size_t(close - open - 1));
     status->ended = state == 'Z' || state == 'X';
+    status->stopped = state == 'T';
     return true;
 }
 

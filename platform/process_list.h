@@ -44,12 +44,13 @@ ProcessId currentProcessId();
 // What the system says of one process: its parent, its group and the
 // session the group is in, when it started (clock ticks after the
 // machine's boot: with the id, what tells a process from a later one that
-// got the same id), its name as it calls itself (at most 15 bytes), and
-// whether it has ended without being collected yet (a zombie). A group's
-// id outlives its leader (and a session's its leader): the id alone does
-// not say whose the group is, the session with it tells one group of that
-// id from another made since in a session of its own. A group or session
-// whose leader is outside this process namespace shows as 0.
+// got the same id), its name as it calls itself (at most 15 bytes),
+// whether it has ended without being collected yet (a zombie), and whether
+// it is stopped. A group's id outlives its leader (and a session's its
+// leader): the id alone does not say whose the group is, the session with
+// it tells one group of that id from another made since in a session of
+// its own. A group or session whose leader is outside this process
+// namespace shows as 0.
 struct ProcessStatus {
     ProcessId parent = kNoProcess;
     ProcessId group = kNoProcess;
@@ -57,6 +58,7 @@ struct ProcessStatus {
     unsigned long long started = 0;
     std::string name;
     bool ended = false;
+    bool stopped = false;  // stopped by a signal (not by a tracer)
 };
 
 // False when there is no such process.

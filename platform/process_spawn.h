@@ -25,21 +25,31 @@ struct SpawnPlan {
     int keptHandles[2] = {-1, -1};     // descriptors the program gets at the same number
     std::string workingDirectory;      // empty: the caller's
     bool ownProcessGroup = false;
+    bool takesTerminal = false;        // the group gets the caller's terminal (platform/terminal_handover.h)
 };
 
 // Starts the plan's program with SIGKILL as its parent-death signal,
 // watched (platform/program_wait.h) before it runs its first instruction:
 // the child waits for the parent's word before it execs, and the parent
-// gives it once the program is listed for the stop handler and noted. A
-// failure of the child's set-up or of its exec is the start's failure (the
-// child is collected); FileNotFound and BadExeFormat as startProcess
-// reports them.
-ErrorCode spawnEndingWithCaller(const SpawnPlan& plan, ProcessId* process);
+// gives it once the program is listed for the stop handler and noted, and
+// its group has the terminal when the plan says so. A failure of the
+// child's set-up or of its exec is the start's failure, reported with the
+// child's own reason (the child is collected); FileNotFound and
+// BadExeFormat as startProcess reports them. A program that cannot be
+// watched (too many at once) is not started: Busy, with *refusal (may be
+// null) saying why. The caller's handling of SIGPIPE plays no part.
+ErrorCode spawnEndingWithCaller(const SpawnPlan& plan, ProcessId* process, std::string* refusal = nullptr);
 
 // Test seam: the caller of every later start above is held `ms`
 // milliseconds once its program runs (0: not held), as a loaded machine
 // may hold it, so that a test can signal or kill the installer in that
 // moment.
 void setPauseAfterProgramStart(unsigned ms);
+
+// Test seam: every later start above is held `ms` milliseconds between
+// watching its program and the word to exec (0: not held), so that a test
+// can tell the order of the two: the program, once it runs, finds itself
+// noted, and a child whose set-up failed has ended before the word.
+void setPauseBeforeProgramRuns(unsigned ms);
 
 }  // namespace platform

@@ -18,13 +18,16 @@
 #include "platform/console_input.h"
 #include "platform/process_list.h"
 #include "platform/signal_claims.h"
+#include "platform/terminal_handover.h"
 #include "platform/trusted_file.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kSlots = 8;
+// As many programs as the run can wait for at once; a start beyond them is
+// refused (watchStartedProgram), never started unwatched.
+constexpr int kSlots = kMostWatchedPrograms;
 
 // The programs watched now: a group id (the program leads its group), or
 // minus the id of a program in the installer's own group; 0 free.
@@ -188,10 +191,10 @@ Watched* findWatched(Waits& w, ProcessId process) {
     return nullptr;
 }
 
-// Lists and notes the program; the caller holds the lock.
-void watchLocked(Waits& w, ProcessId process, bool leadsGroup, bool fromItsStart) {
-    if (findWatched(w, process)) return;
-    holdStopSignals(w);
+// Lists and notes the program; the caller holds the lock. False, with
+// *refusal saying why, when every slot is taken.
+bool watchLocked(Waits& w, ProcessId process, bool leadsGroup, bool fromItsStart, std::string* refusal) {
+    if (findWatched(w, process)) return true;
     Watched watched;
     watched.process = process;
     // A program that leads its group is signalled as a group: what it
@@ -205,6 +208,13 @@ void watchLocked(Waits& w, ProcessId process, bool leadsGroup, bool fromItsStart
             break;
         }
     }
+    if (!watched.slot) {
+        if (refusal)
+            *refusal = "the run already waits for " + std::to_string(kSlots) +
+                       " programs, as many as it can watch at once";
+        return false;
+    }
+    holdStopSignals(w);
     watched.line = noteLine(watched.program);
     if (!watched.line.empty()) {
         w.noted.push_back(watched.line);
@@ -216,6 +226,7 @@ void watchLocked(Waits& w, ProcessId process, bool leadsGroup, bool fromItsStart
         requestReachedProgram.store(true);
     }
     w.watched.push_back(std::move(watched));
+    return true;
 }
 
 // Whether a process of the group runs (an ended one waiting to be
@@ -229,64 +240,190 @@ bool groupHasLiveMembers(int group) {
     return false;
 }
 
-// Waits until the program can be collected, waking for the console's key;
-// a program still there kStopKillGraceMs after a stop request is ended
-// with SIGKILL. `program` is what kill takes negated (the slot's value; 0:
-// never killed); `wake` the handler's wake-up.
-void awaitEnd(ProcessId process, int program, int wake, const std::function<void()>& whileWaiting) {
-    const int handle = openProcessHandle(process);
-    const int keys = whileWaiting ? cancelKeyWakeDescriptor() : -1;
-    bool requested = false;
+// One wait for a program: what it reads of it and the grace it counts.
+struct Await {
+    ProcessId process = kNoProcess;
+    int program = 0;   // what kill takes negated (the slot's value); 0: never ended by the run
+    int handle = -1;   // a process descriptor; -1: the end is looked for every 20 ms
+    int output = -1;   // the program's output still to be read; -1: none, or read to its end
+    std::string* text = nullptr;
+    bool ended = false;     // the program has ended (not collected yet)
+    bool requested = false; // a stop request was seen
+    bool counting = false;  // the grace runs (a stop request, or the program was found stopped)
     bool killed = false;
+    int stoppedBy = 0;      // as ProcessEnd::stoppedBy
     std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point nextStopLook;
+};
+
+// How often a wait looks whether its program was stopped: no end comes to
+// tell it.
+constexpr int kStopLookMs = 200;
+
+// A stop of the program itself (its signal; the report is taken) or of
+// another process of its group (-1: whose signal nobody can tell); 0 when
+// none is stopped.
+int findStop(ProcessId process, int program) {
+    siginfo_t info {};
+    if (::waitid(P_PID, id_t(process), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == process &&
+        info.si_code == CLD_STOPPED)
+        return info.si_status;
+    if (program <= 0) return 0;
+    for (ProcessId candidate : processIds()) {
+        ProcessStatus status;
+        if (processStatus(candidate, &status) && status.group == ProcessId(program) && status.stopped) return -1;
+    }
+    return 0;
+}
+
+void startGrace(Await& a) {
+    if (a.counting) return;
+    a.counting = true;
+    a.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopKillGraceMs);
+}
+
+// A program found stopped is never waited for: the terminal stopped it
+// (it read or set a terminal that is not its own) or someone did, and
+// nothing would go on with it. Its group is asked to end (and continued,
+// so that it can) and killed after the grace.
+void endStopped(Await& a, int stop) {
+    a.stoppedBy = stop;
+    ::kill(-a.program, SIGTERM);
+    ::kill(-a.program, SIGCONT);
+    startGrace(a);
+}
+
+// The poll's time limit (ms, -1: none): the next look for a stop, the end
+// of the grace (the program is killed once it has passed), 20 ms without
+// a process descriptor.
+int nextTimeout(Await& a) {
+    const auto now = std::chrono::steady_clock::now();
+    int timeout = !a.ended && a.handle < 0 ? 20 : -1;
+    auto limit = [&timeout](long long ms) {
+        const int bounded = int(ms < 0 ? 0 : ms) + 1;
+        if (timeout < 0 || bounded < timeout) timeout = bounded;
+    };
+    if (a.program != 0 && a.stoppedBy == 0)
+        limit(std::chrono::duration_cast<std::chrono::milliseconds>(a.nextStopLook - now).count());
+    if (a.counting && !a.killed && a.program != 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(a.deadline - now).count();
+        if (left <= 0) {
+            ::kill(-a.program, SIGKILL);
+            if (a.requested) programKilledAfterRequest.store(true);
+            a.killed = true;
+        } else {
+            limit(left);
+        }
+    }
+    return timeout;
+}
+
+// Reads what the program wrote, when the poll said so; its end (or a
+// failed read) ends the reading.
+void readOutput(Await& a, short events) {
+    if (a.output < 0 || !(events & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
+    char buffer[4096];
+    const ssize_t got = ::read(a.output, buffer, sizeof buffer);
+    if (got > 0) {
+        if (a.text) a.text->append(buffer, size_t(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        a.output = -1;
+    }
+}
+
+// Whether the program has ended (it can be collected).
+bool hasEnded(ProcessId process) {
+    siginfo_t info {};
+    return ::waitid(P_PID, id_t(process), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == process;
+}
+
+// After a stop request or a stop, the program's group goes with it: what it
+// started and left behind (one that ignores the signal) is ended within
+// the same grace. The leader is not collected yet, so the group's id is
+// still its own.
+void endGroupAfterGrace(Await& a) {
+    if (!a.counting || a.program <= 0) return;
+    while (groupHasLiveMembers(a.program) && std::chrono::steady_clock::now() < a.deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (groupHasLiveMembers(a.program)) {
+        ::kill(-a.program, SIGKILL);
+        if (a.requested) programKilledAfterRequest.store(true);
+        for (int i = 0; i < 200 && groupHasLiveMembers(a.program); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Waits until the program can be collected and its output (when it is
+// read) has ended, waking for the console's key; a program still there
+// kStopKillGraceMs after a stop request, or after it was found stopped, is
+// ended with SIGKILL. `wake` is the handler's wake-up.
+void awaitEnd(Await& a, int wake, const std::function<void()>& whileWaiting) {
+    a.handle = openProcessHandle(a.process);
+    const int keys = whileWaiting ? cancelKeyWakeDescriptor() : -1;
+    a.nextStopLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopLookMs);
     for (;;) {
-        if (!requested && firstStopSignal.load() != 0) {
-            requested = true;
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopKillGraceMs);
+        if (!a.requested && firstStopSignal.load() != 0) {
+            a.requested = true;
+            startGrace(a);
         }
-        // Without a process handle the end is looked for every 20 ms;
-        // after a request, the grace is counted.
-        int timeout = handle >= 0 ? -1 : 20;
-        if (requested && !killed && program != 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                ::kill(-program, SIGKILL);
-                programKilledAfterRequest.store(true);
-                killed = true;
-            } else if (timeout < 0 || left.count() < timeout) {
-                timeout = int(left.count()) + 1;
-            }
+        if (a.program != 0 && a.stoppedBy == 0 && std::chrono::steady_clock::now() >= a.nextStopLook) {
+            a.nextStopLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopLookMs);
+            if (const int stop = findStop(a.process, a.program)) endStopped(a, stop);
         }
+        const int timeout = nextTimeout(a);
         // The handler's wake-up stays readable once written: it is looked
         // at only until the request is seen.
-        struct pollfd fds[3] = {{handle, POLLIN, 0}, {keys, POLLIN, 0}, {requested ? -1 : wake, POLLIN, 0}};
-        const int ready = ::poll(fds, 3, timeout);
+        struct pollfd fds[4] = {{a.ended ? -1 : a.handle, POLLIN, 0},
+                                {keys, POLLIN, 0},
+                                {a.requested ? -1 : wake, POLLIN, 0},
+                                {a.output, POLLIN, 0}};
+        const int ready = ::poll(fds, 4, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0 && (fds[1].revents & POLLIN)) {
             whileWaiting();
             settleCancelKeyWake();
         }
-        if (handle >= 0 ? (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) : true) {
-            siginfo_t info {};
-            if (::waitid(P_PID, id_t(process), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == process)
-                break;
-        }
+        if (ready > 0) readOutput(a, fds[3].revents);
+        if (!a.ended && (a.handle < 0 || (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))))
+            a.ended = hasEnded(a.process);
+        if (a.ended && a.output < 0) break;
     }
-    if (handle >= 0) ::close(handle);
-    // Stopped, the program's group goes with it: what it started and left
-    // behind (one that ignores the signal) is ended within the same grace.
-    // The leader is not collected yet, so the group's id is still its own.
-    if (requested && program > 0) {
-        while (groupHasLiveMembers(program) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (groupHasLiveMembers(program)) {
-            ::kill(-program, SIGKILL);
-            programKilledAfterRequest.store(true);
-            for (int i = 0; i < 200 && groupHasLiveMembers(program); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    if (a.handle >= 0) ::close(a.handle);
+    endGroupAfterGrace(a);
+}
+
+// waitProgramEnd and waitProgramEndReading: `output` -1 when nothing is
+// read.
+ErrorCode waitProgram(ProcessId process, ProcessEnd* end, const std::function<void()>& whileWaiting, int output,
+                      std::string* text) {
+    *end = ProcessEnd{};
+    if (process <= 0) return err::InvalidHandle;
+    Await a;
+    a.process = process;
+    a.output = output;
+    a.text = text;
+    int wake = -1;
+    {
+        Waits& w = waits();
+        std::lock_guard<std::mutex> hold(w.lock);
+        // A program of another start is watched from here.
+        std::string refusal;
+        if (!watchLocked(w, process, ::getpgid(process) == process, false, &refusal)) return err::Busy;
+        const Watched* watched = findWatched(w, process);
+        // Only a program started to end with its caller is killed after the
+        // grace; another start's (the uninstaller's own copy, which answers
+        // the request itself) is waited for to its end.
+        a.program = watched->fromItsStart ? watched->program : 0;
+        wake = w.wakeRead;
     }
+    if (whileWaiting) whileWaiting();
+    awaitEnd(a, wake, whileWaiting);
+    // Ended, not collected: its id stays its own for as long as a stop
+    // request may be passed on to it.
+    forgetStartedProgram(process);
+    const ErrorCode waited = waitProcessEnd(process, end);
+    end->stoppedBy = a.stoppedBy;
+    return waited;
 }
 
 }  // namespace
@@ -329,13 +466,15 @@ StopRequestHandling::~StopRequestHandling() {
     releaseStopSignals(w);
 }
 
-void watchStartedProgram(ProcessId process, bool leadsGroup) {
+bool watchStartedProgram(ProcessId process, bool leadsGroup, std::string* refusal) {
     Waits& w = waits();
     std::lock_guard<std::mutex> hold(w.lock);
-    watchLocked(w, process, leadsGroup, true);
+    return watchLocked(w, process, leadsGroup, true, refusal);
 }
 
 void forgetStartedProgram(ProcessId process) {
+    // Ended: the run has its terminal back before it says anything of it.
+    takeTerminalBack(process);
     Waits& w = waits();
     std::lock_guard<std::mutex> hold(w.lock);
     for (auto it = w.watched.begin(); it != w.watched.end(); ++it) {
@@ -357,28 +496,11 @@ void forgetStartedProgram(ProcessId process) {
 }
 
 ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function<void()>& whileWaiting) {
-    *end = ProcessEnd{};
-    if (process <= 0) return err::InvalidHandle;
-    int program = 0;
-    int wake = -1;
-    {
-        Waits& w = waits();
-        std::lock_guard<std::mutex> hold(w.lock);
-        // A program of another start is watched from here.
-        watchLocked(w, process, ::getpgid(process) == process, false);
-        const Watched* watched = findWatched(w, process);
-        // Only a program started to end with its caller is killed after the
-        // grace; another start's (the uninstaller's own copy, which answers
-        // the request itself) is waited for to its end.
-        program = watched->fromItsStart ? watched->program : 0;
-        wake = w.wakeRead;
-    }
-    if (whileWaiting) whileWaiting();
-    awaitEnd(process, program, wake, whileWaiting);
-    // Ended, not collected: its id stays its own for as long as a stop
-    // request may be passed on to it.
-    forgetStartedProgram(process);
-    return waitProcessEnd(process, end);
+    return waitProgram(process, end, whileWaiting, -1, nullptr);
+}
+
+ErrorCode waitProgramEndReading(ProcessId process, int output, std::string* text, ProcessEnd* end) {
+    return waitProgram(process, end, {}, output, text);
 }
 
 int stopRequestWakeDescriptor() {

@@ -7,7 +7,8 @@
 // it does not end the process: it is noted (stopRequest), passed on at once
 // to every program the run waits for, and the run ends at its next step as
 // a cancel there would. A program the run waits for leads a process group
-// of its own (the terminal's interrupt is the installer's to answer) and is
+// of its own (the terminal's foreground group while the run waits for it
+// there, platform/terminal_handover.h) and is
 // killed by the kernel when the installer dies
 // (StartInfo::endsWithCaller). Such a program is watched before it runs its
 // first instruction: its start (platform/process_spawn.h) lists it for the
@@ -85,21 +86,46 @@ StopRequest stopRequest();
 // long as it stands; -1 while no handling was ever in place.
 int stopRequestWakeDescriptor();
 
+// How many programs the run can watch at once (the stop handler's
+// slots); a start beyond them is refused.
+inline constexpr int kMostWatchedPrograms = 32;
+
 // The start's part (platform/process_spawn.h), between fork and exec: the
 // program is listed for the stop handler and noted beside the product's
 // lock before it is told to exec; a request already taken reaches it
 // there, so it never runs. `leadsGroup`: it leads a process group of its
-// own, which is signalled as a whole. forgetStartedProgram undoes it for a
-// start that failed or a program collected without waitProgramEnd.
-void watchStartedProgram(ProcessId process, bool leadsGroup);
+// own, which is signalled as a whole. False, with *refusal (may be null)
+// saying why, when kMostWatchedPrograms are watched already: the program
+// must not run. forgetStartedProgram undoes it for a start that failed or
+// a program collected without waitProgramEnd, and takes the terminal back
+// when the program held it (platform/terminal_handover.h).
+bool watchStartedProgram(ProcessId process, bool leadsGroup, std::string* refusal = nullptr);
 void forgetStartedProgram(ProcessId process);
 
 // Waits until the program has ended and collects it, as waitProcessEnd
 // does, taking stop requests and waking for the console's Ctrl+C as said
 // above. A program not started watched (another start) is watched from
-// here on, and waited for to its end after a request (never killed). `whileWaiting` (may be empty) is called as the wait begins and
-// after each Ctrl+C noted meanwhile.
+// here on, and waited for to its end after a request (never killed); Busy
+// when it cannot be watched. `whileWaiting` (may be empty) is called as
+// the wait begins and after each Ctrl+C noted meanwhile.
+//
+// A program that ended gives the terminal back to the run when it held
+// it. No end comes of a stopped program, so the wait also looks, every
+// 200 ms, whether the program or a process of its group is stopped: a
+// program the run holds no terminal for is stopped by the terminal when
+// it reads or sets it (SIGTTIN, SIGTTOU), and a stopped program would be
+// waited for for ever. A program started to end with its caller that is
+// found stopped gets SIGTERM and SIGCONT for its group, SIGKILL after
+// kStopKillGraceMs, and end->stoppedBy says what stopped it.
 ErrorCode waitProgramEnd(ProcessId process, ProcessEnd* end, const std::function<void()>& whileWaiting);
+
+// waitProgramEnd for a program whose standard output the caller reads
+// through `output` (the read end of its pipe): what it writes is appended
+// to *text meanwhile, and the wait ends once the program has ended and its
+// output with it. A stop request's grace is counted while the output is
+// read: a program that ignores the request is killed after it all the
+// same.
+ErrorCode waitProgramEndReading(ProcessId process, int output, std::string* text, ProcessEnd* end);
 
 // The signal of the first stop request of the run; 0 while there was
 // none.

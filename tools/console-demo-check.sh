@@ -289,8 +289,10 @@ done
 nothing_installed "cancelled after the copy"
 
 # 2d. Ctrl+C while the installation step runs (an additional installation
-# that waits until it is let go; the key's usual effect on it, so only its
-# own process group keeps it from the key): the run is not cut off midway;
+# on a pool thread that waits until it is let go; the key's usual effect on
+# it, so only its own process group keeps it from the key: a program the
+# run waits for otherwise has the terminal, and the key is its own, as at
+# a shell): the run is not cut off midway;
 # it says once that the installation cannot be aborted, the program does
 # its work to its end, and the run ends installed, exit code 0. Then it is
 # removed again.
@@ -300,7 +302,7 @@ printf '%s\n' '#!/bin/sh' "touch '$work/held-started'" 'i=0' \
     "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" \
     "touch '$work/held-done'" > "$work/hold"
 chmod 700 "$work/hold"
-sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
+sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\" Asynchronous=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
     "$work/held/install.xml"
 grep -q "<AdditionalInstall>" "$work/held/install.xml" || fail "the package with a held installation step was not made"
 "$writer" --dir1 "$work/held" --file1 "uninstaller=$installer" -o "$work/held.bin" >/dev/null
@@ -340,7 +342,7 @@ fi
 nothing_installed "held installation removed"
 
 # 2e. Ctrl+C after the installation step, while the post-install step's
-# program runs (held open as in 2d), with the post-install step after the
+# program runs (held open on a pool thread as in 2d), with the post-install step after the
 # registration (the demo's order) and before it: the run is not cut off; it
 # says once that the installation cannot be aborted and ends installed and
 # registered, exit code 0. The next run finds no interrupted installation
@@ -350,7 +352,7 @@ for order in after-registration before-registration; do
     rm -f "$work/held-started" "$work/held-go" "$work/held-done"
     rm -rf "$work/post-$order"
     cp -r tools/demo/package "$work/post-$order"
-    sed -i "s|<RunProgram Wait=\"1\">\[INSTALLDIR\]/bin/norda-demo</RunProgram>|<RunProgram Wait=\"1\">$work/hold</RunProgram>|" \
+    sed -i "s|<RunProgram Wait=\"1\">\[INSTALLDIR\]/bin/norda-demo</RunProgram>|<RunProgram Wait=\"1\" Asynchronous=\"1\">$work/hold</RunProgram>|" \
         "$work/post-$order/install.xml"
     if [[ $order == before-registration ]]; then
         sed -i -e '/<RegisterApplication Special="AutoNext"\/>/d' \

@@ -8,13 +8,13 @@
 // child's only; the installer's own current folder never changes, since
 // other threads work with relative paths meanwhile.
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <cstring>
 #include <utility>
 #include <string>
 #include <vector>
 
-#include "common/string_builder.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/wini.h"
 #include "platform/environment.h"
@@ -29,6 +29,7 @@ namespace {
 
 constexpr char kExitCodeText[] = "Created process exit code: ";
 constexpr char kSignalEndText[] = "Created process ended by ";
+constexpr char kStoppedText[] = "Created process was stopped";
 constexpr char kRefusedText[] = "Refused to run the program: ";
 constexpr char kOrigin[] = "Wini::createProcess";
 
@@ -73,21 +74,39 @@ std::function<void()> frontEndWhileWaiting(InstallerUI* ui) {
     return [ui] { ui->processEvents(); };
 }
 
-// Waits for a program and reports how it ended when that is a failure: a
-// code other than 0, or a signal (never a success, whatever it was).
-ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process, const char* origin, InstallerUI* ui = nullptr) {
-    platform::ProcessEnd end;
-    if (const platform::ErrorCode waited = platform::waitProgramEnd(process, &end, frontEndWhileWaiting(ui));
-        waited.failed()) {
+// What stopped a program the wait then ended, for its line.
+std::string stopText(int stoppedBy) {
+    if (stoppedBy < 0) return " (a process of its group) and was ended: the run does not wait for a stopped program";
+    const std::string by = " by " + platform::signalText(stoppedBy);
+    if (stoppedBy == SIGTTIN || stoppedBy == SIGTTOU)
+        return by + ": it read or set the terminal, which the run could not give it; it was ended";
+    return by + " and was ended: the run does not wait for a stopped program";
+}
+
+// Reports how a program ended when that is a failure: a code other than
+// 0, or a signal (never a success, whatever it was), or a stop the wait
+// ended it for (whatever it then ended with).
+ErrorChain& reportProgramEnd(ErrorChain& err, platform::ErrorCode waited, const platform::ProcessEnd& end,
+                             const char* origin) {
+    if (waited.failed()) {
         RefString text = codeText(waited.value());
         return newError(err, origin, int32_t(waited), "The program could not be waited for: (%d) %s", int(waited),
                         text.c_str());
     }
+    if (end.stoppedBy != 0)
+        return newError(err, origin, int32_t(end.exitCode), "%s%s", kStoppedText, stopText(end.stoppedBy).c_str());
     if (end.signal != 0)
         return newError(err, origin, int32_t(end.exitCode), "%s%s", kSignalEndText,
                         platform::signalText(end.signal).c_str());
     if (end.exitCode != 0) newError(err, origin, int32_t(end.exitCode), "%s%d", kExitCodeText, int(end.exitCode));
     return err;
+}
+
+// Waits for a program and reports how it ended when that is a failure.
+ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process, const char* origin, InstallerUI* ui = nullptr) {
+    platform::ProcessEnd end;
+    const platform::ErrorCode waited = platform::waitProgramEnd(process, &end, frontEndWhileWaiting(ui));
+    return reportProgramEnd(err, waited, end, origin);
 }
 
 
@@ -247,10 +266,13 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
         info.standardError = slots[2] != platform::kInvalidFile ? slots[2] : platform::kNullDevice;
         info.standardInput = slots[3] != platform::kInvalidFile ? slots[3] : platform::kNullDevice;
     }
-    // A program waited for is out of the terminal's reach: Ctrl+C is the
-    // installer's to answer, and the program's work is done to its end.
+    // A program waited for leads a group of its own, which the run signals
+    // and ends as a whole. The one the run waits for here (not on a pool
+    // thread) is the terminal's foreground job while it runs, as a shell's:
+    // its prompts read the terminal, and Ctrl+C is its own.
     info.ownProcessGroup = (flags & RunProgramFlags::Wait) != 0;
     info.endsWithCaller = info.ownProcessGroup;
+    info.takesTerminal = info.ownProcessGroup && !(flags & RunProgramFlags::Asynchronous);
     platform::ProcessId process = platform::kNoProcess;
     startChecked(err, info, &process, kOrigin);
     for (platform::FileHandle& file : slots) {
@@ -268,7 +290,10 @@ ErrorChain& Wini::createProcess(ErrorChain& err, const char* commandLine, const 
 
 bool Wini::isExitCodeError(const ErrorChain& err) { return reportIs(err, kExitCodeText, sizeof kExitCodeText - 1); }
 
-bool Wini::isSignalEndError(const ErrorChain& err) { return reportIs(err, kSignalEndText, sizeof kSignalEndText - 1); }
+bool Wini::isSignalEndError(const ErrorChain& err) {
+    return reportIs(err, kSignalEndText, sizeof kSignalEndText - 1) ||
+           reportIs(err, kStoppedText, sizeof kStoppedText - 1);
+}
 
 bool Wini::isRefusedProgramError(const ErrorChain& err) {
     return reportIs(err, kRefusedText, sizeof kRefusedText - 1);
@@ -277,6 +302,8 @@ bool Wini::isRefusedProgramError(const ErrorChain& err) {
 std::string Wini::programEndReason(const ErrorChain& err) {
     const ErrorRecord* record = err.newest();
     if (!record) return {};
+    if (reportIs(err, kStoppedText, sizeof kStoppedText - 1))
+        return std::string("it was stopped") + (record->text + sizeof kStoppedText - 1);
     if (isSignalEndError(err)) return std::string("it ended by ") + (record->text + sizeof kSignalEndText - 1);
     if (isRefusedProgramError(err)) return record->text + sizeof kRefusedText - 1;
     return {};
@@ -305,19 +332,17 @@ ErrorChain& Wini::pipeProcess(ErrorChain& err, const char* commandLine, RefStrin
         (void)platform::closeDescriptor(fds[0]);
         return err;
     }
-    StringBuilder text(2048, 1.5f);
-    char buffer[2048];
-    for (;;) {
-        size_t got = 0;
-        if (platform::readFile(fds[0], buffer, sizeof buffer, &got) != platform::err::Success || got == 0) break;
-        text.appendCount(buffer, int64_t(got));
-    }
+    // Read while the wait counts a stop request's grace: a program that
+    // ignores the request and goes on writing is killed after it.
+    std::string text;
+    platform::ProcessEnd end;
+    const platform::ErrorCode waited = platform::waitProgramEndReading(process, fds[0], &text, &end);
     // This end of the pipe is done with; a failed close loses nothing.
     (void)platform::closeDescriptor(fds[0]);
     output.assign(text.c_str());
     // Its exit code is not reported; an end by a signal is.
     ErrorChain ended;
-    if (awaitProgram(ended, process, kPipeOrigin) && !isExitCodeError(ended)) err = std::move(ended);
+    if (reportProgramEnd(ended, waited, end, kPipeOrigin) && !isExitCodeError(ended)) err = std::move(ended);
     return err;
 }
 

@@ -17,10 +17,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -39,10 +42,10 @@ protected:
     // A package whose `list` (AdditionalInstall or PostInstall) runs the
     // program @/held/program, the registration before the post-install
     // step as the demo has it.
-    std::string writePackage(const std::string& list) {
+    std::string writePackage(const std::string& list, const std::string& attributes = "Wait=\"1\"") {
         std::string xml = description(sandbox, "", "");
-        std::string lists = "<" + list + "><RunProgram Wait=\"1\">" + at("held/program") + "</RunProgram></" + list +
-                            ">";
+        std::string lists = "<" + list + "><RunProgram " + attributes + ">" + at("held/program") + "</RunProgram></" +
+                            list + ">";
         xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
                     lists +
                         "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
@@ -98,6 +101,16 @@ protected:
         return !runs(pidFile);
     }
     void letGo() { writeText(at("held/go"), ""); }
+    // A sandbox of its own for a case whose program @/held/program is the
+    // shell script `body`.
+    void freshProgram(const std::string& body) {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+        const std::string program = at("held/program");
+        fs::create_directories(fs::path(program).parent_path());
+        writeText(program, "#!/bin/sh\n" + body);
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    }
     // The last line that holds anything.
     static std::string lastLine(std::string text) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -106,12 +119,21 @@ protected:
     }
 };
 
+// How the terminal of a TerminalRun is set up.
+struct TerminalSetup {
+    bool tostop = false;      // `stty tostop`: output from a background group stops it
+    bool background = false;  // the installer runs in a background group (`installer &` at a shell)
+};
+
 // The installer in a terminal of its own, as a shell starts it: the
 // pseudo-terminal is its controlling terminal and its group the foreground
-// one, so the key Ctrl+C is an interrupt to it.
+// one, so the key Ctrl+C is an interrupt to it (in the background: a
+// group of its own beside the terminal's foreground group, whose leader
+// waits for it).
 class TerminalRun {
 public:
-    TerminalRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    TerminalRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                TerminalSetup setup = {}) {
         std::vector<char*> argv, envp;
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -120,6 +142,25 @@ public:
         struct winsize size = {40, 120, 0, 0};
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
+            struct termios settings {};
+            if (setup.tostop && ::tcgetattr(STDIN_FILENO, &settings) == 0) {
+                settings.c_lflag |= TOSTOP;
+                ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+            }
+            if (setup.background) {
+                const pid_t installer = ::fork();
+                if (installer == 0) {
+                    // Gone with the run's terminal, should a test end it.
+                    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    ::setpgid(0, 0);
+                    ::execve(argv[0], argv.data(), envp.data());
+                    ::_exit(127);
+                }
+                int status = 0;
+                while (installer > 0 && ::waitpid(installer, &status, 0) < 0 && errno == EINTR) {
+                }
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+            }
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
@@ -423,13 +464,14 @@ TEST_F(ProgramSignals, AStopRequestWhileTheNextRunRecoversEndsItAfterTheRecovery
         EXPECT_NE(entry.path().filename().string().rfind("norda-run-", 0), 0u) << entry.path();
 }
 
-// The console in a terminal while the installation step's program runs:
-// the lines of the copy are on the screen before the program is let go,
-// and Ctrl+C is answered at once, on a line of its own after the key's
-// "^C", while the program still runs; the run then ends installed.
+// The console in a terminal while the installation step's program runs
+// on a pool thread (it does not get the terminal): the lines of the copy
+// are on the screen before the program is let go, and Ctrl+C is answered
+// at once, on a line of its own after the key's "^C", while the program
+// still runs; the run then ends installed.
 TEST_F(ProgramSignals, TheConsoleShowsTheStepsLinesAndAnswersCtrlCWhileTheProgramRuns) {
     writeProgram();
-    const std::string package = writePackage("AdditionalInstall");
+    const std::string package = writePackage("AdditionalInstall", "Wait=\"1\" Asynchronous=\"1\"");
     TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(waitForMark(at("held/program.started")));
@@ -535,6 +577,120 @@ TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
         << run.screen();
     EXPECT_EQ(code, 143) << run.screen();
     EXPECT_FALSE(registered()) << run.screen();
+}
+
+// A program the run waits for is the terminal's foreground job while it
+// runs, as at a shell: a prompt that turns the echo off and reads a line
+// from the terminal gets its line (which the terminal does not show), in
+// the console and unattended, and under `stty tostop` the demo's program,
+// which only writes, is not stopped. The run ends installed each time.
+TEST_F(ProgramSignals, AWaitedProgramHasTheTerminalWhileItRuns) {
+    const std::string asking = at("held/asking");
+    const std::string got = at("held/got");
+    const std::string prompt = "stty -echo </dev/tty\n: > '" + asking + "'\nread line </dev/tty\nstty echo </dev/tty\n" +
+                               "echo \"$line\" > '" + got + "'\n";
+    const std::string demo = "echo \"norda-demo running from $(dirname \"$0\")\"\n: > '" + got + "'\n";
+    struct Case {
+        const char* name;
+        bool unattended;
+        bool tostop;
+        const std::string& script;
+    };
+    const Case cases[] = {
+        {"a prompt, in the console", false, false, prompt},
+        {"a prompt, unattended", true, false, prompt},
+        {"the demo's program under tostop, in the console", false, true, demo},
+        {"the demo's program under tostop, unattended", true, true, demo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshProgram(c.script);
+        std::vector<std::string> arguments = {installerIn(state.root() + "/setup"), "-gui=0"};
+        if (c.unattended) arguments.push_back("-auto");
+        arguments.push_back("-bin=" + writePackage("PostInstall"));
+        TerminalSetup setup;
+        setup.tostop = c.tostop;
+        TerminalRun run(arguments, installerEnvironment(), setup);
+        ASSERT_TRUE(run.started());
+        if (&c.script == &prompt) {
+            // No question comes before the post-install step: the only key
+            // typed before the line is none.
+            const bool asked = waitForMark(asking);
+            EXPECT_TRUE(asked) << "the program never got to its prompt:\n" << run.screen();
+            if (!asked) continue;
+            run.type("secret words\r");
+        }
+        const int code = run.finish();
+        EXPECT_EQ(code, 0) << run.screen();
+        EXPECT_TRUE(registered()) << run.screen();
+        if (&c.script == &prompt) {
+            EXPECT_EQ(readText(got), "secret words\n") << run.screen();
+            EXPECT_EQ(run.screen().find("secret words"), std::string::npos) << "echoed:\n" << run.screen();
+        } else {
+            EXPECT_TRUE(fs::exists(got)) << run.screen();
+            EXPECT_NE(run.screen().find("norda-demo running from " + at("held")), std::string::npos) << run.screen();
+        }
+    }
+}
+
+// Ctrl+C while a program the run waits for has the terminal is the
+// program's, as at a shell: the program ends by it, and the run says so as
+// for any program that fails; after the registration the installation is
+// kept.
+TEST_F(ProgramSignals, CtrlCWhileAWaitedProgramHasTheTerminalIsTheProgramsAndTheRunSaysSo) {
+    writeProgram();
+    const std::string package = writePackage("PostInstall");
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + package},
+                    installerEnvironment());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitForMark(at("held/program.started")));
+    run.type("\x03");
+    const bool ended = ends(at("held/program.pid"));
+    letGo();
+    const int code = run.finish();
+    EXPECT_TRUE(ended) << "Ctrl+C did not reach the program:\n" << run.screen();
+    EXPECT_FALSE(fs::exists(at("held/program.done"))) << run.screen();
+    EXPECT_NE(run.screen().find("FAILED to run " + at("held/program") + ": it ended by signal 2 (Interrupt)"),
+              std::string::npos)
+        << run.screen();
+    // Not a stop request of the run's: the key never reached the run.
+    EXPECT_EQ(run.screen().find("Stopped by"), std::string::npos) << run.screen();
+    EXPECT_EQ(run.screen().find("rolled back"), std::string::npos) << run.screen();
+    // Ended by itself, its installation kept (what its last line says of
+    // a failed post-install step is the run's ending, not asked here).
+    EXPECT_NE(code, -1) << run.screen();
+    EXPECT_TRUE(registered()) << run.screen();
+}
+
+// A run that has no terminal to give (it runs in the background of its
+// terminal): a program that reads the terminal, or sets it (the kernel
+// stops its whole group), is stopped by the terminal; the run ends it rather than wait for ever,
+// says why, and keeps the installation its registration made.
+TEST_F(ProgramSignals, AProgramStoppedByATerminalTheRunCouldNotGiveItIsEndedWithALine) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"it reads the terminal", "read line </dev/tty", ": it was stopped by signal 21 (Stopped (tty input))"},
+        {"it sets the terminal", "stty -echo </dev/tty", ": it was stopped by signal 22 (Stopped (tty output))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = at("held/program");
+        freshProgram(std::string(c.script) + "\n: > '" + program + ".done'\n");
+        TerminalSetup setup;
+        setup.background = true;
+        TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + writePackage("PostInstall")},
+                        installerEnvironment(), setup);
+        ASSERT_TRUE(run.started());
+        const int code = run.finish();
+        EXPECT_NE(code, -1) << "the run still waits:\n" << run.screen();
+        EXPECT_NE(run.screen().find("FAILED to run " + program + c.line), std::string::npos) << run.screen();
+        EXPECT_FALSE(fs::exists(program + ".done")) << run.screen();
+        EXPECT_TRUE(registered()) << run.screen();
+    }
 }
 
 }  // namespace

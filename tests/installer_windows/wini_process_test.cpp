@@ -5,9 +5,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <csignal>
 #include <unistd.h>
 
 #include "platform/environment.h"
+#include "platform/program_wait.h"
 #include "tests/platform/temp_state.h"
 #include "wini_support.h"
 
@@ -53,6 +55,9 @@ TEST(WiniRunProgram, ExitCodesAndStartFailures) {
          "Created process exit code: 4"},
         {"", nullptr, F::Wait, -1, "Wini::runProgram", "No file to run was supplied!"},
         {"/norda/missing/program", nullptr, F::PipeOutput, 2, "Wini::pipeProcess", "Failed to open process pipe"},
+        // A program found stopped is ended, and the line says why.
+        {"/bin/sh", "-c \"kill -TTIN $$\"", F::Wait, 128 + 15, "Wini::createProcess",
+         "Created process was stopped by signal 21 (Stopped (tty input)): it read or set the terminal"},
     };
     for (const Case& c : cases) {
         TestWini wini;
@@ -109,6 +114,35 @@ TEST(WiniRunProgram, PipedOutputAndWorkingFolder) {
     wini.runProgram(err, "/bin/true", nullptr, F::Wait, (state.root() + "/missing").c_str(), nullptr, 0, nullptr,
                     nullptr);
     EXPECT_EQ(err.code(), 267);
+}
+
+// In a child of the test, a run that takes stop requests: a piped
+// program that ignores the request and writes on is killed after the
+// grace, and the start says it ended by SIGKILL. 0 when it was.
+int pipedProgramIgnoringTheRequestOutcome() {
+    TempState state;
+    const std::string mark = state.root() + "/started";
+    const platform::StopRequestHandling run;
+    std::thread requester([&] {
+        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        ::raise(SIGTERM);
+        for (int i = 0; i < 6000 && platform::stopRequestSignal() == 0; ++i) ::usleep(10000);
+    });
+    ::alarm(60);
+    TestWini wini;
+    ErrorChain err;
+    RefString output;
+    const std::string arguments =
+        "-c \"trap '' TERM; : > '" + mark + "'; while :; do echo more; sleep 0.05; done\"";
+    wini.runProgram(err, "/bin/sh", arguments.c_str(), F::PipeOutput, nullptr, nullptr, 0, &output, nullptr);
+    requester.join();
+    if (text(err).rfind("Created process ended by signal 9", 0) != 0) return 1;
+    return platform::stopRequest().programKilled ? 0 : 2;
+}
+
+TEST(WiniRunProgram, APipedProgramThatIgnoresAStopRequestIsKilledAfterTheGrace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(pipedProgramIgnoringTheRequestOutcome()), testing::ExitedWithCode(0), "");
 }
 
 RunProgramEnvironment environmentEntry(int flags, const char* name, const char* value) {

@@ -3,6 +3,7 @@
 // so that a stop request reaches it instead of ending the caller.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/process_spawn.h"
 #include "platform/program_wait.h"
 #include "temp_state.h"
 
@@ -229,6 +231,197 @@ TEST(ProgramWait, AStopRequestEndsProgramsAsTheRunSays) {
         << "a program that ignores the request was not killed after the grace";
     EXPECT_EXIT(std::_Exit(requestOverWithItsRunOutcome()), testing::ExitedWithCode(0), "")
         << "the request outlived its run";
+}
+
+// In a child of the test: the program's first command looks whether the
+// note beside the lock names it (its group), while the start is held
+// between watching the program and the word to exec. 0 when it found
+// itself.
+int notedBeforeItRunsOutcome() {
+    TempState state;
+    const std::string folder = state.root() + "/locks";
+    if (::mkdir(folder.c_str(), 0700) != 0) return 40;
+    const std::string note = folder + "/programs";
+    std::string refusal;
+    if (!setProgramNotePath(note, &refusal)) {
+        std::fprintf(stderr, "note refused: %s\n", refusal.c_str());
+        return 41;
+    }
+    setPauseBeforeProgramRuns(300);
+    StartInfo info;
+    info.arguments = {"/bin/sh", "-c", "grep -Eq \"^-?$$ \" '" + note + "' || exit 9"};
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    ProcessId process = kNoProcess;
+    if (startProcess(info, &process) != err::Success) return 42;
+    ProcessEnd end;
+    if (waitProgramEnd(process, &end, {}) != err::Success) return 43;
+    return int(end.exitCode);
+}
+
+TEST(ProgramStart, TheProgramIsNotedBeforeItsFirstInstruction) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(notedBeforeItRunsOutcome()), testing::ExitedWithCode(0), "")
+        << "the program ran before the note named it (9)";
+}
+
+// As many programs as the run can watch at once run; one more is not
+// started unwatched: its start is refused, and says why.
+TEST(ProgramStart, AStartBeyondTheProgramsTheRunCanWatchIsRefusedWithItsReason) {
+    StartInfo info;
+    info.arguments = {"/bin/sleep", "60"};
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    std::vector<ProcessId> running;
+    for (int i = 0; i < kMostWatchedPrograms; ++i) {
+        ProcessId process = kNoProcess;
+        ASSERT_EQ(startProcess(info, &process), err::Success) << i;
+        running.push_back(process);
+    }
+    ProcessId beyond = kNoProcess;
+    std::string refusal;
+    const ErrorCode started = startProcess(info, &beyond, &refusal);
+    if (started == err::Success) running.push_back(beyond);
+    for (ProcessId process : running) {
+        ::kill(process, SIGKILL);
+        ProcessEnd end;
+        EXPECT_EQ(waitProgramEnd(process, &end, {}), err::Success);
+    }
+    EXPECT_EQ(started, err::Busy);
+    EXPECT_EQ(beyond, kNoProcess);
+    EXPECT_EQ(refusal, "the run already waits for " + std::to_string(kMostWatchedPrograms) +
+                           " programs, as many as it can watch at once");
+    // A place freed is a place taken again.
+    ProcessId next = kNoProcess;
+    ASSERT_EQ(startProcess(info, &next), err::Success);
+    ::kill(next, SIGKILL);
+    ProcessEnd end;
+    EXPECT_EQ(waitProgramEnd(next, &end, {}), err::Success);
+}
+
+// In a child of the test, which keeps SIGPIPE's default: a start whose
+// child fails its set-up before the parent's word (the start held until
+// the child has gone) fails with the child's own reason. 0 when it did.
+int failedSetUpOutcome(const SpawnPlan& plan, ErrorCode expected) {
+    ::signal(SIGPIPE, SIG_DFL);
+    setPauseBeforeProgramRuns(300);
+    ProcessId process = kNoProcess;
+    const ErrorCode started = spawnEndingWithCaller(plan, &process);
+    if (started != expected) {
+        std::fprintf(stderr, "the start failed with %u\n", unsigned(started.value()));
+        return 30;
+    }
+    return process == kNoProcess ? 0 : 31;
+}
+
+TEST(ProgramStart, AChildsFailedSetUpIsReportedWithItsOwnReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempState state;
+    const std::string file = state.root() + "/a-file";
+    std::ofstream(file) << "not a folder\n";
+    static char program[] = "/bin/true";
+    struct Case {
+        const char* name;
+        std::string folder;
+        int output;
+        ErrorCode expected;
+    };
+    const Case cases[] = {
+        {"its working folder is a file", file, -1, fromErrno(ENOTDIR)},
+        {"its working folder is gone", state.root() + "/gone", -1, err::FileNotFound},
+        {"its output is a closed descriptor", "", 987, fromErrno(EBADF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpawnPlan plan;
+        plan.file = program;
+        plan.argv = {program, nullptr};
+        plan.environment = {nullptr};
+        plan.workingDirectory = c.folder;
+        plan.redirect[1] = c.output;
+        plan.ownProcessGroup = true;
+        EXPECT_EXIT(std::_Exit(failedSetUpOutcome(plan, c.expected)), testing::ExitedWithCode(0), "")
+            << "killed by SIGPIPE, or another reason than the child's";
+    }
+}
+
+// In a child of the test (ended by SIGALRM should the wait never end): a
+// program, or a process of its group, stopped while the run waits for it
+// is ended, and the wait says what stopped it. 0 when it did.
+int stoppedProgramOutcome(const std::string& script, int stoppedBy) {
+    ::alarm(60);
+    StartInfo info;
+    info.arguments = {"/bin/sh", "-c", script};
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    ProcessId process = kNoProcess;
+    if (startProcess(info, &process) != err::Success) return 20;
+    ProcessEnd end;
+    if (waitProgramEnd(process, &end, {}) != err::Success) return 21;
+    if (end.stoppedBy != stoppedBy) {
+        std::fprintf(stderr, "stopped by %d, ended with %u\n", end.stoppedBy, end.exitCode);
+        return 22;
+    }
+    return end.exitCode == 0 ? 23 : 0;
+}
+
+TEST(ProgramWait, AStoppedProgramIsEndedAndTheWaitSaysWhatStoppedIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        const char* script;
+        int stoppedBy;
+    };
+    const Case cases[] = {
+        {"the program, by the terminal's read signal", "kill -TTIN $$; exit 0", SIGTTIN},
+        {"the program, by the terminal's write signal", "kill -TTOU $$; exit 0", SIGTTOU},
+        {"the program, by SIGSTOP", "kill -STOP $$; exit 0", SIGSTOP},
+        {"a process of its group", "sh -c 'kill -TTOU $$'; exit 0", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(std::_Exit(stoppedProgramOutcome(c.script, c.stoppedBy)), testing::ExitedWithCode(0), "")
+            << "the wait went on for a stopped program, or did not say so";
+    }
+}
+
+// In a child of the test: a program whose output the run reads, that
+// ignores the stop request and writes on, is killed after the grace. 0
+// when it was.
+int pipedIgnoredRequestOutcome() {
+    TempState state;
+    const std::string mark = state.root() + "/started";
+    const StopRequestHandling run;
+    int fds[2];
+    if (createPipe(fds) != err::Success) return 10;
+    StartInfo info;
+    info.arguments = {"/bin/sh", "-c", "trap '' TERM; : > '" + mark + "'; while :; do echo more; sleep 0.05; done"};
+    info.standardOutput = fds[1];
+    info.ownProcessGroup = true;
+    info.endsWithCaller = true;
+    ProcessId process = kNoProcess;
+    const ErrorCode started = startProcess(info, &process);
+    (void)closeDescriptor(fds[1]);
+    if (started != err::Success) return 11;
+    std::thread requester([&] {
+        for (int i = 0; i < 6000 && ::access(mark.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        ::raise(SIGTERM);
+        for (int i = 0; i < 6000 && stopRequestSignal() == 0; ++i) ::usleep(10000);
+    });
+    ::alarm(60);
+    std::string text;
+    ProcessEnd end;
+    const ErrorCode waited = waitProgramEndReading(process, fds[0], &text, &end);
+    requester.join();
+    (void)closeDescriptor(fds[0]);
+    if (waited != err::Success) return 12;
+    if (end.signal != SIGKILL || !stopRequest().programKilled) return 13;
+    return text.rfind("more\n", 0) == 0 ? 0 : 14;
+}
+
+TEST(ProgramWait, APipedProgramThatIgnoresTheRequestIsKilledAfterTheGrace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(pipedIgnoredRequestOutcome()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
