@@ -218,6 +218,10 @@ public:
     // file modifications, 8 shortcuts, 16 firewall, 32 additional
     // installations); non-zero when it failed.
     virtual int runInstallStep(int bit, InstallerUI* ui);
+    // Called once the folders of the install run's journal are made, before
+    // its head is placed: where a test stands in for another user who
+    // swaps one of them meanwhile. Does nothing.
+    virtual void journalFoldersMade() {}
     // A path whose content an installation may replace or delete: absolute,
     // not the root, and free of a variable reference left unexpanded.
     static bool isChangeablePath(const std::string& path);
@@ -431,6 +435,12 @@ private:
     // The folders the log and the backup need: noted in the state
     // directory, then made.
     [[nodiscard]] bool makeJournalFolders(InstallRun&);
+    // The missing deepest `levels` levels of `folder`, made and held (with
+    // the one above them) in the run; a level that cannot be made ends it.
+    void makeHeldFolders(InstallRun& run, const std::string& folder, int levels);
+    // Takes the folders the run made away again, emptied of its temporary
+    // files, wherever they are now.
+    void removeHeldFolders(InstallRun& run);
     // The backup file of replaced files (a failed one fails each backup).
     void openInstallBackup(InstallRun&);
     // The earlier installation's saved files into this run's backup.
