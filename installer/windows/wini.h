@@ -435,12 +435,6 @@ private:
     // The folders the log and the backup need: noted in the state
     // directory, then made.
     [[nodiscard]] bool makeJournalFolders(InstallRun&);
-    // The missing deepest `levels` levels of `folder`, made and held (with
-    // the one above them) in the run; a level that cannot be made ends it.
-    void makeHeldFolders(InstallRun& run, const std::string& folder, int levels);
-    // Takes the folders the run made away again, emptied of its temporary
-    // files, wherever they are now.
-    void removeHeldFolders(InstallRun& run);
     // The backup file of replaced files (a failed one fails each backup).
     void openInstallBackup(InstallRun&);
     // The earlier installation's saved files into this run's backup.

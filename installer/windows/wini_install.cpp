@@ -34,6 +34,7 @@
 #include "installer/core/placed_file.h"
 #include "installer/core/store_failure.h"
 #include "installer/core/installer_ui.h"
+#include "installer/windows/journal_folders.h"
 #include "installer/windows/wini.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
@@ -129,20 +130,10 @@ struct Wini::InstallRun {
     std::vector<std::pair<int, std::string>> missing;
     std::string pendingNote;
     std::string folderRecords;
-    // The folders this run made for them, each held from the moment it
-    // was made, with its parent and the identity it had: a run refused
-    // before its journal names them takes them away again wherever another
-    // user moved them meanwhile. `held` holds the folders (the first of
-    // each chain the deepest that was there); a made one names its own and
-    // its parent's place in it.
-    struct MadeFolder {
-        size_t parent = 0;
-        size_t folder = 0;
-        std::string name;
-        platform::FileIdentity identity;
-    };
-    std::vector<platform::DirectoryHandle> held;
-    std::vector<MadeFolder> made;
+    // The folders this run made for them, held by their descriptors: a
+    // run refused before its journal names them takes them away again
+    // wherever another user moved them meanwhile.
+    JournalFolders madeFolders;
     // The backup of replaced files, written at backupTemporary (beside
     // its protected copy when backupProtected); empty when none was made.
     BackupFile backup;
@@ -341,66 +332,11 @@ bool Wini::makeJournalFolders(InstallRun& run) {
     for (const auto& [levels, folder] : run.missing) {
         // One that cannot be made fails each file placed in it, with its
         // reason; its record names a folder the uninstall finds gone.
-        makeHeldFolders(run, folder, levels);
+        run.madeFolders.make(folder, levels);
         run.folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
     }
     journalFoldersMade();
     return true;
-}
-
-void Wini::makeHeldFolders(InstallRun& run, const std::string& folder, int levels) {
-    // The levels of the folder, the deepest `levels` of them missing: the
-    // one above them is walked to and held, and each missing one is made
-    // in the one above it, held by its descriptor, never by its path again.
-    std::vector<std::string> names;
-    const std::string normal = platform::normalizePath(folder);
-    for (size_t start = 0; start < normal.size();) {
-        size_t end = normal.find('/', start);
-        if (end == std::string::npos) end = normal.size();
-        if (end > start) names.push_back(normal.substr(start, end - start));
-        start = end + 1;
-    }
-    if (levels <= 0 || size_t(levels) > names.size()) return;
-    std::string above = "/";
-    for (size_t i = 0; i + size_t(levels) < names.size(); ++i) above += (i ? "/" : "") + names[i];
-    platform::DirectoryHandle top;
-    if (top.open(above.c_str()).failed()) return;
-    run.held.push_back(std::move(top));
-    for (size_t i = names.size() - size_t(levels); i < names.size(); ++i) {
-        const size_t parent = run.held.size() - 1;
-        platform::DirectoryHandle level;
-        platform::FileIdentity identity;
-        const platform::ErrorCode code = level.createChild(run.held[parent], names[i].c_str(), 0755, &identity);
-        if (code == platform::err::AlreadyExists) {
-            // Made meanwhile, by this run (the folder of the other path) or
-            // by someone else: not this one's to take away.
-            if (level.openChild(run.held[parent], names[i].c_str()).failed()) return;
-            run.held.push_back(std::move(level));
-            continue;
-        }
-        if (code.failed()) return;
-        run.held.push_back(std::move(level));
-        run.made.push_back({parent, run.held.size() - 1, names[i], identity});
-    }
-}
-
-void Wini::removeHeldFolders(InstallRun& run) {
-    for (auto it = run.made.rbegin(); it != run.made.rend(); ++it) {
-        const platform::DirectoryHandle& folder = run.held[it->folder];
-        // What the refused run left in it: the temporary files of its
-        // journal and backup (the folder is root's alone, made moments ago,
-        // so whatever is in it is this run's).
-        std::vector<platform::DirEntry> entries;
-        if (folder.find(".*", &entries) == platform::err::Success)
-            for (const platform::DirEntry& entry : entries)
-                // A folder is refused by the deletion, and is no temporary.
-                (void)folder.deleteFile(entry.name.c_str());
-        // Only when empty; one that holds something (what another process
-        // of root's put there meanwhile) stays, as an undo keeps it.
-        (void)run.held[it->parent].removeMadeChild(it->name.c_str(), it->identity);
-    }
-    run.made.clear();
-    run.held.clear();
 }
 
 void Wini::openInstallBackup(InstallRun& run) {
@@ -552,7 +488,7 @@ void Wini::abandonJournalHead(InstallRun& run, PlacedFile& journal, bool replace
     // The folders made for it go again (only when empty), wherever they
     // are now: found by the descriptors held since they were made, never
     // by their paths, which another user may have pointed elsewhere.
-    removeHeldFolders(run);
+    run.madeFolders.removeMade();
     // A note left names only folders, which the next run removes only when empty.
     if (!run.pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
 }

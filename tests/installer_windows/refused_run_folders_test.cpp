@@ -43,35 +43,12 @@ std::vector<std::string> rootsEntries(const std::string& root) {
     return found;
 }
 
-class RefusedRunFolders : public RootInstallRunTest {
-protected:
-    // The product's folder "x" (its journal in x/uninstall) in the user's
-    // folder "theirs", which holds a folder of the user's, "mine".
-    void SetUp() override {
-        RootInstallRunTest::SetUp();
-        if (IsSkipped()) return;
-        fs::create_directories(at("theirs/mine"));
-        for (const char* folder : {"theirs", "theirs/mine"}) ASSERT_EQ(::chown(at(folder).c_str(), kNobody, kNobody), 0);
-    }
-    void open(TestWini& wini) {
-        std::string xml = description(sandbox, "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>");
-        const std::string from = sandbox + "/app/", to = sandbox + "/theirs/x/";
-        for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()))
-            xml.replace(at, from.size(), to);
-        pkgwriter::PackageLayout layout;
-        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-        layout.blob1.files.push_back(package_test::file("tool", text(kScript)));
-        const std::string path = state.root() + "/setup.bin";
-        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
-        ErrorChain err;
-        ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
-        ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
-        ASSERT_EQ(wini.initialize(nullptr), 0);
-    }
-};
+// The product's folder "app" (its journal in app/uninstall) in the user's
+// folder, the sandbox, which holds a folder of the user's, "mine".
+class RefusedRunFolders : public RootInstallRunTest {};
 
 TEST_F(RefusedRunFolders, ARunRefusedInAFolderAnotherUserSwapsLeavesNoFolderOfRootsThere) {
-    const std::string theirs = at("theirs"), x = at("theirs/x"), mine = at("theirs/mine");
+    const std::string theirs = sandbox, x = at("app"), mine = at("mine");
     struct Case {
         const char* name;
         std::function<void()> swap;
@@ -82,7 +59,7 @@ TEST_F(RefusedRunFolders, ARunRefusedInAFolderAnotherUserSwapsLeavesNoFolderOfRo
          [&] { ASSERT_EQ(::renameat2(AT_FDCWD, x.c_str(), AT_FDCWD, mine.c_str(), RENAME_EXCHANGE), 0); },
          {x}},
         {"root's folder moved aside",
-         [&] { ASSERT_EQ(::rename(x.c_str(), (theirs + "/aside").c_str()), 0); },
+         [&] { ASSERT_EQ(::rename(x.c_str(), at("aside").c_str()), 0); },
          {mine}},
     };
     for (const Case& c : cases) {
@@ -92,7 +69,7 @@ TEST_F(RefusedRunFolders, ARunRefusedInAFolderAnotherUserSwapsLeavesNoFolderOfRo
         fs::create_directories(mine);
         for (const std::string& folder : {theirs, mine}) ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
         SwappedWini wini;
-        open(wini);
+        open(wini, "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>", {package_test::file("tool", text(kScript))});
         bool swapped = false;
         wini.meanwhile = [&] {
             ASSERT_TRUE(fs::is_directory(x + "/uninstall")) << "the run made its journal's folders";

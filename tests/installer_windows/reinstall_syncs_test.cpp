@@ -40,15 +40,10 @@ protected:
             layout.blob1.files.push_back(package_test::file(alias, text("file " + std::to_string(i) + "\n")));
         }
         files += "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>";
-        std::string xml = description(sandbox, files,
-                                      "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
-                                      "</InstallerControlVariables>");
-        const std::string noDialogs = "<Dialogs/>";
-        xml.replace(xml.find(noDialogs), noDialogs.size(),
-                    "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
-                    "<PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
-                    "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/>"
-                    "<Finish Special=\"Finish\"/></UninstallDialogs>");
+        const std::string xml = withUnattendedDialogs(
+            description(sandbox, files,
+                        "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
+                        "</InstallerControlVariables>"));
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         layout.blob1.files.push_back(package_test::file(
             "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
