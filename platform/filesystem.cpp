@@ -380,6 +380,15 @@ ErrorCode DirectoryHandle::openOrCreateChild(const DirectoryHandle& parent, cons
     return openFolderAt(parent.fd_, name, &fd_);
 }
 
+ErrorCode DirectoryHandle::createChild(const DirectoryHandle& parent, const char* name, unsigned mode,
+                                       FileIdentity* identity) {
+    close();
+    if (!parent.isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::DirectoryCreate, &injected)) return injected;
+    return makeFolderAt(parent.fd_, name, mode, &fd_, identity);
+}
+
 ErrorCode DirectoryHandle::openParent(const DirectoryHandle& child) {
     close();
     if (!child.isOpen()) return err::InvalidHandle;
@@ -442,6 +451,22 @@ ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
         return fromErrno(e, ObjectKind::Directory);
     }
     return err::Success;
+}
+
+ErrorCode DirectoryHandle::removeMadeChild(const char* name, const FileIdentity& identity) const {
+    if (!isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    const auto isIt = [&](const char* entry) {
+        struct stat st{};
+        return detail::statAt(fd_, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+               FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} == identity;
+    };
+    if (isIt(name)) return removeDirectory(name);
+    std::vector<DirEntry> entries;
+    if (ErrorCode listed = find("*", &entries); listed.failed()) return listed;
+    for (const DirEntry& entry : entries)
+        if (isIt(entry.name.c_str())) return removeDirectory(entry.name.c_str());
+    return err::FileNotFound;
 }
 
 ErrorCode createDirectory(const char* path, unsigned mode) {

@@ -99,6 +99,13 @@ public:
     // whatever the umask) when it is missing; a link or file of that name is
     // refused (Directory error 267), never followed.
     ErrorCode openOrCreateChild(const DirectoryHandle& parent, const char* name);
+    // Makes the new sub-folder `name` of `parent` with exactly `mode` and
+    // holds it; AlreadyExists when the name is taken (by anything), never
+    // followed. `identity` gets the identity the folder had when it was
+    // made: a run that must take it away again finds it by that, wherever
+    // another user moved it meanwhile. Consults the fault seam as
+    // createDirectory does.
+    ErrorCode createChild(const DirectoryHandle& parent, const char* name, unsigned mode, FileIdentity* identity);
     // Opens the folder that holds `child` (its ".."). The caller compares
     // identities to tell whether it is still the folder it came from.
     ErrorCode openParent(const DirectoryHandle& child);
@@ -115,6 +122,13 @@ public:
     // Removes the empty sub-folder `name` (DirNotEmpty when it holds
     // anything; Directory error 267 for a link or file).
     ErrorCode removeDirectory(const char* name) const;
+    // Removes the empty sub-folder that was `identity` when createChild
+    // made it: the one at `name` when that is it, else the entry of this
+    // folder that is it now (another user who can write this folder may
+    // have renamed it, and put a folder of theirs at `name`, which stays).
+    // FileNotFound when no entry of this folder is it; DirNotEmpty when it
+    // holds anything.
+    ErrorCode removeMadeChild(const char* name, const FileIdentity& identity) const;
 
 private:
     friend class DirectoryAccess;  // the platform layer's own file writers

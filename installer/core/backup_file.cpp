@@ -143,36 +143,70 @@ void BackupFile::removeUnfinished(const std::string& path) {
     (void)platform::deleteFile(attributesPathOf(path).c_str());
 }
 
-platform::ErrorCode BackupFile::noteAttributes(const std::string& path, const platform::FileAttributes& attributes) {
-    std::string bytes;
-    if (attributesFile_ == platform::kInvalidFile) {
-        // New and exclusive, never through a link, root's alone: the
-        // restore of a recovery goes by what it holds. One left by an
-        // earlier backup of this name is no record of this one.
-        const std::string beside = attributesPathOf(path_);
-        const auto make = [&] {
-            return platform::openFile(beside.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
-                                      platform::file::FlagNoFollow, 0600, &attributesFile_);
-        };
-        platform::ErrorCode made = make();
-        if (made == platform::err::FileExists) {
-            // Whatever is at the name goes (an entry, never followed).
-            (void)platform::deleteFile(beside.c_str());
-            made = make();
+void BackupFile::noteAttributes(const std::string& path, const platform::FileAttributes& attributes) {
+    pendingAttributes_ += timedEntry(path, attributes);
+    // Written ahead without a sync once it grows, so that a backup of many
+    // files holds little in memory; made durable by the next Flush.
+    if (pendingAttributes_.size() >= kPendingAttributesBytes) (void)writeNotedAttributes();
+}
+
+platform::ErrorCode BackupFile::writeNotedAttributes() {
+    if (!attributesFailure_.failed() && !pendingAttributes_.empty()) {
+        std::string bytes;
+        if (attributesFile_ == platform::kInvalidFile) {
+            // New and exclusive, never through a link, root's alone: the
+            // restore of a recovery goes by what it holds. One left by an
+            // earlier backup of this name is no record of this one.
+            const std::string beside = attributesPathOf(path_);
+            const auto make = [&] {
+                return platform::openFile(beside.c_str(), platform::file::GenericWrite, 0, platform::file::CreateNew,
+                                          platform::file::FlagNoFollow, 0600, &attributesFile_);
+            };
+            platform::ErrorCode made = make();
+            if (made == platform::err::FileExists) {
+                // Whatever is at the name goes (an entry, never followed).
+                (void)platform::deleteFile(beside.c_str());
+                made = make();
+            }
+            if (made.failed()) {
+                attributesFile_ = platform::kInvalidFile;
+                attributesFailure_ = made;
+                return made;
+            }
+            bytes.assign(kTimesHeader, size_t(kTimesHeaderSize));
         }
-        if (made.failed()) {
-            attributesFile_ = platform::kInvalidFile;
-            return made;
-        }
-        bytes.assign(kTimesHeader, size_t(kTimesHeaderSize));
+        bytes += pendingAttributes_;
+        size_t put = 0;
+        platform::ErrorCode code = platform::writeFile(attributesFile_, bytes.data(), bytes.size(), &put);
+        if (!code.failed() && put != bytes.size()) code = platform::err::DiskFull;
+        // A list cut short here would end the recovery's reading early: the
+        // entries after the cut describe files that may be replaced later.
+        if (code.failed()) attributesFailure_ = code;
+        else attributesUnsynced_ = true;
+        pendingAttributes_.clear();
     }
-    bytes += timedEntry(path, attributes);
-    size_t put = 0;
-    platform::ErrorCode code = platform::writeFile(attributesFile_, bytes.data(), bytes.size(), &put);
-    if (!code.failed() && put != bytes.size()) code = platform::err::DiskFull;
-    // On the disk before the file it describes is replaced.
-    if (!code.failed()) code = platform::flushFile(attributesFile_);
-    return code;
+    return attributesFailure_;
+}
+
+ErrorChain& BackupFile::Flush(ErrorChain& err) {
+    ErrorChain::release(err);
+    if (mode == 2 && (!pendingAttributes_.empty() || attributesUnsynced_)) {
+        // The saved files' attributes, written and synced once for all the
+        // records added since the last Flush: on the disk before the first
+        // file they describe is replaced.
+        platform::ErrorCode code = writeNotedAttributes();
+        if (!code.failed() && attributesFile_ != platform::kInvalidFile) code = platform::flushFile(attributesFile_);
+        if (code.failed()) {
+            failed = true;
+            attributesFailure_ = code;
+            const std::string why =
+                "the owners, modes and times of the saved files could not be kept: " + systemReason(code);
+            if (failure.empty()) failure = why;
+            return newError(err, "BackupFile::Flush", int32_t(code.value()), "%s", why.c_str());
+        }
+        attributesUnsynced_ = false;
+    }
+    return PFileStream::Flush(err);
 }
 
 int BackupFile::create(const char* path) {
@@ -446,13 +480,10 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         left -= int64_t(got);
     }
     // A path saved again keeps the owner and mode it had first: that is
-    // the state its restore ends with. Noted beside the file before the
-    // saved file is replaced, so a recovery after a kill has them too.
-    if (savedAttributes.emplace(stored, attributes).second) {
-        if (const platform::ErrorCode noted = noteAttributes(stored, attributes); noted.failed())
-            return fail(newError(err, kAddOrigin, int32_t(noted), "The owner, mode and times of %s could not be kept: %s",
-                                 path, systemReason(noted).c_str()));
-    }
+    // the state its restore ends with. Noted for the file beside the
+    // backup, which the caller's Flush puts on the disk before the saved
+    // file is replaced, so a recovery after a kill has them too.
+    if (savedAttributes.emplace(stored, attributes).second) noteAttributes(stored, attributes);
     return err;
 }
 
@@ -673,10 +704,8 @@ ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* l
         if (writeErr) return fail(failureReason(writeErr));
         // The earliest owner and mode of a path is the one given back.
         auto saved = attributes.find(name);
-        if (saved != attributes.end() && savedAttributes.emplace(name, saved->second).second) {
-            if (const platform::ErrorCode noted = noteAttributes(name, saved->second); noted.failed())
-                return fail("the owners and modes of the saved files could not be kept: " + systemReason(noted));
-        }
+        if (saved != attributes.end() && savedAttributes.emplace(name, saved->second).second)
+            noteAttributes(name, saved->second);
         carriedPaths.insert(name);
     }
     ErrorChain synced;
@@ -830,8 +859,9 @@ int BackupFile::close() {
                 failure = withReasonText("the owners and modes of the saved files could not be written", unwritten);
         }
         // On disk before the file is put at its final name: a backup whose
-        // end may be lost is not whole.
-        if (Flush(ignored) && whole) {
+        // end may be lost is not whole. The ended file holds the lists, so
+        // the file beside it takes nothing more.
+        if (PFileStream::Flush(ignored) && whole) {
             whole = false;
             if (failure.empty()) failure = failureReason(ignored);
         }
@@ -845,6 +875,9 @@ int BackupFile::close() {
         ErrorChain::release(ignored);
     }
     const bool writing = mode == 2;
+    pendingAttributes_.clear();
+    attributesUnsynced_ = false;
+    attributesFailure_ = platform::err::Success;
     if (attributesFile_ != platform::kInvalidFile) {
         // Only written through: what it held is synced or the file failed.
         (void)platform::closeFile(attributesFile_);

@@ -22,11 +22,17 @@
 //
 // The lists are written when the file is ended; until then each saved
 // file's attributes go, in the form of the second list (its header, no
-// terminator), to a file beside it, synced before the saved file is
-// replaced: a run killed before its backup ends leaves them there for the
-// restore of its recovery (attributesPathOf names that file; its name is
-// one removeStaleSiblings takes for the backup's leftover). The ended file
-// holds everything and the file beside it goes.
+// terminator), to a file beside it: a run killed before its backup ends
+// leaves them there for the restore of its recovery (attributesPathOf names
+// that file; its name is one removeStaleSiblings takes for the backup's
+// leftover). They are made durable with the records by Flush, once for all
+// the files added since the last one, which a caller does before it
+// replaces or removes the first of them: a run that saves many files and
+// then changes them pays one sync for the batch, not one per file. A
+// caller that changes nothing before the file is ended (the saving of an
+// earlier installation) needs no Flush at all: the ended file holds
+// everything, synced by close, and the file beside it is never made (or
+// goes).
 //
 // The file is written where nobody else can steer it: create makes a new
 // file exclusively, without following links, readable by its owner only
@@ -80,7 +86,8 @@ public:
     static int checkTrusted(const char* path, std::string* message);
     // True when the file begins with the whole header (its NUL included).
     static bool isBackupFile(const char* path);
-    // Appends a record with the file's current content. Errors have origin
+    // Appends a record with the file's current content (on the disk, with
+    // its owner, mode and times, after the next Flush). Errors have origin
     // "BackupFile::addFile" and code -1; after one, the file takes no more
     // records and ends after the last complete one. In a folder a user
     // other than root can change (its owner, or writable by its group or
@@ -96,7 +103,7 @@ public:
     // Appends, while writing, every whole record of the backup file at
     // `path` (an earlier installation's of the same product, checked like
     // any backup file the uninstaller reads; none there is no error) with
-    // the owners and modes stored for them, and syncs them: an installation
+    // the owners and modes stored for them, and Flushes: an installation
     // over an installed product carries what the earlier runs saved before
     // it saves anything itself. Errors have origin "BackupFile::carryFrom";
     // one that reached this file fails it as addFile's do.
@@ -109,6 +116,12 @@ public:
     // goes to recordedPaths; each restore that could not be written counts
     // in restoreFailures (a detail "FAILED to restore ..." is shown).
     [[nodiscard]] int restore(PConsole* log, InstallerUI* ui);
+    // Makes the records added so far and the attributes noted for them
+    // durable: the attributes written to the file beside and synced (when
+    // any were noted since the last Flush), then the file itself synced.
+    // A failure fails the file (failed, failure) as a failed addFile does:
+    // no file it would describe may be replaced.
+    ErrorChain& Flush(ErrorChain& err) override;
     // Writes the terminator when writing; closes. 0, or -1 when a file
     // being written could not be ended whole (terminator or close failed).
     // A file ended whole takes the place of the attributes file beside it,
@@ -163,11 +176,21 @@ private:
     // Writes them after the terminator; false with the system's reason in
     // *why (may be null) when they could not be.
     [[nodiscard]] bool writeStoredAttributes(std::string* why = nullptr);
-    // Appends the attributes of `path` to the attributes file beside the
-    // file being written (made at the first) and syncs it; the system's
-    // reason on failure.
-    platform::ErrorCode noteAttributes(const std::string& path, const platform::FileAttributes& attributes);
+    // Notes the attributes of `path` for the attributes file beside the
+    // file being written: held until Flush, or written ahead (unsynced)
+    // once many are held.
+    void noteAttributes(const std::string& path, const platform::FileAttributes& attributes);
+    // Writes the noted attributes to the file beside (made at the first);
+    // the first failure, which stays until the file is closed.
+    platform::ErrorCode writeNotedAttributes();
+
+    // What the attributes file beside takes at most in memory before it is
+    // written ahead of a Flush.
+    static constexpr size_t kPendingAttributesBytes = size_t(256) << 10;
 
     std::string path_;  // the file open for reading or writing
     platform::FileHandle attributesFile_ = platform::kInvalidFile;
+    std::string pendingAttributes_;           // noted, not yet written
+    bool attributesUnsynced_ = false;         // written since the last sync
+    platform::ErrorCode attributesFailure_ = platform::err::Success;
 };

@@ -173,6 +173,11 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
             if (ui) ui->addDetail(nullptr, true);
         }
     }
+    // Nothing of the old installation is removed before this: its removal
+    // comes once the backup is in place and the saving's list written. So
+    // no record was synced on its own; ending the file puts the records
+    // and every saved file's owner, mode and times on the disk with one
+    // sync.
     const bool whole = !backup.failed && backup.close() == 0;
     std::string why = backup.failure;
     backup.close();
@@ -187,8 +192,9 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
         if (errorList) errorList->add(text.c_str());
         ok = false;
     }
-    // A backup never put in place: one left under its temporary name is named by nothing.
-    if (!ok) (void)platform::deleteFile(fresh.c_str());
+    // A backup never put in place: one left under its temporary name (or
+    // the attributes written ahead beside it) is named by nothing.
+    if (!ok) BackupFile::removeUnfinished(fresh);
     if (ok && attributes) *attributes = std::move(backup.savedAttributes);
     return ok;
 }

@@ -27,7 +27,18 @@
 //   SHORTCUT kind path target description arguments folder icon runas
 //   MODIFIED path content               a file the installation modified
 //                                       (lines inserted): its whole text
+//   TIMES path aS aNs mS mNs            the access and modification times
+//                                       (seconds, nanoseconds) of a file
+//                                       above (an INI file, a modified
+//                                       file), given back once it is
+//                                       written again
+// A reader passes over a kind it does not know, so a file with TIMES lines
+// is read by a run that knows none (its files come back with new times),
+// and one without them by a run that does; the writer writes only times
+// the reader takes (nanoseconds below a second).
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -42,10 +53,12 @@
 #include "installer/core/placed_file.h"
 #include "installer/core/registry_key_path.h"
 #include "installer/core/registry_value_source.h"
+#include "platform/file_owner.h"
 #include "platform/file_replace.h"
 #include "platform/filesystem.h"
 #include "platform/firewall.h"
 #include "platform/registry.h"
+#include "platform/safe_path.h"
 #include "platform/shortcuts.h"
 #include "platform/trusted_file.h"
 
@@ -241,6 +254,68 @@ void saveModifiedFile(StateText& out, const std::string& path, std::set<std::str
     if (code == platform::err::Success) out.line({"MODIFIED", hex(path), hex(text)});
 }
 
+// Times a TIMES line can carry, as its reader takes them.
+bool restorableTimes(const platform::FileAttributes& a) {
+    return a.hasTimes && a.accessNanoseconds >= 0 && a.accessNanoseconds < 1000000000 && a.modifyNanoseconds >= 0 &&
+           a.modifyNanoseconds < 1000000000;
+}
+
+// The file at `path` as the INI writer and the modification reach it (a
+// link at the name followed only when the link rule trusts it), opened
+// for reading without waiting on a FIFO; FileNotFound and the like when
+// there is no regular file.
+platform::ErrorCode openReachedFile(const std::string& path, platform::FileHandle* out) {
+    platform::SafePath at;
+    if (const platform::ErrorCode code = at.open(path.c_str(), platform::LeafLinks::FollowTrusted); code.failed())
+        return code;
+    return at.openForRead(out);
+}
+
+// The times of a file the state names, once per path (nothing when there
+// is no regular file at it).
+void saveFileTimes(StateText& out, const std::string& path, std::set<std::string>& timed) {
+    if (path.empty() || path[0] != '/' || !timed.insert(path).second) return;
+    platform::FileHandle file = platform::kInvalidFile;
+    if (openReachedFile(path, &file).failed()) return;
+    platform::FileAttributes a;
+    const bool read = platform::handleAttributes(file, &a) == platform::err::Success;
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(file);
+    if (!read || !restorableTimes(a)) return;
+    out.line({"TIMES", hex(path), std::to_string(a.accessSeconds), std::to_string(a.accessNanoseconds),
+              std::to_string(a.modifySeconds), std::to_string(a.modifyNanoseconds)});
+}
+
+// A decimal field of a TIMES line, whole and in range.
+bool timeField(const std::string& field, int64_t low, int64_t high, int64_t* out) {
+    int64_t value = 0;
+    const char* end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, value);
+    if (field.empty() || error != std::errc() || stop != end || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+// Gives the file at `path` the saved times back, through the descriptor
+// of the file that is there now; its owner, group and mode stay as its
+// writer left them.
+platform::ErrorCode restoreFileTimes(const std::string& path, const platform::FileAttributes& saved) {
+    platform::FileHandle file = platform::kInvalidFile;
+    if (const platform::ErrorCode code = openReachedFile(path, &file); code.failed()) return code;
+    platform::FileAttributes now;
+    platform::ErrorCode code = platform::handleAttributes(file, &now);
+    if (!code.failed()) {
+        now.accessSeconds = saved.accessSeconds;
+        now.accessNanoseconds = saved.accessNanoseconds;
+        now.modifySeconds = saved.modifySeconds;
+        now.modifyNanoseconds = saved.modifyNanoseconds;
+        code = platform::setHandleAttributes(file, now);
+    }
+    // Its times are set through it already: a failed close loses nothing.
+    (void)platform::closeFile(file);
+    return code;
+}
+
 bool validRoot(uint32_t root) {
     return root == uint32_t(reg::Root::ClassesRoot) || root == uint32_t(reg::Root::CurrentUser) ||
            root == uint32_t(reg::Root::LocalMachine) || root == uint32_t(reg::Root::Users);
@@ -268,6 +343,9 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, s
     const reg::Root environmentRoot = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
     const char* environmentKey = isElevated() ? kMachineEnvironmentKey : kUserEnvironmentKey;
     std::set<std::string> modified;
+    // The files the state rewrites when it is given back, whose times it
+    // gives back after them.
+    std::vector<std::string> rewritten;
     std::string line;
     bool overlong = false;
     while (readLogLine(file, line, &overlong)) {
@@ -304,6 +382,7 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, s
             if (fields.size() < 4) continue;
             if (fields[0].rfind("CREATE", 0) != 0 && fields[0].rfind("REPLACE", 0) != 0) continue;
             saveIniValue(out, fields[1], fields[2], fields[3]);
+            rewritten.push_back(fields[1]);
         } else if (recordIs(line, "FIREWALL")) {
             saveFirewall(out, parts);
         } else if (recordIs(line, "SHORTCUT")) {
@@ -321,8 +400,11 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, s
             // ADDAFTER, the target, the source.
             if (parts.size() < 2) continue;
             saveModifiedFile(out, parts[1], modified);
+            rewritten.push_back(parts[1]);
         }
     }
+    std::set<std::string> timed;
+    for (const std::string& path : rewritten) saveFileTimes(out, path, timed);
     const bool readWhole = std::ferror(file) == 0;
     std::fclose(file);
     if (!readWhole || out.overflow())
@@ -358,6 +440,8 @@ bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* 
     // INI values go back last first: each is put before the key that
     // followed it, which is then back already.
     std::vector<std::vector<std::string>> ini;
+    // The files' times go back last, once each file is written again.
+    std::vector<std::pair<std::string, platform::FileAttributes>> times;
     auto failed = [&](const std::string& what, platform::ErrorCode code = platform::err::Success) {
         log("ERROR: Could not restore %s", what.c_str());
         if (ui) ui->addDetail(withReason("FAILED to restore " + what, code).c_str(), false);
@@ -439,6 +523,18 @@ bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* 
             s.runAsAdministrator = f[8] == "1";
             if (const platform::ErrorCode code = platform::shortcuts::recordShortcut(s); code.failed())
                 failed("the shortcut entry " + s.path, code);
+        } else if (f[0] == "TIMES" && f.size() == 6) {
+            std::string path;
+            platform::FileAttributes saved;
+            saved.hasTimes = true;
+            constexpr int64_t kNano = 999999999;
+            if (!unhex(f[1], path) || path.empty() || path[0] != '/' ||
+                !timeField(f[2], INT64_MIN, INT64_MAX, &saved.accessSeconds) ||
+                !timeField(f[3], 0, kNano, &saved.accessNanoseconds) ||
+                !timeField(f[4], INT64_MIN, INT64_MAX, &saved.modifySeconds) ||
+                !timeField(f[5], 0, kNano, &saved.modifyNanoseconds))
+                continue;
+            times.emplace_back(path, saved);
         } else if (f[0] == "MODIFIED" && f.size() == 3) {
             std::string path, content;
             if (!unhex(f[1], path) || path.empty() || path[0] != '/' || !unhex(f[2], content)) continue;
@@ -473,6 +569,13 @@ bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* 
             failed("[" + section + "]/" + key + " in " + file, code);
         else
             restored("[" + section + "]/" + key + " in " + file);
+    }
+    for (const auto& [path, saved] : times) {
+        const platform::ErrorCode code = restoreFileTimes(path, saved);
+        // A file the restore did not write again (its values failed, or it
+        // is gone) has its failure said already, or nothing to give back.
+        if (code.failed() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)
+            failed("the times of " + path, code);
     }
     if (environment) broadcastEnvironmentChange();
     return ok;

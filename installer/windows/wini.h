@@ -218,6 +218,10 @@ public:
     // file modifications, 8 shortcuts, 16 firewall, 32 additional
     // installations); non-zero when it failed.
     virtual int runInstallStep(int bit, InstallerUI* ui);
+    // Called once the folders of the install run's journal are made, before
+    // its head is placed: where a test stands in for another user who
+    // swaps one of them meanwhile. Does nothing.
+    virtual void journalFoldersMade() {}
     // A path whose content an installation may replace or delete: absolute,
     // not the root, and free of a variable reference left unexpanded.
     static bool isChangeablePath(const std::string& path);

@@ -34,6 +34,7 @@
 #include "installer/core/placed_file.h"
 #include "installer/core/store_failure.h"
 #include "installer/core/installer_ui.h"
+#include "installer/windows/journal_folders.h"
 #include "installer/windows/wini.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
@@ -129,6 +130,10 @@ struct Wini::InstallRun {
     std::vector<std::pair<int, std::string>> missing;
     std::string pendingNote;
     std::string folderRecords;
+    // The folders this run made for them, held by their descriptors: a
+    // run refused before its journal names them takes them away again
+    // wherever another user moved them meanwhile.
+    JournalFolders madeFolders;
     // The backup of replaced files, written at backupTemporary (beside
     // its protected copy when backupProtected); empty when none was made.
     BackupFile backup;
@@ -328,9 +333,10 @@ bool Wini::makeJournalFolders(InstallRun& run) {
     for (const auto& [levels, folder] : run.missing) {
         // One that cannot be made fails each file placed in it, with its
         // reason; its record names a folder the uninstall finds gone.
-        (void)InstallerFileUtils::createParentDirectoriesQuiet(folder.c_str());
+        run.madeFolders.make(folder, levels);
         run.folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
     }
+    journalFoldersMade();
     return true;
 }
 
@@ -480,14 +486,10 @@ void Wini::abandonJournalHead(InstallRun& run, PlacedFile& journal, bool replace
     run.backup.close();
     // No journal names it: what stays is a leftover the next start removes.
     if (!run.backupTemporary.empty()) (void)platform::deleteFile(run.backupTemporary.c_str());
-    // The folders made for it go again (only when empty).
-    PFileConsole none;
-    for (auto it = run.missing.rbegin(); it != run.missing.rend(); ++it) {
-        DirRecord record;
-        record.levels = it->first;
-        record.path.assign(it->second.c_str());
-        removeDirectories(record, &none, nullptr, nullptr);
-    }
+    // The folders made for it go again (only when empty), wherever they
+    // are now: found by the descriptors held since they were made, never
+    // by their paths, which another user may have pointed elsewhere.
+    run.madeFolders.removeMade();
     // A note left names only folders, which the next run removes only when empty.
     if (!run.pendingNote.empty()) (void)platform::deleteFile(pendingFoldersPath().c_str());
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/failure_reason.h"
 #include "installer/core/backup_file.h"
@@ -439,6 +440,75 @@ TEST_F(BackupFileTest, RestoresGiveBackOwnerGroupModeAndTimes) {
         }
         reader.close();
         backup.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Files added one after another wait on the disk not at all; the Flush
+// that a caller makes before it replaces the first of them puts every
+// record and every file's owner, mode and times on the disk with one sync
+// of the backup and one of the list beside it, whatever their number. A
+// run killed after that Flush leaves what its recovery gives back whole; a
+// Flush that cannot make them durable fails the backup, so no file it
+// would describe is replaced.
+TEST_F(BackupFileTest, OneFlushMakesEveryRecordAndItsAttributesDurable) {
+    constexpr int kFiles = 40;
+    const std::string bin = at("many.bin");
+    std::vector<std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.push_back(at("many-" + std::to_string(i)));
+        writeBytes(files.back(), "old " + std::to_string(i));
+        ASSERT_EQ(::chmod(files.back().c_str(), 0751), 0);
+    }
+    struct Case {
+        const char* name;
+        bool syncFails;
+    } cases[] = {{"every sync made", false}, {"the list's sync fails", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(bin.c_str());
+        ::unlink(BackupFile::attributesPathOf(bin).c_str());
+        BackupFile backup;
+        ASSERT_EQ(backup.create(bin.c_str()), 0);
+        const std::int64_t before = platform::faults::syncsCounted();
+        ErrorChain err;
+        for (const std::string& file : files) {
+            backup.addFile(err, file.c_str(), int(file.size()) + 1, BackupFile::dataChecksum("new", 3), true);
+            ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
+        }
+        EXPECT_EQ(platform::faults::syncsCounted() - before, 0) << "a sync per file added";
+        if (c.syncFails) {
+            platform::faults::ScopedFault fault(platform::faults::FileSync, 1);
+            EXPECT_TRUE(backup.Flush(err));
+            EXPECT_TRUE(platform::faults::fired());
+            EXPECT_TRUE(backup.failed);
+            EXPECT_FALSE(backup.failure.empty());
+            backup.addFile(err, files[0].c_str(), int(files[0].size()) + 1, 0, false);
+            EXPECT_TRUE(err) << "a backup whose list is not durable takes no more records";
+            backup.close();
+            continue;
+        }
+        ASSERT_FALSE(backup.Flush(err)) << ErrorChain::toString(err).c_str();
+        EXPECT_EQ(platform::faults::syncsCounted() - before, 2) << "the backup and the list beside it, once each";
+        // What a run killed here leaves: every file replaced, the backup
+        // never ended. Its restore gives each one back with its mode.
+        for (const std::string& file : files) writeBytes(file, "new");
+        BackupFile reader;
+        ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+        EXPECT_EQ(reader.restore(nullptr, nullptr), -1) << "an unfinished file says it ended early";
+        EXPECT_EQ(reader.restoreFailures, 0);
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_EQ(readBytes(files[size_t(i)]), "old " + std::to_string(i));
+            struct stat st {};
+            ASSERT_EQ(::stat(files[size_t(i)].c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0751u) << files[size_t(i)];
+        }
+        reader.close();
+        backup.close();
+        for (int i = 0; i < kFiles; ++i) ASSERT_EQ(::chmod(files[size_t(i)].c_str(), 0751), 0);
     }
 }
 

@@ -73,6 +73,19 @@ inline std::string description(const std::string& sandbox, const std::string& fi
     return xml;
 }
 
+// The description with the pages of an unattended run of the executable
+// in place of its empty dialogs: the install run, the registration, the
+// post-installation step; the removal and the registration's.
+inline std::string withUnattendedDialogs(std::string xml) {
+    const std::string noDialogs = "<Dialogs/>";
+    xml.replace(xml.find(noDialogs), noDialogs.size(),
+                "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
+                "<PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
+                "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/>"
+                "<Finish Special=\"Finish\"/></UninstallDialogs>");
+    return xml;
+}
+
 // A run in a forked child: its wait status and the report it sent back.
 struct ForkedRun {
     int status = 0;

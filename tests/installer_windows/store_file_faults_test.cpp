@@ -84,19 +84,13 @@ protected:
     // replaced and saved); its registered command runs the installer with
     // the seam that the environment arms.
     std::string writePackage() {
-        std::string xml = description(
+        const std::string xml = withUnattendedDialogs(description(
             sandbox,
             "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
             "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
             "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>"
             "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>",
-            installationExtra);
-        const std::string noDialogs = "<Dialogs/>";
-        xml.replace(xml.find(noDialogs), noDialogs.size(),
-                    "<Dialogs><CopyProgress/><RegisterApplication Special=\"AutoNext\"/>"
-                    "<PostInstall Special=\"AutoNext\"/><Finish Special=\"Finish\"/></Dialogs>"
-                    "<UninstallDialogs><CopyProgress/><UnregisterApplication Special=\"AutoNext\"/>"
-                    "<Finish Special=\"Finish\"/></UninstallDialogs>");
+            installationExtra));
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         layout.blob1.files.push_back(package_test::file("conf", text("configuration of the product")));

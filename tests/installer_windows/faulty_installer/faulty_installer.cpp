@@ -7,7 +7,8 @@
 // those kinds fails as well. The
 // uninstallation's work is done by a child that a copy of this program runs
 // with the same environment, so the seam is armed there: in the process
-// given "-child", never in the one that hands over to it. When it was
+// given "-child", never in the one that hands over to it; with
+// NORDA_FAULT_EVERY_RUN=1 in every run (an installation). When it was
 // armed and ends without being killed, the process says on its error
 // output how many calls it counted ("fault seam: N calls counted"), so that
 // a test can fail each of them in turn. NORDA_PAUSE_AFTER_PROGRAM_START_MS
@@ -27,6 +28,8 @@
 namespace {
 
 bool armedHere(int argc, char** argv) {
+    const char* everyRun = std::getenv("NORDA_FAULT_EVERY_RUN");
+    if (everyRun && std::strcmp(everyRun, "1") == 0) return true;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-child") == 0) return true;
     return false;

@@ -1,0 +1,47 @@
+// The folders an install run makes for its journal (the action log's and
+// the backup's), made and held by their descriptors.
+//
+// They are made before the journal exists, and the journal's head names
+// them only once it is placed. A run refused in between must take them
+// away again, and the installation folder may lie in a folder of another
+// user, who can rename root's new folder and put one of their own at its
+// name the moment it is made: a removal by path would then miss root's
+// folders and take the user's. So each folder is made in the folder above
+// it, held open from that moment with the identity it had, and taken away
+// by those descriptors, wherever in its parent it is by then; what stood
+// before (the user's folders) stays.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/filesystem.h"
+
+class JournalFolders {
+public:
+    // Makes the deepest `levels` levels of `folder` (the ones found
+    // missing), each in the one above it, and holds them with the one above
+    // the first. A level that cannot be made ends it: the files placed
+    // there fail with their reasons. A level made meanwhile by someone else
+    // (or for the other path of this run) is walked through, not taken.
+    void make(const std::string& folder, int levels);
+    // Takes the folders made away again, deepest first, each emptied of
+    // the temporary files the run left in it (only root can write a folder
+    // it made, so what is in it is the run's), and only when empty then.
+    // Best effort: one that stays holds what another process of root's put
+    // there, and stays as an undo keeps such a folder.
+    void removeMade();
+
+private:
+    struct Made {
+        std::size_t parent = 0;
+        std::size_t folder = 0;
+        std::string name;
+        platform::FileIdentity identity;
+    };
+    // The folders held: for each path the one above its missing levels,
+    // then each level below it.
+    std::vector<platform::DirectoryHandle> held_;
+    std::vector<Made> made_;
+};
