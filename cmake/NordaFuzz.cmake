@@ -144,7 +144,9 @@ function(norda_fuzz_clang_check)
   add_test(NAME fuzz_targets_compile_with_clang
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/fuzz-clang-check.sh ${_folder})
   # About three minutes of one processor: started among the first by a
-  # parallel ctest, so that it does not stretch the end of the run.
-  set_tests_properties(fuzz_targets_compile_with_clang PROPERTIES TIMEOUT 900 LABELS fuzz SKIP_RETURN_CODE 77
+  # parallel ctest, so that it does not stretch the end of the run. It is
+  # all compiler time, so a machine busy with twice as many loops as it has
+  # processors stretches it past 15 minutes: its limit leaves room for that.
+  set_tests_properties(fuzz_targets_compile_with_clang PROPERTIES TIMEOUT 2700 LABELS fuzz SKIP_RETURN_CODE 77
                                                                   COST 170)
 endfunction()

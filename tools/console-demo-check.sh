@@ -128,7 +128,7 @@ await() {
 # question is put; when they are used up, Ctrl+C answers it. Ctrl+C also
 # answers a question whose line holds $stop.
 converse() {
-    local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} stop=${5:-} marker before line answered
+    local command=$1 accept=${2:-} remove=${3:-} folder=${4:-} stop=${5:-} marker line answered
     local -a folders=()
     [[ $folder == *"|"* ]] && IFS='|' read -r -a folders <<<"$folder"
     local asked=0
@@ -150,9 +150,7 @@ converse() {
         fi
         answered=1
         if [[ -n $stop && $line == *"$stop"* ]]; then
-            before=$(screen)
-            tmuxc send-keys -t 0 C-c
-            for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
+            demo_answer_key console-demo-check "$line" C-c
             continue
         fi
         case "$line" in
@@ -162,9 +160,7 @@ converse() {
                 reply=$folder
                 if [[ ${#folders[@]} -gt 0 ]]; then
                     if [[ $asked -ge ${#folders[@]} ]]; then
-                        before=$(screen)
-                        tmuxc send-keys -t 0 C-c
-                        for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
+                        demo_answer_key console-demo-check "$line" C-c
                         continue
                     fi
                     reply=${folders[$asked]}
@@ -178,10 +174,8 @@ converse() {
             *) answered=0 ;;
         esac
         if [[ $answered -eq 1 ]]; then
-            # The answer is taken once the screen moves on.
-            before=$(screen)
-            type_line "$reply"
-            for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && break; sleep 0.05; done
+            # Answered once: the next look finds what follows the answer.
+            demo_answer console-demo-check "$line" "$reply"
         else
             sleep 0.05
         fi
@@ -314,9 +308,11 @@ running="[CTRL-C] The installation is running and can not be aborted!"
 cancel_while_held() {
     rm -f "$work/held-answered"
     (
-        for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
+        local end=$((SECONDS + 180))
+        while [[ ! -e $work/held-started ]] && ((SECONDS < end)); do sleep 0.05; done
         tmuxc send-keys -t 0 C-c
-        for _ in $(seq 1 200); do shows "$running" && break; sleep 0.05; done
+        end=$((SECONDS + 60))
+        until shows "$running" || ((SECONDS >= end)); do sleep 0.05; done
         if shows "$running"; then touch "$work/held-answered"; fi
         touch "$work/held-go"
     ) &

@@ -56,24 +56,22 @@ joined() { screen | tr '\n' ' ' | tr -s ' '; }
 # The last line that is not blank, with the one before it: the console
 # breaks a question longer than the window (a long folder) before its end.
 last_line() { screen | grep -v '^$' | tail -n 2 | tr '\n' ' ' | sed -e 's/ $//' || true; }
-send() {
-    local before
-    before=$(screen)
-    tmuxc send-keys -t 0 "$@"
-    for _ in $(seq 1 200); do [[ "$(screen)" != "$before" ]] && return 0; sleep 0.05; done
-}
 # Runs the command at the prompt and answers it: "y" to the licence, the
 # folder $2 to the folder question, Enter at every pause, and Ctrl+C at a
-# question that holds $3 (when given). Sets `status`.
+# question that holds $3 (when given). Each question is answered once
+# (demo_answer waits for what follows it). Sets `status`.
+runs=0
 converse() {
-    local command=$1 folder=$2 stop=${3:-} line end=$((SECONDS + 400))
+    local command=$1 folder=$2 stop=${3:-} line end=$((SECONDS + 400)) marker
+    runs=$((runs + 1))
+    marker="[run $runs exit"
     tmuxc clear-history
-    send -l -- "clear; $command; echo \"[exit \$?]\""
-    send Enter
+    tmuxc send-keys -t 0 -l -- "clear; $command; echo \"$marker \$?]\""
+    tmuxc send-keys -t 0 Enter
     while ((SECONDS < end)); do
         line=$(last_line)
         if [[ $line == *"$prompt" ]]; then
-            line=$(screen | grep -F "[exit " | tail -n 1 || true)
+            line=$(screen | grep -F "$marker " | tail -n 1 || true)
             if [[ -n $line ]]; then
                 status=${line##*exit }
                 status=${status%]}
@@ -82,10 +80,10 @@ converse() {
         fi
         case "$line" in
             *"$stop"*"):" | *"$stop"*"]:")
-                [[ -n $stop ]] && { send C-c; continue; } ;;&
-            *"I accept the licence"*"):") send -l y; send Enter ;;
-            *"Install into:"*"]:") send -l -- "$folder"; send Enter ;;
-            *"):" | *"]:" | *"continue..." | *"next page..." | *"go on...") send Enter ;;
+                [[ -n $stop ]] && { demo_answer_key console-reinstall-check "$line" C-c; continue; } ;;&
+            *"I accept the licence"*"):") demo_answer console-reinstall-check "$line" y ;;
+            *"Install into:"*"]:") demo_answer console-reinstall-check "$line" "$folder" ;;
+            *"):" | *"]:" | *"continue..." | *"next page..." | *"go on...") demo_answer console-reinstall-check "$line" "" ;;
             *) sleep 0.05 ;;
         esac
     done
@@ -171,7 +169,8 @@ before=$(machine)
 "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-VARIABLE_INSTALLDIR=$third" "-bin=$work/held.bin" \
     >"$work/held.txt" 2>&1 &
 run=$!
-for _ in $(seq 1 1200); do [[ -e $work/held-started ]] && break; sleep 0.05; done
+end=$((SECONDS + 180))
+while [[ ! -e $work/held-started ]] && ((SECONDS < end)); do sleep 0.05; done
 [[ -e $work/held-started ]] || fail "the installation step's program never started"
 kill -TERM "$run"
 status=0

@@ -110,7 +110,7 @@ end_shell() {
     [[ -s $1/home/.bash_history ]] || fail "the shell's history did not go to its sandbox"
 }
 # An installation answered at the prompt: Enter for every page and default,
-# "y" for the licence. Waits for the line "[exit N]".
+# "y" for the licence, each question once. Waits for the line "[exit N]".
 install_answering() {
     local end=$((SECONDS + 400)) text line
     while ((SECONDS < end)); do
@@ -118,8 +118,8 @@ install_answering() {
         grep -q '^\[exit [0-9]*\]$' <<<"$text" && break
         line=$(grep -v '^$' <<<"$text" | tail -n 1 || true)
         case "$line" in
-            *"I accept the licence ([no] or yes):") type_line "y" ;;
-            *"):" | *"]:" | *"continue..." | *"next page..." | *"go on...") type_line "" ;;
+            *"I accept the licence ([no] or yes):") demo_answer console-texts-check "$line" "y" ;;
+            *"):" | *"]:" | *"continue..." | *"next page..." | *"go on...") demo_answer console-texts-check "$line" "" ;;
             *) sleep 0.05 ;;
         esac
     done

@@ -15,7 +15,14 @@
 namespace {
 
 // A folder in a refusal is shown with its control characters escaped.
-std::string quoted(const std::string& text) { return "\"" + shownText(text) + "\""; }
+// Built by appending: GCC 12 warns (-Wrestrict, wrongly) on a literal
+// prefixed to a string with operator+ at -O2.
+std::string quoted(const std::string& text) {
+    std::string out(1, '"');
+    out += shownText(text);
+    out += '"';
+    return out;
+}
 
 // The refusal for a folder holding a byte that no record of the action log
 // can carry (the readers refuse it, or it would split the record); empty

@@ -38,231 +38,334 @@ std::string overlongOldValue(const std::string& record, size_t bytes) {
     return overlong.empty() ? overlong : "the value it replaces is " + std::to_string(bytes) + " bytes long, and " + overlong;
 }
 
+// A record of the key levels a change makes, and of the value it writes:
+// what the uninstallation takes away again.
+std::string keysRecord(int levels, const char* place, const std::string& path) {
+    return "REGKEY\t" + std::to_string(levels) + "\t" + place + "\t" + path;
+}
+std::string valueRecord(const char* place, const std::string& path, const std::string& value) {
+    return std::string("REGVAL\t") + place + "\t" + path + (value.empty() ? "" : "\t" + value);
+}
+
+// One child of the Registry element as the steps read and carry it out.
+struct RegistryChange {
+    RegistryChange(const PXML& xml, int element, RegistryActionContext& run, InstallerUI* frontEnd)
+        : document(xml), node(element), context(run), ui(frontEnd), name(xml[element].name) {}
+    const char* attribute(const char* key) const { return document.GetAttribute(node, key); }
+    // A text of the element, expanded when the element asks for it.
+    std::string expanded(const char* text) const {
+        return expand && context.expand ? context.expand(text) : std::string(text);
+    }
+    bool is(const char* kind) const { return nameIs(name, kind); }
+
+    const PXML& document;
+    int node;
+    RegistryActionContext& context;
+    InstallerUI* ui;
+    const char* name;
+    const char* place = nullptr;
+    const char* rawValue = nullptr;
+    bool expand = false;
+    bool wantsRecord = false;  // its ActionLog condition holds
+    bool recordIt = false;     // and a log takes (or a look checks) its records
+    bool addsValue = false;
+    bool addsKey = false;
+    std::string path;   // '\\' between levels, runs collapsed
+    std::string value;  // the value name
+    std::string what;   // how a failure line names the key or value
+    // Why its record could not carry a field, and why the key path or
+    // value name is too long; empty when they are not.
+    std::string fault;
+    std::string tooLong;
+    bool failed = false;
+};
+
+// Reads the child's attributes and conditions; false when it is passed
+// over (no place or path, a condition that does not hold, or a look that
+// checks only the values to be added and recorded).
+bool readRegistryChange(RegistryChange& change) {
+    RegistryActionContext& context = change.context;
+    const PXMLNode& n = change.document[change.node];
+    if (!n.attributes || n.attributes->count() == 0) return false;
+    change.place = change.attribute("Place");
+    const char* rawPath = change.attribute("Path");
+    const char* condition = change.attribute("Condition");
+    if (!change.place || !rawPath) return false;
+    if (condition && context.condition && !context.condition(condition)) return false;
+    const char* expandText = change.attribute("Expand");
+    change.expand = expandText && (!context.condition || context.condition(expandText));
+    const char* actionLog = change.attribute("ActionLog");
+    change.wantsRecord = !actionLog || !context.condition || context.condition(actionLog);
+    change.recordIt = (context.record || context.checkOnly) && change.wantsRecord;
+    change.addsValue = change.is("AddValue");
+    change.addsKey = change.is("AddKey");
+    if (context.checkOnly && !(change.recordIt && change.addsValue)) return false;
+    // Key paths keep '\\' ('/' is read as one); runs are collapsed, so
+    // the records name the key the way the store does.
+    change.path = change.expanded(rawPath);
+    setSeparators(change.path.data(), '\\');
+    change.path.resize(std::strlen(change.path.c_str()));
+    change.rawValue = change.attribute("Value");
+    change.value = change.rawValue ? change.expanded(change.rawValue) : std::string();
+    change.what = (change.addsValue ? "value " : "key ") + std::string(change.place) + "\\" + change.path +
+                  (change.addsValue ? "\\" + change.value : "");
+    return true;
+}
+
+// What would refuse the change before anything is written: a key path or
+// value name the action log could not carry would split its record, and
+// the uninstallation would act on another key or none; one longer than the
+// store takes would be cut, and name another.
+void findRefusals(RegistryChange& change) {
+    if (change.recordIt && (change.addsValue || change.addsKey)) {
+        // The place and the key path stand before other fields: an empty
+        // one is refused as well.
+        change.fault = recordFieldsFault(
+            {{"the place", change.place, true},
+             {"the key path", change.path, true},
+             {"the value name", change.addsValue ? std::string_view(change.value) : std::string_view()}});
+    }
+    if (change.path.size() > kMaxKeyPathBytes) {
+        change.tooLong = "the key path is " + std::to_string(change.path.size()) +
+                         " bytes long; a key path may have at most " + std::to_string(kMaxKeyPathBytes);
+    } else if (change.addsValue && change.value.size() > kMaxValueNameBytes) {
+        change.tooLong = "the value name is " + std::to_string(change.value.size()) +
+                         " bytes long; a value name may have at most " + std::to_string(kMaxValueNameBytes);
+    }
+}
+
+// The look before the run changes anything: what the value there now
+// would make of its record. The faults found above are the write's to say.
+void checkRecordable(RegistryChange& change) {
+    const char* text = change.document[change.node].text;
+    if (!change.fault.empty() || !change.tooLong.empty() || !text || !*text) return;
+    std::string overlong;
+    const std::function<bool(int, const WinRegistryOperations::OldValue&)> look =
+        [&](int, const WinRegistryOperations::OldValue& previous) {
+            if (previous.existed)
+                overlong = overlongOldValue(
+                    oldRegistryValueRecord({change.place, change.path, change.value, previous.type, previous.data}),
+                    previous.data.size());
+            return false;
+        };
+    const std::string data = change.expanded(text);
+    int keys = 0;
+    (void)WinRegistryOperations::setValue(change.place, change.path.c_str(), change.attribute("Type"),
+                                          change.value.c_str(), data.c_str(), &keys, nullptr, nullptr, &look,
+                                          nullptr);
+    if (!overlong.empty())
+        change.context.failedWrites.push_back(
+            withReasonText(change.what, "the change cannot be recorded in the action log: " + overlong));
+}
+
+// Refuses an added key or value that is too long, that a log the
+// installation keeps could not take, or whose record could not carry a
+// field; true when it did (said in the log and in the failed writes).
+bool refuseRegistryChange(RegistryChange& change) {
+    if (!change.addsValue && !change.addsKey) return false;
+    RegistryActionContext& context = change.context;
+    if (!change.tooLong.empty()) {
+        if (context.log)
+            context.log->Printf("ERROR: Refusing to write the registry %s: %s", change.what.c_str(),
+                                change.tooLong.c_str());
+        context.failedWrites.push_back(withReasonText(change.what, change.tooLong));
+    } else if (change.fault.empty() && change.wantsRecord && !context.unrecordable.empty()) {
+        // A change the log would take is never made without its record.
+        if (context.log)
+            context.log->Printf("ERROR: Refusing to write the registry %s: %s", change.what.c_str(),
+                                context.unrecordable.c_str());
+        context.failedWrites.push_back(withReasonText(change.what, context.unrecordable));
+    } else if (!change.fault.empty()) {
+        if (context.log)
+            context.log->Printf("ERROR: Refusing to write the registry %s: it cannot be recorded in the "
+                                "action log (%s)",
+                                shownText(change.what).c_str(), change.fault.c_str());
+        context.failedWrites.push_back(
+            shownText(change.what + " (the change cannot be recorded in the action log: " + change.fault + ")"));
+    } else {
+        return false;
+    }
+    change.failed = true;
+    return true;
+}
+
+// A value's write and what its records made of it.
+struct ValueWrite {
+    int keysCreated = 0;
+    WinRegistryOperations::OldValue old;
+    bool recorded = false;  // the records went to the log before the write
+    platform::ErrorCode unrecorded = platform::err::Success;
+    // Why the value it replaces cannot be recorded (a user's value of
+    // megabytes): the write is refused before anything.
+    std::string overlong;
+    std::string storeFailure;
+};
+
+// The records of a value's write go to the log before the write, with the
+// levels it makes and the value it replaces: a run killed in between
+// leaves records whose undo finds nothing to do.
+std::function<bool(int, const WinRegistryOperations::OldValue&)> recordBeforeWrite(const RegistryChange& change,
+                                                                                   ValueWrite& write) {
+    return [&change, &write](int keysToCreate, const WinRegistryOperations::OldValue& previous) {
+        RegistryActionContext& context = change.context;
+        const std::string oldState =
+            previous.existed
+                ? oldRegistryValueRecord({change.place, change.path, change.value, previous.type, previous.data})
+                : std::string();
+        write.overlong = overlongOldValue(oldState, previous.data.size());
+        if (!write.overlong.empty()) return false;
+        if (keysToCreate > 0) write.unrecorded = context.record(keysRecord(keysToCreate, change.place, change.path));
+        if (!write.unrecorded.failed() && previous.existed) write.unrecorded = context.record(oldState);
+        if (!write.unrecorded.failed()) write.unrecorded = context.record(valueRecord(change.place, change.path, change.value));
+        write.recorded = !write.unrecorded.failed();
+        return write.recorded;
+    };
+}
+
+// Why a value's write failed, as its failure line says it.
+std::string writeFailure(const RegistryChange& change, int rc, const ValueWrite& write) {
+    if (rc > 0) return write.storeFailure.empty() ? systemReason(uint32_t(rc)) : write.storeFailure;
+    if (!write.overlong.empty()) return "the change cannot be recorded in the action log: " + write.overlong;
+    if (write.unrecorded.failed()) return "its record could not be written: " + systemReason(write.unrecorded);
+    if (getRegistryRootKey(change.place) == kInvalidRegistryRoot) return "the root key is unknown";
+    return "the change was not recorded";
+}
+
+// A write made without the records before it (the store told nothing
+// before the change) is recorded after it; a record that fails then fails
+// the change.
+void recordAfterWrite(RegistryChange& change, ValueWrite& write) {
+    RegistryActionContext& context = change.context;
+    platform::ErrorCode e = platform::err::Success;
+    if (write.keysCreated > 0) e = context.record(keysRecord(write.keysCreated, change.place, change.path));
+    if (!e.failed() && write.old.existed)
+        e = context.record(oldRegistryValueRecord(
+            {change.place, change.path, change.value, write.old.type, std::move(write.old.data)}));
+    if (!e.failed()) e = context.record(valueRecord(change.place, change.path, change.value));
+    if (e.failed()) {
+        context.failedWrites.push_back(withReasonText(change.what, "its record could not be written: " + systemReason(e)));
+        change.failed = true;
+    }
+}
+
+void addValue(RegistryChange& change) {
+    RegistryActionContext& context = change.context;
+    const char* text = change.document[change.node].text;
+    if (!text || !*text) {
+        if (context.log) context.log->Printf("ERROR: No registry value supplied!");
+        change.failed = true;
+        return;
+    }
+    const std::string data = change.expanded(text);
+    ValueWrite write;
+    std::function<bool(int, const WinRegistryOperations::OldValue&)> beforeChange;
+    if (change.recordIt && context.record) beforeChange = recordBeforeWrite(change, write);
+    const int rc = WinRegistryOperations::setValue(change.place, change.path.c_str(), change.attribute("Type"),
+                                                   change.value.c_str(), data.c_str(), &write.keysCreated,
+                                                   context.log, &write.old, &beforeChange, &write.storeFailure);
+    change.failed = rc != 0;
+    if (change.failed) {
+        // The keys made for a value that was then not written are
+        // recorded nowhere: they go again at once. Its records stay: their
+        // undo finds the value not there, which is what it wants.
+        if (write.keysCreated > 0)
+            WinRegistryOperations::deleteKey(change.place, change.path.c_str(), write.keysCreated);
+        context.failedWrites.push_back(withReasonText(change.what, writeFailure(change, rc, write)));
+        return;
+    }
+    if (!write.storeFailure.empty() && change.ui) {
+        // Found written after all, and recorded as written: the store's
+        // word is said, as a warning.
+        const std::string warning = "WARNING: The registry value " + std::string(change.place) + "\\" +
+                                    change.path + "\\" + change.value +
+                                    " is written, although its store reported: " + write.storeFailure;
+        change.ui->addDetail(warning.c_str(), true);
+    }
+    if (change.recordIt && !write.recorded) recordAfterWrite(change, write);
+}
+
+// The record goes to the log before the key is made, with the levels that
+// are missing: a refused record leaves the key unmade, a run killed in
+// between a record whose undo finds nothing to delete.
+void addKey(RegistryChange& change) {
+    RegistryActionContext& context = change.context;
+    platform::ErrorCode unrecorded = platform::err::Success;
+    int recordedLevels = 0;
+    std::function<bool(int)> beforeChange;
+    if (change.recordIt) {
+        beforeChange = [&](int levels) {
+            unrecorded = context.record(keysRecord(levels, change.place, change.path));
+            if (!unrecorded.failed()) recordedLevels = levels;
+            return !unrecorded.failed();
+        };
+    }
+    std::uint32_t refused = 0;
+    const int created = WinRegistryOperations::createKey(change.place, change.path.c_str(), &refused, &beforeChange);
+    change.failed = created < 1;
+    if (unrecorded.failed()) {
+        context.failedWrites.push_back(
+            withReasonText(change.what, "its record could not be written: " + systemReason(unrecorded)));
+    } else if (change.recordIt && created > 0 && created != recordedLevels) {
+        // Someone else made or took away a level in between: the record
+        // names other levels than were made. The key goes again rather
+        // than stand on a record that does not fit it.
+        WinRegistryOperations::deleteKey(change.place, change.path.c_str(), created);
+        context.failedWrites.push_back(withReasonText(change.what, "its levels changed while it was made"));
+        change.failed = true;
+    } else if (refused) {
+        context.failedWrites.push_back(withReasonText(change.what, systemReason(refused)));
+    } else if (getRegistryRootKey(change.place) == kInvalidRegistryRoot) {
+        context.failedWrites.push_back(withReasonText(change.what, "the root key is unknown"));
+    }
+}
+
+// Carries out a change that was not refused, by its kind.
+void makeRegistryChange(RegistryChange& change) {
+    if (change.addsValue) {
+        addValue(change);
+    } else if (change.addsKey) {
+        addKey(change);
+    } else if (change.is("RemoveValue")) {
+        change.failed =
+            WinRegistryOperations::deleteValue(change.place, change.path.c_str(), change.value.c_str()) != 0;
+    } else if (change.is("RemoveKey")) {
+        const char* count = change.attribute("KeyCount");
+        const int levels = count ? static_cast<int>(std::strtol(count, nullptr, 10)) : 1;
+        change.failed = WinRegistryOperations::deleteKey(change.place, change.path.c_str(), levels) < 1;
+    } else {
+        if (change.context.log)
+            change.context.log->Printf("ERROR: Usupported registry action \"%s\"", change.name ? change.name : "");
+        change.failed = true;
+    }
+}
+
+// The change's Log line for the person, and a failure for the debug log.
+void finishRegistryChange(const RegistryChange& change) {
+    const char* logText = change.attribute("Log");
+    if (change.ui && logText) change.ui->addDetail(change.expanded(logText).substr(0, 1559).c_str(), false);
+    const RegistryActionContext& context = change.context;
+    if (change.failed && context.debugLevel >= 2 && context.log)
+        context.log->Printf("ERROR: Registry action returned error result: %s (Place: %s|Path: %s|Value: %s)",
+                            change.name ? change.name : "", change.place, change.path.c_str(),
+                            change.rawValue ? change.value.c_str() : "(null)");
+}
+
 }  // namespace
 
 void processRegistryAction(const PXML& document, int node, RegistryActionContext& context, InstallerUI* ui) {
     if (node < 0 || node >= document.count() || !nameIs(document[node].name, "Registry")) return;
     Table<int> children;
     document.GetChildren(node, children);
-    auto expandIf = [&](bool expand, const char* text) {
-        return expand && context.expand ? context.expand(text) : std::string(text);
-    };
     for (int c = 0; c < children.count; ++c) {
-        const int child = children.data[c];
-        const PXMLNode& n = document[child];
-        if (!n.attributes || n.attributes->count() == 0) continue;
-        const char* place = document.GetAttribute(child, "Place");
-        const char* rawPath = document.GetAttribute(child, "Path");
-        const char* condition = document.GetAttribute(child, "Condition");
-        if (!place || !rawPath) continue;
-        if (condition && context.condition && !context.condition(condition)) continue;
-        const char* expandText = document.GetAttribute(child, "Expand");
-        const bool expand = expandText && (!context.condition || context.condition(expandText));
-        const char* actionLog = document.GetAttribute(child, "ActionLog");
-        const bool wantsRecord = !actionLog || !context.condition || context.condition(actionLog);
-        const bool recordIt = (context.record || context.checkOnly) && wantsRecord;
-        if (context.checkOnly && !(recordIt && nameIs(n.name, "AddValue"))) continue;
-        // Key paths keep '\\' ('/' is read as one); runs are collapsed, so
-        // the records name the key the way the store does.
-        std::string path = expandIf(expand, rawPath);
-        setSeparators(path.data(), '\\');
-        path.resize(std::strlen(path.c_str()));
-        const char* rawValue = document.GetAttribute(child, "Value");
-        const std::string value = rawValue ? expandIf(expand, rawValue) : std::string();
-        bool failed = false;
-
-        // A key path or value name the action log could not carry would
-        // split its record, and the uninstallation would act on another
-        // key or none: refused before anything is written for it.
-        const bool addsValue = nameIs(n.name, "AddValue");
-        std::string fault;
-        if (recordIt && (addsValue || nameIs(n.name, "AddKey"))) {
-            // The place and the key path stand before other fields: an empty
-            // one is refused as well.
-            fault = recordFieldsFault({{"the place", place, true},
-                                       {"the key path", path, true},
-                                       {"the value name", addsValue ? std::string_view(value) : std::string_view()}});
-        }
-        // How a failure line names the key or value.
-        const std::string what = (addsValue ? "value " : "key ") + std::string(place) + "\\" + path +
-                                 (addsValue ? "\\" + value : "");
-        const std::string tooLong =
-            path.size() > kMaxKeyPathBytes
-                ? "the key path is " + std::to_string(path.size()) + " bytes long; a key path may have at most " +
-                      std::to_string(kMaxKeyPathBytes)
-            : addsValue && value.size() > kMaxValueNameBytes
-                ? "the value name is " + std::to_string(value.size()) + " bytes long; a value name may have at most " +
-                      std::to_string(kMaxValueNameBytes)
-                : std::string();
+        RegistryChange change(document, children.data[c], context, ui);
+        if (!readRegistryChange(change)) continue;
+        findRefusals(change);
         if (context.checkOnly) {
-            // What the value there now would make of its record; the
-            // faults above are the write's to say.
-            if (fault.empty() && tooLong.empty() && n.text && *n.text) {
-                std::string overlong;
-                const std::function<bool(int, const WinRegistryOperations::OldValue&)> look =
-                    [&](int, const WinRegistryOperations::OldValue& previous) {
-                        if (previous.existed)
-                            overlong = overlongOldValue(
-                                oldRegistryValueRecord({place, path, value, previous.type, previous.data}),
-                                previous.data.size());
-                        return false;
-                    };
-                const std::string data = expandIf(expand, n.text);
-                int keys = 0;
-                (void)WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
-                                                      value.c_str(), data.c_str(), &keys, nullptr, nullptr, &look,
-                                                      nullptr);
-                if (!overlong.empty())
-                    context.failedWrites.push_back(
-                        withReasonText(what, "the change cannot be recorded in the action log: " + overlong));
-            }
+            checkRecordable(change);
             continue;
         }
-        if (!tooLong.empty() && (addsValue || nameIs(n.name, "AddKey"))) {
-            if (context.log)
-                context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(), tooLong.c_str());
-            context.failedWrites.push_back(withReasonText(what, tooLong));
-            failed = true;
-        } else if (fault.empty() && wantsRecord && !context.unrecordable.empty() &&
-                   (addsValue || nameIs(n.name, "AddKey"))) {
-            // A change the log would take is never made without its record.
-            if (context.log)
-                context.log->Printf("ERROR: Refusing to write the registry %s: %s", what.c_str(),
-                                    context.unrecordable.c_str());
-            context.failedWrites.push_back(withReasonText(what, context.unrecordable));
-            failed = true;
-        } else if (!fault.empty()) {
-            if (context.log)
-                context.log->Printf("ERROR: Refusing to write the registry %s: it cannot be recorded in the "
-                                    "action log (%s)",
-                                    shownText(what).c_str(), fault.c_str());
-            context.failedWrites.push_back(shownText(what + " (the change cannot be recorded in the action log: " + fault + ")"));
-            failed = true;
-        } else if (addsValue) {
-            if (!n.text || !*n.text) {
-                if (context.log) context.log->Printf("ERROR: No registry value supplied!");
-                failed = true;
-            } else {
-                const std::string data = expand && context.expand ? context.expand(n.text) : std::string(n.text);
-                int keysCreated = 0;
-                WinRegistryOperations::OldValue old;
-                // The records go to the log before the write: a run killed
-                // in between leaves records whose undo finds nothing to do.
-                bool recorded = false;
-                platform::ErrorCode unrecorded = platform::err::Success;
-                // Why the value it replaces cannot be recorded (a user's
-                // value of megabytes): the write is refused before anything.
-                std::string overlong;
-                std::function<bool(int, const WinRegistryOperations::OldValue&)> beforeChange;
-                if (recordIt && context.record) {
-                    beforeChange = [&](int keysToCreate, const WinRegistryOperations::OldValue& previous) {
-                        const std::string oldState =
-                            previous.existed ? oldRegistryValueRecord({place, path, value, previous.type, previous.data})
-                                             : std::string();
-                        overlong = overlongOldValue(oldState, previous.data.size());
-                        if (!overlong.empty()) return false;
-                        if (keysToCreate > 0)
-                            unrecorded = context.record("REGKEY\t" + std::to_string(keysToCreate) + "\t" + place + "\t" + path);
-                        if (!unrecorded.failed() && previous.existed) unrecorded = context.record(oldState);
-                        if (!unrecorded.failed())
-                            unrecorded = context.record(std::string("REGVAL\t") + place + "\t" + path +
-                                                        (value.empty() ? "" : "\t" + value));
-                        recorded = !unrecorded.failed();
-                        return recorded;
-                    };
-                }
-                std::string storeFailure;
-                int rc = WinRegistryOperations::setValue(place, path.c_str(), document.GetAttribute(child, "Type"),
-                                                         value.c_str(), data.c_str(), &keysCreated, context.log, &old,
-                                                         &beforeChange, &storeFailure);
-                failed = rc != 0;
-                if (failed) {
-                    // The keys made for a value that was then not written
-                    // are recorded nowhere: they go again at once. Its
-                    // records stay: their undo finds the value not there,
-                    // which is what it wants.
-                    if (keysCreated > 0) WinRegistryOperations::deleteKey(place, path.c_str(), keysCreated);
-                    context.failedWrites.push_back(withReasonText(
-                        what,
-                        rc > 0                ? (storeFailure.empty() ? systemReason(uint32_t(rc)) : storeFailure)
-                        : !overlong.empty()   ? "the change cannot be recorded in the action log: " + overlong
-                        : unrecorded.failed() ? "its record could not be written: " + systemReason(unrecorded)
-                        : getRegistryRootKey(place) == kInvalidRegistryRoot ? "the root key is unknown"
-                                                                            : "the change was not recorded"));
-                } else if (!storeFailure.empty() && ui) {
-                    // Found written after all, and recorded as written: the
-                    // store's word is said, as a warning.
-                    const std::string warning = "WARNING: The registry value " + std::string(place) + "\\" + path +
-                                                "\\" + value + " is written, although its store reported: " +
-                                                storeFailure;
-                    ui->addDetail(warning.c_str(), true);
-                }
-                if (!failed && recordIt && !recorded) {
-                    platform::ErrorCode e = platform::err::Success;
-                    if (keysCreated > 0)
-                        e = context.record("REGKEY\t" + std::to_string(keysCreated) + "\t" + place + "\t" + path);
-                    if (!e.failed() && old.existed)
-                        e = context.record(oldRegistryValueRecord({place, path, value, old.type, std::move(old.data)}));
-                    if (!e.failed())
-                        e = context.record(std::string("REGVAL\t") + place + "\t" + path + (value.empty() ? "" : "\t" + value));
-                    if (e.failed()) {
-                        context.failedWrites.push_back(withReasonText(what,
-                                                                      "its record could not be written: " + systemReason(e)));
-                        failed = true;
-                    }
-                }
-            }
-        } else if (nameIs(n.name, "AddKey")) {
-            // The record goes to the log before the key is made, with the
-            // levels that are missing: a refused record leaves the key
-            // unmade, a run killed in between a record whose undo finds
-            // nothing to delete.
-            platform::ErrorCode unrecorded = platform::err::Success;
-            int recordedLevels = 0;
-            std::function<bool(int)> beforeChange;
-            if (recordIt) {
-                beforeChange = [&](int levels) {
-                    unrecorded = context.record("REGKEY\t" + std::to_string(levels) + "\t" + place + "\t" + path);
-                    if (!unrecorded.failed()) recordedLevels = levels;
-                    return !unrecorded.failed();
-                };
-            }
-            std::uint32_t refused = 0;
-            const int created = WinRegistryOperations::createKey(place, path.c_str(), &refused, &beforeChange);
-            failed = created < 1;
-            if (unrecorded.failed()) {
-                context.failedWrites.push_back(withReasonText(what,
-                                                              "its record could not be written: " +
-                                                                  systemReason(unrecorded)));
-            } else if (recordIt && created > 0 && created != recordedLevels) {
-                // Someone else made or took away a level in between: the
-                // record names other levels than were made. The key goes
-                // again rather than stand on a record that does not fit it.
-                WinRegistryOperations::deleteKey(place, path.c_str(), created);
-                context.failedWrites.push_back(withReasonText(what,
-                                                              "its levels changed while it was made"));
-                failed = true;
-            } else if (refused) {
-                context.failedWrites.push_back(withReasonText(what,
-                                                              systemReason(refused)));
-            } else if (getRegistryRootKey(place) == kInvalidRegistryRoot) {
-                context.failedWrites.push_back(withReasonText(what, "the root key is unknown"));
-            }
-        } else if (nameIs(n.name, "RemoveValue")) {
-            failed = WinRegistryOperations::deleteValue(place, path.c_str(), value.c_str()) != 0;
-        } else if (nameIs(n.name, "RemoveKey")) {
-            const char* count = document.GetAttribute(child, "KeyCount");
-            int levels = count ? static_cast<int>(std::strtol(count, nullptr, 10)) : 1;
-            failed = WinRegistryOperations::deleteKey(place, path.c_str(), levels) < 1;
-        } else {
-            if (context.log) context.log->Printf("ERROR: Usupported registry action \"%s\"", n.name ? n.name : "");
-            failed = true;
-        }
-        const char* logText = document.GetAttribute(child, "Log");
-        if (ui && logText) ui->addDetail(expandIf(expand, logText).substr(0, 1559).c_str(), false);
-        if (failed && context.debugLevel >= 2 && context.log)
-            context.log->Printf("ERROR: Registry action returned error result: %s (Place: %s|Path: %s|Value: %s)",
-                                n.name ? n.name : "", place, path.c_str(), rawValue ? value.c_str() : "(null)");
+        if (!refuseRegistryChange(change)) makeRegistryChange(change);
+        finishRegistryChange(change);
     }
     if (ui) ui->addDetail(nullptr, true);
 }

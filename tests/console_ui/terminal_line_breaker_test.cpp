@@ -51,7 +51,7 @@ TEST(TerminalLineBreaker, BreaksAtBlanksAcrossPiecesAndAddsNone) {
          12,
          std::string(15, 'p') + " [yes]: "},
         {"blanks that clear a line stop at its end", {"\r", std::string(78, ' '), "\r\n"}, 21,
-         "\r" + std::string(20, ' ') + "\r\n"},
+         std::string("\r").append(20, ' ').append("\r\n")},
         {"blanks at a line's end are dropped, not wrapped", {"end of line      \nnext\n"}, 13,
          "end of line\nnext\n"},
         {"colour sequences take no columns", {"\x1b[0;32m[Caption]\x1b[0m text here\n"}, 21,

@@ -211,9 +211,12 @@ TEST_F(CleanupLogTest, InstallationAddsAndRemovesItsEntries) {
         "</Cleanup></Installation></NordaGroupInstallation>");
     installer.cleanupLog.addFile("/from/the/run");
     EXPECT_EQ(installer.updateCleanupLog(), 0);
+    // The entries of a kind are sorted: the sandbox's folder (in TMPDIR,
+    // wherever that is) may come before or after /opt/n/cache.
+    std::string folders[] = {"DIR\t/opt/n/cache\n", "DIR\t" + sandbox + "/NordaGroup\n"};
+    if (folders[1] < folders[0]) std::swap(folders[0], folders[1]);
     EXPECT_EQ(readBytes(logPath()),
-              "FILE\t/from/the/run\nFILE\t/old/kept\nFILE\t/opt/n/a.log\nDIR\t/opt/n/cache\nDIR\t" + sandbox +
-                  "/NordaGroup\nENV\tN_HOME\n");
+              "FILE\t/from/the/run\nFILE\t/old/kept\nFILE\t/opt/n/a.log\n" + folders[0] + folders[1] + "ENV\tN_HOME\n");
     EXPECT_TRUE(installer.console.contains("WARNING: Unknown Cleanup add tag: Other"));
 }
 

@@ -347,7 +347,7 @@ TEST_F(HostileFolders, InstalledLogIsNeverAppendedThroughALinkSwappedIn) {
              "<FN Alias=\"b\" Dest=\"@/app/user/bin\">b</FN>",
              {package_test::file("tool", text(kScript)), package_test::file("a", text("a")),
               package_test::file("b", text("b"))});
-        std::atomic<bool> stop{false}, swapped{false};
+        std::atomic<bool> stop{false}, swapped{false}, watched{false};
         std::thread watcher;
         if (atHead) {
             watcher = std::thread([&] {
@@ -355,10 +355,19 @@ TEST_F(HostileFolders, InstalledLogIsNeverAppendedThroughALinkSwappedIn) {
                     struct stat st{};
                     if (::lstat(log.c_str(), &st) == 0 && st.st_uid == 0 && st.st_nlink == 1) {
                         swapped = swapIn();
-                        return;
+                        break;
                     }
                 }
+                watched = true;
             });
+            // On a busy machine the watcher may get no turn while the files
+            // are copied: the installation step waits for its swap, so that
+            // the run's later records follow it.
+            wini.hook = [&](const std::string& tag) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (tag == "AdditionalInstall" && !watched && std::chrono::steady_clock::now() < end)
+                    std::this_thread::yield();
+            };
         } else {
             wini.hook = [&](const std::string& tag) {
                 if (tag == "PostInstall") swapped = swapIn();

@@ -293,17 +293,19 @@ inline int runWithoutDisplay(const std::string& command, const std::string& outp
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-// The installer executable as a test runs it: a link to this build's in
-// `folder` (a copy where no link can be made). A console installation writes
-// its answer file ("config.xml") beside the program it runs, so a test that
-// runs the build's program itself would write into the build folder.
-inline std::string installerIn(const std::string& folder) {
+// The installer executable as a test runs it: a link to this build's
+// (`built`, the installer by default) in `folder`, a copy where no link can
+// be made (a temporary folder on another file system than the build). A
+// console installation writes its answer file ("config.xml") beside the
+// program it runs, so a test that runs the build's program itself would
+// write into the build folder.
+inline std::string installerIn(const std::string& folder, const char* built = INSTALLER_EXE) {
     const fs::path program = fs::path(folder) / "installer";
     if (fs::exists(program)) return program.string();
     fs::create_directories(folder);
     std::error_code linkError;
-    fs::create_hard_link(INSTALLER_EXE, program, linkError);
-    if (linkError) fs::copy_file(INSTALLER_EXE, program);
+    fs::create_hard_link(built, program, linkError);
+    if (linkError) fs::copy_file(built, program);
     return program.string();
 }
 

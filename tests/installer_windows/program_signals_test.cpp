@@ -338,8 +338,7 @@ TEST_F(ProgramSignals, AKilledInstallersProgramEndsAndTheNextRunEndsWhatItLeftBe
 //     ran.
 TEST_F(ProgramSignals, AStopOrAKillTheMomentTheProgramRunsEndsItsGroup) {
     const std::string slowed = state.root() + "/slowed";
-    fs::create_directories(slowed);
-    fs::create_hard_link(FAULTY_INSTALLER, slowed + "/installer");
+    installerIn(slowed, FAULTY_INSTALLER);
     const std::string helperPid = at("held/helper.pid");
     for (const int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(platform::signalText(signal));

@@ -204,6 +204,10 @@ int ignoredRequestOutcome() {
 }
 
 int requestOverWithItsRunOutcome() {
+    // The handling leaves a signal that was ignored at its start ignored
+    // (`nohup`, a script's background job): the case raises SIGHUP, so it
+    // starts from the default action whatever the test was started with.
+    ::signal(SIGHUP, SIG_DFL);
     {
         const StopRequestHandling run;
         ::raise(SIGHUP);

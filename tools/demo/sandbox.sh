@@ -94,3 +94,43 @@ demo_terminal_shell() {
         tmux -L "$socket" -f /dev/null new-session -d -x "$2" -y "$3" "bash --noprofile --rcfile '$1' -i"
     tmuxc set-option -g history-limit 20000 >/dev/null
 }
+
+# What the programs in the tmux window have said so far: the number of lines
+# that are not blank, history included, a line the terminal continued on the
+# next row counted once (so the echo of a typed answer adds none).
+demo_said_lines() {
+    tmuxc capture-pane -p -J -S - -E - | grep -c '[^[:space:]]' || true
+}
+
+# demo_answer SCRIPT QUESTION TEXT types TEXT and Enter at the question on
+# the screen (QUESTION, its line, names it if the answer goes nowhere);
+# demo_answer_key SCRIPT QUESTION KEY presses one key (tmux's name, C-c).
+# Both then wait until the program has said something after the answer: the
+# next look at the screen finds the next question, never this one again (a
+# second answer would go to whatever asks next). When nothing follows within
+# DEMO_ANSWER_SECONDS (180: a busy machine is slow, a dialogue that is stuck
+# is not), the script ends with what it waited for and the screen.
+demo_answer() {
+    local said
+    said=$(demo_said_lines)
+    tmuxc send-keys -t 0 -l -- "$3"
+    tmuxc send-keys -t 0 Enter
+    demo_await_more "$1" "$2" "\"$3\" and Enter" "$said"
+}
+demo_answer_key() {
+    local said
+    said=$(demo_said_lines)
+    tmuxc send-keys -t 0 "$3"
+    demo_await_more "$1" "$2" "$3" "$said"
+}
+demo_await_more() {
+    local end=$((SECONDS + ${DEMO_ANSWER_SECONDS:-180}))
+    while (($(demo_said_lines) <= $4)); do
+        if ((SECONDS >= end)); then
+            echo "$1: nothing followed the answer $3 to \"$2\" within ${DEMO_ANSWER_SECONDS:-180} s; the screen:"
+            tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//' | tail -n 60
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
