@@ -331,8 +331,8 @@ void readOutput(Await& a, short events) {
     }
 }
 
-// Whether the program has ended (it can be collected).
-bool hasEnded(ProcessId process) {
+// Whether the run's own child has ended (it can be collected).
+bool childHasEnded(ProcessId process) {
     siginfo_t info {};
     return ::waitid(P_PID, id_t(process), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == process;
 }
@@ -385,7 +385,7 @@ void awaitEnd(Await& a, int wake, const std::function<void()>& whileWaiting) {
         }
         if (ready > 0) readOutput(a, fds[3].revents);
         if (!a.ended && (a.handle < 0 || (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))))
-            a.ended = hasEnded(a.process);
+            a.ended = childHasEnded(a.process);
         if (a.ended && a.output < 0) break;
     }
     if (a.handle >= 0) ::close(a.handle);
