@@ -207,6 +207,18 @@ bool Installer::lockProduct(InstallerUI* ui) {
 
 std::string productLockPath(const char* name) { return productStateFile(name, ".lock"); }
 
+bool Installer::endedForStopBeforeChanges(const char* name) {
+    const int signal = platform::stopRequestSignal();
+    if (signal == 0) return false;
+    requestEnding = std::string(isUninstallation() || hasActionLog() ? "The uninstallation of " : "The installation of ") +
+                    (name ? name : "") + " was stopped by " + platform::signalText(signal) +
+                    " before it changed anything";
+    log("%s", requestEnding.c_str());
+    requestExitCode = 128 + signal;
+    runEndedByRequest = true;
+    return true;
+}
+
 bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
     if (productLock && productLock->locked()) return true;
     if (!name || !*name) return true;
@@ -253,15 +265,20 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
                               name);
                 log("%s", text);
                 runEndedByRequest = true;
-                if (ui) {
-                    // The terminal echoed the key ("^C") where the line
-                    // was: the answer starts a line of its own.
-                    const std::string said = (!ui->startupNoticeCancelled() && platform::standardOutputIsTerminal())
-                                                 ? std::string("\n") + text
-                                                 : std::string(text);
-                    if (!ui->startupNoticeCancelled()) ui->startupNotice(StartupNotice::Line, said.c_str());
-                    ui->endStartupNotice(false);
-                }
+                // The run's ending, said last. The terminal echoed the key
+                // ("^C") where the cursor was: that line ends first.
+                requestEnding = text;
+                requestExitCode = -1;
+                if (ui && !ui->isGraphical() && !ui->startupNoticeCancelled() &&
+                    platform::standardOutputIsTerminal())
+                    ui->startupNotice(StartupNotice::Line, "");
+                if (ui) ui->endStartupNotice(false);
+                return false;
+            }
+            // A stop request (SIGTERM, SIGHUP, or SIGINT where no console
+            // answers the key) ends the wait as it ends a page.
+            if (endedForStopBeforeChanges(name)) {
+                if (ui) ui->endStartupNotice(false);
                 return false;
             }
             int holder = 0;
@@ -590,6 +607,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
             log("%s", text);
             if (ui) ui->startupNotice(StartupNotice::Recovering, text);
         }
+        recoveredInterruptedRun = true;
         return finishInterruptedRevert(ui, name);
     };
     // Without its log, what a removal killed midway left of the protected
@@ -652,6 +670,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
                   name);
     log("%s", text);
     if (ui) ui->startupNotice(StartupNotice::Recovering, text);
+    recoveredInterruptedRun = true;
     if (!kept.empty() && pathExists(logPath)) {
         std::string content;
         ErrorChain ignored;

@@ -374,9 +374,14 @@ void WxGUI::sayCancelRollback(const char* text, int stage) {
     } else {
         setStatus(text);
     }
-    // Whoever started the wizard from a terminal or a script reads there
-    // how it ended, once.
+    // Whoever started the wizard from a terminal or a script reads how it
+    // ended there once, as the run's ending (sayRunEnding).
+}
+
+void WxGUI::sayRunEnding(const char* text) {
+    if (!text || !*text) return;
     ConsoleIO& out = standardConsoleIO();
+    if (!out.atLineStart()) out.print("\n");
     out.printf("%s\n", sanitizedConsoleText(text).c_str());
     out.flush();
 }

@@ -114,9 +114,11 @@ public:
     // In the window (status line and list) and on standard output.
     void sayCancelLine(const char* text) override;
     // On the page: its heading says what happened, the status line how the
-    // rollback ended, and its one button closes the window; the end also
-    // on standard output.
+    // rollback ended, and its one button closes the window (the run's
+    // ending says it on standard output).
     void sayCancelRollback(const char* text, int stage) override;
+    // On standard output alone: the window is gone.
+    void sayRunEnding(const char* text) override;
     void showSplashScreen(const ImageData* image, int width, int height) override;
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
     // The start-up notice (wx_gui_notice.cpp): a window of its own before
