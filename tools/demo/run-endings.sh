@@ -80,6 +80,12 @@ cp "$installer" "$work/setup/installer"
 install_unattended() {
     "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" >"$1" 2>&1
 }
+# The same in the background (the installer itself, not a shell around
+# it, is the job whose id `second` holds).
+start_unattended() {
+    "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-bin=$work/demo.bin" >"$1" 2>&1 &
+    second=$!
+}
 
 # Holds the product's lock as another run of it would, until the file
 # $work/go exists. The lock file is the installer's own (a first run made
@@ -109,8 +115,7 @@ wait-term | wait-hup)
     [[ $scenario == wait-hup ]] && signal=HUP number=1 text="signal 1 (Hangup)"
     write_package
     hold_lock
-    install_unattended "$work/second.out" &
-    second=$!
+    start_unattended "$work/second.out"
     wait_for_text "$work/second.out" "waiting for it to finish" || fail "the run never waited: $(cat "$work/second.out")"
     kill -"$signal" "$second"
     status=0
@@ -127,8 +132,7 @@ wait-term | wait-hup)
 lock-term)
     write_package
     hold_lock
-    install_unattended "$work/second.out" &
-    second=$!
+    start_unattended "$work/second.out"
     wait_for_text "$work/second.out" "waiting for it to finish" || fail "the run never waited: $(cat "$work/second.out")"
     # The other run lets go, and the stop request follows at once: it is
     # taken in the wait's last moment or right after the lock.
