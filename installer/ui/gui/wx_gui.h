@@ -25,6 +25,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include <wx/event.h>
 #include <wx/stopwatch.h>
@@ -224,6 +226,8 @@ private:
     bool yielding_ = false;
     wxFrame* mainWindow_ = nullptr;
     StringBuilder details_{1024};
+    // The failure lines ("FAILED ...", "ERROR ...") the current list holds.
+    std::unordered_set<std::string> listedFailures_;
     wxTextCtrl* detailList_ = nullptr;
     wxStaticText* statusText_ = nullptr;
     ProgressBarInterface* progress_ = nullptr;
