@@ -156,9 +156,18 @@ std::string Installer::pendingFoldersPath() {
     return productStateFile(name, ".folders");
 }
 
+namespace {
+// takeTurnToUninstall waits for the lock (before the run's init says it
+// uninstalls): a stop meanwhile ends an uninstallation.
+bool waitsToUninstall = false;
+}  // namespace
+
 int Installer::takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
     if (!name || !*name) return 0;
-    if (!lockProductNamed(name, ui)) return productLockFailure.empty() ? -1 : -2;
+    waitsToUninstall = true;
+    const bool locked = lockProductNamed(name, ui);
+    waitsToUninstall = false;
+    if (!locked) return productLockFailure.empty() ? -1 : -2;
     finishInterruptedRemoval(name, ui);
     // The protected copy first: a look at one file, where the registry is
     // a database to open.
@@ -207,10 +216,12 @@ bool Installer::lockProduct(InstallerUI* ui) {
 
 std::string productLockPath(const char* name) { return productStateFile(name, ".lock"); }
 
+
 bool Installer::endedForStopBeforeChanges(const char* name) {
     const int signal = platform::stopRequestSignal();
     if (signal == 0) return false;
-    requestEnding = std::string(isUninstallation() || hasActionLog() ? "The uninstallation of " : "The installation of ") +
+    requestEnding = std::string(waitsToUninstall || isUninstallation() || hasActionLog() ? "The uninstallation of "
+                                                                                          : "The installation of ") +
                     (name ? name : "") + " was stopped by " + platform::signalText(signal) +
                     " before it changed anything";
     log("%s", requestEnding.c_str());
