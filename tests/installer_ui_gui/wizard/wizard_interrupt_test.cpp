@@ -94,19 +94,16 @@ TEST_F(WizardInterrupt, AStopOnTheFinishingPageKeepsTheInstallationAndSaysSoLast
     const fs::path marks = folder_.path / "marks";
     const fs::path program = folder_.path / "hold";
     writeHeldProgram(program, marks);
-    // The program ends at the end of the test whatever happened.
-    struct Release {
-        fs::path go;
-        ~Release() { std::ofstream(go) << ""; }
-    } release{marks / "go"};
+    const std::shared_ptr<void> letGo(nullptr, [&](void*) { std::ofstream(marks / "go") << ""; });
+    // The demo's post-install step runs the held program instead of its own.
+    const std::string own = "[INSTALLDIR]/bin/norda-demo</RunProgram>";
     const fs::path package = folder_.path / "held.bin";
     ASSERT_EQ(writeEditedDemoPackage(folder_.path, package,
-                                     [&](std::string& xml) -> std::string {
-                                         const std::string demo = "[INSTALLDIR]/bin/norda-demo</RunProgram>";
-                                         const size_t at = xml.find(demo, xml.find("<PostInstall>"));
-                                         if (at == std::string::npos) return "the demo's post-install runs no program";
-                                         xml.replace(at, demo.size(), program.string() + "</RunProgram>");
-                                         return "";
+                                     [&](std::string& xml) {
+                                         const size_t at = xml.rfind(own);
+                                         if (at != std::string::npos)
+                                             xml.replace(at, own.size(), program.string() + "</RunProgram>");
+                                         return at == std::string::npos ? std::string("no post-install program") : "";
                                      }),
               "");
     WizardRun run(folder_.path / "gui", package);
