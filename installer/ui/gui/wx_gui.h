@@ -116,10 +116,10 @@ public:
     // In the window (status line and list) and on standard output.
     void sayCancelLine(const char* text) override;
     // On the page: its heading says what happened, the status line how the
-    // rollback ended, and its one button closes the window (the run's
-    // ending says it on standard output).
+    // rollback ended, and its one button closes the window; the end is the
+    // run's ending, said on standard output at once.
     void sayCancelRollback(const char* text, int stage) override;
-    // On standard output alone: the window is gone.
+    // On standard output alone (the window may be gone), once.
     void sayRunEnding(const char* text) override;
     void showSplashScreen(const ImageData* image, int width, int height) override;
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
@@ -228,6 +228,7 @@ private:
     StringBuilder details_{1024};
     // The failure lines ("FAILED ...", "ERROR ...") the current list holds.
     std::unordered_set<std::string> listedFailures_;
+    std::string saidEnding_;  // the run's ending, once said
     wxTextCtrl* detailList_ = nullptr;
     wxStaticText* statusText_ = nullptr;
     ProgressBarInterface* progress_ = nullptr;
