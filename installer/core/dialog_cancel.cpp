@@ -1,15 +1,28 @@
 // The dialog manager's cancel: the question a person is asked, the
 // rollback of an installation cancelled after its installation step, the
 // lines that say what this machine holds afterwards (an earlier
-// installation restored, or nothing of the product left), and the run's
-// end when a cancel or a failure left an installation half done.
+// installation restored, or nothing of the product left), the run's end
+// when a cancel or a failure left an installation half done, and the
+// run's one ending (its last line on standard output, in every front end).
 #include "common/error.h"
 #include "installer/core/dialog_manager.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
 
 bool DialogManager::cancelRemovesInstallation() const {
-    return installed_.load() && !reverted_.load() && installer_ && !installer_->hasActionLog();
+    return installed_.load() && !reverted_.load() && !registered_.load() && installer_ && !installer_->hasActionLog();
+}
+
+bool DialogManager::installationComplete() const {
+    return installed_.load() && !reverted_.load() && registered_.load() && installer_ && !installer_->hasActionLog();
+}
+
+std::string DialogManager::runEnding() {
+    if (!ending_.empty()) return ending_;
+    // Ended before its first page (the wait for another run, a stop
+    // request before the lock or right after it).
+    if (installer_ && installer_->runEndedByRequest) return installer_->requestEnding;
+    return {};
 }
 
 std::string DialogManager::restoredByRollback(bool withFolder) const {
@@ -67,9 +80,21 @@ bool DialogManager::requestCancel() {
         cancelled_ = 1;
         return true;
     }
-    if (removalDone_.load() && ui_->isGraphical() && !busy()) {
-        // The removal is done: there is nothing to cancel, and a question
-        // about cancelling it would only mislead. The wizard ends as its
+    if (installationComplete() && !ui_->isGraphical() && !busy()) {
+        // Registered, its post-install step run: no key undoes it. Ctrl+C
+        // on the console's last pages ends the run as Finish (the wizard's
+        // close box there) does, and the run's last line says it is kept.
+        char name[512] = {};
+        installer_->getFullname(name, sizeof name);
+        ending_ = std::string("The installation of ") + name + " is kept: the run was cancelled after it was complete";
+        log("%s", ending_.c_str());
+        finished_ = 1;
+        return true;
+    }
+    if ((removalDone_.load() || installationComplete()) && ui_->isGraphical() && !busy()) {
+        // The removal is done (or the installation complete): there is
+        // nothing to cancel, and a question about cancelling it would only
+        // mislead. The wizard ends as its
         // last page's Finish ends it: the steps before that page (the end
         // of the registration) run as Next runs them, asking nothing. (The
         // console takes Ctrl+C at a question as its answer; it goes on as
@@ -91,7 +116,7 @@ bool DialogManager::requestCancel() {
         return false;
     }
     if (!confirmed) return false;
-    if (installed_.load() && !reverted_.load() && !installer_->hasActionLog()) {
+    if (cancelRemovesInstallation()) {
         rollBackCancelledInstallation();
         return true;
     }
@@ -144,20 +169,38 @@ void DialogManager::sayRolledBack(int result) {
     log("%s", text);
     // A window still shown keeps the result on its page until the person
     // closes it (operationFinished); said once there, not in a box besides.
-    // After a stop request the console says it once, as the run's last
-    // line (stopEnding_).
-    if (!stopAnswered_ || ui_->isGraphical()) ui_->sayCancelRollback(text, result == 0 ? 1 : -1);
+    // Standard output reads it once, as the run's last line (runEnding).
+    if (ui_->isGraphical()) ui_->sayCancelRollback(text, result == 0 ? 1 : -1);
     ui_->setExitCode(result == 0 ? kCancelledExitCode : -1);
-    if (stopAnswered_) {
-        // A stop request's rollback: said last, as the code says. Rolled
-        // back whole, the program the request ended is no failure of the
-        // run's.
-        stopEnding_ = text;
-        stopRolledBack_ = result == 0;
-    }
+    ending_ = text;
+    // A stop request's rollback whole: the program the request ended is no
+    // failure of the run's.
+    if (stopAnswered_) stopRolledBack_ = result == 0;
+}
+
+void DialogManager::sayFailureUndone(int result) {
+    if (!ending_.empty()) return;
+    char name[512] = {};
+    installer_->getFullname(name, sizeof name);
+    char text[4096];
+    if (result != 0)
+        formatBounded(text, sizeof text,
+                      "ERROR: The installation of %s failed, and what it had done could not be undone completely",
+                      name);
+    else if (const std::string restored = restoredByRollback(); !restored.empty())
+        formatBounded(text, sizeof text, "The installation of %s failed and is undone; %s is restored as it was before",
+                      name, restored.c_str());
+    else
+        formatBounded(text, sizeof text, "The installation of %s failed: %s is not installed; what it had done is undone",
+                      name, name);
+    log("%s", text);
+    ending_ = text;
 }
 
 int DialogManager::endRun(int exitCode) {
+    // A failed installation whose revert (a page of its own) ran: the run's
+    // last line says what was undone.
+    if (failureReverted_ && !cancelled_ && !stopAnswered_) sayFailureUndone(failureRevertResult_);
     if (!installer_ || installer_->hasActionLog() || !installed_.load() || reverted_.load() || keptAfterStop_)
         return exitCode;
     if (cancelled_ || hasOperationFailed()) {
@@ -180,6 +223,7 @@ int DialogManager::endRun(int exitCode) {
             sayRolledBack(result);
             return result == 0 ? kCancelledExitCode : -1;
         }
+        sayFailureUndone(result);
         return exitCode;
     }
     // Finished without a registration step: the installation is complete.

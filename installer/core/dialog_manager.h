@@ -130,6 +130,10 @@ public:
     // complete (a description without a registration step) and its log's
     // in-progress mark goes.
     int endRun(int exitCode) override;
+    // The run's ending (installer/core/startup_seams.h): after a stop
+    // request, a cancel, a failure whose installation was undone, an end
+    // before the first page; empty when the pages said how it ended.
+    std::string runEnding() override;
     ErrorChain& initInstaller(ErrorChain& err);
     ErrorChain& runUI(ErrorChain& err);
 
@@ -162,6 +166,11 @@ public:
     // installation step ran, and nothing rolled it back yet): the question
     // says so.
     bool cancelRemovesInstallation() const;
+    // The installation this run made is complete: registered (and its
+    // post-install step, which nothing interrupts, run or running). No key
+    // and no stop undoes it: a cancel ends the run as Finish does, with the
+    // line that it is kept.
+    bool installationComplete() const;
     // The earlier installation a cancel's rollback gives back ("Norda Demo
     // Tools 1.2 in /opt/x"): the one this run removed before it installed,
     // saved whole. "" when a rollback leaves nothing of the product.
@@ -208,10 +217,10 @@ public:
     // on a page): the run ends as endForStopRequest says. False when there
     // is none, or while an operation runs (its end answers it).
     bool answerStopRequestBetweenSteps();
-    // The run's last line when a stop request ended it: the installation
-    // kept (exit code 128 + the signal) or rolled back (250, or 255 when
-    // the rollback failed); empty otherwise.
-    const std::string& stopEnding() const { return stopEnding_; }
+    // A stop request ended the run: its ending (runEnding) says how: the
+    // installation kept (exit code 128 + the signal), rolled back (250, or
+    // 255 when the rollback failed), or nothing changed (128 + the signal).
+    bool stopAnswered() const { return stopAnswered_; }
     // True once any operation of this run failed; never cleared.
     bool hasOperationFailed() const { return operationFailed_.load(); }
     // True when the sequence holds the dialog of its work (the installation
@@ -287,6 +296,9 @@ private:
     void rollBackCancelledInstallation();
     // Says how the rollback of a cancel ended, and sets the exit code.
     void sayRolledBack(int result);
+    // The ending of a failed installation whose changes were undone
+    // (`result` 0) or not all: what this machine holds now.
+    void sayFailureUndone(int result);
     // Runs a step that completes the installation (its registration, the
     // post-install step) as the installation step runs: on the console,
     // Ctrl+C meanwhile does not cut it off but is answered once it is done.
@@ -319,7 +331,12 @@ private:
     // A stop request was answered; the installation stays as it is.
     bool stopAnswered_ = false;
     bool keptAfterStop_ = false;
-    std::string stopEnding_;  // the run's last line after a stop request
+    // The registration of this run's installation succeeded.
+    std::atomic<bool> registered_{false};
+    // A failed installation's revert (not a cancel's) ran: its result.
+    bool failureReverted_ = false;
+    int failureRevertResult_ = 0;
+    std::string ending_;  // the run's last line (runEnding)
     bool stopRolledBack_ = false;  // a stop request's rollback left nothing
     bool stopEndedUninstall_ = false;
     DialogEventQueue queue_;

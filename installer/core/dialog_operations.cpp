@@ -55,10 +55,14 @@ int DialogManager::runOperation(int type) {
     case 2: {
         reverted_.store(true);
         const int result = installer_->revertInstallation(ui_);
-        // A failed installation over an earlier one gives that one back:
-        // said also in a quiet run, where the failure lines alone would
-        // leave the person to guess what this machine now holds.
-        if (const std::string restored = restoredByRollback(); result == 0 && !restored.empty()) {
+        if (cancelAfterRevert_) return result;  // a cancel's: sayRolledBack says how it ended
+        // A failed installation's revert: the run's last line says what this
+        // machine holds now (an earlier installation given back, or nothing
+        // of the product). A window's list ends with it as well, above the
+        // failure page's errors.
+        failureReverted_ = true;
+        failureRevertResult_ = result;
+        if (const std::string restored = restoredByRollback(); result == 0 && !restored.empty() && ui_->isGraphical()) {
             char name[512] = {};
             installer_->getFullname(name, sizeof name);
             const std::string text = std::string("The installation of ") + name + " is undone; " + restored +
@@ -115,7 +119,10 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
             r = 1;
         } else {
             ErrorChain err;
-            if (runCompletingStep([&] { return installer_->registerApplication(err) ? 1 : 0; }) != 0) {
+            if (runCompletingStep([&] { return installer_->registerApplication(err) ? 1 : 0; }) == 0) {
+                // Complete from here: no key and no stop undoes it.
+                registered_.store(installed_.load());
+            } else {
                 RefString text = ErrorChain::toString(err);
                 log("ERROR: RegisterApplication failed: %s", text.empty() ? "<Unknown>" : text.c_str());
                 // A product left unregistered has no uninstall command: the

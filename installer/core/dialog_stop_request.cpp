@@ -55,39 +55,37 @@ bool DialogManager::endForStopRequest() {
         ui_->sayCancelLine(line.c_str());
     else
         ui_->addNotice(line.c_str());
-    if (cancelRemovesInstallation() && installer_->installationInProgress()) {
+    char name[512] = {};
+    installer_->getFullname(name, sizeof name);
+    // This run's installation, not rolled back: before it is complete (its
+    // journal still marked, its registration not done) it is rolled back;
+    // after, no stop undoes it.
+    const bool installedHere = installed_.load() && !reverted_.load() && !installer_->hasActionLog();
+    if (installedHere && !registered_.load() && installer_->installationInProgress()) {
         rollBackCancelledInstallation();
         return true;
     }
-    if (cancelRemovesInstallation()) {
+    if (installedHere) {
         // Complete: nothing of it is undone. The run's last line says so.
         keptAfterStop_ = true;
-        char name[512] = {};
-        installer_->getFullname(name, sizeof name);
-        stopEnding_ = std::string("The installation of ") + name + " is kept: " +
-                      (request.reachedProgram ? "the post-install step was stopped by "
-                                              : "the run was stopped after it was complete by ") +
-                      platform::signalText(signal);
-        ui_->setExitCode(128 + signal);
+        ending_ = std::string("The installation of ") + name + " is kept: " +
+                  (request.reachedProgram ? "the post-install step was stopped by "
+                                          : "the run was stopped after it was complete by ") +
+                  platform::signalText(signal);
     } else if (installer_->hasActionLog()) {
         // An uninstallation ends where it was (its removal, once begun,
         // is never cut off midway), said last with the code of a stop.
-        char name[512] = {};
-        installer_->getFullname(name, sizeof name);
-        stopEnding_ = std::string("The uninstallation of ") + name +
-                      (removalDone_.load() ? " was stopped after its removal by " : " ended early: it was stopped by ") +
-                      platform::signalText(signal);
+        ending_ = std::string("The uninstallation of ") + name +
+                  (removalDone_.load() ? " was stopped after its removal by " : " ended early: it was stopped by ") +
+                  platform::signalText(signal);
         stopEndedUninstall_ = true;
-        ui_->setExitCode(128 + signal);
     } else {
         // Before the installation step: nothing was changed; the caller
         // reads that the run was stopped, not that it succeeded.
-        char name[512] = {};
-        installer_->getFullname(name, sizeof name);
-        stopEnding_ = std::string("The installation of ") + name + " was stopped by " + platform::signalText(signal) +
-                      " before it changed anything";
-        ui_->setExitCode(128 + signal);
+        ending_ = std::string("The installation of ") + name + " was stopped by " + platform::signalText(signal) +
+                  " before it changed anything";
     }
+    ui_->setExitCode(128 + signal);
     cancelled_ = 1;
     return true;
 }

@@ -724,8 +724,16 @@ public:
     bool productLockWaited = false;
     // Set when the run ended before its work at a person's or a stop
     // request's word (the wait for another run cancelled, a stop request
-    // after the recovery): its line was said.
+    // before the lock, while waiting for it or after the recovery): its
+    // ending (the run's last line) and exit code.
     bool runEndedByRequest = false;
+    std::string requestEnding;
+    int requestExitCode = -1;
+    // The recovery found a killed run of the product and undid or finished it.
+    bool recoveredInterruptedRun = false;
+    // Ends the run before its first change at a stop request taken so far:
+    // true (its ending set) when there was one.
+    bool endedForStopBeforeChanges(const char* name);
     // Set around a store change whose log record must be written before
     // the change is made: the operation calls it with the record's entry
     // once it knows it, just before it changes anything.

@@ -346,19 +346,29 @@ int Installer::initialize(InstallerUI* ui) {
 
     // One run per product from here to the registration; a run of it that
     // was killed is undone before the previous installations are looked for.
+    // A stop request taken so far (reading the package, before the window)
+    // ends the run here, before it waits for or changes anything.
+    char product[512] = {};
+    if (!hasActionLog() && getFullname(product, sizeof product) == 0 && product[0] &&
+        endedForStopBeforeChanges(product))
+        return -1;
     if (!lockProduct(ui)) {
         if (!productLockFailure.empty()) loadRefusal = productLockFailure;
         return -1;
     }
     if (!hasActionLog() && !recoverInterruptedRun(ui)) return -1;
-    if (const int signal = platform::stopRequestSignal()) {
-        // Stopped while it recovered (or waited to): the killed run is
-        // undone, and this one ends before it changes anything of its own.
+    if (const int signal = platform::stopRequestSignal(); signal != 0 && recoveredInterruptedRun) {
+        // Stopped while it recovered: the killed run is undone, and this
+        // one ends before it changes anything of its own.
         const std::string line = "Stopped by " + platform::signalText(signal) +
                                  ": the run ends before it changes anything; an interrupted run it found was rolled back";
         log("%s", line.c_str());
-        if (ui) ui->addNotice(line.c_str());
+        requestEnding = line;
+        requestExitCode = -1;
         runEndedByRequest = true;
+        return -1;
+    } else if (!hasActionLog() && endedForStopBeforeChanges(product)) {
+        // Right after the lock, nothing found to recover: nothing changed.
         return -1;
     }
 

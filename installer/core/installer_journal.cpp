@@ -156,9 +156,18 @@ std::string Installer::pendingFoldersPath() {
     return productStateFile(name, ".folders");
 }
 
+namespace {
+// takeTurnToUninstall waits for the lock (before the run's init says it
+// uninstalls): a stop meanwhile ends an uninstallation.
+bool waitsToUninstall = false;
+}  // namespace
+
 int Installer::takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) {
     if (!name || !*name) return 0;
-    if (!lockProductNamed(name, ui)) return productLockFailure.empty() ? -1 : -2;
+    waitsToUninstall = true;
+    const bool locked = lockProductNamed(name, ui);
+    waitsToUninstall = false;
+    if (!locked) return productLockFailure.empty() ? -1 : -2;
     finishInterruptedRemoval(name, ui);
     // The protected copy first: a look at one file, where the registry is
     // a database to open.
@@ -207,6 +216,20 @@ bool Installer::lockProduct(InstallerUI* ui) {
 
 std::string productLockPath(const char* name) { return productStateFile(name, ".lock"); }
 
+
+bool Installer::endedForStopBeforeChanges(const char* name) {
+    const int signal = platform::stopRequestSignal();
+    if (signal == 0) return false;
+    requestEnding = std::string(waitsToUninstall || isUninstallation() || hasActionLog() ? "The uninstallation of "
+                                                                                          : "The installation of ") +
+                    (name ? name : "") + " was stopped by " + platform::signalText(signal) +
+                    " before it changed anything";
+    log("%s", requestEnding.c_str());
+    requestExitCode = 128 + signal;
+    runEndedByRequest = true;
+    return true;
+}
+
 bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
     if (productLock && productLock->locked()) return true;
     if (!name || !*name) return true;
@@ -253,15 +276,20 @@ bool Installer::lockProductNamed(const char* name, InstallerUI* ui) {
                               name);
                 log("%s", text);
                 runEndedByRequest = true;
-                if (ui) {
-                    // The terminal echoed the key ("^C") where the line
-                    // was: the answer starts a line of its own.
-                    const std::string said = (!ui->startupNoticeCancelled() && platform::standardOutputIsTerminal())
-                                                 ? std::string("\n") + text
-                                                 : std::string(text);
-                    if (!ui->startupNoticeCancelled()) ui->startupNotice(StartupNotice::Line, said.c_str());
-                    ui->endStartupNotice(false);
-                }
+                // The run's ending, said last. The terminal echoed the key
+                // ("^C") where the cursor was: that line ends first.
+                requestEnding = text;
+                requestExitCode = -1;
+                if (ui && !ui->isGraphical() && !ui->startupNoticeCancelled() &&
+                    platform::standardOutputIsTerminal())
+                    ui->startupNotice(StartupNotice::Line, "");
+                if (ui) ui->endStartupNotice(false);
+                return false;
+            }
+            // A stop request (SIGTERM, SIGHUP, or SIGINT where no console
+            // answers the key) ends the wait as it ends a page.
+            if (endedForStopBeforeChanges(name)) {
+                if (ui) ui->endStartupNotice(false);
                 return false;
             }
             int holder = 0;
@@ -590,6 +618,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
             log("%s", text);
             if (ui) ui->startupNotice(StartupNotice::Recovering, text);
         }
+        recoveredInterruptedRun = true;
         return finishInterruptedRevert(ui, name);
     };
     // Without its log, what a removal killed midway left of the protected
@@ -652,6 +681,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
                   name);
     log("%s", text);
     if (ui) ui->startupNotice(StartupNotice::Recovering, text);
+    recoveredInterruptedRun = true;
     if (!kept.empty() && pathExists(logPath)) {
         std::string content;
         ErrorChain ignored;

@@ -187,6 +187,11 @@ public:
         (void)stage;
         sayCancelLine(text);
     }
+    // The run's ending: one line, the last the run says on standard
+    // output (also in a quiet run), on a line of its own, once the front
+    // end has ended; the exit code says the same. A window is gone by
+    // then: a graphical front end writes it to standard output alone.
+    virtual void sayRunEnding(const char* text) { addNotice(text); }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

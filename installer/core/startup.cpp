@@ -12,6 +12,7 @@
 #include "installer/core/startup_message.h"
 #include "installer/core/store_failure.h"
 #include "platform/process_info.h"
+#include "platform/program_wait.h"
 #include "platform/run_folder.h"
 #include "platform/threads.h"
 
@@ -177,11 +178,23 @@ int commonMain(ParamList& params, const StartupServices& services) {
     context.ui = ui.get();
     context.dialogManager = dialogManager.get();
     context.services = &services;
-    int exitCode = ui->run(installerMainProc, &context, dialogManager->dialogManager());
-    exitCode = dialogManager->endRun(exitCode);
-    // A failed installation or uninstallation stays failed, whatever the
-    // dialogs that followed it reported.
-    if (dialogManager->operationFailed()) exitCode = -1;
+    int exitCode = 0;
+    {
+        // From here to the run's end a stop request (SIGTERM, SIGHUP, and
+        // SIGINT where no console answers the key) ends the run at its next
+        // step with its ending, whatever stage it is in: before the lock,
+        // while waiting for another run, on a page, in a step.
+        const platform::StopRequestHandling stopRequests;
+        exitCode = ui->run(installerMainProc, &context, dialogManager->dialogManager());
+        exitCode = dialogManager->endRun(exitCode);
+        // A failed installation or uninstallation stays failed, whatever the
+        // dialogs that followed it reported.
+        if (dialogManager->operationFailed()) exitCode = -1;
+        // One ending per run, the last line on standard output, in every
+        // front end.
+        const std::string ending = dialogManager->runEnding();
+        if (!ending.empty()) ui->sayRunEnding(ending.c_str());
+    }
     console.Printf("(Un)Installation finished (res=%d)", exitCode);
 
     installer->closeActionLog();
@@ -234,8 +247,8 @@ int installerMainProc(StartupContext* context) {
     if (err.code() < 0 && (ui.startupNoticeCancelled() || installer.endedByRequest())) {
         // Ended by the person or a stop request before the first page (the
         // wait for another run, or after an interrupted one was undone):
-        // its line was said, and no error follows it.
-        ui.setExitCode(-1);
+        // its ending says so, and no error follows it.
+        ui.setExitCode(installer.endedByRequest() ? installer.requestExitCode() : -1);
     } else if (err.code() < 0) {
         RefString text = err.toString();
         context->console->Printf("ERROR: %s", text.c_str());

@@ -54,6 +54,8 @@ void StartupInstallerBridge::releaseProductLock() { installer_->releaseProductLo
 
 bool StartupInstallerBridge::endedByRequest() { return installer_->runEndedByRequest; }
 
+int StartupInstallerBridge::requestExitCode() { return installer_->requestExitCode; }
+
 std::unique_ptr<platform::FileLock> StartupInstallerBridge::takeProductLock() { return installer_->takeProductLock(); }
 
 void StartupInstallerBridge::adoptProductLock(std::unique_ptr<platform::FileLock> lock) {

@@ -35,6 +35,7 @@ public:
     int takeTurnToUninstall(const char* name, const char* logPath, InstallerUI* ui) override;
     std::string lockFailure() override;
     bool endedByRequest() override;
+    int requestExitCode() override;
     void releaseProductLock() override;
     std::unique_ptr<platform::FileLock> takeProductLock() override;
     void adoptProductLock(std::unique_ptr<platform::FileLock> lock) override;

@@ -75,6 +75,9 @@ public:
     // recovery of a killed run): its one line was said, and no error block
     // follows it.
     virtual bool endedByRequest() { return false; }
+    // Such a run's exit code: 128 + the signal of a stop request, -1 for a
+    // person's cancel (and a stop while a killed run was recovered).
+    virtual int requestExitCode() { return -1; }
     virtual void releaseProductLock() {}
     // The product's lock this object holds, given up to the caller (who
     // hands it to another process); null when it holds none.
@@ -104,6 +107,10 @@ public:
     // finished or undone now (no run that ends leaves an installation in
     // progress). Returns the exit code to end with.
     virtual int endRun(int exitCode) { return exitCode; }
+    // The run's last line on standard output, said once after endRun by
+    // the front end (sayRunEnding) whichever front end ran: how a stop, a
+    // cancel or a failure left the machine. Empty: the run's pages said it.
+    virtual std::string runEnding() { return {}; }
 };
 
 // The run callback a front end calls once it is up.

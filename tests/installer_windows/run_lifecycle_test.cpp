@@ -630,7 +630,8 @@ TEST_F(InstallRunTest, TheEndOfARunPromisesARollbackOnlyWhereTheNextRunMakesIt) 
 
 // A cancel confirmed after the installation step (the wizard's Cancel and
 // Yes on the progress page, the console's) rolls the installation back at
-// once, says so and ends the run with the cancel exit code; so does a
+// once, says so as the run's ending and ends the run with the cancel exit
+// code; so does a
 // confirmed exit. Nothing of the product is left, and the user's file is back.
 TEST_F(InstallRunTest, ACancelAfterTheInstallationStepRollsItBack) {
     installationExtra = "<Environment><Replace VarName=\"LIFE_HOME\">/opt/life</Replace></Environment>";
@@ -658,7 +659,9 @@ TEST_F(InstallRunTest, ACancelAfterTheInstallationStepRollsItBack) {
         EXPECT_TRUE(manager.isCancelled());
         EXPECT_EQ(code, kCancelledExitCode);
         EXPECT_EQ(ui.journal->exitCode, kCancelledExitCode);
-        EXPECT_TRUE(hasDetailStarting(ui, "The installation of Demo was cancelled and rolled back")) << logText(wini);
+        // Said as the run's ending, its last line (commonMain says it).
+        EXPECT_EQ(manager.runEnding().rfind("The installation of Demo was cancelled and rolled back", 0), 0u)
+            << manager.runEnding() << "\n" << logText(wini);
         EXPECT_EQ(snapshot(sandbox), before) << logText(wini);
         EXPECT_EQ(readText(at("etc/conf")), "the user's conf\n");
         EXPECT_EQ(machineEnvironment("LIFE_HOME"), "<none>");

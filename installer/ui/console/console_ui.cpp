@@ -117,6 +117,11 @@ int ConsoleUI::startUI() {
     int result = 0;
     while (!sequence_->isCancelled()) {
         if (sequence_->isFinished() || result != 0) break;
+        // A stop request taken between two pages (an unattended run asks
+        // nothing that a request could end) ends the run before the next.
+        if (DialogManager* manager = getDialogManager();
+            manager && platform::stopRequestSignal() != 0 && manager->answerStopRequestBetweenSteps())
+            break;
         const ConsoleDialogPosition at = sequence_->currentPosition();
         Installer* installer = getInstaller();
         DialogDescriptor* dialog = installer ? installer->getDialog(at.dialog, at.subDialog) : nullptr;
@@ -133,13 +138,9 @@ int ConsoleUI::finishUI() {
     operationResult_ = sequence_ ? sequence_->operationResult() : 0;
     InputProvider* provider = getInputProvider();
     DialogManager* manager = getDialogManager();
-    if (manager && !manager->stopEnding().empty()) {
-        // Kept after a stop request: the run's one ending, last, as its
-        // exit code (128 + the signal) says, never "successful".
-        io().printf("%s\n", manager->stopEnding().c_str());
-        io().flush();
-        return 0;
-    }
+    // Ended by a stop request: its ending (said by the run, last) is all
+    // that follows, never "successful" nor the error block of a failure.
+    if (manager && manager->stopAnswered()) return 0;
     if (provider) provider->finish(operationResult_ != 0);
     // Nobody watched an unattended run's detail lines: its fixed ending line
     // is followed by what failed and why, on the stream the details use.
@@ -478,6 +479,7 @@ int ConsoleUI::addDetail(const char* text, bool flush) {
 void ConsoleUI::addNotice(const char* text) {
     if (!text) return;
     // Printed also in a quiet run, and seen at once.
+    if (!io().atLineStart()) io().print("\n");
     io().printf("%s\n", sanitizedConsoleText(text).c_str());
     io().flush();
 }
@@ -570,9 +572,10 @@ bool ConsoleUI::confirmCancel() {
         result = false;
     } else {
         // After the installation step the rollback's own lines say what a
-        // cancel does; before it, nothing was changed yet.
+        // cancel does (and after its registration, that it is kept);
+        // before it, nothing was changed yet.
         const DialogManager* manager = getDialogManager();
-        if (manager && manager->cancelRemovesInstallation())
+        if (manager && (manager->cancelRemovesInstallation() || manager->installationComplete()))
             io().print("\n");  // the key's line ends; the rollback's lines follow
         else
             io().print(isUninstall() ? "\n[CTRL-C] Aborting uninstallation...\n"

@@ -61,7 +61,10 @@ public:
     int setStatus(const char* text) override;
     void keepAlive() override { answerCancelKey(); }
     int addDetail(const char* text, bool flush) override;
+    // A notice starts a line of its own: after a question a signal ended,
+    // the cursor is still on the question's line.
     void addNotice(const char* text) override;
+    void sayRunEnding(const char* text) override { addNotice(text); }
     // How a rollback after a cancel ended is what this machine now holds:
     // said also in a quiet run.
     void sayCancelRollback(const char* text, int stage) override {

@@ -18,6 +18,7 @@ public:
         std::fflush(stdout);
         if (pending_.empty()) return;
         brokenToWindow(pending_);
+        lineOpen_ = pending_.back() != '\n';
         // Console output reports no failures (common/log_console.h): there is nowhere else to say it.
         (void)platform::writeConsoleText(platform::standardOutputHandle(), pending_.data(), pending_.size());
         pending_.clear();
@@ -26,6 +27,7 @@ public:
         flush();
         std::string shown = text ? text : "";
         brokenToWindow(shown);
+        if (!shown.empty()) lineOpen_ = shown.back() != '\n';
         tutils_cprint(colours, shown.c_str());
     }
     bool windowSize(int& columns, int& rows) override { return consoleWindowSize(columns, rows); }
@@ -37,8 +39,13 @@ public:
     platform::ConsoleRead readLine(std::string& line, size_t maxBytes) override {
         flush();
         const platform::ConsoleRead read = platform::readConsoleLine(line, maxBytes);
-        // The person's Enter ended the line on the terminal.
-        breaker_.lineEnded();
+        // The person's Enter ended the line on the terminal; a read ended
+        // by a key or a signal left the cursor after the prompt, where a
+        // line broken as if it started there would be cut mid-word.
+        if (read == platform::ConsoleRead::Ok) {
+            breaker_.lineEnded();
+            lineOpen_ = false;
+        }
         rowsAtInput_ = breaker_.rowsMoved();
         return read;
     }
@@ -55,6 +62,10 @@ public:
         session_ = nullptr;
     }
     void interruptInput() override { platform::interruptConsoleInput(); }
+    bool atLineStart() override {
+        flush();
+        return !lineOpen_;
+    }
 
 private:
     // On a terminal, the text broken at words to its window (a file or a
@@ -67,6 +78,7 @@ private:
     std::string pending_;
     TerminalLineBreaker breaker_;
     long rowsAtInput_ = 0;
+    bool lineOpen_ = false;  // the last output did not end its line
     platform::KeyReadSession* session_ = nullptr;
 };
 

@@ -50,6 +50,11 @@ public:
     // of text may still add before the oldest of it scrolls out of sight.
     // 0 where nothing counts rows (a file or a pipe pages nothing).
     virtual int rowsSinceInput() { return 0; }
+    // Whether the next output starts a line: the last thing written ended
+    // its line, or the person ended it (Enter) since. A read that ended
+    // otherwise (a key, a signal, the input's end) leaves the cursor where
+    // the prompt left it. True where nothing is tracked.
+    virtual bool atLineStart() { return true; }
 
     // One line, without its line feed; at most maxBytes kept, the rest of
     // the line discarded.

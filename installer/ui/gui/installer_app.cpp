@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 
 #include "installer/core/dialog_manager.h"
+#include "installer/core/installer.h"
 #include "installer/core/startup.h"
 #include "installer/ui/gui/gui_hooks.h"
 #include "installer/ui/gui/ui_scale.h"
@@ -57,8 +58,13 @@ void InstallerApp::onRunUI(wxCommandEvent&) {
         FullInstallerInitializationProcedure* init = manager->initProcedure();
         const RefString text = formatErrorChain(init && init->error ? init->error : err, false);
         WxGUI* ui = WxGUI::running();
-        // The person ended the run in the start-up notice: they know why.
-        if (!ui->startupNoticeCancelled()) ui->showMessage(text.c_str(), nullptr, MessageError, 0);
+        // The person ended the run in the start-up notice, or a stop request
+        // did before the first page: they know why, and the run's ending
+        // says it on standard output.
+        const Installer* installer = manager->installer();
+        const bool requested = installer && installer->runEndedByRequest;
+        if (!ui->startupNoticeCancelled() && !requested) ui->showMessage(text.c_str(), nullptr, MessageError, 0);
+        if (requested && !ui->exitCodeSet()) ui->setExitCode(installer->requestExitCode);
         if (!ui->exitCodeSet()) ui->setExitCode(-1);
         ui->exitUI();
     }

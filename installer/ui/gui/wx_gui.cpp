@@ -377,8 +377,16 @@ void WxGUI::sayCancelRollback(const char* text, int stage) {
         setStatus(text);
     }
     // Whoever started the wizard from a terminal or a script reads there
-    // how it ended, once.
+    // how it ended, once, while the page waits for the person: it is the
+    // run's ending, which the run's end does not say again.
+    sayRunEnding(text);
+}
+
+void WxGUI::sayRunEnding(const char* text) {
+    if (!text || !*text || saidEnding_ == text) return;
+    saidEnding_ = text;
     ConsoleIO& out = standardConsoleIO();
+    if (!out.atLineStart()) out.print("\n");
     out.printf("%s\n", sanitizedConsoleText(text).c_str());
     out.flush();
 }

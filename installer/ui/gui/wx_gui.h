@@ -25,6 +25,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include <wx/event.h>
 #include <wx/stopwatch.h>
@@ -114,9 +116,11 @@ public:
     // In the window (status line and list) and on standard output.
     void sayCancelLine(const char* text) override;
     // On the page: its heading says what happened, the status line how the
-    // rollback ended, and its one button closes the window; the end also
-    // on standard output.
+    // rollback ended, and its one button closes the window; the end is the
+    // run's ending, said on standard output at once.
     void sayCancelRollback(const char* text, int stage) override;
+    // On standard output alone (the window may be gone), once.
+    void sayRunEnding(const char* text) override;
     void showSplashScreen(const ImageData* image, int width, int height) override;
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
     // The start-up notice (wx_gui_notice.cpp): a window of its own before
@@ -228,6 +232,9 @@ private:
     bool yielding_ = false;
     wxFrame* mainWindow_ = nullptr;
     StringBuilder details_{1024};
+    // The failure lines ("FAILED ...", "ERROR ...") the current list holds.
+    std::unordered_set<std::string> listedFailures_;
+    std::string saidEnding_;  // the run's ending, once said
     wxTextCtrl* detailList_ = nullptr;
     wxStaticText* statusText_ = nullptr;
     ProgressBarInterface* progress_ = nullptr;

@@ -6,6 +6,8 @@
 #include <wx/textctrl.h>
 #include <wx/thread.h>
 
+#include <cstring>
+
 #include "installer/core/dialog_manager.h"
 #include "installer/ui/gui/native_toolkit.h"
 #include "installer/ui/gui/progress_bar_interface.h"
@@ -62,7 +64,10 @@ int WxGUI::addDetail(const char* text, bool flush) {
     }
     if (text) {
         CriticalSectionLock hold(lock_);
-        details_.append(text).appendChar('\n');
+        // A failure the list shows already (said as it happened) is not
+        // listed again by the error summary that follows on the same page.
+        const bool failure = std::strncmp(text, "FAILED", 6) == 0 || std::strncmp(text, "ERROR", 5) == 0;
+        if (!failure || listedFailures_.insert(text).second) details_.append(text).appendChar('\n');
     }
     if (flush) {
         bool pending;
@@ -81,9 +86,16 @@ int WxGUI::addDetail(const char* text, bool flush) {
 
 void WxGUI::clearDetails() {
     if (detailList_) detailList_->Clear();
+    CriticalSectionLock hold(lock_);
+    listedFailures_.clear();
 }
 
 void WxGUI::setDetailControls(wxTextCtrl* detailList, wxStaticText* statusText, ProgressBarInterface* progress) {
+    if (detailList != detailList_) {
+        // Another page's list: it lists every failure afresh.
+        CriticalSectionLock hold(lock_);
+        listedFailures_.clear();
+    }
     detailList_ = detailList;
     // A new status line shows its own text; the old one may be gone.
     activityStep_ = -1;

@@ -204,8 +204,19 @@ TEST_F(DemoWizard, AFailedInstallationEndsOnTheFailurePageAndRegistersNothing) {
     // The end of the copy enables Next a moment later.
     ASSERT_TRUE(waitUntil([&] { return run_->buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
     run_->robot.settle();
-    // Next leads to the undoing, which goes on to the failure page by itself.
-    ASSERT_TRUE(run_->advance([&](int) { run_->robot.key(WXK_RETURN); }, "RevertInstallation"));
+    // The progress page lists each failure once: the error summary at the
+    // copy's end does not repeat the lines said as they happened.
+    const std::string progressList = run_->robot.copyText(320, 200);
+    for (const char* file : {"/bin/norda-demo", "/etc/demo.conf", "/share/doc/readme.txt"}) {
+        const std::string line = "FAILED to create " + target + file + ": ";
+        size_t times = 0;
+        for (size_t at = progressList.find(line); at != std::string::npos; at = progressList.find(line, at + 1))
+            ++times;
+        EXPECT_EQ(times, 1u) << line << " on the progress page:\n" << progressList;
+    }
+    // Next (the list has the focus now) leads to the undoing, which goes on
+    // to the failure page by itself.
+    ASSERT_TRUE(run_->advance([&](int) { run_->robot.click(kNextColumn, kButtonRow); }, "RevertInstallation"));
     ASSERT_TRUE(run_->page("BadFinish"));
     run_->robot.screenshot("wizard-6-failed");
     EXPECT_EQ(run_->log.count("Setting dialog \"Finish\""), 0);

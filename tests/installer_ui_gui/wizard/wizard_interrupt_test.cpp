@@ -3,7 +3,9 @@
 // own, so only the installer gets the interrupt; the wizard passes it on to
 // the program, waits for it to end, and ends the run as a cancel there
 // would (the installation rolled back), saying so, instead of ending
-// itself and leaving the program running.
+// itself and leaving the program running. A stop request (SIGTERM) on the
+// Licence page and on the "Finishing" page ends the run with its ending as
+// the last line on standard output, as the console's would, and 143.
 #include "demo_wizard.h"
 
 using namespace demo_wizard;
@@ -65,6 +67,58 @@ TEST_F(WizardInterrupt, CtrlCWhileTheInstallationStepsProgramRunsEndsItAndRollsT
     EXPECT_NE(status, 0) << run.output();
     EXPECT_TRUE(fs::is_empty(run.machine.base / "root")) << "the installation was not rolled back";
     EXPECT_EQ(registeredUninstallCommand(run.machine), "");
+}
+
+// The last line of the text that holds anything.
+std::string lastLineOf(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t start = text.find_last_of('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+TEST_F(WizardInterrupt, AStopOnTheLicencePageEndsTheRunSayingNothingWasChanged) {
+    WizardRun run(folder_.path / "gui", package_);
+    ASSERT_TRUE(run.page("Welcome"));
+    ASSERT_TRUE(run.advance([&](int) { run.robot.key(WXK_RETURN); }, "License"));
+    ASSERT_EQ(::kill(run.process.pid, SIGTERM), 0);
+    const int status = run.waitForExit(60s);
+    ASSERT_NE(status, -1) << "the wizard did not end\n" << run.log.text();
+    EXPECT_EQ(status, 143) << run.output();
+    EXPECT_EQ(lastLineOf(run.output()),
+              "The installation of Norda Demo Tools was stopped by signal 15 (Terminated) before it changed anything")
+        << run.output();
+    EXPECT_TRUE(fs::is_empty(run.machine.base / "root"));
+}
+
+TEST_F(WizardInterrupt, AStopOnTheFinishingPageKeepsTheInstallationAndSaysSoLast) {
+    const fs::path marks = folder_.path / "marks";
+    const fs::path program = folder_.path / "hold";
+    writeHeldProgram(program, marks);
+    const std::shared_ptr<void> letGo(nullptr, [&](void*) { std::ofstream(marks / "go") << ""; });
+    // The demo's post-install step runs the held program instead of its own.
+    const std::string own = "[INSTALLDIR]/bin/norda-demo</RunProgram>";
+    const fs::path package = folder_.path / "held.bin";
+    ASSERT_EQ(writeEditedDemoPackage(folder_.path, package,
+                                     [&](std::string& xml) {
+                                         const size_t at = xml.rfind(own);
+                                         if (at != std::string::npos)
+                                             xml.replace(at, own.size(), program.string() + "</RunProgram>");
+                                         return at == std::string::npos ? std::string("no post-install program") : "";
+                                     }),
+              "");
+    WizardRun run(folder_.path / "gui", package);
+    ASSERT_TRUE(run.throughTheCopy());
+    ASSERT_TRUE(run.advance([&](int) { run.robot.key(WXK_RETURN); }, "PostInstall"));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(marks / "started"); }, 60s)) << run.log.text();
+    ASSERT_EQ(::kill(run.process.pid, SIGTERM), 0);
+    const int status = run.waitForExit(60s);
+    ASSERT_NE(status, -1) << "the wizard did not end\n" << run.log.text();
+    EXPECT_EQ(status, 143) << run.output();
+    EXPECT_EQ(lastLineOf(run.output()),
+              "The installation of Norda Demo Tools is kept: the post-install step was stopped by signal 15 "
+              "(Terminated)")
+        << run.output();
+    EXPECT_NE(registeredUninstallCommand(run.machine), "") << run.output();
 }
 
 }  // namespace
