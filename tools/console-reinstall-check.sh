@@ -158,13 +158,7 @@ done
 # rolled back, and its lines say that the earlier installation is
 # restored, and where.
 step "4. unattended, SIGTERM while the installation step of a reinstall into $third runs"
-cp -r tools/demo/package "$work/held"
-printf '%s\n' '#!/bin/sh' "touch '$work/held-started'" 'i=0' \
-    "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" >"$work/hold"
-chmod 700 "$work/hold"
-sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
-    "$work/held/install.xml"
-"$writer" --dir1 "$work/held" --file1 "uninstaller=$installer" -o "$work/held.bin" >/dev/null
+demo_held_package "$work" "$writer" "$installer"
 before=$(machine)
 "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=1 "-VARIABLE_INSTALLDIR=$third" "-bin=$work/held.bin" \
     >"$work/held.txt" 2>&1 &

@@ -28,17 +28,10 @@ fail() {
 
 first=$NORDA_DEMO_ROOT/opt/first
 second=$NORDA_DEMO_ROOT/opt/second
-# A program among the additional installations that says it runs and then
-# waits until it is let go: the run is stopped while it waits, after the
-# copy and the INI step.
-cp -r tools/demo/package "$work/held"
-printf '%s\n' '#!/bin/sh' "touch '$work/held-started'" 'i=0' \
-    "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" >"$work/hold"
-chmod 700 "$work/hold"
-sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
-    "$work/held/install.xml"
 "$writer" --dir1 tools/demo/package --file1 "uninstaller=$installer" -o "$work/demo.bin" >/dev/null
-"$writer" --dir1 "$work/held" --file1 "uninstaller=$installer" -o "$work/held.bin" >/dev/null
+# The reinstall is stopped while a program of its installation step waits,
+# after the copy and the INI step.
+demo_held_package "$work" "$writer" "$installer"
 mkdir -p "$work/setup"
 cp "$installer" "$work/setup/installer"
 

@@ -134,3 +134,19 @@ demo_await_more() {
         sleep 0.05
     done
 }
+
+# demo_held_package WORK WRITER INSTALLER writes WORK/held.bin: the demo
+# package with a program among its additional installations that makes
+# WORK/held-started and then waits until WORK/held-go is there (at most two
+# minutes). A run stopped while it waits is stopped after the copy and the
+# INI step, in its installation step.
+demo_held_package() {
+    local work=$1 writer=$2 installer=$3
+    cp -r tools/demo/package "$work/held"
+    printf '%s\n' '#!/bin/sh' "touch '$work/held-started'" 'i=0' \
+        "while [ ! -e '$work/held-go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done" >"$work/hold"
+    chmod 700 "$work/hold"
+    sed -i "s|  <PostInstall>|  <AdditionalInstall>\n    <RunProgram Wait=\"1\">$work/hold</RunProgram>\n  </AdditionalInstall>\n  <PostInstall>|" \
+        "$work/held/install.xml"
+    "$writer" --dir1 "$work/held" --file1 "uninstaller=$installer" -o "$work/held.bin" >/dev/null
+}
