@@ -586,7 +586,7 @@ TEST_F(ProgramSignals, AProgramStoppedByATerminalTheRunCouldNotGiveItIsEndedWith
         ASSERT_TRUE(run.started());
         const int code = run.finish();
         EXPECT_NE(code, -1) << "the run still waits:\n" << run.screen();
-        EXPECT_NE(run.screen().find("FAILED to run " + program + c.line), std::string::npos) << run.screen();
+        EXPECT_TRUE(run.showed("FAILED to run " + program + c.line)) << run.screen();
         EXPECT_FALSE(fs::exists(program + ".done")) << run.screen();
         EXPECT_TRUE(registered()) << run.screen();
     }

@@ -105,6 +105,17 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     const std::string& screen() const { return screen_; }
+    // Whether the terminal showed `text`, also where the console broke
+    // its line at a blank to fit the terminal's width (how long a line is
+    // depends on the sandbox's paths).
+    bool showed(const std::string& text) const {
+        std::string folded;
+        for (size_t i = 0; i < screen_.size(); ++i) {
+            if (screen_[i] == '\r' && i + 1 < screen_.size() && screen_[i + 1] == '\n') continue;
+            folded += screen_[i] == '\n' ? ' ' : screen_[i];
+        }
+        return folded.find(text) != std::string::npos;
+    }
 
 private:
     // False once the terminal has nothing more to give (the installer ended).
