@@ -467,12 +467,10 @@ TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
     const bool said = run.awaitText("before it changed anything");
     const int code = run.finish();
     EXPECT_TRUE(asked && said) << run.screen();
-    EXPECT_NE(run.screen().find("Stopped by signal 15 (Terminated): the run ends after the step it was in"),
-              std::string::npos)
+    EXPECT_TRUE(run.showed("Stopped by signal 15 (Terminated): the run ends after the step it was in"))
         << run.screen();
-    EXPECT_NE(run.screen().find("The installation of Demo was stopped by signal 15 (Terminated) before it changed "
-                                "anything"),
-              std::string::npos)
+    EXPECT_TRUE(run.showed("The installation of Demo was stopped by signal 15 (Terminated) before it changed "
+                           "anything"))
         << run.screen();
     EXPECT_EQ(code, 143) << run.screen();
     EXPECT_FALSE(registered()) << run.screen();
@@ -527,7 +525,7 @@ TEST_F(ProgramSignals, AWaitedProgramHasTheTerminalWhileItRuns) {
             EXPECT_EQ(run.screen().find("secret words"), std::string::npos) << "echoed:\n" << run.screen();
         } else {
             EXPECT_TRUE(fs::exists(got)) << run.screen();
-            EXPECT_NE(run.screen().find("norda-demo running from " + at("held")), std::string::npos) << run.screen();
+            EXPECT_TRUE(run.showed("norda-demo running from " + at("held"))) << run.screen();
         }
     }
 }
@@ -549,8 +547,7 @@ TEST_F(ProgramSignals, CtrlCWhileAWaitedProgramHasTheTerminalIsTheProgramsAndThe
     const int code = run.finish();
     EXPECT_TRUE(ended) << "Ctrl+C did not reach the program:\n" << run.screen();
     EXPECT_FALSE(fs::exists(at("held/program.done"))) << run.screen();
-    EXPECT_NE(run.screen().find("FAILED to run " + at("held/program") + ": it ended by signal 2 (Interrupt)"),
-              std::string::npos)
+    EXPECT_TRUE(run.showed("FAILED to run " + at("held/program") + ": it ended by signal 2 (Interrupt)"))
         << run.screen();
     // Not a stop request of the run's: the key never reached the run.
     EXPECT_EQ(run.screen().find("Stopped by"), std::string::npos) << run.screen();

@@ -184,9 +184,14 @@ TEST_F(ProgramsRootRuns, ProgramsOfAnotherUserFirstOnPathNeverRunAndRootsRunThro
     std::string printed;
     const int code = runInstaller(package, &printed);
     EXPECT_EQ(code, 0) << printed;
-    // The opener is not waited for: whichever of the two ran leaves its mark.
+    // The opener is not waited for: whichever of the two ran leaves its mark,
+    // a whole line (the shell makes the file before the line is in it).
+    auto marked = [&](const std::string& mark) {
+        const std::string line = readText(marks + "/" + mark);
+        return !line.empty() && line.back() == '\n';
+    };
     for (int i = 0; i < 6000; ++i) {
-        if (fs::exists(marks + "/root-xdg-open") || fs::exists(marks + "/foreign-xdg-open")) break;
+        if (marked("root-xdg-open") || marked("foreign-xdg-open")) break;
         platform::sleepMs(10);
     }
     for (const char* name : {"xdg-open", "sh", "bare-tool"})

@@ -77,12 +77,12 @@ public:
         if (master_ >= 0) ::close(master_);
     }
     bool started() const { return pid_ > 0 && master_ >= 0; }
-    // Reads what the terminal shows until it holds `text` (true) or a
-    // minute has passed.
+    // Reads what the terminal shows until it showed `text` (true), also
+    // across a line the console broke, or a minute has passed.
     bool awaitText(const std::string& text) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (screen_.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= end || !readSome(100)) return screen_.find(text) != std::string::npos;
+        while (!showed(text)) {
+            if (std::chrono::steady_clock::now() >= end || !readSome(100)) return showed(text);
         }
         return true;
     }
@@ -102,6 +102,9 @@ public:
             }
         }
         pid_ = -1;
+        // The installer may have ended before the loop read anything: what
+        // it wrote is still in the terminal.
+        drain();
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     const std::string& screen() const { return screen_; }
@@ -127,6 +130,19 @@ private:
         if (got <= 0) return false;
         screen_.append(buffer, size_t(got));
         return true;
+    }
+    // Reads what an ended installer left in the terminal: until the
+    // terminal says its last writer is gone, or nothing more comes within a
+    // second (a program of the run's still holding it).
+    void drain() {
+        for (;;) {
+            struct pollfd entry = {master_, POLLIN, 0};
+            if (::poll(&entry, 1, 1000) <= 0) return;
+            char buffer[4096];
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0) return;
+            screen_.append(buffer, size_t(got));
+        }
     }
     pid_t pid_ = -1;
     int master_ = -1;

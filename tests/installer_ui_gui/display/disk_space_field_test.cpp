@@ -100,6 +100,16 @@ protected:
     static std::string text(const wxWeakRef<wxStaticText>& control) {
         return control ? control->GetLabelText().utf8_string() : "<none>";
     }
+    // The folder a row names: its text, or its tooltip where the column
+    // was too narrow for it and the text is shortened ("/first/.../last"),
+    // which depends on how long the sandbox's path is.
+    static std::string folderOf(const DiskSpaceEntry& row) {
+        if (!row.directoryText) return "<none>";
+        if (!row.shortened) return text(row.directoryText);
+        const std::string shown = text(row.directoryText);
+        if (shown.find("...") == std::string::npos) return "<shortened without an ellipsis: " + shown + ">";
+        return row.directoryText->GetToolTipText().utf8_string();
+    }
 };
 
 TEST_F(DiskSpaceFields, DestinationsOnOneDiskShareALineAndTwoDisksGiveTwo) {
@@ -110,7 +120,7 @@ TEST_F(DiskSpaceFields, DestinationsOnOneDiskShareALineAndTwoDisksGiveTwo) {
     EXPECT_EQ(nextId, 304);  // two texts per destination, created before the evaluation
     ASSERT_EQ(field->rows.count, 2);
     ASSERT_EQ(field->requirements.count, 1);
-    EXPECT_EQ(text(field->rows[0].directoryText), state.root());
+    EXPECT_EQ(folderOf(field->rows[0]), state.root());
     EXPECT_THAT(text(field->rows[0].valueText),
                 testing::MatchesRegex("Free space: [0-9.]+ (GB|MB|KB|B), Required space: 3\\.0 MB"));
     EXPECT_TRUE(field->rows[0].valueText->IsShown());
@@ -125,8 +135,8 @@ TEST_F(DiskSpaceFields, DestinationsOnOneDiskShareALineAndTwoDisksGiveTwo) {
     int layoutY = 100;
     field->updateLayout(&layoutY);
     ASSERT_EQ(field->requirements.count, 2);
-    EXPECT_EQ(text(field->rows[0].directoryText), state.root() + "/inst");
-    EXPECT_EQ(text(field->rows[1].directoryText), other + "/norda-not-created/data");
+    EXPECT_EQ(folderOf(field->rows[0]), state.root() + "/inst");
+    EXPECT_EQ(folderOf(field->rows[1]), other + "/norda-not-created/data");
     EXPECT_THAT(text(field->rows[1].valueText), testing::EndsWith("Required space: 512 B"));
     EXPECT_TRUE(field->rows[1].directoryText->IsShown());
     EXPECT_EQ(field->rows[0].valueText->GetPosition().y, 100);
@@ -159,7 +169,9 @@ TEST_F(DiskSpaceFields, AFolderWithAnAmpersandIsShownAsWritten) {
     DiskSpaceField* field = diskSpace("INSTALLDIR");
     ASSERT_NE(field, nullptr);
     ASSERT_EQ(field->requirements.count, 1);
-    EXPECT_EQ(text(field->rows[0].directoryText), state.root() + "/R&D");
+    EXPECT_EQ(folderOf(field->rows[0]), state.root() + "/R&D");
+    // Shortened or not, the text shows the '&' as written.
+    EXPECT_THAT(text(field->rows[0].directoryText), testing::EndsWith("/R&D"));
 }
 
 TEST_F(DiskSpaceFields, LinesFollowTheDestinationFieldAndTheConditionAtTheNextLayoutPass) {
@@ -188,7 +200,7 @@ TEST_F(DiskSpaceFields, LinesFollowTheDestinationFieldAndTheConditionAtTheNextLa
     int layoutY = 200;
     field->updateLayout(&layoutY);
     ASSERT_EQ(field->requirements.count, 1);
-    EXPECT_EQ(text(field->rows[0].directoryText), other);
+    EXPECT_EQ(folderOf(field->rows[0]), other);
     EXPECT_THAT(text(field->rows[0].valueText), testing::EndsWith("Required space: 3.0 MB"));
     EXPECT_FALSE(field->rows[1].directoryText->IsShown());
 
