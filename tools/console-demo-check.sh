@@ -212,7 +212,9 @@ if chattr +i "$work/locked/demo" 2>/dev/null; then
     keep
     [[ $status -eq 255 ]] || fail "the failed installation ended with $status, not 255"
     shows "The installation failed" || fail "the failure page was not shown"
-    grep -q "^FAILED to create $target/bin/norda-demo: [A-Za-z].* ([0-9]*)$" <<<"$(screen)" ||
+    # The line may be broken at a blank to fit the terminal, so it is looked
+    # for with the screen's line ends read as blanks.
+    grep -q "FAILED to create $target/bin/norda-demo: [A-Za-z][^()]* ([0-9]*)" <<<"$(screen | tr '\n' ' ')" ||
         fail "no failure line with the system's reason for $target/bin/norda-demo"
     if shows "Norda Demo Tools is installed"; then fail "the failed run showed the installed page"; fi
     nothing_installed "failed installation"
