@@ -1,7 +1,10 @@
 #include "installer/core/package_read_ahead.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
+
+#include "platform/heap_reuse.h"
 
 namespace {
 // Slots held ahead at most, whatever their size: entries that read nothing
@@ -107,6 +110,10 @@ int64_t PackageReadAhead::readsAhead() const {
 }
 
 void PackageReadAhead::run() {
+    // The thread's reads land in buffers of its own heap, up to the budget
+    // and one more read: made present at once, that heap does not grow a
+    // page (and a trap) at a time while the run waits for the reads.
+    platform::keepFreedMemoryForReuse(std::size_t(budget_ + std::min(largest_, budget_)));
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_ && next() < order_.size()) {
         const size_t at = next();
