@@ -93,7 +93,9 @@ bool PackageReadAhead::take(const void* blob, int32_t index, const uint8_t** dat
 }
 
 bool PackageReadAhead::current(Item* item) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    // The run's own position, which only the run's thread changes (moveTo,
+    // under the lock, for the thread's sake) and only it asks for here: no
+    // lock to take, and none to wait for while the thread hands over a read.
     if (position_ >= order_.size()) return false;
     *item = order_[position_];
     return true;
