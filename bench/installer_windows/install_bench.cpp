@@ -545,10 +545,10 @@ int profileInstall(const fs::path& base, const Shape& shape, int runs) {
             return at(after.ru_utime) - at(before.ru_utime) + at(after.ru_stime) - at(before.ru_stime);
         };
         std::printf("install run: %.3f s, %lld syncs; processor time: run's thread %.3f s, process %.3f s; page "
-                    "faults %ld; waits %ld\n",
+                    "faults %ld; waits %ld (the run's thread %ld)\n",
                     seconds, static_cast<long long>(platform::faults::syncsCounted()), cpu(threadBefore, threadAfter),
                     cpu(processBefore, processAfter), processAfter.ru_minflt - processBefore.ru_minflt,
-                    (processAfter.ru_nvcsw - processBefore.ru_nvcsw));
+                    processAfter.ru_nvcsw - processBefore.ru_nvcsw, threadAfter.ru_nvcsw - threadBefore.ru_nvcsw);
         if (inChild([&] { return uninstallOnce(logPath); }).status != 0) return 1;
     }
     return 0;
