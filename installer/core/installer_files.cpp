@@ -117,6 +117,13 @@ int Installer::readFileSets() {
         ErrorChain ignored;
         diskSpaceEvaluator.addFileSet(ignored, fileSets[setIndex]);
 
+        // Room for the set's entries at once: grown a doubling at a time, a
+        // table of tens of thousands of files copies itself over and over
+        // into fresh memory. (Without the room it grows as before.)
+        int32_t children = 0;
+        for (int node = set + 1; node < document.count(); ++node) children += document[node].parent == set ? 1 : 0;
+        (void)files.reserve(children);
+
         // Last to first: the install run walks the table from its end.
         for (int node = document.count() - 1; node > set; --node) {
             const PXMLNode& fn = document[node];
