@@ -18,17 +18,31 @@ void keepFreedMemoryForReuse(std::size_t expected) {
     (void)::mallopt(M_MMAP_THRESHOLD, int(kLargestFromHeap));
     (void)::mallopt(M_TRIM_THRESHOLD, int(kKeptFree));
     if (expected == 0) return;
-    // One block of the expected size from the heap, its pages made present
-    // in one call and handed back: the heap keeps them for what comes.
-    const std::size_t size = std::min(expected, kLargestFromHeap);
+    // One block of the expected size from the heap (of the calling
+    // thread's arena), its pages made present in one call and handed
+    // back: the heap keeps them for what comes. A block as large as the
+    // mapping threshold would be mapped apart and unmapped when freed, so
+    // the block stays a little under it.
+    constexpr std::size_t kMostAtOnce = kLargestFromHeap - (std::size_t(1) << 20);
+    const std::size_t size = std::min(expected, kMostAtOnce);
     void* block = std::malloc(size);
     if (!block) return;
+    const auto within = [&](std::uintptr_t unit, std::uintptr_t* first, std::uintptr_t* end) {
+        const std::uintptr_t start = std::uintptr_t(block);
+        *first = (start + unit - 1) & ~(unit - 1);
+        *end = (start + size) & ~(unit - 1);
+        return *end > *first;
+    };
+    std::uintptr_t first = 0, end = 0;
+    // Large pages where the block spans whole ones: one trap makes 2 MiB
+    // present where small pages take 512 (on a virtual machine each a
+    // trap into the host). A system that keeps no large pages ignores it.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    if (within(kLargePage, &first, &end)) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     const long page = ::sysconf(_SC_PAGESIZE);
-    const std::uintptr_t start = std::uintptr_t(block);
-    const std::uintptr_t first = page > 0 ? (start + std::uintptr_t(page) - 1) & ~std::uintptr_t(page - 1) : start;
-    const std::uintptr_t end = page > 0 ? (start + size) & ~std::uintptr_t(page - 1) : start;
     // A system without the request leaves the pages to come one by one.
-    if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    if (page > 0 && within(std::uintptr_t(page), &first, &end))
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
     std::free(block);
 }
 

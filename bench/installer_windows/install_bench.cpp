@@ -529,10 +529,26 @@ int profileInstall(const fs::path& base, const Shape& shape, int runs) {
     }
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(base / "out");
+        // Besides the clock, what moves less with the load: the processor
+        // time of the run's own thread and of the whole process (its
+        // read-ahead thread too), and the pages it touched first.
+        rusage threadBefore{}, processBefore{}, threadAfter{}, processAfter{};
+        getrusage(RUSAGE_THREAD, &threadBefore);
+        getrusage(RUSAGE_SELF, &processBefore);
         const auto start = Clock::now();
         if (installOnce(packagePath) != 0) return 1;
-        std::printf("install run: %.3f s, %lld syncs\n", std::chrono::duration<double>(Clock::now() - start).count(),
-                    static_cast<long long>(platform::faults::syncsCounted()));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        getrusage(RUSAGE_THREAD, &threadAfter);
+        getrusage(RUSAGE_SELF, &processAfter);
+        const auto cpu = [](const rusage& before, const rusage& after) {
+            const auto at = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+            return at(after.ru_utime) - at(before.ru_utime) + at(after.ru_stime) - at(before.ru_stime);
+        };
+        std::printf("install run: %.3f s, %lld syncs; processor time: run's thread %.3f s, process %.3f s; page "
+                    "faults %ld; waits %ld (the run's thread %ld)\n",
+                    seconds, static_cast<long long>(platform::faults::syncsCounted()), cpu(threadBefore, threadAfter),
+                    cpu(processBefore, processAfter), processAfter.ru_minflt - processBefore.ru_minflt,
+                    processAfter.ru_nvcsw - processBefore.ru_nvcsw, threadAfter.ru_nvcsw - threadBefore.ru_nvcsw);
         if (inChild([&] { return uninstallOnce(logPath); }).status != 0) return 1;
     }
     return 0;

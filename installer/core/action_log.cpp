@@ -221,8 +221,28 @@ size_t journalMarkPosition(std::string_view content) {
     return afterHeader;
 }
 
+namespace {
+
+// Whether any of the 8 bytes is below 0x20: the high bit of a byte below
+// it survives the subtraction and the mask of bytes whose own high bit is
+// clear. (A borrow can mark a byte above one that is below too, never when
+// none is.)
+constexpr bool holdsControlByte(uint64_t bytes) {
+    constexpr uint64_t kOnes = ~uint64_t(0) / 255;
+    return ((bytes - kOnes * 0x20) & ~bytes & (kOnes * 0x80)) != 0;
+}
+
+}  // namespace
+
 const char* logFieldFault(std::string_view text) {
-    for (char c : text)
+    // Asked of every path an install run records: eight bytes at a time up
+    // to the word that holds the first control byte.
+    size_t at = 0;
+    for (uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (holdsControlByte(word)) break;
+    }
+    for (char c : text.substr(at))
         if (const char* fault = ActionLogFormat::controlByteFault(static_cast<unsigned char>(c))) return fault;
     if (!text.empty() && text.back() == ' ') return "it ends with a blank";
     return nullptr;

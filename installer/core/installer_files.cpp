@@ -48,6 +48,36 @@ const char* afterLastSeparator(const char* text) {
     return name;
 }
 
+// The attributes of a file entry (FN) the file table reads, found in one
+// pass over the element's attributes instead of one search for each name:
+// as PXML::GetAttribute finds them, by name ignoring case, the last of a
+// name counting (its value may be null).
+struct FileEntryAttributes {
+    enum Name { Alias, Log, Dest, Condition, ExpandVarsInFile, OkIfMissing, BackupExisting, Executable, StripExeExt, kNames };
+    const char* value[kNames] = {};
+    bool present[kNames] = {};
+
+    explicit FileEntryAttributes(const PXMLNode& node) {
+        static constexpr const char* kNamed[kNames] = {
+            "Alias", "Log", "Dest", "Condition", "ExpandVarsInFile", "OkIfMissing", "BackupExisting", "Executable",
+            "StripExeExt"};
+        if (!node.attributes) return;
+        const PXMLAttributes& list = *node.attributes;
+        for (int32_t i = list.count() - 1; i >= 0; --i) {
+            const char* name = list[i].name;
+            if (!name) continue;
+            const size_t length = std::strlen(name);
+            for (int which = 0; which < kNames; ++which) {
+                if (present[which] || !equalsNoCase(name, kNamed[which], length)) continue;
+                present[which] = true;
+                value[which] = list[i].value;
+                break;
+            }
+        }
+    }
+    const char* operator[](Name name) const { return value[name]; }
+};
+
 }  // namespace
 
 int Installer::parseUninstallFlags(const char* text) {
@@ -87,13 +117,21 @@ int Installer::readFileSets() {
         ErrorChain ignored;
         diskSpaceEvaluator.addFileSet(ignored, fileSets[setIndex]);
 
+        // Room for the set's entries at once: grown a doubling at a time, a
+        // table of tens of thousands of files copies itself over and over
+        // into fresh memory. (Without the room it grows as before.)
+        int32_t children = 0;
+        for (int node = set + 1; node < document.count(); ++node) children += document[node].parent == set ? 1 : 0;
+        (void)files.reserve(children);
+
         // Last to first: the install run walks the table from its end.
         for (int node = document.count() - 1; node > set; --node) {
             const PXMLNode& fn = document[node];
             if (fn.parent != set || !fn.name || std::strcmp(fn.name, "FN") != 0 || !fn.text || !*fn.text) continue;
             FileDescriptor file;
             file.fileSetIndex = setIndex;
-            const char* alias = document.GetAttribute(node, "Alias");
+            const FileEntryAttributes attributes(fn);
+            const char* alias = attributes[FileEntryAttributes::Alias];
             // The packaged alias of a file named by its path: the path
             // without its separators and drive colons.
             char derived[FileDescriptor::kAliasLimit];
@@ -108,8 +146,8 @@ int Installer::readFileSets() {
             // expansion, a destination) that their lines can carry: refused
             // here, before anything is installed. An expanded destination
             // is checked by the run before its file is written.
-            const int logFlags = parseUninstallFlags(document.GetAttribute(node, "Log"));
-            const char* destText = document.GetAttribute(node, "Dest");
+            const int logFlags = parseUninstallFlags(attributes[FileEntryAttributes::Log]);
+            const char* destText = attributes[FileEntryAttributes::Dest];
             const char* fault = logFlags && lookUpSizes ? logFieldFault(afterLastSeparator(fn.text)) : nullptr;
             if (!fault && logFlags && lookUpSizes && destText && !std::strchr(destText, '[')) fault = logFieldFault(destText);
             if (fault) {
@@ -129,9 +167,9 @@ int Installer::readFileSets() {
                 return -1;
             }
             file.name = fileTexts.keep(afterLastSeparator(fn.text), FileDescriptor::kNameLimit);
-            file.dest = fileTexts.keep(document.GetAttribute(node, "Dest"), FileDescriptor::kDestLimit);
+            file.dest = fileTexts.keep(destText, FileDescriptor::kDestLimit);
             file.alias = fileTexts.keep(alias, FileDescriptor::kAliasLimit);
-            file.condition = fileTexts.keep(document.GetAttribute(node, "Condition"), FileDescriptor::kConditionLimit);
+            file.condition = fileTexts.keep(attributes[FileEntryAttributes::Condition], FileDescriptor::kConditionLimit);
             if (!file.name || !file.dest || !file.alias || !file.condition) {
                 log("ERROR: Out of memory reading the file %s", alias);
                 continue;
@@ -151,15 +189,15 @@ int Installer::readFileSets() {
                 }
             }
 
-            file.expandVarsInFile = document.GetAttribute(node, "ExpandVarsInFile") ? 1 : 0;
-            file.okIfMissing = document.GetAttribute(node, "OkIfMissing") ? 1 : 0;
-            file.backupExisting = document.GetAttribute(node, "BackupExisting") ? 1 : 0;
-            if (document.GetAttribute(node, "Executable")) {
+            file.expandVarsInFile = attributes[FileEntryAttributes::ExpandVarsInFile] ? 1 : 0;
+            file.okIfMissing = attributes[FileEntryAttributes::OkIfMissing] ? 1 : 0;
+            file.backupExisting = attributes[FileEntryAttributes::BackupExisting] ? 1 : 0;
+            if (attributes[FileEntryAttributes::Executable]) {
                 file.executable = 1;
-                if (const char* strip = document.GetAttribute(node, "StripExeExt"))
+                if (const char* strip = attributes[FileEntryAttributes::StripExeExt])
                     file.stripExeExt = evaluateCondition(strip) != 0 ? 1 : 0;
             }
-            file.logFlags = uint8_t(parseUninstallFlags(document.GetAttribute(node, "Log")));
+            file.logFlags = uint8_t(logFlags);
 
             if (!files.append(file)) {
                 log("ERROR: Out of memory reading the file %s", file.alias);

@@ -21,6 +21,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 #include "platform/file_owner.h"
+#include "platform/heap_reuse.h"
 #include "platform/process.h"
 #include "platform/program_wait.h"
 
@@ -35,6 +36,18 @@ constexpr int kSavedParseFlags = 0;
 constexpr int64_t kLargestDescription = int64_t(2147483647);
 
 bool isTrailingBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// What an installation keeps in memory grows with its description: the
+// parsed description, the file table and the plans of the run's batches
+// take a few times the description's bytes. They are made present at once
+// (platform/heap_reuse.h) instead of a trap per fresh page, and what the
+// parse frees stays for the run that follows it.
+void keepMemoryForTheRun(int64_t descriptionBytes) {
+    constexpr int64_t kEveryRun = int64_t(1) << 20;
+    constexpr int64_t kPerDescriptionByte = 6;
+    if (descriptionBytes < 0 || descriptionBytes > (int64_t(1) << 30)) return;
+    platform::keepFreedMemoryForReuse(std::size_t(kEveryRun + descriptionBytes * kPerDescriptionByte));
+}
 
 bool startsWith(std::string_view text, size_t at, std::string_view prefix) {
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
@@ -223,6 +236,9 @@ ErrorChain& Installer::unpackAndParseXML(ErrorChain& err) {
     } else {
         log("Decompressing installation file");
         AliasData data;
+        FileRecordEntry described;
+        ErrorChain unknown;
+        if (!decompressManager.getFileInfo(unknown, "install.xml", described)) keepMemoryForTheRun(described.contentSize);
         if (decompressFile(err, "install.xml", data, nullptr)) return err;
         content = data.data;
         size = data.size;

@@ -1,7 +1,10 @@
 #include "installer/core/package_read_ahead.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
+
+#include "platform/heap_reuse.h"
 
 namespace {
 // Slots held ahead at most, whatever their size: entries that read nothing
@@ -90,7 +93,9 @@ bool PackageReadAhead::take(const void* blob, int32_t index, const uint8_t** dat
 }
 
 bool PackageReadAhead::current(Item* item) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    // The run's own position, which only the run's thread changes (moveTo,
+    // under the lock, for the thread's sake) and only it asks for here: no
+    // lock to take, and none to wait for while the thread hands over a read.
     if (position_ >= order_.size()) return false;
     *item = order_[position_];
     return true;
@@ -107,6 +112,10 @@ int64_t PackageReadAhead::readsAhead() const {
 }
 
 void PackageReadAhead::run() {
+    // The thread's reads land in buffers of its own heap, up to the budget
+    // and one more read: made present at once, that heap does not grow a
+    // page (and a trap) at a time while the run waits for the reads.
+    platform::keepFreedMemoryForReuse(std::size_t(budget_ + std::min(largest_, budget_)));
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_ && next() < order_.size()) {
         const size_t at = next();

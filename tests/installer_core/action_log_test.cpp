@@ -669,6 +669,15 @@ TEST(ActionLogFormat, WritersRefuseEveryByteTheHeadsReaderRefuses) {
         SCOPED_TRACE(byte);
         EXPECT_EQ(logFieldFault(field) != nullptr, headLineFault(field) != nullptr);
         EXPECT_EQ(logFieldFault(field) != nullptr, byte < 0x20);
+        // At every place of a longer field (the check goes a word at a
+        // time): before, on and past a word's edge, and in the tail.
+        const std::string clean = "/opt/product/share/doc";
+        for (size_t at = 0; at <= clean.size(); ++at) {
+            std::string placed = clean;
+            placed.insert(at, 1, char(byte));
+            const bool endsBlank = byte == ' ' && at == clean.size();
+            EXPECT_EQ(logFieldFault(placed) != nullptr, byte < 0x20 || endsBlank) << "at " << at;
+        }
     }
 }
 
