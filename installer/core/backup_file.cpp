@@ -355,6 +355,7 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     // waiting on a FIFO: a link there means nothing to back up (the write
     // replaces the link), so a file it points to never reaches the backup.
     passedOver.clear();
+    wasBackupFile = false;
     platform::SafePath at;
     platform::FileHandle in = platform::kInvalidFile;
     platform::ErrorCode opened = at.open(path);
@@ -376,14 +377,16 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     // link to a file of root's the user cannot read) or a file of a third
     // user is no file of this installation: saving it would let the
     // restore hand its bytes to whatever the user puts at the name later.
+    // One look at the file gives its owner, names, size and times.
+    platform::FileAttributes attributes;
     {
         platform::EntryStatus folder;
-        platform::FileOwnership file;
         if (at.folderStatus(&folder) != platform::err::Success ||
-            platform::handleOwnership(in, &file) != platform::err::Success) {
+            platform::handleAttributes(in, &attributes) != platform::err::Success) {
             failed = true;
             return newError(err, kAddOrigin, -1, "Error opening file %s", path);
         }
+        const platform::FileOwnership& file = attributes.ownership;
         const uint32_t self = platform::effectiveUserId();
         const bool othersChange = (folder.owner != 0 && folder.owner != self) || (folder.mode & 022) != 0;
         if (othersChange && file.names > 1) {
@@ -396,22 +399,27 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
             return err;
         }
     }
-    int64_t size = 0;
-    if (platform::fileSize(in, &size) != platform::err::Success || size < 0)
+    if (attributes.ownership.size > uint64_t(INT64_MAX))
         return newError(err, kAddOrigin, -1, "Error opening file %s", path);
-    platform::FileAttributes attributes;
-    if (platform::handleAttributes(in, &attributes) != platform::err::Success)
-        return newError(err, kAddOrigin, -1, "Error opening file %s", path);
+    const int64_t size = int64_t(attributes.ownership.size);
     struct AddChunk;
     uint8_t* const chunk = threadBuffer<AddChunk, uint8_t, kChunk>();
-    // A backup file is never stored inside another; it is known by the whole
-    // header with its NUL, so a user's file that merely begins with the
-    // header's words is saved like any other.
-    size_t headerGot = 0;
-    if (platform::readFile(in, chunk, size_t(kHeaderSize), &headerGot) != platform::err::Success)
+    // The first chunk read once: it tells a backup file (never stored
+    // inside another; known by the whole header with its NUL, so a user's
+    // file that merely begins with the header's words is saved like any
+    // other), and a file that fits in it is saved from it, its checksum
+    // taken from the same bytes, without reading it again.
+    size_t firstGot = 0;
+    if (platform::readFile(in, chunk, size_t(kChunk), &firstGot) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error reading file %s", path);
-    if (headerGot == size_t(kHeaderSize) && std::memcmp(chunk, kHeader, size_t(kHeaderSize)) == 0) return err;
-    if (!checksumGiven) {
+    if (firstGot >= size_t(kHeaderSize) && std::memcmp(chunk, kHeader, size_t(kHeaderSize)) == 0) {
+        wasBackupFile = true;
+        return err;
+    }
+    const bool inFirst = size <= int64_t(kChunk) && firstGot >= size_t(size);
+    if (!checksumGiven && inFirst) {
+        checksum = checksumStep(uint32_t(uint64_t(size)), chunk, size_t(size));
+    } else if (!checksumGiven) {
         checksum = uint32_t(uint64_t(size));
         // A checksum of part of the file would fail its restore later (or
         // pass a file it does not describe): a read that fails fails the
@@ -426,7 +434,7 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         }
         if (read.failed()) return newError(err, kAddOrigin, int32_t(read.value()), "Error reading file %s", path);
     }
-    if (platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr) != platform::err::Success)
+    if (!inFirst && platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error reading file %s", path);
 
     const int64_t start = Tell();
@@ -439,32 +447,26 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         Truncate(ignored);
         return e;
     };
-    WritePascalStr(err, stored.c_str(), uint16_t(length + 1), &written);
-    if (err) return fail(wrapError(err, err, kAddOrigin, -1, "Error writing file name"));
-    uint64_t size64 = uint64_t(size);
-    uint8_t sizeBytes[8];
-    for (int i = 0; i < 8; ++i) sizeBytes[i] = uint8_t(size64 >> (8 * i));
-    Write(err, sizeBytes, 8, &written);
-    if (err || written != 8) {
+    // The record's head (the length-prefixed path, the size, the
+    // checksum), and the data when it was read whole above, in one write.
+    std::string record;
+    record.reserve(2 + length + 1 + 12 + (inFirst ? size_t(size) : 0));
+    putNumber(record, length + 1, 2);
+    record.append(stored).push_back('\0');
+    putNumber(record, uint64_t(size), 8);
+    putNumber(record, checksum, 4);
+    if (inFirst) record.append(reinterpret_cast<const char*>(chunk), size_t(size));
+    Write(err, record.data(), int(record.size()), &written);
+    if (err || written != int(record.size())) {
         if (!err)
-            newError(err, kAddOrigin, -1, "Error writing file size");
+            newError(err, kAddOrigin, -1, "Error writing the record of %s", path);
         else
-            wrapError(err, err, kAddOrigin, -1, "Error writing file size");
-        return fail(err);
-    }
-    uint8_t sumBytes[4];
-    for (int i = 0; i < 4; ++i) sumBytes[i] = uint8_t(checksum >> (8 * i));
-    Write(err, sumBytes, 4, &written);
-    if (err || written != 4) {
-        if (!err)
-            newError(err, kAddOrigin, -1, "Error writing check sum");
-        else
-            wrapError(err, err, kAddOrigin, -1, "Error writing check sum");
+            wrapError(err, err, kAddOrigin, -1, "Error writing the record of %s", path);
         return fail(err);
     }
     // Exactly the size recorded: a file that grows meanwhile is cut there,
     // one that shrinks fails the record.
-    int64_t left = size;
+    int64_t left = inFirst ? 0 : size;
     while (left > 0) {
         size_t want = size_t(left < int64_t(kChunk) ? left : int64_t(kChunk));
         size_t got = 0;
@@ -806,38 +808,43 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
 bool BackupFile::writeStoredAttributes(std::string* why) {
     ErrorChain err;
     int written = 0;
+    // The lists are put together in memory and written a large piece at a
+    // time, not an entry (or a field) at a time.
+    std::string pending;
+    const auto put = [&]() {
+        if (pending.empty()) return true;
+        Write(err, pending.data(), int(pending.size()), &written);
+        const bool whole = !err && written == int(pending.size());
+        pending.clear();
+        return whole;
+    };
     // A write cut short without an error is a full disk's.
     auto stop = [&err, why]() {
         if (why) *why = err ? failureReason(err) : systemReason(platform::err::DiskFull);
         return false;
     };
-    Write(err, kAttributesHeader, kAttributesHeaderSize, &written);
-    if (err || written != kAttributesHeaderSize) return stop();
+    pending.append(kAttributesHeader, kAttributesHeaderSize);
     for (const auto& [path, attributes] : savedAttributes) {
         if (path.size() > size_t(kMaxPathBytes)) continue;
-        WritePascalStr(err, path.c_str(), uint16_t(path.size() + 1), &written);
-        if (err) return stop();
-        const uint32_t values[3] = {attributes.ownership.owner, attributes.ownership.group,
-                                    attributes.ownership.mode & 07777};
-        uint8_t numbers[12];
-        for (int v = 0; v < 3; ++v)
-            for (int i = 0; i < 4; ++i) numbers[4 * v + i] = uint8_t(values[v] >> (8 * i));
-        Write(err, numbers, 12, &written);
-        if (err || written != 12) return stop();
+        putNumber(pending, path.size() + 1, 2);
+        pending.append(path).push_back('\0');
+        putNumber(pending, attributes.ownership.owner, 4);
+        putNumber(pending, attributes.ownership.group, 4);
+        putNumber(pending, attributes.ownership.mode & 07777, 4);
+        if (pending.size() >= kPendingAttributesBytes && !put()) return stop();
     }
-    WritePascalStr(err, "", 1, &written);
-    if (err) return stop();
+    putNumber(pending, 1, 2);
+    pending.push_back('\0');
     // The same with the times, where the readers of the list above stop.
-    Write(err, kTimesHeader, kTimesHeaderSize, &written);
-    if (err || written != kTimesHeaderSize) return stop();
+    pending.append(kTimesHeader, kTimesHeaderSize);
     for (const auto& [path, attributes] : savedAttributes) {
         if (path.size() > size_t(kMaxPathBytes)) continue;
-        const std::string entry = timedEntry(path, attributes);
-        Write(err, entry.data(), int(entry.size()), &written);
-        if (err || written != int(entry.size())) return stop();
+        pending += timedEntry(path, attributes);
+        if (pending.size() >= kPendingAttributesBytes && !put()) return stop();
     }
-    WritePascalStr(err, "", 1, &written);
-    if (err) return stop();
+    putNumber(pending, 1, 2);
+    pending.push_back('\0');
+    if (!put()) return stop();
     return true;
 }
 

@@ -143,6 +143,9 @@ public:
     // Why the last addFile saved nothing (empty when it saved the file or
     // failed).
     std::string passedOver;
+    // The last addFile met a backup file (whole header), which it does not
+    // store inside this one: no error, nothing saved, passedOver empty.
+    bool wasBackupFile = false;
     bool failed = false;
     // Why the file being written could not be made or ended whole (the
     // system's reason); empty while nothing failed. Kept by close.

@@ -123,7 +123,11 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                         // Opened only to see what is there: a failed close loses nothing.
                         (void)platform::closeFile(probe);
                         ErrorChain err;
-                        if (BackupFile::isBackupFile(path.c_str())) {
+                        // The file is read once, through the descriptor
+                        // addFile opens; a backup file it meets there is
+                        // not stored inside this one but copied aside.
+                        backup.addFile(err, path.c_str(), int(path.size()) + 1, 0, false);
+                        if (!err && backup.wasBackupFile) {
                             char temporary[kPathSize] = {};
                             std::string fresh = nameBeside(backupPath);
                             copyBounded(temporary, fresh.c_str(), kPathSize);
@@ -142,8 +146,6 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                                 newError(err, "Installer::backupOldFiles", int(unwritten.value()),
                                          "its copy %s could not be written", temporary);
                             }
-                        } else {
-                            backup.addFile(err, path.c_str(), int(path.size()) + 1, 0, false);
                         }
                         if (err) {
                             noteFailure(withReasonText(path + " could not be backed up", failureReason(err)));

@@ -65,12 +65,13 @@ protected:
         return program.string();
     }
 
-    // An unattended installation of the package with every sync of the
-    // run counted (files and stores); the count, or -1 when the run did
-    // not say it.
-    std::int64_t countedInstall(const std::string& package, std::string* said) {
-        const std::string seam = "NORDA_FAULT_EVERY_RUN=1 NORDA_FAULT_KINDS=" +
-                                 std::to_string(faults::FileSync | faults::StoreSync) + " NORDA_FAULT_CALL=0 ";
+    // An unattended installation of the package with every operation of
+    // `kinds` counted (by default every sync of the run: files and
+    // stores); the count, or -1 when the run did not say it.
+    std::int64_t countedInstall(const std::string& package, std::string* said,
+                                unsigned kinds = faults::FileSync | faults::StoreSync) {
+        const std::string seam = "NORDA_FAULT_EVERY_RUN=1 NORDA_FAULT_KINDS=" + std::to_string(kinds) +
+                                 " NORDA_FAULT_CALL=0 ";
         const int code = runWithoutDisplay(seam + "'" + setupProgram() + "' -gui=0 -auto '-bin=" + package + "'",
                                            state.root() + "/install.out", said);
         EXPECT_EQ(code, 0) << *said;
@@ -101,6 +102,28 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallSyncsAFewTimesAsOftenAsAFreshInstall
     // from one per file.
     EXPECT_LE(again, 4 * fresh) << "fresh install: " << fresh << " syncs, same-version reinstall: " << again;
     EXPECT_LT(again, kFiles / 10) << "fresh install: " << fresh << " syncs, same-version reinstall: " << again;
+}
+
+// The saving of the earlier installation reads each of its files once and
+// writes each file's record (its path, size, checksum and the content of
+// a small file) in one piece: a few writes a file, as the install that
+// follows makes, not one for every field of the record.
+TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writePackage();
+    std::string said;
+    const std::int64_t fresh = countedInstall(package, &said, faults::FileWrite);
+    ASSERT_GT(fresh, 0) << "the seam counts the run's writes\n" << said;
+    const std::int64_t again = countedInstall(package, &said, faults::FileWrite);
+    ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos)
+        << "the second run removes the first\n" << said;
+    EXPECT_TRUE(fs::exists(at("app/d49/f4999.txt"))) << said;
+    std::printf("fresh install of %d files: %lld writes; same-version reinstall: %lld writes\n", kFiles,
+                static_cast<long long>(fresh), static_cast<long long>(again));
+    // The reinstall installs the same files again (the fresh install's
+    // writes) and saves each of the earlier ones first: one write each,
+    // with room for the saving's own lists and copies.
+    EXPECT_LE(again - fresh, kFiles + kFiles / 2) << "fresh install: " << fresh << " writes, reinstall: " << again;
 }
 
 }  // namespace reinstall_syncs_test
