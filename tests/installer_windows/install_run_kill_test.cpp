@@ -270,6 +270,62 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatc
     }
 }
 
+// The same over files of the user's that the installation replaces, several
+// in one batch: the batch saves their old content and makes the backup
+// durable once, then syncs its records, then replaces them. A kill at any
+// point, the syncs counted too, leaves each of the user's files as it was
+// or restorable: the next run gives every one back byte for byte (or, once
+// the run was registered, finishes it, and the uninstallation gives them
+// back).
+TEST_F(InstallRunKillTest, AnInstallationOverTheUsersFilesKilledAroundItsBatchesGivesEachBack) {
+    constexpr int kUsersFiles = 5;
+    const auto userFile = [](int i) { return "app/share/u" + std::to_string(i) + ".txt"; };
+    const auto userContent = [](int i) { return "the user's file " + std::to_string(i) + "\n"; };
+    for (int i = 0; i < kUsersFiles; ++i) {
+        const std::string alias = "u" + std::to_string(i);
+        moreFileSets += "<FN Alias=\"" + alias + "\" Dest=\"@/app/share\" BackupExisting=\"1\">" + alias + ".txt</FN>";
+        moreAliases.push_back(alias);
+    }
+    moreFileSets += "<FN Alias=\"side\" Dest=\"@/app/share/c\">side.txt</FN>";
+    moreAliases.push_back("side");
+    batchOperations = 4;
+    const auto prepareUsersFiles = [&] {
+        prepare();
+        fs::create_directories(at("app/share"));
+        for (int i = 0; i < kUsersFiles; ++i) writeText(at(userFile(i)), userContent(i));
+    };
+    constexpr unsigned kinds = kKillKinds | platform::faults::FileSync;
+    prepareUsersFiles();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    ASSERT_EQ(uninstall(), 0);
+    RunHelper installs(forkedRuns([&] { return installWhole("1"); }, kinds));
+    const Outcome whole = installs(0);
+    ASSERT_EQ(whole.code, 0);
+    EXPECT_EQ(readText(at(userFile(kUsersFiles - 1))), "u" + std::to_string(kUsersFiles - 1));
+    ASSERT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole run");
+
+    for (const std::int64_t n : killPoints(whole.counted)) {
+        const std::string context = "killed before operation " + std::to_string(n) + " of " +
+                                    std::to_string(whole.counted) + " (syncs counted)";
+        SCOPED_TRACE(context);
+        prepareUsersFiles();
+        const Outcome killed = installs(n);
+        ASSERT_TRUE(killed.killed) << context;
+        const std::string said = startOnly();
+        EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
+        // Rolled back, or (killed once it was registered) finished.
+        const bool finished = registered();
+        for (int i = 0; i < kUsersFiles; ++i)
+            EXPECT_EQ(readText(at(userFile(i))), finished ? "u" + std::to_string(i) : userContent(i)) << said;
+        ASSERT_EQ(installWhole("1"), 0);
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, context);
+    }
+}
+
 // Kills the uninstallation at every operation in turn: while the product is
 // registered, its uninstaller still works and finishes; once it is not,
 // the next run of the product finishes what is left.
