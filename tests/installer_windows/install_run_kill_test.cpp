@@ -153,6 +153,33 @@ protected:
         writeText(std::string(folder) + "/" + name, input);
     }
 
+    // Kills the install runs of `installs` before each of a sample of
+    // their `total` operations (the syncs counted): after each, the next
+    // run's recovery says nothing was left undone (`recovered` checks what
+    // else it left), a whole run (`installed` checks it) and the
+    // uninstallation leave the sandbox and the stores as `prepareSandbox`
+    // made them (`before`, `storesBefore`).
+    void killAroundBatches(RunHelper& installs, std::int64_t total, const std::function<void()>& prepareSandbox,
+                           const std::map<std::string, std::string>& before, const std::string& storesBefore,
+                           const std::function<void(const std::string& said)>& recovered,
+                           const std::function<void()>& installed) {
+        for (const std::int64_t n : killPoints(total)) {
+            const std::string context = "killed before operation " + std::to_string(n) + " of " +
+                                        std::to_string(total) + " (syncs counted)";
+            SCOPED_TRACE(context);
+            prepareSandbox();
+            const Outcome killed = installs(n);
+            ASSERT_TRUE(killed.killed) << context;
+            const std::string said = startOnly();
+            EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
+            recovered(said);
+            ASSERT_EQ(installWhole("1"), 0);
+            installed();
+            EXPECT_EQ(uninstall(), 0);
+            expectNothingLeft(before, storesBefore, context);
+        }
+    }
+
     // Nothing of the product: the sandbox and the stores as before, no
     // registration, no journal, no temporary file beside anything.
     void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
@@ -254,20 +281,9 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatc
     ASSERT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole run");
 
-    for (const std::int64_t n : killPoints(whole.counted)) {
-        const std::string context = "killed before operation " + std::to_string(n) + " of " +
-                                    std::to_string(whole.counted) + " (syncs counted)";
-        SCOPED_TRACE(context);
-        prepare();
-        const Outcome killed = installs(n);
-        ASSERT_TRUE(killed.killed) << context;
-        const std::string said = startOnly();
-        EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
-        ASSERT_EQ(installWhole("1"), 0);
-        EXPECT_EQ(readText(at("app/share/a/b/deep.txt")), "deep");
-        EXPECT_EQ(uninstall(), 0);
-        expectNothingLeft(before, storesBefore, context);
-    }
+    killAroundBatches(
+        installs, whole.counted, [&] { prepare(); }, before, storesBefore, [](const std::string&) {},
+        [&] { EXPECT_EQ(readText(at("app/share/a/b/deep.txt")), "deep"); });
 }
 
 // The same over files of the user's that the installation replaces, several
@@ -307,23 +323,15 @@ TEST_F(InstallRunKillTest, AnInstallationOverTheUsersFilesKilledAroundItsBatches
     ASSERT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole run");
 
-    for (const std::int64_t n : killPoints(whole.counted)) {
-        const std::string context = "killed before operation " + std::to_string(n) + " of " +
-                                    std::to_string(whole.counted) + " (syncs counted)";
-        SCOPED_TRACE(context);
-        prepareUsersFiles();
-        const Outcome killed = installs(n);
-        ASSERT_TRUE(killed.killed) << context;
-        const std::string said = startOnly();
-        EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
-        // Rolled back, or (killed once it was registered) finished.
-        const bool finished = registered();
-        for (int i = 0; i < kUsersFiles; ++i)
-            EXPECT_EQ(readText(at(userFile(i))), finished ? "u" + std::to_string(i) : userContent(i)) << said;
-        ASSERT_EQ(installWhole("1"), 0);
-        EXPECT_EQ(uninstall(), 0);
-        expectNothingLeft(before, storesBefore, context);
-    }
+    killAroundBatches(
+        installs, whole.counted, prepareUsersFiles, before, storesBefore,
+        [&](const std::string& said) {
+            // Rolled back, or (killed once it was registered) finished.
+            const bool finished = registered();
+            for (int i = 0; i < kUsersFiles; ++i)
+                EXPECT_EQ(readText(at(userFile(i))), finished ? "u" + std::to_string(i) : userContent(i)) << said;
+        },
+        [] {});
 }
 
 // Kills the uninstallation at every operation in turn: while the product is
