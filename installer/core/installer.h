@@ -12,7 +12,10 @@
 // declaration below is grouped the same way, each group's line naming the
 // files that define it. The names its users share with it are in
 // installer_constants.h, the per-run records it holds in
-// installer_records.h. The members are not locked: the main thread and the
+// installer_records.h. Two groups are held in headers of their own,
+// included in the class body where they stand: the operations of the
+// system-specific installer (installer_operations.h) and the protected
+// copies (installer_protected_copies.h). The members are not locked: the main thread and the
 // dialog manager's worker use the object in turn (the variables lock
 // themselves).
 #pragma once
@@ -123,133 +126,7 @@ public:
     // 1 with the value in buffer[length], 2 when the name is not predefined.
     int getPredefinedVariable(const char* name, char* buffer, int length) override;
 
-    // ---- operations of the system-specific installer, in this order (the
-    // defaults in installer_system.cpp, installer.cpp) ----
-    virtual ErrorChain& createEmbeddedInstaller(ErrorChain& err, const InstallationEntry& entry,
-                                                bool elevated) = 0;
-    // Uninstalls another installation in this process; 0 success.
-    virtual int runIntegratedUninstall(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
-                                       bool ownProduct);
-    virtual bool openHelpURL();
-    virtual bool isApplicationInstalled(const char* applicationName, int flags);
-    // Whether the product is registered as its store says it: 1 it is, 0 it
-    // is not, -1 the store could not be read (a read that fails is no
-    // answer: a removal that took it for "not there" would delete what the
-    // registration's command needs).
-    virtual int registrationFound(const char* applicationName);
-    virtual int findApplicationsByPublisher(Table<RefString>* names, const char* namePart, const char* publisher,
-                                            int flags);
-    virtual bool runApplicationUninstaller(const char* applicationName, int flags, InstallerUI* ui,
-                                           const char* arguments);
-    virtual ErrorChain& registerApplication(ErrorChain& err);
-    virtual int countMakerInstallations() = 0;
-    [[nodiscard]] virtual bool unregisterApplication(const char* applicationName);
-    virtual bool isAppRunning(const char* processName, const char* directory) = 0;
-    virtual bool isUsbDeviceAttached(uint16_t vendorId, uint16_t productId) = 0;
-    virtual int stopApplication(const char* processName, bool asService, const char* directory) = 0;
-    // Type 4 removes the variable; entry (may be null) receives the action-log entry.
-    [[nodiscard]] virtual bool applyEnvironmentChange(const char* variable, const char* value, int type,
-                                                      RefString* entry, InstallerUI* ui, int flags) = 0;
-    [[nodiscard]] virtual bool undoEnvironmentChange(const char* entry, InstallerUI* ui) = 0;
-    virtual bool broadcastEnvironmentChange() = 0;
-    [[nodiscard]] virtual bool writeIniValue(const char* file, const char* section, const char* key, const char* value,
-                                             int type, const char* beforeKey) = 0;
-    [[nodiscard]] virtual bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
-                                              int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
-                                              const char* beforeKey) = 0;
-    [[nodiscard]] virtual bool undoIniChange(const char* entry, InstallerUI* ui) = 0;
-    // The installer's own (installer_file_modifications.cpp): false only
-    // when the modification or its undo failed outright.
-    [[nodiscard]] virtual bool applyFileModification(const char* target, const char* sourceFile, int command,
-                                                     char* entry, int entrySize, InstallerUI* ui);
-    [[nodiscard]] virtual bool undoFileModification(const char* entry, InstallerUI* ui);
-    [[nodiscard]] virtual bool createShortcut(int type, const char* path, const char* target, const char* description,
-                                              const char* arguments, const char* startFolder, const char* icon,
-                                              char* entry, int entrySize, bool elevate, InstallerUI* ui) = 0;
-    [[nodiscard]] virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
-    // The undo of a launcher written over a file that the backup has given
-    // back: only the launcher's record goes, never the file at `path`.
-    [[nodiscard]] virtual bool forgetShortcut(const char* path, InstallerUI* ui) {
-        (void)path;
-        (void)ui;
-        return true;
-    }
-    // The extended run description is the program-run actions' record.
-    virtual ErrorChain& runProgram(ErrorChain& err, const char* file, const char* arguments, int flags,
-                                   const char* workingFolder, InstallerUI* ui, int pollIntervalMs,
-                                   RefString* output, const RunProgramExDesc* extendedDescription) = 0;
-    // Copies a file in blocks; false when either file cannot be opened or
-    // any read, write, flush or close fails (a copy that did not reach the
-    // disk is no copy). A missing source creates no destination. `why`,
-    // when given, receives the first failure's code.
-    [[nodiscard]] virtual bool copyFile(const char* source, const char* destination,
-                                        platform::ErrorCode* why = nullptr);
-    virtual void setConfigFilePath(const char* path) = 0;
-    virtual bool getConfigFilePath(char* buffer, int size) = 0;
-    virtual void afterFileWritten(const char* path, const FileDescriptor& file);
-    virtual bool getApplicationActionLog(const char* applicationName, char* buffer, int size);
-    [[nodiscard]] virtual int addFirewallApplication(const char* applicationPath, const char* ruleName) = 0;
-    // 0 done, 1 a warning (nothing to do), 2 an error.
-    [[nodiscard]] virtual int removeFirewallApplication(const char* applicationPath) = 0;
-    [[nodiscard]] virtual int addFirewallPort(const char* portRule) = 0;
-    [[nodiscard]] virtual int removeFirewallPort(const char* entry) = 0;
-    // Why the last of the firewall operations, unregisterApplication or an
-    // environment variable's removal that failed did (the system's reason,
-    // set by the installer of the platform): the end of the caller's
-    // "FAILED to ..." line. The caller empties it before the call.
-    std::string systemFailure;
-
-    // ---- file modifications (installer_file_modifications.cpp) ----
-    // The ModifyFiles step: every applied modification is written to
-    // `writer` (may be null) as a "MODIFYFILE" record; 1 when one failed.
-    int modifyFiles(PConsole* writer, InstallerUI* ui);
-    // The detail line of an outcome (0 done, 1 failed, 2 an anchor
-    // missing) with the target, a failure's with ": " and `reason`;
-    // failures also go to the error list.
-    void reportModification(InstallerUI* ui, int outcome, const char* const words[3], const char* target,
-                            const std::string& reason = {});
-
-    // ---- environment, INI, shortcut and firewall steps
-    // (installer_system_actions.cpp); records go to `writer` (may be null) ----
-    // 1 when a change or the final broadcast failed.
-    int updateEnvironment(PConsole* writer, InstallerUI* ui);
-    // 1 when a change without IgnoreErrors failed.
-    int updateIniFiles(PConsole* writer, InstallerUI* ui);
-    // 1 when a shortcut or its folder failed.
-    int createShortcuts(PConsole* writer, InstallerUI* ui);
-    // -1 when an exception failed with an error, else 0.
-    int updateFirewall(PConsole* writer, InstallerUI* ui);
-    // True when the firewall exception of a "FIREWALL" record's fields is
-    // there already (its undo must then keep it); false by default.
-    virtual bool firewallExceptionExists(const char* fields);
-    // The "FIREWALL" fields of the port's rules that are there already, one
-    // protocol at a time ("PORT" TAB port TAB "TCP;UDP" or one of them TAB
-    // name); empty when none is.
-    std::string existingPortProtocols(uint32_t port, Table<RefString>& protocols, const std::string& name);
-    // Expands into buffer[size]; false (logged, buffer emptied) when the
-    // result does not fit.
-    bool expandFitting(const char* text, char* buffer, int size, const char* what);
-
-    // ---- the installation actions' operations the core calls (the
-    // system-specific installer's) ----
-    // The installation run: 0 success, -1 failure (failures also go to the
-    // error list).
-    virtual int install(InstallerUI* ui) = 0;
-    // Installs the embedded installation with that alias; the newest code
-    // of a returned chain is the operation's result.
-    virtual ErrorChain& installEmbedded(ErrorChain& err, const char* alias, InstallerUI* ui) = 0;
-    // Runs the RunFiles sections named by the tag: 1 when a CreateFile
-    // action failed, 0 otherwise, -1 without a tag.
-    virtual int runFiles(InstallerUI* ui, const char* tag) = 0;
-    // The post-installation step; runs once; always 0.
-    virtual int postInstall(InstallerUI* ui) = 0;
-    // Fill a dialog's blocking condition from its description element.
-    virtual void initRunningAppsCondition(RunningAppsCondition& condition, DialogDescriptor& dialog,
-                                          InstallerUI* ui) = 0;
-    virtual void initAttachedUsbCondition(AttachedUsbCondition& condition, DialogDescriptor& dialog) = 0;
-    // Stops the program running from an ".exe" path (waiting up to the
-    // time-out), then deletes the file; true when the file is gone.
-    [[nodiscard]] virtual bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) = 0;
+#include "installer/core/installer_operations.h"
 
     // ---- non-virtual members (installer.cpp) ----
     void setCommandLine(const ParamList* list) { commandLine = list; }
@@ -770,97 +647,7 @@ public:
     // when one is there but its log cannot be read under the trust rules.
     bool readEarlierInstallation(const char* logPath, EarlierInstallation* earlier, std::string* why);
 
-    // ---- protected copies (installer/core/installer_protected.cpp) ----
-    // The name the product registers under (its full name); "" when none.
-    std::string registrationName();
-    // The one door by which every write of the final action log reaches
-    // its protected copy: `content` is the whole log as written. False
-    // (said in the debug log, and why in *failure when given) when the
-    // copy could not be kept.
-    [[nodiscard]] bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
-    [[nodiscard]] bool keepProtectedLog(std::string&& content, std::string* failure = nullptr);
-    // The same for a log given as pieces (an edit in one place of a large
-    // log, written around it); nothing of it is kept in memory.
-    [[nodiscard]] bool keepProtectedLog(std::initializer_list<std::string_view> pieces,
-                                        std::string* failure = nullptr);
-    // What became of a write of the protected copy: true on success; else
-    // said in the debug log, and why in *failure.
-    [[nodiscard]] bool keptProtectedLog(const std::string& registration, platform::ErrorCode code,
-                                        std::string* failure);
-    // Copies the action log an uninstallation or revert of `registration`
-    // goes by to `copy`: the protected copy when there is one, the
-    // installed copy at `installedLog` (where it differs) being named in
-    // the debug log and the details; else `installedLog` under the trust
-    // rules. The refusal is in `refused`; *usedProtected tells which was
-    // taken; *attributes (may be null) receives the source's owner, group,
-    // mode and times.
-    ErrorChain& copyLogToUse(ErrorChain& refused, const std::string& registration, const char* installedLog,
-                             const char* copy, InstallerUI* ui, bool* usedProtected,
-                             platform::FileAttributes* attributes);
-    // The file an uninstallation reads for `named` (the description or
-    // backup file its log names): the protected copy of `kind` when this
-    // installer goes by protected copies and one is there, else `named`.
-    std::string protectedOr(protected_copy::Kind kind, const std::string& named);
-    // Says in the debug log and the details that the installed copy of the
-    // log at `installedLog` is not `content` (the protected copy at
-    // `kept`, which is gone by); nothing when they are the same.
-    void noteInstalledLogDifference(const char* installedLog, const std::string& content, const std::string& kept,
-                                    InstallerUI* ui);
-    // The saying itself, `why` being how they differ.
-    void noteDifferentInstalledLog(const char* installedLog, const std::string& why, const std::string& kept,
-                                   InstallerUI* ui);
-    // The journal's in-progress mark taken out of the protected copy,
-    // before the installed log is marked complete (the registration).
-    // False (why in *failure) when the copy could not be rewritten.
-    [[nodiscard]] bool markProtectedLogComplete(std::string* failure = nullptr);
-    // The journal's UNINSTALL mark put into the protected copy (keeping the
-    // unfinished backup its mark names), before the installed log gets it.
-    // True when there is no protected copy or it is marked; false (why in
-    // *failure) when it could not be rewritten. `held` as for
-    // markJournalUninstalling.
-    [[nodiscard]] bool markProtectedLogUninstalling(std::string* failure = nullptr, std::string_view held = {});
-    // Once an uninstallation has undone the records and removed the
-    // registration: the protected copy keeps only what is left to do (the
-    // header without its backup file, the variables, the UNINSTALL mark and
-    // the folders), so that a run killed from here on is finished without
-    // undoing anything twice. The system's reason when the copy could not
-    // be rewritten (it then keeps every record, undone again by such a
-    // run, which finds them undone); empty otherwise.
-    std::string reduceProtectedLogToCleanup();
-    // From now on every line the action log writer writes reaches the
-    // protected copy first, appended and synced (the copy must already
-    // hold what the writer's file holds). False (said in the debug log,
-    // and why in *failure when given) when the copy cannot be opened for
-    // appending.
-    bool followProtectedLog(std::string* failure = nullptr);
-    // Ends that; the copy is closed.
-    void stopFollowingProtectedLog();
-    // The protected copy failed to take a record (`why`): the installed
-    // journal stands for the run from here on, once what it holds is on
-    // the disk, and the copy goes; the run goes on and says so once.
-    // Success when the record can go to the installed journal instead.
-    platform::ErrorCode leaveProtectedLog(const std::string& registration, platform::ErrorCode why);
-    // The same for the registered uninstallation's child, whose open log
-    // is a copy of the protected one: compared with the log its
-    // registration names, once.
-    void noteRegisteredLogDifference(InstallerUI* ui);
-    // Set when this installer uninstalls by the protected copies of that
-    // registration.
-    std::string protectedRegistration;
-    // The difference of the installed log was said already.
-    bool protectedNoted = false;
-    // The final action log as last kept (what later appends extend).
-    std::string protectedLogText;
-    // The protected copy opened for appending while it follows the writer.
-    PFileConsole protectedLogWriter;
-    // Set by the recovery of a killed run around the integrated
-    // uninstallation it runs on a copy of the protected log: the
-    // uninstaller goes by the protected copies of that registration.
-    bool customLogIsProtected = false;
-    // Set by the recovery of a killed run around its integrated
-    // uninstallation: that uninstaller keeps a folder found at a logged
-    // file's path, as a revert does.
-    bool undoingInterruptedRun = false;
+#include "installer/core/installer_protected_copies.h"
 
     // ---- members, in declaration order (read and written by every file above) ----
     DecompressManager decompressManager;

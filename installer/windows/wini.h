@@ -244,11 +244,12 @@ public:
     bool noteAdditionalInstallFailure(const std::string& text, bool ignoreErrors);
 
     // ---- the batches of the install run (wini_install_batch.cpp) ----
-    // The file table is installed in batches: the records of a batch's new
-    // folders and new files are appended together and synced once, then
+    // The file table is installed in batches: what the batch replaces is
+    // saved in the backup, made durable once; the records of its new
+    // folders and of its files are appended together and synced once; then
     // its folders are made and its files written. A batch ends at
     // batchOperations operations (a folder level made or a file written)
-    // or kBatchBytes of content, whichever comes first.
+    // or kBatchBytes of content and saved content, whichever comes first.
     static constexpr int kBatchOperations = 1024;
     static constexpr int64_t kBatchBytes = int64_t(64) << 20;
     // One entry of the file table as its batch planned it.
@@ -266,7 +267,22 @@ public:
         // How many of its folder's deepest levels the batch recorded with
         // it: they are missing, and are made first when it is written.
         int newLevels = 0;
-        std::string folder;  // ends with '/'
+        // Something stood at its name when the batch was planned: it is
+        // looked at (and saved, when it is replaced) before the batch's
+        // records, and its record goes with them (saveTakenNames).
+        bool taken = false;
+        // What that look found, which the write then goes by.
+        struct Taken {
+            bool looked = false;    // looked at (and saved where it is replaced)
+            bool refused = false;   // not to be changed: its failure is listed already
+            bool recorded = false;  // its record went with the batch's
+            bool existed = false;   // a regular file stood there
+            bool differs = true;    // ... not the packaged content
+            bool backedUp = false;  // ... saved in the backup
+            int64_t foreignOwner = -1;
+        } there;
+        std::string records;  // the batch's records (whole lines) for it, DIR first
+        std::string folder;   // ends with '/'
         std::string path;
     };
     // The last destination planned, as the description gives it, and its
@@ -281,9 +297,14 @@ public:
     // The destination of the entry and whether it is installed at all
     // (with `last`, the destination planned before it, reused when equal).
     PlannedFile planFileEntry(int index, PlannedDestination* last = nullptr);
-    // Plans the batch that starts at entry `first`, appends its records and
-    // syncs them; the index after its last entry.
+    // Plans the batch that starts at entry `first`: the index after its
+    // last entry. Nothing is written yet (commitBatch).
     int planBatch(int first, int entryCount);
+    // Makes the planned batch durable before any of its changes: what its
+    // files replace saved in `backup` and synced once, then the records of
+    // its folders and files, in the order of the entries, appended and
+    // synced once. A failure is listed with the files it keeps unchanged.
+    void commitBatch(InstallerUI* ui, BackupFile& backup);
     // The batch's records (whole lines), appended to the journal and put on
     // the disk in one call (PConsole::AppendDurably: the protected copy's
     // while it follows the journal, else the installed log's).
@@ -293,13 +314,19 @@ public:
     // One entry of the file table (of the batch planned last); true when
     // it failed.
     bool installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
+    // The same entry, while its batch is committed, up to the change: what
+    // is at its taken name looked at, compared and saved in `backup` (not
+    // synced yet), and noted in the entry's plan; nothing is changed.
+    void saveTakenName(InstallerUI* ui, int index, int entryCount, BackupFile& backup);
     // Saves the file at `path` in the run's backup before it is replaced;
     // `checksum` is that of what replaces it (the restore gives the file
     // back only over that). `line` receives the detail to show: backed up,
     // nothing to back up and why, or the failure (also listed). True when
     // saved; *failed when it could not be (the file must then stay).
+    // With `durableNow` false the caller syncs the backup (Flush) before
+    // it replaces the file.
     bool backUpReplacedFile(BackupFile& backup, const std::string& path, uint32_t checksum, std::string* line,
-                            bool* failed);
+                            bool* failed, bool durableNow = true);
     // What a line says of the file of user `owner` that the run replaced
     // (saved or not) with a file of its own.
     static std::string replacedOwnerNote(uint32_t owner, bool saved);
@@ -396,6 +423,9 @@ public:
     // when they were: none of its planned changes is then made).
     std::vector<PlannedFile> batch;
     int batchFirst = 0;
+    // While commitBatch saves the batch's taken names: installFileEntry
+    // stops before the change (saveTakenName).
+    bool savingTakenNames = false;
     platform::ErrorCode batchUnsynced = platform::err::Success;
     // The folder the run made last (normalised, ending with '/'; empty for
     // none) and its identity then. A batch that ends amid its files leaves

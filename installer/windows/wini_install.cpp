@@ -516,9 +516,11 @@ void Wini::installFileBatches(InstallRun& run) {
             DecompressManager& manager;
             ~StopReadingAhead() { manager.stopReadAhead(); }
         } stopReadingAhead{decompressManager};
-        // A batch at a time: its records synced once, then its changes.
+        // A batch at a time: what it replaces saved and its records
+        // synced, once each, then its changes.
         for (int index = 0; index < entryCount;) {
             const int end = planBatch(index, entryCount);
+            commitBatch(ui, run.backup);
             for (; index < end; ++index) {
                 decompressManager.readAheadAt(size_t(index));
                 if (installFileEntry(ui, index, entryCount, run.backup)) run.fileError = 1;

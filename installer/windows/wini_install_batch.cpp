@@ -22,14 +22,27 @@
 // folders that exist, that of a FILE record finds the file missing), so
 // they count as undone.
 //
+// A file that is there already at a name the plan looked at is replaced
+// only once its old content is in the backup and the backup on the disk:
+// a record that says it was replaced ("FILE OVER") with nothing saved
+// would have the undo delete it. So before the records are written the
+// batch looks at each such name, compares what is there with the packaged
+// content and saves what it will replace (saveTakenNames), one sync for
+// the backup and its attributes; then all the batch's records, in the
+// order of the entries, go to the journal with one sync. A run killed
+// between the two leaves saved files without records: a restore gives a
+// file back only over the content that replaced it, so the old content
+// still there stays. A name that changes after the look is met again by
+// the write, which goes through the folder it holds as ever.
+//
 // What the plan cannot cover keeps its own record, synced on its own just
-// before its change: a file that is there already (its old content is
-// saved in the backup first, and its record must not come before that), a
-// folder removed after the plan, a destination the plan could not walk.
-// A batch ends at batchOperations operations or kBatchBytes of content,
-// whichever comes first, before a second file for the same path (the
-// second finds the first there), and after a file that keeps its own
-// record (the journal's records stay in the order of the entries).
+// before its change: a name taken after the plan (saved in the backup
+// first), a folder removed after the plan, a destination the plan could
+// not walk or expand. A batch ends at batchOperations operations or
+// kBatchBytes of content and of the content it saves, whichever comes
+// first, before a second file for the same path (the second finds the
+// first there), and after a file that keeps its own record (the journal's
+// records stay in the order of the entries).
 
 #include <algorithm>
 #include <string>
@@ -37,8 +50,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/failure_reason.h"
 #include "common/file_utils.h"
 #include "installer/core/action_log.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/installer_ui.h"
 #include "common/paths.h"
 #include "installer/windows/wini.h"
 #include "platform/file_owner.h"
@@ -145,9 +161,6 @@ int Wini::planBatch(int first, int entryCount) {
     enum class Made { Unseen, Same, Other } lastMade = Made::Unseen;
     int operations = 0;
     int64_t bytes = 0;
-    // The records are collected until the batch is planned, then written
-    // to both copies at once and synced once.
-    std::string records;
     int index = first;
     for (bool last = false; index < entryCount && !last; ++index) {
         PlannedFile plan = planFileEntry(index, &destination);
@@ -157,6 +170,8 @@ int Wini::planBatch(int first, int entryCount) {
             // Is the folder there, and the name free? A folder the batch
             // makes holds nothing yet.
             bool fileIsNew = false;
+            bool taken = false;
+            int64_t saved = 0;  // the bytes the backup may take for it
             std::vector<std::string> levels;
             if (plannedFolders.count(plan.folder)) {
                 plan.folderRecorded = true;
@@ -183,6 +198,9 @@ int Wini::planBatch(int first, int entryCount) {
                     fileIsNew = (lastMade == Made::Same && plan.folder == lastMadeFolder) ||
                                 (target->status(&there) == platform::err::Success &&
                                  there.type == platform::EntryType::Missing);
+                    taken = !fileIsNew && !plan.expandFailed;
+                    if (taken && entry.backupExisting && there.type == platform::EntryType::Regular)
+                        saved = int64_t(std::min<uint64_t>(there.size, uint64_t(kBatchBytes)));
                 } else {
                     const std::string& reached = fileTargets.missingBelow();
                     if (!reached.empty()) levels = levelsBelow(plan.folder, reached, plannedFolders);
@@ -190,15 +208,16 @@ int Wini::planBatch(int first, int entryCount) {
                     plan.folderRecorded = fileIsNew = !levels.empty();
                 }
             }
-            const int64_t size = entry.size > 0 ? entry.size : 0;
+            const int64_t size = (entry.size > 0 ? entry.size : 0) + saved;
             const int cost = int(levels.size()) + 1;
             if (index > first && (operations + cost > batchOperations || bytes + size > kBatchBytes)) break;
             operations += cost;
             bytes += size;
             plannedPaths.insert(plan.path);
             plan.newLevels = int(levels.size());
+            plan.taken = taken;
             if (!levels.empty()) {
-                records += "DIR\t" + std::to_string(levels.size()) + "\t" + plan.folder + "\r\n";
+                plan.records += "DIR\t" + std::to_string(levels.size()) + "\t" + plan.folder + "\r\n";
                 for (std::string& level : levels) plannedFolders.insert(std::move(level));
             }
             // An entry the package may lack is recorded only when the package
@@ -207,18 +226,69 @@ int Wini::planBatch(int first, int entryCount) {
             const bool packaged = !entry.okIfMissing || decompressManager.hasAlias(entry.alias);
             plan.recorded = fileIsNew && (entry.logFlags & 1) != 0 && packaged;
             if (plan.recorded)
-                records += std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + plan.path + "\r\n";
-            // A file that gets its record when it is written ends the
-            // batch: the records stay in the order of the entries.
-            last = !plan.recorded && (entry.logFlags & 1) != 0 && packaged;
+                plan.records += std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + plan.path + "\r\n";
+            // A taken name gets its record with the batch's once it is
+            // saved. A file that gets its record when it is written ends
+            // the batch: the records stay in the order of the entries.
+            plan.there.recorded = taken && (entry.logFlags & 1) != 0 && packaged;
+            last = !plan.recorded && !taken && (entry.logFlags & 1) != 0 && packaged;
         }
         batch.push_back(std::move(plan));
     }
+    return index;
+}
+
+void Wini::saveTakenName(InstallerUI* ui, int index, int entryCount, BackupFile& backup) {
+    struct Saving {
+        bool& on;
+        ~Saving() { on = false; }
+    } saving{savingTakenNames};
+    savingTakenNames = true;
+    (void)installFileEntry(ui, index, entryCount, backup);
+}
+
+void Wini::commitBatch(InstallerUI* ui, BackupFile& backup) {
+    // What the batch replaces, saved and made durable once.
+    bool savedAny = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!batch[i].taken) continue;
+        saveTakenName(ui, batchFirst + int(i), files.count, backup);
+        savedAny = savedAny || batch[i].there.backedUp;
+    }
+    if (savedAny) {
+        ErrorChain synced;
+        if (backup.Flush(synced)) {
+            const std::string why = "the backup could not be synced: " + failureReason(synced);
+            backup.failed = true;
+            if (backup.failure.empty()) backup.failure = why;
+            // Nothing whose old content may not be on the disk is replaced.
+            for (PlannedFile& plan : batch) {
+                if (!plan.there.backedUp || plan.there.refused) continue;
+                plan.there.refused = true;
+                const std::string line = "FAILED to overwrite " + plan.path + ": " + why;
+                log("ERROR: %s", line.c_str());
+                if (errorList) errorList->add(line.c_str());
+                if (ui) ui->addDetail(line.c_str(), true);
+            }
+        }
+    }
+    // Then the records, in the order of the entries: a taken name's only
+    // when it was looked at and may be changed (what could not be read
+    // or saved stays, and its record would undo what is not the run's).
+    std::string records;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        PlannedFile& plan = batch[i];
+        records += plan.records;
+        if (!plan.there.recorded) continue;
+        plan.there.recorded = plan.there.looked && !plan.there.refused;
+        if (plan.there.recorded)
+            records += std::string("FILE\t") + (files[batchFirst + int(i)].backupExisting ? "OVER" : "CREATE") + "\t" +
+                       plan.path + "\r\n";
+    }
     if (!records.empty()) batchUnsynced = syncJournal(records);
     if (batchUnsynced.failed())
-        log("ERROR: Could not sync the action log's records of %d files (%s); they are not installed", index - first,
-            systemReason(batchUnsynced).c_str());
-    return index;
+        log("ERROR: Could not sync the action log's records of %d files (%s); they are not installed",
+            int(batch.size()), systemReason(batchUnsynced).c_str());
 }
 
 platform::ErrorCode Wini::syncJournal(const std::string& records) {

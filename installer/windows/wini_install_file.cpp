@@ -182,9 +182,11 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     const FileDescriptor& entry = files[index];
     const size_t planned = size_t(index - batchFirst);
     PlannedFile unplanned;
-    const PlannedFile& plan =
-        index >= batchFirst && planned < batch.size() ? batch[planned] : (unplanned = planFileEntry(index));
+    PlannedFile* const own = index >= batchFirst && planned < batch.size() ? &batch[planned] : nullptr;
+    const PlannedFile& plan = own ? *own : (unplanned = planFileEntry(index));
     if (!plan.install) return false;
+    // Its batch found it could not be saved (the failure is listed): it stays.
+    if (plan.there.refused) return true;
     bool failed = false;
 
     if (plan.expandFailed) {
@@ -217,7 +219,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
     // The batch's records could not be put on the disk: nothing they
     // describe may be made.
-    if (batchUnsynced != platform::err::Success && (plan.recorded || plan.folderRecorded)) {
+    if (batchUnsynced != platform::err::Success && (plan.recorded || plan.folderRecorded || plan.there.recorded)) {
         const RefString reason = win32ErrorText(batchUnsynced);
         const std::string why = reason.isNull() ? "unknown error" : reason.c_str();
         log("ERROR: Writing file \"%s\" failed: %s", path.c_str(), why.c_str());
@@ -245,6 +247,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                                            : fileTargets.open(path.c_str(), &target);
     if (walked == platform::err::Success && made > 0 && fileTargets.heldFolderMade(&lastMadeIdentity))
         lastMadeFolder = folder;
+    // A folder gone since the plan is the write's to make, with its own record.
+    if (savingTakenNames && walked != platform::err::Success) return false;
     if (makingFailed) {
         failed = true;
         ErrorChain why;
@@ -298,6 +302,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         whole.text.clear();
         wholeInMemory = true;
     }
+    // What cannot be read is reported by the write, which meets it too.
+    if (extractError && savingTakenNames) return false;
     if (extractError) {
         const RefString text = extractError.toString();
         if (extractError.code() > 0) {
@@ -385,7 +391,12 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // (another user's file at a packaged path), else -1.
     int64_t foreignOwner = -1;
     platform::EntryStatus there;
-    if (!written && target && target->status(&there) == platform::err::Success) {
+    if (plan.there.looked) {
+        // Looked at (and saved) with the batch, before its records.
+        existed = plan.there.existed;
+        differs = plan.there.differs;
+        foreignOwner = plan.there.foreignOwner;
+    } else if (!written && target && target->status(&there) == platform::err::Success) {
         if (there.type == platform::EntryType::Regular) {
             existed = true;
             // Another user's file, or one others may write, is never
@@ -398,14 +409,14 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     }
 
     bool backupFailed = false;
-    bool backedUp = false;  // the old content is in the backup
+    bool backedUp = plan.there.backedUp;  // the old content is in the backup
     // A file an earlier installation of the product made (or replaced
     // without saving it) is its work, not the user's: saving it would give
     // it back at the uninstallation instead of removing it.
     const bool earlierWork = existed && differs && entry.backupExisting && carriedUnsaved.count(path) != 0;
-    if (earlierWork)
+    if (earlierWork && !plan.there.looked)
         log("Nothing to back up at %s: an earlier installation of the product put it there", path.c_str());
-    if (existed && differs && entry.backupExisting && !earlierWork) {
+    if (existed && differs && entry.backupExisting && !earlierWork && !plan.there.looked) {
         uint32_t checksum = 0;
         if (wholeInMemory) {
             checksum = contentChecksum(reinterpret_cast<const unsigned char*>(data), size);
@@ -423,6 +434,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                 log("ERROR: %s", line.c_str());
                 if (errorList) errorList->add(line.c_str());
                 if (ui) ui->addDetail(line.c_str(), flush);
+                if (savingTakenNames) own->there.refused = true;
                 return true;
             }
             checksum = sum.value();
@@ -430,7 +442,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         if (ui) ui->keepAlive();
         std::string line;
         bool backupError = false;
-        backedUp = backUpReplacedFile(backup, path, checksum, &line, &backupError);
+        // While the batch saves its taken names, its one Flush makes them durable.
+        backedUp = backUpReplacedFile(backup, path, checksum, &line, &backupError, !savingTakenNames);
         if (backupError) failed = backupFailed = true;
         if (ui) ui->addDetail(line.c_str(), flush);
     }
@@ -440,14 +453,25 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
         const std::string line = fileLine("FAILED to overwrite ", path, "its old content could not be backed up");
         if (errorList) errorList->add(line.c_str());
         if (ui) ui->addDetail(line.c_str(), flush);
+        if (savingTakenNames) own->there.refused = true;
         return true;
+    }
+    if (savingTakenNames) {
+        // Nothing is changed before the batch's backup and records are durable.
+        own->there.looked = true;
+        own->there.existed = existed;
+        own->there.differs = differs;
+        own->there.backedUp = backedUp;
+        own->there.foreignOwner = foreignOwner;
+        return false;
     }
 
     // A new file is written in place once its record is on the disk: with
-    // the batch's records, or (a file the plan found there, saved in the
-    // backup above first) on its own, now.
+    // the batch's records (a file the plan found there too, saved in the
+    // backup before them), or (a name taken or a folder gone since the
+    // plan, saved above first) on its own, now.
     journalled = (entry.logFlags & 1) != 0 && !existed && target && target->path() != savedDescriptionPath;
-    if ((entry.logFlags & 1) && !plan.recorded) {
+    if ((entry.logFlags & 1) && !plan.recorded && !plan.there.recorded) {
         const platform::ErrorCode recorded = journalRecord(
             &actionLogWriter, std::string("FILE\t") + (entry.backupExisting ? "OVER" : "CREATE") + "\t" + path);
         if (recorded.failed()) {
@@ -533,7 +557,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
 }
 
 bool Wini::backUpReplacedFile(BackupFile& backup, const std::string& path, uint32_t checksum, std::string* line,
-                              bool* failed) {
+                              bool* failed, bool durableNow) {
     *failed = false;
     ErrorChain backupError;
     if (backup.failed || backup.mode != 2) {
@@ -541,7 +565,7 @@ bool Wini::backUpReplacedFile(BackupFile& backup, const std::string& path, uint3
         newError(backupError, "BackupFile::addFile", -1, "%s",
                  backup.failure.empty() ? "There is a previous error"
                                         : ("the backup file could not be written: " + backup.failure).c_str());
-    } else if (!backup.addFile(backupError, path.c_str(), kPathSize, checksum, true)) {
+    } else if (!backup.addFile(backupError, path.c_str(), kPathSize, checksum, true) && durableNow) {
         // On disk before the file is replaced.
         ErrorChain synced;
         if (backup.Flush(synced)) {

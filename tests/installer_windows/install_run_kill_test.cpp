@@ -153,6 +153,33 @@ protected:
         writeText(std::string(folder) + "/" + name, input);
     }
 
+    // Kills the install runs of `installs` before each of a sample of
+    // their `total` operations (the syncs counted): after each, the next
+    // run's recovery says nothing was left undone (`recovered` checks what
+    // else it left), a whole run (`installed` checks it) and the
+    // uninstallation leave the sandbox and the stores as `prepareSandbox`
+    // made them (`before`, `storesBefore`).
+    void killAroundBatches(RunHelper& installs, std::int64_t total, const std::function<void()>& prepareSandbox,
+                           const std::map<std::string, std::string>& before, const std::string& storesBefore,
+                           const std::function<void(const std::string& said)>& recovered,
+                           const std::function<void()>& installed) {
+        for (const std::int64_t n : killPoints(total)) {
+            const std::string context = "killed before operation " + std::to_string(n) + " of " +
+                                        std::to_string(total) + " (syncs counted)";
+            SCOPED_TRACE(context);
+            prepareSandbox();
+            const Outcome killed = installs(n);
+            ASSERT_TRUE(killed.killed) << context;
+            const std::string said = startOnly();
+            EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
+            recovered(said);
+            ASSERT_EQ(installWhole("1"), 0);
+            installed();
+            EXPECT_EQ(uninstall(), 0);
+            expectNothingLeft(before, storesBefore, context);
+        }
+    }
+
     // Nothing of the product: the sandbox and the stores as before, no
     // registration, no journal, no temporary file beside anything.
     void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
@@ -254,20 +281,57 @@ TEST_F(InstallRunKillTest, AnInstallationKilledAroundTheSyncsAndChangesOfItsBatc
     ASSERT_EQ(uninstall(), 0);
     expectNothingLeft(before, storesBefore, "after a whole run");
 
-    for (const std::int64_t n : killPoints(whole.counted)) {
-        const std::string context = "killed before operation " + std::to_string(n) + " of " +
-                                    std::to_string(whole.counted) + " (syncs counted)";
-        SCOPED_TRACE(context);
-        prepare();
-        const Outcome killed = installs(n);
-        ASSERT_TRUE(killed.killed) << context;
-        const std::string said = startOnly();
-        EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << said;
-        ASSERT_EQ(installWhole("1"), 0);
-        EXPECT_EQ(readText(at("app/share/a/b/deep.txt")), "deep");
-        EXPECT_EQ(uninstall(), 0);
-        expectNothingLeft(before, storesBefore, context);
+    killAroundBatches(
+        installs, whole.counted, [&] { prepare(); }, before, storesBefore, [](const std::string&) {},
+        [&] { EXPECT_EQ(readText(at("app/share/a/b/deep.txt")), "deep"); });
+}
+
+// The same over files of the user's that the installation replaces, several
+// in one batch: the batch saves their old content and makes the backup
+// durable once, then syncs its records, then replaces them. A kill at any
+// point, the syncs counted too, leaves each of the user's files as it was
+// or restorable: the next run gives every one back byte for byte (or, once
+// the run was registered, finishes it, and the uninstallation gives them
+// back).
+TEST_F(InstallRunKillTest, AnInstallationOverTheUsersFilesKilledAroundItsBatchesGivesEachBack) {
+    constexpr int kUsersFiles = 5;
+    const auto userFile = [](int i) { return "app/share/u" + std::to_string(i) + ".txt"; };
+    const auto userContent = [](int i) { return "the user's file " + std::to_string(i) + "\n"; };
+    for (int i = 0; i < kUsersFiles; ++i) {
+        const std::string alias = "u" + std::to_string(i);
+        moreFileSets += "<FN Alias=\"" + alias + "\" Dest=\"@/app/share\" BackupExisting=\"1\">" + alias + ".txt</FN>";
+        moreAliases.push_back(alias);
     }
+    moreFileSets += "<FN Alias=\"side\" Dest=\"@/app/share/c\">side.txt</FN>";
+    moreAliases.push_back("side");
+    batchOperations = 4;
+    const auto prepareUsersFiles = [&] {
+        prepare();
+        fs::create_directories(at("app/share"));
+        for (int i = 0; i < kUsersFiles; ++i) writeText(at(userFile(i)), userContent(i));
+    };
+    constexpr unsigned kinds = kKillKinds | platform::faults::FileSync;
+    prepareUsersFiles();
+    const auto before = snapshot(sandbox);
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installWhole("1"), 0);
+    ASSERT_EQ(uninstall(), 0);
+    RunHelper installs(forkedRuns([&] { return installWhole("1"); }, kinds));
+    const Outcome whole = installs(0);
+    ASSERT_EQ(whole.code, 0);
+    EXPECT_EQ(readText(at(userFile(kUsersFiles - 1))), "u" + std::to_string(kUsersFiles - 1));
+    ASSERT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole run");
+
+    killAroundBatches(
+        installs, whole.counted, prepareUsersFiles, before, storesBefore,
+        [&](const std::string& said) {
+            // Rolled back, or (killed once it was registered) finished.
+            const bool finished = registered();
+            for (int i = 0; i < kUsersFiles; ++i)
+                EXPECT_EQ(readText(at(userFile(i))), finished ? "u" + std::to_string(i) : userContent(i)) << said;
+        },
+        [] {});
 }
 
 // Kills the uninstallation at every operation in turn: while the product is

@@ -1,10 +1,13 @@
 // How often a run waits on the disk, counted through the installer
 // executable as an administrator runs it: a product of many files installed
-// afresh, then installed again over itself ("... is installed already: it
-// is removed first ..."), which saves the earlier installation whole before
-// it removes it. The saving is made durable once, after the backup and
-// before the first file it describes is removed: not once per file it
-// saves. The syncs are counted by the fault seam (the test installer,
+// afresh, then installed again over files that are there already. Either
+// the same version over itself ("... is installed already: it is removed
+// first ..."), which saves the earlier installation whole before it removes
+// it; or a run over the product's own files without removing it first, or
+// over files the product finds at its paths and saves before it replaces
+// them. What describes a change is made durable once per batch, before the
+// first file it describes is removed or replaced: not once per file. The
+// syncs are counted by the fault seam (the test installer,
 // NORDA_FAULT_CALL=0), so the count is the same on a disk and on a tmpfs,
 // where a sync costs nothing and a benchmark would never see one.
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "platform/fault_injection.h"
@@ -25,25 +29,47 @@ namespace faults = platform::faults;
 constexpr int kFiles = 5000;
 constexpr int kFilesPerFolder = 100;
 
-class ReinstallSyncs : public InstallRunTest {
+// What stands at the product's paths when it is installed the second time.
+enum class Second {
+    // The same version over itself, removed first (ShouldUninstall).
+    RemovedFirst,
+    // The same version over its own files, nothing removed: every file is
+    // there with the packaged content.
+    OverItsOwnFiles,
+    // The product removed, and other files at every one of its paths: each
+    // is saved in the backup (BackupExisting) before it is replaced.
+    OverOtherFiles,
+};
+
+struct SecondRun {
+    const char* name;
+    Second what;
+    friend void PrintTo(const SecondRun& run, std::ostream* out) { *out << run.name; }
+};
+
+class ReinstallSyncs : public InstallRunTest, public ::testing::WithParamInterface<SecondRun> {
 protected:
-    // The product "Demo", its files in folders of a hundred, removed first
-    // by a run that finds it installed (ShouldUninstall), registered with
-    // an uninstall command.
-    std::string writePackage() {
+    static std::string fileName(int i) { return "app/d" + std::to_string(i / kFilesPerFolder) + "/f" + std::to_string(i) + ".txt"; }
+
+    // The product "Demo", its files in folders of a hundred, saved when
+    // found at their paths (BackupExisting), registered with an uninstall
+    // command; removed first by a run that finds it installed when
+    // `removedFirst` (ShouldUninstall).
+    std::string writePackage(bool removedFirst) {
         std::string files;
         pkgwriter::PackageLayout layout;
         for (int i = 0; i < kFiles; ++i) {
             const std::string alias = "f" + std::to_string(i);
-            files += "<FN Alias=\"" + alias + "\" Dest=\"@/app/d" + std::to_string(i / kFilesPerFolder) + "\">" +
-                     alias + ".txt</FN>";
+            files += "<FN Alias=\"" + alias + "\" Dest=\"@/app/d" + std::to_string(i / kFilesPerFolder) +
+                     "\" BackupExisting=\"1\">" + alias + ".txt</FN>";
             layout.blob1.files.push_back(package_test::file(alias, text("file " + std::to_string(i) + "\n")));
         }
         files += "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>";
         const std::string xml = withUnattendedDialogs(
             description(sandbox, files,
-                        "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
-                        "</InstallerControlVariables>"));
+                        removedFirst ? "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
+                                       "</InstallerControlVariables>"
+                                     : ""));
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         layout.blob1.files.push_back(package_test::file(
             "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
@@ -81,28 +107,59 @@ protected:
     }
 };
 
-TEST_F(ReinstallSyncs, ASameVersionReinstallSyncsAFewTimesAsOftenAsAFreshInstallNotOncePerFile) {
+TEST_P(ReinstallSyncs, ASecondInstallOverFilesThereSyncsAFewTimesAsOftenAsAFreshInstallNotOncePerFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string package = writePackage();
+    const SecondRun& run = GetParam();
+    const std::string package = writePackage(run.what == Second::RemovedFirst);
     std::string said;
     const std::int64_t fresh = countedInstall(package, &said);
     ASSERT_GT(fresh, 0) << "the seam counts the run's syncs\n" << said;
     ASSERT_TRUE(fs::exists(at("app/d49/f4999.txt"))) << said;
 
+    if (run.what == Second::OverOtherFiles) {
+        ASSERT_EQ(uninstall(), 0);
+        ASSERT_FALSE(fs::exists(at("app/d49/f4999.txt")));
+        for (int i = 0; i < kFiles; ++i) {
+            fs::create_directories(fs::path(at(fileName(i))).parent_path());
+            writeText(at(fileName(i)), "the user's file " + std::to_string(i) + "\n");
+        }
+    }
     const std::int64_t again = countedInstall(package, &said);
-    ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos)
-        << "the second run removes the first\n" << said;
+    if (run.what == Second::RemovedFirst) {
+        ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos)
+            << "the second run removes the first\n" << said;
+    }
     ASSERT_GT(again, 0) << said;
-    EXPECT_TRUE(fs::exists(at("app/d49/f4999.txt"))) << said;
-    std::printf("fresh install of %d files: %lld syncs; same-version reinstall: %lld syncs\n", kFiles,
-                static_cast<long long>(fresh), static_cast<long long>(again));
+    EXPECT_EQ(readText(at("app/d49/f4999.txt")), "file 4999\n") << said;
+    std::printf("fresh install of %d files: %lld syncs; %s: %lld syncs\n", kFiles, static_cast<long long>(fresh),
+                run.name, static_cast<long long>(again));
     // A fresh install of 5,000 files syncs a few dozen times (its journal's
-    // batches, the stores); the reinstall adds the saving of the earlier
-    // installation and its removal, each a batch: a few times that, far
-    // from one per file.
-    EXPECT_LE(again, 4 * fresh) << "fresh install: " << fresh << " syncs, same-version reinstall: " << again;
-    EXPECT_LT(again, kFiles / 10) << "fresh install: " << fresh << " syncs, same-version reinstall: " << again;
+    // batches, the stores); the second run adds the saving of what it
+    // replaces and (removed first) the removal, each a batch: a few times
+    // that, far from one per file.
+    EXPECT_LE(again, 4 * fresh) << "fresh install: " << fresh << " syncs, " << run.name << ": " << again;
+    EXPECT_LT(again, kFiles / 10) << "fresh install: " << fresh << " syncs, " << run.name << ": " << again;
+
+    if (run.what == Second::OverOtherFiles) {
+        // Saved whole: the uninstall gives every one of the user's files back.
+        ASSERT_EQ(uninstall(), 0);
+        for (int i = 0; i < kFiles; i += kFiles / 10)
+            EXPECT_EQ(readText(at(fileName(i))), "the user's file " + std::to_string(i) + "\n") << fileName(i);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(SecondRuns, ReinstallSyncs,
+                         ::testing::Values(SecondRun{"same-version reinstall", Second::RemovedFirst},
+                                           SecondRun{"install over its own files", Second::OverItsOwnFiles},
+                                           SecondRun{"install over other files", Second::OverOtherFiles}),
+                         [](const ::testing::TestParamInfo<SecondRun>& info) {
+                             switch (info.param.what) {
+                                 case Second::RemovedFirst: return std::string("RemovedFirst");
+                                 case Second::OverItsOwnFiles: return std::string("OverItsOwnFiles");
+                                 case Second::OverOtherFiles: return std::string("OverOtherFiles");
+                             }
+                             return std::string();
+                         });
 
 // The saving of the earlier installation reads each of its files once and
 // writes each file's record (its path, size, checksum and the content of
@@ -110,7 +167,7 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallSyncsAFewTimesAsOftenAsAFreshInstall
 // follows makes, not one for every field of the record.
 TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string package = writePackage();
+    const std::string package = writePackage(true);
     std::string said;
     const std::int64_t fresh = countedInstall(package, &said, faults::FileWrite);
     ASSERT_GT(fresh, 0) << "the seam counts the run's writes\n" << said;
