@@ -173,6 +173,7 @@ platform::ErrorCode BackupFile::writeNotedAttributes() {
                 attributesFailure_ = made;
                 return made;
             }
+            nameUnsynced_ = true;
             bytes.assign(kTimesHeader, size_t(kTimesHeaderSize));
         }
         bytes += pendingAttributes_;
@@ -206,7 +207,18 @@ ErrorChain& BackupFile::Flush(ErrorChain& err) {
         }
         attributesUnsynced_ = false;
     }
-    return PFileStream::Flush(err);
+    if (PFileStream::Flush(err) || mode != 2 || !nameUnsynced_) return err;
+    // A file made since the last Flush (the backup, the list beside it) is
+    // found after a power loss only when its name is on the disk too: its
+    // folder is synced once, before anything it saves is replaced.
+    if (const platform::ErrorCode code = platform::syncFolderOf(path_.c_str()); code.failed()) {
+        failed = true;
+        const std::string why = "the backup's folder could not be synced: " + systemReason(code);
+        if (failure.empty()) failure = why;
+        return newError(err, "BackupFile::Flush", int32_t(code.value()), "%s", why.c_str());
+    }
+    nameUnsynced_ = false;
+    return err;
 }
 
 int BackupFile::create(const char* path) {
@@ -224,6 +236,7 @@ int BackupFile::create(const char* path) {
     }
     // create() made the file 0600 already; this only takes off what a umask did not.
     (void)platform::setHandleMode(Handle(), 0600);
+    nameUnsynced_ = true;
     int written = 0;
     ErrorChain ignored;
     // A file without its whole header is no backup file: report it now, so
@@ -884,6 +897,7 @@ int BackupFile::close() {
     const bool writing = mode == 2;
     pendingAttributes_.clear();
     attributesUnsynced_ = false;
+    nameUnsynced_ = false;
     attributesFailure_ = platform::err::Success;
     if (attributesFile_ != platform::kInvalidFile) {
         // Only written through: what it held is synced or the file failed.

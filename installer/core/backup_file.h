@@ -195,5 +195,6 @@ private:
     platform::FileHandle attributesFile_ = platform::kInvalidFile;
     std::string pendingAttributes_;           // noted, not yet written
     bool attributesUnsynced_ = false;         // written since the last sync
+    bool nameUnsynced_ = false;               // a file made since the last sync of its folder
     platform::ErrorCode attributesFailure_ = platform::err::Success;
 };

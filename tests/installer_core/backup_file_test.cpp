@@ -465,8 +465,8 @@ TEST_F(BackupFileTest, OneFlushMakesEveryRecordAndItsAttributesDurable) {
     }
     struct Case {
         const char* name;
-        bool syncFails;
-    } cases[] = {{"every sync made", false}, {"the list's sync fails", true}};
+        int failingSync;  // which sync of the first Flush fails (1 = the list's), 0 for none
+    } cases[] = {{"every sync made", 0}, {"the list's sync fails", 1}, {"the folder's sync fails", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink(bin.c_str());
@@ -480,8 +480,8 @@ TEST_F(BackupFileTest, OneFlushMakesEveryRecordAndItsAttributesDurable) {
             ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
         }
         EXPECT_EQ(platform::faults::syncsCounted() - before, 0) << "a sync per file added";
-        if (c.syncFails) {
-            platform::faults::ScopedFault fault(platform::faults::FileSync, 1);
+        if (c.failingSync) {
+            platform::faults::ScopedFault fault(platform::faults::FileSync, c.failingSync);
             EXPECT_TRUE(backup.Flush(err));
             EXPECT_TRUE(platform::faults::fired());
             EXPECT_TRUE(backup.failed);
@@ -492,7 +492,18 @@ TEST_F(BackupFileTest, OneFlushMakesEveryRecordAndItsAttributesDurable) {
             continue;
         }
         ASSERT_FALSE(backup.Flush(err)) << ErrorChain::toString(err).c_str();
-        EXPECT_EQ(platform::faults::syncsCounted() - before, 2) << "the backup and the list beside it, once each";
+        // A power loss must not lose the names of the files made: their
+        // folder is synced once too.
+        EXPECT_EQ(platform::faults::syncsCounted() - before, 3)
+            << "the backup, the list beside it and their folder, once each";
+        // Their names are on the disk now: a later Flush syncs the two files.
+        const std::string extra = at("many-extra");
+        writeBytes(extra, "extra");
+        backup.addFile(err, extra.c_str(), int(extra.size()) + 1, BackupFile::dataChecksum("new", 3), true);
+        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
+        const std::int64_t named = platform::faults::syncsCounted();
+        ASSERT_FALSE(backup.Flush(err)) << ErrorChain::toString(err).c_str();
+        EXPECT_EQ(platform::faults::syncsCounted() - named, 2) << "the backup and the list beside it";
         // What a run killed here leaves: every file replaced, the backup
         // never ended. Its restore gives each one back with its mode.
         for (const std::string& file : files) writeBytes(file, "new");
