@@ -103,7 +103,7 @@ TEST(OneWayToAPath, InstallerAndCommonCodeReadThroughTheTrustedReader) {
          "the caller's own fresh file, opened without following a link only to set its mode"},
         {"installer/core/placed_file.cpp", "code = platform::openFile(temporary_.c_str(),",
          "a new file beside the final path, created exclusively without following a link"},
-        {"installer/core/backup_file.cpp", "return platform::openFile(beside.c_str(), platform::file::GenericWrite,",
+        {"installer/core/backup_file_attributes.cpp", "return platform::openFile(beside.c_str(), platform::file::GenericWrite,",
          "the attributes file beside a backup being written, created exclusively without following a link"},
         {"installer/core/installer_checksum.cpp", "if (platform::openFile(path, platform::file::GenericRead,",
          "the installer's own program file, named by a link such as /proc/self/exe; never waited on"},
