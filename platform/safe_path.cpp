@@ -318,6 +318,8 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
         if (reused) *reused = true;
         return err::Success;
     }
+    // Whatever the walk below holds is another folder than before.
+    ++heldGeneration_;
     // The names are copied first, as the path given may be the held one's
     // own text, which the walk below replaces.
     const std::string walked(normal);
@@ -427,7 +429,30 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
 ErrorCode HeldFolderWalk::deleteFile(const char* path) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    return deleteByWalk(path, 2);
+}
+
+ErrorCode HeldFolderWalk::queueDeletion(const char* path, DeletionBatch& batch, std::size_t* slot, bool* reused) {
+    *reused = false;
+    if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
+    SafePath* at = nullptr;
+    const ErrorCode code = open(path, &at, reused);
+    if (code == err::InvalidName) return err::AccessDenied;
+    if (code.failed()) return code;
+    return batch.add(DirectoryAccess::descriptor(at->folder_), heldGeneration_, at->leaf_, slot);
+}
+
+ErrorCode HeldFolderWalk::deleteFileAfresh(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    forget();
+    return deleteByWalk(path, 1);
+}
+
+// A name that a held folder does not lead to (any more) is looked for
+// again by a fresh walk, once, while attempts are left.
+ErrorCode HeldFolderWalk::deleteByWalk(const char* path, int attempts) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         SafePath* at = nullptr;
         bool reused = false;
         ErrorCode code = open(path, &at, &reused);
@@ -446,6 +471,7 @@ bool HeldFolderWalk::heldFolderMade(FileIdentity* identity) const noexcept {
 }
 
 void HeldFolderWalk::forget() noexcept {
+    ++heldGeneration_;
     held_ = SafePath();
     heldMade_ = false;
     folder_.clear();

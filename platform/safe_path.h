@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/deletion_batch.h"
 #include "platform/error_codes.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
@@ -190,6 +191,17 @@ public:
     // folders no longer lead to is looked for again by a fresh walk, so a
     // folder removed and made again meanwhile is found.
     ErrorCode deleteFile(const char* path);
+    // deleteFile with the unlink itself left to `batch` (done by its
+    // finish()): the walk and the fault seam's count happen here, in the
+    // caller's order. Success when the name was queued at *slot (`reused`
+    // as open gives it); any other code is the walk's, and nothing was
+    // queued.
+    ErrorCode queueDeletion(const char* path, DeletionBatch& batch, std::size_t* slot, bool* reused);
+    // After a batch: deleteFile's second try for a name that a held folder
+    // no longer led to (FileNotFound or PathNotFound through a reused
+    // folder): walked afresh from "/" and deleted, the seam not consulted
+    // again.
+    ErrorCode deleteFileAfresh(const char* path);
     // The next open walks afresh from "/" (after a failure that may mean a
     // held folder is gone, or to see changes made meanwhile).
     void forget() noexcept;
@@ -197,6 +209,7 @@ public:
 private:
     ErrorCode walkTo(const char* path, bool make, int missingLevels, SafePath** out, bool* reused, int* made,
                      bool* makingFailed);
+    ErrorCode deleteByWalk(const char* path, int attempts);
 
     SafePath held_;
     std::string folder_;  // the held folder's normalised path; "" for none
@@ -211,6 +224,9 @@ private:
     std::string missingBelow_;
     bool heldMade_ = false;
     FileIdentity madeIdentity_;
+    // Counts the folders held one after another: a batch shares one
+    // descriptor among the names of one held folder.
+    std::uint64_t heldGeneration_ = 0;
 };
 
 }  // namespace platform

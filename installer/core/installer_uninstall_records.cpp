@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/failure_reason.h"
@@ -28,6 +29,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/registry_value_source.h"
 #include "installer/core/uninstall_run.h"
+#include "platform/deletion_batch.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 #include "platform/safe_path.h"
@@ -111,10 +113,74 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
     // A file record's path and its line for the front end, their room used
     // again from one record to the next.
     std::string path, text;
+    // The files' unlinks go to a batch that deletes them from a few threads
+    // (on a disk that discards what it frees each unlink waits for the
+    // disk); their lines follow in the log's order once the batch is done.
+    // A record that acts on something else waits for the files before it.
+    struct QueuedDeletion {
+        std::string path;
+        std::size_t slot;
+        bool reused;
+        bool queued;  // false: `code` is the walk's, nothing was queued
+        platform::ErrorCode code;
+        bool flush;
+    };
+    platform::DeletionBatch deletions;
+    std::vector<QueuedDeletion> queuedDeletions;
+    std::unordered_set<std::string> queuedPaths;
+    auto reportDeletion = [&](const std::string& deleted, platform::ErrorCode code, bool flush) {
+        // The line for the front end (made only for one) or the error list.
+        text.clear();
+        if (code == platform::err::Success) {
+            if (ui) text.append("Delete ").append(deleted);
+        } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
+            if (ui) text.append("Missing ").append(deleted);
+        } else if (uninstall_run::folderAtLoggedFile(deleted)) {
+            // No run of the product made a file here (its record goes
+            // first, and the write then met this folder), or the folder
+            // came back since: not the product's to remove, whether this is
+            // a revert, the undoing of a killed run or the registered
+            // uninstall, and never removed.
+            if (ui) text = "Kept " + deleted + ": a folder, not a file of the installation";
+            log("Kept %s: a folder, not a file of the installation", deleted.c_str());
+        } else if (platform::pathExists(deleted.c_str()) &&
+                   // Whether the file is still there is what counts, whatever the forced deletion said.
+                   ((void)forceDeleteFile(ui, deleted.c_str(), 2000), platform::pathExists(deleted.c_str()))) {
+            text = withReason("FAILED to delete " + deleted, code);
+            ++counts.files;
+            failed = true;
+            if (errorList) errorList->add(text.c_str());
+        } else if (ui) {
+            text = "Delete " + deleted;
+        }
+        if (ui) ui->addDetail(text.c_str(), flush);
+    };
+    auto finishDeletions = [&] {
+        if (queuedDeletions.empty()) return;
+        deletions.finish();
+        for (const QueuedDeletion& entry : queuedDeletions) {
+            platform::ErrorCode code = entry.queued ? deletions.result(entry.slot) : entry.code;
+            // A held folder that no longer led to the name: looked for
+            // again by a fresh walk, as a single deletion does.
+            if (entry.queued && entry.reused &&
+                (code == platform::err::FileNotFound || code == platform::err::PathNotFound))
+                code = removals.deleteFileAfresh(entry.path.c_str());
+            reportDeletion(entry.path, code, entry.flush);
+        }
+        deletions.clear();
+        queuedDeletions.clear();
+        queuedPaths.clear();
+    };
     while (readLogLine(logText, line)) {
         trimLineEnd(line);
         const bool flush = flushAt(index);
         if (index >= headerLines && !isReadableRecord(line)) ++counts.unreadable;
+        // Files, folders gathered for later, file modifications (done in
+        // pass 1) and registry keys (gathered) leave the queued files
+        // queued; anything else acts now, after them.
+        if (!queuedDeletions.empty() && !recordIs(line, "FILE") && !recordIs(line, "DIR") &&
+            !recordIs(line, "MODIFYFILE") && !recordIs(line, ActionLogFormat::kOldStateKey) && !recordIs(line, "REGKEY"))
+            finishDeletions();
         if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
             // Done in pass 1.
         } else if (recordIs(line, "DIR")) {
@@ -149,34 +215,15 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
                     run.deferred.push_back(path);
                 } else if (create || over) {
                     if (ui) ui->keepAlive();
-                    platform::ErrorCode code = removals.deleteFile(path.c_str());
-                    // The line for the front end (made only for one) or
-                    // the error list.
-                    text.clear();
-                    if (code == platform::err::Success) {
-                        if (ui) text.append("Delete ").append(path);
-                    } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
-                        if (ui) text.append("Missing ").append(path);
-                    } else if (uninstall_run::folderAtLoggedFile(path)) {
-                        // No run of the product made a file here (its
-                        // record goes first, and the write then met this
-                        // folder), or the folder came back since: not the
-                        // product's to remove, whether this is a revert, the
-                        // undoing of a killed run or the registered
-                        // uninstall, and never removed.
-                        if (ui) text = "Kept " + path + ": a folder, not a file of the installation";
-                        log("Kept %s: a folder, not a file of the installation", path.c_str());
-                    } else if (platform::pathExists(path.c_str()) &&
-                               // Whether the file is still there is what counts, whatever the forced deletion said.
-                               ((void)forceDeleteFile(ui, path.c_str(), 2000), platform::pathExists(path.c_str()))) {
-                        text = withReason("FAILED to delete " + path, code);
-                        ++counts.files;
-                        failed = true;
-                        if (errorList) errorList->add(text.c_str());
-                    } else if (ui) {
-                        text = "Delete " + path;
-                    }
-                    if (ui) ui->addDetail(text.c_str(), flush);
+                    // A name queued twice would race with itself: the first
+                    // round ends before the second is queued.
+                    if (queuedPaths.count(path)) finishDeletions();
+                    QueuedDeletion entry{path, 0, false, false, platform::err::Success, flush};
+                    entry.code = removals.queueDeletion(path.c_str(), deletions, &entry.slot, &entry.reused);
+                    entry.queued = entry.code == platform::err::Success;
+                    queuedPaths.insert(path);
+                    queuedDeletions.push_back(std::move(entry));
+                    if (deletions.queued() >= platform::DeletionBatch::kMaxQueued) finishDeletions();
                 }
             }
         } else if (recordIs(line, "ENV")) {
@@ -259,6 +306,7 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
         if (ui) ui->setProgress(percent(index, total));
         ++index;
     }
+    finishDeletions();
     if (counts.unreadable > 0) {
         // What those records did cannot be undone: the run must not read as
         // successful.

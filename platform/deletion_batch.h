@@ -1,0 +1,65 @@
+// Many names deleted at once, from a few threads.
+//
+// On a disk mounted to discard what it frees, each unlink of a file with
+// data waits until the disk has discarded the file's blocks, and the waits
+// of one thread add up: 5,000 small files take 0.6-1 s from one thread
+// where 16 threads take 0.15-0.3 s. The removal of an installation (the
+// registered uninstall, a revert, the earlier installation removed before
+// a reinstall) deletes thousands of files, so it hands its unlinks to a
+// batch.
+//
+// The walk to each name stays in the caller's thread and in the caller's
+// order (HeldFolderWalk::queueDeletion: it vets every folder as any walk
+// does and consults the fault seam there); the batch only unlinks, each
+// name relative to a duplicate of the folder descriptor its walk reached,
+// so a folder swapped for a link meanwhile is never entered. The results
+// come back by slot, in the order the names were queued. A small batch is
+// deleted in the caller's thread, as deleteFile would.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/error_codes.h"
+
+namespace platform {
+
+class DeletionBatch {
+public:
+    // Names queued at most before the caller should finish() the batch:
+    // bounds its memory and the time between two rounds of results.
+    static constexpr std::size_t kMaxQueued = 4096;
+
+    DeletionBatch() = default;
+    ~DeletionBatch();
+    DeletionBatch(const DeletionBatch&) = delete;
+    DeletionBatch& operator=(const DeletionBatch&) = delete;
+
+    std::size_t queued() const noexcept { return leaves_.size(); }
+    // Deletes every queued name and waits until all are done; result(slot)
+    // then tells each one's outcome (as SafePath::unlink reports it).
+    void finish();
+    ErrorCode result(std::size_t slot) const { return results_.at(slot); }
+    // Forgets the names, results and folders of the last round.
+    void clear() noexcept;
+
+private:
+    friend class HeldFolderWalk;
+    // Queues `leaf` of the folder `folderFd`; the folder is duplicated once
+    // per `generation` (the walk's count of folders it held), so the names
+    // of one folder share one descriptor.
+    ErrorCode add(int folderFd, std::uint64_t generation, const std::string& leaf, std::size_t* slot);
+    void unlinkFrom(std::atomic<std::size_t>& next);
+
+    std::vector<int> folders_;          // duplicates, closed by clear()
+    std::vector<std::uint32_t> folderOf_;  // per slot: index into folders_
+    std::vector<std::string> leaves_;
+    std::vector<ErrorCode> results_;
+    std::uint64_t lastGeneration_ = 0;
+    bool haveGeneration_ = false;
+};
+
+}  // namespace platform
