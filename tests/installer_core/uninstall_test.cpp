@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ public:
         return answer("undoFileModification", entry);
     }
     bool undoEnvironmentChange(const char* entry, InstallerUI*) override {
+        if (beforeEnvironmentUndo) beforeEnvironmentUndo();
         return answer("undoEnvironmentChange", entry);
     }
     bool undoIniChange(const char* entry, InstallerUI*) override { return answer("undoIniChange", entry); }
@@ -50,6 +52,7 @@ public:
     }
 
     std::vector<std::string> undoCalls;
+    std::function<void()> beforeEnvironmentUndo;
     std::set<std::string> failing;  // "operation" names that answer false
     int firewallResult = 0;
 
@@ -283,6 +286,49 @@ TEST_F(UninstallTest, ACreatedFolderHoldingAUsersFileIsKeptAndNoFailure) {
     EXPECT_TRUE(exists(at("kept/user-file")));
     EXPECT_TRUE(statusIs("The uninstall was successful."));
     EXPECT_FALSE(installer.removalKeptForAnotherTry);
+}
+
+// A log of many files (more than one thread deletes): every file's line
+// comes in the log's order with its own outcome, a file logged twice is
+// deleted once and then missing, and a record that acts on something else
+// comes after the files logged before it are gone.
+TEST_F(UninstallTest, ManyFilesAreSaidInTheLogsOrderAndGoneBeforeTheRecordsAfterThem) {
+    std::string log = "a\r\nb\r\nNUMVARS\t0\r\n";
+    std::vector<std::string> expected;
+    auto logFile = [&](const std::string& relative, bool written) {
+        if (written) file(relative);
+        log += "FILE\tCREATE\t@/" + relative + "\r\n";
+        expected.push_back((written ? "Delete " : "Missing ") + at(relative));
+    };
+    for (int folder = 0; folder < 3; ++folder) {
+        log += "DIR\t1\t@/m" + std::to_string(folder) + "/\r\n";
+        for (int i = 0; i < 60; ++i)
+            logFile("m" + std::to_string(folder) + "/f" + std::to_string(i), i % 7 != 2);
+        if (folder == 0) {
+            // Logged again: deleted by the first record, missing at the second.
+            log += "FILE\tCREATE\t@/m0/f0\r\n";
+            expected.push_back("Missing " + at("m0/f0"));
+            std::filesystem::create_directories(at("m0/blocked"));
+            log += "FILE\tCREATE\t@/m0/blocked\r\n";
+            expected.push_back("Kept " + at("m0/blocked") + ": a folder, not a file of the installation");
+            log += "ENV\tCREATE\tNORDA_HOME\r\n";
+        }
+    }
+    int leftAtTheUndo = -1;
+    installer.beforeEnvironmentUndo = [&] {
+        leftAtTheUndo = 0;
+        for (int i = 0; i < 60; ++i) leftAtTheUndo += exists(at("m0/f" + std::to_string(i))) ? 1 : 0;
+    };
+    useLog(log);
+    EXPECT_EQ(installer.uninstall(&ui, nullptr), 0);
+    EXPECT_EQ(installer.uninstallCounts.total(), 0);
+    EXPECT_EQ(leftAtTheUndo, 0) << "the variable's undo came before the files logged before it were gone";
+    std::vector<std::string> said;
+    for (const std::string& line : ui.journal->details)
+        if (line.starts_with("Delete ") || line.starts_with("Missing ") || line.starts_with("Kept " + at("m0/b")))
+            said.push_back(line);
+    EXPECT_EQ(said, expected);
+    for (int folder = 0; folder < 3; ++folder) EXPECT_FALSE(exists(at("m" + std::to_string(folder) + "/f1")));
 }
 
 // A folder at a logged file's path (the run's write met it, or it is

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -433,6 +434,103 @@ TEST_F(SafePathTest, AHeldWalkDeletesInAFolderMadeAgainAfterItsParentWentAway) {
     write("work/other/file", "again");
     EXPECT_EQ(walk.deleteFile(at("work/other/file").c_str()), err::Success);
     EXPECT_FALSE(std::ifstream(at("work/other/file")).good());
+}
+
+// A batch of names from several folders, more than one thread takes: each
+// slot gets its own name's outcome, whatever thread deleted it; a name is
+// deleted in the folder its walk vetted, also when that folder is swapped
+// for a link before the batch runs; a link goes, never its target, and a
+// folder is refused. The walk's errors come back at once, unqueued.
+TEST_F(SafePathTest, ABatchDeletesEachQueuedNameInTheFolderItsWalkVetted) {
+    struct Queued {
+        std::string path;
+        ErrorCode expected;
+    };
+    std::vector<Queued> names;
+    for (int folder = 0; folder < 4; ++folder) {
+        const std::string dir = "work/b" + std::to_string(folder);
+        ASSERT_EQ(::mkdir(at(dir).c_str(), 0755), 0);
+        for (int i = 0; i < 90; ++i) {
+            const std::string name = dir + "/f" + std::to_string(i);
+            // Every seventh name was never written.
+            if (i % 7 != 3) write(name, "x");
+            names.push_back({at(name), i % 7 == 3 ? err::FileNotFound : err::Success});
+        }
+    }
+    ASSERT_EQ(::mkdir(at("work/b1/folder").c_str(), 0755), 0);
+    names.push_back({at("work/b1/folder"), err::AccessDenied});
+    link(at("victim/secret"), "work/b2/link");
+    names.push_back({at("work/b2/link"), err::Success});
+    ASSERT_EQ(::mkfifo(at("work/b2/fifo").c_str(), 0644), 0);
+    names.push_back({at("work/b2/fifo"), err::Success});
+    // Back to a folder walked before: its names still land in it.
+    write("work/b0/late", "x");
+    names.push_back({at("work/b0/late"), err::Success});
+    // Swapped below: its names are looked for in the moved folder.
+    write("work/b3/swapped", "x");
+    write("victim/swapped", "victim's");
+    names.push_back({at("work/b3/swapped"), err::Success});
+
+    HeldFolderWalk walk;
+    DeletionBatch batch;
+    std::vector<std::size_t> slots;
+    for (const Queued& name : names) {
+        std::size_t slot = 0;
+        bool reused = false;
+        ASSERT_EQ(walk.queueDeletion(name.path.c_str(), batch, &slot, &reused), err::Success) << name.path;
+        slots.push_back(slot);
+    }
+    std::size_t unqueued = 0;
+    bool reused = false;
+    EXPECT_EQ(walk.queueDeletion(at("work/none/f").c_str(), batch, &unqueued, &reused), err::PathNotFound);
+    EXPECT_EQ(batch.queued(), names.size());
+
+    ASSERT_EQ(::rename(at("work/b3").c_str(), at("work/moved").c_str()), 0);
+    link(at("victim"), "work/b3", kUser);
+    ::chown(at("work").c_str(), kUser, kUser);
+    batch.finish();
+
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(batch.result(slots[i]), names[i].expected) << names[i].path;
+    for (int i = 0; i < 90; ++i) EXPECT_FALSE(std::ifstream(at("work/b0/f" + std::to_string(i))).good()) << i;
+    EXPECT_FALSE(std::ifstream(at("work/moved/swapped")).good());
+    EXPECT_EQ(contents(at("victim/swapped")), "victim's");
+    EXPECT_EQ(contents(at("victim/secret")), "secret");
+    struct stat st{};
+    EXPECT_EQ(::stat(at("work/b1/folder").c_str(), &st), 0);
+
+    // A batch cleared is empty and can take names again.
+    batch.clear();
+    EXPECT_EQ(batch.queued(), 0u);
+    write("work/b0/again", "x");
+    std::size_t slot = 0;
+    ASSERT_EQ(walk.queueDeletion(at("work/b0/again").c_str(), batch, &slot, &reused), err::Success);
+    batch.finish();
+    EXPECT_EQ(batch.result(slot), err::Success);
+    EXPECT_FALSE(std::ifstream(at("work/b0/again")).good());
+}
+
+// A deletion that the fault seam fails is not queued: its code comes back
+// at once, and the names after it are counted and queued as before.
+TEST_F(SafePathTest, ABatchsDeletionsAreCountedByTheFaultSeamInTheirOrder) {
+    write("work/sub/a", "x");
+    write("work/sub/b", "x");
+    HeldFolderWalk walk;
+    DeletionBatch batch;
+    std::size_t slot = 0;
+    bool reused = false;
+    {
+        faults::ScopedFault fault(faults::FileDelete, 2, err::AccessDenied);
+        EXPECT_EQ(walk.queueDeletion(at("work/sub/file").c_str(), batch, &slot, &reused), err::Success);
+        EXPECT_EQ(walk.queueDeletion(at("work/sub/a").c_str(), batch, &slot, &reused), err::AccessDenied);
+        EXPECT_EQ(walk.queueDeletion(at("work/sub/b").c_str(), batch, &slot, &reused), err::Success);
+    }
+    batch.finish();
+    EXPECT_EQ(batch.queued(), 2u);
+    EXPECT_EQ(batch.result(slot), err::Success);
+    EXPECT_TRUE(std::ifstream(at("work/sub/a")).good());
+    EXPECT_FALSE(std::ifstream(at("work/sub/b")).good());
+    EXPECT_FALSE(std::ifstream(at("work/sub/file")).good());
 }
 
 }  // namespace
