@@ -18,6 +18,7 @@ std::atomic<ErrorCode> faultCode{err::DiskFull};
 std::atomic<bool> syncsOff{false};
 std::atomic<std::int64_t> syncs{0};
 std::atomic<std::int64_t> failedLooks{0};
+std::atomic<std::int64_t> opens{0};
 }  // namespace
 
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
@@ -61,6 +62,10 @@ std::int64_t syncsCounted() { return syncs.load(std::memory_order_relaxed); }
 void countFailedLook() { failedLooks.fetch_add(1, std::memory_order_relaxed); }
 
 std::int64_t failedLooksCounted() { return failedLooks.load(std::memory_order_relaxed); }
+
+void countOpen() { opens.fetch_add(1, std::memory_order_relaxed); }
+
+std::int64_t opensCounted() { return opens.load(std::memory_order_relaxed); }
 
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;

@@ -89,6 +89,14 @@ void countFailedLook();
 // The failed looks counted in this process.
 std::int64_t failedLooksCounted();
 
+// Called by the platform when it opens a name: a folder on a walk's way
+// (platform/safe_path.h, one call of the system's walk or one component)
+// and a file opened to be read. The count is what a test holds a run's
+// opens to (a file read twice is opened twice).
+void countOpen();
+// The opens counted in this process.
+std::int64_t opensCounted();
+
 // Called by the operations above: true (with the code) when this call is
 // the one to fail.
 bool shouldFail(Kind kind, ErrorCode* code);

@@ -98,6 +98,7 @@ ErrorCode openFile(const char* path, std::uint32_t access, std::uint32_t /*share
     // hold the run (and the product's lock) for good.
     oflags |= O_NOFOLLOW | O_NONBLOCK;
     int fd;
+    faults::countOpen();
     do {
         fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(), oflags,
                       mode_t(newFileMode & 07777));

@@ -54,6 +54,7 @@ int openWithoutLinks(const std::string& path) {
     how.flags = kFolderFlags;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     long fd;
+    faults::countOpen();
     do {
         fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
@@ -114,6 +115,7 @@ ErrorCode walk(int startFd, const std::vector<std::string>& parts, int* links, i
     for (const std::string& part : parts) {
         // ".." comes only from a link's text: the folder's real parent,
         // which is never a link.
+        faults::countOpen();
         int next = ::openat(current.get(), part.c_str(), kFolderFlags | O_NOFOLLOW);
         if (next < 0) {
             const int e = errno;
@@ -386,7 +388,10 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
                 return code;
             }
         }
-        if (next < 0) next = ::openat(parentFd, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (next < 0) {
+            faults::countOpen();
+            next = ::openat(parentFd, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        }
         if (next < 0) {
             const int e = errno;
             if (e == ENOENT && !make) {
@@ -530,6 +535,7 @@ ErrorCode SafePath::openForRead(FileHandle* out) const {
     if (S_ISLNK(seen.st_mode)) return err::StoppedOnLink;
     if (!S_ISREG(seen.st_mode)) return err::BadFileType;
     int fd;
+    faults::countOpen();
     do {
         fd = ::openat(dirFd, leaf_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);

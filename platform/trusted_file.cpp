@@ -17,6 +17,7 @@
 #include "platform/filesystem.h"
 #include "platform/safe_path.h"
 #include "platform/search_path.h"
+#include "platform/status_calls.h"
 #include "platform/unique_descriptor.h"
 
 namespace platform {
@@ -305,6 +306,77 @@ ErrorCode openPlainFile(const char* path, std::uint64_t maxBytes, FileHandle* ou
     *out = fd;
     if (size) *size = std::uint64_t(st.st_size);
     return err::Success;
+}
+
+ErrorCode openPlainFileBy(HeldFolderWalk& walk, const char* path, std::uint64_t maxBytes, FileHandle* out,
+                          FileAttributes* attributes, const SafePath** place, bool* walkedAgain,
+                          std::string* reason) {
+    *out = kInvalidFile;
+    if (place) *place = nullptr;
+    if (walkedAgain) *walkedAgain = false;
+    if (reason) reason->clear();
+    FileAttributes unasked;
+    FileAttributes& seenOpen = attributes ? *attributes : unasked;
+    if (!path || !*path) {
+        say(reason, "no file was named");
+        return err::InvalidParameter;
+    }
+    for (int attempt = 0;; ++attempt) {
+        SafePath* at = nullptr;
+        bool reused = false;
+        ErrorCode code = walk.open(path, &at, &reused);
+        // Nothing found through folders held from an earlier name: the
+        // folders on the way may have been made anew since.
+        const auto again = [&] {
+            if (!reused || attempt > 0) return false;
+            walk.forget();
+            if (walkedAgain) *walkedAgain = true;
+            return true;
+        };
+        if (code != err::Success) {
+            if (code == err::PathNotFound && again()) continue;
+            sayWalk(code, reason);
+            return code;
+        }
+        const int dirFd = DirectoryAccess::descriptor(at->folder());
+        const char* leaf = at->leaf().c_str();
+        // The name is looked at first, so a device is never opened at all;
+        // what is opened is looked at again, as the name may change between.
+        struct stat seen {};
+        if (detail::statAt(dirFd, leaf, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && again()) continue;
+            return sayLeaf(*at, fromErrno(errno), reason);
+        }
+        if (!S_ISREG(seen.st_mode))
+            return sayLeaf(*at, S_ISLNK(seen.st_mode) ? err::StoppedOnLink : err::BadFileType, reason);
+        int fd;
+        faults::countOpen();
+        do {
+            fd = ::openat(dirFd, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            const int e = errno;
+            return sayLeaf(*at, e == ELOOP ? err::StoppedOnLink : fromErrno(e), reason);
+        }
+        if (handleAttributes(fd, &seenOpen) != err::Success) {
+            ::close(fd);
+            say(reason, "it cannot be examined");
+            return err::BadFileType;
+        }
+        if (!seenOpen.ownership.regular) {
+            ::close(fd);
+            return sayLeaf(*at, err::BadFileType, reason);
+        }
+        if (seenOpen.ownership.size > maxBytes) {
+            ::close(fd);
+            say(reason, "it is larger than " + sizeText(maxBytes) + " (" + std::to_string(seenOpen.ownership.size) +
+                            " bytes)");
+            return err::FileTooLarge;
+        }
+        *out = fd;
+        if (place) *place = at;
+        return err::Success;
+    }
 }
 
 std::FILE* openPlainStream(const char* path, std::uint64_t maxBytes, std::string* reason) {

@@ -37,6 +37,8 @@
 namespace platform {
 
 struct FileAttributes;
+class HeldFolderWalk;
+class SafePath;
 
 // Opens `path` for reading when it passes the checks above. On success the
 // caller owns *out (close with closeFile) and *size is its size; on failure
@@ -199,5 +201,23 @@ ErrorCode openPlainFile(const char* path, std::uint64_t maxBytes, FileHandle* ou
 
 // A C stream ("rb") over such a file; null with *reason set when refused.
 std::FILE* openPlainStream(const char* path, std::uint64_t maxBytes, std::string* reason);
+
+// openPlainFile for one file after another, each reached by `walk`
+// (platform/safe_path.h): a file in the folder of the one before is opened
+// in the folder held for it, a file elsewhere from the deepest held folder
+// on its way, so a run through the files of many folders opens each folder
+// once. A name its held folders no longer lead to (a folder on the way
+// removed and made again meanwhile) is looked for again by a fresh walk.
+// One look at the name (a device is never opened, a link never followed),
+// one open that never waits, and one fstat of what was opened, whose owner,
+// group, mode, names, size and times *attributes receives. The handle is
+// left non-blocking: a plain file is read without waiting either way.
+// *place (may be null) receives the walk's path of the file on success,
+// good until the walk's next open; *walkedAgain (may be null) tells that
+// the held folders were let go and the file looked for by a fresh walk.
+// Codes and reasons as openPlainFile's.
+ErrorCode openPlainFileBy(HeldFolderWalk& walk, const char* path, std::uint64_t maxBytes, FileHandle* out,
+                          FileAttributes* attributes, const SafePath** place, bool* walkedAgain,
+                          std::string* reason);
 
 }  // namespace platform

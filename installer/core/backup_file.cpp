@@ -116,6 +116,9 @@ int BackupFile::create(const char* path) {
         failed = true;
         return -1;
     }
+    recordsEnd_ = kHeaderSize;
+    // The run's user stays the same while the file is written: asked once.
+    effectiveUser_ = platform::effectiveUserId();
     return 0;
 }
 
@@ -235,6 +238,7 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     // replaces the link), so a file it points to never reaches the backup.
     passedOver.clear();
     wasBackupFile = false;
+    missing = false;
     platform::SafePath at;
     platform::FileHandle in = platform::kInvalidFile;
     platform::ErrorCode opened = at.open(path);
@@ -252,21 +256,78 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         // Only read through here: a failed close loses nothing.
         ~Closer() { (void)platform::closeFile(fd); }
     } closer{in};
+    platform::FileAttributes attributes;
+    platform::EntryStatus folder;
+    if (at.folderStatus(&folder) != platform::err::Success ||
+        platform::handleAttributes(in, &attributes) != platform::err::Success) {
+        failed = true;
+        return newError(err, kAddOrigin, -1, "Error opening file %s", path);
+    }
+    return addOpened(err, path, length, in, attributes, folder, checksum, checksumGiven);
+}
+
+ErrorChain& BackupFile::addHeldFile(ErrorChain& err, const std::string& path) {
+    ErrorChain::release(err);
+    if (mode != 2) return newError(err, kAddOrigin, -1, "Not in write mode");
+    if (failed) return newError(err, kAddOrigin, -1, "There is a previous error");
+    passedOver.clear();
+    wasBackupFile = false;
+    missing = false;
+    const size_t length = std::strlen(path.c_str());
+    if (length > size_t(kMaxPathBytes)) {
+        failed = true;
+        return newError(err, kAddOrigin, -1, "Error writing file name");
+    }
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::FileAttributes attributes;
+    const platform::SafePath* at = nullptr;
+    bool walkedAgain = false;
+    std::string why;
+    const platform::ErrorCode opened =
+        platform::openPlainFileBy(heldFolders_, path.c_str(), ~uint64_t(0), &in, &attributes, &at, &walkedAgain, &why);
+    if (opened != platform::err::Success || walkedAgain) lookedAtFolder_.clear();
+    if (opened == platform::err::BadFileType || opened == platform::err::StoppedOnLink) {
+        passedOver = why;
+        return err;
+    }
+    if (opened != platform::err::Success) {
+        missing = true;
+        return err;
+    }
+    struct Closer {
+        platform::FileHandle fd;
+        // Only read through here: a failed close loses nothing.
+        ~Closer() { (void)platform::closeFile(fd); }
+    } closer{in};
+    // The folder held for the file before serves a file in the same
+    // folder, and what was seen of it then still holds: only its owner
+    // can change its mode, and only root its owner, so a folder another
+    // user could change then is one still, and one nobody else could
+    // change stays so. A folder reached afresh is looked at.
+    const std::string& normal = at->path();
+    const std::string_view folder(normal.data(), normal.size() - at->leaf().size());
+    if (lookedAtFolder_.empty() || folder != lookedAtFolder_) {
+        lookedAtFolder_.clear();
+        if (at->folderStatus(&heldFolderStatus_) != platform::err::Success) {
+            failed = true;
+            return newError(err, kAddOrigin, -1, "Error opening file %s", path.c_str());
+        }
+        lookedAtFolder_.assign(folder);
+    }
+    return addOpened(err, path.c_str(), length, in, attributes, heldFolderStatus_, 0, false);
+}
+
+ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t length, platform::FileHandle in,
+                                  const platform::FileAttributes& attributes, const platform::EntryStatus& folder,
+                                  uint32_t checksum, bool checksumGiven) {
     // Where another user can add names, a second name of a file (a hard
     // link to a file of root's the user cannot read) or a file of a third
     // user is no file of this installation: saving it would let the
     // restore hand its bytes to whatever the user puts at the name later.
     // One look at the file gives its owner, names, size and times.
-    platform::FileAttributes attributes;
     {
-        platform::EntryStatus folder;
-        if (at.folderStatus(&folder) != platform::err::Success ||
-            platform::handleAttributes(in, &attributes) != platform::err::Success) {
-            failed = true;
-            return newError(err, kAddOrigin, -1, "Error opening file %s", path);
-        }
         const platform::FileOwnership& file = attributes.ownership;
-        const uint32_t self = platform::effectiveUserId();
+        const uint32_t self = effectiveUser_;
         const bool othersChange = (folder.owner != 0 && folder.owner != self) || (folder.mode & 022) != 0;
         if (othersChange && file.names > 1) {
             passedOver = "it has " + std::to_string(file.names) + " names (hard links) in a folder another user can change";
@@ -288,8 +349,11 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     // file that merely begins with the header's words is saved like any
     // other), and a file that fits in it is saved from it, its checksum
     // taken from the same bytes, without reading it again.
+    // Only what the file held when it was looked at is read: a small file
+    // in one read, not a second one that finds its end.
     size_t firstGot = 0;
-    if (platform::readFile(in, chunk, size_t(kChunk), &firstGot) != platform::err::Success)
+    const size_t firstWanted = size < int64_t(kChunk) ? size_t(size) : size_t(kChunk);
+    if (firstWanted > 0 && platform::readFile(in, chunk, firstWanted, &firstGot) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error reading file %s", path);
     if (firstGot >= size_t(kHeaderSize) && std::memcmp(chunk, kHeader, size_t(kHeaderSize)) == 0) {
         wasBackupFile = true;
@@ -316,8 +380,9 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     if (!inFirst && platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error reading file %s", path);
 
-    const int64_t start = Tell();
-    std::string stored(path, length);
+    // The records' end is kept rather than asked of the file each time.
+    const int64_t start = recordsEnd_ >= 0 ? recordsEnd_ : Tell();
+    recordsEnd_ = -1;
     int written = 0;
     auto fail = [&](ErrorChain& e) -> ErrorChain& {
         failed = true;
@@ -328,10 +393,10 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
     };
     // The record's head (the length-prefixed path, the size, the
     // checksum), and the data when it was read whole above, in one write.
-    std::string record;
-    record.reserve(2 + length + 1 + 12 + (inFirst ? size_t(size) : 0));
+    std::string& record = recordBuffer_;
+    record.clear();
     putNumber(record, length + 1, 2);
-    record.append(stored).push_back('\0');
+    record.append(path, length).push_back('\0');
     putNumber(record, uint64_t(size), 8);
     putNumber(record, checksum, 4);
     if (inFirst) record.append(reinterpret_cast<const char*>(chunk), size_t(size));
@@ -360,11 +425,16 @@ ErrorChain& BackupFile::addFile(ErrorChain& err, const char* path, int pathBuffe
         }
         left -= int64_t(got);
     }
+    if (start >= 0) recordsEnd_ = start + int64_t(record.size()) + (inFirst ? 0 : size);
     // A path saved again keeps the owner and mode it had first: that is
     // the state its restore ends with. Noted for the file beside the
     // backup, which the caller's Flush puts on the disk before the saved
-    // file is replaced, so a recovery after a kill has them too.
-    if (savedAttributes.emplace(stored, attributes).second) noteAttributes(stored, attributes);
+    // file is replaced, so a recovery after a kill has them too. The files
+    // of a log mostly come in the order of their paths: the end is tried
+    // first.
+    const size_t known = savedAttributes.size();
+    const auto saved = savedAttributes.try_emplace(savedAttributes.end(), std::string(path, length), attributes);
+    if (savedAttributes.size() != known) noteAttributes(saved->first, attributes);
     return err;
 }
 
@@ -532,6 +602,8 @@ ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* l
     ErrorChain::release(err);
     constexpr const char* kOrigin = "BackupFile::carryFrom";
     if (mode != 2 || failed) return newError(err, kOrigin, -1, "the backup file is not being written");
+    // Records are written here too: the end is asked of the file again.
+    recordsEnd_ = -1;
     std::string refusal;
     const int trusted = checkTrusted(path, &refusal);
     if (trusted == 1) return err;
@@ -628,6 +700,9 @@ int BackupFile::close() {
         ErrorChain::release(ignored);
     }
     const bool writing = mode == 2;
+    recordsEnd_ = -1;
+    heldFolders_.forget();
+    lookedAtFolder_.clear();
     pendingAttributes_.clear();
     attributesUnsynced_ = false;
     nameUnsynced_ = false;

@@ -53,6 +53,7 @@
 #include "common/streams.h"
 #include "platform/file_owner.h"
 #include "platform/files.h"
+#include "platform/safe_path.h"
 
 class InstallerUI;
 
@@ -95,6 +96,16 @@ public:
     // neither root nor that folder's owner is not saved, nor is a link at
     // the name: no error, and passedOver says why (empty when saved).
     ErrorChain& addFile(ErrorChain& err, const char* path, int pathBufferLength, uint32_t checksum, bool checksumGiven);
+    // addFile for the files of an earlier installation, one after another
+    // (its saving before its removal), each opened once: its folder is
+    // reached through the folders held for the file before
+    // (platform::openPlainFileBy) and looked at once while it is held.
+    // What cannot be saved at the name is no error here: a link, FIFO,
+    // device, socket or folder there, or a folder on the way that is a
+    // link the walk refuses, is passed over (passedOver says why, as
+    // platform::openPlainFile does); a name where nothing can be opened
+    // sets `missing`. The folders are let go by close.
+    ErrorChain& addHeldFile(ErrorChain& err, const std::string& path);
     // The checksum of a file (0 for a missing or empty one).
     static uint32_t fileChecksum(const char* path);
     // The checksum of bytes held in memory (the same result as for a file
@@ -146,6 +157,9 @@ public:
     // The last addFile met a backup file (whole header), which it does not
     // store inside this one: no error, nothing saved, passedOver empty.
     bool wasBackupFile = false;
+    // The last addHeldFile found nothing it could open at the name (nothing
+    // there, its folder missing, or refused by the system): no error.
+    bool missing = false;
     bool failed = false;
     // Why the file being written could not be made or ended whole (the
     // system's reason); empty while nothing failed. Kept by close.
@@ -187,6 +201,12 @@ private:
     // the first failure, which stays until the file is closed.
     platform::ErrorCode writeNotedAttributes();
 
+    // The record of the file open as `in` (attributes from its one fstat;
+    // `folder`: the folder holding it), the checks of addFile's comment first.
+    ErrorChain& addOpened(ErrorChain& err, const char* path, size_t length, platform::FileHandle in,
+                          const platform::FileAttributes& attributes, const platform::EntryStatus& folder,
+                          uint32_t checksum, bool checksumGiven);
+
     // What the attributes file beside takes at most in memory before it is
     // written ahead of a Flush.
     static constexpr size_t kPendingAttributesBytes = size_t(256) << 10;
@@ -197,4 +217,14 @@ private:
     bool attributesUnsynced_ = false;         // written since the last sync
     bool nameUnsynced_ = false;               // a file made since the last sync of its folder
     platform::ErrorCode attributesFailure_ = platform::err::Success;
+    // Where the next record goes while writing (-1: to be asked of the file).
+    int64_t recordsEnd_ = -1;
+    // A record put together before it is written, kept for the next one.
+    std::string recordBuffer_;
+    std::uint32_t effectiveUser_ = 0;
+    // The folders addHeldFile holds, and the look at the folder held for
+    // the last file it opened (its normalised path; "" for none).
+    platform::HeldFolderWalk heldFolders_;
+    std::string lookedAtFolder_;
+    platform::EntryStatus heldFolderStatus_;
 };

@@ -27,8 +27,7 @@ namespace {
 // modification times (64 bits each for seconds and nanoseconds).
 constexpr size_t kTimedEntryNumbers = 4 * 4 + 4 * 8;
 
-std::string timedEntry(const std::string& path, const platform::FileAttributes& attributes) {
-    std::string out;
+void appendTimedEntry(std::string& out, const std::string& path, const platform::FileAttributes& attributes) {
     putNumber(out, path.size() + 1, 2);
     out += path;
     out += '\0';
@@ -40,7 +39,6 @@ std::string timedEntry(const std::string& path, const platform::FileAttributes& 
     putNumber(out, uint64_t(attributes.accessNanoseconds), 8);
     putNumber(out, uint64_t(attributes.modifySeconds), 8);
     putNumber(out, uint64_t(attributes.modifyNanoseconds), 8);
-    return out;
 }
 
 // The attributes an entry's numbers hold (kTimedEntryNumbers bytes).
@@ -107,7 +105,7 @@ std::string BackupFile::attributesPathOf(const std::string& path) {
 
 
 void BackupFile::noteAttributes(const std::string& path, const platform::FileAttributes& attributes) {
-    pendingAttributes_ += timedEntry(path, attributes);
+    appendTimedEntry(pendingAttributes_, path, attributes);
     // Written ahead without a sync once it grows, so that a backup of many
     // files holds little in memory; made durable by the next Flush.
     if (pendingAttributes_.size() >= kPendingAttributesBytes) (void)writeNotedAttributes();
@@ -277,7 +275,7 @@ bool BackupFile::writeStoredAttributes(std::string* why) {
     pending.append(kTimesHeader, kTimesHeaderSize);
     for (const auto& [path, attributes] : savedAttributes) {
         if (path.size() > size_t(kMaxPathBytes)) continue;
-        pending += timedEntry(path, attributes);
+        appendTimedEntry(pending, path, attributes);
         if (pending.size() >= kPendingAttributesBytes && !put()) return stop();
     }
     putNumber(pending, 1, 2);

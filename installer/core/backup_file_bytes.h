@@ -9,7 +9,9 @@
 namespace backup_bytes {
 
 inline void putNumber(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char(uint8_t(value >> (8 * i)));
+    char spelled[8];
+    for (int i = 0; i < bytes; ++i) spelled[i] = char(uint8_t(value >> (8 * i)));
+    out.append(spelled, size_t(bytes));
 }
 
 inline uint64_t numberAt(const uint8_t* at, int bytes) {

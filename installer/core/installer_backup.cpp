@@ -109,55 +109,46 @@ bool Installer::backupOldFiles(InstallerUI* ui, const char* backupPath, const ch
                     // A file of the old installation, in a folder another user
                     // may change: never waited on, and only a plain file is
                     // saved (a FIFO, device or socket there is passed over).
-                    platform::FileHandle probe = platform::kInvalidFile;
-                    std::string why;
-                    const platform::ErrorCode opened =
-                        platform::openPlainFile(path.c_str(), ~uint64_t(0), &probe, nullptr, &why);
-                    if (opened == platform::err::BadFileType || opened == platform::err::StoppedOnLink) {
-                        text = "Nothing to back up at " + path + ": " + why;
-                        log("%s", text.c_str());
-                    } else if (opened != platform::err::Success) {
+                    // The files of one folder follow each other in the log:
+                    // each is opened once, in the folder held for the one
+                    // before, and read once through that descriptor; a
+                    // backup file met there is not stored inside this one
+                    // but copied aside.
+                    ErrorChain err;
+                    backup.addHeldFile(err, path);
+                    if (!err && backup.wasBackupFile) {
+                        char temporary[kPathSize] = {};
+                        std::string fresh = nameBeside(backupPath);
+                        copyBounded(temporary, fresh.c_str(), kPathSize);
+                        // A backup file the removal takes with it that is
+                        // not copied aside could not be given back.
+                        platform::ErrorCode unwritten = platform::err::Success;
+                        if (fresh.empty()) {
+                            newError(err, "Installer::backupOldFiles", -1, "no free name beside %s for its copy",
+                                     backupPath);
+                        } else if (copyFile(path.c_str(), temporary, &unwritten)) {
+                            BackupTempFile entry;
+                            entry.sourcePath.assign(path.c_str());
+                            entry.temporaryPath.assign(temporary);
+                            backupTempFiles.append(entry);
+                        } else {
+                            newError(err, "Installer::backupOldFiles", int(unwritten.value()),
+                                     "its copy %s could not be written", temporary);
+                        }
+                    }
+                    if (err) {
+                        noteFailure(withReasonText(path + " could not be backed up", failureReason(err)));
+                        text = "FAILED to back up " + path + ": " + ErrorChain::toString(err).c_str();
+                        if (errorList) errorList->add(text.c_str());
+                        stop = true;
+                    } else if (backup.missing) {
                         text = "FAILED to back up " + path + ": File does not exist";
                         if (errorList) errorList->add(text.c_str());
+                    } else if (!backup.passedOver.empty()) {
+                        text = "Nothing to back up at " + path + ": " + backup.passedOver;
+                        log("%s", text.c_str());
                     } else {
-                        // Opened only to see what is there: a failed close loses nothing.
-                        (void)platform::closeFile(probe);
-                        ErrorChain err;
-                        // The file is read once, through the descriptor
-                        // addFile opens; a backup file it meets there is
-                        // not stored inside this one but copied aside.
-                        backup.addFile(err, path.c_str(), int(path.size()) + 1, 0, false);
-                        if (!err && backup.wasBackupFile) {
-                            char temporary[kPathSize] = {};
-                            std::string fresh = nameBeside(backupPath);
-                            copyBounded(temporary, fresh.c_str(), kPathSize);
-                            // A backup file the removal takes with it that is
-                            // not copied aside could not be given back.
-                            platform::ErrorCode unwritten = platform::err::Success;
-                            if (fresh.empty()) {
-                                newError(err, "Installer::backupOldFiles", -1, "no free name beside %s for its copy",
-                                         backupPath);
-                            } else if (copyFile(path.c_str(), temporary, &unwritten)) {
-                                BackupTempFile entry;
-                                entry.sourcePath.assign(path.c_str());
-                                entry.temporaryPath.assign(temporary);
-                                backupTempFiles.append(entry);
-                            } else {
-                                newError(err, "Installer::backupOldFiles", int(unwritten.value()),
-                                         "its copy %s could not be written", temporary);
-                            }
-                        }
-                        if (err) {
-                            noteFailure(withReasonText(path + " could not be backed up", failureReason(err)));
-                            text = "FAILED to back up " + path + ": " + ErrorChain::toString(err).c_str();
-                            if (errorList) errorList->add(text.c_str());
-                            stop = true;
-                        } else if (!backup.passedOver.empty()) {
-                            text = "Nothing to back up at " + path + ": " + backup.passedOver;
-                            log("%s", text.c_str());
-                        } else {
-                            text = "Back up " + path;
-                        }
+                        text = "Back up " + path;
                     }
                     if (ui) {
                         ui->addDetail(text.c_str(), (k & 31) == 31);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -657,6 +658,51 @@ TEST_F(UninstallTest, BackupOfAnOlderInstallation) {
     EXPECT_EQ(reader.recordedPaths.size(), 2u);
     EXPECT_FALSE(installer.backupOldFiles(&ui, at("s2").c_str(), at("d2").c_str(), at("nothing.log").c_str()));
     EXPECT_FALSE(exists(at("s2")));
+}
+
+// The saving of an earlier installation whose folder another user can
+// change (one of user 65534's): the files of the folder one after another,
+// each judged by what stands at its name and by the folder's owner, the
+// same for the last of them as for the first.
+TEST_F(UninstallTest, BackupOfAnOlderInstallationInAFolderAnotherUserCanChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs as root against another user";
+    ASSERT_EQ(::mkdir(at("shared").c_str(), 0755), 0);
+    file("shared/kept", "kept");
+    file("shared/root-only", "root's");
+    ASSERT_EQ(::link(at("shared/root-only").c_str(), at("shared/second-name").c_str()), 0);
+    file("shared/third", "a third user's");
+    ASSERT_EQ(::chown(at("shared/third").c_str(), 65533, 65533), 0);
+    file("shared/owners", "the folder owner's");
+    ASSERT_EQ(::chown(at("shared/owners").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::mkfifo(at("shared/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(at("shared/kept").c_str(), at("shared/link").c_str()), 0);
+    ASSERT_EQ(::mkdir(at("shared/folder").c_str(), 0755), 0);
+    file("shared/last", "last");
+    ASSERT_EQ(::chown(at("shared").c_str(), 65534, 65534), 0);
+    const struct {
+        const char* name;
+        const char* detail;  // "@" stands for the file's path
+    } cases[] = {
+        {"kept", "Back up @"},
+        {"second-name", "Nothing to back up at @: it has 2 names (hard links) in a folder another user can change"},
+        {"third", "Nothing to back up at @: it belongs to user 65533, neither root nor the owner of its folder, "
+                  "which another user can change"},
+        {"owners", "Back up @"},
+        {"fifo", "Nothing to back up at @: it is a FIFO, not a plain file"},
+        {"link", "Nothing to back up at @: it is a symbolic link"},
+        {"folder", "Nothing to back up at @: it is a folder, not a plain file"},
+        {"missing", "FAILED to back up @: File does not exist"},
+        {"last", "Back up @"},
+    };
+    std::string log = "x\r\ny\r\nNUMVARS\t0\r\nDIR\t1\t@/shared/\r\n";
+    for (const auto& c : cases) log += std::string("FILE\tCREATE\t@/shared/") + c.name + "\r\n";
+    useLog(log);
+    ASSERT_TRUE(installer.backupOldFiles(&ui, at("saved.bin").c_str(), at("dirs.txt").c_str(), logPath.c_str()));
+    for (const auto& c : cases) {
+        std::string detail = c.detail;
+        detail.replace(detail.find('@'), 1, at(std::string("shared/") + c.name));
+        EXPECT_TRUE(hasDetail(detail)) << detail;
+    }
 }
 
 TEST(RegistryDeletions, KeysAndValuesOfThePlatformStore) {

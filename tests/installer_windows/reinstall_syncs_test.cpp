@@ -93,9 +93,10 @@ protected:
 
     // An unattended installation of the package with every operation of
     // `kinds` counted (by default every sync of the run: files and
-    // stores); the count, or -1 when the run did not say it.
+    // stores); the count, or -1 when the run did not say it. `opens` (when
+    // given) receives the opens of names the run counted, -1 when unsaid.
     std::int64_t countedInstall(const std::string& package, std::string* said,
-                                unsigned kinds = faults::FileSync | faults::StoreSync) {
+                                unsigned kinds = faults::FileSync | faults::StoreSync, std::int64_t* opens = nullptr) {
         const std::string seam = "NORDA_FAULT_EVERY_RUN=1 NORDA_FAULT_KINDS=" + std::to_string(kinds) +
                                  " NORDA_FAULT_CALL=0 ";
         const int code = runWithoutDisplay(seam + "'" + setupProgram() + "' -gui=0 -auto '-bin=" + package + "'",
@@ -103,6 +104,11 @@ protected:
         EXPECT_EQ(code, 0) << *said;
         const std::string mark = "fault seam: ";
         const size_t at = said->find(mark);
+        if (opens) {
+            const std::string calls = " calls counted, ";
+            const size_t after = at == std::string::npos ? at : said->find(calls, at);
+            *opens = after == std::string::npos ? -1 : std::strtoll(said->c_str() + after + calls.size(), nullptr, 10);
+        }
         return at == std::string::npos ? -1 : std::strtoll(said->c_str() + at + mark.size(), nullptr, 10);
     }
 };
@@ -161,26 +167,38 @@ INSTANTIATE_TEST_SUITE_P(SecondRuns, ReinstallSyncs,
                              return std::string();
                          });
 
-// The saving of the earlier installation reads each of its files once and
-// writes each file's record (its path, size, checksum and the content of
-// a small file) in one piece: a few writes a file, as the install that
-// follows makes, not one for every field of the record.
+// The saving of the earlier installation opens and reads each of its files
+// once and writes each file's record (its path, size, checksum and the
+// content of a small file) in one piece: a few writes a file, as the
+// install that follows makes, not one for every field of the record; and
+// one open a file, its folder held for the next file in it, not a look at
+// the file before it is opened again nor a walk to its folder for each.
 TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
     const std::string package = writePackage(true);
     std::string said;
-    const std::int64_t fresh = countedInstall(package, &said, faults::FileWrite);
+    std::int64_t freshOpens = 0, againOpens = 0;
+    const std::int64_t fresh = countedInstall(package, &said, faults::FileWrite, &freshOpens);
     ASSERT_GT(fresh, 0) << "the seam counts the run's writes\n" << said;
-    const std::int64_t again = countedInstall(package, &said, faults::FileWrite);
+    ASSERT_GT(freshOpens, 0) << "the seam counts the run's opens\n" << said;
+    const std::int64_t again = countedInstall(package, &said, faults::FileWrite, &againOpens);
     ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos)
         << "the second run removes the first\n" << said;
     EXPECT_TRUE(fs::exists(at("app/d49/f4999.txt"))) << said;
-    std::printf("fresh install of %d files: %lld writes; same-version reinstall: %lld writes\n", kFiles,
-                static_cast<long long>(fresh), static_cast<long long>(again));
     // The reinstall installs the same files again (the fresh install's
-    // writes) and saves each of the earlier ones first: one write each,
-    // with room for the saving's own lists and copies.
-    EXPECT_LE(again - fresh, kFiles + kFiles / 2) << "fresh install: " << fresh << " writes, reinstall: " << again;
+    // writes and opens) and saves each of the earlier ones first: one
+    // write and one open each, with room for the saving's own lists and
+    // copies and the removal's folders.
+    const struct {
+        const char* what;
+        std::int64_t fresh, again;
+    } counts[] = {{"writes", fresh, again}, {"opens", freshOpens, againOpens}};
+    for (const auto& count : counts) {
+        std::printf("fresh install of %d files: %lld %s; same-version reinstall: %lld %s\n", kFiles,
+                    static_cast<long long>(count.fresh), count.what, static_cast<long long>(count.again), count.what);
+        EXPECT_LE(count.again - count.fresh, kFiles + kFiles / 2)
+            << count.what << ": fresh install " << count.fresh << ", reinstall " << count.again;
+    }
 }
 
 }  // namespace reinstall_syncs_test
