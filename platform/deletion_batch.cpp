@@ -1,8 +1,11 @@
 #include "platform/deletion_batch.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -10,11 +13,13 @@ namespace platform {
 namespace {
 
 // Below this many names the threads would cost more than they save: the
-// batch is deleted in the caller's thread at finish().
+// batch is deleted in the caller's thread.
 constexpr std::size_t kThreadedFrom = 64;
 // The waits are the disk's, not the processor's: more threads than cores
 // still help, up to about this many (measured on a discarding ext4).
-constexpr std::size_t kThreads = 16;
+constexpr std::size_t kMaxThreads = 16;
+// Each thread takes at least this many names.
+constexpr std::size_t kNamesPerThread = 32;
 
 }  // namespace
 
@@ -28,74 +33,50 @@ ErrorCode DeletionBatch::add(int folderFd, std::uint64_t generation, const std::
         lastGeneration_ = generation;
         haveGeneration_ = true;
     }
-    {
-        std::lock_guard<std::mutex> held(lock_);
-        *slot = names_.size();
-        names_.push_back(Name{folders_.back(), leaf});
-    }
-    if (!threads_.empty()) {
-        queuedMore_.notify_one();
-    } else if (names_.size() >= kThreadedFrom) {
-        startThreads();
-    }
+    *slot = leaves_.size();
+    folderOf_.push_back(std::uint32_t(folders_.size() - 1));
+    leaves_.push_back(leaf);
     return err::Success;
 }
 
-void DeletionBatch::startThreads() {
-    for (std::size_t i = 0; i < kThreads; ++i) {
-        try {
-            threads_.emplace_back([this] { work(true); });
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones there (or finish) do the rest
-        }
-    }
-}
-
-void DeletionBatch::work(bool wait) {
-    std::unique_lock<std::mutex> held(lock_);
-    for (;;) {
-        if (next_ < names_.size()) {
-            Name& name = names_[next_++];
-            held.unlock();
-            // Without AT_REMOVEDIR the kernel refuses a folder itself
-            // (EISDIR), which is AccessDenied, as SafePath::unlink says.
-            if (::unlinkat(name.folder, name.leaf.c_str(), 0) != 0) {
-                const int e = errno;
-                name.result = e == EISDIR ? err::AccessDenied : fromErrno(e);
-            }
-            held.lock();
-        } else if (!wait || ending_) {
-            return;
+void DeletionBatch::unlinkFrom(std::atomic<std::size_t>& next) {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < leaves_.size();) {
+        // Without AT_REMOVEDIR the kernel refuses a folder itself (EISDIR),
+        // which is AccessDenied, as SafePath::unlink says.
+        if (::unlinkat(folders_[folderOf_[i]], leaves_[i].c_str(), 0) == 0) {
+            results_[i] = err::Success;
         } else {
-            queuedMore_.wait(held);
+            const int e = errno;
+            results_[i] = e == EISDIR ? err::AccessDenied : fromErrno(e);
         }
     }
-}
-
-void DeletionBatch::join() noexcept {
-    {
-        std::lock_guard<std::mutex> held(lock_);
-        ending_ = true;
-    }
-    queuedMore_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
 }
 
 void DeletionBatch::finish() {
-    // The caller's thread takes its share of what is left, then waits for
-    // the names the threads still hold.
-    work(false);
-    join();
+    results_.assign(leaves_.size(), err::Success);
+    const std::size_t count = leaves_.size();
+    const std::size_t threads = count < kThreadedFrom ? 1 : std::min(kMaxThreads, count / kNamesPerThread);
+    // Each thread takes the next name not taken yet: one that waits long
+    // for the disk holds up no share of the others.
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> helpers;
+    for (std::size_t started = 1; started < threads; ++started) {
+        try {
+            helpers.emplace_back([this, &next] { unlinkFrom(next); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones there do the rest
+        }
+    }
+    unlinkFrom(next);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void DeletionBatch::clear() noexcept {
-    join();
     for (int fd : folders_) ::close(fd);
     folders_.clear();
-    names_.clear();
-    next_ = 0;
-    ending_ = false;
+    folderOf_.clear();
+    leaves_.clear();
+    results_.clear();
     haveGeneration_ = false;
 }
 

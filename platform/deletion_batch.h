@@ -12,20 +12,15 @@
 // order (HeldFolderWalk::queueDeletion: it vets every folder as any walk
 // does and consults the fault seam there); the batch only unlinks, each
 // name relative to a duplicate of the folder descriptor its walk reached,
-// so a folder swapped for a link meanwhile is never entered. The threads
-// start once a few names are queued and delete while the caller walks to
-// the next ones; finish() waits for the last. The results come back by
-// slot, in the order the names were queued. A small batch is deleted in
-// the caller's thread, as deleteFile would.
+// so a folder swapped for a link meanwhile is never entered. The results
+// come back by slot, in the order the names were queued. A small batch is
+// deleted in the caller's thread, as deleteFile would.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/error_codes.h"
@@ -43,42 +38,26 @@ public:
     DeletionBatch(const DeletionBatch&) = delete;
     DeletionBatch& operator=(const DeletionBatch&) = delete;
 
-    std::size_t queued() const noexcept { return names_.size(); }
-    // Deletes what is still queued and waits until every name is done;
-    // result(slot) then tells each one's outcome (as SafePath::unlink
-    // reports it).
+    std::size_t queued() const noexcept { return leaves_.size(); }
+    // Deletes every queued name and waits until all are done; result(slot)
+    // then tells each one's outcome (as SafePath::unlink reports it).
     void finish();
-    ErrorCode result(std::size_t slot) const { return names_.at(slot).result; }
-    // Forgets the names, results and folders of the last round (after
-    // finish(), or it finishes first).
+    ErrorCode result(std::size_t slot) const { return results_.at(slot); }
+    // Forgets the names, results and folders of the last round.
     void clear() noexcept;
 
 private:
     friend class HeldFolderWalk;
-    struct Name {
-        int folder;  // one of folders_
-        std::string leaf;
-        ErrorCode result = err::Success;
-    };
     // Queues `leaf` of the folder `folderFd`; the folder is duplicated once
     // per `generation` (the walk's count of folders it held), so the names
     // of one folder share one descriptor.
     ErrorCode add(int folderFd, std::uint64_t generation, const std::string& leaf, std::size_t* slot);
-    void startThreads();
-    // Deletes names not taken yet; waits for more until `ending_` when
-    // `wait`, else returns when none is left.
-    void work(bool wait);
-    void join() noexcept;
+    void unlinkFrom(std::atomic<std::size_t>& next);
 
-    std::vector<int> folders_;  // duplicates, closed by clear()
-    // A deque: a name keeps its place while more are queued, so a thread
-    // deletes it outside the lock.
-    std::deque<Name> names_;
-    std::size_t next_ = 0;  // the first name no thread has taken
-    bool ending_ = false;
-    std::mutex lock_;
-    std::condition_variable queuedMore_;
-    std::vector<std::thread> threads_;
+    std::vector<int> folders_;          // duplicates, closed by clear()
+    std::vector<std::uint32_t> folderOf_;  // per slot: index into folders_
+    std::vector<std::string> leaves_;
+    std::vector<ErrorCode> results_;
     std::uint64_t lastGeneration_ = 0;
     bool haveGeneration_ = false;
 };
