@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace platform::environment {
 
