@@ -26,12 +26,12 @@ constexpr std::size_t kNamesPerThread = 32;
 DeletionBatch::~DeletionBatch() { clear(); }
 
 ErrorCode DeletionBatch::add(int folderFd, std::uint64_t generation, const std::string& leaf, std::size_t* slot) {
-    if (!haveGeneration_ || generation != lastGeneration_ || folders_.empty()) {
+    // The first name, or the first of another folder than the one before.
+    if (folders_.empty() || generation != lastGeneration_) {
         const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
         if (copy < 0) return fromErrno(errno);
         folders_.push_back(copy);
         lastGeneration_ = generation;
-        haveGeneration_ = true;
     }
     *slot = leaves_.size();
     folderOf_.push_back(std::uint32_t(folders_.size() - 1));
@@ -77,7 +77,6 @@ void DeletionBatch::clear() noexcept {
     folderOf_.clear();
     leaves_.clear();
     results_.clear();
-    haveGeneration_ = false;
 }
 
 }  // namespace platform

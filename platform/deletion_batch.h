@@ -58,8 +58,7 @@ private:
     std::vector<std::uint32_t> folderOf_;  // per slot: index into folders_
     std::vector<std::string> leaves_;
     std::vector<ErrorCode> results_;
-    std::uint64_t lastGeneration_ = 0;
-    bool haveGeneration_ = false;
+    std::uint64_t lastGeneration_ = 0;  // of folders_.back()
 };
 
 }  // namespace platform
