@@ -21,7 +21,11 @@ constexpr std::size_t kMaxThreads = 16;
 // Each thread takes at least this many names.
 constexpr std::size_t kNamesPerThread = 32;
 
+std::atomic<bool> holdAfterFirstUnlink{false};
+
 }  // namespace
+
+void holdDeletionBatchesAfterFirstUnlinks(bool on) { holdAfterFirstUnlink.store(on); }
 
 DeletionBatch::~DeletionBatch() { clear(); }
 
@@ -45,6 +49,8 @@ void DeletionBatch::unlinkFrom(std::atomic<std::size_t>& next) {
         // which is AccessDenied, as SafePath::unlink says.
         if (::unlinkat(folders_[folderOf_[i]], leaves_[i].c_str(), 0) == 0) {
             results_[i] = err::Success;
+            if (holdAfterFirstUnlink.load(std::memory_order_relaxed))
+                for (;;) ::pause();
         } else {
             const int e = errno;
             results_[i] = e == EISDIR ? err::AccessDenied : fromErrno(e);

@@ -27,6 +27,11 @@
 
 namespace platform {
 
+// A test seam: with `on`, every thread of a batch (the caller's too) stops
+// for good after its first unlink, so that a test can kill a run whose
+// batch is part done, with the names of it deleted in no set order.
+void holdDeletionBatchesAfterFirstUnlinks(bool on);
+
 class DeletionBatch {
 public:
     // Names queued at most before the caller should finish() the batch:

@@ -19,7 +19,9 @@
 // upgrade over a folder holding the user's file, and the uninstallation
 // after it, keep that folder without calling it a failure.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include <functional>
 
 #include "installer/core/installer_ui.h"
+#include "platform/deletion_batch.h"
 #include "tests/installer_windows/killed_run_support.h"
 #include "tests/installer_windows/sweep_points.h"
 
@@ -88,17 +91,27 @@ protected:
             installationExtra.replace(at, 1, sandbox);
     }
     std::string fileSets(int version) const {
-        return "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
-               "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
-               "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>" +
-               std::string(version == 2 ? "<FN Alias=\"extra\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : "");
+        std::string sets = "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
+                           "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+                           "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>" +
+                           std::string(version == 2 ? "<FN Alias=\"extra\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : "");
+        for (int i = 0; version == 2 && i < manyFiles; ++i)
+            sets += "<FN Alias=\"many" + std::to_string(i) + "\" Dest=\"@/app/etc\">many-" + std::to_string(i) +
+                    ".txt</FN>";
+        return sets;
     }
     std::vector<pkgwriter::PackageFile> packaged(int version) const {
         const std::string v = std::to_string(version);
-        return {package_test::file("conf", text("configuration of version " + v)),
-                package_test::file("tool", text(kScript)), package_test::file("doc", text("read me " + v)),
-                package_test::file("extra", text("extra"))};
+        std::vector<pkgwriter::PackageFile> files = {
+            package_test::file("conf", text("configuration of version " + v)),
+            package_test::file("tool", text(kScript)), package_test::file("doc", text("read me " + v)),
+            package_test::file("extra", text("extra"))};
+        for (int i = 0; i < manyFiles; ++i)
+            files.push_back(package_test::file("many" + std::to_string(i), text("file " + std::to_string(i))));
+        return files;
     }
+    // Files version 2 adds to app/etc besides the others ("many-N.txt").
+    int manyFiles = 0;
 
     // Version 1 installed whole, as the dialogs run it.
     int installVersionOne() {
@@ -266,6 +279,68 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
         expectNothingLeft(before, storesBefore, context);
     }
     EXPECT_GT(kills, 5);
+}
+
+// A revert of many files (enough for its deletions to run in threads)
+// killed while those threads delete them, each having deleted one name in
+// whatever order the threads took them: the next run finishes the revert
+// and gives version 1 back whole, and its uninstallation leaves nothing.
+TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheNextRun) {
+    manyFiles = 300;
+    prepare();
+    const auto before = files();
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installVersionOne(), 0);
+    const auto versionOne = files();
+    const std::string storesOne = storesText();
+
+    // The killed run's deletions are seen in app/etc, where the many files
+    // are (and the user's file, which the run put back before it).
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, at("app/etc").c_str(), IN_DELETE), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        failedUpgrade([] { platform::holdDeletionBatchesAfterFirstUnlinks(true); });
+        ::_exit(3);  // never reached: the held batch waits for the kill
+    }
+    ASSERT_GT(pid, 0);
+    // The first many-N.txt deleted: the batch's threads are at work, each
+    // held after its first name. (Ten minutes at most, for a loaded machine.)
+    bool seen = false;
+    alignas(inotify_event) char events[4096];
+    for (int polls = 0; !seen && polls < 600; ++polls) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 1000) <= 0) continue;
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; got > 0 && at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len && std::string(event->name).rfind("many-", 0) == 0) seen = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(seen) << "no file of the revert was deleted";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    int left = 0;
+    for (int i = 0; i < manyFiles; ++i) left += fs::exists(at("app/etc/many-" + std::to_string(i) + ".txt"));
+    // Part done: at most one name a thread went (16 threads at most).
+    EXPECT_GE(left, manyFiles - 16);
+    EXPECT_LT(left, manyFiles);
+
+    bool started = false;
+    const std::string said = nextStart(&started);
+    EXPECT_TRUE(started) << said;
+    EXPECT_TRUE(registeredToUninstall()) << said;
+    EXPECT_EQ(files(), versionOne) << said;
+    EXPECT_EQ(storesText(), storesOne) << said;
+    EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after the revert killed while its threads deleted");
 }
 
 // A revert that cannot undo everything (a store that refuses a write)
