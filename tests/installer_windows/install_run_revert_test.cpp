@@ -200,6 +200,41 @@ protected:
         return out;
     }
 
+    // The machine before version 1 and with it, files and stores, for the
+    // tests that kill its upgrade's revert.
+    struct States {
+        std::map<std::string, std::string> before;
+        std::string storesBefore;
+        std::map<std::string, std::string> versionOne;
+        std::string storesOne;
+    };
+    States installedVersionOne() {
+        States states;
+        prepare();
+        states.before = files();
+        states.storesBefore = storesText();
+        EXPECT_EQ(installVersionOne(), 0);
+        states.versionOne = files();
+        states.storesOne = storesText();
+        return states;
+    }
+
+    // After a killed revert: the next run gives version 1 back whole and
+    // registered, and its uninstallation then leaves nothing.
+    void expectFinishedByTheNextRun(const std::map<std::string, std::string>& versionOne,
+                                    const std::string& storesOne, const std::map<std::string, std::string>& before,
+                                    const std::string& storesBefore, const std::string& context) {
+        bool started = false;
+        const std::string said = nextStart(&started);
+        EXPECT_TRUE(started) << said;
+        EXPECT_TRUE(registeredToUninstall()) << said;
+        EXPECT_EQ(files(), versionOne) << said;
+        EXPECT_EQ(storesText(), storesOne) << said;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, context);
+    }
+
     void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
                            const std::string& context) {
         EXPECT_EQ(files(), before) << context;
@@ -214,12 +249,8 @@ protected:
 // version 1 back whole and registered; its uninstallation then leaves
 // nothing, and the user's file is back.
 TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
-    prepare();
-    const auto before = files();
-    const std::string storesBefore = storesText();
-    ASSERT_EQ(installVersionOne(), 0);
-    const auto versionOne = files();
-    const std::string storesOne = storesText();
+    const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(registeredToUninstall());
 
     // The failed upgrade, its revert counted (n = 0) or killed before its
@@ -268,15 +299,7 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
         // (A run may count an operation or two fewer than the whole one:
         // one near the end then ends on its own.)
         if (killed) ++kills;
-        bool started = false;
-        const std::string said = nextStart(&started);
-        EXPECT_TRUE(started) << said;
-        EXPECT_TRUE(registeredToUninstall()) << said;
-        EXPECT_EQ(files(), versionOne) << said;
-        EXPECT_EQ(storesText(), storesOne) << said;
-        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
-        EXPECT_EQ(uninstall(), 0);
-        expectNothingLeft(before, storesBefore, context);
+        expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore, context);
     }
     EXPECT_GT(kills, 5);
 }
@@ -287,12 +310,8 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
 // and gives version 1 back whole, and its uninstallation leaves nothing.
 TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheNextRun) {
     manyFiles = 300;
-    prepare();
-    const auto before = files();
-    const std::string storesBefore = storesText();
-    ASSERT_EQ(installVersionOne(), 0);
-    const auto versionOne = files();
-    const std::string storesOne = storesText();
+    const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
+    ASSERT_FALSE(HasFailure());
 
     // The killed run's deletions are seen in app/etc, where the many files
     // are (and the user's file, which the run put back before it).
@@ -332,15 +351,8 @@ TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheN
     EXPECT_GE(left, manyFiles - 16);
     EXPECT_LT(left, manyFiles);
 
-    bool started = false;
-    const std::string said = nextStart(&started);
-    EXPECT_TRUE(started) << said;
-    EXPECT_TRUE(registeredToUninstall()) << said;
-    EXPECT_EQ(files(), versionOne) << said;
-    EXPECT_EQ(storesText(), storesOne) << said;
-    EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
-    EXPECT_EQ(uninstall(), 0);
-    expectNothingLeft(before, storesBefore, "after the revert killed while its threads deleted");
+    expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore,
+                               "after the revert killed while its threads deleted");
 }
 
 // A revert that cannot undo everything (a store that refuses a write)
