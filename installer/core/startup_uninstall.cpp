@@ -165,9 +165,11 @@ ErrorChain& handOverToChild(ErrorChain& err, const HandOverInput& in, std::uniqu
     if (source != arguments.uninstallLog)
         in.console.Printf("Uninstalling by the protected copy %s of the action log", source.c_str());
     if (logCopy.empty() || copyTrustedLog(refused, source.c_str(), logCopy.c_str())) {
-        return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
-                        arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
-                        refused ? refused.newest()->text : "");
+        // Why the log was refused is the cause, a record of its own: the
+        // two paths can fill this message's bounded text, and the reason
+        // is what the person needs to know.
+        return wrapError(err, refused, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).",
+                         arguments.uninstallLog, logCopy.c_str());
     }
     // A log whose head is damaged names nothing to undo: the user is told,
     // and the run ends as failed, before a child is started (the child
