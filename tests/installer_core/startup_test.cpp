@@ -418,24 +418,30 @@ TEST(StartupUninstall, AChildRefusesALogThatChangedSinceItsParentCopiedIt) {
 }
 
 TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
+    // Folders whose names fill most of an error record's text on their own:
+    // the message that names the log and its copy is cut, its reason is not.
+    const std::string deep = "/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
     struct Case {
         const char* name;
         std::function<void(StartupHarness&)> setup;
         bool withApp;
         int code;
         const char* textStart;
+        std::string folder;  // below the harness's temporary folder, where the log is
     } cases[] = {
         {"no application name", nullptr, false, -1,
-         "Action log and uninstall app name are required, but were not specified."},
-        {"log others can write", nullptr, true, -2, "Unable to copy uninstaller log file ("},
+         "Action log and uninstall app name are required, but were not specified.", ""},
+        {"log others can write", nullptr, true, -2, "Unable to copy uninstaller log file (", ""},
+        {"log others can write, by a long path", nullptr, true, -2, "Unable to copy uninstaller log file (", deep},
         {"child cannot start", [](StartupHarness& h) { h.startResult = platform::err::FileNotFound; }, true, -5,
-         "Unable to create uninstall process! ((2) "},
+         "Unable to create uninstall process! ((2) ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartupHarness h;
         if (c.setup) c.setup(h);
-        const std::string log = h.tmp() + "/product.log";
+        fs::create_directories(h.tmp() + c.folder);
+        const std::string log = h.tmp() + c.folder + "/product.log";
         writeUninstallLog(log);
         // The original is checked before it is copied: a log others could
         // have written is refused, with the reason.
