@@ -297,11 +297,16 @@ ErrorChain& checkLogStillCurrent(ErrorChain& err, const CommandLineArguments& ar
     const platform::ErrorCode read =
         platform::trustedFileEquals(source.c_str(), ActionLogFormat::kMaxLogBytes, copied.bytes(), &same, &why);
     if (read == platform::err::Success && same) return err;
-    return newError(err, kOrigin, -1,
-                    "The action log %s changed after this uninstallation copied it (%s): another run of %s came in "
-                    "between. Nothing was changed; start the uninstallation again.",
-                    source.c_str(), read == platform::err::Success ? "its content differs" : why.c_str(),
-                    arguments.uninstallApp);
+    // Why the original cannot be read again is the cause, a record of its
+    // own: it names paths itself, and with the paths of this message it
+    // could fill the message's bounded text and cut off the reason.
+    ErrorChain cause;
+    if (read != platform::err::Success) newError(cause, kOrigin, -1, "%s", why.c_str());
+    return wrapError(err, cause, kOrigin, -1,
+                     "The action log %s changed after this uninstallation copied it (%s): another run of %s came in "
+                     "between. Nothing was changed; start the uninstallation again.",
+                     source.c_str(), read == platform::err::Success ? "its content differs" : "it cannot be read again",
+                     arguments.uninstallApp);
 }
 
 }  // namespace

@@ -394,27 +394,50 @@ TEST(StartupUninstall, TheParentStartsItsChildUnderTheLockBeforeAnythingElseIsSe
 // The child undoes its copy only while the log it was copied from is still
 // the product's: when another run wrote the log in between, it refuses and
 // changes nothing.
+// Why the original cannot be read again is said too, however long its path.
 TEST(StartupUninstall, AChildRefusesALogThatChangedSinceItsParentCopiedIt) {
-    StartupHarness h;
-    const std::string log = h.tmp() + "/product.log";
-    writeUninstallLog(log);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0"}), 0);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(h.started.size(), 1u);
-    std::vector<std::string> child = h.started[0];
-    writeUninstallLog(log, "FILE\tC:/written-by-a-later-run\r\n");
-    h.installer = std::make_shared<FakeInstallerJournal>();
-    std::vector<const char*> argv;
-    for (const std::string& a : child) argv.push_back(a.c_str());
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(installerEntry(int(argv.size()), argv.data(), h.services), -1);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(h.ui->messages.size(), 1u);
-    EXPECT_EQ(h.ui->messages[0].text.rfind("The action log " + log + " changed after this uninstallation copied it", 0),
-              0u)
-        << h.ui->messages[0].text;
-    EXPECT_TRUE(h.installer->initPath.empty()) << "nothing was undone";
+    // Folders whose names fill most of an error record's text on their own.
+    std::string deep;
+    for (char c : {'d', 'e', 'f', 'g'}) deep += "/" + std::string(100, c);
+    struct Case {
+        const char* name;
+        std::string folder;  // below the harness's temporary folder, where the log is
+        std::function<void(const std::string& log)> change;
+        const char* said;  // in the message
+    } cases[] = {
+        {"written by a later run", "", [](const std::string& log) { writeUninstallLog(log, "FILE\tC:/written-by-a-later-run\r\n"); },
+         "(its content differs): another run of X came in between. Nothing was changed; start the uninstallation again."},
+        {"others can write it now, by a long path", deep,
+         [](const std::string& log) { ::chmod(log.c_str(), 0666); },
+         "it can be changed by users other than its owner (mode 0666)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHarness h;
+        fs::create_directories(h.tmp() + c.folder);
+        const std::string log = h.tmp() + c.folder + "/product.log";
+        writeUninstallLog(log);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0"}), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(h.started.size(), 1u);
+        std::vector<std::string> child = h.started[0];
+        c.change(log);
+        h.installer = std::make_shared<FakeInstallerJournal>();
+        std::vector<const char*> argv;
+        for (const std::string& a : child) argv.push_back(a.c_str());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(installerEntry(int(argv.size()), argv.data(), h.services), -1);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(h.ui->messages.size(), 1u);
+        const std::string& text = h.ui->messages[0].text;
+        // A message that names a long path may be cut; its reason never is.
+        const std::string start = c.folder.empty() ? "The action log " + log + " changed after this uninstallation copied it"
+                                                   : "The action log " + h.tmp();
+        EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_TRUE(h.installer->initPath.empty()) << "nothing was undone";
+    }
 }
 
 TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
@@ -452,10 +475,11 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
         ASSERT_EQ(h.ui->messages.size(), 1u);
         EXPECT_EQ(h.ui->messages[0].text.rfind(c.textStart, 0), 0u) << h.ui->messages[0].text;
         if (c.code == -2) {
-            EXPECT_NE(h.ui->messages[0].text.find("The action log " + log + " is refused: it can be changed by "
-                                                  "users other than its owner (mode 0666)"),
-                      std::string::npos)
-                << h.ui->messages[0].text;
+            // Beside the log's name when one record holds both; a record that
+            // names a long path is cut, and the reason follows it whole.
+            const std::string reason = "it can be changed by users other than its owner (mode 0666)";
+            const std::string said = c.folder.empty() ? "The action log " + log + " is refused: " + reason : reason;
+            EXPECT_NE(h.ui->messages[0].text.find(said), std::string::npos) << h.ui->messages[0].text;
         }
         EXPECT_TRUE(h.runFolders().empty());
         EXPECT_TRUE(fs::exists(log));
