@@ -76,13 +76,19 @@ screen() { tmuxc capture-pane -p -J -S - -E - | sed -e 's/[[:space:]]*$//'; }
 # The waits below ask for it twenty times a second, so it starts one process
 # (tmux) and does the rest in the shell: a pipeline of four programs per look
 # made the polling cost more processor time than the installer's runs.
+# A line the terminal continued on the next row is one line (-J), and a
+# question's default in brackets that the console broke onto a line of its
+# own (it breaks a long line at the blank before the terminal's edge: a long
+# folder does that to "Install into: [folder]:") is read with the line above
+# it, as one question.
 last_line() {
-    local pane line last=""
-    pane=$(tmuxc capture-pane -p) || true
+    local pane line last="" above=""
+    pane=$(tmuxc capture-pane -p -J) || true
     while IFS= read -r line; do
         line=${line%"${line##*[![:space:]]}"}
-        [[ -n $line ]] && last=$line
+        [[ -n $line ]] && above=$last && last=$line
     done <<<"$pane"
+    [[ $last == "["*"]:" && -n $above ]] && last="$above $last"
     printf '%s\n' "$last"
 }
 # With --keep-going (to list every fault of a build at once) a failed check

@@ -8,8 +8,9 @@
 # go there, and would fail a green run.
 #   machine_folders_before; ...; machine_folders_after   (non-zero: changed)
 # machine_folders_before exports TMPDIR as the tests' own folder, and
-# TMUX_TMPDIR as the same folder: a test's terminal server (tmux, which
-# leaves its process tree as it starts) has its socket there.
+# TMUX_TMPDIR as the same folder (a short one of its own when that is too
+# long for a socket's path): a test's terminal server (tmux, which leaves
+# its process tree as it starts) has its socket there.
 # machine_folders_after ends every such server a test left running (one
 # killed at its time limit could not), checks the folder, removes it (what
 # a killed test left immutable too) and puts TMPDIR back.
@@ -58,7 +59,16 @@ machine_folders_before() {
   chmod 1777 "$MACHINE_FOLDERS_TEMP"
   export TMPDIR=$MACHINE_FOLDERS_TEMP
   MACHINE_FOLDERS_OUTER_TMUX=${TMUX_TMPDIR-unset}
-  export TMUX_TMPDIR=$MACHINE_FOLDERS_TEMP
+  # A terminal server's socket is TMUX_TMPDIR/tmux-UID/NAME, and a socket's
+  # path has at most 107 bytes: below a temporary folder too long for that
+  # (the caller's TMPDIR deep in a tree) the servers get a short folder of
+  # their own in /tmp, which is ended, checked and removed as the first.
+  MACHINE_FOLDERS_TMUX=$MACHINE_FOLDERS_TEMP
+  if [ ${#MACHINE_FOLDERS_TEMP} -gt 48 ]; then
+    MACHINE_FOLDERS_TMUX=$(mktemp -d /tmp/nt.XXXXXX)
+    chmod 1777 "$MACHINE_FOLDERS_TMUX"
+  fi
+  export TMUX_TMPDIR=$MACHINE_FOLDERS_TMUX
 }
 
 # Ends every tmux server whose socket is below the folder (tmux-UID/NAME,
@@ -89,6 +99,10 @@ machine_remove_folder() {
 machine_folders_after() {
   local path status=0 now
   machine_end_terminal_servers "$MACHINE_FOLDERS_TEMP" || status=1
+  if [ "$MACHINE_FOLDERS_TMUX" != "$MACHINE_FOLDERS_TEMP" ]; then
+    machine_end_terminal_servers "$MACHINE_FOLDERS_TMUX" || status=1
+    machine_remove_folder "$MACHINE_FOLDERS_TMUX" || status=1
+  fi
   while read -r path; do
     now="$path $(machine_folder_fingerprint "$path")"
     if ! grep -qxF "$now" "$MACHINE_FOLDERS_STATE/folders"; then

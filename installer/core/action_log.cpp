@@ -3,6 +3,7 @@
 #include "installer/core/held_log.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "common/log_console.h"
@@ -23,6 +24,25 @@ int hexDigit(char c) {
 }
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// A failure that names a path and ends with its reason ("...: <reason>",
+// code -1). A record's text is bounded, and a path long enough to fill it
+// would cut off the reason, the one thing the person needs: the reason is
+// then also the record's cause, a record of its own, and every place that
+// shows the chain shows it whole.
+ErrorChain& failureNamingAPath(ErrorChain& err, const char* origin, const std::string& reason, const char* format, ...)
+    NORDA_PRINTF(4, 5);
+ErrorChain& failureNamingAPath(ErrorChain& err, const char* origin, const std::string& reason, const char* format,
+                               ...) {
+    char whole[sizeof(ErrorRecord::text) - 1];
+    va_list args;
+    va_start(args, format);
+    const int length = formatBoundedV(whole, sizeof whole, format, args);
+    va_end(args);
+    ErrorChain::release(err);
+    if (length < 0) newError(err, origin, -1, "%s", reason.c_str());
+    return pushError(err, origin, -1, "%s", whole);
+}
 
 }  // namespace
 
@@ -541,8 +561,8 @@ ErrorChain& openActionLogForAppending(ErrorChain& err, PFileConsole& console, co
         handle = platform::kInvalidFile;
     }
     if (handle == platform::kInvalidFile)
-        return newError(err, "checkActionLogTrust", -1, "ERROR: The action log %s is refused: %s", path,
-                        reason.c_str());
+        return failureNamingAPath(err, "checkActionLogTrust", reason, "ERROR: The action log %s is refused: %s", path,
+                                  reason.c_str());
     if (console.Adopt(err, handle, path)) return err;
     console.flags = 0;
     return err;
@@ -555,14 +575,15 @@ ErrorChain& checkActionLogHead(ErrorChain& err, const char* path, const char* sh
     if (!path) return newError(err, kOrigin, -1, "No action log given");
     std::string reason;
     std::FILE* file = platform::openPlainStream(path, ActionLogFormat::kMaxLogBytes, &reason);
-    if (!file) return newError(err, kOrigin, -1, "The action log %s cannot be opened: %s", path, reason.c_str());
+    if (!file)
+        return failureNamingAPath(err, kOrigin, reason, "The action log %s cannot be opened: %s", path, reason.c_str());
     std::string lines[2];
     bool overlong[2] = {false, false};
     bool present[2] = {false, false};
     for (int i = 0; i < 2; ++i) present[i] = readLogLine(file, lines[i], &overlong[i]);
     std::fclose(file);
     auto damaged = [&](const char* why) -> ErrorChain& {
-        return newError(err, kOrigin, -1, "The action log %s is damaged: %s", shownAs ? shownAs : path, why);
+        return failureNamingAPath(err, kOrigin, why, "The action log %s is damaged: %s", shownAs ? shownAs : path, why);
     };
     for (int i = 0; i < 2; ++i) {
         std::string& line = lines[i];
@@ -620,8 +641,8 @@ bool isReadableRecord(const std::string& line) {
 namespace {
 
 ErrorChain& refuse(ErrorChain& err, const char* what, const char* path, const std::string& reason) {
-    return newError(err, "checkActionLogTrust", -1, "ERROR: The %s %s is refused: %s", what ? what : "file",
-                    path ? path : "", reason.c_str());
+    return failureNamingAPath(err, "checkActionLogTrust", reason, "ERROR: The %s %s is refused: %s",
+                              what ? what : "file", path ? path : "", reason.c_str());
 }
 
 }  // namespace

@@ -165,9 +165,11 @@ ErrorChain& handOverToChild(ErrorChain& err, const HandOverInput& in, std::uniqu
     if (source != arguments.uninstallLog)
         in.console.Printf("Uninstalling by the protected copy %s of the action log", source.c_str());
     if (logCopy.empty() || copyTrustedLog(refused, source.c_str(), logCopy.c_str())) {
-        return newError(err, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).%s%s",
-                        arguments.uninstallLog, logCopy.c_str(), refused ? " " : "",
-                        refused ? refused.newest()->text : "");
+        // Why the log was refused is the cause, a record of its own: the
+        // two paths can fill this message's bounded text, and the reason
+        // is what the person needs to know.
+        return wrapError(err, refused, kOrigin, -2, "Unable to copy uninstaller log file (%s -> %s).",
+                         arguments.uninstallLog, logCopy.c_str());
     }
     // A log whose head is damaged names nothing to undo: the user is told,
     // and the run ends as failed, before a child is started (the child
@@ -295,11 +297,16 @@ ErrorChain& checkLogStillCurrent(ErrorChain& err, const CommandLineArguments& ar
     const platform::ErrorCode read =
         platform::trustedFileEquals(source.c_str(), ActionLogFormat::kMaxLogBytes, copied.bytes(), &same, &why);
     if (read == platform::err::Success && same) return err;
-    return newError(err, kOrigin, -1,
-                    "The action log %s changed after this uninstallation copied it (%s): another run of %s came in "
-                    "between. Nothing was changed; start the uninstallation again.",
-                    source.c_str(), read == platform::err::Success ? "its content differs" : why.c_str(),
-                    arguments.uninstallApp);
+    // Why the original cannot be read again is the cause, a record of its
+    // own: it names paths itself, and with the paths of this message it
+    // could fill the message's bounded text and cut off the reason.
+    ErrorChain cause;
+    if (read != platform::err::Success) newError(cause, kOrigin, -1, "%s", why.c_str());
+    return wrapError(err, cause, kOrigin, -1,
+                     "The action log %s changed after this uninstallation copied it (%s): another run of %s came in "
+                     "between. Nothing was changed; start the uninstallation again.",
+                     source.c_str(), read == platform::err::Success ? "its content differs" : "it cannot be read again",
+                     arguments.uninstallApp);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -561,6 +562,59 @@ TEST_F(ActionLogTest, DamagedHeadsAreRefused) {
     }
     ErrorChain missing;
     EXPECT_TRUE(bool(checkActionLogHead(missing, at("no.log").c_str())));
+}
+
+// A refusal names the file and ends with why. However long the path, the
+// reason reaches the person: whole in the record when it fits, else also
+// as the record's cause, which the chain's text shows.
+TEST_F(ActionLogTest, AReasonIsKeptPastTheRecordsBound) {
+    std::string deep;
+    for (char c : {'d', 'e', 'f', 'g', 'h'}) deep += std::string(100, c) + "/";
+    struct Case {
+        const char* name;
+        std::string folder;  // below the sandbox
+        // Makes the log at `log` fail and returns the error and the reason it must carry.
+        std::function<void(const std::string& log, ErrorChain& err)> fail;
+        const char* start;  // the newest record's text starts with this and the path
+        const char* reason;
+    } cases[] = {
+        {"a log others can write", "", [](const std::string& log, ErrorChain& err) {
+             ::chmod(log.c_str(), 0666);
+             copyTrustedLog(err, log.c_str(), (log + ".copy").c_str());
+         }, "ERROR: The action log ", "it can be changed by users other than its owner (mode 0666)"},
+        {"a log others can write, by a long path", deep, [](const std::string& log, ErrorChain& err) {
+             ::chmod(log.c_str(), 0666);
+             copyTrustedLog(err, log.c_str(), (log + ".copy").c_str());
+         }, "ERROR: The action log ", "it can be changed by users other than its owner (mode 0666)"},
+        {"a damaged head, by a long path", deep, [](const std::string& log, ErrorChain& err) {
+             writeBytes(log, "x\r\n");
+             checkActionLogHead(err, log.c_str());
+         }, "The action log ", "its first line is no full path of a saved installation description"},
+        {"a log that cannot be opened, by a long path", deep, [](const std::string& log, ErrorChain& err) {
+             ASSERT_EQ(::unlink(log.c_str()), 0);
+             ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+             checkActionLogHead(err, log.c_str());
+         }, "The action log ", "it is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(at(c.folder));
+        const std::string log = at(c.folder + "install.log");
+        writeBytes(log, at("desc.xml") + "\r\n\r\n");
+        ErrorChain err;
+        c.fail(log, err);
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err.code(), -1);
+        const std::string newest = err.newest()->text;
+        EXPECT_EQ(newest.rfind(c.start + log.substr(0, 100), 0), 0u) << newest;
+        const std::string shown = ErrorChain::toString(err).c_str();
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        // A record that holds it whole has no second copy of it.
+        if (c.folder.empty()) {
+            EXPECT_EQ(err.newest()->cause, nullptr) << shown;
+        }
+        std::filesystem::remove(log);
+    }
 }
 
 TEST(ActionLogFormat, ReadableRecords) {

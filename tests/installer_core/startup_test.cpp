@@ -394,48 +394,77 @@ TEST(StartupUninstall, TheParentStartsItsChildUnderTheLockBeforeAnythingElseIsSe
 // The child undoes its copy only while the log it was copied from is still
 // the product's: when another run wrote the log in between, it refuses and
 // changes nothing.
+// Why the original cannot be read again is said too, however long its path.
 TEST(StartupUninstall, AChildRefusesALogThatChangedSinceItsParentCopiedIt) {
-    StartupHarness h;
-    const std::string log = h.tmp() + "/product.log";
-    writeUninstallLog(log);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0"}), 0);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(h.started.size(), 1u);
-    std::vector<std::string> child = h.started[0];
-    writeUninstallLog(log, "FILE\tC:/written-by-a-later-run\r\n");
-    h.installer = std::make_shared<FakeInstallerJournal>();
-    std::vector<const char*> argv;
-    for (const std::string& a : child) argv.push_back(a.c_str());
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(installerEntry(int(argv.size()), argv.data(), h.services), -1);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(h.ui->messages.size(), 1u);
-    EXPECT_EQ(h.ui->messages[0].text.rfind("The action log " + log + " changed after this uninstallation copied it", 0),
-              0u)
-        << h.ui->messages[0].text;
-    EXPECT_TRUE(h.installer->initPath.empty()) << "nothing was undone";
+    // Folders whose names fill most of an error record's text on their own.
+    std::string deep;
+    for (char c : {'d', 'e', 'f', 'g'}) deep += "/" + std::string(100, c);
+    struct Case {
+        const char* name;
+        std::string folder;  // below the harness's temporary folder, where the log is
+        std::function<void(const std::string& log)> change;
+        const char* said;  // in the message
+    } cases[] = {
+        {"written by a later run", "", [](const std::string& log) { writeUninstallLog(log, "FILE\tC:/written-by-a-later-run\r\n"); },
+         "(its content differs): another run of X came in between. Nothing was changed; start the uninstallation again."},
+        {"others can write it now, by a long path", deep,
+         [](const std::string& log) { ::chmod(log.c_str(), 0666); },
+         "it can be changed by users other than its owner (mode 0666)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHarness h;
+        fs::create_directories(h.tmp() + c.folder);
+        const std::string log = h.tmp() + c.folder + "/product.log";
+        writeUninstallLog(log);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(h.run({"-uninstall=" + log, "-uninstallApp=X", "-gui=0"}), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(h.started.size(), 1u);
+        std::vector<std::string> child = h.started[0];
+        c.change(log);
+        h.installer = std::make_shared<FakeInstallerJournal>();
+        std::vector<const char*> argv;
+        for (const std::string& a : child) argv.push_back(a.c_str());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(installerEntry(int(argv.size()), argv.data(), h.services), -1);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(h.ui->messages.size(), 1u);
+        const std::string& text = h.ui->messages[0].text;
+        // A message that names a long path may be cut; its reason never is.
+        const std::string start = c.folder.empty() ? "The action log " + log + " changed after this uninstallation copied it"
+                                                   : "The action log " + h.tmp();
+        EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_TRUE(h.installer->initPath.empty()) << "nothing was undone";
+    }
 }
 
 TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
+    // Folders whose names fill most of an error record's text on their own:
+    // the message that names the log and its copy is cut, its reason is not.
+    const std::string deep = "/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
     struct Case {
         const char* name;
         std::function<void(StartupHarness&)> setup;
         bool withApp;
         int code;
         const char* textStart;
+        std::string folder;  // below the harness's temporary folder, where the log is
     } cases[] = {
         {"no application name", nullptr, false, -1,
-         "Action log and uninstall app name are required, but were not specified."},
-        {"log others can write", nullptr, true, -2, "Unable to copy uninstaller log file ("},
+         "Action log and uninstall app name are required, but were not specified.", ""},
+        {"log others can write", nullptr, true, -2, "Unable to copy uninstaller log file (", ""},
+        {"log others can write, by a long path", nullptr, true, -2, "Unable to copy uninstaller log file (", deep},
         {"child cannot start", [](StartupHarness& h) { h.startResult = platform::err::FileNotFound; }, true, -5,
-         "Unable to create uninstall process! ((2) "},
+         "Unable to create uninstall process! ((2) ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartupHarness h;
         if (c.setup) c.setup(h);
-        const std::string log = h.tmp() + "/product.log";
+        fs::create_directories(h.tmp() + c.folder);
+        const std::string log = h.tmp() + c.folder + "/product.log";
         writeUninstallLog(log);
         // The original is checked before it is copied: a log others could
         // have written is refused, with the reason.
@@ -446,10 +475,11 @@ TEST(StartupUninstall, ParentFailuresRemoveTheCopiesAndSayWhy) {
         ASSERT_EQ(h.ui->messages.size(), 1u);
         EXPECT_EQ(h.ui->messages[0].text.rfind(c.textStart, 0), 0u) << h.ui->messages[0].text;
         if (c.code == -2) {
-            EXPECT_NE(h.ui->messages[0].text.find("The action log " + log + " is refused: it can be changed by "
-                                                  "users other than its owner (mode 0666)"),
-                      std::string::npos)
-                << h.ui->messages[0].text;
+            // Beside the log's name when one record holds both; a record that
+            // names a long path is cut, and the reason follows it whole.
+            const std::string reason = "it can be changed by users other than its owner (mode 0666)";
+            const std::string said = c.folder.empty() ? "The action log " + log + " is refused: " + reason : reason;
+            EXPECT_NE(h.ui->messages[0].text.find(said), std::string::npos) << h.ui->messages[0].text;
         }
         EXPECT_TRUE(h.runFolders().empty());
         EXPECT_TRUE(fs::exists(log));

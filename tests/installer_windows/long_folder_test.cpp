@@ -51,10 +51,12 @@ protected:
         return path;
     }
 
-    // A folder of `length` bytes below the sandbox, of names of 100 bytes.
+    // A folder of `length` bytes below the sandbox, of names of 100 bytes
+    // and a last one of at least one byte, whatever the sandbox's length
+    // (an empty last name would end the folder in "/", one byte shorter).
     std::string folderOf(size_t length) const {
         std::string folder = sandbox + "/far";
-        while (folder.size() + 101 < length) folder += "/" + std::string(100, 'd');
+        while (folder.size() + 101 + 2 <= length) folder += "/" + std::string(100, 'd');
         folder += "/" + std::string(length - folder.size() - 1, 'e');
         return folder;
     }
