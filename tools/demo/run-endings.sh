@@ -7,7 +7,9 @@
 #                        another run of the product (the test holds the
 #                        product's lock): the last line says the run was
 #                        stopped before it changed anything; 143 (129);
-#   lock-term            SIGTERM the moment the other run lets the lock go,
+#   lock-term            SIGTERM the moment the other run lets the lock go
+#                        (the waiting run held meanwhile, so that both reach it
+#                        at once),
 #                        on a machine with no killed run to recover: the
 #                        same line and 143, never that an interrupted run was
 #                        rolled back;
@@ -134,12 +136,17 @@ lock-term)
     hold_lock
     start_unattended "$work/second.out"
     wait_for_text "$work/second.out" "waiting for it to finish" || fail "the run never waited: $(cat "$work/second.out")"
-    # The other run lets go, and the stop request follows at once: it is
-    # taken in the wait's last moment or right after the lock.
+    # The other run lets go, and the stop request comes in the same moment:
+    # the waiting run is held (SIGSTOP) while the lock goes and the request
+    # is sent, and goes on with both at once. Without the hold a loaded
+    # machine can let it take the lock and begin its changes, or even
+    # finish, before the request.
+    kill -STOP "$second"
     touch "$work/go"
     wait "$holder" || true
     holder=
     kill -TERM "$second"
+    kill -CONT "$second"
     status=0
     wait "$second" || status=$?
     cat "$work/second.out"
