@@ -18,6 +18,7 @@
 // uninstall removes, never an unregistered one with files and marks. An
 // upgrade over a folder holding the user's file, and the uninstallation
 // after it, keep that folder without calling it a failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -318,20 +319,28 @@ TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheN
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, at("app/etc").c_str(), IN_DELETE), 0);
+    // The run's end closes its end of the pipe: a run that ended without
+    // reaching the batch is not waited for.
+    int ended[2];
+    ASSERT_EQ(::pipe2(ended, O_CLOEXEC), 0);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::close(ended[0]);
         failedUpgrade([] { platform::holdDeletionBatchesAfterFirstUnlinks(true); });
-        ::_exit(3);  // never reached: the held batch waits for the kill
+        ::_exit(3);  // not reached when the batch is held
     }
+    ::close(ended[1]);
     ASSERT_GT(pid, 0);
     // The first many-N.txt deleted: the batch's threads are at work, each
     // held after its first name. (Ten minutes at most, for a loaded machine.)
-    bool seen = false;
+    bool seen = false, gone = false;
     alignas(inotify_event) char events[4096];
-    for (int polls = 0; !seen && polls < 600; ++polls) {
-        pollfd ready{watch, POLLIN, 0};
-        if (::poll(&ready, 1, 1000) <= 0) continue;
+    for (int polls = 0; !seen && !gone && polls < 600; ++polls) {
+        pollfd ready[2] = {{watch, POLLIN, 0}, {ended[0], POLLIN, 0}};
+        if (::poll(ready, 2, 1000) <= 0) continue;
+        gone = ready[1].revents != 0;
+        if (!(ready[0].revents & POLLIN)) continue;
         const ssize_t got = ::read(watch, events, sizeof events);
         for (ssize_t at = 0; got > 0 && at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(events + at);
@@ -340,6 +349,7 @@ TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheN
         }
     }
     ::close(watch);
+    ::close(ended[0]);
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
