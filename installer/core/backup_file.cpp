@@ -57,6 +57,16 @@ void BackupFile::removeUnfinished(const std::string& path) {
 
 ErrorChain& BackupFile::Flush(ErrorChain& err) {
     ErrorChain::release(err);
+    constexpr const char* kOrigin = "BackupFile::Flush";
+    if (mode == 2 && (failed || attributesFailure_.failed())) {
+        // What an earlier write lost (a record, or attributes written
+        // ahead) no sync brings back: the files it describes stay as they
+        // are, whatever this Flush could still sync.
+        if (attributesFailure_.failed()) failWithAttributes(attributesFailure_);
+        failed = true;
+        return newError(err, kOrigin, attributesFailure_.failed() ? int32_t(attributesFailure_.value()) : -1, "%s",
+                        failure.empty() ? "There is a previous error" : failure.c_str());
+    }
     if (mode == 2 && (!pendingAttributes_.empty() || attributesUnsynced_)) {
         // The saved files' attributes, written and synced once for all the
         // records added since the last Flush: on the disk before the first
@@ -64,16 +74,20 @@ ErrorChain& BackupFile::Flush(ErrorChain& err) {
         platform::ErrorCode code = writeNotedAttributes();
         if (!code.failed() && attributesFile_ != platform::kInvalidFile) code = platform::flushFile(attributesFile_);
         if (code.failed()) {
-            failed = true;
             attributesFailure_ = code;
-            const std::string why =
-                "the owners, modes and times of the saved files could not be kept: " + systemReason(code);
-            if (failure.empty()) failure = why;
-            return newError(err, "BackupFile::Flush", int32_t(code.value()), "%s", why.c_str());
+            failWithAttributes(code);
+            return newError(err, kOrigin, int32_t(code.value()), "%s", failure.c_str());
         }
         attributesUnsynced_ = false;
     }
-    if (PFileStream::Flush(err) || mode != 2 || !nameUnsynced_) return err;
+    if (PFileStream::Flush(err)) {
+        if (mode == 2) {
+            failed = true;
+            if (failure.empty()) failure = failureReason(err);
+        }
+        return err;
+    }
+    if (mode != 2 || !nameUnsynced_) return err;
     // A file made since the last Flush (the backup, the list beside it) is
     // found after a power loss only when its name is on the disk too: its
     // folder is synced once, before anything it saves is replaced.
@@ -81,7 +95,7 @@ ErrorChain& BackupFile::Flush(ErrorChain& err) {
         failed = true;
         const std::string why = "the backup's folder could not be synced: " + systemReason(code);
         if (failure.empty()) failure = why;
-        return newError(err, "BackupFile::Flush", int32_t(code.value()), "%s", why.c_str());
+        return newError(err, kOrigin, int32_t(code.value()), "%s", why.c_str());
     }
     nameUnsynced_ = false;
     return err;
@@ -386,6 +400,7 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
     int written = 0;
     auto fail = [&](ErrorChain& e) -> ErrorChain& {
         failed = true;
+        if (failure.empty()) failure = failureReason(e);
         ErrorChain ignored;
         Seek(ignored, start);
         Truncate(ignored);

@@ -131,7 +131,9 @@ public:
     // durable: the attributes written to the file beside and synced (when
     // any were noted since the last Flush), then the file itself synced.
     // A failure fails the file (failed, failure) as a failed addFile does:
-    // no file it would describe may be replaced.
+    // no file it would describe may be replaced. A file failed before
+    // (a write of a record or of the attributes written ahead) fails every
+    // later Flush too: what it lost cannot be made durable any more.
     ErrorChain& Flush(ErrorChain& err) override;
     // Writes the terminator when writing; closes. 0, or -1 when a file
     // being written could not be ended whole (terminator or close failed).
@@ -149,6 +151,10 @@ public:
     // `path` and the attributes file beside it. Best effort (what stays is
     // disk space that no log names).
     static void removeUnfinished(const std::string& path);
+    // Makes the attributes noted be written ahead once `bytes` of them are
+    // held (0: the product's 256 KiB), so that a test reaches that write
+    // with a few files.
+    static void setWriteAheadBytesForTesting(size_t bytes);
 
     int mode = 0;  // 0 closed, 1 reading, 2 writing
     // Why the last addFile saved nothing (empty when it saved the file or
@@ -210,6 +216,9 @@ private:
     // What the attributes file beside takes at most in memory before it is
     // written ahead of a Flush.
     static constexpr size_t kPendingAttributesBytes = size_t(256) << 10;
+    static size_t writeAheadBytes_;
+    // Fails the file over a write of the attributes file that failed.
+    void failWithAttributes(platform::ErrorCode code);
 
     std::string path_;  // the file open for reading or writing
     platform::FileHandle attributesFile_ = platform::kInvalidFile;

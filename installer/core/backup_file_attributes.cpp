@@ -104,11 +104,29 @@ std::string BackupFile::attributesPathOf(const std::string& path) {
 }
 
 
+size_t BackupFile::writeAheadBytes_ = BackupFile::kPendingAttributesBytes;
+
+void BackupFile::setWriteAheadBytesForTesting(size_t bytes) {
+    writeAheadBytes_ = bytes ? bytes : kPendingAttributesBytes;
+}
+
 void BackupFile::noteAttributes(const std::string& path, const platform::FileAttributes& attributes) {
     appendTimedEntry(pendingAttributes_, path, attributes);
     // Written ahead without a sync once it grows, so that a backup of many
-    // files holds little in memory; made durable by the next Flush.
-    if (pendingAttributes_.size() >= kPendingAttributesBytes) (void)writeNotedAttributes();
+    // files holds little in memory; made durable by the next Flush. A
+    // write that fails here fails the file at once: the entries it lost
+    // describe files saved already, and the next Flush must not let the
+    // caller replace them.
+    if (pendingAttributes_.size() >= writeAheadBytes_) {
+        const platform::ErrorCode code = writeNotedAttributes();
+        if (code.failed()) failWithAttributes(code);
+    }
+}
+
+void BackupFile::failWithAttributes(platform::ErrorCode code) {
+    failed = true;
+    if (failure.empty())
+        failure = "the owners, modes and times of the saved files could not be kept: " + systemReason(code);
 }
 
 platform::ErrorCode BackupFile::writeNotedAttributes() {

@@ -524,3 +524,69 @@ TEST_F(BackupFileTest, OneFlushMakesEveryRecordAndItsAttributesDurable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once many attributes are held they are written ahead of the Flush,
+// without a sync. A write of a batch that fails there (or the write of a
+// record) fails the backup at once, so the Flush that a caller makes before
+// it replaces the batch's files fails too, and nothing whose owner and
+// mode might be lost is replaced. A run killed after that leaves files
+// that its recovery gives back whole, each with its mode.
+TEST_F(BackupFileTest, AFailedWriteAheadOfTheListFailsTheNextFlushAndNothingIsReplaced) {
+    struct WriteAhead {
+        WriteAhead() { BackupFile::setWriteAheadBytesForTesting(1); }
+        ~WriteAhead() { BackupFile::setWriteAheadBytesForTesting(0); }
+    } everyEntryWrittenAhead;
+    const std::string bin = at("ahead.bin");
+    const std::string first = at("ahead-first");
+    const std::string second = at("ahead-second");
+    struct Case {
+        const char* name;
+        int failingWrite;  // which write of the second file's addFile fails
+    } cases[] = {{"the record's write fails", 1}, {"the list's write ahead fails", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(bin.c_str());
+        ::unlink(BackupFile::attributesPathOf(bin).c_str());
+        for (const std::string& file : {first, second}) {
+            writeBytes(file, "old " + file);
+            ASSERT_EQ(::chmod(file.c_str(), 0751), 0);
+        }
+        BackupFile backup;
+        ASSERT_EQ(backup.create(bin.c_str()), 0);
+        ErrorChain err;
+        // A first batch, made durable and replaced as a caller does.
+        backup.addFile(err, first.c_str(), int(first.size()) + 1, BackupFile::dataChecksum("new", 3), true);
+        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
+        ASSERT_FALSE(backup.Flush(err)) << ErrorChain::toString(err).c_str();
+        writeBytes(first, "new");
+        // The second batch: its one file's write fails.
+        {
+            platform::faults::ScopedFault fault(platform::faults::FileWrite, c.failingWrite);
+            backup.addFile(err, second.c_str(), int(second.size()) + 1, BackupFile::dataChecksum("new", 3), true);
+            EXPECT_TRUE(platform::faults::fired());
+        }
+        EXPECT_TRUE(backup.failed);
+        EXPECT_TRUE(backup.Flush(err)) << "a Flush over a failed write";
+        EXPECT_FALSE(backup.failure.empty());
+        EXPECT_TRUE(backup.Flush(err)) << "and every later one";
+        if (!err) writeBytes(second, "new");
+        // A run killed here: its recovery gives back what it replaced, and
+        // the file it did not replace stays, both with their modes.
+        BackupFile reader;
+        ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+        EXPECT_EQ(reader.restore(nullptr, nullptr), -1) << "an unfinished file says it ended early";
+        EXPECT_EQ(reader.restoreFailures, 0);
+        for (const std::string& file : {first, second}) {
+            EXPECT_EQ(readBytes(file), "old " + file);
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0751u) << file;
+        }
+        reader.close();
+        backup.close();
+    }
+}
+
+}  // namespace
