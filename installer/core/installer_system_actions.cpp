@@ -112,6 +112,21 @@ int Installer::refuseUnrecordableTexts() {
         log("ERROR: %s", loadRefusal.c_str());
         return true;
     };
+    // The product's name names its Uninstall key, its state files and its
+    // lock, and stands in its UninstallString: a control byte (DEL too)
+    // would split or hide what each of them shows.
+    auto refuseAsName = [&](int node, const char* text) {
+        const char* fault = nullptr;
+        for (const char* p = text ? text : ""; *p && !fault; ++p) {
+            const unsigned char byte = static_cast<unsigned char>(*p);
+            fault = byte == 0x7f ? "it holds the control character 0x7f (delete)" : ActionLogFormat::controlByteFault(byte);
+        }
+        if (!fault) return false;
+        loadRefusal = shownText(std::string("The ") + document[node].name + " element's text \"" + text +
+                                "\" cannot name the product: " + fault);
+        log("ERROR: %s", loadRefusal.c_str());
+        return true;
+    };
     for (int node = 0; node < document.count(); ++node) {
         const char* name = document[node].name;
         const int parent = document[node].parent;
@@ -120,7 +135,9 @@ int Installer::refuseUnrecordableTexts() {
         auto attribute = [&](const char* key) { return document.GetAttribute(node, key); };
         const char* text = document[node].text;
         bool refused = false;
-        if (strcasecmp(parentName, "Registry") == 0 &&
+        if (strcasecmp(parentName, "ProductDesc") == 0 && strcasecmp(name, "Fullname") == 0) {
+            refused = refuseAsName(node, text);
+        } else if (strcasecmp(parentName, "Registry") == 0 &&
             (strcasecmp(name, "AddValue") == 0 || strcasecmp(name, "AddKey") == 0) && !attribute("ActionLog")) {
             const bool expanded = attribute("Expand") != nullptr;
             refused = refuse(node, "Place", attribute("Place"), false, true) ||
