@@ -6,7 +6,13 @@
 // Tests of the folders' defaults ask for none (Folders::Default).
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,8 +27,15 @@ public:
     enum class Folders { Sandbox, Default };
 
     explicit TempState(Folders folders = Folders::Sandbox) {
-        std::string tmpl = outerTemporaryFolder() + "/norda-test-XXXXXX";
+        removeSandboxesOfEndedTests();
+        std::string tmpl = outerTemporaryFolder() + "/" + kPrefix + "XXXXXX";
         root_ = ::mkdtemp(tmpl.data());
+        // Held while this process (or a child it forked) lives: a test
+        // killed at its time limit cannot remove its sandbox, and a later
+        // one that finds it unheld does. Its first folder is made only
+        // once it is held: an unheld sandbox with one is no new one.
+        owner_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (owner_ < 0 || ::flock(owner_, LOCK_EX) != 0) std::abort();
         set("NORDA_INSTALLER_PLATFORM_DIR", root_ + "/state");
         set("HOME", root_ + "/home");
         set("TMPDIR", root_ + "/tmp");
@@ -63,8 +76,34 @@ public:
         }
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
+        ::close(owner_);
     }
+    TempState(const TempState&) = delete;
+    TempState& operator=(const TempState&) = delete;
     const std::string& root() const { return root_; }
+
+    // Removes the sandboxes in the temporary folder that no living test
+    // holds (their test was killed before its clean-up: a time limit sends
+    // SIGKILL); one being made (not yet holding its home folder) stays.
+    static void removeSandboxesOfEndedTests() {
+        const std::string outer = outerTemporaryFolder();
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(outer, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(kPrefix, 0) != 0 || name.size() != std::strlen(kPrefix) + 6) continue;
+            const int folder = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (folder < 0) continue;
+            struct stat st {};
+            const bool ended = ::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() &&
+                               ::flock(folder, LOCK_EX | LOCK_NB) == 0 &&
+                               ::fstatat(folder, "home", &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (ended) {
+                std::error_code removing;
+                std::filesystem::remove_all(entry.path(), removing);
+            }
+            ::close(folder);
+        }
+    }
     std::string state() const { return root_ + "/state"; }
 
 private:
@@ -83,6 +122,8 @@ private:
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         ::setenv(name, value.c_str(), 1);
     }
+    static constexpr const char* kPrefix = "norda-test-";
     std::string root_;
+    int owner_ = -1;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
