@@ -26,8 +26,11 @@ namespace reinstall_syncs_test {
 using namespace install_run_test;
 namespace faults = platform::faults;
 
-constexpr int kFiles = 5000;
-constexpr int kFilesPerFolder = 100;
+// Enough files that a sync for each (300 or more) stands far apart from a
+// sync for each batch (a few dozen at most), and no more: each test
+// installs them two or three times through the executable.
+constexpr int kFiles = 300;
+constexpr int kFilesPerFolder = 30;
 
 // What stands at the product's paths when it is installed the second time.
 enum class Second {
@@ -51,7 +54,7 @@ class ReinstallSyncs : public InstallRunTest, public ::testing::WithParamInterfa
 protected:
     static std::string fileName(int i) { return "app/d" + std::to_string(i / kFilesPerFolder) + "/f" + std::to_string(i) + ".txt"; }
 
-    // The product "Demo", its files in folders of a hundred, saved when
+    // The product "Demo", its files in folders of thirty, saved when
     // found at their paths (BackupExisting), registered with an uninstall
     // command; removed first by a run that finds it installed when
     // `removedFirst` (ShouldUninstall).
@@ -120,11 +123,11 @@ TEST_P(ReinstallSyncs, ASecondInstallOverFilesThereSyncsAFewTimesAsOftenAsAFresh
     std::string said;
     const std::int64_t fresh = countedInstall(package, &said);
     ASSERT_GT(fresh, 0) << "the seam counts the run's syncs\n" << said;
-    ASSERT_TRUE(fs::exists(at("app/d49/f4999.txt"))) << said;
+    ASSERT_TRUE(fs::exists(at(fileName(kFiles - 1)))) << said;
 
     if (run.what == Second::OverOtherFiles) {
         ASSERT_EQ(uninstall(), 0);
-        ASSERT_FALSE(fs::exists(at("app/d49/f4999.txt")));
+        ASSERT_FALSE(fs::exists(at(fileName(kFiles - 1))));
         for (int i = 0; i < kFiles; ++i) {
             fs::create_directories(fs::path(at(fileName(i))).parent_path());
             writeText(at(fileName(i)), "the user's file " + std::to_string(i) + "\n");
@@ -136,15 +139,16 @@ TEST_P(ReinstallSyncs, ASecondInstallOverFilesThereSyncsAFewTimesAsOftenAsAFresh
             << "the second run removes the first\n" << said;
     }
     ASSERT_GT(again, 0) << said;
-    EXPECT_EQ(readText(at("app/d49/f4999.txt")), "file 4999\n") << said;
+    EXPECT_EQ(readText(at(fileName(kFiles - 1))), "file " + std::to_string(kFiles - 1) + "\n") << said;
     std::printf("fresh install of %d files: %lld syncs; %s: %lld syncs\n", kFiles, static_cast<long long>(fresh),
                 run.name, static_cast<long long>(again));
-    // A fresh install of 5,000 files syncs a few dozen times (its journal's
-    // batches, the stores); the second run adds the saving of what it
-    // replaces and (removed first) the removal, each a batch: a few times
-    // that, far from one per file.
+    // A fresh install syncs a few dozen times whatever its files' number
+    // (its journal's batches, the stores); the second run adds the saving
+    // of what it replaces and (removed first) the removal, each a batch: a
+    // few times that, and far fewer than one more sync for every file,
+    // which would add kFiles at least.
     EXPECT_LE(again, 4 * fresh) << "fresh install: " << fresh << " syncs, " << run.name << ": " << again;
-    EXPECT_LT(again, kFiles / 10) << "fresh install: " << fresh << " syncs, " << run.name << ": " << again;
+    EXPECT_LT(again - fresh, kFiles / 3) << "fresh install: " << fresh << " syncs, " << run.name << ": " << again;
 
     if (run.what == Second::OverOtherFiles) {
         // Saved whole: the uninstall gives every one of the user's files back.
@@ -184,11 +188,13 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
     const std::int64_t again = countedInstall(package, &said, faults::FileWrite, &againOpens);
     ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos)
         << "the second run removes the first\n" << said;
-    EXPECT_TRUE(fs::exists(at("app/d49/f4999.txt"))) << said;
+    EXPECT_TRUE(fs::exists(at(fileName(kFiles - 1)))) << said;
     // The reinstall installs the same files again (the fresh install's
     // writes and opens) and saves each of the earlier ones first: one
     // write and one open each, with room for the saving's own lists and
-    // copies and the removal's folders.
+    // copies and the removal's folders, and fewer than two each (a record
+    // written field by field, or a file looked at before it is opened,
+    // makes two or more).
     const struct {
         const char* what;
         std::int64_t fresh, again;
@@ -196,7 +202,7 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
     for (const auto& count : counts) {
         std::printf("fresh install of %d files: %lld %s; same-version reinstall: %lld %s\n", kFiles,
                     static_cast<long long>(count.fresh), count.what, static_cast<long long>(count.again), count.what);
-        EXPECT_LE(count.again - count.fresh, kFiles + kFiles / 2)
+        EXPECT_LT(count.again - count.fresh, 2 * kFiles)
             << count.what << ": fresh install " << count.fresh << ", reinstall " << count.again;
     }
 }
