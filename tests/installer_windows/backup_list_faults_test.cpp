@@ -1,0 +1,137 @@
+// The list beside an unfinished backup that holds its saved files' owners,
+// modes and times, failed write by write and sync by sync. Each saved file
+// is written ahead into the list at once (the threshold a backup of many
+// files reaches, lowered for the test) and each batch saves one file, so
+// every write of the list is the last before a Flush, and the first since
+// the last sync. A run whose write or sync of the backup or its list failed
+// replaces no file the failure concerns, and a kill right after it (the
+// run's revert never made) leaves what the next run gives back whole: every
+// one of the user's files with its content and its mode.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "installer/core/backup_file.h"
+#include "tests/installer_windows/killed_run_support.h"
+
+namespace {
+
+using namespace install_run_test;
+namespace faults = platform::faults;
+
+constexpr int kUsersFiles = 3;
+constexpr unsigned kUsersMode = 0751;
+
+class BackupListFaults : public KilledRunTest {
+protected:
+    void SetUp() override {
+        KilledRunTest::SetUp();
+        BackupFile::setWriteAheadBytesForTesting(1);
+    }
+    void TearDown() override {
+        BackupFile::setWriteAheadBytesForTesting(0);
+        KilledRunTest::TearDown();
+    }
+
+    static std::string userFile(int i) { return "app/share/u" + std::to_string(i) + ".txt"; }
+    static std::string userContent(int i) { return "the user's file " + std::to_string(i) + "\n"; }
+
+    std::string fileSets() const {
+        std::string sets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
+        for (int i = 0; i < kUsersFiles; ++i)
+            sets += "<FN Alias=\"u" + std::to_string(i) + "\" Dest=\"@/app/share\" BackupExisting=\"1\">u" +
+                    std::to_string(i) + ".txt</FN>";
+        return sets;
+    }
+    std::vector<pkgwriter::PackageFile> packaged() const {
+        std::vector<pkgwriter::PackageFile> files = {package_test::file("tool", text(kScript))};
+        for (int i = 0; i < kUsersFiles; ++i)
+            files.push_back(package_test::file("u" + std::to_string(i), text("packaged " + std::to_string(i))));
+        return files;
+    }
+
+    void prepareUsersFiles() {
+        prepare();
+        for (int i = 0; i < kUsersFiles; ++i) {
+            writeText(at(userFile(i)), userContent(i));
+            ASSERT_EQ(::chmod(at(userFile(i)).c_str(), kUsersMode), 0);
+        }
+    }
+
+    // In a forked child with the `n`th call of `kind` failed (0: none
+    // failed, the calls counted): the install run, its registration when
+    // it succeeded, then a kill, before the run's revert or its clean-up.
+    // The calls the child counted (-1 when it said nothing).
+    std::int64_t killedAfterFailure(unsigned kind, std::int64_t n) {
+        const ForkedRun run = runForked([&](std::string*) {
+            TestWini wini;
+            open(wini, fileSets(), packaged());
+            if (::testing::Test::HasFatalFailure()) return 97;
+            wini.batchOperations = 1;
+            faults::arm(kind, n);
+            if (wini.install(nullptr) == 0) {
+                ErrorChain err;
+                if (!wini.registerApplication(err)) wini.postInstall(nullptr);
+            }
+            const std::int64_t counted = faults::counted();
+            faults::disarm();
+            // The count goes out by the status's way: a killed child sends
+            // no report, so the parent runs the count once without a kill.
+            if (n == 0) ::_exit(int(counted < 250 ? counted : 250));
+            ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+        if (n == 0) return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL);
+        return -1;
+    }
+
+    // The next run's start (its recovery), then the uninstallation when
+    // the killed run was registered: every one of the user's files is
+    // back with its content and its mode.
+    void expectUsersFilesBack(const std::string& context) {
+        TestWini next;
+        int started = -1;
+        open(next, fileSets(), packaged(), &started);
+        const std::string said = logText(next);
+        EXPECT_EQ(said.find("could not be undone completely"), std::string::npos) << context << "\n" << said;
+        if (registered()) {
+            EXPECT_EQ(uninstall(), 0) << context;
+        }
+        for (int i = 0; i < kUsersFiles; ++i) {
+            EXPECT_EQ(readText(at(userFile(i))), userContent(i)) << context << "\n" << said;
+            struct stat st {};
+            ASSERT_EQ(::stat(at(userFile(i)).c_str(), &st), 0) << context;
+            EXPECT_EQ(st.st_mode & 07777, kUsersMode) << context << ": " << userFile(i) << "\n" << said;
+        }
+        EXPECT_FALSE(registered()) << context;
+    }
+};
+
+TEST_F(BackupListFaults, ARunKilledAfterAFailedWriteOrSyncOfItsBackupGivesEveryFileBackWithItsMode) {
+    for (const unsigned kind : {unsigned(faults::FileWrite), unsigned(faults::FileSync)}) {
+        const char* what = kind == faults::FileWrite ? "write" : "sync";
+        prepareUsersFiles();
+        const std::int64_t total = killedAfterFailure(kind, 0);
+        ASSERT_GT(total, 2 * kUsersFiles) << what;
+        ASSERT_LT(total, 250) << what;
+        ASSERT_TRUE(registered()) << what << ": a run without a failure";
+        ASSERT_EQ(uninstall(), 0);
+        for (std::int64_t n = 1; n <= total; ++n) {
+            const std::string context = std::string("the ") + what + " " + std::to_string(n) + " of " +
+                                        std::to_string(total) + " failed, then the run killed";
+            SCOPED_TRACE(context);
+            prepareUsersFiles();
+            killedAfterFailure(kind, n);
+            expectUsersFilesBack(context);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+}  // namespace
