@@ -14,6 +14,12 @@ std::atomic<std::int64_t> calls{0};
 std::atomic<bool> hasFired{false};
 std::atomic<bool> killing{false};
 std::atomic<bool> onward{false};
+// The kinds whose calls are counted and may fail (armedKinds also holds
+// those that only count towards a kill after the failure).
+std::atomic<unsigned> failingKinds{0};
+std::atomic<unsigned> killAfterFailureKinds{0};
+std::atomic<std::int64_t> killAfterFailureAt{0};
+std::atomic<std::int64_t> callsAfterFailure{0};
 std::atomic<ErrorCode> faultCode{err::DiskFull};
 std::atomic<bool> syncsOff{false};
 std::atomic<std::int64_t> syncs{0};
@@ -29,7 +35,18 @@ void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
     onward.store(false);
     failAtCall.store(failAt);
     faultCode.store(code);
+    failingKinds.store(kinds);
+    killAfterFailureKinds.store(0);
+    callsAfterFailure.store(0);
     armedKinds.store(kinds);
+}
+
+void armFailThenKill(unsigned kinds, std::int64_t failAt, unsigned killKinds, std::int64_t killAfter, ErrorCode code) {
+    arm(kinds, failAt, code);
+    armedKinds.store(0);
+    killAfterFailureAt.store(killAfter);
+    killAfterFailureKinds.store(killKinds);
+    armedKinds.store(kinds | killKinds);
 }
 
 void armFrom(unsigned kinds, std::int64_t failFrom, ErrorCode code) {
@@ -69,6 +86,12 @@ std::int64_t opensCounted() { return opens.load(std::memory_order_relaxed); }
 
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;
+    if ((killAfterFailureKinds.load() & kind) != 0 && hasFired.load() &&
+        callsAfterFailure.fetch_add(1) + 1 == killAfterFailureAt.load()) {
+        ::kill(::getpid(), SIGKILL);
+        for (;;) ::pause();
+    }
+    if ((failingKinds.load() & kind) == 0) return false;
     const std::int64_t number = calls.fetch_add(1) + 1;
     const std::int64_t failAt = failAtCall.load();
     if (number != failAt && !(onward.load() && failAt > 0 && number > failAt)) return false;

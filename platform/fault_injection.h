@@ -59,6 +59,11 @@ void armFrom(unsigned kinds, std::int64_t failFrom, ErrorCode code = err::DiskFu
 // `killAt`-th of them runs (1-based; 0: none) the process is killed with
 // SIGKILL. Meant for a forked child.
 void armKill(unsigned kinds, std::int64_t killAt);
+// As arm, and once that call failed, the process is killed with SIGKILL
+// just before the `killAfter`-th call of `killKinds` after it: a run killed
+// a few steps after a failure it went on from. Meant for a forked child.
+void armFailThenKill(unsigned kinds, std::int64_t failAt, unsigned killKinds, std::int64_t killAfter,
+                     ErrorCode code = err::DiskFull);
 // Stops counting and failing.
 void disarm();
 // The calls counted since arm.

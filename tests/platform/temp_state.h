@@ -33,8 +33,10 @@ public:
         // Held while this process (or a child it forked) lives: a test
         // killed at its time limit cannot remove its sandbox, and a later
         // one that finds it unheld does. Its first folder is made only
-        // once it is held: an unheld sandbox with one is no new one.
-        owner_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // once it is held: an unheld sandbox with one is no new one. A
+        // sandbox without the mark (a checkout's that holds none) is
+        // never taken for an ended one.
+        owner_ = ::open((root_ + "/" + kHeldMark).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (owner_ < 0 || ::flock(owner_, LOCK_EX) != 0) std::abort();
         set("NORDA_INSTALLER_PLATFORM_DIR", root_ + "/state");
         set("HOME", root_ + "/home");
@@ -93,10 +95,12 @@ public:
             if (name.rfind(kPrefix, 0) != 0 || name.size() != std::strlen(kPrefix) + 6) continue;
             const int folder = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (folder < 0) continue;
+            const int mark = ::openat(folder, kHeldMark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             struct stat st {};
-            const bool ended = ::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() &&
-                               ::flock(folder, LOCK_EX | LOCK_NB) == 0 &&
+            const bool ended = mark >= 0 && ::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() &&
+                               ::flock(mark, LOCK_EX | LOCK_NB) == 0 &&
                                ::fstatat(folder, "home", &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (mark >= 0) ::close(mark);
             if (ended) {
                 std::error_code removing;
                 std::filesystem::remove_all(entry.path(), removing);
@@ -123,6 +127,8 @@ private:
         ::setenv(name, value.c_str(), 1);
     }
     static constexpr const char* kPrefix = "norda-test-";
+    // The file whose lock says the sandbox's test lives.
+    static constexpr const char* kHeldMark = ".held";
     std::string root_;
     int owner_ = -1;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
