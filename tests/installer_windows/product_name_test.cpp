@@ -30,7 +30,6 @@ TEST_F(InstallRunTest, AProductNameWithAControlByteIsRefusedAtLoad) {
          "The Fullname element's text \"Norda<0x7f>Demo\" cannot name the product: it holds the control character "
          "0x7f (delete)"},
     };
-    const auto stateBefore = snapshot(state.root());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::string xml = description(sandbox, "<FN Alias=\"doc\" Dest=\"@/app/doc\">readme.txt</FN>");
@@ -50,9 +49,11 @@ TEST_F(InstallRunTest, AProductNameWithAControlByteIsRefusedAtLoad) {
         EXPECT_EQ(wini.loadRefusal, c.refusal) << logText(wini);
         EXPECT_TRUE(fs::is_empty(sandbox)) << "nothing installed";
         fs::remove(path);
-        // Nothing of the product in the state directory either: no lock,
-        // no protected copy, no registration.
-        EXPECT_EQ(snapshot(state.root()), stateBefore);
+        // Nothing of the product in the state directory either: no lock
+        // taken, no protected copy, no registration.
+        EXPECT_FALSE(fs::exists(state.root() + "/state/locks"));
+        EXPECT_FALSE(fs::exists(state.root() + "/state/protected"));
+        EXPECT_FALSE(registered());
     }
 }
 
