@@ -33,15 +33,6 @@ constexpr unsigned kUsersMode = 0751;
 
 class BackupListFaults : public KilledRunTest {
 protected:
-    void SetUp() override {
-        KilledRunTest::SetUp();
-        BackupFile::setWriteAheadBytesForTesting(1);
-    }
-    void TearDown() override {
-        BackupFile::setWriteAheadBytesForTesting(0);
-        KilledRunTest::TearDown();
-    }
-
     static std::string userFile(int i) { return "app/share/u" + std::to_string(i) + ".txt"; }
     static std::string userContent(int i) { return "the user's file " + std::to_string(i) + "\n"; }
 
@@ -80,6 +71,8 @@ protected:
             open(wini, fileSets(), packaged());
             if (::testing::Test::HasFatalFailure()) return 97;
             wini.batchOperations = 1;
+            // The child's own: the test process keeps the product's threshold.
+            BackupFile::setWriteAheadBytesForTesting(1);
             if (early)
                 faults::armFailThenKill(kind, n, faults::Rename, 2);
             else

@@ -211,7 +211,9 @@ protected:
     // recovery of an earlier run may fail) is given back, not asserted.
     void open(TestWini& wini, const std::string& fileSets, const std::vector<pkgwriter::PackageFile>& files,
               int* initialized = nullptr) {
-        const std::string xml = description(sandbox, fileSets, installationExtra);
+        std::string xml = description(sandbox, fileSets, installationExtra);
+        const std::string named = "<Fullname>Demo</Fullname>";
+        if (!productName.empty()) xml.replace(xml.find(named), named.size(), "<Fullname>" + productName + "</Fullname>");
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         for (const auto& file : files) layout.blob1.files.push_back(file);
@@ -266,6 +268,7 @@ protected:
     }
 
     std::string installationExtra;  // more elements of <Installation>
+    std::string productName;        // the <Fullname> open writes (empty: "Demo")
     TempState state;
     // The run's private folder lives in this test's temporary folder.
     platform::RunFolderGuard runFolder;

@@ -5,6 +5,10 @@
 // as a failure line shows it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -12,43 +16,25 @@ namespace {
 using namespace install_run_test;
 
 TEST_F(InstallRunTest, AProductNameWithAControlByteIsRefusedAtLoad) {
-    struct Case {
-        const char* label;
-        const char* name;
-        const char* refusal;
-    } cases[] = {
-        {"line feed", "Norda\nQQ\nDemo",
-         "The Fullname element's text \"Norda<LF>QQ<LF>Demo\" cannot name the product: it holds a line break"},
-        {"0x01", "Norda\x01" "Demo",
-         "The Fullname element's text \"Norda<0x01>Demo\" cannot name the product: it holds the control character 0x01"},
-        {"carriage return", "Norda\rDemo",
-         "The Fullname element's text \"Norda<CR>Demo\" cannot name the product: it holds a carriage return (CR)"},
-        {"escape", "Norda\x1b" "Demo",
-         "The Fullname element's text \"Norda<0x1b>Demo\" cannot name the product: it holds the control character "
-         "0x1b (escape)"},
-        {"delete", "Norda\x7f" "Demo",
-         "The Fullname element's text \"Norda<0x7f>Demo\" cannot name the product: it holds the control character "
-         "0x7f (delete)"},
+    // The name, as the refusal shows it, and why.
+    const std::vector<std::array<std::string, 3>> names = {
+        {"Norda\nQQ\nDemo", "Norda<LF>QQ<LF>Demo", "it holds a line break"},
+        {"Norda\x01" "Demo", "Norda<0x01>Demo", "it holds the control character 0x01"},
+        {"Norda\rDemo", "Norda<CR>Demo", "it holds a carriage return (CR)"},
+        {"Norda\x1b" "Demo", "Norda<0x1b>Demo", "it holds the control character 0x1b (escape)"},
+        {"Norda\x7f" "Demo", "Norda<0x7f>Demo", "it holds the control character 0x7f (delete)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::string xml = description(sandbox, "<FN Alias=\"doc\" Dest=\"@/app/doc\">readme.txt</FN>");
-        const std::string plain = "<Fullname>Demo</Fullname>";
-        ASSERT_NE(xml.find(plain), std::string::npos);
-        xml.replace(xml.find(plain), plain.size(), std::string("<Fullname>") + c.name + "</Fullname>");
-        pkgwriter::PackageLayout layout;
-        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-        layout.blob1.files.push_back(package_test::file("doc", text("read me")));
-        const std::string path = state.root() + "/setup.bin";
-        ASSERT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+    for (const auto& [name, shown, why] : names) {
+        SCOPED_TRACE(shown);
+        productName = name;
         TestWini wini;
-        ErrorChain err;
-        ASSERT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
-        ASSERT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
-        EXPECT_EQ(wini.initialize(nullptr), -1);
-        EXPECT_EQ(wini.loadRefusal, c.refusal) << logText(wini);
+        int initialized = 0;
+        open(wini, "<FN Alias=\"doc\" Dest=\"@/app/doc\">readme.txt</FN>",
+             {package_test::file("doc", text("read me"))}, &initialized);
+        EXPECT_EQ(initialized, -1);
+        EXPECT_EQ(wini.loadRefusal, "The Fullname element's text \"" + shown + "\" cannot name the product: " + why)
+            << logText(wini);
         EXPECT_TRUE(fs::is_empty(sandbox)) << "nothing installed";
-        fs::remove(path);
         // Nothing of the product in the state directory either: no lock
         // taken, no protected copy, no registration.
         EXPECT_FALSE(fs::exists(state.root() + "/state/locks"));
