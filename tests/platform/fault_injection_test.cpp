@@ -2,6 +2,9 @@
 // fails (once, with the chosen code), or every call from the Nth on, and a
 // disarmed seam changes nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -46,6 +49,31 @@ TEST(FaultInjection, TheNthCountedCallOfTheArmedKindsFailsOnce) {
     faults::disarm();
     EXPECT_EQ(platform::replaceFileAtPath(a, "z", options), platform::err::Success);
     EXPECT_EQ(faults::counted(), 1) << "a disarmed seam counts nothing";
+}
+
+// A run that went on from a failure is killed a chosen number of calls of
+// other kinds after it: the calls before the failure do not count.
+TEST(FaultInjection, ARunIsKilledAtTheChosenCallAfterAFailure) {
+    TempState state;
+    const std::string a = state.root() + "/a", b = state.root() + "/b";
+    platform::ReplaceOptions options;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        faults::armFailThenKill(faults::FileWrite, 2, faults::Rename, 2);
+        // A write and a rename before the failure, which do not count.
+        if (platform::replaceFileAtPath(a, "x", options) != platform::err::Success) ::_exit(2);
+        if (platform::replaceFileAtPath(a, "y", options) != platform::err::DiskFull) ::_exit(3);
+        // The first rename after it runs; the process ends before the second.
+        if (platform::replaceFileByRename(a.c_str(), b.c_str()) != platform::err::Success) ::_exit(4);
+        (void)platform::replaceFileByRename(b.c_str(), a.c_str());
+        ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
+    EXPECT_TRUE(platform::pathExists(b.c_str()));
+    EXPECT_FALSE(platform::pathExists(a.c_str()));
 }
 
 TEST(FaultInjection, ADiskThatGoesOnFailingFailsEveryCallFromTheNthOn) {
