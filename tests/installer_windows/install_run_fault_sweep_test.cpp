@@ -61,6 +61,11 @@ struct SweepCase {
     // Calls the sample always takes besides its own: where a whole sweep
     // once found a fault (up to two; 0 for none).
     std::int64_t found[2] = {0, 0};
+    // The run's backup writes each saved file's owner, mode and times
+    // ahead into the list beside it at once (as a backup of many files
+    // does), and every call is failed in turn: the list's writes and syncs
+    // among them.
+    bool listAhead = false;
 };
 
 const SweepCase kCases[] = {
@@ -71,6 +76,8 @@ const SweepCase kCases[] = {
     {"InstallFolderCreation", Scenario::Install, faults::DirectoryCreate},
     {"InstallStoreWrite", Scenario::Install, faults::StoreWrite},
     {"InstallRegistryWrite", Scenario::Install, faults::RegistryWrite},
+    {"InstallFileWriteListAhead", Scenario::Install, faults::FileWrite, nullptr, {0, 0}, true},
+    {"InstallFileSyncListAhead", Scenario::Install, faults::FileSync, nullptr, {0, 0}, true},
     {"UpgradeFileWrite", Scenario::Upgrade, faults::FileWrite},
     {"UpgradeFileSync", Scenario::Upgrade, faults::FileSync},
     {"UpgradeRename", Scenario::Upgrade, faults::Rename},
@@ -98,6 +105,7 @@ bool runsPending() {
 
 // The Ns a case runs: all of them, or a fixed sample.
 std::vector<std::int64_t> chosen(std::int64_t total, const SweepCase& c) {
+    if (c.listAhead) return sweepPoints(total, {total, 0, 0}, "NORDA_FAULT_AT");
     return sweepPoints(total, kSample, "NORDA_FAULT_AT", {c.found[0], c.found[1]});
 }
 
@@ -190,6 +198,7 @@ protected:
     Outcome forked(unsigned kind, std::int64_t n, const std::function<int()>& body) {
         const ForkedRun run = runForked([&](std::string* report) {
             said.clear();
+            if (GetParam().listAhead) BackupFile::setWriteAheadBytesForTesting(1);
             faults::arm(kind, n);
             const int code = body();
             const std::int64_t counted[2] = {faults::counted(), faults::fired() ? 1 : 0};
