@@ -223,6 +223,31 @@ ErrorCode flushFile(FileHandle handle) {
     return err::Success;
 }
 
+ErrorCode syncFileSystemOf(FileHandle handle) {
+    if (handle < 0) return err::InvalidHandle;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileSync, &injected)) return injected;
+    if (!faults::countSync()) return err::Success;
+    // Since Linux 5.8 a write-back error of the file system is reported here.
+    if (::syncfs(handle) != 0) return fromErrno(errno);
+    return err::Success;
+}
+
+ErrorCode handleDevice(FileHandle handle, std::uint64_t* device) {
+    if (handle < 0 || !device) return err::InvalidHandle;
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return fromErrno(errno);
+    *device = std::uint64_t(st.st_dev);
+    return err::Success;
+}
+
+ErrorCode duplicateHandle(FileHandle handle, FileHandle* out) {
+    if (handle < 0 || !out) return err::InvalidHandle;
+    const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return fromErrno(errno);
+    *out = copy;
+    return err::Success;
+}
+
 ErrorCode seekFile(FileHandle handle, std::int64_t distance, SeekOrigin origin, std::int64_t* position) {
     if (handle < 0) return err::InvalidHandle;
     int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
