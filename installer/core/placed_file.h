@@ -52,8 +52,7 @@ int makeTempFileNameIn(const std::string& folder, char* buffer, int size, platfo
 class DurableBatch {
 public:
     DurableBatch() = default;
-    DurableBatch(const DurableBatch&) = delete;
-    DurableBatch& operator=(const DurableBatch&) = delete;
+    // Closes what it holds; what was not made durable stays as it is.
     ~DurableBatch();
 
     // Notes the file system holding the open `handle` (a duplicate of the
@@ -66,6 +65,10 @@ public:
     std::size_t pending() const noexcept { return held_.size(); }
 
 private:
+    // It holds handles: one batch, never a copy.
+    DurableBatch(const DurableBatch&) = delete;
+    DurableBatch& operator=(const DurableBatch&) = delete;
+
     std::vector<std::pair<std::uint64_t, platform::FileHandle>> held_;  // device, a file on it
     platform::ErrorCode noteFailure_ = platform::err::Success;
 };

@@ -202,6 +202,25 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The failed upgrade, its revert counted (n = 0) or killed before its
+    // nth operation: the runs of a RunHelper.
+    std::function<Outcome(std::int64_t)> killedReverts() {
+        return [this](std::int64_t n) {
+            Outcome outcome;
+            outcome.code = forked(
+                [&] {
+                    return failedUpgrade([n] {
+                        if (n == 0)
+                            platform::faults::arm(kKillKinds, 0);
+                        else
+                            platform::faults::armKill(kKillKinds, n);
+                    });
+                },
+                &outcome.killed, &outcome.counted);
+            return outcome;
+        };
+    }
+
     // The sandbox and the protected copies (the saved previous installation
     // among them while it is kept).
     std::map<std::string, std::string> files() const {
@@ -231,9 +250,11 @@ protected:
 
     // After a killed revert: the next run gives version 1 back whole and
     // registered, and its uninstallation then leaves nothing.
+    // `alsoBack` checks more of version 1 before the uninstallation.
     void expectFinishedByTheNextRun(const std::map<std::string, std::string>& versionOne,
                                     const std::string& storesOne, const std::map<std::string, std::string>& before,
-                                    const std::string& storesBefore, const std::string& context) {
+                                    const std::string& storesBefore, const std::string& context,
+                                    const std::function<void()>& alsoBack = {}) {
         bool started = false;
         const std::string said = nextStart(&started);
         EXPECT_TRUE(started) << said;
@@ -241,6 +262,7 @@ protected:
         EXPECT_EQ(files(), versionOne) << said;
         EXPECT_EQ(storesText(), storesOne) << said;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
+        if (alsoBack) alsoBack();
         EXPECT_EQ(uninstall(), 0);
         expectNothingLeft(before, storesBefore, context);
     }
@@ -263,22 +285,8 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(registeredToUninstall());
 
-    // The failed upgrade, its revert counted (n = 0) or killed before its
-    // nth operation, forked from a helper made now.
-    RunHelper reverts([&](std::int64_t n) {
-        Outcome outcome;
-        outcome.code = forked(
-            [&] {
-                return failedUpgrade([n] {
-                    if (n == 0)
-                        platform::faults::arm(kKillKinds, 0);
-                    else
-                        platform::faults::armKill(kKillKinds, n);
-                });
-            },
-            &outcome.killed, &outcome.counted);
-        return outcome;
-    });
+    // Forked from a helper made now.
+    RunHelper reverts(killedReverts());
     const Outcome first = reverts(0);
     bool killed = first.killed;
     const std::int64_t counted = first.counted;
@@ -326,20 +334,7 @@ TEST_F(RevertRunTest, ARevertKilledWhileItRestoresManyFilesIsFinishedByTheNextRu
     sharedFiles = 40;
     const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
     ASSERT_FALSE(HasFailure());
-    RunHelper reverts([&](std::int64_t n) {
-        Outcome outcome;
-        outcome.code = forked(
-            [&] {
-                return failedUpgrade([n] {
-                    if (n == 0)
-                        platform::faults::arm(kKillKinds, 0);
-                    else
-                        platform::faults::armKill(kKillKinds, n);
-                });
-            },
-            &outcome.killed, &outcome.counted);
-        return outcome;
-    });
+    RunHelper reverts(killedReverts());
     // The times folders of version 1 have (their own, not the run's), given
     // before each reinstall: folders it made, and the user's folder that
     // holds the file it saved.
@@ -388,15 +383,8 @@ TEST_F(RevertRunTest, ARevertKilledWhileItRestoresManyFilesIsFinishedByTheNextRu
         ASSERT_EQ(installVersionOne(), 0);
         giveFoldersTimes();
         if (reverts(n).killed) ++kills;
-        bool started = false;
-        const std::string said = nextStart(&started);
-        EXPECT_TRUE(started) << said;
-        EXPECT_TRUE(registeredToUninstall()) << said;
-        EXPECT_EQ(files(), versionOne) << said;
-        EXPECT_EQ(storesText(), storesOne) << said;
-        expectFoldersTimes(context);
-        EXPECT_EQ(uninstall(), 0);
-        expectNothingLeft(before, storesBefore, context);
+        expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore, context,
+                                   [&] { expectFoldersTimes(context); });
         if (HasFailure()) break;
     }
     EXPECT_GT(kills, 5);
