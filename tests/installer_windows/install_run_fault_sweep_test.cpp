@@ -1,6 +1,7 @@
 // Runs that fail because the disk refuses: a forked whole installation (the
 // install run, the registration, the post-installation step), an upgrade
-// over a whole first version (its failure reverted) or an uninstallation
+// over a whole first version (its failure reverted), such an upgrade that
+// fails at its end so that its revert's calls are failed too, or an uninstallation
 // of a realistic description, with the Nth call of one kind
 // of the platform's fault seam failed with "no space left": a file write,
 // a sync, a rename, a deletion, a folder creation, a store's write
