@@ -61,7 +61,8 @@ ErrorCode replaceFileByRename(const char* from, const char* to) {
     // to a second time.
     const std::string fromPath = normalizePath(from);
     const size_t cut = fromPath.rfind('/');
-    const std::string_view fromFolder = cut == std::string::npos ? std::string_view() : std::string_view(fromPath).substr(0, cut);
+    const std::string_view fromFolder =
+        cut == std::string::npos ? std::string_view() : std::string_view(fromPath).substr(0, cut);
     const std::string_view toPath = target.path();
     const size_t toCut = toPath.rfind('/');
     const bool beside = cut != std::string::npos && toCut == cut && toPath.substr(0, toCut) == fromFolder &&

@@ -601,7 +601,8 @@ bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* 
     }
     for (const auto& [path, saved] : times) {
         const auto owner = owners.find(path);
-        const platform::ErrorCode code = restoreFileTimes(path, saved, owner == owners.end() ? nullptr : &owner->second);
+        const platform::ErrorCode code =
+            restoreFileTimes(path, saved, owner == owners.end() ? nullptr : &owner->second);
         // A file the restore did not write again (its values failed, or it
         // is gone) has its failure said already, or nothing to give back.
         if (code.failed() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)

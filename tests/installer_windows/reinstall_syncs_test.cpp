@@ -104,10 +104,12 @@ protected:
         const std::string seam = "NORDA_FAULT_EVERY_RUN=1 NORDA_FAULT_KINDS=" + std::to_string(kinds) +
                                  " NORDA_FAULT_CALL=0 ";
         const std::string run = seam + "'" + setupProgram() + "' -gui=0 -auto '-bin=" + package + "'";
-        // The mark is waited for (ten minutes at most, for a loaded machine).
+        // The mark is waited for while the run goes on (ten minutes at
+        // most, for a loaded machine).
         const std::string stopped =
             "sh -c '" + seam + "\"$0\" -gui=0 -auto \"-bin=$1\" & run=$!; i=0; "
-            "while [ ! -e \"$2\" ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done; "
+            "while [ ! -e \"$2\" ] && kill -0 $run 2>/dev/null && [ $i -lt 6000 ]; do "
+            "sleep 0.1; i=$((i + 1)); done; "
             "kill -TERM $run; wait $run' '" + setupProgram() + "' '" + package + "' '" + stoppedAt + "'";
         const int code =
             runWithoutDisplay(stoppedAt.empty() ? run : stopped, state.root() + "/install.out", said);
