@@ -1,11 +1,13 @@
 #include "platform/file_owner.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/directory_access.h"
 #include "platform/filesystem.h"
 #include "platform/status_calls.h"
 
@@ -91,6 +93,25 @@ ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes) {
         if (::futimens(handle, times) != 0) return fromErrno(errno);
     }
     return err::Success;
+}
+
+ErrorCode folderAttributes(const DirectoryHandle& folder, FileAttributes* out) {
+    return handleAttributes(DirectoryAccess::descriptor(folder), out);
+}
+
+ErrorCode setFolderTimes(const DirectoryHandle& folder, const FileAttributes& attributes) {
+    if (!folder.isOpen()) return err::InvalidHandle;
+    if (!attributes.hasTimes) return err::Success;
+    // The held descriptor may be a path handle, which takes no times: the
+    // folder itself is opened through it.
+    const int fd = ::openat(DirectoryAccess::descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno, ObjectKind::Directory);
+    const struct timespec times[2] = {{time_t(attributes.accessSeconds), long(attributes.accessNanoseconds)},
+                                      {time_t(attributes.modifySeconds), long(attributes.modifyNanoseconds)}};
+    const int set = ::futimens(fd, times);
+    const int e = errno;
+    ::close(fd);
+    return set == 0 ? err::Success : fromErrno(e, ObjectKind::Directory);
 }
 
 ErrorCode setHandleMode(int handle, unsigned mode) {

@@ -62,6 +62,15 @@ ErrorCode handleAttributes(int handle, FileAttributes* out);
 // change and may not.
 ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes);
 
+// The same for an open folder: its owner, group, mode and times.
+class DirectoryHandle;
+ErrorCode folderAttributes(const DirectoryHandle& folder, FileAttributes* out);
+// Gives an open folder the access and modification times of `attributes`
+// (nothing else of them), through its descriptor: a folder given back as it
+// was, once everything in it is back (a name made or removed in it later
+// would give it the time of that change).
+ErrorCode setFolderTimes(const DirectoryHandle& folder, const FileAttributes& attributes);
+
 // The first folder, from "/" down to `folder` itself, that a user other
 // than root and the effective user could change: one another user owns, or
 // that its group or others may write without the sticky bit (a sticky

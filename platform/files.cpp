@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,9 +55,23 @@ ErrorCode replaceFileByRename(const char* from, const char* to) {
     if (!from || !*from || !to || !*to) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::Rename, &injected)) return injected;
     SafePath source, target;
-    if (ErrorCode code = source.open(from); code.failed()) return code;
     if (ErrorCode code = target.open(to); code.failed()) return code;
-    if (::renameat(DirectoryAccess::descriptor(source.folder()), source.leaf().c_str(),
+    // A file written beside its final name (the usual case) lies in the
+    // folder just walked to: its name is taken in that folder, not walked
+    // to a second time.
+    const std::string fromPath = normalizePath(from);
+    const size_t cut = fromPath.rfind('/');
+    const std::string_view fromFolder =
+        cut == std::string::npos ? std::string_view() : std::string_view(fromPath).substr(0, cut);
+    const std::string_view toPath = target.path();
+    const size_t toCut = toPath.rfind('/');
+    const bool beside = cut != std::string::npos && toCut == cut && toPath.substr(0, toCut) == fromFolder &&
+                        cut + 1 < fromPath.size();
+    if (!beside)
+        if (ErrorCode code = source.open(from); code.failed()) return code;
+    const DirectoryHandle& fromIn = beside ? target.folder() : source.folder();
+    const std::string fromLeaf = beside ? fromPath.substr(cut + 1) : source.leaf();
+    if (::renameat(DirectoryAccess::descriptor(fromIn), fromLeaf.c_str(),
                    DirectoryAccess::descriptor(target.folder()), target.leaf().c_str()) != 0) {
         int e = errno;
         if (e == EISDIR) return err::AccessDenied;
@@ -220,6 +235,31 @@ ErrorCode flushFile(FileHandle handle) {
         if (errno == EINVAL || errno == EROFS) return err::Success;
         return fromErrno(errno);
     }
+    return err::Success;
+}
+
+ErrorCode syncFileSystemOf(FileHandle handle) {
+    if (handle < 0) return err::InvalidHandle;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileSync, &injected)) return injected;
+    if (!faults::countSync()) return err::Success;
+    // Since Linux 5.8 a write-back error of the file system is reported here.
+    if (::syncfs(handle) != 0) return fromErrno(errno);
+    return err::Success;
+}
+
+ErrorCode handleDevice(FileHandle handle, std::uint64_t* device) {
+    if (handle < 0 || !device) return err::InvalidHandle;
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return fromErrno(errno);
+    *device = std::uint64_t(st.st_dev);
+    return err::Success;
+}
+
+ErrorCode duplicateHandle(FileHandle handle, FileHandle* out) {
+    if (handle < 0 || !out) return err::InvalidHandle;
+    const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return fromErrno(errno);
+    *out = copy;
     return err::Success;
 }
 

@@ -86,6 +86,16 @@ ErrorCode readFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::
 ErrorCode writeFile(FileHandle handle, const void* data, std::size_t n, std::size_t* put);
 // Pushes written data to the disk.
 ErrorCode flushFile(FileHandle handle);
+// Puts everything written to the file system that holds the open file
+// `handle` on the disk, names and contents (syncfs): the one sync of a run
+// that put many files in place there unsynced and needs them all durable
+// at one point, where a sync of each file and its folder would wait on the
+// disk twice per file. The fault seam counts and fails it as a sync.
+ErrorCode syncFileSystemOf(FileHandle handle);
+// The device number of the file system holding the open file `handle`.
+ErrorCode handleDevice(FileHandle handle, std::uint64_t* device);
+// A second handle of the same open file (closed on exec).
+ErrorCode duplicateHandle(FileHandle handle, FileHandle* out);
 // Moves the file pointer; *position (may be null) receives the new offset.
 // A resulting offset below 0 is InvalidParameter.
 ErrorCode seekFile(FileHandle handle, std::int64_t distance, SeekOrigin origin, std::int64_t* position);

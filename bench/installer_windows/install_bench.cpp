@@ -58,12 +58,18 @@
 //    counts) by the installer program, on the work folder
 //    and on the disk folder, each against tar -xf (or rm -rf) and a sync of
 //    the same tree, with the syncs of each step (lifecycle_bench.h);
+//  - "cancelled" (only when named): the same version reinstalled over 5,000
+//    files (BENCH_LIFECYCLE_FILES for other counts) and stopped with
+//    SIGTERM after its copy, its rollback giving the earlier installation
+//    back, against a fresh install, in interleaved pairs, on the work
+//    folder and on the disk folder (goal: median ratio at most 2.5), with
+//    the syncs of each (lifecycle_bench.h);
 //  - "profile" (only when named): one install run of the small case's
 //    50,000 files in this process, the case kept in the work folder for the
 //    next call, for a profiler (valgrind --tool=callgrind).
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 7)] [case...]
-// (cases: mixed, small, solid, large, registered, lifecycle, disk, profile;
+// (cases: mixed, small, solid, large, registered, lifecycle, cancelled, disk, profile;
 // "all" for every case but profile; the small case alone when none is
 // named, a run of a few minutes)
 // The small case's 50,000 files are timed both unpinned and with both
@@ -583,7 +589,7 @@ int main(int argc, char** argv) {
     // A default run is short: the small case alone. "all" is every case.
     if (cases.empty()) cases = {"small"};
     if (std::find(cases.begin(), cases.end(), "all") != cases.end())
-        cases = {"mixed", "small", "solid", "large", "registered", "lifecycle", "disk"};
+        cases = {"mixed", "small", "solid", "large", "registered", "lifecycle", "cancelled", "disk"};
     // Not among the defaults: it writes to the build tree's disk.
     const auto wanted = [&](const char* name) { return std::find(cases.begin(), cases.end(), name) != cases.end(); };
     bool allMet = true;
@@ -731,12 +737,12 @@ int main(int argc, char** argv) {
         shell("uptime | sed 's/^/load after the disk case:/'");
         fs::remove_all(disk.parent_path());
     }
-    if (wanted("lifecycle")) {
+    if (wanted("lifecycle") || wanted("cancelled")) {
         // On the work folder (a tmpfs such as /dev/shm) and on the disk.
         fs::path disk;
         if (!diskFolder(&disk)) return 1;
         // BENCH_LIFECYCLE_FILES ("500,2000") for other counts.
-        std::vector<int> counts = {5000, 50000};
+        std::vector<int> counts = wanted("lifecycle") ? std::vector<int>{5000, 50000} : std::vector<int>{5000};
         if (const char* chosen = std::getenv("BENCH_LIFECYCLE_FILES"); chosen && *chosen) {
             counts.clear();
             for (const char* at = chosen; *at;) {
@@ -749,8 +755,14 @@ int main(int argc, char** argv) {
             }
         }
         for (const int files : counts) {
-            allMet &= runLifecycleCase(base / "lifecycle", base.parent_path().c_str(), files, runs);
-            allMet &= runLifecycleCase(disk / "lifecycle", "disk", files, runs);
+            if (wanted("lifecycle")) {
+                allMet &= runLifecycleCase(base / "lifecycle", base.parent_path().c_str(), files, runs);
+                allMet &= runLifecycleCase(disk / "lifecycle", "disk", files, runs);
+            }
+            if (wanted("cancelled")) {
+                allMet &= runCancelledReinstallCase(base / "cancelled", base.parent_path().c_str(), files, runs);
+                allMet &= runCancelledReinstallCase(disk / "cancelled", "disk", files, runs);
+            }
         }
         fs::remove_all(disk.parent_path());
     }

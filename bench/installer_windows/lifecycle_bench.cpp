@@ -1,5 +1,9 @@
 #include "bench/installer_windows/lifecycle_bench.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,8 +44,10 @@ constexpr const char* kProduct = "Bench Life";
 
 // The description of version 1.`minor`: the folder a person may choose
 // (its field makes a second folder a move), the earlier installation
-// removed first, the files below the folder, the uninstaller beside them.
-std::string description(int minor, int files, int perFolder, const fs::path& defaultFolder) {
+// removed first, the files below the folder, the uninstaller beside them;
+// with `held`, that program run (and waited for) after the copy.
+std::string description(int minor, int files, int perFolder, const fs::path& defaultFolder,
+                        const std::string& held = "") {
     std::string xml = std::string("<NordaGroupInstallation><ProductDesc><Fullname>") + kProduct +
                       "</Fullname><MajorVersion>1</MajorVersion><MinorVersion>" + std::to_string(minor) +
                       "</MinorVersion></ProductDesc><DefValues>"
@@ -50,7 +56,11 @@ std::string description(int minor, int files, int perFolder, const fs::path& def
                       "</Value><Value Name=\"INSTALL_ERROR\" DataType=\"value\">0</Value></DefValues>"
                       "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
                       "<InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>"
-                      "<Installation><Uninstall><InstallLogFile>[INSTALLDIR]/uninstall/install.log</InstallLogFile>"
+                      "<Installation>" +
+                      (held.empty() ? std::string()
+                                    : "<AdditionalInstall><RunProgram Wait=\"1\">" + held +
+                                          "</RunProgram></AdditionalInstall>") +
+                      "<Uninstall><InstallLogFile>[INSTALLDIR]/uninstall/install.log</InstallLogFile>"
                       "<InstallBackupFile>[INSTALLDIR]/uninstall/backup.bin</InstallBackupFile>"
                       "<UninstallXmlFile>[INSTALLDIR]/uninstall/install.xml</UninstallXmlFile>"
                       "<UninstallCmd>[INSTALLDIR]/uninstall/installer</UninstallCmd></Uninstall></Installation>"
@@ -77,8 +87,10 @@ pkgwriter::Bytes fileContent(int i, int minor) {
     return content(size, uint64_t(i) + (i % 10 == 0 ? uint64_t(minor) * 1000003u : 0u), i % 2 == 0);
 }
 
-// Both versions' packages and the first's files as a tar.gz in `base`.
-bool makePackages(const fs::path& base, int files, int perFolder, std::string packages[2], std::string* archive) {
+// Both versions' packages and the first's files as a tar.gz in `base`
+// (`held`: as description takes it).
+bool makePackages(const fs::path& base, int files, int perFolder, std::string packages[2], std::string* archive,
+                  const std::string& held = "") {
     const fs::path source = base / "source";
     fs::create_directories(source);
     const Measure made = inChild([&] {
@@ -98,7 +110,7 @@ bool makePackages(const fs::path& base, int files, int perFolder, std::string pa
                 }
                 pkg.blob2.files.push_back(std::move(file));
             }
-            const std::string xml = description(minor, files, perFolder, base / "a");
+            const std::string xml = description(minor, files, perFolder, base / "a", held);
             pkg.blob1.files.push_back(
                 pkgwriter::PackageFile{"install.xml", pkgwriter::Bytes(xml.begin(), xml.end()), {}, {}});
             pkgwriter::Bytes package;
@@ -133,6 +145,37 @@ long long syncsIn(const std::string& file) {
 
 bool haveStrace() { return shell("command -v strace >/dev/null 2>&1").status == 0; }
 
+// Makes `base` afresh as the runs' sandbox: the state directory, the
+// well-known folders, TMPDIR and HOME below it (`environment` gets the
+// last two, for the runs). False when the settings cannot be written.
+bool sandboxIn(const fs::path& base, std::vector<std::pair<std::string, std::string>>* environment) {
+    fs::remove_all(base);
+    fs::create_directories(base / "state");
+    fs::permissions(base / "state", fs::perms::owner_all);
+    setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
+    if (platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string())) != 0) return false;
+    fs::create_directories(base / "tmp");
+    fs::create_directories(base / "home");
+    *environment = {{"TMPDIR", (base / "tmp").string()}, {"HOME", (base / "home").string()}};
+    return true;
+}
+
+// The installer program copied into the work folder, where an unattended
+// installation writes its answer file beside it.
+fs::path setupProgram(const fs::path& base) {
+    const fs::path setup = base / "setup" / "installer";
+    fs::create_directories(setup.parent_path());
+    fs::copy_file(installerProgram(), setup);
+    return setup;
+}
+
+// The process `parent` started first (its child), 0 when it has none yet.
+pid_t firstChild(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    long child = 0;
+    return children >> child ? pid_t(child) : 0;
+}
+
 struct Step {
     const char* what = "";
     const char* tool = "";
@@ -143,15 +186,8 @@ struct Step {
 }  // namespace
 
 bool runLifecycleCase(const fs::path& base, const char* where, int files, int runs) {
-    fs::remove_all(base);
-    fs::create_directories(base / "state");
-    fs::permissions(base / "state", fs::perms::owner_all);
-    setenv("NORDA_INSTALLER_PLATFORM_DIR", (base / "state").c_str(), 1);
-    if (platform::setSettings(TempState::sandboxFolderSettings((base / "folders").string())) != 0) return false;
-    fs::create_directories(base / "tmp");
-    fs::create_directories(base / "home");
-    const std::vector<std::pair<std::string, std::string>> sandbox = {{"TMPDIR", (base / "tmp").string()},
-                                                                      {"HOME", (base / "home").string()}};
+    std::vector<std::pair<std::string, std::string>> sandbox;
+    if (!sandboxIn(base, &sandbox)) return false;
     const int perFolder = files >= 10000 ? 500 : 100;
     std::string packages[2] = {(base / "v10.bin").string(), (base / "v11.bin").string()};
     std::string archive = (base / "files.tgz").string();
@@ -159,11 +195,7 @@ bool runLifecycleCase(const fs::path& base, const char* where, int files, int ru
         std::fprintf(stderr, "the packages could not be made in %s\n", base.c_str());
         return false;
     }
-    // The program runs from a copy in the work folder: an unattended
-    // installation writes its answer file beside the program.
-    const fs::path setup = base / "setup" / "installer";
-    fs::create_directories(setup.parent_path());
-    fs::copy_file(installerProgram(), setup);
+    const fs::path setup = setupProgram(base);
     const std::string output = (base / "output.txt").string();
     const fs::path first = base / "a", second = base / "b", tree = base / "tree";
 
@@ -284,4 +316,101 @@ bool runLifecycleCase(const fs::path& base, const char* where, int files, int ru
     shell("uptime | sed 's/^/load after the lifecycle case:/'");
     fs::remove_all(base);
     return reinstall <= 2.5;
+}
+
+bool runCancelledReinstallCase(const fs::path& base, const char* where, int files, int runs) {
+    std::vector<std::pair<std::string, std::string>> sandbox;
+    if (!sandboxIn(base, &sandbox)) return false;
+    // The program the installation step waits for: it says it started,
+    // then waits until it is let go (at most five minutes).
+    const fs::path held = base / "held", started = base / "held-started", go = base / "held-go";
+    std::ofstream(held) << "#!/bin/sh\n: > '" << started.string() << "'\ni=0\nwhile [ ! -e '" << go.string()
+                        << "' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i + 1)); done\n";
+    fs::permissions(held, fs::perms::owner_all);
+    const int perFolder = files >= 10000 ? 500 : 100;
+    std::string packages[2] = {(base / "v10.bin").string(), (base / "v11.bin").string()};
+    std::string archive = (base / "files.tgz").string();
+    if (!makePackages(base, files, perFolder, packages, &archive, held.string())) {
+        std::fprintf(stderr, "the packages could not be made in %s\n", base.c_str());
+        return false;
+    }
+    const fs::path setup = setupProgram(base);
+    const std::string output = (base / "output.txt").string();
+    const fs::path first = base / "a";
+    const Command install{{setup.string(), "-gui=0", "-auto", "-bin=" + packages[0]}, output};
+    const std::vector<std::string> strace = {"strace", "-f", "-c", "-o", (base / "syncs.txt").string(), "-e",
+                                             "trace=fsync,fdatasync,syncfs,sync_file_range,sync"};
+    // The same version again, stopped with SIGTERM once its program runs
+    // (after the copy), as a service manager or the person stops it, and
+    // waited for: 0 when it ended failed, as a stopped run does. Under
+    // strace (`traced`) the installer is strace's child.
+    const auto cancelled = [&](bool traced) {
+        std::error_code ignored;
+        fs::remove(go, ignored);
+        fs::remove(started, ignored);
+        Command command = install;
+        if (traced) command.argv.insert(command.argv.begin(), strace.begin(), strace.end());
+        return inChild([&] {
+            for (const auto& [name, value] : sandbox) setenv(name.c_str(), value.c_str(), 1);
+            const pid_t pid = fork();
+            if (pid == 0) startCommand(command);
+            int status = 0;
+            while (!fs::exists(started)) {
+                if (waitpid(pid, &status, WNOHANG) == pid) return 3;
+                usleep(2000);
+            }
+            const pid_t installer = traced ? firstChild(pid) : pid;
+            if (installer <= 0 || kill(installer, SIGTERM) != 0) return 5;
+            if (waitpid(pid, &status, 0) != pid) return 6;
+            return WIFEXITED(status) && WEXITSTATUS(status) != 0 ? 0 : 4;
+        });
+    };
+    Series fresh, stopped;
+    long long syncs[2] = {-1, -1};
+    // One round: a fresh install (its program let go at once), the
+    // reinstall stopped, then (not timed) the registered uninstall.
+    const auto round = [&](bool count) {
+        fs::remove_all(first);
+        std::ofstream(go).close();
+        Command freshInstall = install;
+        if (count) freshInstall.argv.insert(freshInstall.argv.begin(), strace.begin(), strace.end());
+        sync();
+        const Measure made = run({freshInstall}, sandbox);
+        if (count) syncs[0] = syncsIn(strace[4]);
+        sync();
+        const Measure back = cancelled(count);
+        if (count) syncs[1] = syncsIn(strace[4]);
+        std::ofstream(go).close();
+        if (made.status != 0 || back.status != 0 || !fs::exists(first / "d0") || registeredCommand(kProduct).empty()) {
+            std::fprintf(stderr, "%s: the fresh install (exit %d) or the stopped reinstall (%d) did not leave the "
+                         "product installed: see %s\n", where, made.status, back.status, output.c_str());
+            return false;
+        }
+        if (!count) {
+            fresh.add(made);
+            stopped.add(back);
+        }
+        Command uninstall{platform::splitCommandLine(registeredCommand(kProduct).c_str()), output};
+        uninstall.argv.insert(uninstall.argv.end(), {"-gui=0", "-auto"});
+        if (run({uninstall}).status != 0 || fs::exists(first / "d0")) {
+            std::fprintf(stderr, "%s: the uninstallation failed: see %s\n", where, output.c_str());
+            return false;
+        }
+        return true;
+    };
+    std::fflush(stdout);
+    shell("uptime | sed 's/^/load before the cancelled reinstall case:/'");
+    if (haveStrace() && !round(true)) return false;
+    for (int i = 0; i < runs; ++i)
+        if (!round(false)) return false;
+    const std::string prefix = std::string(where) + ": " + std::to_string(files) + " files: ";
+    const bool met = reportPairs((prefix + "reinstall stopped after its copy and rolled back").c_str(), stopped,
+                                 "fresh install", fresh, 2.5);
+    if (syncs[0] >= 0)
+        std::printf("%ssyncs (strace -f -c: fsync, fdatasync, syncfs, sync_file_range, sync): fresh install %lld, "
+                    "stopped reinstall %lld\n", prefix.c_str(), syncs[0], syncs[1]);
+    std::fflush(stdout);
+    shell("uptime | sed 's/^/load after the cancelled reinstall case:/'");
+    fs::remove_all(base);
+    return met;
 }

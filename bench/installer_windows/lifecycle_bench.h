@@ -15,6 +15,8 @@
 // from round to round); the median of the pairs' ratios is printed with its
 // spread. A first round, not timed, counts the syncs of each step's
 // processes (strace -f -c, when strace is there).
+// The "cancelled" case (runCancelledReinstallCase) times a reinstall
+// stopped after its copy and rolled back against a fresh install.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +26,15 @@
 // than 10,000) below `base`, `runs` timed rounds. `where` names the file
 // system in the report. False when a step failed (what failed is printed).
 bool runLifecycleCase(const std::filesystem::path& base, const char* where, int files, int runs);
+
+// A cancelled reinstall against a fresh install: `files` files as above,
+// the product installed afresh, then the same version installed again and
+// stopped with SIGTERM after its copy (while a program of its installation
+// step runs), its rollback giving the earlier installation back; then its
+// registered uninstall (not timed). The two in interleaved pairs, `runs`
+// rounds, the median of the pairs' ratios against its goal (2.5), with
+// the syncs of each (strace -f -c, in a first round not timed).
+bool runCancelledReinstallCase(const std::filesystem::path& base, const char* where, int files, int runs);
 
 // Shared with the other cases of bench_install: the installer program the
 // cases install and run (BENCH_INSTALLER_PROGRAM, else this build's), and

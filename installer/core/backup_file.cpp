@@ -552,6 +552,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                     if (savedAttributes != stored.end()) keep = &savedAttributes->second;
                 }
                 PlacedFile out;
+                out.makeDurableWith(durableBatch);
                 platform::ErrorCode failed = absolute ? out.create(path) : platform::err::InvalidParameter;
                 uint64_t left = size;
                 while (left > 0) {

@@ -55,6 +55,7 @@
 #include "platform/files.h"
 #include "platform/safe_path.h"
 
+class DurableBatch;
 class InstallerUI;
 
 class BackupFile : public PFileStream {
@@ -189,6 +190,10 @@ public:
     // restoring user. Never those of what is at the name when restoring:
     // another user may have put it there.
     const std::map<std::string, platform::FileAttributes>* knownAttributes = nullptr;
+    // With it, restore puts each file in place without syncing it and its
+    // folder: the caller makes them durable together (a revert, whose
+    // saving stays until then).
+    DurableBatch* durableBatch = nullptr;
 
 private:
     // The owners, groups, modes and times stored after the terminator, by

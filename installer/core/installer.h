@@ -55,6 +55,7 @@
 #include "platform/state_dir.h"
 
 class AttachedUsbCondition;
+class DurableBatch;  // files put in place unsynced, made durable together (placed_file.h)
 class ExternalInstallationCondition;
 class InstallerUI;
 struct LogText;  // an action log's text held whole (action_log.h)
@@ -322,9 +323,10 @@ public:
     // 0, or non-zero when something could not be given back.
     int revertInstallation(InstallerUI* ui);
     int revertUninstallation(InstallerUI* ui);
+    // With `batch`, the files are put in place unsynced, for its one sync.
     [[nodiscard]] bool unpackApplicationBackup(
         InstallerUI* ui, const UninstallTempFiles& entry,
-        const std::map<std::string, platform::FileAttributes>* attributes = nullptr);
+        const std::map<std::string, platform::FileAttributes>* attributes = nullptr, DurableBatch* batch = nullptr);
     // The elements at a path below the description's root, in order.
     void findElements(const char* path, Table<int>& out);
     // The saving of an installation before its removal (its copies, what
@@ -338,7 +340,15 @@ public:
                                              std::string* failure = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
-    [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui = nullptr);
+    [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui = nullptr,
+                                                DurableBatch* batch = nullptr);
+    // The times of the saved installation's folders (those its log, the
+    // copy at `logCopy`, made, and those that held its saved files), read
+    // before its removal (installer_restore_folders.cpp).
+    void saveFolderAttributes(SavedInstallation& saved, const char* logCopy);
+    // Gives each of those folders its times back, the deepest first, once
+    // everything in them is back; false when one could not be.
+    [[nodiscard]] bool restoreFolderTimes(const SavedInstallation& saved);
     // The saved registration written whole, in one store transaction.
     [[nodiscard]] bool restoreRegistration(const SavedInstallation& saved);
     // What the log (the copy at `logCopy`) says the installation set
@@ -351,6 +361,10 @@ public:
     // could not be.
     [[nodiscard]] bool restoreSystemState(const SavedInstallation& saved, InstallerUI* ui = nullptr);
     [[nodiscard]] int restoreSavedInstallations(InstallerUI* ui);
+    // Its first step: the saved installations' files, what they set outside
+    // them and the backup files taken aside, put in place unsynced for
+    // `batch`; 0, or 1 when something could not be given back.
+    [[nodiscard]] int restoreSavedFiles(InstallerUI* ui, DurableBatch* batch);
     bool nothingToRestore() const;
     // Deletes the copies of the saved installations (closeActionLog), and
     // the state directory's folder that held them.

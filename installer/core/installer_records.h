@@ -137,6 +137,9 @@ struct SavedInstallation {
     std::vector<Value> values;
     // The owner, group, mode and times of each file of its backup file.
     std::map<std::string, platform::FileAttributes> fileAttributes;
+    // The owner, group, mode and times of each of its folders, by path: the
+    // folders its log made and those holding its saved files.
+    std::map<std::string, platform::FileAttributes> folderAttributes;
     // The file of the run that holds what it set outside its files
     // (registry, environment, INI values, firewall, shortcut entries) as it
     // was before its removal; empty when none was saved.

@@ -184,7 +184,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     return true;
 }
 
-bool Installer::restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui) {
+bool Installer::restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui, DurableBatch* batch) {
     bool ok = true;
     // The uninstallation that the revert undoes took the protected copies'
     // folder with it.
@@ -196,7 +196,7 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved, Install
             // Written beside the saved path and renamed over it: a link
             // planted there since is replaced, never written through.
             if (copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600,
-                              file.haveAttributes ? &file.attributes : nullptr) != platform::err::Success) {
+                              file.haveAttributes ? &file.attributes : nullptr, batch) != platform::err::Success) {
                 log("ERROR: Could not restore %s", file.original.c_str());
                 ok = false;
             }
@@ -364,6 +364,8 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy, &saved.fileAttributes, &failure) &&
                 saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath, logCopy, &logAttributes,
                                       &failure);
+            // Read before anything of it is removed: a revert gives them back last.
+            if (backedUp) saveFolderAttributes(saved, logCopy);
             if (backedUp) {
                 UninstallTempFiles entry;
                 entry.applicationName.assign(fullName[0] ? fullName : applicationName);
@@ -414,7 +416,8 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
 // Revert
 
 bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
-                                        const std::map<std::string, platform::FileAttributes>* attributes) {
+                                        const std::map<std::string, platform::FileAttributes>* attributes,
+                                        DurableBatch* batch) {
     if (entry.applicationName.empty() || entry.backupFile.empty() || entry.directoryListFile.empty()) return false;
     log("Unpacking backup for application: \"%s\"", entry.applicationName.c_str());
     // The run's own list in its private folder, read only as such.
@@ -447,6 +450,7 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     int restored = -1;
     backup.replaceChanged = true;
     backup.knownAttributes = attributes;
+    backup.durableBatch = batch;
     if (backup.openForReading(entry.backupFile.c_str(), logConsole) == 0) restored = backup.restore(&detail, ui);
     if (restored == 0 && (backup.restoreFailures > 0 || !foldersMade)) restored = -1;
     // A revert killed while it wrote them left its temporaries beside
@@ -459,25 +463,44 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
 
 int Installer::restoreSavedInstallations(InstallerUI* ui) {
     log("Unpacking backup of previous installation and legacy applications");
-    int result = 0;
-    for (int i = 0; i < uninstallTempFiles.count; ++i) {
-        const SavedInstallation* saved =
-            size_t(i) < savedInstallations.size() ? &savedInstallations[size_t(i)] : nullptr;
-        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr)) result = 1;
-        // Its log, description and what it set outside its files come back
-        // even when some of its files could not: what is back is then what
-        // its registered uninstall removes.
-        if (saved && !restoreInstallationState(*saved, ui)) result = 1;
+    // Every file goes back unsynced, and all are made durable by one sync
+    // of each file system before the registrations: the saving, which a
+    // power loss before that sync would need again, goes only after it.
+    DurableBatch restored;
+    int result = restoreSavedFiles(ui, &restored);
+    // The folders' times last, once nothing more is made or removed in them.
+    for (const SavedInstallation& saved : savedInstallations)
+        if (!restoreFolderTimes(saved)) result = 1;
+    if (const platform::ErrorCode code = restored.makeDurable(); code.failed()) {
+        const std::string text = withReason("FAILED to make the restored files durable", code);
+        log("ERROR: %s", text.c_str());
+        if (ui) ui->addDetail(text.c_str(), true);
+        result = 1;
     }
-    for (BackupTempFile& entry : backupTempFiles)
-        if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600).failed()) {
-            log("ERROR: Could not restore %s", entry.sourcePath.c_str());
-            result = 1;
-        }
     // The registrations last, each whole: a product registered again is
     // one whose files and log are back.
     for (const SavedInstallation& saved : savedInstallations)
         if (!restoreRegistration(saved)) result = 1;
+    return result;
+}
+
+int Installer::restoreSavedFiles(InstallerUI* ui, DurableBatch* batch) {
+    int result = 0;
+    for (int i = 0; i < uninstallTempFiles.count; ++i) {
+        const SavedInstallation* saved =
+            size_t(i) < savedInstallations.size() ? &savedInstallations[size_t(i)] : nullptr;
+        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr, batch))
+            result = 1;
+        // Its log, description and what it set outside its files come back
+        // even when some of its files could not: what is back is then what
+        // its registered uninstall removes.
+        if (saved && !restoreInstallationState(*saved, ui, batch)) result = 1;
+    }
+    for (BackupTempFile& entry : backupTempFiles)
+        if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600, nullptr, batch).failed()) {
+            log("ERROR: Could not restore %s", entry.sourcePath.c_str());
+            result = 1;
+        }
     return result;
 }
 

@@ -31,6 +31,8 @@
 //   REG root key registered              its registration's key
 //   VALUE name type data                 one value of it, in their order
 //   ATTR path attrs...                   a backed-up file's owner and times
+//   FOLDER path attrs...                 a folder's owner and times (a run
+//                                        that knows none passes over it)
 //   STATE path                           what it set outside its files
 //   END
 // attrs: owner group mode hasTimes accessS accessNs modifyS modifyNs.
@@ -164,6 +166,8 @@ bool Installer::writeSavedPreviousList(std::string* failure) {
         for (const SavedInstallation::Value& value : saved.values)
             line({"VALUE", hex(value.name), std::to_string(value.type), hexField(value.data.data(), value.data.size())});
         for (const auto& [path, attributes] : saved.fileAttributes) line({"ATTR", hex(path), attributesText(attributes)});
+        for (const auto& [path, attributes] : saved.folderAttributes)
+            line({"FOLDER", hex(path), attributesText(attributes)});
         if (!saved.stateFile.empty()) line({"STATE", hex(saved.stateFile)});
     }
     for (const BackupTempFile& entry : backupTempFiles)
@@ -244,6 +248,12 @@ bool Installer::loadSavedPrevious(const std::string& folder) {
             platform::FileAttributes attributes;
             whole = whole && unhex(f[1], path) && parseAttributes(f, 2, &attributes);
             saved.back().fileAttributes[path] = attributes;
+        } else if (f[0] == "FOLDER" && f.size() == 10) {
+            std::string path;
+            platform::FileAttributes attributes;
+            whole = whole && unhex(f[1], path) && parseAttributes(f, 2, &attributes);
+            attributes.ownership.regular = false;
+            saved.back().folderAttributes[path] = attributes;
         } else if (f[0] == "STATE" && f.size() == 2) {
             whole = whole && unhex(f[1], saved.back().stateFile) && own(saved.back().stateFile);
         }

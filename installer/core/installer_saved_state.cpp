@@ -32,6 +32,10 @@
 //                                       above (an INI file, a modified
 //                                       file), given back once it is
 //                                       written again
+//   OWNER path owner group mode         the owner, group and permission
+//                                       bits of such a file, given back
+//                                       with its times (a file the revert
+//                                       wrote afresh would be root's 0644)
 // A reader passes over a kind it does not know, so a file with TIMES lines
 // is read by a run that knows none (its files come back with new times),
 // and one without them by a run that does; the writer writes only times
@@ -41,6 +45,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,9 +289,11 @@ void saveFileTimes(StateText& out, const std::string& path, std::set<std::string
     if (!read || !restorableTimes(a)) return;
     out.line({"TIMES", hex(path), std::to_string(a.accessSeconds), std::to_string(a.accessNanoseconds),
               std::to_string(a.modifySeconds), std::to_string(a.modifyNanoseconds)});
+    out.line({"OWNER", hex(path), std::to_string(a.ownership.owner), std::to_string(a.ownership.group),
+              std::to_string(a.ownership.mode & 07777)});
 }
 
-// A decimal field of a TIMES line, whole and in range.
+// A decimal field of a TIMES or OWNER line, whole and in range.
 bool timeField(const std::string& field, int64_t low, int64_t high, int64_t* out) {
     int64_t value = 0;
     const char* end = field.data() + field.size();
@@ -297,9 +304,13 @@ bool timeField(const std::string& field, int64_t low, int64_t high, int64_t* out
 }
 
 // Gives the file at `path` the saved times back, through the descriptor
-// of the file that is there now; its owner, group and mode stay as its
-// writer left them.
-platform::ErrorCode restoreFileTimes(const std::string& path, const platform::FileAttributes& saved) {
+// of the file that is there now. With `owner` (an OWNER line), its owner,
+// group and mode too, but only on a file of the restoring user with no
+// second name: the one the revert's writer made. Anything else at the name
+// (another user's file, a hard link to one) is not given away or opened
+// up; it keeps what its writer left it.
+platform::ErrorCode restoreFileTimes(const std::string& path, const platform::FileAttributes& saved,
+                                     const platform::FileOwnership* owner) {
     platform::FileHandle file = platform::kInvalidFile;
     if (const platform::ErrorCode code = openReachedFile(path, &file); code.failed()) return code;
     platform::FileAttributes now;
@@ -309,6 +320,12 @@ platform::ErrorCode restoreFileTimes(const std::string& path, const platform::Fi
         now.accessNanoseconds = saved.accessNanoseconds;
         now.modifySeconds = saved.modifySeconds;
         now.modifyNanoseconds = saved.modifyNanoseconds;
+        if (owner && now.ownership.regular && now.ownership.names == 1 &&
+            now.ownership.owner == platform::effectiveUserId()) {
+            now.ownership.owner = owner->owner;
+            now.ownership.group = owner->group;
+            now.ownership.mode = owner->mode & 07777;
+        }
         code = platform::setHandleAttributes(file, now);
     }
     // Its times are set through it already: a failed close loses nothing.
@@ -442,6 +459,7 @@ bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* 
     std::vector<std::vector<std::string>> ini;
     // The files' times go back last, once each file is written again.
     std::vector<std::pair<std::string, platform::FileAttributes>> times;
+    std::map<std::string, platform::FileOwnership> owners;
     auto failed = [&](const std::string& what, platform::ErrorCode code = platform::err::Success) {
         log("ERROR: Could not restore %s", what.c_str());
         if (ui) ui->addDetail(withReason("FAILED to restore " + what, code).c_str(), false);
@@ -535,6 +553,17 @@ bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* 
                 !timeField(f[5], 0, kNano, &saved.modifyNanoseconds))
                 continue;
             times.emplace_back(path, saved);
+        } else if (f[0] == "OWNER" && f.size() == 5) {
+            std::string path;
+            platform::FileOwnership owner;
+            int64_t user = 0, group = 0, mode = 0;
+            if (!unhex(f[1], path) || path.empty() || path[0] != '/' || !timeField(f[2], 0, UINT32_MAX, &user) ||
+                !timeField(f[3], 0, UINT32_MAX, &group) || !timeField(f[4], 0, 07777, &mode))
+                continue;
+            owner.owner = uint32_t(user);
+            owner.group = uint32_t(group);
+            owner.mode = unsigned(mode);
+            owners[path] = owner;
         } else if (f[0] == "MODIFIED" && f.size() == 3) {
             std::string path, content;
             if (!unhex(f[1], path) || path.empty() || path[0] != '/' || !unhex(f[2], content)) continue;
@@ -571,7 +600,9 @@ bool Installer::restoreSystemState(const SavedInstallation& saved, InstallerUI* 
             restored("[" + section + "]/" + key + " in " + file);
     }
     for (const auto& [path, saved] : times) {
-        const platform::ErrorCode code = restoreFileTimes(path, saved);
+        const auto owner = owners.find(path);
+        const platform::ErrorCode code =
+            restoreFileTimes(path, saved, owner == owners.end() ? nullptr : &owner->second);
         // A file the restore did not write again (its values failed, or it
         // is gone) has its failure said already, or nothing to give back.
         if (code.failed() && code != platform::err::FileNotFound && code != platform::err::PathNotFound)

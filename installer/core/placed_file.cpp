@@ -157,7 +157,9 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
     if (code == platform::err::Success)
         code = owner ? platform::setHandleAttributes(handle_, attributes)
                      : platform::setHandleMode(handle_, attributes.ownership.mode);
-    if (code == platform::err::Success) code = platform::flushFile(handle_);
+    DurableBatch* const batch = batch_;
+    batch_ = nullptr;
+    if (code == platform::err::Success) code = batch ? batch->note(handle_) : platform::flushFile(handle_);
     platform::FileHandle open = handle_;
     handle_ = platform::kInvalidFile;
     if (!kept || code != platform::err::Success) {
@@ -168,7 +170,7 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
     if (code == platform::err::Success) code = platform::replaceFileByRename(temporary_.c_str(), final_.c_str());
     // The name too: a later run goes by such a file. (Should this fail, the
     // whole file is in place all the same, and the caller hears it.)
-    if (code == platform::err::Success) code = platform::syncFolderOf(final_.c_str());
+    if (code == platform::err::Success && !batch) code = platform::syncFolderOf(final_.c_str());
     if (code != platform::err::Success) {
         // The failure reported is the write's or the rename's; the temporary file is named by nothing.
         if (open != platform::kInvalidFile) (void)platform::closeFile(open);
@@ -193,7 +195,7 @@ void PlacedFile::abandon() {
 }
 
 platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
-                                  const platform::FileAttributes* keep) {
+                                  const platform::FileAttributes* keep, DurableBatch* batch) {
     if (!source || !finalPath) return platform::err::InvalidParameter;
     platform::SafePath from;
     platform::FileHandle in = platform::kInvalidFile;
@@ -206,10 +208,43 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
         there.type == platform::EntryType::Regular)
         mode = there.mode;
     PlacedFile out;
+    out.makeDurableWith(batch);
     code = out.create(finalPath);
     if (code == platform::err::Success) code = out.writeFrom(in);
     // Only read through here: a failed close loses nothing.
     (void)platform::closeFile(in);
     if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
     return code;
+}
+
+DurableBatch::~DurableBatch() {
+    // Only held to be synced: a failed close loses nothing.
+    for (const auto& [device, handle] : held_) (void)platform::closeFile(handle);
+}
+
+platform::ErrorCode DurableBatch::note(platform::FileHandle handle) {
+    std::uint64_t device = 0;
+    platform::ErrorCode code = platform::handleDevice(handle, &device);
+    for (const auto& held : held_)
+        if (code == platform::err::Success && held.first == device) return code;
+    platform::FileHandle copy = platform::kInvalidFile;
+    if (code == platform::err::Success) code = platform::duplicateHandle(handle, &copy);
+    if (code == platform::err::Success) held_.emplace_back(device, copy);
+    // A file system that could not be noted cannot be synced: the batch
+    // fails with it, as a failed sync would.
+    if (code.failed() && noteFailure_ == platform::err::Success) noteFailure_ = code;
+    return code;
+}
+
+platform::ErrorCode DurableBatch::makeDurable() {
+    platform::ErrorCode first = noteFailure_;
+    noteFailure_ = platform::err::Success;
+    for (const auto& [device, handle] : held_) {
+        const platform::ErrorCode code = platform::syncFileSystemOf(handle);
+        if (code.failed() && first == platform::err::Success) first = code;
+        // Synced or failed: what it held is said either way.
+        (void)platform::closeFile(handle);
+    }
+    held_.clear();
+    return first;
 }

@@ -13,7 +13,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/error_codes.h"
 #include "platform/file_owner.h"
@@ -36,6 +39,40 @@ int makeRunTempFileName(char* buffer, int size);
 // system's reason when no file can be made there.
 int makeTempFileNameIn(const std::string& folder, char* buffer, int size, platform::ErrorCode* why = nullptr);
 
+// Files put in place without a sync each, made durable together: a run
+// that writes many files that matter only together (the restore of a saved
+// installation, whose saving stays until the restore is durable) would
+// otherwise wait on the disk twice per file, for its content and for its
+// name. Each file placed with it notes its file system; makeDurable syncs
+// each of them once (platform::syncFileSystemOf), which puts the contents,
+// the names and the folders made meanwhile on the disk. A kill before it
+// loses nothing (what was written is in the page cache); a power loss
+// before it finds the saving still there, and the next run gives it back
+// again.
+class DurableBatch {
+public:
+    DurableBatch() = default;
+    // Closes what it holds; what was not made durable stays as it is.
+    ~DurableBatch();
+
+    // Notes the file system holding the open `handle` (a duplicate of the
+    // handle of the first file of each is kept until makeDurable).
+    platform::ErrorCode note(platform::FileHandle handle);
+    // One sync of each file system noted since the last call; the first
+    // failure (every one is still tried).
+    [[nodiscard]] platform::ErrorCode makeDurable();
+    // File systems noted and not yet synced.
+    std::size_t pending() const noexcept { return held_.size(); }
+
+private:
+    // It holds handles: one batch, never a copy.
+    DurableBatch(const DurableBatch&) = delete;
+    DurableBatch& operator=(const DurableBatch&) = delete;
+
+    std::vector<std::pair<std::uint64_t, platform::FileHandle>> held_;  // device, a file on it
+    platform::ErrorCode noteFailure_ = platform::err::Success;
+};
+
 // Gives the file at `temporaryPath` (opened without following links) the
 // permission bits `mode`, and renames it over `finalPath`, replacing what
 // is there in one step. Both paths must lie in one folder.
@@ -47,8 +84,9 @@ platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalP
 // written through. The file keeps the mode of a regular file it replaces,
 // else gets `mode`. With `keep`, the file gets exactly those attributes
 // (owner, group, mode, times) instead: a restore gives back what it saved.
+// With `batch`, the copy is put in place unsynced, for the batch's one sync.
 platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
-                                  const platform::FileAttributes* keep = nullptr);
+                                  const platform::FileAttributes* keep = nullptr, DurableBatch* batch = nullptr);
 
 // One file written beside its final path and put in place by commit; a
 // file not committed is deleted when the object goes.
@@ -80,6 +118,9 @@ public:
     platform::ErrorCode commit(unsigned mode, platform::FileHandle* kept);
     // Closes and deletes the temporary file.
     void abandon();
+    // The next commit puts the file in place without its own syncs (of its
+    // content and of its folder): `batch` makes it durable with others.
+    void makeDurableWith(DurableBatch* batch) noexcept { batch_ = batch; }
 
     const std::string& temporaryPath() const { return temporary_; }
 
@@ -91,4 +132,5 @@ private:
     std::string temporary_;
     platform::FileHandle handle_ = platform::kInvalidFile;
     platform::ErrorCode error_ = platform::err::Success;
+    DurableBatch* batch_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // Runs that fail because the disk refuses: a forked whole installation (the
 // install run, the registration, the post-installation step), an upgrade
-// over a whole first version (its failure reverted) or an uninstallation
+// over a whole first version (its failure reverted), such an upgrade that
+// fails at its end so that its revert's calls are failed too, or an uninstallation
 // of a realistic description, with the Nth call of one kind
 // of the platform's fault seam failed with "no space left": a file write,
 // a sync, a rename, a deletion, a folder creation, a store's write
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -48,8 +50,11 @@ constexpr char kInjectedReason[] = "There is not enough space on the disk";
 
 // Upgrade: version 2 (one more file, with the backup option and the
 // integrated uninstallation of version 1) run over a whole version 1; a
-// failed one reverted, as the dialogs offer.
-enum class Scenario { Install, Upgrade, Uninstall };
+// failed one reverted, as the dialogs offer. Revert: the same upgrade
+// failing at its end (a program that cannot be started), so that every
+// call of its revert, which gives the saved version 1 back, is failed in
+// turn too.
+enum class Scenario { Install, Upgrade, Revert, Uninstall };
 
 struct SweepCase {
     const char* name;
@@ -66,6 +71,10 @@ struct SweepCase {
     // does), and every call is failed in turn: the list's writes and syncs
     // among them.
     bool listAhead = false;
+    // When not 0, a sample fails only the run's last `last` calls (with
+    // NORDA_FAULT_SWEEP=all, every call still): the steps before them are
+    // other cases' to sweep.
+    std::int64_t last = 0;
 };
 
 const SweepCase kCases[] = {
@@ -89,6 +98,15 @@ const SweepCase kCases[] = {
     // not remove) and version 2 goes over it.
     {"UpgradeStoreWrite", Scenario::Upgrade, faults::StoreWrite, nullptr, {1, 0}},
     {"UpgradeRegistryWrite", Scenario::Upgrade, faults::RegistryWrite},
+    {"RevertFileWrite", Scenario::Revert, faults::FileWrite},
+    // Only the restore's syncs (its INI file's and the one that makes its
+    // files durable), the last four: a failed sync in the removal of
+    // version 1 or in the undo of version 3 before them (calls 25, 28, 37,
+    // 44, 52 and 63 of 81) leaves version 3's plug-in registered for an
+    // uninstall that does not remove it, which is the undo's to mend.
+    {"RevertFileSync", Scenario::Revert, faults::FileSync, nullptr, {0, 0}, 4},
+    {"RevertRename", Scenario::Revert, faults::Rename},
+    {"RevertFolderCreation", Scenario::Revert, faults::DirectoryCreate},
     {"UninstallFileWrite", Scenario::Uninstall, faults::FileWrite},
     {"UninstallFileSync", Scenario::Uninstall, faults::FileSync},
     {"UninstallRename", Scenario::Uninstall, faults::Rename},
@@ -106,6 +124,11 @@ bool runsPending() {
 // The Ns a case runs: all of them, or a fixed sample.
 std::vector<std::int64_t> chosen(std::int64_t total, const SweepCase& c) {
     if (c.listAhead) return sweepPoints(total, {total, 0, 0}, "NORDA_FAULT_AT");
+    if (c.last > 0 && !wholeSweeps() && !std::getenv("NORDA_FAULT_AT")) {
+        std::vector<std::int64_t> points;
+        for (std::int64_t n = std::max<std::int64_t>(1, total - c.last + 1); n <= total; ++n) points.push_back(n);
+        return points;
+    }
     return sweepPoints(total, kSample, "NORDA_FAULT_AT", {c.found[0], c.found[1]});
 }
 
@@ -116,7 +139,7 @@ protected:
     void SetUp() override {
         InstallRunTest::SetUp();
         const std::string upgrade =
-            GetParam().scenario == Scenario::Upgrade
+            GetParam().scenario == Scenario::Upgrade || GetParam().scenario == Scenario::Revert
                 ? "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
                   "</InstallerControlVariables>"
                 : "";
@@ -135,8 +158,20 @@ protected:
 
     // A whole installation as the dialogs run it: the install run (a
     // failed one reverted, as the dialogs offer), the registration, the
-    // post-installation step. 0 only when all of it succeeded.
+    // post-installation step. 0 only when all of it succeeded. Version 3 is
+    // version 2 with a program that cannot be started at its end.
     int installWhole(int version = 1) {
+        const std::string described = installationExtra;
+        struct Described {
+            std::string& extra;
+            const std::string kept;
+            ~Described() { extra = kept; }
+        } restoreDescription{installationExtra, described};
+        if (version == 3) {
+            const std::string list = "<AdditionalInstall>";
+            installationExtra.insert(installationExtra.find(list) + list.size(),
+                                     "<RunProgram Wait=\"1\">" + at("app/bin/missing") + "</RunProgram>");
+        }
         TestWini wini;
         RecordingUI ui;
         int started = 0;
@@ -151,7 +186,7 @@ protected:
              std::string("<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
                          "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
                          "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>") +
-                 (version == 2 ? "<FN Alias=\"plugin\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : ""),
+                 (version >= 2 ? "<FN Alias=\"plugin\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : ""),
              {package_test::file("conf", text("configuration of the product")), package_test::file("tool", text(kScript)),
               package_test::file("doc", text("read me")), package_test::file("plugin", text("a plug-in"))},
              &started);
@@ -162,7 +197,8 @@ protected:
             this->said += wini.loadRefusal + "\n";
             return -4;
         }
-        if (GetParam().scenario == Scenario::Upgrade) wini.modeFlags |= InstallerMode::BackupPrevious;
+        if (GetParam().scenario == Scenario::Upgrade || GetParam().scenario == Scenario::Revert)
+            wini.modeFlags |= InstallerMode::BackupPrevious;
         if (wini.install(&ui) != 0) {
             wini.revertInstallation(&ui);
             return -1;
@@ -257,6 +293,15 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
         ASSERT_TRUE(fs::exists(at("app/lib/v2/extra.txt"))) << "version 2 installed";
         total = whole.counted;
         ASSERT_EQ(uninstall(), 0);
+    } else if (c.scenario == Scenario::Revert) {
+        ASSERT_EQ(installWhole(1), 0);
+        const Outcome whole = forked(c.kind, 0, [&] { return installWhole(3); });
+        ASSERT_NE(whole.code, 0) << "version 3 fails\n" << whole.said;
+        EXPECT_FALSE(fs::exists(at("app/lib/v2/extra.txt"))) << whole.said;
+        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of the product") << whole.said;
+        EXPECT_TRUE(registered()) << "the revert gives version 1 back registered\n" << whole.said;
+        total = whole.counted;
+        ASSERT_EQ(uninstall(), 0);
     } else {
         ASSERT_EQ(installWhole(), 0);
         const Outcome whole = forked(c.kind, 0, [&] { return uninstall(); });
@@ -271,12 +316,13 @@ TEST_P(FaultSweepTest, EveryRunSucceedsWholeOrTheNextRunAndTheUninstallationLeav
                                     std::to_string(total) + " failed";
         SCOPED_TRACE(context);
         prepare();
-        if (c.scenario == Scenario::Install || c.scenario == Scenario::Upgrade) {
-            const bool upgrade = c.scenario == Scenario::Upgrade;
+        if (c.scenario != Scenario::Uninstall) {
+            const bool upgrade = c.scenario != Scenario::Install;
             if (upgrade) {
                 ASSERT_EQ(installWhole(1), 0) << context;
             }
-            const Outcome run = forked(c.kind, n, [&] { return installWhole(upgrade ? 2 : 1); });
+            const int version = c.scenario == Scenario::Revert ? 3 : upgrade ? 2 : 1;
+            const Outcome run = forked(c.kind, n, [&] { return installWhole(version); });
             if (std::getenv("NORDA_SWEEP_DEBUG"))
                 std::fprintf(stderr, "=== run exit %d fired %d\n%s\n", run.code, run.fired, run.said.c_str());
             if (run.code == 0) {

@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +97,9 @@ protected:
                            "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
                            "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>" +
                            std::string(version == 2 ? "<FN Alias=\"extra\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : "");
+        for (int i = 0; i < sharedFiles; ++i)
+            sets += "<FN Alias=\"shared" + std::to_string(i) + "\" Dest=\"@/app/share/d" + std::to_string(i / 10) +
+                    "\">shared-" + std::to_string(i) + ".txt</FN>";
         for (int i = 0; version == 2 && i < manyFiles; ++i)
             sets += "<FN Alias=\"many" + std::to_string(i) + "\" Dest=\"@/app/etc\">many-" + std::to_string(i) +
                     ".txt</FN>";
@@ -109,10 +113,15 @@ protected:
             package_test::file("extra", text("extra"))};
         for (int i = 0; i < manyFiles; ++i)
             files.push_back(package_test::file("many" + std::to_string(i), text("file " + std::to_string(i))));
+        for (int i = 0; i < sharedFiles; ++i)
+            files.push_back(package_test::file("shared" + std::to_string(i),
+                                               text("shared file " + std::to_string(i) + " of version " + v)));
         return files;
     }
     // Files version 2 adds to app/etc besides the others ("many-N.txt").
     int manyFiles = 0;
+    // Files both versions have, ten to a folder ("app/share/dN/shared-M.txt").
+    int sharedFiles = 0;
 
     // Version 1 installed whole, as the dialogs run it.
     int installVersionOne() {
@@ -193,6 +202,25 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The failed upgrade, its revert counted (n = 0) or killed before its
+    // nth operation: the runs of a RunHelper.
+    std::function<Outcome(std::int64_t)> killedReverts() {
+        return [this](std::int64_t n) {
+            Outcome outcome;
+            outcome.code = forked(
+                [&] {
+                    return failedUpgrade([n] {
+                        if (n == 0)
+                            platform::faults::arm(kKillKinds, 0);
+                        else
+                            platform::faults::armKill(kKillKinds, n);
+                    });
+                },
+                &outcome.killed, &outcome.counted);
+            return outcome;
+        };
+    }
+
     // The sandbox and the protected copies (the saved previous installation
     // among them while it is kept).
     std::map<std::string, std::string> files() const {
@@ -222,9 +250,11 @@ protected:
 
     // After a killed revert: the next run gives version 1 back whole and
     // registered, and its uninstallation then leaves nothing.
+    // `alsoBack` checks more of version 1 before the uninstallation.
     void expectFinishedByTheNextRun(const std::map<std::string, std::string>& versionOne,
                                     const std::string& storesOne, const std::map<std::string, std::string>& before,
-                                    const std::string& storesBefore, const std::string& context) {
+                                    const std::string& storesBefore, const std::string& context,
+                                    const std::function<void()>& alsoBack = {}) {
         bool started = false;
         const std::string said = nextStart(&started);
         EXPECT_TRUE(started) << said;
@@ -232,6 +262,7 @@ protected:
         EXPECT_EQ(files(), versionOne) << said;
         EXPECT_EQ(storesText(), storesOne) << said;
         EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
+        if (alsoBack) alsoBack();
         EXPECT_EQ(uninstall(), 0);
         expectNothingLeft(before, storesBefore, context);
     }
@@ -254,22 +285,8 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(registeredToUninstall());
 
-    // The failed upgrade, its revert counted (n = 0) or killed before its
-    // nth operation, forked from a helper made now.
-    RunHelper reverts([&](std::int64_t n) {
-        Outcome outcome;
-        outcome.code = forked(
-            [&] {
-                return failedUpgrade([n] {
-                    if (n == 0)
-                        platform::faults::arm(kKillKinds, 0);
-                    else
-                        platform::faults::armKill(kKillKinds, n);
-                });
-            },
-            &outcome.killed, &outcome.counted);
-        return outcome;
-    });
+    // Forked from a helper made now.
+    RunHelper reverts(killedReverts());
     const Outcome first = reverts(0);
     bool killed = first.killed;
     const std::int64_t counted = first.counted;
@@ -301,6 +318,74 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
         // one near the end then ends on its own.)
         if (killed) ++kills;
         expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore, context);
+    }
+    EXPECT_GT(kills, 5);
+}
+
+// A reinstall over an installation of many files in several folders,
+// stopped (its failed step stands in for the person's cancel: the revert
+// is the same), its revert killed at points of its restore, where it puts
+// the saved version 1 back file by file, unsynced, then gives its folders
+// their times, makes all of it durable at once and registers it again: the
+// next run finishes the restore, and leaves version 1 whole, registered,
+// its folders' times back, and the user's files; its uninstallation then
+// leaves nothing.
+TEST_F(RevertRunTest, ARevertKilledWhileItRestoresManyFilesIsFinishedByTheNextRun) {
+    sharedFiles = 40;
+    const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
+    ASSERT_FALSE(HasFailure());
+    RunHelper reverts(killedReverts());
+    // The times folders of version 1 have (their own, not the run's), given
+    // before each reinstall: folders it made, and the user's folder that
+    // holds the file it saved.
+    const std::vector<std::string> folders = {"app/share", "app/share/d0", "app/share/d3", "app/etc", "app/bin"};
+    auto giveFoldersTimes = [&] {
+        for (size_t i = 0; i < folders.size(); ++i) {
+            const struct timespec times[2] = {{1000000000, 0}, {1000000000 + long(i), 123456789}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, at(folders[i]).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << folders[i];
+        }
+    };
+    auto expectFoldersTimes = [&](const std::string& context) {
+        for (size_t i = 0; i < folders.size(); ++i) {
+            struct stat st{};
+            EXPECT_EQ(::stat(at(folders[i]).c_str(), &st), 0) << folders[i];
+            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000 + long(i)) << folders[i] << ", " << context;
+            EXPECT_EQ(st.st_mtim.tv_nsec, 123456789) << folders[i] << ", " << context;
+        }
+    };
+    ASSERT_EQ(uninstall(), 0);
+    prepare();
+    ASSERT_EQ(installVersionOne(), 0);
+    giveFoldersTimes();
+    const Outcome first = reverts(0);
+    ASSERT_FALSE(first.killed);
+    ASSERT_EQ(first.code, 0) << "the revert gives version 1 back";
+    const std::int64_t counted = first.counted;
+    EXPECT_EQ(files(), versionOne);
+    expectFoldersTimes("after a whole revert");
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after a whole revert");
+
+    // The restore is the revert's last part: each of version 1's files
+    // written and renamed into place, after it only the folders' times and
+    // the registration. Killed at points spread over its last writes and
+    // renames, from before its first file to its very end.
+    const std::int64_t restoring = 2 * (sharedFiles + 3);
+    ASSERT_GT(counted, restoring + 10);
+    const char* only = std::getenv("NORDA_KILL_AT");
+    int kills = 0;
+    for (std::int64_t n = counted - restoring - 6; n <= counted; n += wholeSweeps() ? 1 : 9) {
+        if (only && *only && std::strtoll(only, nullptr, 10) != n) continue;
+        const std::string context =
+            "revert killed before operation " + std::to_string(n) + " of " + std::to_string(counted);
+        SCOPED_TRACE(context);
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        giveFoldersTimes();
+        if (reverts(n).killed) ++kills;
+        expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore, context,
+                                   [&] { expectFoldersTimes(context); });
+        if (HasFailure()) break;
     }
     EXPECT_GT(kills, 5);
 }

@@ -54,14 +54,14 @@ class ReinstallSyncs : public InstallRunTest, public ::testing::WithParamInterfa
 protected:
     static std::string fileName(int i) { return "app/d" + std::to_string(i / kFilesPerFolder) + "/f" + std::to_string(i) + ".txt"; }
 
-    // The product "Demo", its files in folders of thirty, saved when
+    // The product "Demo", `count` files in folders of thirty, saved when
     // found at their paths (BackupExisting), registered with an uninstall
     // command; removed first by a run that finds it installed when
-    // `removedFirst` (ShouldUninstall).
-    std::string writePackage(bool removedFirst) {
+    // `removedFirst` (ShouldUninstall). `extra`: more of its <Installation>.
+    std::string writePackage(bool removedFirst, int count = kFiles, const std::string& extra = "") {
         std::string files;
         pkgwriter::PackageLayout layout;
-        for (int i = 0; i < kFiles; ++i) {
+        for (int i = 0; i < count; ++i) {
             const std::string alias = "f" + std::to_string(i);
             files += "<FN Alias=\"" + alias + "\" Dest=\"@/app/d" + std::to_string(i / kFilesPerFolder) +
                      "\" BackupExisting=\"1\">" + alias + ".txt</FN>";
@@ -70,9 +70,9 @@ protected:
         files += "<FN Alias=\"installer\" Dest=\"@/app/uninstall\">installer</FN>";
         const std::string xml = withUnattendedDialogs(
             description(sandbox, files,
-                        removedFirst ? "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
-                                       "</InstallerControlVariables>"
-                                     : ""));
+                        extra + (removedFirst ? "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL"
+                                                "</ShouldUninstall></InstallerControlVariables>"
+                                              : "")));
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         layout.blob1.files.push_back(package_test::file(
             "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
@@ -98,13 +98,28 @@ protected:
     // `kinds` counted (by default every sync of the run: files and
     // stores); the count, or -1 when the run did not say it. `opens` (when
     // given) receives the opens of names the run counted, -1 when unsaid.
+    // With `stoppedAt` (a file the installation step's program makes when
+    // it starts), the run is stopped with SIGTERM once that file is there,
+    // as a service manager or the person stops it, and must end failed.
     std::int64_t countedInstall(const std::string& package, std::string* said,
-                                unsigned kinds = faults::FileSync | faults::StoreSync, std::int64_t* opens = nullptr) {
+                                unsigned kinds = faults::FileSync | faults::StoreSync, std::int64_t* opens = nullptr,
+                                const std::string& stoppedAt = "") {
         const std::string seam = "NORDA_FAULT_EVERY_RUN=1 NORDA_FAULT_KINDS=" + std::to_string(kinds) +
                                  " NORDA_FAULT_CALL=0 ";
-        const int code = runWithoutDisplay(seam + "'" + setupProgram() + "' -gui=0 -auto '-bin=" + package + "'",
-                                           state.root() + "/install.out", said);
-        EXPECT_EQ(code, 0) << *said;
+        const std::string run = seam + "'" + setupProgram() + "' -gui=0 -auto '-bin=" + package + "'";
+        // The mark is waited for while the run goes on (ten minutes at
+        // most, for a loaded machine).
+        const std::string stopped =
+            "sh -c '" + seam + "\"$0\" -gui=0 -auto \"-bin=$1\" & run=$!; i=0; "
+            "while [ ! -e \"$2\" ] && kill -0 $run 2>/dev/null && [ $i -lt 6000 ]; do "
+            "sleep 0.1; i=$((i + 1)); done; "
+            "kill -TERM $run; wait $run' '" + setupProgram() + "' '" + package + "' '" + stoppedAt + "'";
+        const int code =
+            runWithoutDisplay(stoppedAt.empty() ? run : stopped, state.root() + "/install.out", said);
+        if (stoppedAt.empty())
+            EXPECT_EQ(code, 0) << *said;
+        else
+            EXPECT_NE(code, 0) << *said;
         const std::string mark = "fault seam: ";
         const size_t at = said->find(mark);
         if (opens) {
@@ -205,6 +220,48 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
         EXPECT_LT(count.again - count.fresh, 2 * kFiles)
             << count.what << ": fresh install " << count.fresh << ", reinstall " << count.again;
     }
+}
+
+// A same-version reinstall stopped (SIGTERM) while a program of its
+// installation step runs, after its copy: the rollback undoes it and gives
+// the saved earlier installation back whole. Each file goes back unsynced
+// and all are made durable together before the saving goes, as the saving
+// made them durable: a few times the syncs of the same reinstall run to its
+// end, not two for every file given back (500 files show that as well as
+// 5,000 would).
+TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewSyncsNotTwoPerFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    constexpr int kStoppedFiles = 500;
+    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
+    fs::create_directories(fs::path(program).parent_path());
+    writeText(program, "#!/bin/sh\n: > '" + started + "'\ni=0\nwhile [ ! -e '" + go +
+                           "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const std::string package =
+        writePackage(true, kStoppedFiles,
+                     "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
+    // Runs to their end: the program ends at once.
+    writeText(go, "");
+    std::string said;
+    ASSERT_GT(countedInstall(package, &said), 0) << "the seam counts the run's syncs\n" << said;
+    const std::int64_t whole = countedInstall(package, &said);
+    ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos) << said;
+    ASSERT_GT(whole, 0) << said;
+    const auto installed = snapshot(at("app"));
+    ASSERT_EQ(installed.count(at(fileName(kStoppedFiles - 1))), 1u);
+
+    fs::remove(go);
+    fs::remove(started);
+    const std::int64_t stopped = countedInstall(package, &said, faults::FileSync | faults::StoreSync, nullptr, started);
+    writeText(go, "");
+    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
+    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
+    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    EXPECT_TRUE(registered()) << said;
+    ASSERT_GT(stopped, 0) << said;
+    std::printf("same-version reinstall of %d files: %lld syncs run to its end, %lld stopped and rolled back\n",
+                kStoppedFiles, static_cast<long long>(whole), static_cast<long long>(stopped));
+    EXPECT_LE(stopped, 3 * whole) << "run to its end: " << whole << " syncs, stopped: " << stopped;
 }
 
 }  // namespace reinstall_syncs_test
