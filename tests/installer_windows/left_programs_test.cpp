@@ -107,6 +107,18 @@ protected:
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
     }
 
+    // Empty folders of locks (the note's) and of the case's marks (its
+    // path returned).
+    std::string freshLocksAndMarks() {
+        std::error_code ec;
+        fs::remove_all(state.state() + "/locks", ec);
+        fs::create_directories(state.state() + "/locks");
+        const std::string marks = state.root() + "/marks";
+        fs::remove_all(marks, ec);
+        fs::create_directories(marks);
+        return marks;
+    }
+
     int install(std::string* printed) {
         const std::string output = state.root() + "/install.out";
         return runWithoutDisplay("'" + installerIn(state.root() + "/setup") + "' -gui=0 -auto -debug=1 '-bin=" +
@@ -223,12 +235,7 @@ TEST_F(LeftPrograms, AGroupIdReusedByALeaderlessGroupOfAnotherSessionIsLeftRunni
     const Case cases[] = {{"a note naming the run's session", true}, {"an earlier version's note", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::error_code ec;
-        fs::remove_all(state.state() + "/locks", ec);
-        fs::create_directories(state.state() + "/locks");
-        const std::string marks = state.root() + "/marks";
-        fs::remove_all(marks, ec);
-        fs::create_directories(marks);
+        const std::string marks = freshLocksAndMarks();
         const std::string output = state.root() + "/install.out";
         // The leaderless group: "<group> <member>" in marks/group, then the
         // member's group and session as the system shows them.
@@ -286,12 +293,7 @@ TEST_F(LeftPrograms, AJobOfALiveShellOnTheNotedGroupIdIsLeftRunning) {
     const std::string package = writePackage();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::error_code ec;
-        fs::remove_all(state.state() + "/locks", ec);
-        fs::create_directories(state.state() + "/locks");
-        const std::string marks = state.root() + "/marks";
-        fs::remove_all(marks, ec);
-        fs::create_directories(marks);
+        const std::string marks = freshLocksAndMarks();
         TerminalSetup setup;
         // The job, then the note of a killed run whose program led a
         // group of the job's id in the shell's session (started before
