@@ -6,15 +6,27 @@
 // can write, and even then it names a process only by its id and start
 // time. A group id outlives the group's leader and is handed out again
 // once nobody holds it: a double fork, a forking service or a pipeline
-// whose first process ended leaves a group (and a session) whose leader is
-// gone. So a group is ended only as the noted group: while its id is the
-// noted program's or nobody's (a group whose members live keeps its id
-// from the kernel's hands, so a process holding it with another start time
-// means the noted group is gone), and only its members in the session the
-// note names (the run's: its programs' groups are made there, and a group
-// of that id made since by another process is in a session of its own). A
-// note that names no session (written before sessions were noted) ends the
-// noted program alone.
+// whose first process ended leaves a group whose leader is gone, and that
+// group may well be in the noted session: a job-control shell makes each
+// job's group in its own session, the one the killed run was started from,
+// and inside a process namespace every session whose leader is outside
+// shows as 0. So the noted id and session do not tell the group alone. A
+// group is ended only as the noted group: while its id is the noted
+// program's or nobody's (a group whose members live keeps its id from the
+// kernel's hands, so a process holding it with another start time means
+// the noted group is gone), only its members in the session the note names
+// (the run's: its programs' groups are made there), and of those only what
+// the killed program left: an orphan (all of them while the program itself
+// is still there, its id no other's). The program died with the run, so
+// what it started was handed to a reaper (process 1, or a subreaper above
+// the run's session); a member whose parent is another member is the
+// group's as much as that one is. A member whose line of parents within
+// the group reaches a live process of the noted session outside the group
+// is a job of a live shell (its process was started by that shell, or by
+// a member the shell started), and is left alone; so is, alike, an orphan
+// whose subreaper is in the noted session, which nothing tells from such a
+// shell. A note that names no session (written before sessions were
+// noted) ends the noted program alone.
 #include "platform/program_wait.h"
 
 #include <unistd.h>
@@ -72,6 +84,30 @@ struct SeenProcess {
     ProcessStatus status;
 };
 
+// Whether `member`, a process of the noted group in the noted session, is
+// an orphan of the killed run's program: up its line of parents within the
+// group, the first parent outside it is a reaper (process 1, a parent
+// outside this namespace, or a process outside the noted session), not a
+// live process of the session that started it (a shell whose job the group
+// is). A parent not seen (ended meanwhile) tells nothing: left alone.
+bool leftByTheProgram(const SeenProcess& member, const NotedProgram& noted, const std::vector<SeenProcess>& seen) {
+    const long group = noted.program;
+    ProcessId parent = member.status.parent;
+    // A line of parents is short; the bound guards against a loop read
+    // while ids are reused.
+    for (int step = 0; step < 4096; ++step) {
+        if (parent <= 1) return true;
+        const SeenProcess* found = nullptr;
+        for (const SeenProcess& process : seen)
+            if (process.id == parent) found = &process;
+        if (!found || found->status.ended) return false;
+        if (found->status.session != noted.session) return true;
+        if (found->status.group != ProcessId(group)) return false;
+        parent = found->status.parent;
+    }
+    return false;
+}
+
 // The processes of `noted` that may be ended, among `seen`.
 void chooseProcesses(const NotedProgram& noted, const std::vector<SeenProcess>& seen,
                      const std::set<ProcessId>& spared, std::vector<ProcessToEnd>* chosen) {
@@ -79,17 +115,22 @@ void chooseProcesses(const NotedProgram& noted, const std::vector<SeenProcess>& 
     // A run started from within that group (by the program itself) is no
     // run that may end it.
     if (id <= 1 || (noted.program > 0 && ::getpgrp() == pid_t(id))) return;
+    // While the noted program is there, its id and so its group's are no
+    // other's: every member of that group is the program's.
+    bool programThere = false;
     for (const SeenProcess& process : seen) {
         // The id is another process's now: the noted program is gone, and
         // a group of that id is not the one it led.
         if (process.id == ProcessId(id) && process.status.started != noted.started) return;
+        programThere = programThere || process.id == ProcessId(id);
     }
     for (const SeenProcess& process : seen) {
         if (process.status.ended || spared.count(process.id)) continue;
         const bool isProgram = process.id == ProcessId(id);
         const bool inItsGroup = noted.program > 0 && noted.session != kNoProcess &&
                                 process.status.group == ProcessId(id) && process.status.session == noted.session &&
-                                process.status.started >= noted.started;
+                                process.status.started >= noted.started &&
+                                (programThere || leftByTheProgram(process, noted, seen));
         if (!isProgram && !inItsGroup) continue;
         bool listed = false;
         for (const ProcessToEnd& already : *chosen) listed = listed || already.id == process.id;

@@ -135,6 +135,45 @@ std::vector<ProcessId> processIds() {
     return ids;
 }
 
+bool processChildren(ProcessId id, std::vector<ProcessId>* children) {
+    if (id <= 0) return true;
+    const std::string tasks = "/proc/" + std::to_string(id) + "/task";
+    DIR* folder = ::opendir(tasks.c_str());
+    if (!folder) return true;
+    bool listed = true;
+    while (struct dirent* entry = ::readdir(folder)) {
+        ProcessId thread = kNoProcess;
+        if (!isProcessId(entry->d_name, &thread)) continue;
+        const std::string path = tasks + "/" + entry->d_name + "/children";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            // A thread that ended meanwhile has no list; a system without
+            // the lists has none for any thread.
+            if (errno == ENOENT && thread == id) listed = ::access(tasks.c_str(), F_OK) != 0;
+            continue;
+        }
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, size_t(n));
+        }
+        ::close(fd);
+        const char* at = text.c_str();
+        while (*at) {
+            char* end = nullptr;
+            const long child = std::strtol(at, &end, 10);
+            if (end == at) break;
+            if (child > 0) children->push_back(ProcessId(child));
+            at = end;
+        }
+    }
+    ::closedir(folder);
+    return listed;
+}
+
 bool processStatus(ProcessId id, ProcessStatus* status) {
     *status = ProcessStatus{};
     if (id <= 0) return false;

@@ -67,6 +67,13 @@ bool processStatus(ProcessId id, ProcessStatus* status);
 // The id of every process there is now, in ascending order.
 std::vector<ProcessId> processIds();
 
+// The processes `id` started that are its children now (a child whose
+// parent ended meanwhile is another's), from each of its threads' list
+// (/proc/<id>/task/<thread>/children), appended to *children. False when
+// the system keeps no such lists (the caller then has to look at every
+// process); true with none appended when the process is gone.
+bool processChildren(ProcessId id, std::vector<ProcessId>* children);
+
 // This boot of the machine, as the kernel names it (a random id made at
 // each boot); a start time means something within one boot only. Empty
 // when it cannot be read.

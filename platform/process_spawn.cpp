@@ -18,17 +18,13 @@ namespace platform {
 
 namespace {
 
-// The test seams: how long the caller is held after a program's start has
-// been confirmed, and between watching the program and the word to exec
-// (0: not at all).
+// The test seam: how long the caller is held after a program's start has
+// been confirmed (0: not at all).
 std::atomic<unsigned> pauseAfterStartMs{0};
-std::atomic<unsigned> pauseBeforeRunMs{0};
 
 }  // namespace
 
 void setPauseAfterProgramStart(unsigned ms) { pauseAfterStartMs.store(ms); }
-
-void setPauseBeforeProgramRuns(unsigned ms) { pauseBeforeRunMs.store(ms); }
 
 namespace {
 
@@ -174,9 +170,9 @@ ErrorCode spawnEndingWithCaller(const SpawnPlan& plan, ProcessId* process, std::
         if (refusal) *refusal = why;
         return err::Busy;
     }
+    // A failure is kept for the run's log; the program runs all the same,
+    // as it would from the background.
     if (plan.takesTerminal) (void)handTerminalTo(pid);
-    if (const unsigned pause = pauseBeforeRunMs.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     const int sendError = sendWord(handshake);
     bool said = false;
     const int childError = readChildError(handshake, &said);

@@ -46,10 +46,7 @@ ErrorCode spawnEndingWithCaller(const SpawnPlan& plan, ProcessId* process, std::
 // moment.
 void setPauseAfterProgramStart(unsigned ms);
 
-// Test seam: every later start above is held `ms` milliseconds between
-// watching its program and the word to exec (0: not held), so that a test
-// can tell the order of the two: the program, once it runs, finds itself
-// noted, and a child whose set-up failed has ended before the word.
-void setPauseBeforeProgramRuns(unsigned ms);
+// The seam that holds a start inside the watch of its program, before the
+// word to exec, is setPauseBeforeProgramRuns (platform/program_wait.h).
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -38,6 +39,8 @@ std::atomic<bool> programKilledAfterRequest{false};
 // Written by the handler so that a wait in another thread wakes at once;
 // -1 until the first handling made it.
 std::atomic<int> stopWake{-1};
+// The test seam of setPauseBeforeProgramRuns.
+std::atomic<unsigned> pauseBeforeNoteMs{0};
 
 // Passes the signal on to every program watched; the installer itself goes
 // on until they have ended, and ends its run at its next step.
@@ -215,6 +218,10 @@ bool watchLocked(Waits& w, ProcessId process, bool leadsGroup, bool fromItsStart
         return false;
     }
     holdStopSignals(w);
+    if (fromItsStart) {
+        if (const unsigned pause = pauseBeforeNoteMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
     watched.line = noteLine(watched.program);
     if (!watched.line.empty()) {
         w.noted.push_back(watched.line);
@@ -260,6 +267,36 @@ struct Await {
 // tell it.
 constexpr int kStopLookMs = 200;
 
+// How many of the program's descendants a look for a stop walks at most.
+constexpr size_t kMostDescendantsLooked = 4096;
+
+// Whether a process of the program's group is stopped: looked for among
+// the program's descendants (what it started, and what they started),
+// which is where a process waits for another; a look costs what the
+// program started, not what the machine runs. Where the system keeps no
+// lists of children, every process is looked at.
+bool groupMemberStopped(int program) {
+    auto stoppedMember = [program](ProcessId candidate) {
+        ProcessStatus status;
+        return processStatus(candidate, &status) && status.group == ProcessId(program) && status.stopped;
+    };
+    std::vector<ProcessId> toLook = {ProcessId(program)};
+    std::vector<ProcessId> looked;
+    while (!toLook.empty() && looked.size() < kMostDescendantsLooked) {
+        const ProcessId candidate = toLook.back();
+        toLook.pop_back();
+        if (std::find(looked.begin(), looked.end(), candidate) != looked.end()) continue;
+        looked.push_back(candidate);
+        if (stoppedMember(candidate)) return true;
+        if (!processChildren(candidate, &toLook)) {
+            for (ProcessId any : processIds())
+                if (stoppedMember(any)) return true;
+            return false;
+        }
+    }
+    return false;
+}
+
 // A stop of the program itself (its signal; the report is taken) or of
 // another process of its group (-1: whose signal nobody can tell); 0 when
 // none is stopped.
@@ -268,12 +305,7 @@ int findStop(ProcessId process, int program) {
     if (::waitid(P_PID, id_t(process), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == process &&
         info.si_code == CLD_STOPPED)
         return info.si_status;
-    if (program <= 0) return 0;
-    for (ProcessId candidate : processIds()) {
-        ProcessStatus status;
-        if (processStatus(candidate, &status) && status.group == ProcessId(program) && status.stopped) return -1;
-    }
-    return 0;
+    return program > 0 && groupMemberStopped(program) ? -1 : 0;
 }
 
 void startGrace(Await& a) {
@@ -368,7 +400,13 @@ void awaitEnd(Await& a, int wake, const std::function<void()>& whileWaiting) {
         }
         if (a.program != 0 && a.stoppedBy == 0 && std::chrono::steady_clock::now() >= a.nextStopLook) {
             a.nextStopLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopLookMs);
-            if (const int stop = findStop(a.process, a.program)) endStopped(a, stop);
+            // The run was stopped, and a shell's `fg` gave the terminal to
+            // the run's group: it goes on to the program, which the
+            // terminal may have stopped meanwhile, and the program goes on
+            // with it. A stop found now would be that one.
+            if (a.program < 0 || !giveTerminalBackAfterStop(ProcessId(a.program))) {
+                if (const int stop = findStop(a.process, a.program)) endStopped(a, stop);
+            }
         }
         const int timeout = nextTimeout(a);
         // The handler's wake-up stays readable once written: it is looked
@@ -465,6 +503,8 @@ StopRequestHandling::~StopRequestHandling() {
     std::lock_guard<std::mutex> hold(w.lock);
     releaseStopSignals(w);
 }
+
+void setPauseBeforeProgramRuns(unsigned ms) { pauseBeforeNoteMs.store(ms); }
 
 bool watchStartedProgram(ProcessId process, bool leadsGroup, std::string* refusal) {
     Waits& w = waits();

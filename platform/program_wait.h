@@ -29,8 +29,10 @@
 // The note decides whom root ends, so only root's own is read: it is
 // written only in a folder of root's that nobody else can write, and read
 // only when it and its folders are root's alone; a process is ended only
-// when it is the noted program or a member of its group in the noted
-// session while the group's id is no other process's.
+// when it is the noted program or an orphan it left: a member of its group
+// in the noted session, while the group's id is no other process's, whose
+// parent is a reaper or another such member (never a job of a live shell
+// that got the group's id since).
 #pragma once
 
 #include <functional>
@@ -102,6 +104,14 @@ inline constexpr int kMostWatchedPrograms = 32;
 bool watchStartedProgram(ProcessId process, bool leadsGroup, std::string* refusal = nullptr);
 void forgetStartedProgram(ProcessId process);
 
+// Test seam: every later watch of a start (watchStartedProgram) is held
+// `ms` milliseconds after its program is listed and before its note is
+// written (0: not held), so that a test can tell the start's order: a
+// program told to exec before its watch has ended (it runs meanwhile and
+// finds no note of itself), and a child whose set-up failed has ended
+// before the word.
+void setPauseBeforeProgramRuns(unsigned ms);
+
 // Waits until the program has ended and collects it, as waitProcessEnd
 // does, taking stop requests and waking for the console's Ctrl+C as said
 // above. A program not started watched (another start) is watched from
@@ -153,9 +163,13 @@ struct LeftProgramsReport {
 // member of that group in the session the note names that started with or
 // after it while no process holds the group's id with another start time
 // (while members live, the kernel gives that id to nobody else; once it
-// does, the group is another one; and a group of that id whose leader is
-// gone, made since in a session of its own, is another one too). A note
-// that names no session (an earlier version's) ends the program alone.
+// does, the group is another one), and, once the program itself is gone,
+// only an orphan of it: its parent is process 1, a process outside the
+// noted session (a subreaper), or another member that is such an orphan. A group of that id whose
+// leader is gone, made since by a live shell as its job (in the same
+// session, its processes the shell's children), is another one and is
+// left running, as is one made in a session of its own. A note that names
+// no session (an earlier version's) ends the program alone.
 // Never process 1, this process, or a process that started it. Returns how
 // many processes were found running.
 int endProgramsLeftBy(const std::string& notePath, unsigned graceMs, LeftProgramsReport* report = nullptr);

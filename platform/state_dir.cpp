@@ -11,11 +11,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/environment.h"
 #include "platform/file_replace.h"
+#include "platform/signal_claims.h"
 #include "platform/store_database.h"
 #include "platform/status_calls.h"
 
@@ -287,53 +290,58 @@ namespace {
 // the process (Ctrl+C, a termination request, a closed terminal) empties
 // them first, so no note names a holder that is gone. A kill that cannot be
 // caught leaves its note, which nobody takes for a holder (lockHolder looks
-// whether the process lives) and the next holder empties.
+// whether the process lives) and the next holder empties. The emptying
+// guards the ending (platform/signal_claims.h) from the first note to the
+// last: a signal ignored, or answered by another claim (the run's stop
+// requests, the console's Ctrl+C), ends nothing and empties nothing.
 constexpr int kNotedSlots = 8;
 std::atomic<int> notedLockFiles[kNotedSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void emptyNotesAndEnd(int signal) {
+void emptyNotes(int) {
     for (std::atomic<int>& slot : notedLockFiles) {
         const int fd = slot.load();
         if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
             // Nothing more can be done from here.
         }
     }
-    // Then the signal does what it would have done.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
 }
 
-// Only signals that would end the process as they are handled now: one
-// ignored or caught by someone else is left as it is. Looked at with each
-// note (the handling may have been put back to the default since).
-void catchEndingSignals() {
-    for (int signal : kEndingSignals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = emptyNotesAndEnd;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(signal, &action, nullptr);
-    }
+// The guard's claim while a note is remembered; under its lock.
+struct NotesGuard {
+    std::mutex lock;
+    int noted = 0;
+    std::unique_ptr<SignalClaim> claim;
+};
+
+NotesGuard& notesGuard() {
+    static NotesGuard* shared = new NotesGuard;  // used by locks until the process ends
+    return *shared;
 }
 
 void rememberNoted(int fd) {
-    catchEndingSignals();
+    NotesGuard& guard = notesGuard();
+    std::lock_guard<std::mutex> hold(guard.lock);
+    for (std::atomic<int>& slot : notedLockFiles)
+        if (slot.load() == fd) return;
     for (std::atomic<int>& slot : notedLockFiles) {
         int expected = -1;
-        if (slot.load() == fd || slot.compare_exchange_strong(expected, fd)) return;
+        if (!slot.compare_exchange_strong(expected, fd)) continue;
+        if (guard.noted++ == 0) {
+            SignalAnswer emptyFirst;
+            emptyFirst.kind = SignalAnswer::Kind::GuardEnding;
+            emptyFirst.handler = emptyNotes;
+            guard.claim = std::make_unique<SignalClaim>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP}, emptyFirst);
+        }
+        return;
     }
 }
 
 void forgetNoted(int fd) {
+    NotesGuard& guard = notesGuard();
+    std::lock_guard<std::mutex> hold(guard.lock);
     for (std::atomic<int>& slot : notedLockFiles) {
         int expected = fd;
-        slot.compare_exchange_strong(expected, -1);
+        if (slot.compare_exchange_strong(expected, -1) && --guard.noted == 0) guard.claim.reset();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <mutex>
 
 namespace platform {
@@ -23,6 +25,7 @@ struct Handover {
     struct termios settings {};
     struct sigaction previousTtou {};
     struct sigaction previousTtin {};
+    std::vector<std::string> failures;  // for takeTerminalHandoverFailures
 };
 
 Handover& handover() {
@@ -60,6 +63,22 @@ void restoreTerminalStops(Handover& h) {
     ::sigaction(SIGTTIN, &h.previousTtin, nullptr);
 }
 
+// Kept for the run's log; a run that fails every handover keeps a few.
+void keepFailure(Handover& h, ProcessId group, const std::string& why) {
+    if (h.failures.size() < 16)
+        h.failures.push_back("the terminal could not be handed to the program's group " + std::to_string(group) + ": " +
+                             why);
+}
+
+// Makes `group` the terminal's foreground group; 0 or the errno.
+int setForeground(int terminal, ProcessId group) {
+    int result;
+    do {
+        result = ::tcsetpgrp(terminal, group);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 bool callerHasTerminal() {
@@ -73,20 +92,21 @@ bool handTerminalTo(ProcessId group) {
     if (group <= 0) return false;
     Handover& h = handover();
     std::lock_guard<std::mutex> hold(h.lock);
-    if (h.holder != kNoProcess) return false;
     const int fd = openOwnTerminal();
     if (fd < 0) return false;
+    if (h.holder != kNoProcess) {
+        ::close(fd);
+        keepFailure(h, group, "the program's group " + std::to_string(h.holder) + " holds it");
+        return false;
+    }
     h.haveSettings = ::tcgetattr(fd, &h.settings) == 0;
     // Ignored before the group changes: from then on the run is in the
     // background, and its lines must not stop it.
     ignoreTerminalStops(h);
-    int result;
-    do {
-        result = ::tcsetpgrp(fd, group);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (const int error = setForeground(fd, group)) {
         restoreTerminalStops(h);
         ::close(fd);
+        keepFailure(h, group, std::string("tcsetpgrp: ") + std::strerror(error));
         return false;
     }
     h.terminal = fd;
@@ -94,10 +114,18 @@ bool handTerminalTo(ProcessId group) {
     return true;
 }
 
-bool terminalHeldBy(ProcessId group) {
+bool giveTerminalBackAfterStop(ProcessId group) {
     Handover& h = handover();
     std::lock_guard<std::mutex> hold(h.lock);
-    return group > 0 && h.holder == group;
+    if (group <= 0 || h.holder != group || ::tcgetpgrp(h.terminal) != ::getpgrp()) return false;
+    // SIGTTOU is still ignored: the run hands the terminal on from the
+    // foreground, and is in the background again after it.
+    if (const int error = setForeground(h.terminal, group)) {
+        keepFailure(h, group, std::string("tcsetpgrp: ") + std::strerror(error) + " (after the run was continued)");
+        return false;
+    }
+    ::kill(-group, SIGCONT);
+    return true;
 }
 
 void takeTerminalBack(ProcessId group) {
@@ -106,11 +134,7 @@ void takeTerminalBack(ProcessId group) {
     if (group <= 0 || h.holder != group) return;
     // SIGTTOU is still ignored: the run, a background group until this
     // call, is not stopped by it.
-    int result;
-    do {
-        result = ::tcsetpgrp(h.terminal, ::getpgrp());
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
+    if (setForeground(h.terminal, ::getpgrp()) == 0) {
         if (h.haveSettings) {
             int set;
             do {
@@ -124,6 +148,14 @@ void takeTerminalBack(ProcessId group) {
     ::close(h.terminal);
     h.terminal = -1;
     h.holder = kNoProcess;
+}
+
+std::vector<std::string> takeTerminalHandoverFailures() {
+    Handover& h = handover();
+    std::lock_guard<std::mutex> hold(h.lock);
+    std::vector<std::string> taken;
+    taken.swap(h.failures);
+    return taken;
 }
 
 }  // namespace platform

@@ -16,10 +16,16 @@
 // While a program holds the terminal, the run itself is a background
 // group: SIGTTOU is ignored then, so that the run's own lines and taking
 // the terminal back never stop it, and SIGTTIN, so that a read of the
-// terminal by the run fails instead of stopping it. Only one program holds
-// the terminal at a time; a run without a terminal, or not in its
-// foreground, hands nothing.
+// terminal by the run fails instead of stopping it. A run stopped
+// meanwhile (SIGTSTP, SIGSTOP) is continued by its shell's `fg` with the
+// terminal in the run's own group: the wait gives it on to the program
+// again, as the shell gives it to its job. Only one program holds the
+// terminal at a time; a run without a terminal, or not in its foreground,
+// hands nothing.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -32,11 +38,26 @@ bool callerHasTerminal();
 // Makes `group` (a process group of the caller's session, led by a program
 // that has not run yet) the terminal's foreground group when the caller
 // has the terminal (callerHasTerminal) and no other program holds it;
-// true when it was handed over.
+// true when it was handed over. When the caller has the terminal and it
+// could not be handed over, the reason is kept for the run's log
+// (takeTerminalHandoverFailures).
 bool handTerminalTo(ProcessId group);
 
-// Whether `group` holds the terminal (handTerminalTo).
-bool terminalHeldBy(ProcessId group);
+// A shell that takes the terminal when a job of its stops gives it back to
+// the job's group with `fg`: to the run's group, while a program the run
+// waits for (`group`) held it, and that program, in the background then,
+// is stopped when it reads the terminal. So, when `group` holds the
+// terminal (handTerminalTo) and the terminal's foreground group is the
+// caller's again (the run was stopped and continued in the foreground),
+// the terminal goes back to `group`, which is continued (SIGCONT), as the
+// shell does for its job. True when it did; a failure to give it is kept
+// for the run's log (takeTerminalHandoverFailures).
+bool giveTerminalBackAfterStop(ProcessId group);
+
+// The handovers that failed since the last call, a line each ("the
+// terminal could not be handed to the program's group 812: tcsetpgrp:
+// Operation not permitted"), taken by the call: for the run to log.
+std::vector<std::string> takeTerminalHandoverFailures();
 
 // Takes the terminal back from `group`, when it holds it: the caller's
 // group is the foreground again, with the settings from before the

@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/program_wait.h"
 #include "platform/search_path.h"
+#include "platform/terminal_handover.h"
 #include "platform/threads.h"
 
 namespace {
@@ -428,5 +429,9 @@ ErrorChain& Wini::runProgram(ErrorChain& err, const char* file, const char* argu
         }
         return pipeProcess(err, line.c_str(), *output, workingFolder);
     }
-    return createProcess(err, line.c_str(), workingFolder, flags, description, ui);
+    createProcess(err, line.c_str(), workingFolder, flags, description, ui);
+    // A program the terminal could not be given to ran as from the
+    // background: whatever came of it, the log says why.
+    for (const std::string& failure : platform::takeTerminalHandoverFailures()) log("%s", failure.c_str());
+    return err;
 }

@@ -2,9 +2,10 @@
 // installer executable as an administrator runs it (console, unattended):
 // the next run of the product ends what the note names only when the note
 // is root's own, and only the noted program or its group's members in the
-// noted session while the group's id is still theirs; never process 1, a
-// process that started the run, or a group of the noted id made since in a
-// session of its own. What it ended, and a note it would not believe, are
+// noted session while the group's id is still theirs, and of those only
+// what the killed program left (an orphan); never process 1, a process
+// that started the run, a group of the noted id made since in a session of
+// its own, or a job of a live shell that got the noted id since. What it ended, and a note it would not believe, are
 // on its output.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "tests/installer_windows/install_run_support.h"
+#include "tests/installer_windows/terminal_run.h"
 
 namespace {
 
@@ -103,6 +105,18 @@ protected:
         const std::string stat = readText("/proc/" + std::to_string(member) + "/stat");
         const size_t close = stat.rfind(')');
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    }
+
+    // Empty folders of locks (the note's) and of the case's marks (its
+    // path returned).
+    std::string freshLocksAndMarks() {
+        std::error_code ec;
+        fs::remove_all(state.state() + "/locks", ec);
+        fs::create_directories(state.state() + "/locks");
+        const std::string marks = state.root() + "/marks";
+        fs::remove_all(marks, ec);
+        fs::create_directories(marks);
+        return marks;
     }
 
     int install(std::string* printed) {
@@ -221,12 +235,7 @@ TEST_F(LeftPrograms, AGroupIdReusedByALeaderlessGroupOfAnotherSessionIsLeftRunni
     const Case cases[] = {{"a note naming the run's session", true}, {"an earlier version's note", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::error_code ec;
-        fs::remove_all(state.state() + "/locks", ec);
-        fs::create_directories(state.state() + "/locks");
-        const std::string marks = state.root() + "/marks";
-        fs::remove_all(marks, ec);
-        fs::create_directories(marks);
+        const std::string marks = freshLocksAndMarks();
         const std::string output = state.root() + "/install.out";
         // The leaderless group: "<group> <member>" in marks/group, then the
         // member's group and session as the system shows them.
@@ -260,6 +269,61 @@ TEST_F(LeftPrograms, AGroupIdReusedByALeaderlessGroupOfAnotherSessionIsLeftRunni
         EXPECT_TRUE(after == "S\n" || after == "R\n") << "the sleep of the reused group was ended (" << after
                                                           << ")\n" << printed;
         EXPECT_EQ(printed.find("Ended process"), std::string::npos) << printed;
+    }
+}
+
+// The noted group's id taken since by a job of the job-control shell the
+// next run is started from, as `true | sleep 600 &` takes it: a group whose
+// leader (its first process) has ended, in the noted session, its
+// processes started by the shell or by a member the shell started. It is
+// no leftover of the killed run and is left running. A process of the
+// same group that a member started and left behind (its parent gone, it
+// was handed to a reaper) is what a killed program leaves, and is ended.
+TEST_F(LeftPrograms, AJobOfALiveShellOnTheNotedGroupIdIsLeftRunning) {
+    struct Case {
+        const char* name;
+        const char* job;  // starts the sleep and writes its id to "$inner"
+        bool ended;
+    };
+    const Case cases[] = {
+        {"a leaderless job", "true | sleep 600 &\necho $! > \"$inner\"", false},
+        {"a leaderless job whose member started another", "true | (sleep 600 & echo $! > \"$inner\"; wait) &", false},
+        {"an orphan a member of the group left", "true | (sleep 600 & echo $! > \"$inner\") &", true},
+    };
+    const std::string package = writePackage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string marks = freshLocksAndMarks();
+        TerminalSetup setup;
+        // The job, then the note of a killed run whose program led a
+        // group of the job's id in the shell's session (started before
+        // the shell), once the job's first process is gone.
+        setup.shellFirst = "inner='" + marks + "/sleep'\n" + c.job + "\n"
+                           "while [ ! -s \"$inner\" ]; do sleep 0.01; done\n"
+                           "read -r sleeper < \"$inner\"\n"
+                           "read -r _ _ _ _ group session _ < /proc/$sleeper/stat\n"
+                           "echo $group > '" + marks + "/group'\n"
+                           "while [ -e /proc/$group ]; do sleep 0.05; done\n"
+                           "started=$(cut -d' ' -f22 /proc/$$/stat)\n"
+                           "printf '%s\\n' \"$group $started $(cat /proc/sys/kernel/random/boot_id) $session\" > '" +
+                           notePath() + "'\n";
+        TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-debug=1", "-bin=" + package},
+                        installerEnvironment(), setup);
+        ASSERT_TRUE(run.started());
+        const int code = run.finish();
+        const std::string sleeper = readText(marks + "/sleep");
+        const std::string group = readText(marks + "/group");
+        ASSERT_FALSE(sleeper.empty() || sleeper.back() != '\n') << run.screen();
+        const platform::ProcessId id = platform::ProcessId(std::stol(sleeper));
+        const bool sleeps = memberRuns(id);
+        if (!group.empty() && group.back() == '\n') ::kill(-std::stoi(group), SIGKILL);
+        ::kill(id, SIGKILL);
+        EXPECT_EQ(code, 0) << run.screen();
+        EXPECT_EQ(sleeps, !c.ended) << run.screen();
+        EXPECT_EQ(run.showed("Ended process " + std::to_string(id) + " ("), c.ended) << run.screen();
+        if (!c.ended) {
+            EXPECT_FALSE(run.showed("Ended process")) << run.screen();
+        }
     }
 }
 

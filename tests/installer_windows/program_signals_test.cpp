@@ -530,6 +530,45 @@ TEST_F(ProgramSignals, AWaitedProgramHasTheTerminalWhileItRuns) {
     }
 }
 
+// The installer stopped (SIGTSTP, SIGSTOP) while its program waits to read
+// the terminal: the shell says so and takes the terminal, and the
+// program, reading it from the background, is stopped by the terminal.
+// `fg` gives the terminal to the installer's group; the run gives it on to
+// the program, which reads its line, and the run ends installed.
+TEST_F(ProgramSignals, FgAfterAStopOfTheInstallerGivesTheTerminalBackToItsProgram) {
+    const std::string go = at("held/go");
+    const std::string got = at("held/got");
+    const std::string pidFile = at("held/program.pid");
+    for (const int stop : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(platform::signalText(stop));
+        freshProgram("echo $$ > '" + pidFile + "'\n: > '" + at("held/asking") + "'\nwhile [ ! -e '" + go +
+                     "' ]; do sleep 0.05; done\nread line </dev/tty\necho \"$line\" > '" + got + "'\n");
+        TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + writePackage("PostInstall")},
+                        installerEnvironment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForMark(at("held/asking"))) << run.screen();
+        const std::string program = "/proc/" + readText(pidFile).substr(0, readText(pidFile).find('\n')) + "/stat";
+        run.signal(stop);
+        const bool said = run.awaitText("Stopped");
+        // The program reads the terminal now, from the background.
+        writeText(go, "");
+        bool stoppedByTheTerminal = false;
+        for (int i = 0; i < 6000 && !stoppedByTheTerminal; ++i) {
+            stoppedByTheTerminal = readText(program).find(") T ") != std::string::npos;
+            if (!stoppedByTheTerminal) platform::sleepMs(10);
+        }
+        run.type("fg\r");
+        run.type("a line\r");
+        const int code = run.finish();
+        EXPECT_TRUE(said) << run.screen();
+        EXPECT_TRUE(stoppedByTheTerminal) << run.screen();
+        EXPECT_EQ(readText(got), "a line\n") << run.screen();
+        EXPECT_FALSE(run.showed("FAILED")) << run.screen();
+        EXPECT_EQ(code, 0) << run.screen();
+        EXPECT_TRUE(registered()) << run.screen();
+    }
+}
+
 // Ctrl+C while a program the run waits for has the terminal is the
 // program's, as at a shell: the program ends by it, and the run says so as
 // for any program that fails; after the registration the installation is

@@ -381,6 +381,7 @@ TEST(ProgramWait, AStoppedProgramIsEndedAndTheWaitSaysWhatStoppedIt) {
         {"the program, by the terminal's write signal", "kill -TTOU $$; exit 0", SIGTTOU},
         {"the program, by SIGSTOP", "kill -STOP $$; exit 0", SIGSTOP},
         {"a process of its group", "sh -c 'kill -TTOU $$'; exit 0", -1},
+        {"a process its child started", "sh -c 'sh -c \"kill -TTOU \\$\\$\"; exit 0'; exit 0", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
