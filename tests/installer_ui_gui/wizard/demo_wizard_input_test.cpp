@@ -41,11 +41,14 @@ protected:
         robot.key(WXK_BACK);
     }
     std::vector<uint32_t> folderBox() { return run_->robot.grab(kFolderBoxX, kFolderBoxY, kFolderBoxW, kFolderBoxH); }
-    // Waits (the page repaints after the event) until the folder box shows
-    // the colour over most of its inside.
+    // Waits until the display shows the folder box in the colour over most
+    // of its inside. The typed keys reach the window one by one and each
+    // repaints the field: on a loaded machine the last paint comes seconds
+    // after the keys were sent, so the limit only ends a wait for a colour
+    // that never comes (it was 3 s, which a machine at load 30 overran).
     bool folderBoxShows(uint32_t colour) {
         const int most = kFolderBoxW * kFolderBoxH / 2;
-        return waitUntil([&] { return countColour(folderBox(), colour) > most; }, 3s);
+        return waitUntil([&] { return countColour(folderBox(), colour) > most; }, 30s);
     }
     bool crashed() {
         const std::string output = run_->output();
