@@ -40,28 +40,31 @@ const char* const kLookups[] = {
 };
 
 // The reader's own tables of words: every string in them is a name or a
-// value of the description. A table that is renamed or moved fails the
-// test too, so that this list follows the reader.
-const struct {
-    const char* file;
-    const char* table;
-} kTables[] = {
-    {"installer/core/colour_theme.cpp", "kThemeColourKeys"},
-    {"installer/core/installer_dialogs.cpp", "kFieldTypes"},
-    {"installer/core/installer_dialogs.cpp", "kElementKinds"},
-    {"installer/core/installer_dialogs.cpp", "kControlRoles"},
-    {"installer/core/installer_dialogs.cpp", "kSpecial"},
-    {"installer/core/installer_dialogs.cpp", "kColourNames"},
-    {"installer/core/installer_theme.cpp", "kSwitches"},
-    {"installer/core/installer_triggers.cpp", "kTypes"},
-    {"installer/core/installer_defaults.cpp", "kSources"},
-    {"installer/core/installer_files.cpp", "kNamed"},
-    {"installer/core/dialog_manager.cpp", "kOperationDialogs"},
-    {"installer/core/dialog_manager.cpp", "kActingSpecialDialogs"},
-    {"installer/windows/wini_program_runs.cpp", "kNames"},
-    {"installer/windows/wini_program_runs.cpp", "kDetailWords"},
-    {"installer/core/registry_value_source.cpp", "kRoots"},
-};
+// value of the description. Each line: a file of the reader, then its
+// tables. A table that is renamed or moved fails the test too, so that
+// this list follows the reader.
+constexpr const char* kTables = R"(installer/core/colour_theme.cpp kThemeColourKeys
+installer/core/installer_dialogs.cpp kFieldTypes kElementKinds kControlRoles kSpecial kColourNames
+installer/core/installer_theme.cpp kSwitches
+installer/core/installer_triggers.cpp kTypes
+installer/core/installer_defaults.cpp kSources
+installer/core/installer_files.cpp kNamed
+installer/core/dialog_manager.cpp kOperationDialogs kActingSpecialDialogs
+installer/windows/wini_program_runs.cpp kNames kDetailWords
+installer/core/registry_value_source.cpp kRoots)";
+
+// The tables as file and table name.
+std::vector<std::pair<std::string, std::string>> readerTables() {
+    std::vector<std::pair<std::string, std::string>> tables;
+    std::istringstream lines(kTables);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string file;
+        words >> file;
+        for (std::string table; words >> table;) tables.emplace_back(file, table);
+    }
+    return tables;
+}
 
 // The folders of the reader, and the files in them that read something
 // else: the command line, the saved state of an earlier installation, the
@@ -79,16 +82,24 @@ bool nameCharacter(char c, bool first) {
     return !first && ((c >= '0' && c <= '9') || c == '_' || c == '/');
 }
 
+// The pieces of a text that stand between a pair of the mark.
+std::vector<std::string> between(const std::string& text, char mark) {
+    std::vector<std::string> pieces;
+    size_t at = 0;
+    while ((at = text.find(mark, at)) != std::string::npos) {
+        const size_t end = text.find(mark, at + 1);
+        if (end == std::string::npos) break;
+        pieces.push_back(text.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return pieces;
+}
+
 // The string literals of a line that are names or paths of names ("A",
 // "A/B", "/A/B"), split into the names.
 std::vector<std::string> namesIn(const std::string& line) {
     std::vector<std::string> names;
-    size_t at = 0;
-    while ((at = line.find('"', at)) != std::string::npos) {
-        const size_t end = line.find('"', at + 1);
-        if (end == std::string::npos) break;
-        std::string literal = line.substr(at + 1, end - at - 1);
-        at = end + 1;
+    for (std::string literal : between(line, '"')) {
         if (!literal.empty() && literal[0] == '/') literal.erase(0, 1);
         if (literal.empty() || !nameCharacter(literal[0], true)) continue;
         if (!std::all_of(literal.begin(), literal.end(), [](char c) { return nameCharacter(c, false); })) continue;
@@ -114,6 +125,7 @@ bool beginsTable(const std::string& line, const std::string& table) {
 
 // Every name the reader asks for, with one place where it does.
 std::map<std::string, std::string> namesTheReaderAccepts(const fs::path& source, std::set<std::string>& tablesSeen) {
+    const std::vector<std::pair<std::string, std::string>> tables = readerTables();
     std::map<std::string, std::string> names;
     for (const char* folder : kReaderFolders) {
         std::vector<fs::path> files;
@@ -130,10 +142,10 @@ std::map<std::string, std::string> namesTheReaderAccepts(const fs::path& source,
                 ++number;
                 const size_t text = line.find_first_not_of(" \t");
                 if (text != std::string::npos && line.compare(text, 2, "//") == 0) continue;
-                for (const auto& table : kTables) {
-                    if (relative == table.file && beginsTable(line, table.table)) {
+                for (const auto& [file, table] : tables) {
+                    if (relative == file && beginsTable(line, table)) {
                         inTable = true;
-                        tablesSeen.insert(std::string(table.file) + " " + table.table);
+                        tablesSeen.insert(file + " " + table);
                     }
                 }
                 const bool lookup = std::any_of(std::begin(kLookups), std::end(kLookups), [&](const char* key) {
@@ -165,15 +177,8 @@ std::set<std::string> headingWords(const std::string& text) {
 
 // The names in backquotes of a text.
 std::set<std::string> quotedNames(const std::string& text) {
-    std::set<std::string> names;
-    size_t at = 0;
-    while ((at = text.find('`', at)) != std::string::npos) {
-        const size_t end = text.find('`', at + 1);
-        if (end == std::string::npos) break;
-        names.insert(text.substr(at + 1, end - at - 1));
-        at = end + 1;
-    }
-    return names;
+    const std::vector<std::string> pieces = between(text, '`');
+    return std::set<std::string>(pieces.begin(), pieces.end());
 }
 
 TEST(DescriptionReference, NamesEveryNameTheReaderAccepts) {
@@ -190,10 +195,9 @@ TEST(DescriptionReference, NamesEveryNameTheReaderAccepts) {
 
     std::set<std::string> tablesSeen;
     const std::map<std::string, std::string> accepted = namesTheReaderAccepts(source, tablesSeen);
-    for (const auto& table : kTables)
-        EXPECT_TRUE(tablesSeen.count(std::string(table.file) + " " + table.table))
-            << "the reader's table " << table.table << " is no longer in " << table.file
-            << ": name its new place in this test";
+    for (const auto& [file, table] : readerTables())
+        EXPECT_TRUE(tablesSeen.count(file + " " + table))
+            << "the reader's table " << table << " is no longer in " << file << ": name its new place in this test";
     // The scan finds the reader's names at all: a change of the reader's
     // style that hid them from it would pass everything below.
     EXPECT_GT(accepted.size(), 300u);
