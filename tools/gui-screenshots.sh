@@ -11,8 +11,12 @@
 # for the uninstaller), and the states the input tests reach beside it: the
 # folder page with the folder emptied and Install tried
 # (wizard-3-options-empty.png), with the root folder typed, which the
-# package refuses (wizard-3-options-invalid.png), and after Tab went round
-# it (wizard-3-options-tab.png), the Cancel question on the progress page
+# package refuses (wizard-3-options-invalid.png), with a link to the root
+# folder and with /usr/local typed, each refusal's reason in the line
+# under the field, the pointer away from it so that no tooltip covers the
+# line (wizard-3-options-rootlink.png, wizard-3-options-usr-local.png), and
+# after Tab went round it (wizard-3-options-tab.png), the Cancel question
+# on the progress page
 # (wizard-cancel-question.png) and the page that says the cancelled
 # installation was rolled back (wizard-cancel-rolled-back.png), the same
 # question and page of a reinstall, which restore the earlier installation

@@ -331,9 +331,16 @@ TEST_F(ProgramSignals, AStopRequestBetweenProgramsEndsTheRunRolledBackWithALine)
 TEST_F(ProgramSignals, AStopRequestWhileTheNextRunRecoversEndsItAfterTheRecoveryWithALine) {
     const std::string helperPid = at("held/helper.pid");
     const std::string termed = at("held/helper.termed");
-    // The helper notes the SIGTERM the next run sends it and goes on, so
-    // that the next run spends the grace before its recovery.
-    writeProgram("(trap \": > '" + termed + "'\" TERM; while :; do sleep 0.05; done) &\necho $! > '" + helperPid + "'");
+    const std::string nextPid = at("held/next.pid");
+    // The helper takes the SIGTERM the next run sends it and goes on, so
+    // that the next run spends the grace before its recovery; at once it
+    // stops the next run (SIGSTOP) and notes the signal. The test's stop
+    // request then reaches a run held inside its grace, however late the
+    // test gets to send it: the grace is the only moment the request can
+    // fall in, and on a loaded machine the test's own reaction once took
+    // longer than the grace.
+    writeProgram("(trap \"while [ ! -s '" + nextPid + "' ]; do sleep 0.01; done; kill -STOP \\$(cat '" + nextPid +
+                 "'); : > '" + termed + "'\" TERM; while :; do sleep 0.05; done) &\necho $! > '" + helperPid + "'");
     const platform::ProcessId killed = startInstaller(writePackage("AdditionalInstall"), state.root() + "/killed.out");
     ASSERT_NE(killed, platform::kNoProcess);
     ASSERT_TRUE(waitForMark(at("held/program.started")));
@@ -344,8 +351,10 @@ TEST_F(ProgramSignals, AStopRequestWhileTheNextRunRecoversEndsItAfterTheRecovery
     const std::string output = state.root() + "/next.out";
     const platform::ProcessId next = startInstaller(writePackage("PostInstall"), output);
     ASSERT_NE(next, platform::kNoProcess);
+    writeText(nextPid, std::to_string(next));
     const bool reached = waitForMark(termed);
     EXPECT_EQ(::kill(next, SIGTERM), 0);
+    EXPECT_EQ(::kill(next, SIGCONT), 0);
     const platform::ProcessEnd end = finish(next);
     const std::string printed = readText(output);
     const bool helperRuns = runs(helperPid);

@@ -26,6 +26,10 @@ constexpr uint32_t opaque(int r, int g, int b) {
 
 const wxColour kPage(38, 42, 51), kText(225, 228, 235);
 const uint32_t kButtonA[2] = {opaque(58, 64, 78), opaque(120, 124, 134)};  // background, disabled text
+// A special dialog button draws its label in the pair's second colour in
+// every state (greyed from it when disabled), as the wizard gives it the
+// button's text colour: the disabled text's grey was faint on the page.
+const uint32_t kSpecialButtonA[2] = {opaque(58, 64, 78), opaque(225, 228, 235)};  // background, text
 const uint32_t kButtonB[2] = {opaque(0, 122, 204), opaque(255, 255, 255)};
 const uint32_t kCaptionA[2] = {opaque(70, 76, 90), opaque(225, 228, 235)};
 const uint32_t kCaptionB[2] = {opaque(200, 40, 40), opaque(255, 255, 255)};
@@ -89,12 +93,14 @@ public:
         row(y, "special dialog button");
         for (int s = 0; s < 5; ++s) {
             auto* b = new wxSpecialDialogButton(page_, nextId(), "Install", wxPoint(170 + s * 150, y), wxSize(120, 32),
-                                                kButtonA, kButtonB, wxTAB_TRAVERSAL, kSpecialButtonFramed, nullptr);
+                                                kSpecialButtonA, kButtonB, wxTAB_TRAVERSAL, kSpecialButtonFramed,
+                                                nullptr);
             b->renderAllBitmaps();
             setState(b, State(s));
         }
         auto* standard = new wxSpecialDialogButton(page_, nextId(), "Default", wxPoint(170 + 5 * 150, y),
-                                                   wxSize(120, 32), kButtonA, kButtonB, wxTAB_TRAVERSAL, 0, nullptr);
+                                                   wxSize(120, 32), kSpecialButtonA, kButtonB, wxTAB_TRAVERSAL, 0,
+                                                   nullptr);
         standard->renderAllBitmaps();
         y += 42;
         row(y, "link-styled button");

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/panel.h>
@@ -53,6 +54,7 @@
 #include "installer/core/installer.h"
 #include "installer/ui/gui/dialog_field.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/native_toolkit.h"
 #include "installer/ui/gui/page_elements.h"
 #include "installer/ui/gui/progress_bar_interface.h"
 #include "installer/ui/gui/ui_scale.h"
@@ -181,9 +183,25 @@ public:
         sizer->Add(status, 0, wxALL, 10);
         auto* details = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                        wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "Destfilelist");
-        sizer->Add(details, 1, wxEXPAND | wxALL, 10);
+        // The list is read, never typed into: it has the focus while the
+        // greyed buttons cannot take it, and would show a text caret under
+        // its lines, which the wizard's list never shows.
+        hideTextCursor(details);
+        sizer->Add(details, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+        // The wizard's buttons, greyed while the copy runs as they are
+        // there (the end of the copy enables Next and Cancel).
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        buttons->AddStretchSpacer();
+        for (const char* label : {"< &Back", "&Next >", "&Cancel"}) {
+            auto* button = new wxButton(panel, wxID_ANY, label);
+            button->Disable();
+            buttons->Add(button, 0, wxLEFT, 10);
+        }
+        sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
         panel->SetSizer(sizer);
         SetClientSize(clientSize);
+        // Where the wizard's window stands: in the middle of the screen.
+        Centre(wxBOTH);
         progress_ = new GaugeProgress(gauge);
         ui.setDetailControls(details, status, progress_);
         // What the wizard's own window does between steps: a stop request

@@ -1,5 +1,7 @@
-// norda-package-writer: writes installation packages for tests, benchmarks
-// and demos. Test support, not a product feature.
+// norda-package-writer: packs a product into an installation package (the
+// description and the files it installs), bare or appended to a copy of the
+// installer. The tests, benchmarks and demos pack theirs with it too, and
+// its --fault options write the malformed packages the reader must refuse.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -18,8 +20,12 @@ namespace {
 
 const char kUsage[] =
     "usage: norda-package-writer [options] -o OUTPUT\n"
-    "Writes an installation package (test support for tests, benchmarks and demos;\n"
-    "not a product feature). Without --exe OUTPUT is the bare package.\n"
+    "Packs a product into an installation package: its description (install.xml)\n"
+    "and the files it installs. With --exe OUTPUT is a copy of the installer that\n"
+    "carries the package (the product's setup program); without it OUTPUT is the\n"
+    "bare package, which the installer runs with -bin=OUTPUT. For a product:\n"
+    "  norda-package-writer --dir1 PRODUCT --file1 uninstaller=INSTALLER --exe INSTALLER -o SETUP\n"
+    "(docs/description-authors.md, \"Packing a product\").\n"
     "  --exe PATH           append the package to a copy of this installer executable,\n"
     "                       patch its package-offset field, then add the trailer\n"
     "  --trailer KIND       md5 (default), v2 or none (with --exe)\n"

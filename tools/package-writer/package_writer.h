@@ -1,5 +1,5 @@
-// Writes installation packages for tests, benchmarks and demos: test
-// support, not a product feature. It writes everything the package reader
+// Writes installation packages: a product's (norda-package-writer), and the
+// tests', benchmarks' and demos'. It writes everything the package reader
 // reads, and each malformed form the reader must refuse (Fault).
 #pragma once
 

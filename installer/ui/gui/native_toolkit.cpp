@@ -150,6 +150,13 @@ bool setNativeTextMargins(wxTextCtrl* box, int room) {
     return true;
 }
 
+bool hideTextCursor(wxTextCtrl* box) {
+    GtkTextView* text = textViewOf(box);
+    if (!text) return false;
+    gtk_text_view_set_cursor_visible(text, FALSE);
+    return true;
+}
+
 bool keepScrollbarShown(wxTextCtrl* box) {
     GtkWidget* outer = box ? static_cast<GtkWidget*>(box->GetHandle()) : nullptr;
     if (!outer || !GTK_IS_SCROLLED_WINDOW(outer)) return false;

@@ -48,6 +48,11 @@ bool underlineNativeLabel(wxWindow* control, size_t start, size_t end);
 // every side. False when the box has no native text view.
 bool setNativeTextMargins(wxTextCtrl* box, int room);
 
+// Draws no text cursor in a multi-line text box that is only read (a
+// list of lines the run adds), also while it has the focus. False when the
+// box has no native text view.
+bool hideTextCursor(wxTextCtrl* box);
+
 // Gives a multi-line text box a scroll bar that stays shown, with its
 // trough, wherever the text is longer than the box. False when the box is
 // not scrolled natively.

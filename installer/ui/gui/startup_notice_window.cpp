@@ -189,15 +189,31 @@ void StartupNoticeWindow::begin(const wxString& text, bool waiting) {
 }
 
 void StartupNoticeWindow::askToContinue(const wxString& result) {
-    if (!result.empty()) setHeading(result);
+    if (!result.empty()) {
+        setHeading(result);
+        dropLastLine(result);
+    }
     // The last step of the work is over: the heading says how it ended.
     status_->SetLabelText(wxEmptyString);
     continue_->Show();
     continue_->Enable();
+    // Enabled still: the close box and Escape answer Cancel.
     cancel_->Enable();
+    cancel_->Hide();
     if (auto* button = dynamic_cast<wxButton*>(continue_)) button->SetDefault();
     continue_->SetFocus();
     panel_->Layout();
+}
+
+void StartupNoticeWindow::dropLastLine(const wxString& line) {
+    const wxString text = list_->GetValue();
+    size_t end = text.length();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    const size_t start = end >= line.length() ? end - line.length() : 0;
+    if (end < line.length() || text.compare(start, line.length(), line) != 0) return;
+    if (start > 0 && text[start - 1] != '\n') return;
+    // The line and the line break before it (none for the list's only line).
+    list_->Remove(long(start > 0 ? start - 1 : 0), long(text.length()));
 }
 
 void StartupNoticeWindow::answer(int value) {

@@ -46,8 +46,10 @@ public:
     // ended). The title says which.
     void begin(const wxString& text, bool waiting);
     // The undoing (or wait) has ended: `result` (when not empty) becomes
-    // the heading; Continue and Cancel let the person choose,
-    // Continue being the default.
+    // the heading, and leaves the end of the list, where it was the last
+    // line; Continue, the default, goes on. The Cancel button goes: there
+    // is nothing left to cancel (the close box and Escape still end the
+    // run before its first page).
     void askToContinue(const wxString& result);
 
     wxTextCtrl* detailList() const { return list_; }
@@ -55,6 +57,8 @@ public:
     ProgressBarInterface* progressBar() const { return progress_; }
 
 private:
+    // Takes `line` off the end of the list when it is the list's last line.
+    void dropLastLine(const wxString& line);
     void answer(int value);
     void setHeading(const wxString& text);
     void onCharHook(wxKeyEvent& event);

@@ -60,6 +60,9 @@ bool WxGUI::endStartupNotice(bool confirm) {
             result = noticeLastLine_;
         }
         onMainThread([this, result] {
+            // The lines sent before it are in the list first: the last one
+            // becomes the heading and leaves the list.
+            showQueuedDetails();
             if (notice_) notice_->askToContinue(result);
         });
         // The window answers Cancel for its close box too: an answer comes.

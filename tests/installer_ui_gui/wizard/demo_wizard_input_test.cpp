@@ -41,11 +41,14 @@ protected:
         robot.key(WXK_BACK);
     }
     std::vector<uint32_t> folderBox() { return run_->robot.grab(kFolderBoxX, kFolderBoxY, kFolderBoxW, kFolderBoxH); }
-    // Waits (the page repaints after the event) until the folder box shows
-    // the colour over most of its inside.
+    // Waits until the display shows the folder box in the colour over most
+    // of its inside. The typed keys reach the window one by one and each
+    // repaints the field: on a loaded machine the last paint comes seconds
+    // after the keys were sent, so the limit only ends a wait for a colour
+    // that never comes (it was 3 s, which a machine at load 30 overran).
     bool folderBoxShows(uint32_t colour) {
         const int most = kFolderBoxW * kFolderBoxH / 2;
-        return waitUntil([&] { return countColour(folderBox(), colour) > most; }, 3s);
+        return waitUntil([&] { return countColour(folderBox(), colour) > most; }, 30s);
     }
     bool crashed() {
         const std::string output = run_->output();
@@ -366,7 +369,7 @@ TEST_F(DemoWizard, TheLineUnderARefusedFolderSaysItsReason) {
 
 // The folder rule holds for the folder written into: a root-owned link to
 // "/" is refused by the demo's rule like "/" itself, with the reason in the
-// field's tooltip, and Install does nothing; so are the shared folders of
+// line under the field, and Install does nothing; so are the shared folders of
 // other programs' files (/usr/local, /usr/share, /var/lib, /var/opt). The installer sees the root
 // folder through an overlay, so that a regression writes nothing into the
 // machine's folders; nothing may land there.
@@ -383,16 +386,20 @@ TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
     const fs::path link = folder_.path / "rootlink";
     fs::create_directory_symlink("/", link);
     ASSERT_TRUE(run_->toOptions());
+    // The windows of the page alone, without the box's tooltip.
+    const int pageWindows = shownWindowCount();
+    // The reason, for the screenshot, in the line under the field: the
+    // pointer off the box, so that no tooltip stands over the line.
+    auto screenshotOfTheReason = [&](const char* name) {
+        run_->robot.settle();
+        waitUntil([&] { return shownWindowCount() <= pageWindows; }, 10s);
+        run_->robot.screenshot(name);
+    };
     ASSERT_TRUE(folderBoxShows(kInputBackground));
     emptyTheFolder();
     run_->robot.type(link.string());
     EXPECT_TRUE(folderBoxShows(kInvalidBackground)) << "the link to \"/\" is not shown invalid";
-    // The pointer at rest on the box brings up its tooltip, the reason (a
-    // window of its own), for the screenshot.
-    const int windowsBefore = shownWindowCount();
-    run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
-    waitUntil([&] { return shownWindowCount() > windowsBefore; }, 10s);
-    run_->robot.screenshot("wizard-3-options-rootlink");
+    screenshotOfTheReason("wizard-3-options-rootlink");
     run_->robot.key('I', wxMOD_ALT);
     ASSERT_TRUE(run_->inputHandled());
     EXPECT_EQ(run_->log.count("Setting dialog \"CopyProgress\""), 0) << "Install worked into a link to \"/\"";
@@ -414,13 +421,7 @@ TEST_F(DemoWizard, ALinkToTheRootFolderIsRefusedAsTheRootFolderIs) {
         run_->robot.type(c.typed);
         EXPECT_TRUE(folderBoxShows(c.taken ? kInputBackground : kInvalidBackground))
             << '"' << c.typed << "\" is not shown " << (c.taken ? "valid" : "invalid");
-        if (c.screenshot) {
-            // The reason in the tooltip, as for the link above.
-            const int windowsBefore = shownWindowCount();
-            run_->robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
-            waitUntil([&] { return shownWindowCount() > windowsBefore; }, 10s);
-            run_->robot.screenshot(c.screenshot);
-        }
+        if (c.screenshot) screenshotOfTheReason(c.screenshot);
         if (c.taken) continue;
         run_->robot.key('I', wxMOD_ALT);
         ASSERT_TRUE(run_->inputHandled());

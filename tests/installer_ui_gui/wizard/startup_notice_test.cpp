@@ -222,7 +222,10 @@ TEST_F(WizardStartup, TheRunAfterAKilledInstallationShowsItsUndoingAndGoesOnWith
     Robot robot;
     robot.screenshot("wizard-0-recovery");
     const std::string listed = copyNoticeList(window);
-    EXPECT_NE(listed.find(kRecoveredLine), std::string::npos) << listed;
+    // The heading says the undoing's end; the list says what was undone,
+    // once, without the heading again at its end.
+    EXPECT_NE(listed.find("Undone: "), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(kRecoveredLine), std::string::npos) << "the list repeats the heading\n" << listed;
     EXPECT_EQ(listed.find(kRecoveryLine), std::string::npos) << "the list repeats the heading\n" << listed;
     EXPECT_EQ(log.count("Setting dialog \"Welcome\""), 0) << "the first page came before Continue";
     EXPECT_FALSE(journalLeftInProgress(machine.base / "root"));
