@@ -104,7 +104,7 @@ const SweepCase kCases[] = {
     // version 1 or in the undo of version 3 before them (calls 25, 28, 37,
     // 44, 52 and 63 of 81) leaves version 3's plug-in registered for an
     // uninstall that does not remove it, which is the undo's to mend.
-    {"RevertFileSync", Scenario::Revert, faults::FileSync, nullptr, {0, 0}, 4},
+    {"RevertFileSync", Scenario::Revert, faults::FileSync, nullptr, {0, 0}, false, 4},
     {"RevertRename", Scenario::Revert, faults::Rename},
     {"RevertFolderCreation", Scenario::Revert, faults::DirectoryCreate},
     {"UninstallFileWrite", Scenario::Uninstall, faults::FileWrite},
