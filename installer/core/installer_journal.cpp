@@ -622,8 +622,15 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
         return finishInterruptedRevert(ui, name);
     };
     // Without its log, what a removal killed midway left of the protected
-    // copies stands for nothing.
-    if (name[0] && !protected_copy::hasLog(name)) protected_copy::removeAll(name);
+    // copies stands for nothing; but an install run that lost its copy of
+    // the log went on with the installed one, whose mark names the
+    // unfinished backup beside the protected copies: it holds the files
+    // that run replaced, and stays for the undo to give them back.
+    std::string markedBackup;
+    const bool backupMarked = name[0] && !protected_copy::hasLog(name) &&
+                              readJournalMark(logPath, nullptr, &markedBackup) &&
+                              protected_copy::isUnfinishedBackupPath(name, markedBackup);
+    if (name[0] && !protected_copy::hasLog(name) && !backupMarked) protected_copy::removeAll(name);
     // The protected copy, where the product has one, is what the run wrote
     // and what the recovery goes by: it got every record first, and the
     // installed log (in a folder another user may write) is only compared
@@ -799,7 +806,7 @@ bool Installer::recoverInterruptedRun(InstallerUI* ui) {
             // An unfinished backup whose run is undone: nothing restores from it any more.
             (void)platform::deleteFile(backupTemporary.c_str());
         // Nothing of the product is left registered: its protected copies go.
-        if (!kept.empty()) protected_copy::removeAll(name);
+        if (!kept.empty() || backupMarked) protected_copy::removeAll(name);
     }
     if (result == 0) {
         const std::string said = undone.line();

@@ -98,19 +98,12 @@ protected:
 
     // The next run's start (its recovery), then the uninstallation when
     // the killed run was registered: every one of the user's files is
-    // back with its content and its mode. False (nothing checked but the
-    // recovery's report) where the known fault below stands.
-    bool expectUsersFilesBack(const std::string& context) {
-        // Pending: a run that lost its protected journal copy goes on with
-        // the installed journal; killed between a batch's records and the
-        // replacement of a saved file of the user's, its recovery deletes
-        // that file, which it saved and never replaced (the undo, not the
-        // backup: every record and attribute is in the backup and its list).
-        const bool protectedCopyLost =
-            !fs::exists(state.root() + "/state/protected/Demo/install.log") &&
-            readText(at("app/uninstall/install.log")).find("JOURNAL\t") != std::string::npos;
-        const char* pending = std::getenv("NORDA_FAULT_SWEEP_PENDING");
-        const bool passedOver = protectedCopyLost && !wholeSweeps() && !(pending && std::string(pending) == "1");
+    // back with its content and its mode, and nothing of the product is
+    // left in the protected state. A run that lost its protected copy of
+    // the log went on with the installed one, whose mark names the
+    // unfinished backup beside the protected copies: the recovery undoes
+    // by it, and a saved file never replaced stays as it is.
+    void expectUsersFilesBack(const std::string& context) {
         if (std::getenv("NORDA_SWEEP_DEBUG")) {
             std::fprintf(stderr, "=== left: journal\n%s\n", readText(at("app/uninstall/install.log")).c_str());
             for (int i = 0; i < kUsersFiles; ++i)
@@ -124,7 +117,6 @@ protected:
         if (registered()) {
             EXPECT_EQ(uninstall(), 0) << context;
         }
-        if (passedOver) return false;
         for (int i = 0; i < kUsersFiles; ++i) {
             EXPECT_EQ(readText(at(userFile(i))), userContent(i)) << context << "\n" << said;
             struct stat st {};
@@ -135,12 +127,11 @@ protected:
             EXPECT_EQ(st.st_mode & 07777, kUsersMode) << context << ": " << userFile(i) << "\n" << said;
         }
         EXPECT_FALSE(registered()) << context;
-        return true;
+        EXPECT_FALSE(fs::exists(state.root() + "/state/protected/Demo")) << context;
     }
 };
 
 TEST_F(BackupListFaults, ARunKilledAfterAFailedWriteOrSyncOfItsBackupGivesEveryFileBackWithItsMode) {
-    int pending = 0;
     for (const unsigned kind : {unsigned(faults::FileWrite), unsigned(faults::FileSync)}) {
         const char* what = kind == faults::FileWrite ? "write" : "sync";
         prepareUsersFiles();
@@ -158,15 +149,11 @@ TEST_F(BackupListFaults, ARunKilledAfterAFailedWriteOrSyncOfItsBackupGivesEveryF
                 SCOPED_TRACE(early ? "killed before the second rename after it" : "killed once the run ended");
                 prepareUsersFiles();
                 killedAfterFailure(kind, n, early);
-                if (!expectUsersFilesBack(context)) ++pending;
+                expectUsersFilesBack(context);
                 if (::testing::Test::HasFailure()) return;
             }
         }
     }
-    if (pending > 0)
-        std::printf("%d points passed over: the protected journal copy was lost (pending; "
-                    "NORDA_FAULT_SWEEP_PENDING=1 checks them)\n",
-                    pending);
 }
 
 }  // namespace
