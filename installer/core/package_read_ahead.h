@@ -81,6 +81,9 @@ private:
     void dropBefore(size_t position);
     // Whether the thread, waiting at waitAt_, may go on.
     bool threadMayGo() const;
+    // Whether the run, waiting for the entry at position_, may go on: the
+    // thread handed over a batch, or will hand over no more.
+    bool runMayGo() const;
 
     const std::vector<Item> order_;
     const Read read_;
