@@ -118,6 +118,11 @@ bool PackageReadAhead::idle() const {
     return threadWaits_ || finished_ || !thread_.joinable();
 }
 
+bool PackageReadAhead::runWaits() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
+}
+
 int64_t PackageReadAhead::readsAhead() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return reads_;

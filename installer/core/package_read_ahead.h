@@ -68,6 +68,8 @@ public:
     // whether it waits (for room or for the run) or has ended.
     int64_t readsAhead() const;
     bool idle() const;
+    // For tests: whether the run waits in take() for the thread.
+    bool runWaits() const;
 
 private:
     enum class State : uint8_t { Ready, Failed, Skipped };
