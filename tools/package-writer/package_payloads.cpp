@@ -8,9 +8,12 @@ namespace pkgwriter {
 
 namespace {
 
-// Files and content bytes queued or made but not yet taken, at most: the
-// helpers stay busy while the writer's memory stays bounded.
-constexpr size_t kFilesAheadPerThread = 16;
+// A helper's run of files: at most this many, or about this many bytes.
+constexpr size_t kRunFiles = 32;
+constexpr uint64_t kRunBytes = uint64_t(1) << 20;
+// Runs (per helper) and content bytes queued or made but not yet taken, at
+// most: the helpers stay busy while the writer's memory stays bounded.
+constexpr size_t kRunsAheadPerThread = 4;
 constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
 
 // One file's payload, as deflateContent makes it but into memory; the same
@@ -62,7 +65,9 @@ bool PayloadsAhead::whole(size_t i) {
     return whole_[i] == 1;
 }
 
-// Queues file i and as many after it as the bounds allow.
+// Queues file i and as many after it as the bounds allow, in runs of
+// consecutive files: the helpers and the writer meet once a run, not once
+// a file (for files of a few KiB the meetings cost more than the work).
 void PayloadsAhead::queueThrough(size_t i) {
     if (!helpersTried_) {
         helpersTried_ = true;
@@ -74,21 +79,33 @@ void PayloadsAhead::queueThrough(size_t i) {
             }
         }
     }
-    std::vector<size_t> added;
-    const size_t mostFiles = kFilesAheadPerThread * helpers_.size();
+    const size_t mostFiles = kRunFiles * kRunsAheadPerThread * helpers_.size();
+    // Topped up once half the window is taken, not after every file.
+    if (next_ > i && 2 * ahead_.size() > mostFiles) return;
+    std::vector<std::vector<size_t>> added;
+    std::vector<size_t> run;
+    uint64_t runBytes = 0;
     while (next_ < files_.size() && (next_ <= i || (ahead_.size() < mostFiles && bytesAhead_ < kBytesAhead))) {
         const size_t k = next_++;
         if (!whole(k)) continue;
         ahead_[k] = sizes_[k];
         bytesAhead_ += sizes_[k];
-        added.push_back(k);
+        run.push_back(k);
+        runBytes += sizes_[k];
+        if (run.size() == kRunFiles || runBytes >= kRunBytes) {
+            added.push_back(std::move(run));
+            run.clear();
+            runBytes = 0;
+        }
     }
+    if (!run.empty()) added.push_back(std::move(run));
     if (added.empty()) return;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        queue_.insert(queue_.end(), added.begin(), added.end());
+        for (std::vector<size_t>& one : added) queue_.push_back(std::move(one));
     }
-    queuedOne_.notify_all();
+    if (added.size() == 1) queuedOne_.notify_one();
+    else queuedOne_.notify_all();
 }
 
 Payload PayloadsAhead::take(size_t i) {
@@ -100,12 +117,15 @@ Payload PayloadsAhead::take(size_t i) {
     }
     queueThrough(i);
     if (helpers_.empty()) return take(i);
-    {
+    if (taken_.count(i) == 0) {
+        // What the helpers made so far comes over at once.
         std::unique_lock<std::mutex> lock(mutex_);
         madeOne_.wait(lock, [&] { return made_.count(i) != 0; });
-        payload = std::move(made_[i]);
-        made_.erase(i);
+        taken_.merge(made_);
     }
+    const auto at = taken_.find(i);
+    payload = std::move(at->second);
+    taken_.erase(at);
     bytesAhead_ -= ahead_[i];
     ahead_.erase(i);
     // The next ones start while this one is written.
@@ -118,19 +138,19 @@ void PayloadsAhead::work() {
     MemorySink nowhere(unused);
     Deflater deflater(nowhere, level_);
     for (;;) {
-        size_t k = 0;
+        std::vector<size_t> run;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             queuedOne_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
-            k = queue_.front();
+            run = std::move(queue_.front());
             queue_.pop_front();
         }
-        Payload payload;
-        makePayload(files_[k], deflater, &payload);
+        std::map<size_t, Payload> payloads;
+        for (const size_t k : run) makePayload(files_[k], deflater, &payloads[k]);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            made_.emplace(k, std::move(payload));
+            made_.merge(payloads);
         }
         madeOne_.notify_one();
     }

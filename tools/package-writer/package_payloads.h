@@ -67,11 +67,12 @@ private:
     size_t next_ = 0;
     std::map<size_t, uint64_t> ahead_;  // file -> its size when queued
     uint64_t bytesAhead_ = 0;
+    std::map<size_t, Payload> taken_;   // made, come over, not yet taken
     // Shared with the helpers.
     std::mutex mutex_;
     std::condition_variable queuedOne_;
     std::condition_variable madeOne_;
-    std::deque<size_t> queue_;
+    std::deque<std::vector<size_t>> queue_;  // runs of files
     std::map<size_t, Payload> made_;
     bool stopping_ = false;
     std::vector<std::thread> helpers_;
