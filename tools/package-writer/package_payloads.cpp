@@ -1,5 +1,6 @@
 #include "tools/package-writer/package_payloads.h"
 
+#include <new>
 #include <system_error>
 
 #include "common/md5.h"
@@ -147,7 +148,15 @@ void PayloadsAhead::work() {
             queue_.pop_front();
         }
         std::map<size_t, Payload> payloads;
-        for (const size_t k : run) makePayload(files_[k], deflater, &payloads[k]);
+        for (const size_t k : run) {
+            Payload& payload = payloads[k];
+            try {
+                makePayload(files_[k], deflater, &payload);
+            } catch (const std::bad_alloc&) {
+                payload = Payload{};
+                payload.error = "out of memory compressing " + files_[k].alias;
+            }
+        }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             made_.merge(payloads);

@@ -295,7 +295,17 @@ bool streamContentAhead(const ContentSource& source, Md5Context& md5,
         const size_t slot = taken % kPieces;
         lock.unlock();
         *size += lengths[slot];
-        ok = take(pieces[slot].get(), lengths[slot]);
+        try {
+            ok = take(pieces[slot].get(), lengths[slot]);
+        } catch (...) {
+            // Out of memory in the sink: the reader ends before the message.
+            lock.lock();
+            stopped = true;
+            changed.notify_all();
+            lock.unlock();
+            reader.join();
+            throw;
+        }
         lock.lock();
         ++taken;
         if (!ok) stopped = true;
