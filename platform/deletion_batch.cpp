@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +21,21 @@ constexpr std::size_t kThreadedFrom = 64;
 constexpr std::size_t kMaxThreads = 16;
 // Each thread takes at least this many names.
 constexpr std::size_t kNamesPerThread = 32;
+// The caller's thread judges the disk by windows of this many unlinks: a
+// window in which its thread slept for at least half of them (the kernel
+// made it wait, for the disk's discards or the journal) doubles the
+// threads. Where unlinks only cost processor time (a tmpfs, an ext4
+// mounted without discard) the thread does not sleep, and the batch stays
+// in the one thread, as rm -rf does: more threads there only spend more
+// processor time on the folder's lock for the same wall time.
+constexpr std::size_t kWindow = 16;
+
+// How many times this thread has slept in the kernel so far (its voluntary
+// context switches).
+long sleepsSoFar() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
 
 std::atomic<bool> holdAfterFirstUnlink{false};
 
@@ -43,38 +59,55 @@ ErrorCode DeletionBatch::add(int folderFd, std::uint64_t generation, const std::
     return err::Success;
 }
 
-void DeletionBatch::unlinkFrom(std::atomic<std::size_t>& next) {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < leaves_.size();) {
-        // Without AT_REMOVEDIR the kernel refuses a folder itself (EISDIR),
-        // which is AccessDenied, as SafePath::unlink says.
-        if (::unlinkat(folders_[folderOf_[i]], leaves_[i].c_str(), 0) == 0) {
-            results_[i] = err::Success;
-            if (holdAfterFirstUnlink.load(std::memory_order_relaxed))
-                for (;;) ::pause();
-        } else {
-            const int e = errno;
-            results_[i] = e == EISDIR ? err::AccessDenied : fromErrno(e);
-        }
+bool DeletionBatch::unlinkNext(std::atomic<std::size_t>& next) {
+    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= leaves_.size()) return false;
+    // Without AT_REMOVEDIR the kernel refuses a folder itself (EISDIR),
+    // which is AccessDenied, as SafePath::unlink says.
+    if (::unlinkat(folders_[folderOf_[i]], leaves_[i].c_str(), 0) == 0) {
+        results_[i] = err::Success;
+        if (holdAfterFirstUnlink.load(std::memory_order_relaxed))
+            for (;;) ::pause();
+    } else {
+        const int e = errno;
+        results_[i] = e == EISDIR ? err::AccessDenied : fromErrno(e);
     }
+    return true;
 }
 
 void DeletionBatch::finish() {
     results_.assign(leaves_.size(), err::Success);
     const std::size_t count = leaves_.size();
-    const std::size_t threads = count < kThreadedFrom ? 1 : std::min(kMaxThreads, count / kNamesPerThread);
+    const std::size_t most = count < kThreadedFrom ? 1 : std::min(kMaxThreads, count / kNamesPerThread);
     // Each thread takes the next name not taken yet: one that waits long
     // for the disk holds up no share of the others.
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> helpers;
-    for (std::size_t started = 1; started < threads; ++started) {
-        try {
-            helpers.emplace_back([this, &next] { unlinkFrom(next); });
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones there do the rest
+    const auto threadsUpTo = [&](std::size_t wanted) {
+        while (helpers.size() + 1 < std::min(wanted, most)) {
+            try {
+                helpers.emplace_back([this, &next] {
+                    while (unlinkNext(next)) {
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones there do the rest
+            }
         }
+    };
+    // The batch before on a slow disk left its count: half of it start
+    // (the disk is likely the same; if not, the next windows tell).
+    threadsUpTo(startThreads_);
+    for (bool more = true; more;) {
+        const bool judging = helpers.size() + 1 < most;
+        const long sleptBefore = judging ? sleepsSoFar() : 0;
+        std::size_t done = 0;
+        while (done < kWindow && (more = unlinkNext(next))) ++done;
+        if (judging && done == kWindow && 2 * (sleepsSoFar() - sleptBefore) >= long(kWindow))
+            threadsUpTo(2 * (helpers.size() + 1));
     }
-    unlinkFrom(next);
     for (std::thread& helper : helpers) helper.join();
+    startThreads_ = std::max<std::size_t>(1, (helpers.size() + 1) / 2);
 }
 
 void DeletionBatch::clear() noexcept {

@@ -14,7 +14,11 @@
 // name relative to a duplicate of the folder descriptor its walk reached,
 // so a folder swapped for a link meanwhile is never entered. The results
 // come back by slot, in the order the names were queued. A small batch is
-// deleted in the caller's thread, as deleteFile would.
+// deleted in the caller's thread, as deleteFile would. A larger one starts
+// in the caller's thread too and adds threads only while its unlinks make
+// the thread wait: where frees are cheap (a tmpfs, an ext4 mounted without
+// discard) more threads would spend two to three times rm -rf's processor
+// time for the same wall time.
 #pragma once
 
 #include <atomic>
@@ -57,13 +61,17 @@ private:
     // per `generation` (the walk's count of folders it held), so the names
     // of one folder share one descriptor.
     ErrorCode add(int folderFd, std::uint64_t generation, const std::string& leaf, std::size_t* slot);
-    void unlinkFrom(std::atomic<std::size_t>& next);
+    // Unlinks the next name not taken; false when none was left.
+    bool unlinkNext(std::atomic<std::size_t>& next);
 
     std::vector<int> folders_;          // duplicates, closed by clear()
     std::vector<std::uint32_t> folderOf_;  // per slot: index into folders_
     std::vector<std::string> leaves_;
     std::vector<ErrorCode> results_;
     std::uint64_t lastGeneration_ = 0;  // of folders_.back()
+    // Threads the next round starts with: half of what the last one
+    // ended with (kept by clear()).
+    std::size_t startThreads_ = 1;
 };
 
 }  // namespace platform

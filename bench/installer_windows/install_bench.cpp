@@ -69,9 +69,14 @@
 //    next call, for a profiler (valgrind --tool=callgrind).
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 7)] [case...]
-// (cases: mixed, small, solid, large, registered, lifecycle, cancelled, disk, profile;
-// "all" for every case but profile; the small case alone when none is
-// named, a run of a few minutes)
+// (cases: mixed, small, solid, large, registered, lifecycle, cancelled, disk, profile,
+// busy, writer; "all" for every case but profile, busy and writer; the
+// small case alone when none is named, a run of a few minutes)
+//  - "busy" (only when named): the small case's 50,000 files against
+//    tar -xzf beside 2 x nproc busy loops it starts and ends itself,
+//    unpinned and pinned (goal: the median of the pairs at most 1.0x);
+//  - "writer" (only when named): the package writer against tar -czf
+//    (writer_bench.h).
 // The small case's 50,000 files are timed both unpinned and with both
 // sides pinned to the processors BENCH_PIN names (default "0-2", the first
 // three), each with its own goal.
@@ -95,6 +100,7 @@
 #include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +124,7 @@
 #include "tools/package-writer/package_writer.h"
 #include "bench/installer_windows/bench_timing.h"
 #include "bench/installer_windows/lifecycle_bench.h"
+#include "bench/installer_windows/writer_bench.h"
 
 namespace {
 
@@ -766,6 +773,40 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(disk.parent_path());
     }
+    if (wanted("busy")) {
+        // The small case's 50,000 files beside 2 x nproc busy loops that
+        // this process starts and ends, unpinned and pinned: a busy machine
+        // must not turn each hand-over between the run's threads into a
+        // wait behind every runnable task.
+        const long loops = 2 * std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+        std::vector<pid_t> busy;
+        for (long i = 0; i < loops; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (pid > 0) busy.push_back(pid);
+        }
+        std::fflush(stdout);
+        shell("uptime | sed 's/^/load before the busy case (" + std::to_string(busy.size()) + " busy loops):/'");
+        const auto smallSize = [](int i) { return size_t(1024 + (uint64_t(i) * 2654435761u) % 3073); };
+        const Outcome o = runCase(base, Shape{50000, smallSize, [](int i) { return i % 2 == 0; }, 500}, runs, true);
+        std::fflush(stdout);
+        shell("uptime | sed 's/^/load after the busy case:/'");
+        for (const pid_t pid : busy) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!o.ok) return 1;
+        const std::string what = "install 50000 files of 1-4 KiB beside " + std::to_string(busy.size()) + " busy loops";
+        allMet &= reportPairs((what + ", unpinned").c_str(), o.install, "tar -xzf", o.tar, 1.0);
+        allMet &= reportPairs((what + ", pinned to processors " + processorList(pinnedProcessors())).c_str(),
+                              o.pinnedInstall, "tar -xzf", o.pinnedTar, 1.0);
+        std::printf("%s, processor time: ours median %.3f s, tar -xzf median %.3f s (for information)\n", what.c_str(),
+                    quantile(o.install.cpuSeconds, 0.5), quantile(o.tar.cpuSeconds, 0.5));
+    }
+    if (wanted("writer")) allMet &= runWriterCase(base / "writer", runs);
     if (wanted("large")) {
         const Shape shape{1, [](int) { return size_t(1) << 30; }, [](int) { return true; }, 1};
         const Outcome o = runCase(base, shape, runs);

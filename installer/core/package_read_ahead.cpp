@@ -10,6 +10,11 @@ namespace {
 // Slots held ahead at most, whatever their size: entries that read nothing
 // cost a slot each too.
 constexpr size_t kMostSlots = size_t(1) << 14;
+// A run that caught up with the thread waits until the thread is this many
+// entries (or a quarter of the budget) ahead, not for the next file alone:
+// on a busy machine each wait costs a turn behind every runnable task, and
+// waking for one small file at a time made one wait a file.
+constexpr size_t kHandOverEntries = 64;
 }  // namespace
 
 PackageReadAhead::PackageReadAhead(std::vector<Item> order, Read read, int64_t budget, int64_t largest)
@@ -72,6 +77,13 @@ bool PackageReadAhead::threadMayGo() const {
     return slots_.empty() || (ahead_ <= budget_ / 2 && slots_.size() <= kMostSlots / 2);
 }
 
+bool PackageReadAhead::runMayGo() const {
+    // The thread stopped, done, or waiting (for room, or for the run to
+    // pass a file it reads itself): nothing more comes without the run.
+    if (stop_ || finished_ || threadWaits_) return true;
+    return next() > position_ && (next() - position_ >= kHandOverEntries || ahead_ >= budget_ / 4);
+}
+
 bool PackageReadAhead::take(const void* blob, int32_t index, const uint8_t** data, size_t* size) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable() || position_ >= order_.size()) return false;
@@ -81,7 +93,7 @@ bool PackageReadAhead::take(const void* blob, int32_t index, const uint8_t** dat
         // The thread is at this entry (reading it, or about to: nothing
         // lies ahead of the run, so no budget holds it back).
         waiting_ = true;
-        changed_.wait(lock, [&] { return stop_ || next() > position_ || finished_; });
+        changed_.wait(lock, [&] { return runMayGo(); });
         waiting_ = false;
         if (next() <= position_) return false;
     }
@@ -106,6 +118,11 @@ bool PackageReadAhead::idle() const {
     return threadWaits_ || finished_ || !thread_.joinable();
 }
 
+bool PackageReadAhead::runWaits() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
+}
+
 int64_t PackageReadAhead::readsAhead() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return reads_;
@@ -126,6 +143,8 @@ void PackageReadAhead::run() {
         if (!room) {
             waitAt_ = at;
             threadWaits_ = true;
+            // A run waiting for a batch takes what there is.
+            if (waiting_) changed_.notify_all();
             changed_.wait(lock, [&] { return threadMayGo(); });
             threadWaits_ = false;
             continue;
@@ -163,7 +182,7 @@ void PackageReadAhead::run() {
             ahead_ += int64_t(slot.bytes.capacity());
             slots_.push_back(std::move(slot));
         }
-        if (waiting_) changed_.notify_all();
+        if (waiting_ && runMayGo()) changed_.notify_all();
     }
     finished_ = true;
     if (waiting_) changed_.notify_all();

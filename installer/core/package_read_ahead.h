@@ -68,6 +68,8 @@ public:
     // whether it waits (for room or for the run) or has ended.
     int64_t readsAhead() const;
     bool idle() const;
+    // For tests: whether the run waits in take() for the thread.
+    bool runWaits() const;
 
 private:
     enum class State : uint8_t { Ready, Failed, Skipped };
@@ -81,6 +83,9 @@ private:
     void dropBefore(size_t position);
     // Whether the thread, waiting at waitAt_, may go on.
     bool threadMayGo() const;
+    // Whether the run, waiting for the entry at position_, may go on: the
+    // thread handed over a batch, or will hand over no more.
+    bool runMayGo() const;
 
     const std::vector<Item> order_;
     const Read read_;

@@ -187,4 +187,40 @@ TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
     SUCCEED();
 }
 
+// A run that caught up with the thread waits for a batch of entries (64),
+// not for the next one alone: on a busy machine each wait costs the run a
+// turn behind every runnable task, and it used to wait once a file. Here
+// the run waits before anything is read; then the first entry is read and
+// the others are held back (two seconds at most, long enough for a run
+// woken by the first read alone to have taken it).
+TEST(PackageReadAhead, ARunThatCaughtUpWaitsForABatchNotForEachFile) {
+    std::atomic<int32_t> releasedThrough{-1};  // the reads let through
+    PackageReadAhead ahead(
+        entries(200, 100),
+        [&](const Item& item, std::vector<uint8_t>& out) {
+            while (item.index > releasedThrough) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::vector<uint8_t> bytes = contentOf(item.index, item.capacity);
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            return true;
+        },
+        1 << 20, 1000);
+    ASSERT_TRUE(ahead.running());
+    std::atomic<int64_t> readsWhenTaken{-1};
+    std::vector<uint8_t> bytes;
+    std::thread run([&] {
+        ahead.moveTo(0);
+        if (takes(ahead, 0, &bytes)) readsWhenTaken = ahead.readsAhead();
+        else readsWhenTaken = 0;
+    });
+    // The run waits for the first entry (ten minutes at most).
+    for (int waits = 0; waits < 600000 && !ahead.runWaits(); ++waits) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ahead.runWaits());
+    releasedThrough = 0;
+    for (int waits = 0; waits < 2000 && readsWhenTaken < 0; ++waits) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    releasedThrough = 1 << 30;
+    run.join();
+    EXPECT_EQ(bytes, contentOf(0, 100));
+    EXPECT_GE(readsWhenTaken.load(), 64) << "the run took its entry with only that many read ahead";
+}
+
 }  // namespace

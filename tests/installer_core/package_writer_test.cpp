@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,81 @@ TEST(PackageWriterTool, PacksAFileLargerThanWhatItHolds) {
         ASSERT_FALSE(manager.streamFile(err, "big", content, nullptr)) << err.toString().c_str();
         EXPECT_EQ(int64_t(content.total), kSize);
         EXPECT_EQ(content.nonZero, 0u);
+    }
+}
+
+// Helpers compress a plain blob's files apart and a large file's reads run
+// ahead of its compression; the package must stay byte for byte what one
+// thread writes, whatever the shape: an empty file, many small files (more
+// than the helpers hold ahead at once, from files and from memory, with
+// duplicates between them), a file larger than a piece (5 MiB: larger than
+// what is compressed whole, so read ahead on another thread), a solid blob.
+TEST(PackageWriter, SameBytesWithOneThreadAndWithSeveral) {
+    TempDir dir;
+    const auto onDisk = [&](const std::string& name, const Bytes& content) {
+        pkgwriter::PackageFile made;
+        made.alias = name;
+        made.path = dir.file(name);
+        EXPECT_TRUE(pkgwriter::writeFile(made.path, content));
+        return made;
+    };
+    struct Shape {
+        const char* name;
+        std::function<void(PackageLayout&)> fill;
+    };
+    const Shape shapes[] = {
+        {"empty file", [&](PackageLayout& pkg) { pkg.blob2.files.push_back(onDisk("empty", {})); }},
+        {"many small files",
+         [&](PackageLayout& pkg) {
+             for (uint32_t i = 0; i < 300; ++i) {
+                 const std::string name = "s" + std::to_string(i);
+                 const Bytes content = makeContent((i * 977) % 6000, i, i % 3 != 0);
+                 pkg.blob2.files.push_back(i % 2 ? onDisk(name, content) : file(name, content));
+                 if (i % 50 == 7) pkg.blob2.files.push_back(duplicate("d" + std::to_string(i), name));
+             }
+             pkg.blob1.files.push_back(file("first", makeContent(100, 1, true)));
+         }},
+        {"file larger than a piece",
+         [&](PackageLayout& pkg) {
+             pkg.blob2.files.push_back(onDisk("before", makeContent(3000, 2, true)));
+             pkg.blob2.files.push_back(onDisk("large", makeContent(size_t(5) << 20, 3, true)));
+             pkg.blob2.files.push_back(file("after", makeContent(3000, 4, false)));
+         }},
+        {"solid blob",
+         [&](PackageLayout& pkg) {
+             pkg.blob2.solid = true;
+             pkg.blob2.stripes = 3;
+             for (uint32_t i = 0; i < 40; ++i) pkg.blob2.files.push_back(onDisk("t" + std::to_string(i), makeContent(900 * i, i, true)));
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        PackageLayout pkg;
+        shape.fill(pkg);
+        std::string error;
+        Bytes one, several;
+        ASSERT_TRUE(pkgwriter::buildPackage(pkg, &one, &error)) << error;
+        pkg.threads = 4;
+        ASSERT_TRUE(pkgwriter::buildPackage(pkg, &several, &error)) << error;
+        EXPECT_TRUE(one == several) << "in memory: " << one.size() << " and " << several.size() << " bytes";
+        // Into a file, as the tool writes.
+        const std::string out = dir.file("several.bin");
+        ASSERT_TRUE(pkgwriter::writePackage(pkg, out, 0, &error)) << error;
+        Bytes written;
+        ASSERT_TRUE(pkgwriter::readFile(out, &written));
+        EXPECT_TRUE(one == written) << "in a file: " << one.size() << " and " << written.size() << " bytes";
+        // And the reader takes it.
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, out.c_str(), 0, DecompressManager::LoadBlob2)) << err.toString().c_str();
+        for (const pkgwriter::PackageFile& f : pkg.blob2.files) {
+            if (!f.duplicateOf.empty()) continue;
+            Bytes expected = f.content;
+            if (!f.path.empty()) {
+                ASSERT_TRUE(pkgwriter::readFile(f.path, &expected));
+            }
+            EXPECT_TRUE(extract(manager, f.alias.c_str(), err) == expected) << f.alias << ": " << head(err);
+        }
     }
 }
 

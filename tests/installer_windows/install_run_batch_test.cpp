@@ -76,14 +76,17 @@ TEST_F(InstallRunBatches, NewFoldersAndFilesCostOneSyncPerBatch) {
 }
 
 // A new file is created at its name first and looked at only when the
-// name is taken: a run of 5,000 new files makes next to no look at a name
+// name is taken: a run of 1,000 new files makes next to no look at a name
 // where nothing stands (before, each file's name was looked at once in
 // vain before it was written, and twice in a folder that was there). In a
 // folder that is there the batch still looks at each name before it
 // records it (a record of a new file must never name one that is there:
 // its undo would delete it), once, and the write does not look again.
+// (1,000 files in 10 folders show it: a run's own looks, some 30 whatever
+// its size, stay well under the bound of the new folders, and a look per
+// file in vain would pass it tenfold; 5,000 files cost minutes under load.)
 TEST_F(InstallRunBatches, NewFilesCostNoLookInVain) {
-    constexpr int kFiles = 5000;
+    constexpr int kFiles = 1000;
     struct Case {
         const char* what;
         bool foldersThere;
@@ -99,7 +102,7 @@ TEST_F(InstallRunBatches, NewFilesCostNoLookInVain) {
         std::vector<pkgwriter::PackageFile> files;
         for (int i = 0; i < kFiles; ++i) {
             const std::string n = std::to_string(i);
-            const std::string folder = "d" + std::to_string(i / 500);
+            const std::string folder = "d" + std::to_string(i / 100);
             if (c.foldersThere) std::filesystem::create_directories(at("app/tree/" + folder));
             sets += "<FN Alias=\"f" + n + "\" Dest=\"@/app/tree/" + folder + "\">f" + n + ".txt</FN>";
             files.push_back(package_test::file("f" + n, text("content " + n)));
@@ -114,7 +117,7 @@ TEST_F(InstallRunBatches, NewFilesCostNoLookInVain) {
             looks = platform::faults::failedLooksCounted() - start;
             wini.postInstall(nullptr);
         }
-        EXPECT_EQ(readText(at("app/tree/d9/f4999.txt")), "content 4999");
+        EXPECT_EQ(readText(at("app/tree/d9/f999.txt")), "content 999");
         EXPECT_LE(double(looks), c.mostPerFile * kFiles) << looks << " failed looks for " << kFiles << " files";
         EXPECT_EQ(uninstall(), 0);
         std::filesystem::remove_all(at("app/tree"));

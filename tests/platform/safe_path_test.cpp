@@ -3,6 +3,12 @@
 #include <chrono>
 #include <vector>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -531,6 +537,74 @@ TEST_F(SafePathTest, ABatchsDeletionsAreCountedByTheFaultSeamInTheirOrder) {
     EXPECT_TRUE(std::ifstream(at("work/sub/a")).good());
     EXPECT_FALSE(std::ifstream(at("work/sub/b")).good());
     EXPECT_FALSE(std::ifstream(at("work/sub/file")).good());
+}
+
+// A batch starts in the caller's thread alone and adds threads only once
+// its unlinks make that thread wait (a disk that discards what it frees):
+// held after its first unlink, a batch of 500 names runs in one thread.
+// All its threads used to start at once, 16 of them, spending two to three
+// times rm -rf's processor time where frees are cheap.
+TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
+    ASSERT_EQ(::mkdir(at("work/many").c_str(), 0755), 0);
+    constexpr int kNames = 500;
+    for (int i = 0; i < kNames; ++i) write("work/many/f" + std::to_string(i), "x");
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, at("work/many").c_str(), IN_DELETE), 0);
+    int counted[2];
+    ASSERT_EQ(::pipe2(counted, O_CLOEXEC), 0);
+    const auto tasksOf = [](const std::string& process) {
+        std::size_t tasks = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + process + "/task")) {
+            (void)task;
+            ++tasks;
+        }
+        return tasks;
+    };
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HeldFolderWalk walk;
+        DeletionBatch batch;
+        for (int i = 0; i < kNames; ++i) {
+            std::size_t slot = 0;
+            bool reused = false;
+            if (walk.queueDeletion(at("work/many/f" + std::to_string(i)).c_str(), batch, &slot, &reused) != err::Success)
+                ::_exit(2);
+        }
+        // The threads there are before the batch (a sanitizer's own among
+        // them), for the parent to compare.
+        const std::size_t before = tasksOf("self");
+        if (::write(counted[1], &before, sizeof before) != ssize_t(sizeof before)) ::_exit(2);
+        holdDeletionBatchesAfterFirstUnlinks(true);
+        batch.finish();
+        ::_exit(3);  // not reached: the batch is held
+    }
+    ::close(counted[1]);
+    // The first name deleted: every thread the batch has then is held
+    // for good after its own first unlink. (Ten minutes at most.)
+    bool seen = false, ended = false;
+    int status = 0;
+    for (int polls = 0; !seen && !ended && polls < 600; ++polls) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 1000) > 0) seen = true;
+        else ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    ASSERT_FALSE(ended) << "the batch ended (status " << status << ") without being held";
+    ::close(watch);
+    const std::size_t threads = seen ? tasksOf(std::to_string(pid)) : 0;
+    std::size_t before = 0;
+    const bool told = ::read(counted[0], &before, sizeof before) == ssize_t(sizeof before);
+    ::close(counted[0]);
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(seen) << "no name of the batch was deleted";
+    ASSERT_TRUE(told);
+    EXPECT_EQ(threads, before) << "threads of the batch besides the caller's";
+    std::size_t left = 0;
+    for (int i = 0; i < kNames; ++i) left += std::ifstream(at("work/many/f" + std::to_string(i))).good();
+    EXPECT_EQ(left, std::size_t(kNames - 1));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/package-writer/package_writer.h"
@@ -40,6 +41,8 @@ const char kUsage[] =
     "  --no-blob1-flag      header flag bit 0 clear: no blob 1, blob 2 runs to the end\n"
     "  --embed ALIAS=PACKAGE  an embedded installation (a package written by this tool)\n"
     "  --level N            zlib level (default 6)\n"
+    "  --threads N          threads that compress, 1 to 64 (default: one per processor\n"
+    "                       online, at most 16); the package's bytes are the same\n"
     "  --leading N          N zero bytes (a hole) before a bare package (package\n"
     "                       offset N, up to 16 GiB)\n"
     "  --fault NAME         write one defect on purpose (an error when the package\n"
@@ -166,6 +169,9 @@ constexpr int64_t kMaxLeading = int64_t(1) << 34;
 
 int run(int argc, char** argv) {
     pkgwriter::PackageLayout pkg;
+    // An author waits for the writer on every build: it compresses on
+    // every processor unless told otherwise.
+    pkg.threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     pkgwriter::ImageOptions image;
     std::string output, exe, overrideRaw;
     std::vector<pkgwriter::OverrideRule> rules;
@@ -247,6 +253,10 @@ int run(int argc, char** argv) {
             int64_t level = 0;
             if (!parseNumber(value(), -1, 9, &level)) return fail("--level needs a zlib level from -1 to 9");
             pkg.compressionLevel = int(level);
+        } else if (arg == "--threads") {
+            int64_t threads = 0;
+            if (!parseNumber(value(), 1, 64, &threads)) return fail("--threads needs a number from 1 to 64");
+            pkg.threads = int(threads);
         } else if (arg == "--leading") {
             if (!parseNumber(value(), 0, kMaxLeading, &leading)) {
                 return fail("--leading needs a number from 0 to " + std::to_string(kMaxLeading));

@@ -6,6 +6,7 @@
 
 #include "common/md5.h"
 #include "installer/core/package_format.h"
+#include "tools/package-writer/package_payloads.h"
 
 namespace pkgwriter {
 
@@ -117,23 +118,27 @@ bool copyContent(const PackageFile& file, uint64_t stated, Sink& out, std::strin
 }
 
 // The content compressed as one zlib stream after its record, which is
-// written again once the sizes and the digest are known.
-bool deflateContent(const PackageFile& file, int level, uint64_t recordAt, FileRecord* record, Sink& out,
-                    std::string* error) {
+// written again once the sizes and the digest are known. With helper
+// threads the file is read and digested on one while this one compresses.
+bool deflateContent(const PackageFile& file, int threads, Deflater& deflater, uint64_t recordAt, FileRecord* record,
+                    Sink& out, std::string* error) {
     if (!put(out, *record)) return false;
-    Deflater deflater(out, level);
+    bool compressed = deflater.restart(out);
     Md5Context md5;
     md5.init();
     uint64_t size = 0;
-    bool compressed = true;
-    const bool read = streamContent(
-        sourceOf(file),
-        [&](const uint8_t* data, size_t length) {
-            md5.update(data, length);
-            compressed = deflater.feed(data, length);
-            return compressed;
-        },
-        &size, error);
+    const auto feed = [&](const uint8_t* data, size_t length) {
+        compressed = compressed && deflater.feed(data, length);
+        return compressed;
+    };
+    const bool read = threads > 1 ? streamContentAhead(sourceOf(file), md5, feed, &size, error)
+                                  : streamContent(
+                                        sourceOf(file),
+                                        [&](const uint8_t* data, size_t length) {
+                                            md5.update(data, length);
+                                            return feed(data, length);
+                                        },
+                                        &size, error);
     md5.finish(record->digest);
     if (!read && compressed) return false;
     if (!compressed || !deflater.finish()) {
@@ -188,10 +193,22 @@ bool applyRecordFault(Fault fault, const FirstRecord& first, Sink& out, bool* ap
 
 // The plain form of a blob: records with payloads, then the end record;
 // record faults go to the first file record.
-bool plainBlob(const BlobLayout& blob, int level, Fault recordFault, Sink& out, bool* applied, std::string* error) {
+bool plainBlob(const BlobLayout& blob, int level, int threads, Fault recordFault, Sink& out, bool* applied,
+               std::string* error) {
     if (!checkAliases(blob, error)) return false;
+    // A payload of its own for each file but a solid blob's (copied into
+    // the plain form the stripes compress), a duplicate's and the one left
+    // out on purpose (the first record's, below).
+    PayloadsAhead ahead(
+        blob.files,
+        [&](size_t i) {
+            return !blob.solid && blob.files[i].duplicateOf.empty() && !(recordFault == Fault::StoredSizeZero && i == 0);
+        },
+        level, threads);
+    std::unique_ptr<Deflater> streamer;  // for the files too large to compress whole
     FirstRecord first;
-    for (const PackageFile& file : blob.files) {
+    for (size_t i = 0; i < blob.files.size(); ++i) {
+        const PackageFile& file = blob.files[i];
         FileRecord record{};
         record.tag = package::kFileRecordTag;
         copyText(record.alias, sizeof record.alias, file.alias);
@@ -214,8 +231,20 @@ bool plainBlob(const BlobLayout& blob, int level, Fault recordFault, Sink& out, 
             record.storedSize = duplicate || leaveOut ? 0 : int64_t(std::max<uint64_t>(size, 1));
             if (!put(out, record)) return false;
             if (!duplicate && !leaveOut && !copyContent(file, size, out, error)) return false;
+        } else if (ahead.whole(i)) {
+            // The record goes whole, its sizes and digest known.
+            const Payload payload = ahead.take(i);
+            if (!payload.ok) {
+                *error = payload.error;
+                return false;
+            }
+            std::memcpy(record.digest, payload.digest, sizeof record.digest);
+            record.contentSize = file.contentSize ? *file.contentSize : int64_t(payload.size);
+            record.storedSize = int64_t(payload.compressed.size());
+            if (!put(out, record) || !out.write(payload.compressed.data(), payload.compressed.size())) return false;
         } else {
-            if (!deflateContent(file, level, recordAt, &record, out, error)) return false;
+            if (!streamer) streamer = std::make_unique<Deflater>(out, level);
+            if (!deflateContent(file, threads, *streamer, recordAt, &record, out, error)) return false;
             if (file.contentSize) {
                 record.contentSize = *file.contentSize;
                 if (!out.overwrite(recordAt, &record, sizeof record)) return false;
@@ -336,8 +365,8 @@ bool applyStripeFault(Fault fault, uint64_t blobAt, int64_t headerEnd, int64_t c
     return true;
 }
 
-bool solidBlob(const BlobLayout& blob, int level, Fault fault, Fault recordFault, Sink& out, bool* applied,
-               std::string* error) {
+bool solidBlob(const BlobLayout& blob, int level, int threads, Fault fault, Fault recordFault, Sink& out,
+               bool* applied, std::string* error) {
     const int count = blob.stripes;
     if (count < 1 || count > package::kMaxStripes) {
         *error = "the stripe count must lie in 1 to 256";
@@ -349,7 +378,7 @@ bool solidBlob(const BlobLayout& blob, int level, Fault fault, Fault recordFault
     uint64_t plainLength = 0;
     if (recordFault != Fault::None) {
         MemorySink plain(faulted);
-        if (!plainBlob(blob, level, recordFault, plain, applied, error)) return false;
+        if (!plainBlob(blob, level, threads, recordFault, plain, applied, error)) return false;
         plainLength = faulted.size();
     } else if (!plainSize(blob, &plainLength, error)) {
         return false;
@@ -367,7 +396,7 @@ bool solidBlob(const BlobLayout& blob, int level, Fault fault, Fault recordFault
     // another counts as overlapping it).
     StripeSink compressed(out, plainLength, count, level, headerEnd);
     const bool written = recordFault != Fault::None ? compressed.write(faulted.data(), faulted.size())
-                                                    : plainBlob(blob, level, Fault::None, compressed, applied, error);
+                                                    : plainBlob(blob, level, threads, Fault::None, compressed, applied, error);
     if (!written) {
         if (error->empty()) *error = "zlib failed on a stripe";
         return false;
@@ -401,10 +430,11 @@ bool solidBlob(const BlobLayout& blob, int level, Fault fault, Fault recordFault
 
 }  // namespace
 
-bool fileBlob(const BlobLayout& blob, int level, Fault fault, Sink& out, bool* applied, std::string* error) {
+bool fileBlob(const BlobLayout& blob, int level, int threads, Fault fault, Sink& out, bool* applied,
+              std::string* error) {
     const Fault recordFault = isRecordFault(fault) ? fault : Fault::None;
-    if (!blob.solid) return plainBlob(blob, level, recordFault, out, applied, error);
-    return solidBlob(blob, level, isSolidFault(fault) ? fault : Fault::None, recordFault, out, applied, error);
+    if (!blob.solid) return plainBlob(blob, level, threads, recordFault, out, applied, error);
+    return solidBlob(blob, level, threads, isSolidFault(fault) ? fault : Fault::None, recordFault, out, applied, error);
 }
 
 }  // namespace pkgwriter

@@ -27,8 +27,9 @@ bool isSolidFault(Fault f);
 
 // A blob of files written into `out`, with its share of the package's
 // fault (a record or stripe fault, else none); `applied` is set when the
-// fault found what it changes.
-[[nodiscard]] bool fileBlob(const BlobLayout& blob, int level, Fault fault, Sink& out, bool* applied,
+// fault found what it changes. `threads` above 1 compress on that many
+// helper threads; the bytes are the same.
+[[nodiscard]] bool fileBlob(const BlobLayout& blob, int level, int threads, Fault fault, Sink& out, bool* applied,
                             std::string* error);
 
 }  // namespace pkgwriter

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
 #include <filesystem>
-
-#include "common/md5.h"
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace pkgwriter {
 
@@ -63,6 +65,8 @@ bool FileSink::seek(uint64_t at) {
 }
 
 bool FileSink::write(const void* data, size_t size) {
+    // Nothing to write (an empty file's bytes may have no storage at all).
+    if (size == 0 && file_ && !failed_) return true;
     if (!file_ || failed_ || std::fwrite(data, 1, size, file_) != size) {
         failed_ = true;
         return false;
@@ -99,14 +103,28 @@ bool FileSink::close() {
     return closed && !failed_;
 }
 
-Deflater::Deflater(Sink& out, int level) : out_(out), buffer_(compressBound(uLong(kStaged)) + 64) {
+Deflater::Deflater(Sink& out, int level)
+    : out_(&out),
+      bufferSize_(compressBound(uLong(kStaged)) + 64) {
+    buffer_.reset(new uint8_t[bufferSize_]);
+    staged_.reset(new uint8_t[kStaged]);
     // compress2's parameters: deflateInit with the level, all else default.
-    ready_ = deflateInit(&stream_, level) == Z_OK;
-    staged_.reserve(kStaged);
+    made_ = deflateInit(&stream_, level) == Z_OK;
+    ready_ = made_;
 }
 
 Deflater::~Deflater() {
-    if (ready_) deflateEnd(&stream_);
+    if (made_) deflateEnd(&stream_);
+}
+
+// deflateReset keeps the level and the memory and starts the stream as
+// deflateInit does: the bytes are those of a new Deflater.
+bool Deflater::restart(Sink& out) {
+    out_ = &out;
+    written_ = 0;
+    stagedSize_ = 0;
+    ready_ = made_ && deflateReset(&stream_) == Z_OK;
+    return ready_;
 }
 
 // One call of zlib over `size` bytes. The output room holds all a staged
@@ -117,12 +135,12 @@ bool Deflater::run(const uint8_t* data, size_t size, int flush) {
     stream_.avail_in = uInt(size);
     int status = Z_OK;
     do {
-        stream_.next_out = buffer_.data();
-        stream_.avail_out = uInt(buffer_.size());
+        stream_.next_out = buffer_.get();
+        stream_.avail_out = uInt(bufferSize_);
         status = deflate(&stream_, flush);
         if (status == Z_STREAM_ERROR) return false;
-        const size_t made = buffer_.size() - stream_.avail_out;
-        if (made > 0 && !out_.write(buffer_.data(), made)) return false;
+        const size_t made = bufferSize_ - stream_.avail_out;
+        if (made > 0 && !out_->write(buffer_.get(), made)) return false;
         written_ += made;
     } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
     return stream_.avail_in == 0 && (flush != Z_FINISH || status == Z_STREAM_END);
@@ -134,19 +152,59 @@ bool Deflater::run(const uint8_t* data, size_t size, int flush) {
 bool Deflater::feed(const uint8_t* data, size_t size) {
     if (!ready_) return false;
     while (size > 0) {
-        if (staged_.size() == kStaged) {
-            if (!run(staged_.data(), staged_.size(), Z_NO_FLUSH)) return false;
-            staged_.clear();
+        if (stagedSize_ == kStaged) {
+            if (!run(staged_.get(), stagedSize_, Z_NO_FLUSH)) return false;
+            stagedSize_ = 0;
         }
-        const size_t take = std::min(size, kStaged - staged_.size());
-        staged_.insert(staged_.end(), data, data + take);
+        const size_t take = std::min(size, kStaged - stagedSize_);
+        std::memcpy(staged_.get() + stagedSize_, data, take);
+        stagedSize_ += take;
         data += take;
         size -= take;
     }
     return true;
 }
 
-bool Deflater::finish() { return ready_ && run(staged_.data(), staged_.size(), Z_FINISH); }
+bool Deflater::finish() { return ready_ && run(staged_.get(), stagedSize_, Z_FINISH); }
+
+namespace {
+
+// The piece a thread reads files into, made once a thread rather than made
+// and zero-filled once a file (which was most of the writer's time for
+// small files). A read within a read would get a piece of its own.
+struct ThreadPiece {
+    std::unique_ptr<uint8_t[]> bytes;
+    bool lent = false;
+};
+thread_local ThreadPiece threadPiece;
+
+class Piece {
+public:
+    Piece() {
+        if (threadPiece.lent) {
+            own_.reset(new uint8_t[kPiece]);
+            data_ = own_.get();
+            return;
+        }
+        if (!threadPiece.bytes) threadPiece.bytes.reset(new uint8_t[kPiece]);
+        threadPiece.lent = true;
+        lent_ = true;
+        data_ = threadPiece.bytes.get();
+    }
+    ~Piece() {
+        if (lent_) threadPiece.lent = false;
+    }
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+    uint8_t* data() const { return data_; }
+
+private:
+    std::unique_ptr<uint8_t[]> own_;
+    uint8_t* data_ = nullptr;
+    bool lent_ = false;
+};
+
+}  // namespace
 
 bool streamContent(const ContentSource& source, const std::function<bool(const uint8_t*, size_t)>& take,
                    uint64_t* size, std::string* error) {
@@ -162,10 +220,10 @@ bool streamContent(const ContentSource& source, const std::function<bool(const u
         *error = "cannot read " + source.path;
         return false;
     }
-    std::vector<uint8_t> buffer(kPiece);
+    const Piece buffer;
     bool ok = true;
     size_t got = 0;
-    while (ok && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+    while (ok && (got = std::fread(buffer.data(), 1, kPiece, file)) > 0) {
         *size += got;
         ok = take(buffer.data(), got);
     }
@@ -173,6 +231,90 @@ bool streamContent(const ContentSource& source, const std::function<bool(const u
     std::fclose(file);
     if (readFailed) *error = "cannot read " + source.path;
     return ok && !readFailed;
+}
+
+bool streamContentAhead(const ContentSource& source, Md5Context& md5,
+                        const std::function<bool(const uint8_t*, size_t)>& take, uint64_t* size,
+                        std::string* error) {
+    const auto both = [&](const uint8_t* data, size_t length) {
+        md5.update(data, length);
+        return take(data, length);
+    };
+    if (source.path.empty()) return streamContent(source, both, size, error);
+    // A ring of pieces: the reader fills the next free one while the
+    // caller takes the oldest full one.
+    constexpr size_t kPieces = 4;
+    std::unique_ptr<uint8_t[]> pieces[kPieces];
+    size_t lengths[kPieces] = {};
+    for (auto& piece : pieces) piece.reset(new uint8_t[kPiece]);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t filled = 0;    // pieces the reader handed over
+    size_t taken = 0;     // pieces the caller is done with
+    bool ended = false;   // the reader is done
+    bool stopped = false; // the caller wants no more
+    bool readOk = true;
+    const auto read = [&] {
+        FILE* file = std::fopen(source.path.c_str(), "rbe");
+        bool failed = file == nullptr;
+        for (size_t got = 0; file;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopped || filled - taken < kPieces; });
+                if (stopped) break;
+            }
+            uint8_t* piece = pieces[filled % kPieces].get();
+            if ((got = std::fread(piece, 1, kPiece, file)) == 0) break;
+            md5.update(piece, got);
+            const std::lock_guard<std::mutex> lock(mutex);
+            lengths[filled % kPieces] = got;
+            ++filled;
+            changed.notify_all();
+        }
+        if (file) {
+            failed = std::ferror(file) != 0;
+            std::fclose(file);
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        readOk = !failed;
+        ended = true;
+        changed.notify_all();
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(read);
+    } catch (const std::system_error&) {
+        return streamContent(source, both, size, error);  // no thread to be had: one does both
+    }
+    *size = 0;
+    bool ok = true;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return ended || filled > taken; });
+        if (filled == taken) break;
+        const size_t slot = taken % kPieces;
+        lock.unlock();
+        *size += lengths[slot];
+        try {
+            ok = take(pieces[slot].get(), lengths[slot]);
+        } catch (...) {
+            // Out of memory in the sink: the reader ends before the message.
+            lock.lock();
+            stopped = true;
+            changed.notify_all();
+            lock.unlock();
+            reader.join();
+            throw;
+        }
+        lock.lock();
+        ++taken;
+        if (!ok) stopped = true;
+        changed.notify_all();
+        if (!ok) break;
+    }
+    reader.join();
+    if (!readOk) *error = "cannot read " + source.path;
+    return ok && readOk;
 }
 
 bool contentSize(const ContentSource& source, uint64_t* size, std::string* error) {

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "common/md5.h"
 
 namespace pkgwriter {
 
@@ -70,6 +73,8 @@ private:
 
 // One zlib stream written into a sink as its input arrives, with the
 // parameters of zlib's one-call compress2, so that its bytes are the same.
+// restart() begins the next stream with the same state and buffers: a
+// writer of many files makes them once, not once a file.
 class Deflater {
 public:
     Deflater(Sink& out, int level);
@@ -78,16 +83,22 @@ public:
     Deflater& operator=(const Deflater&) = delete;
     [[nodiscard]] bool feed(const uint8_t* data, size_t size);
     [[nodiscard]] bool finish();
+    // A new stream into `out`, as a new Deflater of the same level writes it.
+    [[nodiscard]] bool restart(Sink& out);
     uint64_t written() const { return written_; }
 
 private:
     [[nodiscard]] bool run(const uint8_t* data, size_t size, int flush);
-    Sink& out_;
+    Sink* out_;
     z_stream stream_{};
+    bool made_ = false;   // deflateInit succeeded: deflateEnd is owed
     bool ready_ = false;
     uint64_t written_ = 0;
-    std::vector<uint8_t> buffer_;
-    std::vector<uint8_t> staged_;
+    // Neither is zero-filled: zlib writes the one, feed() the other.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t bufferSize_ = 0;
+    std::unique_ptr<uint8_t[]> staged_;
+    size_t stagedSize_ = 0;
 };
 
 // A file's content as the package holds it: the bytes given, or those of a
@@ -101,6 +112,12 @@ struct ContentSource {
 // had. False with a message when the file cannot be read or `take` fails.
 [[nodiscard]] bool streamContent(const ContentSource& source, const std::function<bool(const uint8_t*, size_t)>& take,
                                  uint64_t* size, std::string* error);
+// As streamContent, with the reading and `md5` on a helper thread while
+// `take` runs on the caller's: a large file's digest and reads overlap its
+// compression.
+[[nodiscard]] bool streamContentAhead(const ContentSource& source, Md5Context& md5,
+                                      const std::function<bool(const uint8_t*, size_t)>& take, uint64_t* size,
+                                      std::string* error);
 // The content's size as it stands now, without reading it.
 [[nodiscard]] bool contentSize(const ContentSource& source, uint64_t* size, std::string* error);
 // The content's size and MD5 digest.

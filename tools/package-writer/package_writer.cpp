@@ -178,9 +178,9 @@ bool writePackageTo(const PackageLayout& pkg, Sink& out, std::string* error) {
     const uint64_t start = out.size();
     PackageHeader header{};
     if (!put(out, header)) return false;
-    if (blob1Written && !fileBlob(pkg.blob1, pkg.compressionLevel, fault1, out, &applied, error)) return false;
+    if (blob1Written && !fileBlob(pkg.blob1, pkg.compressionLevel, pkg.threads, fault1, out, &applied, error)) return false;
     const uint64_t blob1Size = out.size() - start - sizeof header;
-    if (!fileBlob(pkg.blob2, pkg.compressionLevel, fault2, out, &applied, error)) return false;
+    if (!fileBlob(pkg.blob2, pkg.compressionLevel, pkg.threads, fault2, out, &applied, error)) return false;
     const uint64_t blob2Size = out.size() - start - sizeof header - blob1Size;
     if (isInstallationFault(fault) && !pkg.installations.empty()) applied = true;
     if (!applied) {

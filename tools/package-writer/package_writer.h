@@ -108,6 +108,10 @@ struct PackageLayout {
     bool blob1Flag = true;
     std::vector<EmbeddedPackage> installations;
     int compressionLevel = 6;  // zlib level for payloads and stripes
+    // Threads that compress (above 1: helpers compress the files of plain
+    // blobs apart and a large file's reads overlap its compression). The
+    // bytes are the same with any number.
+    int threads = 1;
     Fault fault = Fault::None;
 };
 
