@@ -69,6 +69,8 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
         {"small", text("small")},
         {"noise", makeContent(beyond, 21, false)},
         {"words", makeContent(beyond * 2, 22, true)},
+        // Inflated on a thread of its own while the sink takes it (stream_ahead.h).
+        {"large", makeContent((size_t(4) << 20) + 12345, 24, true)},
         {"tail", text("the last one")},
     };
     PackageLayout pkg;
@@ -80,7 +82,7 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
     ErrorChain err;
 
     // Front to back, back to front, and the duplicate in between.
-    const char* order[] = {"small", "noise", "words", "tail", "tail", "words", "again", "small", "noise"};
+    const char* order[] = {"small", "noise", "words", "large", "tail", "tail", "words", "again", "large", "small", "noise"};
     for (const char* alias : order) {
         SCOPED_TRACE(alias);
         Collect sink;
@@ -99,7 +101,8 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
 }
 
 TEST_P(StreamedRead, ARefusedPieceEndsThatReadOnly) {
-    const Bytes big = makeContent(PackageFileReader::kBufferSize * 4, 23, false);
+    // Large enough to be inflated ahead of the sink (stream_ahead.h).
+    const Bytes big = makeContent(PackageFileReader::kBufferSize * 20, 23, false);
     PackageLayout pkg;
     pkg.blob2.files = {file("big", big), file("after", text("after"))};
     DecompressManager manager;

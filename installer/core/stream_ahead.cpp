@@ -1,0 +1,131 @@
+#include "installer/core/stream_ahead.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The hand-over between the reading thread (`put`, `finish`) and the run
+// (`take`, `giveBack`, `stop`).
+class Handover : public ByteSink {
+public:
+    Handover(size_t chunk, size_t most) : chunk_(chunk), most_(most < chunk ? chunk : most) {}
+
+    // The reading thread: fills a chunk, hands it over when full.
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        ErrorChain::release(err);
+        while (size > 0) {
+            if (filling_.capacity() < chunk_) filling_.reserve(chunk_);
+            const size_t piece = std::min(size, chunk_ - filling_.size());
+            filling_.insert(filling_.end(), data, data + piece);
+            data += piece;
+            size -= piece;
+            if (filling_.size() == chunk_ && !handOver()) {
+                return newError(err, "streamAhead", -1, "The writes ended the read");
+            }
+        }
+        return err;
+    }
+
+    // The reading thread, at the end of its read: the last chunk and the
+    // read's outcome.
+    void finish(ErrorChain&& outcome) {
+        if (!filling_.empty()) (void)handOver();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        outcome_ = std::move(outcome);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    // The run: the next chunk (false when the read has ended and all was
+    // taken).
+    bool take(std::vector<uint8_t>* chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !full_.empty() || done_; });
+        if (full_.empty()) return false;
+        *chunk = std::move(full_.front());
+        full_.pop_front();
+        held_ -= chunk->size();
+        changed_.notify_all();
+        return true;
+    }
+    // The run: a written chunk's buffer, for the reading thread to fill again.
+    void giveBack(std::vector<uint8_t>&& chunk) {
+        chunk.clear();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.size() < 2) spare_.push_back(std::move(chunk));
+    }
+    // The run: the writes failed; the reading thread stops at its next chunk.
+    void stop() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+    ErrorChain& outcome() { return outcome_; }
+
+private:
+    bool handOver() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || held_ + filling_.size() <= most_; });
+        if (stopped_) return false;
+        held_ += filling_.size();
+        full_.push_back(std::move(filling_));
+        filling_ = std::vector<uint8_t>();
+        if (!spare_.empty()) {
+            filling_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        changed_.notify_all();
+        return true;
+    }
+
+    const size_t chunk_;
+    const size_t most_;
+    std::vector<uint8_t> filling_;  // the reading thread's own
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<uint8_t>> full_;
+    std::vector<std::vector<uint8_t>> spare_;
+    size_t held_ = 0;  // bytes in full_
+    bool done_ = false;
+    bool stopped_ = false;
+    ErrorChain outcome_;
+};
+
+}  // namespace
+
+ErrorChain& streamAhead(ErrorChain& err, const StreamProducer& produce, ByteSink& sink, size_t chunk, size_t most) {
+    ErrorChain::release(err);
+    Handover handover(chunk, most);
+    std::thread reader;
+    try {
+        reader = std::thread([&] {
+            ErrorChain outcome;
+            produce(outcome, handover);
+            handover.finish(std::move(outcome));
+        });
+    } catch (const std::system_error&) {
+        return produce(err, sink);
+    }
+    std::vector<uint8_t> piece;
+    bool refused = false;
+    while (handover.take(&piece)) {
+        if (sink.put(err, piece.data(), piece.size())) {
+            refused = true;
+            handover.stop();
+            break;
+        }
+        handover.giveBack(std::move(piece));
+        piece = std::vector<uint8_t>();
+    }
+    reader.join();
+    if (!refused) err = std::move(handover.outcome());
+    return err;
+}
