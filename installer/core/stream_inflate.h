@@ -36,8 +36,11 @@ public:
     int reset();
     // The next input: read from `data` by the following calls to `run`
     // until `inputLeft()` is 0. The bytes must stay there meanwhile.
-    void setInput(const uint8_t* data, size_t size);
-    size_t inputLeft() const;
+    void setInput(const uint8_t* data, size_t size) {
+        input_ = data;
+        inputLeft_ = size;
+    }
+    size_t inputLeft() const { return inputLeft_; }
     // Inflates into `out` (room for `room` bytes); `*produced` is what it
     // wrote. Z_OK: some input was taken or output given; Z_STREAM_END: the
     // stream ended and its trailer agrees with what it gave (nothing more
@@ -59,4 +62,7 @@ private:
         void operator()(State* state) const;
     };
     std::unique_ptr<State, Free> state_;
+    // The input not yet taken, handed to the library at each `run`.
+    const uint8_t* input_ = nullptr;
+    size_t inputLeft_ = 0;
 };

@@ -31,35 +31,30 @@ int StreamInflate::reset() {
     isal_inflate_init(&state_->is);
     state_->is.crc_flag = ISAL_ZLIB;
     state_->windowChecked = false;
-    state_->is.next_in = nullptr;
-    state_->is.avail_in = 0;
+    setInput(nullptr, 0);
     return Z_OK;
 }
-
-void StreamInflate::setInput(const uint8_t* data, size_t size) {
-    if (!state_) return;
-    state_->is.next_in = const_cast<uint8_t*>(data);
-    state_->is.avail_in = uint32_t(size);
-}
-
-size_t StreamInflate::inputLeft() const { return state_ ? state_->is.avail_in : 0; }
 
 int StreamInflate::run(uint8_t* out, size_t room, size_t* produced) {
     *produced = 0;
     if (!state_) return Z_STREAM_ERROR;
     inflate_state& is = state_->is;
     if (is.block_state == ISAL_BLOCK_FINISH) return Z_STREAM_END;
-    if (!state_->windowChecked && is.avail_in > 0) {
-        if ((is.next_in[0] >> 4) > 7) return Z_DATA_ERROR;
+    if (!state_->windowChecked && inputLeft_ > 0) {
+        if ((input_[0] >> 4) > 7) return Z_DATA_ERROR;
         state_->windowChecked = true;
     }
     const uint32_t given = room < size_t(UINT_MAX) ? uint32_t(room) : uint32_t(UINT_MAX);
+    is.next_in = const_cast<uint8_t*>(input_);
+    is.avail_in = inputLeft_ < size_t(UINT_MAX) ? uint32_t(inputLeft_) : uint32_t(UINT_MAX);
     const uint32_t inputBefore = is.avail_in;
     const isal_block_state stateBefore = is.block_state;
     is.next_out = out;
     is.avail_out = given;
     const int result = isal_inflate(&is);
     *produced = given - is.avail_out;
+    input_ += inputBefore - is.avail_in;
+    inputLeft_ -= inputBefore - is.avail_in;
     if (result == ISAL_NEED_DICT) return Z_NEED_DICT;
     // A broken block, symbol or distance, a header zlib refuses, and a
     // trailer that disagrees with the output.
@@ -77,9 +72,8 @@ int StreamInflate::copyFrom(const StreamInflate& other) {
     }
     // The state is plain data: its tables and history are arrays of its own.
     *state_ = *other.state_;
-    state_->is.next_in = nullptr;
-    state_->is.avail_in = 0;
     state_->is.next_out = nullptr;
     state_->is.avail_out = 0;
+    setInput(nullptr, 0);
     return Z_OK;
 }

@@ -47,30 +47,26 @@ int StreamInflate::reset() {
     if (inflateValidate(&state_->zs, 0) != Z_OK) return Z_MEM_ERROR;
     state_->check = 1;
     state_->taken = 0;
-    state_->zs.next_in = nullptr;
-    state_->zs.avail_in = 0;
+    setInput(nullptr, 0);
     return Z_OK;
 }
-
-void StreamInflate::setInput(const uint8_t* data, size_t size) {
-    if (!state_) return;
-    state_->zs.next_in = const_cast<uint8_t*>(data);
-    state_->zs.avail_in = uInt(size);
-}
-
-size_t StreamInflate::inputLeft() const { return state_ ? state_->zs.avail_in : 0; }
 
 int StreamInflate::run(uint8_t* out, size_t room, size_t* produced) {
     *produced = 0;
     if (!state_) return Z_STREAM_ERROR;
     State& s = *state_;
     const uInt given = room < size_t(UINT_MAX) ? uInt(room) : uInt(UINT_MAX);
-    const uint8_t* before = s.zs.next_in;
+    s.zs.next_in = const_cast<uint8_t*>(input_);
+    s.zs.avail_in = inputLeft_ < size_t(UINT_MAX) ? uInt(inputLeft_) : uInt(UINT_MAX);
+    const uInt inputGiven = s.zs.avail_in;
     s.zs.next_out = out;
     s.zs.avail_out = given;
     const int result = inflate(&s.zs, Z_NO_FLUSH);
     // zlib gives back, before it returns, the bytes it drew ahead.
-    if (before) s.take(before, size_t(s.zs.next_in - before));
+    const size_t taken = inputGiven - s.zs.avail_in;
+    if (taken > 0) s.take(input_, taken);
+    input_ += taken;
+    inputLeft_ -= taken;
     *produced = given - s.zs.avail_out;
     if (*produced > 0) s.check = streamCheck(s.check, out, *produced);
     if (result != Z_STREAM_END) return result;
@@ -90,8 +86,7 @@ int StreamInflate::copyFrom(const StreamInflate& other) {
     copy->check = other.state_->check;
     std::memcpy(copy->tail, other.state_->tail, 4);
     copy->taken = other.state_->taken;
-    copy->zs.next_in = nullptr;
-    copy->zs.avail_in = 0;
     state_ = std::move(copy);
+    setInput(nullptr, 0);
     return Z_OK;
 }
