@@ -3,7 +3,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -15,20 +17,25 @@ namespace {
 // (`take`, `giveBack`, `stop`).
 class Handover : public ByteSink {
 public:
-    Handover(size_t chunk, size_t most) : chunk_(chunk), most_(most < chunk ? chunk : most) {}
+    Handover(size_t chunk, size_t most) : chunk_(chunk), most_(most < chunk ? chunk : most) { spare_.reserve(2); }
 
-    // The reading thread: fills a chunk, hands it over when full.
+    // The reading thread: fills a chunk, hands it over when full. Out of
+    // memory, the read ends with that error, as a failed read would.
     ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
         ErrorChain::release(err);
-        while (size > 0) {
-            if (filling_.capacity() < chunk_) filling_.reserve(chunk_);
-            const size_t piece = std::min(size, chunk_ - filling_.size());
-            filling_.insert(filling_.end(), data, data + piece);
-            data += piece;
-            size -= piece;
-            if (filling_.size() == chunk_ && !handOver()) {
-                return newError(err, "streamAhead", -1, "The writes ended the read");
+        try {
+            while (size > 0) {
+                if (filling_.capacity() < chunk_) filling_.reserve(chunk_);
+                const size_t piece = std::min(size, chunk_ - filling_.size());
+                filling_.insert(filling_.end(), data, data + piece);
+                data += piece;
+                size -= piece;
+                if (filling_.size() == chunk_ && !handOver()) {
+                    return newError(err, "streamAhead", -1, "The writes ended the read");
+                }
             }
+        } catch (const std::bad_alloc&) {
+            return newError(err, "streamAhead", -5, "Out of memory reading ahead");
         }
         return err;
     }
@@ -36,7 +43,11 @@ public:
     // The reading thread, at the end of its read: the last chunk and the
     // read's outcome.
     void finish(ErrorChain&& outcome) {
-        if (!filling_.empty()) (void)handOver();
+        try {
+            if (!filling_.empty()) (void)handOver();
+        } catch (const std::bad_alloc&) {
+            if (!outcome) newError(outcome, "streamAhead", -5, "Out of memory reading ahead");
+        }
         const std::lock_guard<std::mutex> lock(mutex_);
         outcome_ = std::move(outcome);
         done_ = true;
@@ -59,7 +70,8 @@ public:
     void giveBack(std::vector<uint8_t>&& chunk) {
         chunk.clear();
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (spare_.size() < 2) spare_.push_back(std::move(chunk));
+        // (Room for both spares is reserved at the start: no allocation here.)
+        if (spare_.size() < spare_.capacity()) spare_.push_back(std::move(chunk));
     }
     // The run: the writes failed; the reading thread stops at its next chunk.
     void stop() {
@@ -103,17 +115,20 @@ private:
 
 ErrorChain& streamAhead(ErrorChain& err, const StreamProducer& produce, ByteSink& sink, size_t chunk, size_t most) {
     ErrorChain::release(err);
-    Handover handover(chunk, most);
+    std::unique_ptr<Handover> made;
     std::thread reader;
     try {
+        made.reset(new Handover(chunk, most));
         reader = std::thread([&] {
             ErrorChain outcome;
-            produce(outcome, handover);
-            handover.finish(std::move(outcome));
+            produce(outcome, *made);
+            made->finish(std::move(outcome));
         });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // No memory or no thread for it: the read feeds the sink itself.
         return produce(err, sink);
     }
+    Handover& handover = *made;
     std::vector<uint8_t> piece;
     bool refused = false;
     while (handover.take(&piece)) {
