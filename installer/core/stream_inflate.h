@@ -23,13 +23,13 @@
 
 class StreamInflate {
 public:
+    // The library this build inflates with: "ISA-L" or "zlib".
+    static const char* backend();
+
     StreamInflate();
     ~StreamInflate();
     StreamInflate(const StreamInflate&) = delete;
     StreamInflate& operator=(const StreamInflate&) = delete;
-
-    // The library this build inflates with: "ISA-L" or "zlib".
-    static const char* backend();
 
     // Starts a new stream (the input given before is forgotten). Z_OK, or
     // Z_MEM_ERROR when the state cannot be made.
