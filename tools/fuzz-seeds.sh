@@ -73,6 +73,9 @@ seed_fuzz_package() { # seed folder
   rm -rf "$files"
 }
 
+# The same target inflating with zlib (bench/fuzz/package/CMakeLists.txt).
+seed_fuzz_package_zlib() { seed_fuzz_package "$@"; }
+
 # Packages whose descriptions name tracked destinations, file sets with
 # conditions and embedded installations nested two deep, as an installer is
 # initialised from them.

@@ -6,7 +6,7 @@ pkgs=(
   cmake g++ make ninja-build pkg-config lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
-  libpugixml-dev libboost-regex-dev
+  libpugixml-dev libboost-regex-dev libisal-dev
   xvfb xauth tmux
   clang
 )

@@ -19,6 +19,11 @@
 //    than tar's single stream, and how much of it overlaps depends on the
 //    processors free;
 //  - "large": one file of 1 GiB (goal: peak memory under 128 MiB);
+//  - "onefile": one file of 1 GiB against tar -xf of the same file
+//    uncompressed, in interleaved pairs (goal: median at most 1.0x, peak
+//    under 64 MiB), and the peak of an install of one file of 4 KiB (goal:
+//    under 9.6 MiB, within 1 MiB of the 8.6 MiB it had before memory was
+//    made present at start);
 //  - "registered": the small case's 50,000 files installed by the installer
 //    program (console, unattended) with its uninstaller, then removed by the
 //    uninstall command the installation registered, as a person runs it
@@ -69,8 +74,8 @@
 //    next call, for a profiler (valgrind --tool=callgrind).
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 7)] [case...]
-// (cases: mixed, small, solid, large, registered, lifecycle, cancelled, disk, profile,
-// busy, writer; "all" for every case but profile, busy and writer; the
+// (cases: mixed, small, solid, large, onefile, registered, lifecycle, cancelled, disk,
+// profile, busy, writer; "all" for every case but onefile, profile, busy and writer; the
 // small case alone when none is named, a run of a few minutes)
 //  - "busy" (only when named): the small case's 50,000 files against
 //    tar -xzf beside 2 x nproc busy loops it starts and ends itself,
@@ -310,13 +315,13 @@ bool makeCase(const fs::path& base, const Shape& shape, std::string* packagePath
     return true;
 }
 
-// Extracts the archive into `out` with tar -xzf and then removes it with
-// rm -rf, once each, into the outcome's tar and rm series.
-bool timeTools(const std::string& archive, const fs::path& out, Outcome* outcome) {
+// Extracts the archive into `out` with tar -xzf (or `extract`) and then
+// removes it with rm -rf, once each, into the outcome's tar and rm series.
+bool timeTools(const std::string& archive, const fs::path& out, Outcome* outcome, const char* extract = "-xzf") {
     fs::remove_all(out);
     fs::create_directories(out);
     sync();
-    const Measure tar = run({{{"tar", "-xzf", archive, "-C", out.string()}, {}}});
+    const Measure tar = run({{{"tar", extract, archive, "-C", out.string()}, {}}});
     if (tar.status != 0) return false;
     outcome->tar.add(tar);
     sync();
@@ -807,6 +812,32 @@ int main(int argc, char** argv) {
                     quantile(o.install.cpuSeconds, 0.5), quantile(o.tar.cpuSeconds, 0.5));
     }
     if (wanted("writer")) allMet &= runWriterCase(base / "writer", runs);
+    if (wanted("onefile")) {
+        const Shape shape{1, [](int) { return size_t(1) << 30; }, [](int) { return true; }, 1};
+        std::string packagePath, archive, logPath;
+        if (!makeCase(base, shape, &packagePath, &archive, &logPath)) return 1;
+        const std::string plain = (base / "files.tar").string();
+        if (shell("gzip -dc " + archive + " > " + plain).status != 0) return 1;
+        Outcome o;
+        const fs::path out = base / "out";
+        for (int i = 0; i < runs; ++i) {
+            if (i % 2 == 1 && !timeTools(plain, out, &o, "-xf")) return 1;
+            if (!timeRun(packagePath, logPath, out, &o)) return 1;
+            if (i % 2 == 0 && !timeTools(plain, out, &o, "-xf")) return 1;
+        }
+        fs::remove_all(base);
+        allMet &= reportPairs("install one 1 GiB file", o.install, "tar -xf (uncompressed)", o.tar, 1.0);
+        std::printf("install one 1 GiB file, processor time: ours median %.3f s, tar -xf median %.3f s\n",
+                    quantile(o.install.cpuSeconds, 0.5), quantile(o.tar.cpuSeconds, 0.5));
+        allMet &= reportPeak("install one 1 GiB file", o.install, 64);
+        const Shape small{1, [](int) { return size_t(4096); }, [](int) { return true; }, 1};
+        const Outcome one = runCase(base, small, runs);
+        if (!one.ok) return 1;
+        const bool met = one.install.peakKiB <= (86 * 1024 / 10 + 1024);
+        std::printf("install one file of 4 KiB: peak %.1f MiB (goal <= 9.6 MiB) %s\n",
+                    double(one.install.peakKiB) / 1024, met ? "met" : "MISSED");
+        allMet &= met;
+    }
     if (wanted("large")) {
         const Shape shape{1, [](int) { return size_t(1) << 30; }, [](int) { return true; }, 1};
         const Outcome o = runCase(base, shape, runs);

@@ -13,6 +13,7 @@
 #include "platform/filesystem.h"
 #include "installer/core/solid_decompressor.h"
 #include "installer/core/solid_prewalk.h"
+#include "installer/core/stream_ahead.h"
 
 namespace {
 
@@ -667,6 +668,16 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
         ErrorChain::release(err);
         if (size > 0) sink.put(err, data, size);
         return err;
+    }
+    // A large file is inflated on a thread of its own while the run writes
+    // it (stream_ahead.h); a small one costs less than the thread's start.
+    constexpr int64_t kInflateAheadFrom = int64_t(4) << 20;
+    if (capacity >= kInflateAheadFrom) {
+        constexpr size_t kChunk = size_t(1) << 20;
+        constexpr size_t kMostAhead = size_t(8) << 20;
+        return streamAhead(
+            err, [&](ErrorChain& e, ByteSink& s) -> ErrorChain& { return readRecord(e, blob, index, capacity, s); },
+            sink, kChunk, kMostAhead);
     }
     return readRecord(err, blob, index, capacity, sink);
 }

@@ -131,8 +131,15 @@ int64_t PackageReadAhead::readsAhead() const {
 void PackageReadAhead::run() {
     // The thread's reads land in buffers of its own heap, up to the budget
     // and one more read: made present at once, that heap does not grow a
-    // page (and a trap) at a time while the run waits for the reads.
-    platform::keepFreedMemoryForReuse(std::size_t(budget_ + std::min(largest_, budget_)));
+    // page (and a trap) at a time while the run waits for the reads. No
+    // more than the reads it will make: a package of a few small files (or
+    // of files too large to read ahead) does not pay megabytes for them.
+    int64_t reads = 0;
+    for (const Item& item : order_) {
+        if (item.blob && item.capacity <= largest_) reads += item.capacity;
+        if (reads >= budget_ + std::min(largest_, budget_)) break;
+    }
+    platform::keepFreedMemoryForReuse(std::size_t(std::min(reads, budget_ + std::min(largest_, budget_))));
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_ && next() < order_.size()) {
         const size_t at = next();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "installer/core/stream_check.h"
 #include "platform/files.h"
 
 namespace {
@@ -139,9 +138,7 @@ ErrorChain& PackageFileReader::copyTo(ErrorChain& err, int64_t position, int64_t
 
 BoundedInflater::BoundedInflater() = default;
 
-BoundedInflater::~BoundedInflater() {
-    if (ready_) inflateEnd(&zs_);
-}
+BoundedInflater::~BoundedInflater() = default;
 
 int BoundedInflater::begin(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit) {
     file_ = &file;
@@ -153,85 +150,35 @@ int BoundedInflater::begin(PackageFileReader& file, int64_t position, int64_t co
     ended_ = false;
     if (!in_) in_.reset(new uint8_t[kPiece]);
     if (!out_) out_.reset(new uint8_t[kPiece]);
-    if (!ready_) {
-        zs_ = z_stream{};
-        if (inflateInit(&zs_) != Z_OK) return Z_MEM_ERROR;
-        ready_ = true;
-    } else if (inflateReset(&zs_) != Z_OK) {
-        return Z_MEM_ERROR;
-    }
-    // The check value is computed here, faster than zlib does (it still
-    // reads the header and the trailer).
-    if (inflateValidate(&zs_, 0) != Z_OK) return Z_MEM_ERROR;
-    check_ = 1;
-    zs_.next_in = in_.get();
-    zs_.avail_in = 0;
-    return Z_OK;
+    return inflate_.reset() == Z_OK ? Z_OK : Z_MEM_ERROR;
 }
 
-int BoundedInflater::checkTrailer(ErrorChain& err) {
-    // The trailer is the last four bytes the stream took: in the input
-    // buffer, or (across its start) read again.
-    const int64_t taken = consumed_ - int64_t(zs_.avail_in);
-    uint8_t trailer[4];
-    if (zs_.next_in >= in_.get() + 4) {
-        std::memcpy(trailer, zs_.next_in - 4, 4);
-    } else {
-        if (taken < 4) return Z_DATA_ERROR;
-        if (file_->read(err, position_ + taken - 4, trailer, 4)) return kReadFailed;
-    }
-    const uint32_t stated = uint32_t(trailer[0]) << 24 | uint32_t(trailer[1]) << 16 | uint32_t(trailer[2]) << 8 | trailer[3];
-    if (stated != check_) return Z_DATA_ERROR;
-    ended_ = true;
-    return Z_STREAM_END;
-}
-
-BoundedInflater::Mark::~Mark() {
-    if (ready_) inflateEnd(&zs_);
-}
+BoundedInflater::Mark::~Mark() = default;
 
 int BoundedInflater::save(Mark& mark) const {
-    if (!ready_ || !file_ || ended_) return Z_STREAM_ERROR;
-    if (mark.ready_) {
-        inflateEnd(&mark.zs_);
-        mark.ready_ = false;
-    }
-    // inflateCopy only reads the source; its signature is not const.
-    if (inflateCopy(&mark.zs_, const_cast<z_stream*>(&zs_)) != Z_OK) return Z_MEM_ERROR;
-    mark.ready_ = true;
-    mark.zs_.next_in = nullptr;
-    mark.zs_.avail_in = 0;
+    if (!inflate_.started() || !file_ || ended_) return Z_STREAM_ERROR;
+    if (mark.state_.copyFrom(inflate_) != Z_OK) return Z_MEM_ERROR;
     mark.position_ = position_;
     mark.compressedSize_ = compressedSize_;
     // The input read into the buffer but not yet taken is read again.
-    mark.consumed_ = consumed_ - int64_t(zs_.avail_in);
+    mark.consumed_ = consumed_ - int64_t(inflate_.inputLeft());
     mark.limit_ = limit_;
     mark.produced_ = produced_;
-    mark.check_ = check_;
     return Z_OK;
 }
 
 int BoundedInflater::restore(PackageFileReader& file, const Mark& mark) {
-    if (!mark.ready_) return Z_STREAM_ERROR;
+    if (!mark.state_.started()) return Z_STREAM_ERROR;
     if (!in_) in_.reset(new uint8_t[kPiece]);
     if (!out_) out_.reset(new uint8_t[kPiece]);
-    if (ready_) {
-        inflateEnd(&zs_);
-        ready_ = false;
-    }
-    zs_ = z_stream{};
-    if (inflateCopy(&zs_, const_cast<z_stream*>(&mark.zs_)) != Z_OK) return Z_MEM_ERROR;
-    ready_ = true;
+    if (inflate_.copyFrom(mark.state_) != Z_OK) return Z_MEM_ERROR;
     file_ = &file;
     position_ = mark.position_;
     compressedSize_ = mark.compressedSize_;
     consumed_ = mark.consumed_;
     limit_ = mark.limit_;
     produced_ = mark.produced_;
-    check_ = mark.check_;
     ended_ = false;
-    zs_.next_in = in_.get();
-    zs_.avail_in = 0;
     return Z_OK;
 }
 
@@ -239,43 +186,38 @@ int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size, s
     *data = out_.get();
     *size = 0;
     if (ended_) return Z_STREAM_END;
-    if (!ready_ || !file_) return Z_STREAM_ERROR;
+    if (!inflate_.started() || !file_) return Z_STREAM_ERROR;
     for (;;) {
-        if (zs_.avail_in == 0 && consumed_ < compressedSize_) {
+        if (inflate_.inputLeft() == 0 && consumed_ < compressedSize_) {
             const int64_t left = compressedSize_ - consumed_;
             const int64_t piece = left < int64_t(kPiece) ? left : int64_t(kPiece);
             if (file_->read(err, position_ + consumed_, in_.get(), piece)) return kReadFailed;
             consumed_ += piece;
-            zs_.next_in = in_.get();
-            zs_.avail_in = uInt(piece);
+            inflate_.setInput(in_.get(), size_t(piece));
         }
-        const bool inputLeft = zs_.avail_in > 0 || consumed_ < compressedSize_;
+        const bool inputLeft = inflate_.inputLeft() > 0 || consumed_ < compressedSize_;
         if (produced_ >= limit_) {
             // The room is used up: the stream may still end (its last
             // block and check value yield nothing), but a byte more is
             // the buffer error of a call with this much room.
             uint8_t probe = 0;
-            zs_.next_out = &probe;
-            zs_.avail_out = 1;
-            const int result = inflate(&zs_, Z_NO_FLUSH);
-            if (zs_.avail_out == 0) return Z_BUF_ERROR;
-            if (result == Z_STREAM_END) return checkTrailer(err);
+            size_t got = 0;
+            const int result = inflate_.run(&probe, 1, &got);
+            if (got > 0) return Z_BUF_ERROR;
+            if (result == Z_STREAM_END) return end();
             if (result == Z_OK) continue;
-            if (result == Z_BUF_ERROR && zs_.avail_in == 0 && consumed_ < compressedSize_) continue;
+            if (result == Z_BUF_ERROR && inflate_.inputLeft() == 0 && consumed_ < compressedSize_) continue;
             if (result == Z_BUF_ERROR || result == Z_NEED_DICT) return Z_BUF_ERROR;
             return result;
         }
         const int64_t room64 = limit_ - produced_;
         const int64_t most = want > 0 && want < kPiece ? int64_t(want) : int64_t(kPiece);
-        const uInt room = uInt(room64 < most ? room64 : most);
-        zs_.next_out = out_.get();
-        zs_.avail_out = room;
-        const int result = inflate(&zs_, Z_NO_FLUSH);
-        const size_t got = room - zs_.avail_out;
+        const size_t room = size_t(room64 < most ? room64 : most);
+        size_t got = 0;
+        const int result = inflate_.run(out_.get(), room, &got);
         produced_ += int64_t(got);
         *size = got;
-        if (got > 0) check_ = streamCheck(check_, out_.get(), got);
-        if (result == Z_STREAM_END) return checkTrailer(err);
+        if (result == Z_STREAM_END) return end();
         if (result == Z_NEED_DICT) return Z_DATA_ERROR;
         if (result == Z_OK) {
             if (got > 0) return Z_OK;
@@ -283,7 +225,7 @@ int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size, s
         }
         if (result == Z_BUF_ERROR) {
             if (got > 0) return Z_OK;
-            if (inputLeft && zs_.avail_in == 0) continue;
+            if (inputLeft && inflate_.inputLeft() == 0) continue;
             // No input left and the stream has not ended: cut short.
             return Z_DATA_ERROR;
         }

@@ -5,10 +5,11 @@
 // buffer being filled, a digest). `PackageFileReader` reads ranges of the
 // open package with one read-ahead buffer, so that the records and payloads
 // of a blob read front to back cost a few large reads. `BoundedInflater`
-// inflates one zlib stream stored in the package with the outcome of one
-// zlib `uncompress` call into a buffer of `limit` bytes: the same bytes, and
-// the same result codes when the stream is broken, ends early, or would need
-// more room than that.
+// inflates one zlib stream stored in the package (by ISA-L or zlib, see
+// installer/core/stream_inflate.h) with the outcome of one zlib
+// `uncompress` call into a buffer of `limit` bytes: the same bytes, and
+// the same result codes when the stream is broken, ends early, or would
+// need more room than that.
 #pragma once
 
 #include <zlib.h>
@@ -19,6 +20,7 @@
 
 #include "common/error.h"
 #include "common/streams.h"
+#include "installer/core/stream_inflate.h"
 
 // Receives bytes piece by piece, in order. An error it returns ends the
 // read that feeds it and is passed on as it is.
@@ -95,7 +97,8 @@ public:
 
     // A point of the running stream to go on from later: the inflater's
     // whole state (its 32 KiB history among it) at `produced()` bytes of
-    // output, taken between `next` calls. About 40 KiB each.
+    // output, taken between `next` calls. About 40 KiB each with zlib, 85
+    // KiB with ISA-L.
     class Mark {
     public:
         Mark() = default;
@@ -106,14 +109,12 @@ public:
 
     private:
         friend class BoundedInflater;
-        z_stream zs_{};
-        bool ready_ = false;
+        StreamInflate state_;
         int64_t position_ = 0;
         int64_t compressedSize_ = 0;
         int64_t consumed_ = 0;  // input taken in by the state
         int64_t limit_ = 0;
         int64_t produced_ = 0;
-        uint32_t check_ = 1;
     };
     // Copies the running stream's state into `mark`; Z_MEM_ERROR when
     // memory runs out, Z_STREAM_ERROR when no stream runs or it ended.
@@ -123,10 +124,11 @@ public:
     int restore(PackageFileReader& file, const Mark& mark);
 
 private:
-    // At the stream's end: its trailer against the check value of what it
-    // gave (Z_STREAM_END when they agree, else Z_DATA_ERROR, as zlib's own
-    // check), or kReadFailed.
-    int checkTrailer(ErrorChain& err);
+    // The stream ended and its trailer agreed.
+    int end() {
+        ended_ = true;
+        return Z_STREAM_END;
+    }
 
     PackageFileReader* file_ = nullptr;
     int64_t position_ = 0;
@@ -135,11 +137,7 @@ private:
     int64_t limit_ = 0;
     int64_t produced_ = 0;
     bool ended_ = false;
-    // The Adler-32 of the output so far: zlib's own is turned off
-    // (installer/core/stream_check.h).
-    uint32_t check_ = 1;
-    z_stream zs_{};
-    bool ready_ = false;
+    StreamInflate inflate_;
     std::unique_ptr<uint8_t[]> in_;
     std::unique_ptr<uint8_t[]> out_;
 };

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "installer/core/package_stream.h"
-#include "installer/core/stream_check.h"
+#include "installer/core/inflate/stream_check.h"
+#include "installer/core/stream_inflate.h"
 #include "package_test_support.h"
 
 namespace {
@@ -68,6 +69,8 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
         {"small", text("small")},
         {"noise", makeContent(beyond, 21, false)},
         {"words", makeContent(beyond * 2, 22, true)},
+        // Inflated on a thread of its own while the sink takes it (stream_ahead.h).
+        {"large", makeContent((size_t(4) << 20) + 12345, 24, true)},
         {"tail", text("the last one")},
     };
     PackageLayout pkg;
@@ -79,7 +82,7 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
     ErrorChain err;
 
     // Front to back, back to front, and the duplicate in between.
-    const char* order[] = {"small", "noise", "words", "tail", "tail", "words", "again", "small", "noise"};
+    const char* order[] = {"small", "noise", "words", "large", "tail", "tail", "words", "again", "large", "small", "noise"};
     for (const char* alias : order) {
         SCOPED_TRACE(alias);
         Collect sink;
@@ -98,7 +101,8 @@ TEST_P(StreamedRead, PiecesMakeTheWholeFileInAnyOrder) {
 }
 
 TEST_P(StreamedRead, ARefusedPieceEndsThatReadOnly) {
-    const Bytes big = makeContent(PackageFileReader::kBufferSize * 4, 23, false);
+    // Large enough to be inflated ahead of the sink (stream_ahead.h).
+    const Bytes big = makeContent(PackageFileReader::kBufferSize * 20, 23, false);
     PackageLayout pkg;
     pkg.blob2.files = {file("big", big), file("after", text("after"))};
     DecompressManager manager;
@@ -293,6 +297,79 @@ TEST(StreamCheck, AStreamWhoseTrailerDisagreesIsRefused) {
                 EXPECT_TRUE(got.bytes == content) << c.name;
             } else {
                 EXPECT_EQ(got.result, Z_DATA_ERROR) << c.name << ", trailer byte " << changed;
+            }
+        }
+    }
+}
+
+// The program inflates with the library its build asked for: the test
+// program of the reader with zlib does not end up with ISA-L by the order
+// of its libraries, or the other way round.
+TEST(StreamInflate, IsTheOneTheBuildChose) {
+    const std::string backend = StreamInflate::backend();
+    EXPECT_EQ(backend == "ISA-L" ? "isal" : backend, std::string(EXPECTED_INFLATER));
+}
+
+// A zlib header of these fields, its check bits right.
+void setHeader(Bytes& stream, uint8_t cmf, uint8_t flags) {
+    stream[0] = cmf;
+    stream[1] = uint8_t(flags + (31 - (unsigned(cmf) * 256 + flags) % 31) % 31);
+}
+
+// Streams broken in each part (header, data, trailer, length) and limits
+// around the output's size: BoundedInflater gives what one `uncompress`
+// call into a buffer of the limit gives, whichever library inflates.
+TEST(StreamInflate, BrokenStreamsGetUncompresssResults) {
+    package_test::TempDir dir;
+    struct Change {
+        const char* name;
+        void (*apply)(Bytes& stream);
+    };
+    const Change changes[] = {
+        {"intact", [](Bytes&) {}},
+        {"header check bits", [](Bytes& s) { s[1] ^= 1; }},
+        {"method 9", [](Bytes& s) { setHeader(s, 0x79, 0x80); }},
+        {"window of 64 KiB", [](Bytes& s) { setHeader(s, 0x88, 0x80); }},
+        {"preset dictionary", [](Bytes& s) { setHeader(s, 0x78, 0xA0); }},
+        {"a data byte changed", [](Bytes& s) { s[s.size() / 2] ^= 0x55; }},
+        {"first block's type invalid", [](Bytes& s) { s[2] |= 0x06; }},
+        {"cut in the trailer", [](Bytes& s) { s.pop_back(); }},
+        {"cut in the data", [](Bytes& s) { s.resize(s.size() / 2); }},
+        {"header only", [](Bytes& s) { s.resize(2); }},
+        {"empty", [](Bytes& s) { s.clear(); }},
+        {"bytes after the trailer", [](Bytes& s) { s.insert(s.end(), {1, 2, 3, 4, 5}); }},
+    };
+    struct Content {
+        size_t size;
+        int level;
+    };
+    for (const Content content : {Content{3000, 6}, Content{700000, 6}, Content{300000, 0}}) {
+        const Bytes original = package_test::makeContent(content.size, 5, content.level != 0);
+        uLongf packedSize = compressBound(uLong(original.size()));
+        Bytes packed(packedSize);
+        ASSERT_EQ(compress2(packed.data(), &packedSize, original.data(), uLong(original.size()), content.level), Z_OK);
+        packed.resize(packedSize);
+        for (const Change& change : changes) {
+            Bytes stream = packed;
+            change.apply(stream);
+            const std::string path = dir.file("stream.z");
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+            // (Not 0: `uncompress` then inflates into a byte of its own.)
+            for (const int64_t limit :
+                 {int64_t(1), int64_t(original.size()) - 1, int64_t(original.size()), int64_t(original.size()) + 100}) {
+                Bytes expected(size_t(limit) + 1);
+                uLongf expectedSize = uLongf(limit);
+                const int want = uncompress(expected.data(), &expectedSize, stream.data(), uLong(stream.size()));
+                const Inflated got = inflateFile(path, limit);
+                const std::string what = std::string(change.name) + ", " + std::to_string(content.size) +
+                                         " bytes at level " + std::to_string(content.level) + ", limit " +
+                                         std::to_string(limit) + ", " + StreamInflate::backend();
+                EXPECT_EQ(got.result == Z_STREAM_END ? Z_OK : got.result, want) << what;
+                if (want == Z_OK) {
+                    EXPECT_EQ(got.bytes.size(), size_t(expectedSize)) << what;
+                    EXPECT_TRUE(std::equal(got.bytes.begin(), got.bytes.end(), expected.begin())) << what;
+                }
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "installer/core/stream_check.h"
+#include "installer/core/inflate/stream_check.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
