@@ -93,7 +93,9 @@ TEST(StreamAhead, TheSinkGetsTheReadsBytesAndOutcome) {
         // Ahead of the writes at most: the chunks handed over, the one
         // being written, the one being filled and the piece being put.
         EXPECT_LE(source.mostAhead.load(), kMost + 2 * kChunk + c.piece) << c.name;
-        if (c.refuseAt >= 0) EXPECT_LE(source.given.load(), size_t(c.refuseAt) + kMost + 2 * kChunk + c.piece) << c.name;
+        if (c.refuseAt >= 0) {
+            EXPECT_LE(source.given.load(), size_t(c.refuseAt) + kMost + 2 * kChunk + c.piece) << c.name;
+        }
     }
 }
 
