@@ -382,6 +382,12 @@ public:
     int savedFileName(char* buffer, int size, std::string* failure = nullptr);
     [[nodiscard]] bool writeSavedPreviousList(std::string* failure = nullptr);
     [[nodiscard]] bool markRevertStarted();
+    // A revert that stops before the saved installation is back, its
+    // remainder about to be registered: the mark goes first (or, where it
+    // cannot, the saving's list), so that no later run puts the saved
+    // installation back over that remainder, whose registration and log it
+    // would replace, leaving the remainder to nothing that removes it.
+    void abandonRevert();
     bool loadSavedPrevious(const std::string& folder);
     static void removeSavedPreviousFolder(const std::string& folder);
     static void dropSavedPreviousList(const std::string& folder);

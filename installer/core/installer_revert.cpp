@@ -558,6 +558,7 @@ int Installer::revertInstallation(InstallerUI* ui) {
     // this run's journal and then puts it back. Without the mark nothing is
     // undone, and the installation stays registered for its uninstall.
     if (!markRevertStarted()) {
+        abandonRevert();
         keepRemovable(ui);
         return 1;
     }
@@ -623,6 +624,7 @@ int Installer::revertInstallation(InstallerUI* ui) {
         // over it (what it held of the user's files is back already: its
         // removal gave them back before this run replaced them, and this
         // run's backup holds them).
+        abandonRevert();
         keepRemovable(ui);
         deleteSavedInstallations();
         return 1;

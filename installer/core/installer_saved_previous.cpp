@@ -192,6 +192,24 @@ bool Installer::markRevertStarted() {
     return code == platform::err::Success;
 }
 
+void Installer::abandonRevert() {
+    if (savedPreviousFolder.empty()) return;
+    // A failed mark may be there all the same (written, its folder unsynced).
+    const std::string mark = savedPreviousFolder + "/" + kRevertMark;
+    platform::ErrorCode code = platform::deleteFile(mark.c_str());
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) code = platform::err::Success;
+    // Gone for good before the remainder is registered.
+    if (!code.failed()) code = platform::syncFolderOf(mark.c_str());
+    if (!code.failed()) return;
+    // A saving without its list is never put back: what stays of the
+    // folder, the next run removes.
+    log("WARNING: The revert's mark in %s could not be removed (error %d); the saved previous installation is "
+        "given up",
+        savedPreviousFolder.c_str(), int(code));
+    dropSavedPreviousList(savedPreviousFolder);
+    (void)platform::syncFolderOf(mark.c_str());
+}
+
 bool Installer::loadSavedPrevious(const std::string& folder) {
     std::string text, why;
     if (platform::readTrustedFile((folder + "/" + kListName).c_str(), kMaxListBytes, &text, &why) !=

@@ -27,7 +27,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -64,17 +63,13 @@ struct SweepCase {
     // NORDA_FAULT_SWEEP=all or NORDA_FAULT_SWEEP_PENDING=1.
     const char* pending = nullptr;
     // Calls the sample always takes besides its own: where a whole sweep
-    // once found a fault (up to two; 0 for none).
-    std::int64_t found[2] = {0, 0};
+    // once found a fault (up to six; 0 for none).
+    std::int64_t found[6] = {};
     // The run's backup writes each saved file's owner, mode and times
     // ahead into the list beside it at once (as a backup of many files
     // does), and every call is failed in turn: the list's writes and syncs
     // among them.
     bool listAhead = false;
-    // When not 0, a sample fails only the run's last `last` calls (with
-    // NORDA_FAULT_SWEEP=all, every call still): the steps before them are
-    // other cases' to sweep.
-    std::int64_t last = 0;
 };
 
 const SweepCase kCases[] = {
@@ -99,12 +94,13 @@ const SweepCase kCases[] = {
     {"UpgradeStoreWrite", Scenario::Upgrade, faults::StoreWrite, nullptr, {1, 0}},
     {"UpgradeRegistryWrite", Scenario::Upgrade, faults::RegistryWrite},
     {"RevertFileWrite", Scenario::Revert, faults::FileWrite},
-    // Only the restore's syncs (its INI file's and the one that makes its
-    // files durable), the last four: a failed sync in the removal of
-    // version 1 or in the undo of version 3 before them (calls 25, 28, 37,
-    // 44, 52 and 63 of 81) leaves version 3's plug-in registered for an
-    // uninstall that does not remove it, which is the undo's to mend.
-    {"RevertFileSync", Scenario::Revert, faults::FileSync, nullptr, {0, 0}, false, 4},
+    // The revert's mark written but its folder's sync failed (call 63 of
+    // 81): the revert stops and version 3 stays registered, and the next
+    // run took the mark for a revert begun and put version 1 back over it,
+    // its plug-in left to nothing that removes it. Calls 25, 28, 37, 44 and
+    // 52 (the removal of version 1 and the undo of version 3) once failed
+    // the same way.
+    {"RevertFileSync", Scenario::Revert, faults::FileSync, nullptr, {25, 28, 37, 44, 52, 63}},
     {"RevertRename", Scenario::Revert, faults::Rename},
     {"RevertFolderCreation", Scenario::Revert, faults::DirectoryCreate},
     {"UninstallFileWrite", Scenario::Uninstall, faults::FileWrite},
@@ -124,12 +120,8 @@ bool runsPending() {
 // The Ns a case runs: all of them, or a fixed sample.
 std::vector<std::int64_t> chosen(std::int64_t total, const SweepCase& c) {
     if (c.listAhead) return sweepPoints(total, {total, 0, 0}, "NORDA_FAULT_AT");
-    if (c.last > 0 && !wholeSweeps() && !std::getenv("NORDA_FAULT_AT")) {
-        std::vector<std::int64_t> points;
-        for (std::int64_t n = std::max<std::int64_t>(1, total - c.last + 1); n <= total; ++n) points.push_back(n);
-        return points;
-    }
-    return sweepPoints(total, kSample, "NORDA_FAULT_AT", {c.found[0], c.found[1]});
+    const std::int64_t* f = c.found;
+    return sweepPoints(total, kSample, "NORDA_FAULT_AT", {f[0], f[1], f[2], f[3], f[4], f[5]});
 }
 
 std::string storesText() { return install_run_test::storesText("Sweep"); }
