@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -450,30 +452,92 @@ TEST_F(ProgramSignals, TheAnswerToCtrlCAtAWaitStartsOnALineOfItsOwn) {
 // The console at a question (its first page, nothing changed yet) and a
 // stop request: the question ends as Ctrl+C would end it, and the run ends
 // with the stop's line, a last line saying nothing was changed, and the
-// stop's code.
+// stop's code. Each kind of question, several times, beside busy loops;
+// also for a run started with the stop signals blocked, as a program may
+// hand them on (the run takes them all the same). Once the signal was
+// lost, the question was put again for every Enter that followed:
+// "Please, answer with no or yes:" without end.
 TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
-    std::string xml = description(sandbox, "", "");
-    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
-                "<Dialogs><Asks><Field Type=\"CheckBox\" x=\"25\" y=\"30\" Label=\"Go on\">GOON</Field></Asks>"
-                "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
-    pkgwriter::PackageLayout layout;
-    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-    const std::string package = state.root() + "/asks.bin";
-    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
-    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
-    ASSERT_TRUE(run.started());
-    const bool asked = run.awaitText("Go on");
-    run.signal(SIGTERM);
-    const bool said = run.awaitText("before it changed anything");
-    const int code = run.finish();
-    EXPECT_TRUE(asked && said) << run.screen();
-    EXPECT_TRUE(run.showed("Stopped by signal 15 (Terminated): the run ends after the step it was in"))
-        << run.screen();
-    EXPECT_TRUE(run.showed("The installation of Demo was stopped by signal 15 (Terminated) before it changed "
-                           "anything"))
-        << run.screen();
-    EXPECT_EQ(code, 143) << run.screen();
-    EXPECT_FALSE(registered()) << run.screen();
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "Line " + std::to_string(i) + " of the notes.\\n";
+    struct Case {
+        const char* name;
+        std::string page;   // the first pages
+        const char* asked;  // what the terminal shows at the question
+        unsigned short rows;
+    };
+    const Case cases[] = {
+        {"a yes or no question without a default",
+         "<Asks><Field Type=\"CheckBox\" x=\"25\" y=\"30\" Label=\"Go on\">GOON</Field></Asks>", "Go on (no or yes): ",
+         40},
+        {"a choice without a default",
+         "<Asks><Field Type=\"RadioButtons\" x=\"25\" y=\"30\" Label=\"Pick\" Content=\"red;blue\">PICK</Field></Asks>",
+         "Enter your choice [1-2]: ", 40},
+        {"a text", "<Asks><Field Type=\"EditBox\" x=\"25\" y=\"30\" Label=\"Name\">NAME</Field></Asks>", "Name: ", 40},
+        {"a password", "<Asks><Field Type=\"Password\" x=\"25\" y=\"30\" Label=\"Secret\">SECRET</Field></Asks>",
+         "Secret: ", 40},
+        {"the pager", "<First><Text x=\"25\" y=\"20\" w=\"-25\" h=\"30\">The first page.</Text></First><Notes><Text x=\"25\" y=\"20\" w=\"-25\" h=\"300\">" + tall + "</Text></Notes>",
+         "Press Enter for the next page...", 10},
+    };
+    const char* roundsText = std::getenv("NORDA_QUESTION_STOP_ROUNDS");
+    const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 2;
+    // Busy loops beside the runs, as on a loaded machine.
+    std::vector<pid_t> busy;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t loop = ::fork();
+        if (loop == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            volatile unsigned long n = 0;
+            for (;;) n = n + 1;
+        }
+        if (loop > 0) busy.push_back(loop);
+    }
+    for (const Case& c : cases) {
+        std::string xml = description(sandbox, "", "");
+        xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
+                    "<Dialogs>" + c.page + "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        const std::string package = state.root() + "/asks.bin";
+        ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool blocked : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (blocked ? ", started with the signals blocked" : "") + ", round " +
+                             std::to_string(round));
+                // The run inherits the blocked signals from the test's
+                // thread, as a program inherits them from whoever starts it.
+                sigset_t stops, before;
+                sigemptyset(&stops);
+                for (const int stop : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&stops, stop);
+                ::pthread_sigmask(blocked ? SIG_BLOCK : SIG_SETMASK, blocked ? &stops : nullptr, &before);
+                TerminalSetup setup;
+                setup.rows = c.rows;
+                TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package},
+                                installerEnvironment(), setup);
+                ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+                ASSERT_TRUE(run.started());
+                const bool asked = run.awaitText(c.asked);
+                run.signal(SIGTERM);
+                const bool said = run.awaitText("before it changed anything");
+                const int code = run.finish();
+                EXPECT_TRUE(asked && said) << run.screen();
+                EXPECT_TRUE(run.showed("Stopped by signal 15 (Terminated): "))
+                    << run.screen();
+                EXPECT_TRUE(run.showed("The installation of Demo was stopped by signal 15 (Terminated) before it "
+                                       "changed anything"))
+                    << run.screen();
+                EXPECT_FALSE(run.showed("Please, answer")) << run.screen();
+                EXPECT_EQ(code, 143) << run.screen();
+                EXPECT_FALSE(registered()) << run.screen();
+                if (HasFailure()) break;
+            }
+            if (HasFailure()) break;
+        }
+    }
+    for (const pid_t loop : busy) {
+        ::kill(loop, SIGKILL);
+        ::waitpid(loop, nullptr, 0);
+    }
 }
 
 // A program the run waits for is the terminal's foreground job while it
