@@ -193,6 +193,10 @@ public:
     // end has ended; the exit code says the same. A window is gone by
     // then: a graphical front end writes it to standard output alone.
     virtual void sayRunEnding(const char* text) { addNotice(text); }
+    // A program the run waited for had the run's console and wrote there
+    // as it liked: it may have left its last line open (a prompt it was
+    // ended at), and the run's next line is to start a line of its own.
+    virtual void programWroteToConsole() {}
     // The last page's list of the run's failures (`errors` may be null or
     // empty; `title` first), as the dialogs' summary lists them. A front
     // end whose last page may have no list of its own (a window) finds the

@@ -622,6 +622,35 @@ TEST_F(ProgramSignals, CtrlCWhileAWaitedProgramHasTheTerminalIsTheProgramsAndThe
     EXPECT_TRUE(registered()) << run.screen();
 }
 
+// A program that asks for a password ("Password: ", no line break) and is
+// ended there by Ctrl+C: the run's line that says so starts a line of its
+// own, in the console and unattended, never after the prompt (it read
+// "Password: ^CFAILED to run ...").
+TEST_F(ProgramSignals, TheLineOfAProgramThatFailedAtItsPromptStartsALineOfItsOwn) {
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "in the console");
+        const std::string program = at("held/program");
+        freshProgram("printf 'Password: '\n: > '" + program + ".asking'\nread line </dev/tty\n");
+        std::vector<std::string> arguments = {installerIn(state.root() + "/setup"), "-gui=0"};
+        if (unattended) arguments.push_back("-auto");
+        arguments.push_back("-bin=" + writePackage("PostInstall"));
+        TerminalRun run(arguments, installerEnvironment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForMark(program + ".asking")) << run.screen();
+        ASSERT_TRUE(run.awaitText("Password: ")) << run.screen();
+        run.type("\x03");
+        const std::string failed = "FAILED to run " + program + ": it ended by signal 2 (Interrupt)";
+        const bool said = run.awaitText(failed);
+        const int code = run.finish();
+        EXPECT_TRUE(said) << run.screen();
+        const size_t at = run.screen().find(failed);
+        ASSERT_NE(at, std::string::npos) << run.screen();
+        EXPECT_TRUE(at >= 2 && run.screen().compare(at - 2, 2, "\r\n") == 0) << run.screen();
+        EXPECT_NE(code, -1) << run.screen();
+        EXPECT_TRUE(registered()) << run.screen();
+    }
+}
+
 // A run that has no terminal to give (it runs in the background of its
 // terminal): a program that reads the terminal, or sets it (the kernel
 // stops its whole group), is stopped by the terminal; the run ends it rather than wait for ever,

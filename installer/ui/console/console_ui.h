@@ -64,6 +64,7 @@ public:
     // A notice starts a line of its own: after a question a signal ended,
     // the cursor is still on the question's line.
     void addNotice(const char* text) override;
+    void programWroteToConsole() override { io().lineMayBeOpen(); }
     void sayRunEnding(const char* text) override { addNotice(text); }
     // How a rollback after a cancel ended is what this machine now holds:
     // said also in a quiet run.

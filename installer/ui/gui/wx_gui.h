@@ -106,6 +106,7 @@ public:
     // A failure line is said on standard output as well, and kept for the
     // last page when the page it came on has no list to show it.
     void addNotice(const char* text) override;
+    void programWroteToConsole() override;
     void clearDetails() override;
     bool askQuestion(const char* text, int kind) override;
     int beginProgress() override { return 0; }

@@ -68,6 +68,9 @@ void sayOnStandardOutput(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+// The terminal the wizard was started from is the program's while it runs.
+void WxGUI::programWroteToConsole() { standardConsoleIO().lineMayBeOpen(); }
+
 void WxGUI::addNotice(const char* text) {
     if (isFailureLine(text)) {
         bool listed;
