@@ -326,6 +326,44 @@ TEST_F(ProgramSignals, AStopRequestBetweenProgramsEndsTheRunRolledBackWithALine)
         EXPECT_NE(entry.path().filename().string().rfind("norda-run-", 0), 0u) << entry.path();
 }
 
+// The console stopped during its installation step (here while a program
+// of the step runs, which outlives the request): the step ends and is
+// rolled back, and no line before says what did not happen: neither that
+// the installation was successful nor, for the Ctrl+C of a burst of
+// signals, that it can not be aborted.
+TEST_F(ProgramSignals, TheConsoleStoppedInItsInstallationStepSaysNoSuccessAndNoRefusal) {
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {{"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = at("held/program");
+        freshProgram("trap ': > \"" + program + ".stopped\"' TERM HUP\ntrap '' INT\n: > '" + program +
+                     ".started'\ni=0\nwhile [ ! -e '" + at("held/go") +
+                     "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n");
+        TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + writePackage("AdditionalInstall")},
+                        installerEnvironment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForMark(program + ".started")) << run.screen();
+        for (const int signal : c.signals) run.signal(signal);
+        // The request reached the program's group: the run has taken it.
+        const bool taken = waitForMark(program + ".stopped");
+        letGo();
+        const int code = run.finish();
+        EXPECT_TRUE(taken) << run.screen();
+        EXPECT_TRUE(run.showed("Stopped by signal ")) << run.screen();
+        EXPECT_FALSE(run.showed("successful")) << run.screen();
+        EXPECT_FALSE(run.showed("can not be aborted")) << run.screen();
+        EXPECT_EQ(code, 250) << run.screen();
+        EXPECT_FALSE(registered()) << run.screen();
+        EXPECT_FALSE(fs::exists(at("app"))) << "the installation was not rolled back\n" << run.screen();
+        std::error_code ec;
+        fs::remove(at("held/go"), ec);
+    }
+}
+
 // A stop request while the next run ends what a killed run left and
 // recovers: the killed run is rolled back all the same, and the next run
 // then ends with its line (and the code of a run ended before its first
