@@ -336,7 +336,7 @@ TEST_F(ProgramSignals, TheConsoleStoppedInItsInstallationStepSaysNoSuccessAndNoR
         const char* name;
         std::vector<int> signals;
     };
-    const Case cases[] = {{"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}};
+    const Case cases[] = {{"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"a burst", {SIGINT, SIGTERM, SIGHUP}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string program = at("held/program");

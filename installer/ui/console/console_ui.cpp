@@ -564,6 +564,11 @@ bool ConsoleUI::confirmCancel() {
     if (skip > 0 || !text.empty()) {
         if (!text.empty()) io().printf("%s\n", sanitizedConsoleText(text.c_str()).c_str());
         result = !busy;
+    } else if (state == InstallerState::Running && platform::stopRequestSignal() != 0) {
+        // A stop request came with the key (a burst of signals): the run
+        // ends after its step as the request says, and its lines say so;
+        // that nothing can abort the step would be untrue.
+        result = false;
     } else if (state == InstallerState::Running) {
         io().print("\n[CTRL-C] The installation is running and can not be aborted!\n");
         result = false;
