@@ -689,6 +689,28 @@ TEST_F(ProgramSignals, TheLineOfAProgramThatFailedAtItsPromptStartsALineOfItsOwn
     }
 }
 
+// A console run whose installation step fails: each failure is listed
+// once, not again under the summary of the last page.
+TEST_F(ProgramSignals, TheConsoleListsEachFailureOnce) {
+    const std::string missing = at("held/missing");
+    std::string xml = description(sandbox, "", "");
+    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
+                "<AdditionalInstall><RunProgram Wait=\"1\">" + missing +
+                    "</RunProgram></AdditionalInstall><Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    const std::string package = state.root() + "/fails.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
+    ASSERT_TRUE(run.started());
+    const int code = run.finish();
+    const std::string failed = "FAILED to start " + missing;
+    size_t count = 0;
+    for (size_t at = run.screen().find(failed); at != std::string::npos; at = run.screen().find(failed, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << run.screen();
+    EXPECT_EQ(code, 255) << run.screen();
+}
+
 // A run that has no terminal to give (it runs in the background of its
 // terminal): a program that reads the terminal, or sets it (the kernel
 // stops its whole group), is stopped by the terminal; the run ends it rather than wait for ever,

@@ -151,6 +151,18 @@ int ConsoleUI::finishUI() {
     return 0;
 }
 
+void ConsoleUI::showLastPageFailures(const ErrorList* errors, const char* title) {
+    if (!errors) return;
+    std::vector<const char*> unsaid;
+    for (int i = 0; i < errors->count(); ++i)
+        if (const char* line = errors->at(i); line && !saidLines_.count(std::hash<std::string>{}(line)))
+            unsaid.push_back(line);
+    if (unsaid.empty()) return;
+    if (title) addDetail(title, false);
+    for (const char* line : unsaid) addDetail(line, false);
+    addDetail(nullptr, true);
+}
+
 void ConsoleUI::printEndedBeforeWork() {
     Installer* installer = getInstaller();
     if (!installer || !sequence_ || sequence_->isCancelled() || !sequence_->endedBeforeItsWork()) return;
@@ -469,6 +481,7 @@ int ConsoleUI::setStatus(const char* text) {
 int ConsoleUI::addDetail(const char* text, bool flush) {
     answerCancelKey();
     if (quiet_ || !text) return 0;
+    saidLines_.insert(std::hash<std::string>{}(text));
     io().printf("%s\n", sanitizedConsoleText(text).c_str());
     // A line the run waits after (another run holds the product) is seen
     // at once, also when the output goes to a file or a pipe.
@@ -478,6 +491,7 @@ int ConsoleUI::addDetail(const char* text, bool flush) {
 
 void ConsoleUI::addNotice(const char* text) {
     if (!text) return;
+    saidLines_.insert(std::hash<std::string>{}(text));
     // Printed also in a quiet run, and seen at once.
     if (!io().atLineStart()) io().print("\n");
     io().printf("%s\n", sanitizedConsoleText(text).c_str());
