@@ -559,7 +559,8 @@ TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
                 const bool said = run.awaitText("before it changed anything");
                 const int code = run.finish();
                 EXPECT_TRUE(asked && said) << run.screen();
-                EXPECT_TRUE(run.showed("Stopped by signal 15 (Terminated): "))
+                // No step ran: none is said to end first.
+                EXPECT_TRUE(run.showed("Stopped by signal 15 (Terminated): the run ends before its next step"))
                     << run.screen();
                 EXPECT_TRUE(run.showed("The installation of Demo was stopped by signal 15 (Terminated) before it "
                                        "changed anything"))
