@@ -566,6 +566,9 @@ TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
                                        "changed anything"))
                     << run.screen();
                 EXPECT_FALSE(run.showed("Please, answer")) << run.screen();
+                // Nothing of a page after the prompt shows (the pager's
+                // next page printed in full before the stop's line).
+                EXPECT_FALSE(run.showed("Line 0 of the notes.")) << run.screen();
                 EXPECT_EQ(code, 143) << run.screen();
                 EXPECT_FALSE(registered()) << run.screen();
                 if (HasFailure()) break;
@@ -577,6 +580,38 @@ TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
         ::kill(loop, SIGKILL);
         ::waitpid(loop, nullptr, 0);
     }
+}
+
+// Ctrl+C at the pager's prompt before a page: the run is cancelled there,
+// and nothing of that page shows, not even its first line, before the
+// cancel's line (its heading used to come first).
+TEST_F(ProgramSignals, CtrlCAtThePagerShowsNothingOfTheNextPage) {
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "Line " + std::to_string(i) + " of the notes.\\n";
+    std::string xml = description(sandbox, "", "");
+    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
+                "<Dialogs><First><Text x=\"25\" y=\"20\" w=\"-25\" h=\"30\">The first page.</Text></First><Notes>"
+                "<Text x=\"25\" y=\"20\" w=\"-25\" h=\"300\">" + tall +
+                    "</Text></Notes><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
+    pkgwriter::PackageLayout layout;
+    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+    const std::string package = state.root() + "/pager.bin";
+    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+    TerminalSetup setup;
+    setup.rows = 10;
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment(), setup);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.awaitText("Press Enter for the next page...")) << run.screen();
+    run.type("\x03");
+    const int code = run.finish();
+    // A key typed the moment the prompt shows, before its read waits, is a
+    // stop request (SIGINT where no console answers it): either ending.
+    const bool cancelled = run.showed("[CTRL-C] Aborting installation...");
+    const bool stopped = run.showed("The installation of Demo was stopped by signal 2 (Interrupt) before it changed");
+    EXPECT_TRUE(cancelled || stopped) << run.screen();
+    EXPECT_FALSE(run.showed("Line 0 of the notes.")) << run.screen();
+    EXPECT_EQ(code, cancelled ? 0 : 130) << run.screen();
+    EXPECT_FALSE(registered()) << run.screen();
 }
 
 // A program the run waits for is the terminal's foreground job while it

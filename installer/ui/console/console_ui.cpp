@@ -202,14 +202,14 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
         const bool anotherPage = printed_.dialog != -1 && printed_.dialog != dialog;
         printed_ = {dialog, subDialog};
         printedCount_ = 0;
-        if (anotherPage && !quiet_ && !cancelled()) startPage(dialog, subDialog);
+        if (anotherPage && !quiet_ && !pageEnded()) startPage(dialog, subDialog);
         rowsAtPageStart_ = io().rowsSinceInput();
     }
     DialogDescriptor* record = installer->getDialog(dialog, subDialog);
     conditioned_ = record && record->condition;
 
     const int count = installer->getElementCount(dialog, subDialog);
-    for (int i = printedCount_; i < count && !cancelled(); ++i) {
+    for (int i = printedCount_; i < count && !pageEnded(); ++i) {
         const ElementDescriptor* element = installer->getElement(dialog, i, subDialog);
         printedCount_ = i + 1;
         if (!element) continue;
@@ -221,8 +221,14 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
         if (suppressed) statusSuppressed_ = true;
         if (endedByAnswer()) break;
     }
-    if (!cancelled()) runDialogFields(dialog, subDialog);
+    if (!pageEnded()) runDialogFields(dialog, subDialog);
     return 0;
+}
+
+bool ConsoleUI::pageEnded() {
+    // Ctrl+C (or a stop request) at a prompt of the pager ends the run
+    // there: nothing of a page after it is shown, not even its heading.
+    return cancelled() || cancelKeyHandled_;
 }
 
 void ConsoleUI::startPage(int dialog, int subDialog) {
@@ -259,7 +265,7 @@ void ConsoleUI::startPage(int dialog, int subDialog) {
     if (provider && pageBefore > 0 && io().windowSize(columns, rows) && rows > 2 && pageBefore <= rows - 2 &&
         shown + needed > rows - 2) {
         provider->waitForEnter(kNextPagePrompt);
-        if (cancelled()) return;
+        if (endedByAnswer() || pageEnded()) return;
     }
     io().print("\n");
     io().flush();
@@ -401,7 +407,7 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
         // (or the question) apart.
         io().print("\n");
         io().flush();
-        if (cancelled()) return;
+        if (endedByAnswer() || pageEnded()) return;
         if (!io().windowSize(columns, rows) || rows <= 2) {
             text_.append(p + 1);
             stoppedPaging = true;

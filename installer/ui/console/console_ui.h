@@ -122,6 +122,9 @@ private:
     void printRtf(const char* text, bool ignoreQuiet);
     void clearProgressLine();
     bool cancelled();
+    // The run ends at the page: cancelled, or a key or a stop request
+    // ended a prompt of it (nothing more of any page is shown).
+    bool pageEnded();
     // After a question: when Ctrl+C was pressed at it, cancels the run (once)
     // and says so.
     bool endedByAnswer();
