@@ -60,6 +60,18 @@ protected:
         return path;
     }
 
+    // A package whose description's dialogs (and what goes before them)
+    // are `dialogs`, written as `name` beside the state.
+    std::string packageOf(const std::string& dialogs, const std::string& name) {
+        std::string xml = description(sandbox, "", "");
+        xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(), dialogs);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        const std::string path = state.root() + "/" + name;
+        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        return path;
+    }
+
     // The held program: notes its id and that it started, starts `helper`
     // in the background (in its group) when given, then waits until it is
     // let go (at most a minute) and notes that it got to its end.
@@ -531,13 +543,8 @@ TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
         if (loop > 0) busy.push_back(loop);
     }
     for (const Case& c : cases) {
-        std::string xml = description(sandbox, "", "");
-        xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
-                    "<Dialogs>" + c.page + "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
-        pkgwriter::PackageLayout layout;
-        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-        const std::string package = state.root() + "/asks.bin";
-        ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+        const std::string package =
+            packageOf("<Dialogs>" + c.page + "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>", "asks.bin");
         for (int round = 0; round < rounds; ++round) {
             for (const bool blocked : {false, true}) {
                 SCOPED_TRACE(std::string(c.name) + (blocked ? ", started with the signals blocked" : "") + ", round " +
@@ -588,15 +595,11 @@ TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
 TEST_F(ProgramSignals, CtrlCAtThePagerShowsNothingOfTheNextPage) {
     std::string tall;
     for (int i = 0; i < 30; ++i) tall += "Line " + std::to_string(i) + " of the notes.\\n";
-    std::string xml = description(sandbox, "", "");
-    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
-                "<Dialogs><First><Text x=\"25\" y=\"20\" w=\"-25\" h=\"30\">The first page.</Text></First><Notes>"
-                "<Text x=\"25\" y=\"20\" w=\"-25\" h=\"300\">" + tall +
-                    "</Text></Notes><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
-    pkgwriter::PackageLayout layout;
-    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-    const std::string package = state.root() + "/pager.bin";
-    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+    const std::string package =
+        packageOf("<Dialogs><First><Text x=\"25\" y=\"20\" w=\"-25\" h=\"30\">The first page.</Text></First><Notes>"
+                  "<Text x=\"25\" y=\"20\" w=\"-25\" h=\"300\">" +
+                      tall + "</Text></Notes><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>",
+                  "pager.bin");
     TerminalSetup setup;
     setup.rows = 10;
     TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment(), setup);
@@ -729,14 +732,10 @@ TEST_F(ProgramSignals, TheLineOfAProgramThatFailedAtItsPromptStartsALineOfItsOwn
 // once, not again under the summary of the last page.
 TEST_F(ProgramSignals, TheConsoleListsEachFailureOnce) {
     const std::string missing = at("held/missing");
-    std::string xml = description(sandbox, "", "");
-    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
-                "<AdditionalInstall><RunProgram Wait=\"1\">" + missing +
-                    "</RunProgram></AdditionalInstall><Dialogs><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
-    pkgwriter::PackageLayout layout;
-    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-    const std::string package = state.root() + "/fails.bin";
-    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
+    const std::string package = packageOf("<AdditionalInstall><RunProgram Wait=\"1\">" + missing +
+                                              "</RunProgram></AdditionalInstall><Dialogs><CopyProgress/><Finish "
+                                              "Special=\"Finish\"/></Dialogs>",
+                                          "fails.bin");
     TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
     ASSERT_TRUE(run.started());
     const int code = run.finish();
