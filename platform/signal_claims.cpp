@@ -1,5 +1,6 @@
 #include "platform/signal_claims.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
@@ -192,8 +193,19 @@ SignalClaim::SignalClaim(std::initializer_list<int> signals, const SignalAnswer&
     slot.fallback.store(answer.fallback);
     slot.signals.store(mask);
     slot_ = free;
-    for (int signal = 1; signal < kSignalLimit; ++signal)
-        if (mask & bit(signal)) settle(signal);
+    sigset_t answered;
+    sigemptyset(&answered);
+    for (int signal = 1; signal < kSignalLimit; ++signal) {
+        if (!(mask & bit(signal))) continue;
+        settle(signal);
+        sigaddset(&answered, signal);
+    }
+    // A signal blocked by whoever started the process (the mask is
+    // inherited through exec) would never reach the claim: it would wait,
+    // pending, while a question is put again and again. What the claim is
+    // to answer comes through to this thread at least; one ignored before
+    // stays ignored by the disposition, not by the mask.
+    if (answer.kind != Kind::Ignore) ::pthread_sigmask(SIG_UNBLOCK, &answered, nullptr);
 }
 
 SignalClaim::~SignalClaim() {

@@ -120,6 +120,18 @@ bool DialogManager::requestCancel() {
         rollBackCancelledInstallation();
         return true;
     }
+    // Before the installation step (or the removal) nothing was changed.
+    // The console said so as the key was answered ("[CTRL-C] Aborting
+    // installation..."); a window is gone once the run ends, and whoever
+    // started it reads the ending on standard output.
+    if (ui_->isGraphical() && ending_.empty()) {
+        char name[512] = {};
+        installer_->getFullname(name, sizeof name);
+        ending_ = installer_->hasActionLog()
+                      ? std::string("The uninstallation of ") + name + " was cancelled before it removed anything"
+                      : std::string("The installation of ") + name + " was cancelled before it changed anything";
+        log("%s", ending_.c_str());
+    }
     cancelled_ = 1;
     return true;
 }

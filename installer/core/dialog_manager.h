@@ -308,8 +308,10 @@ private:
     // waited has ended, the run ends as a cancel there would, with a line
     // naming the signal. Before the installation is complete (its journal
     // still marked) it is rolled back; after, it is kept and the run ends
-    // with 128 + the signal. True when the run ends so.
-    bool endForStopRequest();
+    // with 128 + the signal. True when the run ends so. `inStep`: a step
+    // ran when the request came (its line says the run ends after it);
+    // otherwise the run was at a page and ends before its next step.
+    bool endForStopRequest(bool inStep = true);
 
     std::atomic<bool> operationFailed_{false};
     bool workBegun_ = false;  // an operation of type 1 or 5 was begun

@@ -214,13 +214,10 @@ bool DialogManager::handleSpecialDialog(DialogPosition position, DialogDescripto
     } else if (std::strcmp(name, "Finish") == 0 || std::strcmp(name, "BadFinish") == 0) {
         installKeyNoted_.reset();
         showElements();
-        ErrorList* errors = installer_->getErrorList();
-        if (errors && errors->count() > 0) {
-            char title[512];
-            formatBounded(title, sizeof title, "%s errors summary:",
-                          installer_->hasActionLog() ? "Uninstallation" : "Installation");
-            errors->show(ui_, title);
-        }
+        char title[512];
+        formatBounded(title, sizeof title, "%s errors summary:",
+                      installer_->hasActionLog() ? "Uninstallation" : "Installation");
+        ui_->showLastPageFailures(installer_->getErrorList(), title);
     } else {
         special = false;
     }

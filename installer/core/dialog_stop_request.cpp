@@ -19,12 +19,13 @@
 // reached, or that the run ends where it was.
 namespace {
 
-std::string stopRequestOutcome(const platform::StopRequest& request) {
+std::string stopRequestOutcome(const platform::StopRequest& request, bool inStep) {
     if (request.programKilled)
         return "the program the run waited for did not end within " + std::to_string(platform::kStopKillGraceMs / 1000) +
                " seconds of the signal and was killed (signal 9)";
     if (request.reachedProgram) return "the program the run waited for was given the signal and has ended";
-    return "the run ends after the step it was in";
+    // At a page (a question, a pager) no step runs that could end first.
+    return inStep ? "the run ends after the step it was in" : "the run ends before its next step";
 }
 
 }  // namespace
@@ -33,15 +34,15 @@ bool DialogManager::answerStopRequestBetweenSteps() {
     // An operation's end answers a request taken while it ran.
     if (operationProcedure_ && operationProcedure_->active.load()) return false;
     if (installer_->getInstallerState() == InstallerState::Running) return false;
-    return endForStopRequest();
+    return endForStopRequest(false);
 }
 
-bool DialogManager::endForStopRequest() {
+bool DialogManager::endForStopRequest(bool inStep) {
     const platform::StopRequest request = platform::stopRequest();
     const int signal = request.signal;
     if (signal == 0 || stopAnswered_) return false;
     stopAnswered_ = true;
-    const std::string line = "Stopped by " + platform::signalText(signal) + ": " + stopRequestOutcome(request);
+    const std::string line = "Stopped by " + platform::signalText(signal) + ": " + stopRequestOutcome(request, inStep);
     log("%s", line.c_str());
     // The terminal echoed the interrupt key ("^C") where its line was: the
     // answer starts a line of its own.

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "common/error.h"
+#include "installer/core/error_list.h"
 
 class DialogManager;
 
@@ -192,6 +193,19 @@ public:
     // end has ended; the exit code says the same. A window is gone by
     // then: a graphical front end writes it to standard output alone.
     virtual void sayRunEnding(const char* text) { addNotice(text); }
+    // A program the run waited for had the run's console and wrote there
+    // as it liked: it may have left its last line open (a prompt it was
+    // ended at), and the run's next line is to start a line of its own.
+    virtual void programWroteToConsole() {}
+    // The last page's list of the run's failures (`errors` may be null or
+    // empty; `title` first), as the dialogs' summary lists them. A front
+    // end whose last page may have no list of its own (a window) finds the
+    // failures a place there, also those said on a page without a list (a
+    // failed post-install program leaves the product installed, and the
+    // page's heading says so).
+    virtual void showLastPageFailures(const ErrorList* errors, const char* title) {
+        if (errors && errors->count() > 0) errors->show(this, title);
+    }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

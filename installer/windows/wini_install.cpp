@@ -39,6 +39,7 @@
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/normal_path.h"
+#include "platform/program_wait.h"
 #include "platform/state_dir.h"
 
 namespace {
@@ -717,7 +718,9 @@ void Wini::keepInstallBackup(InstallRun& run) {
 
 int Wini::reportInstallResult(InstallRun& run) {
     InstallerUI* ui = run.ui;
-    if (ui) {
+    // A stop request taken meanwhile rolls this installation back once the
+    // step is over: it is no success, and its own lines say what happens.
+    if (ui && (run.result != 0 || platform::stopRequestSignal() == 0)) {
         ui->setStatus(run.result != 0 ? "There were errors during the installation."
                                       : "The installation was successful.");
     }

@@ -107,6 +107,7 @@ ErrorChain& reportProgramEnd(ErrorChain& err, platform::ErrorCode waited, const 
 ErrorChain& awaitProgram(ErrorChain& err, platform::ProcessId process, const char* origin, InstallerUI* ui = nullptr) {
     platform::ProcessEnd end;
     const platform::ErrorCode waited = platform::waitProgramEnd(process, &end, frontEndWhileWaiting(ui));
+    if (ui) ui->programWroteToConsole();
     return reportProgramEnd(err, waited, end, origin);
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -54,6 +56,18 @@ protected:
         pkgwriter::PackageLayout layout;
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         const std::string path = state.root() + "/" + list + ".bin";
+        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
+        return path;
+    }
+
+    // A package whose description's dialogs (and what goes before them)
+    // are `dialogs`, written as `name` beside the state.
+    std::string packageOf(const std::string& dialogs, const std::string& name) {
+        std::string xml = description(sandbox, "", "");
+        xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(), dialogs);
+        pkgwriter::PackageLayout layout;
+        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
+        const std::string path = state.root() + "/" + name;
         EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
         return path;
     }
@@ -324,6 +338,44 @@ TEST_F(ProgramSignals, AStopRequestBetweenProgramsEndsTheRunRolledBackWithALine)
         EXPECT_NE(entry.path().filename().string().rfind("norda-run-", 0), 0u) << entry.path();
 }
 
+// The console stopped during its installation step (here while a program
+// of the step runs, which outlives the request): the step ends and is
+// rolled back, and no line before says what did not happen: neither that
+// the installation was successful nor, for the Ctrl+C of a burst of
+// signals, that it can not be aborted.
+TEST_F(ProgramSignals, TheConsoleStoppedInItsInstallationStepSaysNoSuccessAndNoRefusal) {
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {{"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"a burst", {SIGINT, SIGTERM, SIGHUP}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = at("held/program");
+        freshProgram("trap ': > \"" + program + ".stopped\"' TERM HUP\ntrap '' INT\n: > '" + program +
+                     ".started'\ni=0\nwhile [ ! -e '" + at("held/go") +
+                     "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n");
+        TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + writePackage("AdditionalInstall")},
+                        installerEnvironment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForMark(program + ".started")) << run.screen();
+        for (const int signal : c.signals) run.signal(signal);
+        // The request reached the program's group: the run has taken it.
+        const bool taken = waitForMark(program + ".stopped");
+        letGo();
+        const int code = run.finish();
+        EXPECT_TRUE(taken) << run.screen();
+        EXPECT_TRUE(run.showed("Stopped by signal ")) << run.screen();
+        EXPECT_FALSE(run.showed("successful")) << run.screen();
+        EXPECT_FALSE(run.showed("can not be aborted")) << run.screen();
+        EXPECT_EQ(code, 250) << run.screen();
+        EXPECT_FALSE(registered()) << run.screen();
+        EXPECT_FALSE(fs::exists(at("app"))) << "the installation was not rolled back\n" << run.screen();
+        std::error_code ec;
+        fs::remove(at("held/go"), ec);
+    }
+}
+
 // A stop request while the next run ends what a killed run left and
 // recovers: the killed run is rolled back all the same, and the next run
 // then ends with its line (and the code of a run ended before its first
@@ -459,29 +511,118 @@ TEST_F(ProgramSignals, TheAnswerToCtrlCAtAWaitStartsOnALineOfItsOwn) {
 // The console at a question (its first page, nothing changed yet) and a
 // stop request: the question ends as Ctrl+C would end it, and the run ends
 // with the stop's line, a last line saying nothing was changed, and the
-// stop's code.
+// stop's code. Each kind of question, several times, beside busy loops;
+// also for a run started with the stop signals blocked, as a program may
+// hand them on (the run takes them all the same). Once the signal was
+// lost, the question was put again for every Enter that followed:
+// "Please, answer with no or yes:" without end.
 TEST_F(ProgramSignals, AStopRequestAtAConsoleQuestionEndsTheRunWithItsLine) {
-    std::string xml = description(sandbox, "", "");
-    xml.replace(xml.find("<Dialogs/>"), std::string("<Dialogs/>").size(),
-                "<Dialogs><Asks><Field Type=\"CheckBox\" x=\"25\" y=\"30\" Label=\"Go on\">GOON</Field></Asks>"
-                "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>");
-    pkgwriter::PackageLayout layout;
-    layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-    const std::string package = state.root() + "/asks.bin";
-    ASSERT_TRUE(pkgwriter::writeFile(package, package_test::build(layout), 0));
-    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "Line " + std::to_string(i) + " of the notes.\\n";
+    struct Case {
+        const char* name;
+        std::string page;   // the first pages
+        const char* asked;  // what the terminal shows at the question
+        unsigned short rows;
+    };
+    const Case cases[] = {
+        {"a yes or no question without a default",
+         "<Asks><Field Type=\"CheckBox\" x=\"25\" y=\"30\" Label=\"Go on\">GOON</Field></Asks>", "Go on (no or yes): ",
+         40},
+        {"a choice without a default",
+         "<Asks><Field Type=\"RadioButtons\" x=\"25\" y=\"30\" Label=\"Pick\" Content=\"red;blue\">PICK</Field></Asks>",
+         "Enter your choice [1-2]: ", 40},
+        {"a text", "<Asks><Field Type=\"EditBox\" x=\"25\" y=\"30\" Label=\"Name\">NAME</Field></Asks>", "Name: ", 40},
+        {"a password", "<Asks><Field Type=\"Password\" x=\"25\" y=\"30\" Label=\"Secret\">SECRET</Field></Asks>",
+         "Secret: ", 40},
+        {"the pager", "<First><Text x=\"25\" y=\"20\" w=\"-25\" h=\"30\">The first page.</Text></First><Notes><Text x=\"25\" y=\"20\" w=\"-25\" h=\"300\">" + tall + "</Text></Notes>",
+         "Press Enter for the next page...", 10},
+    };
+    const char* roundsText = std::getenv("NORDA_QUESTION_STOP_ROUNDS");
+    const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 2;
+    // Busy loops beside the runs, as on a loaded machine.
+    std::vector<pid_t> busy;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t loop = ::fork();
+        if (loop == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            volatile unsigned long n = 0;
+            for (;;) n = n + 1;
+        }
+        if (loop > 0) busy.push_back(loop);
+    }
+    for (const Case& c : cases) {
+        const std::string package =
+            packageOf("<Dialogs>" + c.page + "<CopyProgress/><Finish Special=\"Finish\"/></Dialogs>", "asks.bin");
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool blocked : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (blocked ? ", started with the signals blocked" : "") + ", round " +
+                             std::to_string(round));
+                // The run inherits the blocked signals from the test's
+                // thread, as a program inherits them from whoever starts it.
+                sigset_t stops, before;
+                sigemptyset(&stops);
+                for (const int stop : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&stops, stop);
+                ::pthread_sigmask(blocked ? SIG_BLOCK : SIG_SETMASK, blocked ? &stops : nullptr, &before);
+                TerminalSetup setup;
+                setup.rows = c.rows;
+                TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package},
+                                installerEnvironment(), setup);
+                ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+                ASSERT_TRUE(run.started());
+                const bool asked = run.awaitText(c.asked);
+                run.signal(SIGTERM);
+                const bool said = run.awaitText("before it changed anything");
+                const int code = run.finish();
+                EXPECT_TRUE(asked && said) << run.screen();
+                // No step ran: none is said to end first.
+                EXPECT_TRUE(run.showed("Stopped by signal 15 (Terminated): the run ends before its next step"))
+                    << run.screen();
+                EXPECT_TRUE(run.showed("The installation of Demo was stopped by signal 15 (Terminated) before it "
+                                       "changed anything"))
+                    << run.screen();
+                EXPECT_FALSE(run.showed("Please, answer")) << run.screen();
+                // Nothing of a page after the prompt shows (the pager's
+                // next page printed in full before the stop's line).
+                EXPECT_FALSE(run.showed("Line 0 of the notes.")) << run.screen();
+                EXPECT_EQ(code, 143) << run.screen();
+                EXPECT_FALSE(registered()) << run.screen();
+                if (HasFailure()) break;
+            }
+            if (HasFailure()) break;
+        }
+    }
+    for (const pid_t loop : busy) {
+        ::kill(loop, SIGKILL);
+        ::waitpid(loop, nullptr, 0);
+    }
+}
+
+// Ctrl+C at the pager's prompt before a page: the run is cancelled there,
+// and nothing of that page shows, not even its first line, before the
+// cancel's line (its heading used to come first).
+TEST_F(ProgramSignals, CtrlCAtThePagerShowsNothingOfTheNextPage) {
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "Line " + std::to_string(i) + " of the notes.\\n";
+    const std::string package =
+        packageOf("<Dialogs><First><Text x=\"25\" y=\"20\" w=\"-25\" h=\"30\">The first page.</Text></First><Notes>"
+                  "<Text x=\"25\" y=\"20\" w=\"-25\" h=\"300\">" +
+                      tall + "</Text></Notes><CopyProgress/><Finish Special=\"Finish\"/></Dialogs>",
+                  "pager.bin");
+    TerminalSetup setup;
+    setup.rows = 10;
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment(), setup);
     ASSERT_TRUE(run.started());
-    const bool asked = run.awaitText("Go on");
-    run.signal(SIGTERM);
-    const bool said = run.awaitText("before it changed anything");
+    ASSERT_TRUE(run.awaitText("Press Enter for the next page...")) << run.screen();
+    run.type("\x03");
     const int code = run.finish();
-    EXPECT_TRUE(asked && said) << run.screen();
-    EXPECT_TRUE(run.showed("Stopped by signal 15 (Terminated): the run ends after the step it was in"))
-        << run.screen();
-    EXPECT_TRUE(run.showed("The installation of Demo was stopped by signal 15 (Terminated) before it changed "
-                           "anything"))
-        << run.screen();
-    EXPECT_EQ(code, 143) << run.screen();
+    // A key typed the moment the prompt shows, before its read waits, is a
+    // stop request (SIGINT where no console answers it): either ending.
+    const bool cancelled = run.showed("[CTRL-C] Aborting installation...");
+    const bool stopped = run.showed("The installation of Demo was stopped by signal 2 (Interrupt) before it changed");
+    EXPECT_TRUE(cancelled || stopped) << run.screen();
+    EXPECT_FALSE(run.showed("Line 0 of the notes.")) << run.screen();
+    EXPECT_EQ(code, cancelled ? 0 : 130) << run.screen();
     EXPECT_FALSE(registered()) << run.screen();
 }
 
@@ -604,6 +745,53 @@ TEST_F(ProgramSignals, CtrlCWhileAWaitedProgramHasTheTerminalIsTheProgramsAndThe
     // a failed post-install step is the run's ending, not asked here).
     EXPECT_NE(code, -1) << run.screen();
     EXPECT_TRUE(registered()) << run.screen();
+}
+
+// A program that asks for a password ("Password: ", no line break) and is
+// ended there by Ctrl+C: the run's line that says so starts a line of its
+// own, in the console and unattended, never after the prompt (it read
+// "Password: ^CFAILED to run ...").
+TEST_F(ProgramSignals, TheLineOfAProgramThatFailedAtItsPromptStartsALineOfItsOwn) {
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "in the console");
+        const std::string program = at("held/program");
+        freshProgram("printf 'Password: '\n: > '" + program + ".asking'\nread line </dev/tty\n");
+        std::vector<std::string> arguments = {installerIn(state.root() + "/setup"), "-gui=0"};
+        if (unattended) arguments.push_back("-auto");
+        arguments.push_back("-bin=" + writePackage("PostInstall"));
+        TerminalRun run(arguments, installerEnvironment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForMark(program + ".asking")) << run.screen();
+        ASSERT_TRUE(run.awaitText("Password: ")) << run.screen();
+        run.type("\x03");
+        const std::string failed = "FAILED to run " + program + ": it ended by signal 2 (Interrupt)";
+        const bool said = run.awaitText(failed);
+        const int code = run.finish();
+        EXPECT_TRUE(said) << run.screen();
+        const size_t at = run.screen().find(failed);
+        ASSERT_NE(at, std::string::npos) << run.screen();
+        EXPECT_TRUE(at >= 2 && run.screen().compare(at - 2, 2, "\r\n") == 0) << run.screen();
+        EXPECT_NE(code, -1) << run.screen();
+        EXPECT_TRUE(registered()) << run.screen();
+    }
+}
+
+// A console run whose installation step fails: each failure is listed
+// once, not again under the summary of the last page.
+TEST_F(ProgramSignals, TheConsoleListsEachFailureOnce) {
+    const std::string missing = at("held/missing");
+    const std::string package = packageOf("<AdditionalInstall><RunProgram Wait=\"1\">" + missing +
+                                              "</RunProgram></AdditionalInstall><Dialogs><CopyProgress/><Finish "
+                                              "Special=\"Finish\"/></Dialogs>",
+                                          "fails.bin");
+    TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-bin=" + package}, installerEnvironment());
+    ASSERT_TRUE(run.started());
+    const int code = run.finish();
+    const std::string failed = "FAILED to start " + missing;
+    size_t count = 0;
+    for (size_t at = run.screen().find(failed); at != std::string::npos; at = run.screen().find(failed, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << run.screen();
+    EXPECT_EQ(code, 255) << run.screen();
 }
 
 // A run that has no terminal to give (it runs in the background of its

@@ -227,7 +227,7 @@ pager-ctrl-c | question-term)
         screen
         screen | grep -qx "exit code 143" || fail "the run did not end with 143"
         # The stop's line on a line of its own, whole.
-        screen | grep -qx "Stopped by signal 15 (Terminated): the run ends after the step it was in" ||
+        screen | grep -qx "Stopped by signal 15 (Terminated): the run ends before its next step" ||
             fail "the stop's line is not on a line of its own"
         ending=$(screen | grep -v '^[[:space:]]*$' | grep -vF "$prompt" | tail -n 2 | head -n 1)
         [[ $ending == "$stopped_line signal 15 (Terminated) $nothing_changed" ]] ||

@@ -151,6 +151,18 @@ int ConsoleUI::finishUI() {
     return 0;
 }
 
+void ConsoleUI::showLastPageFailures(const ErrorList* errors, const char* title) {
+    if (!errors) return;
+    std::vector<const char*> unsaid;
+    for (int i = 0; i < errors->count(); ++i)
+        if (const char* line = errors->at(i); line && !saidLines_.count(std::hash<std::string>{}(line)))
+            unsaid.push_back(line);
+    if (unsaid.empty()) return;
+    if (title) addDetail(title, false);
+    for (const char* line : unsaid) addDetail(line, false);
+    addDetail(nullptr, true);
+}
+
 void ConsoleUI::printEndedBeforeWork() {
     Installer* installer = getInstaller();
     if (!installer || !sequence_ || sequence_->isCancelled() || !sequence_->endedBeforeItsWork()) return;
@@ -190,14 +202,14 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
         const bool anotherPage = printed_.dialog != -1 && printed_.dialog != dialog;
         printed_ = {dialog, subDialog};
         printedCount_ = 0;
-        if (anotherPage && !quiet_ && !cancelled()) startPage(dialog, subDialog);
+        if (anotherPage && !quiet_ && !pageEnded()) startPage(dialog, subDialog);
         rowsAtPageStart_ = io().rowsSinceInput();
     }
     DialogDescriptor* record = installer->getDialog(dialog, subDialog);
     conditioned_ = record && record->condition;
 
     const int count = installer->getElementCount(dialog, subDialog);
-    for (int i = printedCount_; i < count && !cancelled(); ++i) {
+    for (int i = printedCount_; i < count && !pageEnded(); ++i) {
         const ElementDescriptor* element = installer->getElement(dialog, i, subDialog);
         printedCount_ = i + 1;
         if (!element) continue;
@@ -209,8 +221,14 @@ int ConsoleUI::showSubDialog(int dialog, int subDialog) {
         if (suppressed) statusSuppressed_ = true;
         if (endedByAnswer()) break;
     }
-    if (!cancelled()) runDialogFields(dialog, subDialog);
+    if (!pageEnded()) runDialogFields(dialog, subDialog);
     return 0;
+}
+
+bool ConsoleUI::pageEnded() {
+    // Ctrl+C (or a stop request) at a prompt of the pager ends the run
+    // there: nothing of a page after it is shown, not even its heading.
+    return cancelled() || cancelKeyHandled_;
 }
 
 void ConsoleUI::startPage(int dialog, int subDialog) {
@@ -247,7 +265,7 @@ void ConsoleUI::startPage(int dialog, int subDialog) {
     if (provider && pageBefore > 0 && io().windowSize(columns, rows) && rows > 2 && pageBefore <= rows - 2 &&
         shown + needed > rows - 2) {
         provider->waitForEnter(kNextPagePrompt);
-        if (cancelled()) return;
+        if (endedByAnswer() || pageEnded()) return;
     }
     io().print("\n");
     io().flush();
@@ -389,7 +407,7 @@ void ConsoleUI::printPaged(const char* text, bool ignoreQuiet) {
         // (or the question) apart.
         io().print("\n");
         io().flush();
-        if (cancelled()) return;
+        if (endedByAnswer() || pageEnded()) return;
         if (!io().windowSize(columns, rows) || rows <= 2) {
             text_.append(p + 1);
             stoppedPaging = true;
@@ -469,6 +487,7 @@ int ConsoleUI::setStatus(const char* text) {
 int ConsoleUI::addDetail(const char* text, bool flush) {
     answerCancelKey();
     if (quiet_ || !text) return 0;
+    saidLines_.insert(std::hash<std::string>{}(text));
     io().printf("%s\n", sanitizedConsoleText(text).c_str());
     // A line the run waits after (another run holds the product) is seen
     // at once, also when the output goes to a file or a pipe.
@@ -478,6 +497,7 @@ int ConsoleUI::addDetail(const char* text, bool flush) {
 
 void ConsoleUI::addNotice(const char* text) {
     if (!text) return;
+    saidLines_.insert(std::hash<std::string>{}(text));
     // Printed also in a quiet run, and seen at once.
     if (!io().atLineStart()) io().print("\n");
     io().printf("%s\n", sanitizedConsoleText(text).c_str());
@@ -564,6 +584,11 @@ bool ConsoleUI::confirmCancel() {
     if (skip > 0 || !text.empty()) {
         if (!text.empty()) io().printf("%s\n", sanitizedConsoleText(text.c_str()).c_str());
         result = !busy;
+    } else if (state == InstallerState::Running && platform::stopRequestSignal() != 0) {
+        // A stop request came with the key (a burst of signals): the run
+        // ends after its step as the request says, and its lines say so;
+        // that nothing can abort the step would be untrue.
+        result = false;
     } else if (state == InstallerState::Running) {
         io().print("\n[CTRL-C] The installation is running and can not be aborted!\n");
         result = false;

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "common/string_builder.h"
 #include "installer/ui/console/console_dialog_sequence.h"
@@ -64,6 +66,10 @@ public:
     // A notice starts a line of its own: after a question a signal ended,
     // the cursor is still on the question's line.
     void addNotice(const char* text) override;
+    void programWroteToConsole() override { io().lineMayBeOpen(); }
+    // Lists only the failures the run did not say already (the step's own
+    // list said them as the step ended): each failure once.
+    void showLastPageFailures(const ErrorList* errors, const char* title) override;
     void sayRunEnding(const char* text) override { addNotice(text); }
     // How a rollback after a cancel ended is what this machine now holds:
     // said also in a quiet run.
@@ -116,6 +122,9 @@ private:
     void printRtf(const char* text, bool ignoreQuiet);
     void clearProgressLine();
     bool cancelled();
+    // The run ends at the page: cancelled, or a key or a stop request
+    // ended a prompt of it (nothing more of any page is shown).
+    bool pageEnded();
     // After a question: when Ctrl+C was pressed at it, cancels the run (once)
     // and says so.
     bool endedByAnswer();
@@ -164,4 +173,7 @@ private:
     // The front end ends the run itself (a refused answer): Cancel needs no
     // confirmation then.
     bool endingItself_ = false;
+    // What the run said as detail and notice lines, by hash: the last
+    // page's summary leaves out what was said already.
+    std::unordered_set<size_t> saidLines_;
 };

@@ -62,6 +62,10 @@ public:
         session_ = nullptr;
     }
     void interruptInput() override { platform::interruptConsoleInput(); }
+    void lineMayBeOpen() override {
+        flush();
+        lineOpen_ = true;
+    }
     bool atLineStart() override {
         flush();
         return !lineOpen_;

@@ -55,6 +55,10 @@ public:
     // otherwise (a key, a signal, the input's end) leaves the cursor where
     // the prompt left it. True where nothing is tracked.
     virtual bool atLineStart() { return true; }
+    // Something else wrote to the console since (a program the run
+    // waited for): whether its last line ended is not known, and the next
+    // line that must start a line of its own starts one.
+    virtual void lineMayBeOpen() {}
 
     // One line, without its line feed; at most maxBytes kept, the rest of
     // the line discarded.

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/xml_document.h"
 #include "installer/ui/frontend/console_io.h"
+#include "platform/program_wait.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ bool endsWithColon(const std::string& text) {
 // User
 
 User::User(bool uninstall, ConsoleIO* io) : uninstall_(uninstall), io_(chosen(io)) {}
+
+bool User::stopped() const {
+    return isInterrupted() || cancelKey_ || platform::stopRequestSignal() != 0 || platform::consoleInputInterrupted();
+}
 
 bool User::askText(const char* prompt, char* answer, int length, const char* firstDefault, const char* secondDefault,
                    bool echo) {

@@ -88,8 +88,11 @@ public:
     bool cancelKeyPressed() const override { return cancelKey_; }
 
     bool isInterrupted() const { return interrupted_.load() != 0; }
-    // No more questions are answered: interrupted, or Ctrl+C was pressed.
-    bool stopped() const { return isInterrupted() || cancelKey_; }
+    // No more questions are answered: interrupted, Ctrl+C was pressed, or
+    // the run took a stop request (looked at where the
+    // signal's handler noted it, so that a request taken between two reads,
+    // whatever the read then returned, still ends the question).
+    bool stopped() const;
 
 private:
     // The answer matches `word` under the question's rule; a one-letter

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include <wx/event.h>
 #include <wx/stopwatch.h>
@@ -102,6 +103,10 @@ public:
     int setStatus(const char* text) override;
     void keepAlive() override;
     int addDetail(const char* text, bool flush) override;
+    // A failure line is said on standard output as well, and kept for the
+    // last page when the page it came on has no list to show it.
+    void addNotice(const char* text) override;
+    void programWroteToConsole() override;
     void clearDetails() override;
     bool askQuestion(const char* text, int kind) override;
     int beginProgress() override { return 0; }
@@ -121,6 +126,7 @@ public:
     void sayCancelRollback(const char* text, int stage) override;
     // On standard output alone (the window may be gone), once.
     void sayRunEnding(const char* text) override;
+    void showLastPageFailures(const ErrorList* errors, const char* title) override;
     void showSplashScreen(const ImageData* image, int width, int height) override;
     int run(StartupRunCallback callback, StartupContext* context, DialogManager* manager) override;
     // The start-up notice (wx_gui_notice.cpp): a window of its own before
@@ -235,6 +241,8 @@ private:
     // The failure lines ("FAILED ...", "ERROR ...") the current list holds.
     std::unordered_set<std::string> listedFailures_;
     std::string saidEnding_;  // the run's ending, once said
+    // Failure lines said on a page without a list, for the last page.
+    std::vector<std::string> unlistedFailures_;
     wxTextCtrl* detailList_ = nullptr;
     wxStaticText* statusText_ = nullptr;
     ProgressBarInterface* progress_ = nullptr;

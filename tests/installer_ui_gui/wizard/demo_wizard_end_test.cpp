@@ -47,6 +47,35 @@ protected:
 };
 
 
+// Cancel before the installation step, by the page's Cancel or the close
+// box, answered Yes: nothing was changed, and the run's ending says so as
+// its last line on standard output (it used to end saying nothing), with
+// the code of a cancel before any change.
+TEST_F(WizardEnd, ACancelBeforeTheInstallationSaysItsEnding) {
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "the close box" : "Cancel");
+        WizardRun run(folder_.path / (closeBox ? "close-box" : "cancel"), package_);
+        ASSERT_TRUE(run.page("Welcome"));
+        if (closeBox)
+            ASSERT_TRUE(closeWindowByTitle(kWizardTitle)) << "no window titled " << kWizardTitle;
+        else
+            run.robot.click(kCancelColumn, kButtonRow);
+        ASSERT_TRUE(run.waitForWindow(kCancelQuestionTitle)) << "no question\n" << run.log.text();
+        pointAtWindow(kCancelQuestionTitle);
+        run.robot.key('Y', wxMOD_ALT);  // "Yes"
+        const int status = run.waitForExit(30s);
+        ASSERT_NE(status, -1) << "the run did not end\n" << run.log.text();
+        EXPECT_EQ(status, 0) << run.output();
+        std::string output = run.output();
+        while (!output.empty() && output.back() == '\n') output.pop_back();
+        const size_t last = output.find_last_of('\n');
+        EXPECT_EQ(last == std::string::npos ? output : output.substr(last + 1),
+                  "The installation of Norda Demo Tools was cancelled before it changed anything")
+            << run.output();
+        EXPECT_FALSE(installed(run.machine));
+    }
+}
+
 // The installation is complete and registered: closing its last page keeps
 // it so, and the run ends as Finish ends it (the close box used to ask
 // "This will cancel the installation ...", with Yes as the default, and

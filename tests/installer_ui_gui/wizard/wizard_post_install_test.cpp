@@ -211,4 +211,55 @@ TEST_F(WizardPostInstall, TheCloseBoxAnswerGoesWhenTheProgramEnds) {
     finishEndsTheRun(run);
 }
 
+// A post-install program that fails (it exits 3) after the registration:
+// the product stays installed and the Finish page says so in its heading,
+// and the page lists the program's failure as the console lists it (the
+// demo's Finish page has no list of its own); standard output has the same
+// line, and the run ends with the code of an installation that is kept.
+// (The page said only "Norda Demo Tools is installed / Press Finish to close
+// the wizard.", and nothing was said anywhere.)
+TEST_F(WizardPostInstall, AFailedProgramIsListedOnTheFinishPageAndOnStandardOutput) {
+    const fs::path program = folder_.path / "fails";
+    std::ofstream(program, std::ios::binary | std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path failing = folder_.path / "fails.bin";
+    ASSERT_EQ(writeEditedDemoPackage(folder_.path, failing,
+                                     [&](std::string& xml) -> std::string {
+                                         const std::string demo = "[INSTALLDIR]/bin/norda-demo</RunProgram>";
+                                         const size_t at = xml.find(demo, xml.find("<PostInstall>"));
+                                         if (at == std::string::npos) return "the demo's post-install runs no program";
+                                         xml.replace(at, demo.size(), program.string() + "</RunProgram>");
+                                         return "";
+                                     }),
+              "");
+    WizardRun run(folder_.path / "gui", failing);
+    Robot& robot = run.robot;
+    ASSERT_TRUE(run.throughTheCopy());
+    ASSERT_TRUE(run.advance([&](int) { robot.key(WXK_RETURN); }, "PostInstall"));
+    ASSERT_TRUE(run.page("Finish")) << run.log.text();
+    const std::string failure = "FAILED to run " + program.string() + ": it ended with exit code 3";
+    // The list is below the page's texts, above the line over the buttons:
+    // drawn over the page's colour there, then read as a person would.
+    EXPECT_TRUE(waitUntil([&] { return countColour(robot.grab(40, 200, 560, 120), kPageBackground) < 1000; }, 30s))
+        << "no list is drawn below the page's texts";
+    robot.screenshot("wizard-post-install-failed");
+    std::string listed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            listed = robot.copyText(320, 300);
+            return listed.find(failure) != std::string::npos;
+        },
+        30s))
+        << "the Finish page does not list the failure; it shows:\n" << listed << "\n" << run.log.text();
+    EXPECT_TRUE(headingDrawn(heading(robot))) << "the page's heading is not drawn";
+    EXPECT_EQ(run.waitForExit(0ms), -1) << "the run ended without waiting on its Finish page\n" << run.output();
+    EXPECT_NE(run.output().find(failure + "\n"), std::string::npos) << run.output();
+    run.robot.click(kNextColumn, kButtonRow);  // Finish
+    const int status = run.waitForExit(30s);
+    ASSERT_NE(status, -1) << "Finish did not end the run\n" << run.log.text();
+    EXPECT_EQ(status, 0) << run.output();
+    EXPECT_EQ(occurrences(run.output(), failure), 1) << run.output();
+    EXPECT_NE(registeredUninstallCommand(run.machine), "");
+}
+
 }  // namespace post_install_page
