@@ -143,6 +143,15 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
             // uninstall, and never removed.
             if (ui) text = "Kept " + deleted + ": a folder, not a file of the installation";
             log("Kept %s: a folder, not a file of the installation", deleted.c_str());
+        } else if (code == platform::err::InvalidOwner) {
+            // Another user's entry at the name of a file the run made (that
+            // user's own, or in a folder swapped in since): not the
+            // installation's, never deleted, and no failure of the undo (a
+            // registered uninstall would otherwise stop at it for good).
+            text = withReason("Kept " + deleted, code);
+            log("%s", text.c_str());
+            if (ui) ui->addDetail(text.c_str(), flush);
+            return;
         } else if (platform::pathExists(deleted.c_str()) &&
                    // Whether the file is still there is what counts, whatever the forced deletion said.
                    ((void)forceDeleteFile(ui, deleted.c_str(), 2000), platform::pathExists(deleted.c_str()))) {
