@@ -364,24 +364,16 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
         // Only this folder, only when empty: what the user put there, and
         // the folders above the recorded levels, stay.
         code = platform::removeOwnDirectory(path);
-        if (code == platform::err::InvalidOwner) {
-            // Another user's folder at the name of one the run made: not
-            // the installation's, kept as a folder holding what it did not
-            // create is, and no failure.
-            const std::string text = withReason(std::string("Kept folder ") + path, code);
-            log("%s", text.c_str());
-            if (detail) detail->Printf("Dir: %s (kept)", path);
-            if (ui) {
-                ui->keepAlive();
-                ui->addDetail(text.c_str(), false);
-            }
-            return 0;
-        }
-        if (code == platform::err::DirNotEmpty) {
-            // It holds what the installation did not make (a file of its
-            // own that could not be deleted is a failure of its own): kept,
-            // as every uninstallation keeps it, and no failure.
-            const std::string text = std::string("Kept folder ") + path + ": it holds what the installation did not create";
+        if (code == platform::err::InvalidOwner || code == platform::err::DirNotEmpty) {
+            // Another user's folder at the name of one the run made (not
+            // the installation's), or one that holds what the installation
+            // did not make (a file of its own that could not be deleted is
+            // a failure of its own): kept, as every uninstallation keeps
+            // it, and no failure.
+            const std::string text = code == platform::err::InvalidOwner
+                                         ? withReason(std::string("Kept folder ") + path, code)
+                                         : std::string("Kept folder ") + path +
+                                               ": it holds what the installation did not create";
             log("%s", text.c_str());
             if (detail) detail->Printf("Dir: %s (kept)", path);
             if (ui) {
