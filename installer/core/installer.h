@@ -469,6 +469,7 @@ public:
     struct UninstallRun;
     void undoLogRecords(UninstallRun& run, InstallerUI* ui);
     void removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui);
+    struct RemovalSteps;  // its steps (installer_uninstall_removal.cpp)
     int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     [[nodiscard]] bool removeFirewallEntry(const char* entry, InstallerUI* ui);
