@@ -468,6 +468,7 @@ public:
     // created and the registration removed.
     struct UninstallRun;
     void undoLogRecords(UninstallRun& run, InstallerUI* ui);
+    struct UndoSteps;  // its steps (installer_uninstall_records.cpp)
     void removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui);
     struct RemovalSteps;  // its steps (installer_uninstall_removal.cpp)
     int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
