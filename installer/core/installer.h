@@ -518,7 +518,7 @@ public:
     // end this one, when the undoing could not finish, and when the
     // protected copy cannot be read (`loadRefusal` says why).
     bool recoverInterruptedRun(InstallerUI* ui);
-    struct RecoverySteps;  // its steps (installer_journal.cpp)
+    struct RecoverySteps;  // its steps (installer_recovery.cpp)
     // Drops the in-progress mark from the action log at `logPath` (this
     // installation's when null): the run is complete. The protected copy
     // first: should it fail, both stay marked and the next run rolls the

@@ -51,6 +51,7 @@ bool isDeletableCleanedPath(const std::string& cleaned) {
 // The steps of undoLogRecords, sharing the run's record and what the
 // records gather.
 struct Installer::UndoSteps {
+    UndoSteps(Installer& installer, UninstallRun& undo, InstallerUI* front) : in(installer), run(undo), ui(front) {}
     Installer& in;
     UninstallRun& run;
     InstallerUI* ui;

@@ -43,6 +43,8 @@ bool isDeletablePath(const char* path) {
 
 // The steps of removeFoldersAndRegistration, sharing what they gather.
 struct Installer::RemovalSteps {
+    RemovalSteps(Installer& installer, UninstallRun& removal, InstallerUI* front)
+        : in(installer), run(removal), ui(front) {}
     Installer& in;
     UninstallRun& run;
     InstallerUI* ui;

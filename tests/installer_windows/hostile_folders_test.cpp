@@ -185,9 +185,14 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
             ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
         }
         fs::create_directories(at("app/user/alt/d0"));
-        if (c.fifo) ASSERT_EQ(::mkfifo(at("app/user/alt/d0/f").c_str(), 0600), 0);
-        for (const char* own : {"app/user/alt", "app/user/alt/d0", "app/user/alt/d0/f"})
-            if (fs::exists(fs::symlink_status(at(own)))) ASSERT_EQ(::lchown(at(own).c_str(), kNobody, kNobody), 0);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(at("app/user/alt/d0/f").c_str(), 0600), 0);
+        }
+        for (const char* own : {"app/user/alt", "app/user/alt/d0", "app/user/alt/d0/f"}) {
+            if (fs::exists(fs::symlink_status(at(own)))) {
+                ASSERT_EQ(::lchown(at(own).c_str(), kNobody, kNobody), 0);
+            }
+        }
         fs::rename(at("app/user/x"), at("app/user/x.moved"));
         fs::rename(at("app/user/alt"), at("app/user/x"));
         const auto usersBefore = victimState(at("app/user/x"));
