@@ -66,6 +66,7 @@ constexpr MessageEntry kMessages[] = {
     {err::NotFound, "The element could not be found.\r\n"},
     {err::Cancelled, "The operation was cancelled by the user.\r\n"},
     {err::Timeout, "The operation ended because its time ran out.\r\n"},
+    {err::InvalidOwner, "The entry is another user's, in a folder that user can change, and was left alone.\r\n"},
 };
 
 std::mutex& sinkLock() {

@@ -89,6 +89,7 @@ inline constexpr ErrorCode IoDevice = 1117;
 inline constexpr ErrorCode BadExeFormat = 193;
 inline constexpr ErrorCode Cancelled = 1223;
 inline constexpr ErrorCode NotFound = 1168;
+inline constexpr ErrorCode InvalidOwner = 1307;
 inline constexpr ErrorCode Timeout = 1460;
 }  // namespace err
 

@@ -485,6 +485,15 @@ ErrorCode removeDirectory(const char* path) {
     return at.removeDirectory();
 }
 
+ErrorCode removeOwnDirectory(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
+    SafePath at;
+    if (ErrorCode code = at.open(path); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
+    if (ErrorCode code = at.checkOwnEntry(); code.failed()) return code;
+    return at.removeDirectory();
+}
+
 ErrorCode deleteFile(const char* path) {
     if (!path || !*path) return err::PathNotFound;
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;

@@ -154,6 +154,10 @@ ErrorCode createDirectory(const char* path, unsigned mode = 0755);
 // Removes an empty folder. DirNotEmpty when it holds anything; a link to a
 // folder is not a folder here (Directory error 267).
 ErrorCode removeDirectory(const char* path);
+// The same for an undo, which removes only the folders a run made: another
+// user's folder in a folder that user can change is left alone
+// (InvalidOwner, SafePath::checkOwnEntry).
+ErrorCode removeOwnDirectory(const char* path);
 
 // Deletes a file or link, never a folder (AccessDenied for a folder, as on
 // Windows).

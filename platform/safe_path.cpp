@@ -15,6 +15,7 @@
 
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/file_owner.h"
 #include "platform/link_rule.h"
 #include "platform/unique_descriptor.h"
 #include "platform/status_calls.h"
@@ -445,22 +446,24 @@ ErrorCode HeldFolderWalk::queueDeletion(const char* path, DeletionBatch& batch, 
     const ErrorCode code = open(path, &at, reused);
     if (code == err::InvalidName) return err::AccessDenied;
     if (code.failed()) return code;
+    if (const ErrorCode own = at->checkOwnEntry(); own.failed()) return own;
     return batch.add(DirectoryAccess::descriptor(at->folder_), heldGeneration_, at->leaf_, slot);
 }
 
 ErrorCode HeldFolderWalk::deleteFileAfresh(const char* path) {
     if (!path || !*path) return err::PathNotFound;
     forget();
-    return deleteByWalk(path, 1);
+    return deleteByWalk(path, 1, true);
 }
 
 // A name that a held folder does not lead to (any more) is looked for
 // again by a fresh walk, once, while attempts are left.
-ErrorCode HeldFolderWalk::deleteByWalk(const char* path, int attempts) {
+ErrorCode HeldFolderWalk::deleteByWalk(const char* path, int attempts, bool onlyOwn) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         SafePath* at = nullptr;
         bool reused = false;
         ErrorCode code = open(path, &at, &reused);
+        if (code == err::Success && onlyOwn) code = at->checkOwnEntry();
         if (code == err::Success) code = at->unlink();
         else if (code == err::InvalidName) return err::AccessDenied;
         if (!(reused && (code == err::FileNotFound || code == err::PathNotFound))) return code;
@@ -504,6 +507,20 @@ ErrorCode SafePath::folderStatus(EntryStatus* out) const {
     if (::fstat(DirectoryAccess::descriptor(folder_), &st) != 0) return fromErrno(errno);
     *out = statusOf(st);
     return err::Success;
+}
+
+ErrorCode SafePath::checkOwnEntry() const {
+    const std::uint32_t self = effectiveUserId();
+    auto own = [self](std::uint32_t owner) { return owner == 0 || owner == self; };
+    EntryStatus folder, entry;
+    ErrorCode code = folderStatus(&folder);
+    if (code.failed()) return code;
+    // A folder only root (or the running user) can change holds no entry
+    // another user swapped in.
+    if (own(folder.owner) && !(folder.mode & 022)) return err::Success;
+    if ((code = status(&entry)).failed()) return code;
+    if (entry.type == EntryType::Missing || own(entry.owner)) return err::Success;
+    return err::InvalidOwner;
 }
 
 ErrorCode SafePath::createExclusive(unsigned mode, FileHandle* out) const {

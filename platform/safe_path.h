@@ -127,6 +127,13 @@ public:
     // AccessDenied, as on Windows. FileNotFound when absent.
     ErrorCode unlink() const;
 
+    // For an undo, which removes only what a run made: InvalidOwner when
+    // the leaf belongs to a user other than root (or the running user) and
+    // lies in a folder that such a user owns or can write (that user's own
+    // entry, or one in a folder swapped in since the run made its entry
+    // there); Success otherwise, and when nothing is there.
+    ErrorCode checkOwnEntry() const;
+
     // Removes the leaf when it is an empty folder (DirNotEmpty otherwise;
     // Directory (267) for a link or anything but a folder).
     ErrorCode removeDirectory() const;
@@ -192,15 +199,15 @@ public:
     // folder removed and made again meanwhile is found.
     ErrorCode deleteFile(const char* path);
     // deleteFile with the unlink itself left to `batch` (done by its
-    // finish()): the walk and the fault seam's count happen here, in the
-    // caller's order. Success when the name was queued at *slot (`reused`
+    // finish()), for an undo: the walk, the fault seam's count and
+    // SafePath::checkOwnEntry happen here, in the caller's order. Success when the name was queued at *slot (`reused`
     // as open gives it); any other code is the walk's, and nothing was
     // queued.
     ErrorCode queueDeletion(const char* path, DeletionBatch& batch, std::size_t* slot, bool* reused);
     // After a batch: deleteFile's second try for a name that a held folder
     // no longer led to (FileNotFound or PathNotFound through a reused
-    // folder): walked afresh from "/" and deleted, the seam not consulted
-    // again.
+    // folder): walked afresh from "/", checked by checkOwnEntry and
+    // deleted, the seam not consulted again.
     ErrorCode deleteFileAfresh(const char* path);
     // The next open walks afresh from "/" (after a failure that may mean a
     // held folder is gone, or to see changes made meanwhile).
@@ -209,7 +216,7 @@ public:
 private:
     ErrorCode walkTo(const char* path, bool make, int missingLevels, SafePath** out, bool* reused, int* made,
                      bool* makingFailed);
-    ErrorCode deleteByWalk(const char* path, int attempts);
+    ErrorCode deleteByWalk(const char* path, int attempts, bool onlyOwn = false);
 
     SafePath held_;
     std::string folder_;  // the held folder's normalised path; "" for none

@@ -488,7 +488,9 @@ public:
     // created and the registration removed.
     struct UninstallRun;
     void undoLogRecords(UninstallRun& run, InstallerUI* ui);
+    struct UndoSteps;  // its steps (installer_uninstall_records.cpp)
     void removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui);
+    struct RemovalSteps;  // its steps (installer_uninstall_removal.cpp)
     int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     [[nodiscard]] bool removeFirewallEntry(const char* entry, InstallerUI* ui);
@@ -536,6 +538,7 @@ public:
     // end this one, when the undoing could not finish, and when the
     // protected copy cannot be read (`loadRefusal` says why).
     bool recoverInterruptedRun(InstallerUI* ui);
+    struct RecoverySteps;  // its steps (installer_recovery.cpp)
     // Drops the in-progress mark from the action log at `logPath` (this
     // installation's when null): the run is complete. The protected copy
     // first: should it fail, both stay marked and the next run rolls the

@@ -300,8 +300,12 @@ int Installer::initialize(InstallerUI* ui) {
         RefString text = err.toString();
         log("ERROR: Failed parsing the XML installation file: %s", text.c_str());
         // A failure must never read as success; an uninstallation whose log
-        // names no readable description fails as a run (shown, exit -1).
-        if (hasActionLog()) return -1;
+        // names no readable description fails as a run (shown, exit -1),
+        // with the reason on the person's screen, not only in this log.
+        if (hasActionLog()) {
+            loadRefusal = err.newest() ? err.newest()->text : "the installation file could not be read";
+            return -1;
+        }
         return err.code() != 0 ? err.code() : -1;
     }
 

@@ -3,6 +3,7 @@
 // record by record while a run journals), and choosing what an
 // uninstallation or a revert goes by.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,18 @@ bool Installer::keptProtectedLog(const std::string& registration, platform::Erro
         reason.c_str() ? reason.c_str() : "unknown error");
     if (failure) *failure = systemReason(code);
     return false;
+}
+
+platform::ErrorCode Installer::keepOwnDescription(const std::string& registration) {
+    AliasData own;
+    ErrorChain err;
+    if (decompressFile(err, "install.xml", own, nullptr))
+        return protected_copy::forget(registration, protected_copy::Kind::Description);
+    const std::unique_ptr<char[]> held(own.data);
+    // The packaged description ends with a NUL; the text ends at the first.
+    const size_t size = own.data ? size_t(own.size) : 0;
+    const std::string_view text(own.data ? own.data : "", size);
+    return protected_copy::keepText(registration, protected_copy::Kind::Description, text.substr(0, text.find('\0')));
 }
 
 ErrorChain& Installer::copyLogToUse(ErrorChain& refused, const std::string& registration, const char* installedLog,

@@ -20,6 +20,10 @@
     // said in the debug log, and why in *failure.
     [[nodiscard]] bool keptProtectedLog(const std::string& registration, platform::ErrorCode code,
                                         std::string* failure);
+    // The run's own description, as packaged, made the registration's
+    // protected description (before the run's first change); without a
+    // packaged one, any earlier copy goes. Success, or why not.
+    platform::ErrorCode keepOwnDescription(const std::string& registration);
     // Copies the action log an uninstallation or revert of `registration`
     // goes by to `copy`: the protected copy when there is one, the
     // installed copy at `installedLog` (where it differs) being named in

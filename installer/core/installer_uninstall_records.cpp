@@ -48,68 +48,23 @@ bool isDeletableCleanedPath(const std::string& cleaned) {
 
 }  // namespace
 
-void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
-    UninstallCounts& counts = uninstallCounts;
-    bool& failed = run.failed;
-    const auto& report = run.report;
-    LogText& logText = run.logText;
+// The steps of undoLogRecords, sharing the run's record and what the
+// records gather.
+struct Installer::UndoSteps {
+    UndoSteps(Installer& installer, UninstallRun& undo, InstallerUI* front) : in(installer), run(undo), ui(front) {}
+    Installer& in;
+    UninstallRun& run;
+    InstallerUI* ui;
+    UninstallCounts& counts = in.uninstallCounts;
     std::string line;
-
-    // Pass 1: file modifications first; the old states are gathered, the
-    // earliest of each object (a log that carries an earlier run's records
-    // names some objects more than once).
+    // The earliest old state of each object (a log that carries an earlier
+    // run's records names some objects more than once).
     EarliestStates earliest;
     int lines = 0;
-    // In a log without a NUL every line ends at its line break alone: the
-    // records of files and folders, most of a large log and nothing this
-    // pass looks at, are passed over where they lie instead of copied.
-    const std::string_view whole = logText.text;
-    const bool plain = whole.empty() || std::memchr(whole.data(), 0, whole.size()) == nullptr;
-    for (;;) {
-        if (plain && logText.at < whole.size() &&
-            (whole.substr(logText.at).starts_with("FILE") || whole.substr(logText.at).starts_with("DIR"))) {
-            logText.at = logLineEnd(whole, logText.at);
-            if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
-            ++lines;
-            continue;
-        }
-        if (!readLogLine(logText, line)) break;
-        trimLineEnd(line);
-        earliest.note(line);
-        if (recordIs(line, "MODIFYFILE")) {
-            if (!undoFileModification(recordFields(line).c_str(), ui)) {
-                ++counts.modifications;
-                failed = true;
-            }
-        } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
-            std::string kind, firewall;
-            OldRegistryValue value;
-            if (!parseOldStateRecord(recordFields(line), kind, value, firewall))
-                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
-        }
-        if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
-        ++lines;
-    }
-
-    const std::unordered_map<std::string, OldRegistryValue>& oldValues = earliest.oldValues();
-    const std::vector<std::string>& oldFirewall = earliest.oldFirewall();
-    logText.at = run.recordsStart;
-    if (ui) {
-        ui->addDetail(nullptr, true);
-        ui->beginProgress();
-    }
-
-    Table<DirRecord>& dirRecords = run.dirRecords;
-    std::vector<std::string>& ownFolders = run.ownFolders;  // for the wildcard guard
-    // The logged files of one folder follow each other: the folder walked
-    // to for the first is held for the next ones.
-    platform::HeldFolderWalk& removals = run.removals;
-    Table<RegistryKeyEntry> registryKeys(100);
-    bool& environmentChanged = run.environmentChanged;
-    int total = lines;
-    int& index = run.index;
+    int total = 0;
     // Without a variable section the two header lines come first.
-    const int headerLines = run.sectionFound ? 0 : 2;
+    int headerLines = 0;
+    Table<RegistryKeyEntry> registryKeys{100};
     // A file record's path and its line for the front end, their room used
     // again from one record to the next.
     std::string path, text;
@@ -128,242 +83,352 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
     platform::DeletionBatch deletions;
     std::vector<QueuedDeletion> queuedDeletions;
     std::unordered_set<std::string> queuedPaths;
-    auto reportDeletion = [&](const std::string& deleted, platform::ErrorCode code, bool flush) {
-        // The line for the front end (made only for one) or the error list.
-        text.clear();
-        if (code == platform::err::Success) {
-            if (ui) text.append("Delete ").append(deleted);
-        } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
-            if (ui) text.append("Missing ").append(deleted);
-        } else if (uninstall_run::folderAtLoggedFile(deleted)) {
-            // No run of the product made a file here (its record goes
-            // first, and the write then met this folder), or the folder
-            // came back since: not the product's to remove, whether this is
-            // a revert, the undoing of a killed run or the registered
-            // uninstall, and never removed.
-            if (ui) text = "Kept " + deleted + ": a folder, not a file of the installation";
-            log("Kept %s: a folder, not a file of the installation", deleted.c_str());
-        } else if (platform::pathExists(deleted.c_str()) &&
-                   // Whether the file is still there is what counts, whatever the forced deletion said.
-                   ((void)forceDeleteFile(ui, deleted.c_str(), 2000), platform::pathExists(deleted.c_str()))) {
-            text = withReason("FAILED to delete " + deleted, code);
-            ++counts.files;
-            failed = true;
-            if (errorList) errorList->add(text.c_str());
-        } else if (ui) {
-            text = "Delete " + deleted;
-        }
-        if (ui) ui->addDetail(text.c_str(), flush);
-    };
-    auto finishDeletions = [&] {
-        if (queuedDeletions.empty()) return;
-        deletions.finish();
-        for (const QueuedDeletion& entry : queuedDeletions) {
-            platform::ErrorCode code = entry.queued ? deletions.result(entry.slot) : entry.code;
-            // A held folder that no longer led to the name: looked for
-            // again by a fresh walk, as a single deletion does.
-            if (entry.queued && entry.reused &&
-                (code == platform::err::FileNotFound || code == platform::err::PathNotFound))
-                code = removals.deleteFileAfresh(entry.path.c_str());
-            reportDeletion(entry.path, code, entry.flush);
-        }
-        deletions.clear();
-        queuedDeletions.clear();
-        queuedPaths.clear();
-    };
-    while (readLogLine(logText, line)) {
-        trimLineEnd(line);
-        const bool flush = flushAt(index);
-        if (index >= headerLines && !isReadableRecord(line)) ++counts.unreadable;
-        // Files, folders gathered for later, file modifications (done in
-        // pass 1) and registry keys (gathered) leave the queued files
-        // queued; anything else acts now, after them.
-        if (!queuedDeletions.empty() && !recordIs(line, "FILE") && !recordIs(line, "DIR") &&
-            !recordIs(line, "MODIFYFILE") && !recordIs(line, ActionLogFormat::kOldStateKey) && !recordIs(line, "REGKEY"))
-            finishDeletions();
-        if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
-            // Done in pass 1.
-        } else if (recordIs(line, "DIR")) {
-            // levels TAB folder (the folder takes the rest).
-            const std::vector<std::string> parts = splitFields(recordFieldsView(line), 2);
-            char* end = nullptr;
-            const long levels = parts.size() == 2 ? std::strtol(parts[0].c_str(), &end, 10) : 0;
-            if (parts.size() == 2 && end != parts[0].c_str() && !parts[1].empty()) {
-                DirRecord record;
-                record.path.assign(cleanedPath(parts[1]).c_str());
-                if (isPathSeparator(record.path.c_str()[0])) ownFolders.push_back(record.path.c_str());
-                record.levels = int(levels > 4096 ? 4096 : levels);
-                dirRecords.append(record);
-                ++total;
-            }
-        } else if (recordIs(line, "FILE")) {
-            // The commonest record: read through views, its path copied once.
-            std::string_view parts[2];
-            if (splitFieldViews(recordFieldsView(line), parts, 2) >= 2) {
-                uninstall_run::cleanPathInto(parts[1], path);
-                // The files of one folder follow each other: the folder is
-                // noted once for them (the guard asks only which folders).
-                const size_t slash = path.rfind('/');
-                if (isPathSeparator(path[0]) && slash > 0 &&
-                    (ownFolders.empty() || std::string_view(path).substr(0, slash) != ownFolders.back()))
-                    ownFolders.emplace_back(path, 0, slash);
-                const bool create = parts[0] == "CREATE";
-                const bool over = parts[0] == "OVER" && !run.backedUp.count(path);
-                if ((create || over) && !isDeletableCleanedPath(path)) {
-                    log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
-                } else if ((create || over) && run.keptForLast.count(path)) {
-                    run.deferred.push_back(path);
-                } else if (create || over) {
-                    if (ui) ui->keepAlive();
-                    // A name queued twice would race with itself: the first
-                    // round ends before the second is queued.
-                    if (queuedPaths.count(path)) finishDeletions();
-                    QueuedDeletion entry{path, 0, false, false, platform::err::Success, flush};
-                    entry.code = removals.queueDeletion(path.c_str(), deletions, &entry.slot, &entry.reused);
-                    entry.queued = entry.code == platform::err::Success;
-                    queuedPaths.insert(path);
-                    queuedDeletions.push_back(std::move(entry));
-                    if (deletions.queued() >= platform::DeletionBatch::kMaxQueued) finishDeletions();
-                }
-            }
-        } else if (recordIs(line, "ENV")) {
-            std::string entry = recordFields(line);
-            // "NONE" and the empty entry changed nothing.
-            if (!entry.empty() && entry != "NONE") {
-                environmentChanged = true;
-                if (!undoEnvironmentChange(earliest.environmentUndo(entry).c_str(), ui)) {
-                    ++counts.environment;
-                    failed = true;
-                }
-            }
-        } else if (recordIs(line, "INI")) {
-            std::string entry = recordFields(line);
-            if (!entry.empty() && entry != "NONE" && !undoIniChange(earliest.iniUndo(entry).c_str(), ui)) {
-                ++counts.ini;
-                failed = true;
-            }
-        } else if (recordIs(line, "SHORTCUT")) {
-            // A launcher written over another user's file: the backup gave
-            // that file back, which stays; only the launcher's record goes.
-            const std::string entry = recordFields(line);
-            const std::string launcher = shortcutUndoPath(entry);
-            const bool givenBack = !launcher.empty() && run.backedUp.count(cleanedPath(launcher));
-            if (!(givenBack ? forgetShortcut(launcher.c_str(), ui) : removeShortcut(entry.c_str(), ui))) {
-                ++counts.shortcuts;
-                failed = true;
-            }
-        } else if (recordIs(line, "FIREWALL")) {
-            std::string entry = recordFields(line);
-            const std::string added = firewallFieldsToRemove(entry, oldFirewall);
-            if (added != entry && ui)
-                ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
-            if (!added.empty() && !removeFirewallEntry(added.c_str(), ui)) {
-                log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
-                ++counts.firewall;
-                failed = true;
-            }
-        } else if (recordIs(line, "REGKEY")) {
-            std::vector<std::string> parts = splitFields(recordFields(line));
-            if (parts.size() == 3) {
-                RegistryKeyEntry entry;
-                entry.assign(parts[2].c_str(), parts[1].c_str());
-                int32_t levels = parseIntLoose(parts[0].c_str());
-                entry.number = uint16_t(levels < 0 ? 0 : (levels > 0xFFFF ? 0xFFFF : levels));
-                registryKeys.append(entry);
-            } else {
-                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGKEY");
-            }
-        } else if (recordIs(line, "REGVAL")) {
-            std::vector<std::string> parts = splitFields(recordFields(line));
-            if (parts.size() == 2 || parts.size() == 3) {
-                std::string name = parts.size() == 3 ? parts[2] : std::string();
-                auto old = oldValues.find(registryValueIdentity(parts[0], parts[1], name));
-                int code;
-                std::string what;
-                if (old != oldValues.end()) {
-                    const OldRegistryValue& value = old->second;
-                    code = WinRegistryOperations::restoreValue(parts[0].c_str(), parts[1].c_str(), name.c_str(),
-                                                               value.type, value.data.data(), value.data.size());
-                    what = "restore registry value ";
-                } else {
-                    code = WinRegistryOperations::deleteValue(parts[0].c_str(), parts[1].c_str(), name.c_str());
-                    // A value already gone is what the undo wants.
-                    if (code == int(platform::err::FileNotFound)) code = 0;
-                    what = "remove registry value ";
-                }
-                if (code != 0) {
-                    ++counts.registry;
-                    failed = true;
-                    // -1: the record names no registry root this system knows.
-                    report(withReasonText("FAILED to " + what + parts[0] + "\\" + parts[1] + " [" + name + "]",
-                                          code > 0 ? systemReason(uint32_t(code)) : "the registry root is unknown"),
-                           flush);
-                }
-            } else {
-                log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGVAL");
-            }
-        }
-        if (ui) ui->setProgress(percent(index, total));
-        ++index;
+
+    void undoFileModifications();
+    void beginRecords();
+    void undoRecord(bool flush);
+    void gatherFolder();
+    void queueFileDeletion(bool flush);
+    void reportDeletion(const std::string& deleted, platform::ErrorCode code, bool flush);
+    void finishDeletions();
+    void undoShortcut();
+    void undoFirewall();
+    void gatherRegistryKey();
+    void undoRegistryValue(bool flush);
+    void countUnreadable();
+    void removeRegistryKey(const RegistryKeyEntry& entry);
+};
+
+void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
+    UndoSteps steps{*this, run, ui};
+    steps.undoFileModifications();
+    steps.beginRecords();
+    while (readLogLine(run.logText, steps.line)) {
+        trimLineEnd(steps.line);
+        steps.undoRecord(flushAt(run.index));
+        if (ui) ui->setProgress(percent(run.index, steps.total));
+        ++run.index;
     }
-    finishDeletions();
-    if (counts.unreadable > 0) {
-        // What those records did cannot be undone: the run must not read as
-        // successful.
-        log("ERROR: Uninstall: %d records of the action log could not be read", counts.unreadable);
-        report("FAILED to read " + std::to_string(counts.unreadable) +
+    steps.finishDeletions();
+    steps.countUnreadable();
+    if (ui) ui->addDetail(nullptr, true);
+    for (int32_t i = steps.registryKeys.count - 1; i >= 0; --i) steps.removeRegistryKey(steps.registryKeys[i]);
+}
+
+// Pass 1: file modifications first; the old states are gathered.
+void Installer::UndoSteps::undoFileModifications() {
+    LogText& logText = run.logText;
+    // In a log without a NUL every line ends at its line break alone: the
+    // records of files and folders, most of a large log and nothing this
+    // pass looks at, are passed over where they lie instead of copied.
+    const std::string_view whole = logText.text;
+    const bool plain = whole.empty() || std::memchr(whole.data(), 0, whole.size()) == nullptr;
+    for (;;) {
+        if (plain && logText.at < whole.size() &&
+            (whole.substr(logText.at).starts_with("FILE") || whole.substr(logText.at).starts_with("DIR"))) {
+            logText.at = logLineEnd(whole, logText.at);
+            if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
+            ++lines;
+            continue;
+        }
+        if (!readLogLine(logText, line)) break;
+        trimLineEnd(line);
+        earliest.note(line);
+        if (recordIs(line, "MODIFYFILE")) {
+            if (!in.undoFileModification(recordFields(line).c_str(), ui)) {
+                ++counts.modifications;
+                run.failed = true;
+            }
+        } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
+            std::string kind, firewall;
+            OldRegistryValue value;
+            if (!parseOldStateRecord(recordFields(line), kind, value, firewall))
+                in.log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", ActionLogFormat::kOldStateKey);
+        }
+        if (ui && flushAt(lines)) ui->addDetail(nullptr, true);
+        ++lines;
+    }
+}
+
+void Installer::UndoSteps::beginRecords() {
+    run.logText.at = run.recordsStart;
+    if (ui) {
+        ui->addDetail(nullptr, true);
+        ui->beginProgress();
+    }
+    total = lines;
+    headerLines = run.sectionFound ? 0 : 2;
+}
+
+// One record of pass 2, in the log's order.
+void Installer::UndoSteps::undoRecord(bool flush) {
+    if (run.index >= headerLines && !isReadableRecord(line)) ++counts.unreadable;
+    // Files, folders gathered for later, file modifications (done in pass
+    // 1) and registry keys (gathered) leave the queued files queued;
+    // anything else acts now, after them.
+    if (!queuedDeletions.empty() && !recordIs(line, "FILE") && !recordIs(line, "DIR") &&
+        !recordIs(line, "MODIFYFILE") && !recordIs(line, ActionLogFormat::kOldStateKey) && !recordIs(line, "REGKEY"))
+        finishDeletions();
+    if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
+        // Done in pass 1.
+    } else if (recordIs(line, "DIR")) {
+        gatherFolder();
+    } else if (recordIs(line, "FILE")) {
+        queueFileDeletion(flush);
+    } else if (recordIs(line, "ENV")) {
+        std::string entry = recordFields(line);
+        // "NONE" and the empty entry changed nothing.
+        if (!entry.empty() && entry != "NONE") {
+            run.environmentChanged = true;
+            if (!in.undoEnvironmentChange(earliest.environmentUndo(entry).c_str(), ui)) {
+                ++counts.environment;
+                run.failed = true;
+            }
+        }
+    } else if (recordIs(line, "INI")) {
+        std::string entry = recordFields(line);
+        if (!entry.empty() && entry != "NONE" && !in.undoIniChange(earliest.iniUndo(entry).c_str(), ui)) {
+            ++counts.ini;
+            run.failed = true;
+        }
+    } else if (recordIs(line, "SHORTCUT")) {
+        undoShortcut();
+    } else if (recordIs(line, "FIREWALL")) {
+        undoFirewall();
+    } else if (recordIs(line, "REGKEY")) {
+        gatherRegistryKey();
+    } else if (recordIs(line, "REGVAL")) {
+        undoRegistryValue(flush);
+    }
+}
+
+// levels TAB folder (the folder takes the rest); the folders go after the
+// wildcards.
+void Installer::UndoSteps::gatherFolder() {
+    const std::vector<std::string> parts = splitFields(recordFieldsView(line), 2);
+    char* end = nullptr;
+    const long levels = parts.size() == 2 ? std::strtol(parts[0].c_str(), &end, 10) : 0;
+    if (parts.size() != 2 || end == parts[0].c_str() || parts[1].empty()) return;
+    DirRecord record;
+    record.path.assign(cleanedPath(parts[1]).c_str());
+    // For the wildcard guard.
+    if (isPathSeparator(record.path.c_str()[0])) run.ownFolders.push_back(record.path.c_str());
+    record.levels = int(levels > 4096 ? 4096 : levels);
+    run.dirRecords.append(record);
+    ++total;
+}
+
+// The commonest record: read through views, its path copied once.
+void Installer::UndoSteps::queueFileDeletion(bool flush) {
+    std::string_view parts[2];
+    if (splitFieldViews(recordFieldsView(line), parts, 2) < 2) return;
+    uninstall_run::cleanPathInto(parts[1], path);
+    // The files of one folder follow each other: the folder is noted once
+    // for them (the guard asks only which folders).
+    std::vector<std::string>& ownFolders = run.ownFolders;
+    const size_t slash = path.rfind('/');
+    if (isPathSeparator(path[0]) && slash > 0 &&
+        (ownFolders.empty() || std::string_view(path).substr(0, slash) != ownFolders.back()))
+        ownFolders.emplace_back(path, 0, slash);
+    const bool create = parts[0] == "CREATE";
+    const bool over = parts[0] == "OVER" && !run.backedUp.count(path);
+    if (!create && !over) return;
+    if (!isDeletableCleanedPath(path)) {
+        in.log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
+        return;
+    }
+    if (run.keptForLast.count(path)) {
+        run.deferred.push_back(path);
+        return;
+    }
+    if (ui) ui->keepAlive();
+    // A name queued twice would race with itself: the first round ends
+    // before the second is queued.
+    if (queuedPaths.count(path)) finishDeletions();
+    // The logged files of one folder follow each other: the folder walked
+    // to for the first is held for the next ones.
+    QueuedDeletion entry{path, 0, false, false, platform::err::Success, flush};
+    entry.code = run.removals.queueDeletion(path.c_str(), deletions, &entry.slot, &entry.reused);
+    entry.queued = entry.code == platform::err::Success;
+    queuedPaths.insert(path);
+    queuedDeletions.push_back(std::move(entry));
+    if (deletions.queued() >= platform::DeletionBatch::kMaxQueued) finishDeletions();
+}
+
+// The line for the front end (made only for one) or the error list.
+void Installer::UndoSteps::reportDeletion(const std::string& deleted, platform::ErrorCode code, bool flush) {
+    text.clear();
+    if (code == platform::err::Success) {
+        if (ui) text.append("Delete ").append(deleted);
+    } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
+        if (ui) text.append("Missing ").append(deleted);
+    } else if (uninstall_run::folderAtLoggedFile(deleted)) {
+        // No run of the product made a file here (its record goes first,
+        // and the write then met this folder), or the folder came back
+        // since: not the product's to remove, whether this is a revert,
+        // the undoing of a killed run or the registered uninstall, and
+        // never removed.
+        if (ui) text = "Kept " + deleted + ": a folder, not a file of the installation";
+        in.log("Kept %s: a folder, not a file of the installation", deleted.c_str());
+    } else if (code == platform::err::InvalidOwner) {
+        // Another user's entry at the name of a file the run made (that
+        // user's own, or in a folder swapped in since): not the
+        // installation's, never deleted, and no failure of the undo (a
+        // registered uninstall would otherwise stop at it for good).
+        text = withReason("Kept " + deleted, code);
+        in.log("%s", text.c_str());
+    } else if (platform::pathExists(deleted.c_str()) &&
+               // Whether the file is still there is what counts, whatever the forced deletion said.
+               ((void)in.forceDeleteFile(ui, deleted.c_str(), 2000), platform::pathExists(deleted.c_str()))) {
+        text = withReason("FAILED to delete " + deleted, code);
+        ++counts.files;
+        run.failed = true;
+        if (in.errorList) in.errorList->add(text.c_str());
+    } else if (ui) {
+        text = "Delete " + deleted;
+    }
+    if (ui) ui->addDetail(text.c_str(), flush);
+}
+
+void Installer::UndoSteps::finishDeletions() {
+    if (queuedDeletions.empty()) return;
+    deletions.finish();
+    for (const QueuedDeletion& entry : queuedDeletions) {
+        platform::ErrorCode code = entry.queued ? deletions.result(entry.slot) : entry.code;
+        // A held folder that no longer led to the name: looked for again
+        // by a fresh walk, as a single deletion does.
+        if (entry.queued && entry.reused &&
+            (code == platform::err::FileNotFound || code == platform::err::PathNotFound))
+            code = run.removals.deleteFileAfresh(entry.path.c_str());
+        reportDeletion(entry.path, code, entry.flush);
+    }
+    deletions.clear();
+    queuedDeletions.clear();
+    queuedPaths.clear();
+}
+
+// A launcher written over another user's file: the backup gave that file
+// back, which stays; only the launcher's record goes.
+void Installer::UndoSteps::undoShortcut() {
+    const std::string entry = recordFields(line);
+    const std::string launcher = shortcutUndoPath(entry);
+    const bool givenBack = !launcher.empty() && run.backedUp.count(cleanedPath(launcher));
+    if (!(givenBack ? in.forgetShortcut(launcher.c_str(), ui) : in.removeShortcut(entry.c_str(), ui))) {
+        ++counts.shortcuts;
+        run.failed = true;
+    }
+}
+
+void Installer::UndoSteps::undoFirewall() {
+    std::string entry = recordFields(line);
+    const std::string added = firewallFieldsToRemove(entry, earliest.oldFirewall());
+    if (added != entry && ui) ui->addDetail(("Kept firewall exception that existed before: " + entry).c_str(), false);
+    if (!added.empty() && !in.removeFirewallEntry(added.c_str(), ui)) {
+        in.log("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", entry.c_str());
+        ++counts.firewall;
+        run.failed = true;
+    }
+}
+
+// Gathered: the keys go after every other record, deepest first.
+void Installer::UndoSteps::gatherRegistryKey() {
+    std::vector<std::string> parts = splitFields(recordFields(line));
+    if (parts.size() != 3) {
+        in.log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGKEY");
+        return;
+    }
+    RegistryKeyEntry entry;
+    entry.assign(parts[2].c_str(), parts[1].c_str());
+    int32_t levels = parseIntLoose(parts[0].c_str());
+    entry.number = uint16_t(levels < 0 ? 0 : (levels > 0xFFFF ? 0xFFFF : levels));
+    registryKeys.append(entry);
+}
+
+void Installer::UndoSteps::undoRegistryValue(bool flush) {
+    std::vector<std::string> parts = splitFields(recordFields(line));
+    if (parts.size() != 2 && parts.size() != 3) {
+        in.log("WARNING: (Dev) Wrong number of tokens in the install.log for %s", "REGVAL");
+        return;
+    }
+    std::string name = parts.size() == 3 ? parts[2] : std::string();
+    const std::unordered_map<std::string, OldRegistryValue>& oldValues = earliest.oldValues();
+    auto old = oldValues.find(registryValueIdentity(parts[0], parts[1], name));
+    int code;
+    std::string what;
+    if (old != oldValues.end()) {
+        const OldRegistryValue& value = old->second;
+        code = WinRegistryOperations::restoreValue(parts[0].c_str(), parts[1].c_str(), name.c_str(), value.type,
+                                                   value.data.data(), value.data.size());
+        what = "restore registry value ";
+    } else {
+        code = WinRegistryOperations::deleteValue(parts[0].c_str(), parts[1].c_str(), name.c_str());
+        // A value already gone is what the undo wants.
+        if (code == int(platform::err::FileNotFound)) code = 0;
+        what = "remove registry value ";
+    }
+    if (code == 0) return;
+    ++counts.registry;
+    run.failed = true;
+    // -1: the record names no registry root this system knows.
+    run.report(withReasonText("FAILED to " + what + parts[0] + "\\" + parts[1] + " [" + name + "]",
+                              code > 0 ? systemReason(uint32_t(code)) : "the registry root is unknown"),
+               flush);
+}
+
+void Installer::UndoSteps::countUnreadable() {
+    if (counts.unreadable <= 0) return;
+    // What those records did cannot be undone: the run must not read as
+    // successful.
+    in.log("ERROR: Uninstall: %d records of the action log could not be read", counts.unreadable);
+    run.report("FAILED to read " + std::to_string(counts.unreadable) +
                    " records of the action log: they are damaged or of an unknown kind",
                true);
-        failed = true;
-    }
-    if (ui) ui->addDetail(nullptr, true);
+    run.failed = true;
+}
 
-    for (int32_t i = registryKeys.count - 1; i >= 0; --i) {
-        const RegistryKeyEntry& entry = registryKeys[i];
-        if (entry.number == 0) continue;
-        std::uint32_t deleteFailure = 0;
-        WinRegistryOperations::deleteKey(entry.text, entry.path, entry.number, &deleteFailure);
-        // What the installation created and is still there is looked at
-        // from its deepest level up: a key that now holds keys someone
-        // else added stays with them (and so do the created keys above
-        // it), which is no failure; a created key still there for any
-        // other reason is one.
-        std::vector<std::string> parts;
-        std::string current;
-        for (const char* p = entry.path; *p; ++p) {
-            if (*p == '\\' || *p == '/') {
-                if (!current.empty()) parts.push_back(current);
-                current.clear();
-            } else {
-                current += *p;
-            }
+void Installer::UndoSteps::removeRegistryKey(const RegistryKeyEntry& entry) {
+    if (entry.number == 0) return;
+    std::uint32_t deleteFailure = 0;
+    WinRegistryOperations::deleteKey(entry.text, entry.path, entry.number, &deleteFailure);
+    // What the installation created and is still there is looked at from
+    // its deepest level up: a key that now holds keys someone else added
+    // stays with them (and so do the created keys above it), which is no
+    // failure; a created key still there for any other reason is one.
+    std::vector<std::string> parts;
+    std::string current;
+    for (const char* p = entry.path; *p; ++p) {
+        if (*p == '\\' || *p == '/') {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += *p;
         }
-        if (!current.empty()) parts.push_back(current);
-        const int64_t root = getRegistryRootKey(entry.text);
-        if (parts.size() < entry.number || root == kInvalidRegistryRoot) continue;
-        namespace reg = platform::registry;
-        for (size_t depth = parts.size(); depth + entry.number > parts.size(); --depth) {
-            std::string created;
-            for (size_t k = 0; k < depth; ++k) created += (k ? "\\" : "") + parts[k];
-            reg::KeyHandle* key = nullptr;
-            if (reg::openKey(reg::rootKey(reg::Root(uint32_t(root))), created, reg::access::Read, &key) !=
-                platform::err::Success)
-                continue;
-            std::uint32_t subKeys = 0, values = 0;
-            const bool holdsKeys = reg::queryInfoKey(key, &subKeys, &values) == platform::err::Success && subKeys > 0;
-            reg::closeKey(key);
-            const std::string name = std::string(entry.text) + "\\" + created;
-            if (holdsKeys) {
-                const std::string text = "Kept registry key " + name + ": it holds keys the installation did not create";
-                log("%s", text.c_str());
-                if (ui) ui->addDetail(text.c_str(), false);
-            } else {
-                ++counts.registry;
-                failed = true;
-                report(withReasonText("FAILED to remove registry key " + name, systemReason(deleteFailure)), false);
-            }
-            break;
+    }
+    if (!current.empty()) parts.push_back(current);
+    const int64_t root = getRegistryRootKey(entry.text);
+    if (parts.size() < entry.number || root == kInvalidRegistryRoot) return;
+    namespace reg = platform::registry;
+    for (size_t depth = parts.size(); depth + entry.number > parts.size(); --depth) {
+        std::string created;
+        for (size_t k = 0; k < depth; ++k) created += (k ? "\\" : "") + parts[k];
+        reg::KeyHandle* key = nullptr;
+        if (reg::openKey(reg::rootKey(reg::Root(uint32_t(root))), created, reg::access::Read, &key) !=
+            platform::err::Success)
+            continue;
+        std::uint32_t subKeys = 0, values = 0;
+        const bool holdsKeys = reg::queryInfoKey(key, &subKeys, &values) == platform::err::Success && subKeys > 0;
+        reg::closeKey(key);
+        const std::string name = std::string(entry.text) + "\\" + created;
+        if (holdsKeys) {
+            const std::string kept = "Kept registry key " + name + ": it holds keys the installation did not create";
+            in.log("%s", kept.c_str());
+            if (ui) ui->addDetail(kept.c_str(), false);
+        } else {
+            ++counts.registry;
+            run.failed = true;
+            run.report(withReasonText("FAILED to remove registry key " + name, systemReason(deleteFailure)), false);
         }
+        break;
     }
 }
 

@@ -41,107 +41,142 @@ bool isDeletablePath(const char* path) {
 
 }  // namespace
 
-void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui) {
-    UninstallCounts& counts = uninstallCounts;
-    bool& failed = run.failed;
-    const auto& report = run.report;
-    const char* ownLog = run.ownLog;
-    Table<DirRecord>& dirRecords = run.dirRecords;
-
+// The steps of removeFoldersAndRegistration, sharing what they gather.
+struct Installer::RemovalSteps {
+    RemovalSteps(Installer& installer, UninstallRun& removal, InstallerUI* front)
+        : in(installer), run(removal), ui(front) {}
+    Installer& in;
+    UninstallRun& run;
+    InstallerUI* ui;
     // A removal that failed so far keeps what another try needs: the
     // registration, the uninstaller's own files with the log, and the
     // folders that hold them. The user mends the cause and runs the
     // registered command again.
-    bool keptForAnotherTry = failed;
+    bool keptForAnotherTry = run.failed;
+    // What the registered command needs to work again (see gatherOwnFiles).
+    std::vector<std::string> ownFiles;
+    RemovalNote note;
 
+    void gatherOwnFiles();
+    bool holdsOwnFile(const std::string& folder) const;
+    void removeWildcards();
+    void removeWildcard(int child, int& childIndex);
+    void removeFolders();
+    void sayKept();
+    void keepForAnotherTry();
+    void removeRegistration();
+    void registrationNotRemoved(const char* fullName, const std::string& notePath, bool tookOver);
+    void finishAfterRegistration(const std::string& notePath);
+};
+
+void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui) {
+    RemovalSteps steps{*this, run, ui};
+    steps.gatherOwnFiles();
+    steps.removeWildcards();
+    steps.removeFolders();
+    // A folder of the product that stays (a file someone put there): the
+    // product is not removed, and its command can try again.
+    if (run.failed) steps.keptForAnotherTry = true;
+    if (steps.keptForAnotherTry) {
+        // For the whole run: no later dialog removes the registration.
+        removalKeptForAnotherTry = true;
+        steps.sayKept();
+        return;
+    }
+    steps.removeRegistration();
+}
+
+void Installer::RemovalSteps::gatherOwnFiles() {
     // What the registered command needs to work again - the saved
     // description, the uninstall program, the log and the backup file -
     // stays until the registration is gone; everything else of the product
     // goes before it. A run killed before the registration went leaves a
     // registered command that works; one killed after it, only those files,
-    // their folders and the protected copies, which the note below lets any
+    // their folders and the protected copies, which the note lets any
     // later run remove.
-    std::vector<std::string> ownFiles(run.keptForLast.begin(), run.keptForLast.end());
-    if (ownLog[0]) ownFiles.push_back(cleanedPath(ownLog));
-    {
-        run.logText.at = 0;
-        std::string header;
-        bool overlong = false;
-        if (readLogLine(run.logText, header) && readLogLine(run.logText, header, &overlong) && !overlong) {
-            trimLineEnd(header);
-            if (!header.empty()) ownFiles.push_back(cleanedPath(header));
-        }
+    ownFiles.assign(run.keptForLast.begin(), run.keptForLast.end());
+    if (run.ownLog[0]) ownFiles.push_back(cleanedPath(run.ownLog));
+    run.logText.at = 0;
+    std::string header;
+    bool overlong = false;
+    if (readLogLine(run.logText, header) && readLogLine(run.logText, header, &overlong) && !overlong) {
+        trimLineEnd(header);
+        if (!header.empty()) ownFiles.push_back(cleanedPath(header));
     }
-    auto holdsOwnFile = [&](const std::string& folder) {
-        for (const std::string& own : ownFiles)
-            if (own.size() > folder.size() && own.compare(0, folder.size(), folder) == 0 &&
-                (folder == "/" || own[folder.size()] == '/'))
-                return true;
-        return false;
-    };
-    RemovalNote note;
     note.files = run.deferred;
-    if (ownLog[0]) note.log = cleanedPath(ownLog);
-    note.registration = registrationName();
+    if (run.ownLog[0]) note.log = cleanedPath(run.ownLog);
+    note.registration = in.registrationName();
+}
 
-    // Wildcards. One whose folder holds the uninstaller's own files leaves
-    // them now and runs again, whole, after the registration.
-    const int wildcards = keptForAnotherTry ? -1 : document.FindNode("UninstallWildcards", -1);
-    if (wildcards >= 0) {
-        Table<int> children;
-        document.GetChildren(wildcards, children);
-        int childIndex = 0;
-        for (int child : children) {
-            const char* mask = document[child].text;
-            if (!mask || !*mask) continue;
-            // A guard that cannot be evaluated does not allow a deletion.
-            if (evaluateCondition(document.GetAttribute(child, "Condition")) != 1) continue;
-            char dest[kPathSize] = {};
-            const char* destText = document.GetAttribute(child, "Dest");
-            if (destText && expandText(destText, dest, kPathSize) > kPathSize) dest[0] = 0;
-            // Judged and used in the normal form: "victim/sub/.." is "victim".
-            normalizeTypedPath(dest);
-            if (!isDeletablePath(dest) || std::strchr(dest, '[')) {
-                log("WARNING: Uninstall: wildcard deletion of \"%s\" skipped: its destination \"%s\" is not a full "
-                    "path",
-                    mask, dest);
-                continue;
-            }
-            if (const char* reason = refusedWildcardFolder(dest, run.ownFolders)) {
-                log("WARNING: Uninstall: wildcard deletion of \"%s\" in \"%s\" refused: %s", mask, dest, reason);
-                if (ui) ui->addDetail((std::string("Refused to delete ") + dest + "/" + mask + ": " + reason).c_str(), true);
-                continue;
-            }
-            auto holds = [&](const char* name) {
-                const char* text = document.GetAttribute(child, name);
-                return text && *text && evaluateCondition(text) == 1;
-            };
-            RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
-            const bool holdsOwn = holdsOwnFile(entry.folder);
-            if (holdsOwn) note.wildcards.push_back(entry);
-            if (const platform::ErrorCode left = removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr);
-                left.failed()) {
-                // What stays is the product's: its command tries again.
-                ++counts.files;
-                failed = true;
-                report(withReason(std::string("FAILED to delete ") + dest + "/" + mask, left), flushAt(childIndex));
-            } else if (ui) {
-                char text[kPathSize * 2];
-                formatBounded(text, sizeof text, "Delete: %s/%s", dest, mask);
-                ui->addDetail(text, flushAt(childIndex));
-            }
-            ++childIndex;
-        }
-        if (ui) ui->addDetail(nullptr, true);
+bool Installer::RemovalSteps::holdsOwnFile(const std::string& folder) const {
+    for (const std::string& own : ownFiles)
+        if (own.size() > folder.size() && own.compare(0, folder.size(), folder) == 0 &&
+            (folder == "/" || own[folder.size()] == '/'))
+            return true;
+    return false;
+}
+
+void Installer::RemovalSteps::removeWildcards() {
+    // One whose folder holds the uninstaller's own files leaves them now
+    // and runs again, whole, after the registration.
+    const int wildcards = keptForAnotherTry ? -1 : in.document.FindNode("UninstallWildcards", -1);
+    if (wildcards < 0) return;
+    Table<int> children;
+    in.document.GetChildren(wildcards, children);
+    int childIndex = 0;
+    for (int child : children) removeWildcard(child, childIndex);
+    if (ui) ui->addDetail(nullptr, true);
+}
+
+void Installer::RemovalSteps::removeWildcard(int child, int& childIndex) {
+    const char* mask = in.document[child].text;
+    if (!mask || !*mask) return;
+    // A guard that cannot be evaluated does not allow a deletion.
+    if (in.evaluateCondition(in.document.GetAttribute(child, "Condition")) != 1) return;
+    char dest[kPathSize] = {};
+    const char* destText = in.document.GetAttribute(child, "Dest");
+    if (destText && in.expandText(destText, dest, kPathSize) > kPathSize) dest[0] = 0;
+    // Judged and used in the normal form: "victim/sub/.." is "victim".
+    normalizeTypedPath(dest);
+    if (!isDeletablePath(dest) || std::strchr(dest, '[')) {
+        in.log("WARNING: Uninstall: wildcard deletion of \"%s\" skipped: its destination \"%s\" is not a full "
+               "path",
+               mask, dest);
+        return;
     }
+    if (const char* reason = refusedWildcardFolder(dest, run.ownFolders)) {
+        in.log("WARNING: Uninstall: wildcard deletion of \"%s\" in \"%s\" refused: %s", mask, dest, reason);
+        if (ui) ui->addDetail((std::string("Refused to delete ") + dest + "/" + mask + ": " + reason).c_str(), true);
+        return;
+    }
+    auto holds = [&](const char* name) {
+        const char* text = in.document.GetAttribute(child, name);
+        return text && *text && in.evaluateCondition(text) == 1;
+    };
+    RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
+    const bool holdsOwn = holdsOwnFile(entry.folder);
+    if (holdsOwn) note.wildcards.push_back(entry);
+    if (const platform::ErrorCode left = removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr); left.failed()) {
+        // What stays is the product's: its command tries again.
+        ++in.uninstallCounts.files;
+        run.failed = true;
+        run.report(withReason(std::string("FAILED to delete ") + dest + "/" + mask, left), flushAt(childIndex));
+    } else if (ui) {
+        char text[kPathSize * 2];
+        formatBounded(text, sizeof text, "Delete: %s/%s", dest, mask);
+        ui->addDetail(text, flushAt(childIndex));
+    }
+    ++childIndex;
+}
 
-    // Folders, deepest records first; the levels that hold the
-    // uninstaller's own files go after the registration. A revert keeps
-    // nothing of the failed installation for another try: the folders it
-    // made go with it.
+void Installer::RemovalSteps::removeFolders() {
+    // Deepest records first; the levels that hold the uninstaller's own
+    // files go after the registration. A revert keeps nothing of the
+    // failed installation for another try: the folders it made go with it.
+    Table<DirRecord>& dirRecords = run.dirRecords;
     const int allLines = run.index;
     const int totalWithDirs = allLines + dirRecords.count;
-    const bool removeFolders = !keptForAnotherTry || revertingInstallation;
+    const bool removeFolders = !keptForAnotherTry || in.revertingInstallation;
     for (int32_t i = removeFolders ? dirRecords.count - 1 : -1, k = 0; i >= 0; --i, ++k) {
         DirRecord& record = dirRecords[i];
         std::string path = record.path.c_str() ? record.path.c_str() : "";
@@ -158,160 +193,163 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
         }
         if (now < record.levels && !folder.empty()) note.folders.push_back({record.levels - now, folder});
         record.levels = now;
-        if (now > 0 && removeDirectories(record, &run.detail, ui, errorList) == 1) {
-            ++counts.directories;
-            failed = true;
+        if (now > 0 && in.removeDirectories(record, &run.detail, ui, in.errorList) == 1) {
+            ++in.uninstallCounts.directories;
+            run.failed = true;
         }
         if (ui) {
             ui->setProgress(percent(allLines + k, totalWithDirs));
             if (flushAt(k)) ui->addDetail(nullptr, true);
         }
     }
-    if (failed && !keptForAnotherTry) {
-        // A folder of the product that stays (a file someone put there):
-        // the product is not removed, and its command can try again.
-        keptForAnotherTry = true;
+}
+
+// What a removal that stops keeps for another try, said only of what is
+// there: the undo of a run killed before it registered (or before it wrote
+// its uninstaller) keeps no registration (or uninstaller).
+void Installer::RemovalSteps::sayKept() {
+    std::vector<std::string> kept;
+    char fullName[512] = {};
+    const bool named = in.getFullname(fullName, sizeof fullName) == 0 && fullName[0];
+    if (named && in.isApplicationInstalled(fullName, 0)) kept.push_back("the registration");
+    char command[kPathSize] = {};
+    if (in.getUninstallCmd(command, kPathSize) == 0 && command[0] && platform::pathExists(command))
+        kept.push_back("the uninstaller");
+    const std::string protectedLog = named ? protected_copy::pathOf(fullName, protected_copy::Kind::Log) : "";
+    if ((run.ownLog[0] && platform::pathExists(run.ownLog)) ||
+        (!protectedLog.empty() && platform::pathExists(protectedLog.c_str())))
+        kept.push_back(kept.empty() ? "the log" : "its log");
+    if (kept.empty()) {
+        in.log("Nothing of the installation is left to keep for another try");
+        return;
     }
-    // What a removal that stops keeps for another try, said only of what is
-    // there: the undo of a run killed before it registered (or before it
-    // wrote its uninstaller) keeps no registration (or uninstaller).
-    auto sayKept = [&] {
-        std::vector<std::string> kept;
-        char fullName[512] = {};
-        const bool named = getFullname(fullName, sizeof fullName) == 0 && fullName[0];
-        if (named && isApplicationInstalled(fullName, 0)) kept.push_back("the registration");
-        char command[kPathSize] = {};
-        if (getUninstallCmd(command, kPathSize) == 0 && command[0] && platform::pathExists(command))
-            kept.push_back("the uninstaller");
-        const std::string protectedLog = named ? protected_copy::pathOf(fullName, protected_copy::Kind::Log) : "";
-        if ((ownLog[0] && platform::pathExists(ownLog)) ||
-            (!protectedLog.empty() && platform::pathExists(protectedLog.c_str())))
-            kept.push_back(kept.empty() ? "the log" : "its log");
-        if (kept.empty()) {
-            log("Nothing of the installation is left to keep for another try");
-            return;
-        }
-        std::string text;
-        for (size_t i = 0; i < kept.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
-        text[0] = char(text[0] - 'a' + 'A');
-        text += kept.size() == 1 ? " is kept for another try" : " are kept for another try";
-        log("%s", text.c_str());
+    std::string text;
+    for (size_t i = 0; i < kept.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+    text[0] = char(text[0] - 'a' + 'A');
+    text += kept.size() == 1 ? " is kept for another try" : " are kept for another try";
+    in.log("%s", text.c_str());
+    if (ui) ui->addDetail(text.c_str(), true);
+}
+
+void Installer::RemovalSteps::keepForAnotherTry() {
+    keptForAnotherTry = true;
+    in.removalKeptForAnotherTry = true;
+}
+
+void Installer::RemovalSteps::removeRegistration() {
+    // Noted before the registration goes: a run killed after it leaves the
+    // note, and the next run of the installer finishes by it.
+    const std::string notePath = in.removalNotePath();
+    // A note already there names what an earlier removal left: taken over,
+    // it is then the only thing that names those leftovers.
+    const bool tookOver = !notePath.empty() && platform::pathExists(notePath.c_str());
+    std::string unreadable;
+    const bool readable = in.takeOverEarlierNote(notePath, &note, &unreadable);
+    // A product without a name has no registration to lose.
+    const bool noted = notePath.empty() || (readable && in.writeRemovalNote(notePath, note));
+    char fullName[512] = {};
+    in.systemFailure.clear();
+    if (!noted) {
+        // Without the note a run killed after the registration went would
+        // leave the uninstaller's files and the protected copies with
+        // nothing that names them: the registration stays, and its command
+        // finishes the removal another time.
+        ++in.uninstallCounts.registry;
+        run.failed = true;
+        keepForAnotherTry();
+        run.report(withReasonText(std::string("FAILED to note what is left to remove in ") + notePath,
+                                  !readable                       ? unreadable
+                                  : in.removalNoteFailure.empty() ? "no state directory"
+                                                                  : in.removalNoteFailure),
+                   true);
+        sayKept();
+        return;
+    }
+    if (in.getFullname(fullName, sizeof fullName) == 0 && fullName[0] && in.registrationFound(fullName) != 0 &&
+        !in.unregisterApplication(fullName)) {
+        registrationNotRemoved(fullName, notePath, tookOver);
+        return;
+    }
+    finishAfterRegistration(notePath);
+}
+
+void Installer::RemovalSteps::registrationNotRemoved(const char* fullName, const std::string& notePath,
+                                                     bool tookOver) {
+    ++in.uninstallCounts.registry;
+    run.failed = true;
+    const std::string reason = in.systemFailure;
+    // A store that reports a failed commit may have made it all the same:
+    // what the registry holds now is what counts.
+    const int found = in.registrationFound(fullName);
+    if (found < 0) {
+        // Neither kept nor gone for sure: everything stays, and the note
+        // too, so that either way a later run finishes: the registered
+        // command while the registration is there, else the next run of
+        // the installer by the note.
+        run.report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason) +
+                       "; whether it is still there cannot be read, so its uninstaller and log stay: what is "
+                       "left is removed by the next run of the installer, as " + notePath +
+                       " notes, or by its registered command",
+                   true);
+        keepForAnotherTry();
+    } else if (found == 0) {
+        // The registration is gone: the removal happened. The note names
+        // what is left, and the next run of the installer removes it;
+        // nothing more goes now, on a disk that refused the last write.
+        run.report(withReasonText(std::string("The registration of ") + fullName +
+                                      " is gone, but the registry reported a failure",
+                                  reason),
+                   true);
+        std::string left;
+        int count = 0;
+        for (const std::string& file : note.files)
+            if (platform::pathExists(file.c_str()) && ++count <= 3) left += (count > 1 ? ", " : "") + file;
+        if (count > 3) left += " and " + std::to_string(count - 3) + " more";
+        const std::string text = "What is left of " + std::string(fullName) + " (" +
+                                 (count ? left : std::string("its folders and protected copies")) +
+                                 ") is removed by the next run of the installer, as " + notePath + " notes";
+        in.log("%s", text.c_str());
         if (ui) ui->addDetail(text.c_str(), true);
-    };
-    if (keptForAnotherTry) {
-        // For the whole run: no later dialog removes the registration.
-        removalKeptForAnotherTry = true;
+    } else {
+        run.report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason), true);
+        // The product is still registered, and its command removes it
+        // another time: no later step of this run tries again (one that
+        // made it would leave what the registration needs with nothing
+        // that names it). A note that took over an earlier one stays: it
+        // alone names what that removal left, and the next removal takes
+        // it over again. One of this run's own goes: the next removal
+        // names the same again.
+        keepForAnotherTry();
+        if (!notePath.empty() && !tookOver) (void)platform::deleteFile(notePath.c_str());
         sayKept();
     }
+}
 
-    if (!keptForAnotherTry) {
-        // Noted before the registration goes: a run killed after it leaves
-        // the note, and the next run of the installer finishes by it.
-        const std::string notePath = removalNotePath();
-        // A note already there names what an earlier removal left: taken
-        // over, it is then the only thing that names those leftovers.
-        const bool tookOver = !notePath.empty() && platform::pathExists(notePath.c_str());
-        std::string unreadable;
-        const bool readable = takeOverEarlierNote(notePath, &note, &unreadable);
-        // A product without a name has no registration to lose.
-        const bool noted = notePath.empty() || (readable && writeRemovalNote(notePath, note));
-        char fullName[512] = {};
-        systemFailure.clear();
-        if (!noted) {
-            // Without the note a run killed after the registration went
-            // would leave the uninstaller's files and the protected copies
-            // with nothing that names them: the registration stays, and
-            // its command finishes the removal another time.
-            ++counts.registry;
-            failed = true;
-            keptForAnotherTry = true;
-            removalKeptForAnotherTry = true;
-            report(withReasonText(std::string("FAILED to note what is left to remove in ") + notePath,
-                                  !readable                    ? unreadable
-                                  : removalNoteFailure.empty() ? "no state directory"
-                                                               : removalNoteFailure),
-                   true);
-            sayKept();
-        } else if (getFullname(fullName, sizeof fullName) == 0 && fullName[0] && registrationFound(fullName) != 0 &&
-                   !unregisterApplication(fullName)) {
-            ++counts.registry;
-            failed = true;
-            const std::string reason = systemFailure;
-            // A store that reports a failed commit may have made it all
-            // the same: what the registry holds now is what counts.
-            const int found = registrationFound(fullName);
-            if (found < 0) {
-                // Neither kept nor gone for sure: everything stays, and
-                // the note too, so that either way a later run finishes:
-                // the registered command while the registration is there,
-                // else the next run of the installer by the note.
-                report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason) +
-                           "; whether it is still there cannot be read, so its uninstaller and log stay: what is "
-                           "left is removed by the next run of the installer, as " + notePath +
-                           " notes, or by its registered command",
-                       true);
-                keptForAnotherTry = true;
-                removalKeptForAnotherTry = true;
-            } else if (found == 0) {
-                // The registration is gone: the removal happened. The note
-                // names what is left, and the next run of the installer
-                // removes it; nothing more goes now, on a disk that
-                // refused the last write.
-                report(withReasonText(std::string("The registration of ") + fullName +
-                                          " is gone, but the registry reported a failure",
-                                      reason),
-                       true);
-                std::string left;
-                int count = 0;
-                for (const std::string& file : note.files)
-                    if (platform::pathExists(file.c_str()) && ++count <= 3) left += (count > 1 ? ", " : "") + file;
-                if (count > 3) left += " and " + std::to_string(count - 3) + " more";
-                const std::string text = "What is left of " + std::string(fullName) + " (" +
-                                         (count ? left : std::string("its folders and protected copies")) +
-                                         ") is removed by the next run of the installer, as " + notePath + " notes";
-                log("%s", text.c_str());
-                if (ui) ui->addDetail(text.c_str(), true);
-            } else {
-                report(withReasonText(std::string("FAILED to remove the registration of ") + fullName, reason), true);
-                // The product is still registered, and its command removes
-                // it another time: no later step of this run tries again
-                // (one that made it would leave what the registration
-                // needs with nothing that names it). A note that took over
-                // an earlier one stays: it alone names what that removal
-                // left, and the next removal takes it over again. One of
-                // this run's own goes: the next removal names the same again.
-                keptForAnotherTry = true;
-                removalKeptForAnotherTry = true;
-                if (!notePath.empty() && !tookOver) (void)platform::deleteFile(notePath.c_str());
-                sayKept();
-            }
-        } else {
-            if (const std::string why = reduceProtectedLogToCleanup(); !why.empty()) {
-                // Nothing is lost (the copy still names every record, all
-                // undone), but a disk that refuses is news for the person.
-                const std::string text = "The protected copy of the action log could not be cut down to what is "
-                                         "left to remove (" + why + "); it keeps every record until it goes";
-                log("WARNING: %s", text.c_str());
-                if (ui) ui->addDetail(text.c_str(), true);
-            }
-            const RemovalFailures left = finishRemoval(note, ui);
-            if (left.files > 0 || left.directories > 0) {
-                counts.files += left.files;
-                counts.directories += left.directories;
-                failed = true;
-                // The registration is gone: the note names what is left,
-                // and the next run of the installer removes it.
-                if (!notePath.empty()) {
-                    const char* text = "What is left of the product is removed by the next run of the installer";
-                    log("%s", text);
-                    if (ui) ui->addDetail(text, true);
-                }
-            } else if (!notePath.empty()) {
-                // A note left is read again by the next run, which finds nothing more to remove.
-                (void)platform::deleteFile(notePath.c_str());
-            }
+void Installer::RemovalSteps::finishAfterRegistration(const std::string& notePath) {
+    if (const std::string why = in.reduceProtectedLogToCleanup(); !why.empty()) {
+        // Nothing is lost (the copy still names every record, all undone),
+        // but a disk that refuses is news for the person.
+        const std::string text = "The protected copy of the action log could not be cut down to what is left to "
+                                 "remove (" + why + "); it keeps every record until it goes";
+        in.log("WARNING: %s", text.c_str());
+        if (ui) ui->addDetail(text.c_str(), true);
+    }
+    const RemovalFailures left = in.finishRemoval(note, ui);
+    if (left.files > 0 || left.directories > 0) {
+        in.uninstallCounts.files += left.files;
+        in.uninstallCounts.directories += left.directories;
+        run.failed = true;
+        // The registration is gone: the note names what is left, and the
+        // next run of the installer removes it.
+        if (!notePath.empty()) {
+            const char* text = "What is left of the product is removed by the next run of the installer";
+            in.log("%s", text);
+            if (ui) ui->addDetail(text, true);
         }
+    } else if (!notePath.empty()) {
+        // A note left is read again by the next run, which finds nothing more to remove.
+        (void)platform::deleteFile(notePath.c_str());
     }
 }
 
@@ -363,12 +401,17 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
     if (platform::pathExists(path)) {
         // Only this folder, only when empty: what the user put there, and
         // the folders above the recorded levels, stay.
-        code = platform::removeDirectory(path);
-        if (code == platform::err::DirNotEmpty) {
-            // It holds what the installation did not make (a file of its
-            // own that could not be deleted is a failure of its own): kept,
-            // as every uninstallation keeps it, and no failure.
-            const std::string text = std::string("Kept folder ") + path + ": it holds what the installation did not create";
+        code = platform::removeOwnDirectory(path);
+        if (code == platform::err::InvalidOwner || code == platform::err::DirNotEmpty) {
+            // Another user's folder at the name of one the run made (not
+            // the installation's), or one that holds what the installation
+            // did not make (a file of its own that could not be deleted is
+            // a failure of its own): kept, as every uninstallation keeps
+            // it, and no failure.
+            const std::string text = code == platform::err::InvalidOwner
+                                         ? withReason(std::string("Kept folder ") + path, code)
+                                         : std::string("Kept folder ") + path +
+                                               ": it holds what the installation did not create";
             log("%s", text.c_str());
             if (detail) detail->Printf("Dir: %s (kept)", path);
             if (ui) {

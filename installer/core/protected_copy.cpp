@@ -139,6 +139,13 @@ platform::ErrorCode keepLog(const std::string& registration, std::initializer_li
     return platform::writeFileAtomic(folder + "/" + fileName(Kind::Log), pieces, 0600);
 }
 
+platform::ErrorCode keepText(const std::string& registration, Kind kind, std::string_view content) {
+    std::string folder;
+    platform::ErrorCode code = folderOf(registration, true, &folder);
+    if (code != platform::err::Success) return code;
+    return platform::writeFileAtomic(folder + "/" + fileName(kind), content, 0600);
+}
+
 platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source) {
     if (!source || !*source) return platform::err::InvalidParameter;
     platform::SafePath from;

@@ -52,6 +52,11 @@ platform::ErrorCode keepLog(const std::string& registration, std::string_view co
 // The same with the content in pieces, written one after the other.
 platform::ErrorCode keepLog(const std::string& registration, std::initializer_list<std::string_view> pieces);
 
+// The protected copy of `kind` written from `content` the run holds
+// itself (its own description as packaged): whole, atomically and synced,
+// never read from a folder another user may control.
+platform::ErrorCode keepText(const std::string& registration, Kind kind, std::string_view content);
+
 // The protected copy of `kind` made from the file `source`, read through
 // one descriptor opened without following a link at its name and never
 // waited on. Only a regular file that the effective user or root owns and

@@ -425,15 +425,16 @@ bool Wini::placeJournalHead(InstallRun& run) {
     // The protected log is this run's once replaced: the earlier protected
     // backup and description are not its (the backup's saved files are in
     // this run's backup file, which its mark names). One left behind would
-    // be taken for this run's by a recovery, so a copy that cannot go stops
-    // the run here, before anything is changed.
+    // be taken for this run's by a recovery, so a copy that cannot be
+    // replaced stops the run here, before anything is changed. The
+    // description put in its place is this run's own: whatever the run
+    // leaves registered, its uninstall reads it there, never from a folder
+    // another user may control.
     auto forgetEarlierCopies = [&](std::string* reason) {
-        for (protected_copy::Kind kind : {protected_copy::Kind::Description, protected_copy::Kind::Backup})
-            if (platform::ErrorCode code = protected_copy::forget(run.registration, kind); code.failed()) {
-                *reason = systemReason(code);
-                return false;
-            }
-        return true;
+        platform::ErrorCode code = protected_copy::forget(run.registration, protected_copy::Kind::Backup);
+        if (!code.failed()) code = keepOwnDescription(run.registration);
+        if (code.failed()) *reason = systemReason(code);
+        return !code.failed();
     };
     const bool keptHead = replaced && forgetEarlierCopies(&why) && followProtectedLog(&why);
     // The records go through the file this run put at the name, never
@@ -772,13 +773,14 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
     // of root's that nobody else can write; one another user put in its
     // place is not kept (the uninstallation then reads the installed one
     // under the trust rules).
+    // Where there is none, or another user's stands in its place, the copy
+    // of the run's own description kept before its first change stays.
     code = savedDescription[0] && pathExists(savedDescription)
                ? protected_copy::keepFile(registration, protected_copy::Kind::Description, savedDescription)
-               : protected_copy::forget(registration, protected_copy::Kind::Description);
+               : platform::err::Success;
     if (code == platform::err::AccessDenied) {
-        log("WARNING: The saved description %s is not root's alone; no protected copy of it is kept", savedDescription);
-        // A saved description another user can change is not kept; the installed one is read under the trust rules.
-        (void)protected_copy::forget(registration, protected_copy::Kind::Description);
+        log("WARNING: The saved description %s is not root's alone; the protected copy of the run's own is kept",
+            savedDescription);
     } else if (code != platform::err::Success) {
         fail("saved description", code, protected_copy::Kind::Description);
     }

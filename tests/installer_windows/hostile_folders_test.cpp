@@ -162,6 +162,52 @@ TEST_F(HostileFolders, UninstallAndBackupRestoreNeverActThroughALinkedFolder) {
         << details << log;
 }
 
+// The user swaps the installation folder `x` (in the user's own folder) for
+// a folder of its own with an entry at one of the installation's names: a
+// FIFO at a file's name, an empty folder at the name of a folder the run
+// made. The undo deletes none of the user's entries; it keeps each and
+// says so.
+TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
+    const struct {
+        const char* name;
+        bool fifo;            // a FIFO at the file's name, else only the folder
+        const char* kept;     // the detail that keeps the user's entry
+    } cases[] = {{"a FIFO at a file's name", true, "Kept app/user/x/d0/f: "},
+                 {"an empty folder at a made folder's name", false, "Kept folder app/user/x/d0: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(at("app/user/x"));
+        fs::remove_all(at("app/user/x.moved"));
+        {
+            TestWini wini;
+            open(wini, "<FN Alias=\"f\" Dest=\"@/app/user/x/d0\">f</FN>", {package_test::file("f", text("f\n"))});
+            RecordingUI installUi;
+            ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+        }
+        fs::create_directories(at("app/user/alt/d0"));
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(at("app/user/alt/d0/f").c_str(), 0600), 0);
+        }
+        for (const char* own : {"app/user/alt", "app/user/alt/d0", "app/user/alt/d0/f"}) {
+            if (fs::exists(fs::symlink_status(at(own)))) {
+                ASSERT_EQ(::lchown(at(own).c_str(), kNobody, kNobody), 0);
+            }
+        }
+        fs::rename(at("app/user/x"), at("app/user/x.moved"));
+        fs::rename(at("app/user/alt"), at("app/user/x"));
+        const auto usersBefore = victimState(at("app/user/x"));
+
+        RecordingUI ui;
+        std::string log;
+        uninstallRun(ui, &log);
+        EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << log;
+        const std::string kept = c.kept;
+        const size_t cut = kept.find("app/");
+        EXPECT_TRUE(hasDetailStarting(ui, kept.substr(0, cut) + at(kept.substr(cut, kept.size() - cut - 2)) + ": "))
+            << log;
+    }
+}
+
 // A link at the name of a BackupExisting file: nothing is backed up (the
 // root-only file it names never reaches the backup), the write replaces the
 // link, and the uninstallation restores nothing of the victim's.

@@ -417,6 +417,43 @@ TEST_F(ProtectedCopies, TheRegisteredUninstallNeverRunsAProgramPutAtTheUninstall
     EXPECT_FALSE(fs::exists(protectedFolder())) << "root's copy of the uninstaller goes with the product";
 }
 
+// The user who owns the installation folder puts a description of its own
+// at the saved description's name while the run copies: the registered
+// uninstall still reads the run's own (root's protected copy, kept before
+// the run's first change) and removes the product. With that copy gone as
+// well, the uninstall refuses and says why on its standard output, not only
+// in its debug log.
+TEST_F(ProtectedCopies, TheRegisteredUninstallReadsTheRunsOwnDescription) {
+    const std::string description = at("app/uninstall/install.xml");
+    const std::string protectedDescription = protectedFolder() + "/install.xml";
+    auto installWithUsersDescription = [&] {
+        HookedWini wini;
+        openVersion(wini, 1, kTool, {package_test::file("tool", text(kScript))});
+        wini.hook = [&](const std::string& tag) {
+            if (tag != "AdditionalInstall") return;
+            const std::string own = description + ".mine";
+            fs::copy_file(description, own);
+            ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+            fs::rename(own, description);
+        };
+        RecordingUI ui;
+        installWhole(wini, ui);
+        wini.hook = nullptr;
+    };
+    installWithUsersDescription();
+    ASSERT_TRUE(fs::exists(protectedDescription));
+    std::string printed;
+    EXPECT_EQ(registeredUninstall(&printed), 0) << printed << debugLogs();
+    EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << printed << debugLogs();
+    EXPECT_EQ(registryValue(kRegistration, "UninstallString"), "<no key>");
+
+    installWithUsersDescription();
+    fs::remove(protectedDescription);
+    EXPECT_NE(registeredUninstall(&printed), 0) << printed;
+    EXPECT_NE(printed.find("installation file " + description + " is refused"), std::string::npos) << printed;
+    EXPECT_TRUE(fs::exists(at("app/bin/tool")));
+}
+
 // Which program the registration and the uninstall shortcut start: the
 // installed uninstaller where only root can change the installation
 // folder, root's protected copy of it where another user can; either way
