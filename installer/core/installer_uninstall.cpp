@@ -259,7 +259,16 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     std::unordered_set<std::string>& backedUp = run.backedUp;
     {
         BackupFile backup;
-        if (backupFilePath[0] && backup.openForReading(backupFilePath, logConsole) == 0) {
+        const bool backupRead = backupFilePath[0] && backup.openForReading(backupFilePath, logConsole) == 0;
+        // A killed run whose mark names no backup ("-") could not make one,
+        // and replaced nothing that needed it.
+        if (!backupRead && backupFilePath[0] && !(interrupted && markBackup == "-")) {
+            run.backupUnread = std::string("the backup file ") + backupFilePath +
+                               (platform::pathExists(backupFilePath) ? " cannot be read" : " is missing");
+            log("ERROR: Uninstall: %s: the files written over that it would give back are kept",
+                run.backupUnread.c_str());
+        }
+        if (backupRead) {
             // -1 is also how an interrupted run's unfinished backup ends,
             // after every whole record of it was given back; a record that
             // could not be given back counts in restoreFailures (below).

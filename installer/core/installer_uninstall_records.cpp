@@ -89,6 +89,7 @@ struct Installer::UndoSteps {
     void undoRecord(bool flush);
     void gatherFolder();
     void queueFileDeletion(bool flush);
+    void keepWrittenOver(bool flush);
     void reportDeletion(const std::string& deleted, platform::ErrorCode code, bool flush);
     void finishDeletions();
     void undoShortcut();
@@ -237,6 +238,10 @@ void Installer::UndoSteps::queueFileDeletion(bool flush) {
         in.log("WARNING: Uninstall: not deleting a path that is not absolute: %s", path.c_str());
         return;
     }
+    if (over && !run.backupUnread.empty() && platform::pathExists(path.c_str())) {
+        keepWrittenOver(flush);
+        return;
+    }
     if (run.keptForLast.count(path)) {
         run.deferred.push_back(path);
         return;
@@ -253,6 +258,21 @@ void Installer::UndoSteps::queueFileDeletion(bool flush) {
     queuedPaths.insert(path);
     queuedDeletions.push_back(std::move(entry));
     if (deletions.queued() >= platform::DeletionBatch::kMaxQueued) finishDeletions();
+}
+
+// A file written over whose old content only the backup held, which could
+// not be read: it may be the user's file, now with the product's content,
+// and a deletion would lose it for good. It stays, said and counted, so
+// that the run does not read as undone.
+void Installer::UndoSteps::keepWrittenOver(bool flush) {
+    // Its line in the log's order, after those of the files queued before it.
+    finishDeletions();
+    text = "Kept " + path + ": it may be a file the installation wrote over, and " + run.backupUnread +
+           ", so what stood there before cannot be given back";
+    in.log("ERROR: %s", text.c_str());
+    ++counts.files;
+    run.failed = true;
+    run.report(text, flush);
 }
 
 // The line for the front end (made only for one) or the error list.

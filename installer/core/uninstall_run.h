@@ -44,6 +44,11 @@ struct Installer::UninstallRun {
     // Paths with a record in the backup: their content is the backup's
     // business, whatever the restore made of them.
     std::unordered_set<std::string> backedUp;
+    // Why the backup the log names could not be read ("the backup file …
+    // is missing"); empty when it was read, or when none was made. A file
+    // written over that the backup does not name is then kept: it may be
+    // the user's file, whose content only the backup held.
+    std::string backupUnread;
     // What the registered uninstaller needs (its saved description, its
     // program): deleted only after the registration is gone, and meanwhile
     // gathered in `deferred` as the records name them.

@@ -7,7 +7,9 @@
 // replaces no file the failure concerns, and a kill after it (the run's
 // revert never made: a few steps later, its backup unfinished, or once the
 // run ended) leaves what the next run gives back whole: every one of the
-// user's files with its content and its mode.
+// user's files with its content and its mode. A run killed once it wrote
+// over the user's files, whose backup is then lost, keeps them: the next
+// run cannot give their content back, and never deletes them for it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -153,6 +155,58 @@ TEST_F(BackupListFaults, ARunKilledAfterAFailedWriteOrSyncOfItsBackupGivesEveryF
                 if (::testing::Test::HasFailure()) return;
             }
         }
+    }
+}
+
+// The backup removed, or emptied, after the kill: the files written over
+// stay (with the product's content: the backup alone held the user's),
+// each said in a line, and the recovery does not say the run was undone.
+// What the run made on its own goes.
+TEST_F(BackupListFaults, AKilledRunWhoseBackupIsLostKeepsTheFilesItWroteOver) {
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "the backup removed" : "the backup emptied");
+        prepareUsersFiles();
+        const ForkedRun run = runForked([&](std::string*) {
+            TestWini wini;
+            open(wini, fileSets(), packaged());
+            if (::testing::Test::HasFatalFailure() || wini.install(nullptr) != 0) return 97;
+            ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL);
+        ASSERT_EQ(readText(at(userFile(0))), "packaged 0");
+        // The backup wherever the run left it (its protected copy, the
+        // installed one, its list), and nothing else.
+        std::vector<fs::path> backups;
+        for (const auto& entry : fs::recursive_directory_iterator(state.root()))
+            if (entry.is_regular_file() && entry.path().filename().string().find("backup.bin") != std::string::npos)
+                backups.push_back(entry.path());
+        ASSERT_FALSE(backups.empty());
+        for (const fs::path& backup : backups) {
+            if (removed) ASSERT_TRUE(fs::remove(backup));
+            else fs::resize_file(backup, 0);
+        }
+        TestWini next;
+        int started = -1;
+        open(next, fileSets(), packaged(), &started);
+        const std::string said = logText(next);
+        for (int i = 0; i < kUsersFiles; ++i) {
+            EXPECT_EQ(readText(at(userFile(i))), "packaged " + std::to_string(i)) << said;
+            EXPECT_NE(said.find("Kept " + at(userFile(i)) + ": it may be a file the installation wrote over, and the "
+                                "backup file "),
+                      std::string::npos)
+                << said;
+        }
+        EXPECT_NE(said.find(removed ? " is missing, so what stood there before cannot be given back"
+                                    : " cannot be read, so what stood there before cannot be given back"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("could not be undone completely"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << said;
+        next.closeActionLog();
+        // The kept log would be undone again by the next case's run.
+        std::error_code ec;
+        fs::remove_all(state.root() + "/state/protected", ec);
     }
 }
 
