@@ -788,8 +788,8 @@ int main(int argc, char** argv) {
         for (long i = 0; i < loops; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
-                for (volatile unsigned long spin = 0;; spin = spin + 1) {
-                }
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
             }
             if (pid > 0) busy.push_back(pid);
         }

@@ -379,10 +379,10 @@ TEST(PackageWriter, SameBytesWithOneThreadAndWithSeveral) {
         {"many small files",
          [&](PackageLayout& pkg) {
              for (uint32_t i = 0; i < 300; ++i) {
-                 const std::string name = "s" + std::to_string(i);
+                 const std::string name = std::string("s").append(std::to_string(i));
                  const Bytes content = makeContent((i * 977) % 6000, i, i % 3 != 0);
                  pkg.blob2.files.push_back(i % 2 ? onDisk(name, content) : file(name, content));
-                 if (i % 50 == 7) pkg.blob2.files.push_back(duplicate("d" + std::to_string(i), name));
+                 if (i % 50 == 7) pkg.blob2.files.push_back(duplicate(std::string("d").append(std::to_string(i)), name));
              }
              pkg.blob1.files.push_back(file("first", makeContent(100, 1, true)));
          }},
@@ -396,7 +396,7 @@ TEST(PackageWriter, SameBytesWithOneThreadAndWithSeveral) {
          [&](PackageLayout& pkg) {
              pkg.blob2.solid = true;
              pkg.blob2.stripes = 3;
-             for (uint32_t i = 0; i < 40; ++i) pkg.blob2.files.push_back(onDisk("t" + std::to_string(i), makeContent(900 * i, i, true)));
+             for (uint32_t i = 0; i < 40; ++i) pkg.blob2.files.push_back(onDisk(std::string("t").append(std::to_string(i)), makeContent(900 * i, i, true)));
          }},
     };
     for (const Shape& shape : shapes) {
