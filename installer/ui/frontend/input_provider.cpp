@@ -194,7 +194,13 @@ void User::showMessage(const char* text) {
 void User::waitForEnter(const char* prompt) {
     io_.print(sanitizedConsoleText(prompt).c_str());
     io_.flush();
-    if (stopped()) return;
+    if (stopped()) {
+        // A stop request that came before the read ends the prompt as one
+        // that came during it does (the read's cancel key): the pager shows
+        // nothing after it.
+        if (platform::stopRequestSignal() != 0) cancelKey_ = true;
+        return;
+    }
     std::string line;
     readLine(line, 4);
 }
