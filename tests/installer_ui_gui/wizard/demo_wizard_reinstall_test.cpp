@@ -19,6 +19,15 @@ constexpr uint32_t kFailurePageText = 0x1E2A38;
 
 class DemoWizardReinstall : public WizardTest {
 protected:
+    // The earlier installation: the demo installed unattended into `folder`.
+    bool installUnattended(Machine& machine, const fs::path& folder) {
+        const int status = machine.run({(machine.base / "setup/installer").string(), "-gui=0", "-auto",
+                                        "-VARIABLE_ACCEPT=1", "-VARIABLE_INSTALLDIR=" + folder.string(),
+                                        "-bin=" + package_.string()},
+                                       "first.txt");
+        EXPECT_EQ(status, 0) << readFile(machine.base / "first.txt");
+        return status == 0;
+    }
     // A wizard run on the machine at `base` that installs into `locked`
     // (which takes no files) and ends on the failure page: that page's text
     // as drawn, empty when the run did not get there. The run ends with
@@ -60,11 +69,7 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
     // The earlier installation, in a folder whose name holds a quote.
     const fs::path first = base / "root/opt/it's demo";
     const fs::path second = base / "root/opt/norda-demo-2";
-    ASSERT_EQ(machine.run({(base / "setup/installer").string(), "-gui=0", "-auto", "-VARIABLE_ACCEPT=1",
-                           "-VARIABLE_INSTALLDIR=" + first.string(), "-bin=" + package_.string()},
-                          "first.txt"),
-              0)
-        << readFile(base / "first.txt");
+    ASSERT_TRUE(installUnattended(machine, first));
     // Its files, registration, environment variable, INI values, firewall
     // port and launcher, as the machine holds them.
     const std::string before = machine.snapshot();
@@ -144,11 +149,7 @@ TEST_F(DemoWizardReinstall, AFailedReinstallsPageSaysTheEarlierInstallationIsRes
     const fs::path base = folder_.path / "failed";
     Machine machine(base);
     const fs::path first = base / "root/opt/norda-demo";
-    ASSERT_EQ(machine.run({(base / "setup/installer").string(), "-gui=0", "-auto", "-VARIABLE_ACCEPT=1",
-                           "-VARIABLE_INSTALLDIR=" + first.string(), "-bin=" + package_.string()},
-                          "first.txt"),
-              0)
-        << readFile(base / "first.txt");
+    ASSERT_TRUE(installUnattended(machine, first));
     const std::string before = machine.snapshot();
     // A folder nobody may write into (immutable): the reinstall removes the
     // earlier installation, then fails at its files.
