@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/error.h"
 #include "installer/core/error_list.h"
@@ -193,6 +194,9 @@ public:
     // end has ended; the exit code says the same. A window is gone by
     // then: a graphical front end writes it to standard output alone.
     virtual void sayRunEnding(const char* text) { addNotice(text); }
+    // The ending of a run that did what it was started for, in this front
+    // end ("" where its last page said so to the person who watched it).
+    virtual std::string successEnding() { return {}; }
     // A program the run waited for had the run's console and wrote there
     // as it liked: it may have left its last line open (a prompt it was
     // ended at), and the run's next line is to start a line of its own.

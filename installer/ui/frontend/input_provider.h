@@ -55,6 +55,9 @@ public:
     virtual void waitForEnter(const char* prompt) { (void)prompt; }
     // 7
     virtual bool finish(bool error) = 0;
+    // The line a run that did what it was started for ends with ("": the
+    // last page said it to the person who watched it).
+    virtual std::string successLine() const { return {}; }
     // 8
     virtual void interrupt() {}
 
@@ -128,6 +131,7 @@ public:
     }
     void showMessage(const char* text) override;
     bool finish(bool error) override;
+    std::string successLine() const override;
     void refuseAnswer(const char* reason) override;
 
     const char* answerFile() const { return answerFile_; }
