@@ -194,9 +194,6 @@ public:
     // end has ended; the exit code says the same. A window is gone by
     // then: a graphical front end writes it to standard output alone.
     virtual void sayRunEnding(const char* text) { addNotice(text); }
-    // The ending of a run that did what it was started for, in this front
-    // end ("" where its last page said so to the person who watched it).
-    virtual std::string successEnding() { return {}; }
     // A program the run waited for had the run's console and wrote there
     // as it liked: it may have left its last line open (a prompt it was
     // ended at), and the run's next line is to start a line of its own.
@@ -210,6 +207,9 @@ public:
     virtual void showLastPageFailures(const ErrorList* errors, const char* title) {
         if (errors && errors->count() > 0) errors->show(this, title);
     }
+    // The ending of a run that did what it was started for, in this front
+    // end ("" where its last page said so to the person who watched it).
+    virtual std::string successEnding() { return {}; }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

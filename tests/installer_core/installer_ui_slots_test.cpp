@@ -53,7 +53,8 @@ TEST(InstallerUISlots, EveryOperationKeepsItsPlace) {
         SLOT(windowAction, 37), SLOT(showHelp, 38), SLOT(getName, 39), SLOT(setExitCode, 40),
         SLOT(showMessage, 41), SLOT(showSplashScreen, 42), SLOT(startupNotice, 43), SLOT(endStartupNotice, 44),
         SLOT(startupNoticeCancelled, 45), SLOT(attended, 46), SLOT(sayCancelLine, 47), SLOT(addNotice, 48),
-        SLOT(sayCancelRollback, 49), SLOT(sayRunEnding, 50), SLOT(selectInputProvider, 51), SLOT(run, 52),
+        SLOT(sayCancelRollback, 49), SLOT(sayRunEnding, 50), SLOT(programWroteToConsole, 51),
+        SLOT(showLastPageFailures, 52), SLOT(successEnding, 53), SLOT(selectInputProvider, 54), SLOT(run, 55),
     };
     for (const Slot& s : slots) EXPECT_EQ(s.entry, s.place) << s.name;
 }
