@@ -73,25 +73,11 @@ TEST(ConsoleWithDialogManager, UnattendedRunTakesTheDefaultsAndReportsTheOutcome
         EXPECT_EQ(rig.installer.value("NAME"), "");
         EXPECT_EQ(rig.installer.value("INSTALLDIR"), "/opt/norda");
         EXPECT_EQ(rig.manager.operations, 1);
-        EXPECT_EQ(rig.console.output, result ? "The automatic installer has encountered an ERROR!\n"
-                                             : "Automatic installation was successful!\n");
-    }
-}
-
-// The success of an unattended run is the run's ending, as a stop's, a
-// cancel's or a failure's is (the run's ending was empty on success, and
-// the line came from the front end alone); said once, as the dialogue ends.
-TEST(ConsoleWithDialogManager, AnUnattendedSuccessIsTheRunsEndingSaidOnce) {
-    for (int result : {0, 2}) {
-        ManagerRig rig(1);
-        rig.manager.result = result;
-        rig.installer.define("ACCEPT", "1");
-        ASSERT_EQ(rig.ui.selectInputProvider("autoInstall"), 0);
-        EXPECT_EQ(rig.ui.startUI(), 0);
-        rig.ui.finishUI();
+        // A success is the run's ending, as a stop's, a cancel's or a
+        // failure's is (it was empty, the line the front end's alone), and
+        // said once: the run's end does not say it again.
         const std::string ending = rig.manager.runEnding();
         EXPECT_EQ(ending, result ? "" : "Automatic installation was successful!");
-        // The run's end says its ending: not again.
         if (!ending.empty()) rig.ui.sayRunEnding(ending.c_str());
         EXPECT_EQ(rig.console.output, result ? "The automatic installer has encountered an ERROR!\n"
                                              : "Automatic installation was successful!\n");
