@@ -1,5 +1,5 @@
-// A reinstall of the demo package cancelled in the wizard after its copy,
-// as a person does it: the installer executable of this build runs as a
+// A reinstall of the demo package cancelled in the wizard after its copy
+// (and one that fails), as a person does it: the installer executable of this build runs as a
 // process of its own and gets clicks and keys through the X server. The
 // rollback gives the earlier installation back, and every text says so:
 // the Cancel question, the page (its heading, status line and list) and
@@ -32,7 +32,9 @@ protected:
     // (which takes no files) and ends on the failure page: that page's text
     // as drawn, empty when the run did not get there. The run ends with
     // Finish as failed (255), and its last line is on standard output.
-    std::vector<uint32_t> failurePageText(const fs::path& base, const fs::path& locked, const std::string& name) {
+    // `screenshot` names the page's picture ("": none).
+    std::vector<uint32_t> failurePageText(const fs::path& base, const fs::path& locked,
+                                          const std::string& screenshot) {
         WizardRun run(base, package_);
         Robot& robot = run.robot;
         if (!run.toOptions()) return {};
@@ -53,7 +55,7 @@ protected:
                 return countColour(text, kFailurePageText) > 20 && run.buttonShowsEnabled(kNextColumn);
             },
             30s);
-        robot.screenshot("wizard-6-failed-" + name);
+        if (!screenshot.empty()) robot.screenshot(screenshot);
         EXPECT_TRUE(drawn) << "the failure page's text is not drawn";
         robot.click(kNextColumn, kButtonRow);  // "Finish"
         const int status = run.waitForExit(30s);
@@ -175,8 +177,8 @@ TEST_F(DemoWizardReinstall, AFailedReinstallsPageSaysTheEarlierInstallationIsRes
 
     // The wizard shows it: the page's text differs from a failed first
     // installation's (which says nothing is installed), once drawn.
-    const std::vector<uint32_t> freshText = failurePageText(folder_.path / "fresh", immutable.path, "fresh");
-    const std::vector<uint32_t> restoredText = failurePageText(base, immutable.path, "failed-reinstall");
+    const std::vector<uint32_t> freshText = failurePageText(folder_.path / "fresh", immutable.path, "");
+    const std::vector<uint32_t> restoredText = failurePageText(base, immutable.path, "wizard-6-failed-reinstall");
     ASSERT_FALSE(freshText.empty());
     ASSERT_FALSE(restoredText.empty());
     EXPECT_TRUE(restoredText != freshText) << "the failed reinstall's page says what a failed first installation's says";
