@@ -55,9 +55,6 @@ public:
     virtual void waitForEnter(const char* prompt) { (void)prompt; }
     // 7
     virtual bool finish(bool error) = 0;
-    // The line a run that did what it was started for ends with ("": the
-    // last page said it to the person who watched it).
-    virtual std::string successLine() const { return {}; }
     // 8
     virtual void interrupt() {}
 
@@ -69,6 +66,9 @@ public:
     // True once the person pressed Ctrl+C at a question: the run is to end
     // as Cancel ends it.
     virtual bool cancelKeyPressed() const { return false; }
+    // The line a run that did what it was started for ends with ("": the
+    // last page said it to the person who watched it).
+    virtual std::string successLine() const { return {}; }
 };
 
 class User final : public InputProvider {
