@@ -25,7 +25,9 @@
 # runs (wizard-post-install-running.png), the close box's answer over it
 # (wizard-post-install-close-box.png) and the Finish page after it
 # (wizard-post-install-finish.png), the failure page of an installation
-# into a folder that cannot be made (wizard-6-failed.png), and the windows
+# into a folder that cannot be made (wizard-6-failed.png) and that of a
+# reinstall there, which says the earlier installation is restored
+# (wizard-6-failed-reinstall.png), and the windows
 # before the first page: a second run waiting for the first
 # (wizard-0-waiting.png: that window alone, cut from the screen; the
 # display runs no window manager to stack it over the first run's wizard

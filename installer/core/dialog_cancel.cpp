@@ -22,6 +22,10 @@ std::string DialogManager::runEnding() {
     // Ended before its first page (the wait for another run, a stop
     // request before the lock or right after it).
     if (installer_ && installer_->runEndedByRequest) return installer_->requestEnding;
+    // Did what it was started for: the front end's line for that (an
+    // unattended run's; a person read the last page).
+    if (ui_ && !cancelled_ && !stopAnswered_ && operationResult_ == 0 && !hasOperationFailed() && !endedBeforeItsWork())
+        return ui_->successEnding();
     return {};
 }
 

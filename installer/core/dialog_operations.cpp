@@ -62,7 +62,10 @@ int DialogManager::runOperation(int type) {
         // failure page's errors.
         failureReverted_ = true;
         failureRevertResult_ = result;
-        if (const std::string restored = restoredByRollback(); result == 0 && !restored.empty() && ui_->isGraphical()) {
+        const std::string restored = restoredByRollback();
+        // The failure page that follows says it as well, in every front end.
+        setRoleVariable(RestoredInstallationRole, result == 0 && !restored.empty() ? "1" : "0");
+        if (result == 0 && !restored.empty() && ui_->isGraphical()) {
             char name[512] = {};
             installer_->getFullname(name, sizeof name);
             const std::string text = std::string("The installation of ") + name + " is undone; " + restored +

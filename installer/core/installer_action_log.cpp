@@ -278,7 +278,7 @@ void Installer::readExcludedVariables() {
                   {ProgressDetailsRole, 3},      {InstallErrorRole, 3},
                   {UninstallErrorRole, 3},       {CustomizeSettingsRole, 3},
                   {DlgConditionRole, 3},         {ExternalLegacyInstallationRole, 2},
-                  {InstallationsCountRole, 3}};
+                  {InstallationsCountRole, 3},   {RestoredInstallationRole, 3}};
     auto exclude = [this](const char* name, int targets) {
         if (name && *name) excludeVariable(name, targets);
     };

@@ -40,5 +40,6 @@ enum ControlRole : int {
     ExternalLegacyInstallationRole = 9,
     InstallationsCountRole = 10,
     CleanupLogFileRole = 11,
-    kControlRoleCount = 12
+    RestoredInstallationRole = 12,
+    kControlRoleCount = 13
 };

@@ -88,6 +88,9 @@ const ControlRoleTag kControlRoles[] = {
      "/NordaGroupInstallation/ProductDesc/ExternalLegacyApplication", nullptr},
     {InstallationsCountRole, "InstallationsCount", nullptr, "InstallationCleanup"},
     {CleanupLogFileRole, "CleanupLogFile", nullptr, "InstallationCleanup"},
+    // Never reported missing (the node it waits for is itself): only a
+    // failure page that says what came back needs it.
+    {RestoredInstallationRole, "RestoredInstallation", nullptr, "RestoredInstallation"},
 };
 
 }  // namespace

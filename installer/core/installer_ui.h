@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/error.h"
 #include "installer/core/error_list.h"
@@ -206,6 +207,9 @@ public:
     virtual void showLastPageFailures(const ErrorList* errors, const char* title) {
         if (errors && errors->count() > 0) errors->show(this, title);
     }
+    // The ending of a run that did what it was started for, in this front
+    // end ("" where its last page said so to the person who watched it).
+    virtual std::string successEnding() { return {}; }
 };
 
 // The default caption of a message of `kind` (kind outside 0..2 counts as

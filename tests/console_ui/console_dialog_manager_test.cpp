@@ -73,6 +73,12 @@ TEST(ConsoleWithDialogManager, UnattendedRunTakesTheDefaultsAndReportsTheOutcome
         EXPECT_EQ(rig.installer.value("NAME"), "");
         EXPECT_EQ(rig.installer.value("INSTALLDIR"), "/opt/norda");
         EXPECT_EQ(rig.manager.operations, 1);
+        // A success is the run's ending, as a stop's, a cancel's or a
+        // failure's is (it was empty, the line the front end's alone), and
+        // said once: the run's end does not say it again.
+        const std::string ending = rig.manager.runEnding();
+        EXPECT_EQ(ending, result ? "" : "Automatic installation was successful!");
+        if (!ending.empty()) rig.ui.sayRunEnding(ending.c_str());
         EXPECT_EQ(rig.console.output, result ? "The automatic installer has encountered an ERROR!\n"
                                              : "Automatic installation was successful!\n");
     }

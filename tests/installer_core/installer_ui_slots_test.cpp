@@ -54,7 +54,7 @@ TEST(InstallerUISlots, EveryOperationKeepsItsPlace) {
         SLOT(showMessage, 41), SLOT(showSplashScreen, 42), SLOT(startupNotice, 43), SLOT(endStartupNotice, 44),
         SLOT(startupNoticeCancelled, 45), SLOT(attended, 46), SLOT(sayCancelLine, 47), SLOT(addNotice, 48),
         SLOT(sayCancelRollback, 49), SLOT(sayRunEnding, 50), SLOT(programWroteToConsole, 51),
-        SLOT(showLastPageFailures, 52), SLOT(selectInputProvider, 53), SLOT(run, 54),
+        SLOT(showLastPageFailures, 52), SLOT(successEnding, 53), SLOT(selectInputProvider, 54), SLOT(run, 55),
     };
     for (const Slot& s : slots) EXPECT_EQ(s.entry, s.place) << s.name;
 }

@@ -141,7 +141,18 @@ int ConsoleUI::finishUI() {
     // Ended by a stop request: its ending (said by the run, last) is all
     // that follows, never "successful" nor the error block of a failure.
     if (manager && manager->stopAnswered()) return 0;
-    if (provider) provider->finish(operationResult_ != 0);
+    // A success is the run's ending, as every other ending is: said as the
+    // dialogue ends, where the unattended line always stood, and once (the
+    // run's end does not say it again; the reasons of refused answers
+    // follow it as the provider ends).
+    const std::string success = successEnding();
+    if (manager && provider && operationResult_ == 0 && !success.empty() && manager->runEnding() == success) {
+        saidEnding_ = success;
+        io().printf("%s\n", success.c_str());
+        io().flush();
+    } else if (provider) {
+        provider->finish(operationResult_ != 0);
+    }
     // Nobody watched an unattended run's detail lines: its fixed ending line
     // is followed by what failed and why, on the stream the details use.
     if (provider && operationResult_ != 0 && dynamic_cast<Automated*>(provider)) {

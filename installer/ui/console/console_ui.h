@@ -70,7 +70,17 @@ public:
     // Lists only the failures the run did not say already (the step's own
     // list said them as the step ended): each failure once.
     void showLastPageFailures(const ErrorList* errors, const char* title) override;
-    void sayRunEnding(const char* text) override { addNotice(text); }
+    // Once: the dialogue's end says a success, and the run's end would
+    // say the same ending again.
+    void sayRunEnding(const char* text) override {
+        if (!text || saidEnding_ == text) return;
+        saidEnding_ = text;
+        addNotice(text);
+    }
+    std::string successEnding() override {
+        InputProvider* provider = getInputProvider();
+        return provider ? provider->successLine() : std::string();
+    }
     // How a rollback after a cancel ended is what this machine now holds:
     // said also in a quiet run.
     void sayCancelRollback(const char* text, int stage) override {
@@ -176,4 +186,5 @@ private:
     // What the run said as detail and notice lines, by hash: the last
     // page's summary leaves out what was said already.
     std::unordered_set<size_t> saidLines_;
+    std::string saidEnding_;  // the run's ending, once said
 };

@@ -296,12 +296,15 @@ void Automated::refuseAnswer(const char* reason) {
     refusals_.push_back(sanitizedConsoleText(reason));
 }
 
+std::string Automated::successLine() const {
+    return std::string("Automatic ") + (uninstall_ ? "un" : "") + "installation was successful!";
+}
+
 bool Automated::finish(bool error) {
-    const char* un = uninstall_ ? "un" : "";
     if (error)
-        io_.printf("The automatic %sinstaller has encountered an ERROR!\n", un);
+        io_.printf("The automatic %sinstaller has encountered an ERROR!\n", uninstall_ ? "un" : "");
     else
-        io_.printf("Automatic %sinstallation was successful!\n", un);
+        io_.printf("%s\n", successLine().c_str());
     for (const std::string& refusal : refusals_) io_.printf("%s\n", refusal.c_str());
     refusals_.clear();
     io_.flush();

@@ -66,6 +66,9 @@ public:
     // True once the person pressed Ctrl+C at a question: the run is to end
     // as Cancel ends it.
     virtual bool cancelKeyPressed() const { return false; }
+    // The line a run that did what it was started for ends with ("": the
+    // last page said it to the person who watched it).
+    virtual std::string successLine() const { return {}; }
 };
 
 class User final : public InputProvider {
@@ -128,6 +131,7 @@ public:
     }
     void showMessage(const char* text) override;
     bool finish(bool error) override;
+    std::string successLine() const override;
     void refuseAnswer(const char* reason) override;
 
     const char* answerFile() const { return answerFile_; }

@@ -1,5 +1,5 @@
-// A reinstall of the demo package cancelled in the wizard after its copy,
-// as a person does it: the installer executable of this build runs as a
+// A reinstall of the demo package cancelled in the wizard after its copy
+// (and one that fails), as a person does it: the installer executable of this build runs as a
 // process of its own and gets clicks and keys through the X server. The
 // rollback gives the earlier installation back, and every text says so:
 // the Cancel question, the page (its heading, status line and list) and
@@ -8,12 +8,62 @@
 // end on "Cancelled: Norda Demo Tools is removed" while the earlier
 // installation came back whole).
 #include "demo_wizard.h"
+#include "tests/installer_windows/terminal_run.h"
 
 using namespace demo_wizard;
 
 namespace {
 
-class DemoWizardReinstall : public WizardTest {};
+// The colour of the page's texts.
+constexpr uint32_t kFailurePageText = 0x1E2A38;
+
+class DemoWizardReinstall : public WizardTest {
+protected:
+    // The earlier installation: the demo installed unattended into `folder`.
+    bool installUnattended(Machine& machine, const fs::path& folder) {
+        const int status = machine.run({(machine.base / "setup/installer").string(), "-gui=0", "-auto",
+                                        "-VARIABLE_ACCEPT=1", "-VARIABLE_INSTALLDIR=" + folder.string(),
+                                        "-bin=" + package_.string()},
+                                       "first.txt");
+        EXPECT_EQ(status, 0) << readFile(machine.base / "first.txt");
+        return status == 0;
+    }
+    // A wizard run on the machine at `base` that installs into `locked`
+    // (which takes no files) and ends on the failure page: that page's text
+    // as drawn, empty when the run did not get there. The run ends with
+    // Finish as failed (255), and its last line is on standard output.
+    // `screenshot` names the page's picture ("": none).
+    std::vector<uint32_t> failurePageText(const fs::path& base, const fs::path& locked,
+                                          const std::string& screenshot) {
+        WizardRun run(base, package_);
+        Robot& robot = run.robot;
+        if (!run.toOptions()) return {};
+        robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+        robot.key('a', wxMOD_CONTROL);
+        robot.key(WXK_BACK);
+        robot.type(locked.string());
+        if (!run.advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress")) return {};
+        EXPECT_TRUE(run.log.waitFor("Main installation complete")) << run.log.text();
+        EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
+        robot.settle();
+        if (!run.advance([&](int) { robot.click(kNextColumn, kButtonRow); }, "RevertInstallation")) return {};
+        if (!run.page("BadFinish")) return {};
+        std::vector<uint32_t> text;
+        const bool drawn = waitUntil(
+            [&] {
+                text = robot.grab(25, 70, 590, 40);
+                return countColour(text, kFailurePageText) > 20 && run.buttonShowsEnabled(kNextColumn);
+            },
+            30s);
+        if (!screenshot.empty()) robot.screenshot(screenshot);
+        EXPECT_TRUE(drawn) << "the failure page's text is not drawn";
+        robot.click(kNextColumn, kButtonRow);  // "Finish"
+        const int status = run.waitForExit(30s);
+        EXPECT_EQ(status, 255) << run.output() << run.log.text();
+        EXPECT_NE(run.output().find("The installation of Norda Demo Tools failed"), std::string::npos) << run.output();
+        return drawn ? text : std::vector<uint32_t>();
+    }
+};
 
 TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAndEveryTextSaysSo) {
     const fs::path base = folder_.path / "reinstall";
@@ -21,11 +71,7 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
     // The earlier installation, in a folder whose name holds a quote.
     const fs::path first = base / "root/opt/it's demo";
     const fs::path second = base / "root/opt/norda-demo-2";
-    ASSERT_EQ(machine.run({(base / "setup/installer").string(), "-gui=0", "-auto", "-VARIABLE_ACCEPT=1",
-                           "-VARIABLE_INSTALLDIR=" + first.string(), "-bin=" + package_.string()},
-                          "first.txt"),
-              0)
-        << readFile(base / "first.txt");
+    ASSERT_TRUE(installUnattended(machine, first));
     // Its files, registration, environment variable, INI values, firewall
     // port and launcher, as the machine holds them.
     const std::string before = machine.snapshot();
@@ -65,7 +111,7 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
     const std::string started =
         "Cancelled: the installation of Norda Demo Tools is rolled back, and " + earlier + " is restored\n";
     const std::string ended = "The installation of Norda Demo Tools was cancelled and rolled back; " + earlier +
-                              " is restored as it was before\n";
+                              " is restored as it was before";
     ASSERT_TRUE(waitUntil([&] { return run.output().find(ended) != std::string::npos; }, 60s))
         << "the end of the rollback was not said\n" << run.log.text() << run.output();
     EXPECT_TRUE(run.log.waitFor("The page is headed \"Cancelled: Norda Demo Tools 1.2 is restored\""))
@@ -94,6 +140,49 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
     EXPECT_EQ(machine.snapshot(), before);
     const std::string command = registeredUninstallCommand(machine);
     EXPECT_NE(command.find(first.string()), std::string::npos) << command;
+}
+
+// A reinstall that fails (the chosen folder takes no files) is undone, and
+// the earlier installation it had removed comes back. The failure page says
+// so, in the console and in the wizard, as the run's last line does (the
+// page used to say "Norda Demo Tools was not installed; what the
+// installation had done is undone" while 1.2 was back in its folder).
+TEST_F(DemoWizardReinstall, AFailedReinstallsPageSaysTheEarlierInstallationIsRestored) {
+    const fs::path base = folder_.path / "failed";
+    Machine machine(base);
+    const fs::path first = base / "root/opt/norda-demo";
+    ASSERT_TRUE(installUnattended(machine, first));
+    const std::string before = machine.snapshot();
+    // A folder nobody may write into (immutable): the reinstall removes the
+    // earlier installation, then fails at its files.
+    const ImmutableFolder immutable(folder_.path / "locked" / "demo", "uninstall");
+    if (!immutable.made) GTEST_SKIP() << "chattr is not available";
+    const std::string restored = "The installation failed and is undone; Norda Demo Tools 1.2 in " + first.string() +
+                                 " is restored as it was before. The errors:";
+    const std::string ending = "The installation of Norda Demo Tools failed and is undone; Norda Demo Tools 1.2 in " +
+                               first.string() + " is restored as it was before";
+
+    // The console, in a terminal, prints the page's text; Enter answers
+    // every question.
+    install_run_test::TerminalRun console({(base / "setup/installer").string(), "-gui=0", "-VARIABLE_ACCEPT=1",
+                                           "-VARIABLE_INSTALLDIR=" + immutable.path.string(),
+                                           "-bin=" + package_.string()},
+                                          machine.environment);
+    ASSERT_TRUE(console.started());
+    EXPECT_EQ(console.finish(), 255) << console.screen();
+    EXPECT_TRUE(console.showed(restored)) << console.screen();
+    EXPECT_FALSE(console.showed("was not installed")) << console.screen();
+    EXPECT_TRUE(console.showed(ending)) << console.screen();
+    EXPECT_EQ(machine.snapshot(), before);
+
+    // The wizard shows it: the page's text differs from a failed first
+    // installation's (which says nothing is installed), once drawn.
+    const std::vector<uint32_t> freshText = failurePageText(folder_.path / "fresh", immutable.path, "");
+    const std::vector<uint32_t> restoredText = failurePageText(base, immutable.path, "wizard-6-failed-reinstall");
+    ASSERT_FALSE(freshText.empty());
+    ASSERT_FALSE(restoredText.empty());
+    EXPECT_TRUE(restoredText != freshText) << "the failed reinstall's page says what a failed first installation's says";
+    EXPECT_EQ(machine.snapshot(), before);
 }
 
 }  // namespace
