@@ -148,7 +148,9 @@ converse() {
     while ((SECONDS < end)); do
         line=$(last_line)
         if [[ "$line" == "$prompt" ]]; then
-            line=$(screen | grep -F "$marker exit " | tail -n 1 || true)
+            # The command's own output line alone: the typed command line
+            # holds the same words, ending in a literal $? in place of a code.
+            line=$(screen | grep -xE "\[run $runs\] exit [0-9]+" | tail -n 1 || true)
             if [[ -n $line ]]; then
                 status=${line##* }
                 return 0
