@@ -3,8 +3,18 @@
 // texts, questions, progress and status, attended and unattended runs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
 #include "console_test_support.h"
 #include "platform/environment.h"
+#include "platform/program_wait.h"
+#include "platform/threads.h"
 #include "sample_dialogue.h"
 #include "tests/common/temp_dir_fixture.h"
 
@@ -509,6 +519,41 @@ TEST(ConsoleCancelTest, ConfirmCancelByInstallerState) {
     }
     ConsoleUI bare(false, 0, 0);
     EXPECT_FALSE(bare.confirmCancel());
+}
+
+// Whether the thread `id` of this process sleeps (waits for something).
+bool threadSleeps(pid_t id) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Ctrl+C during a step, and a stop request after the key is handled (a
+// burst of signals on a loaded machine): the request ends the run after
+// the step, so no refusal is said. (Without a request it is said: above.)
+TEST(ConsoleCancelTest, NoRefusalWhenAStopRequestFollowsTheKey) {
+    for (const int state : {int(InstallerState::Running), int(InstallerState::Busy)}) {
+        SCOPED_TRACE(state);
+        ConsoleRig rig;
+        ASSERT_EQ(rig.ui.selectInputProvider(""), 0);
+        rig.installer.setInstallerState(state);
+        // However late the request comes on a loaded machine, it is within.
+        rig.ui.setCancelAnswerSettle(60000);
+        platform::StopRequestHandling handling;
+        const pid_t answering = ::gettid();
+        // The request comes once the key's answer is under way: the
+        // answering thread waits (for the request, or, having answered,
+        // for this thread's end).
+        std::thread sender([answering] {
+            while (!threadSleeps(answering)) platform::sleepMs(1);
+            EXPECT_EQ(::kill(::getpid(), SIGTERM), 0);
+        });
+        EXPECT_FALSE(rig.ui.confirmCancel());
+        sender.join();
+        EXPECT_EQ(rig.console.output, "");
+        EXPECT_EQ(platform::stopRequestSignal(), SIGTERM);
+    }
 }
 
 TEST(ConsoleCancelTest, AbortMessageOfTheDescriptionIsPrinted) {

@@ -595,16 +595,16 @@ bool ConsoleUI::confirmCancel() {
     if (skip > 0 || !text.empty()) {
         if (!text.empty()) io().printf("%s\n", sanitizedConsoleText(text.c_str()).c_str());
         result = !busy;
-    } else if (state == InstallerState::Running && platform::stopRequestSignal() != 0) {
-        // A stop request came with the key (a burst of signals): the run
-        // ends after its step as the request says, and its lines say so;
-        // that nothing can abort the step would be untrue.
-        result = false;
-    } else if (state == InstallerState::Running) {
-        io().print("\n[CTRL-C] The installation is running and can not be aborted!\n");
-        result = false;
-    } else if (state == InstallerState::Busy) {
-        io().print("\n[CTRL-C] The installer is busy and cannot be interrupted\n");
+    } else if (busy) {
+        // The key cannot end the step, but a stop request that came with it
+        // (a burst of signals) ends the run after the step, and the
+        // request's lines say so: the refusal would be untrue then. It is
+        // said once the settle has passed without one, before anything
+        // else is said, so that it still stands where the key was pressed.
+        if (!stopRequestFollows())
+            io().print(state == InstallerState::Running
+                           ? "\n[CTRL-C] The installation is running and can not be aborted!\n"
+                           : "\n[CTRL-C] The installer is busy and cannot be interrupted\n");
         result = false;
     } else {
         // After the installation step the rollback's own lines say what a
@@ -621,6 +621,16 @@ bool ConsoleUI::confirmCancel() {
     if (result) provider->interrupt();
     io().flush();
     return result;
+}
+
+bool ConsoleUI::stopRequestFollows() {
+    // Counted in sleeps: a loaded machine only lengthens the settle.
+    constexpr unsigned kLookMs = 10;
+    for (unsigned waited = 0; platform::stopRequestSignal() == 0; waited += kLookMs) {
+        if (waited >= cancelAnswerSettleMs_) return false;
+        platform::sleepMs(kLookMs);
+    }
+    return true;
 }
 
 void ConsoleUI::setDialogManager(DialogManager* manager) {

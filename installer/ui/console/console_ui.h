@@ -50,7 +50,8 @@ public:
     bool isThreaded() override { return false; }
     void setDialogManager(DialogManager* manager) override;
     // Also while the run waits for a program: every line said so far is
-    // shown before the wait, and Ctrl+C is answered at once.
+    // shown before the wait, and Ctrl+C is answered while the program
+    // runs (within kCancelAnswerSettleMs).
     void processEvents() override {
         answerCancelKey();
         io().flush();
@@ -121,6 +122,15 @@ public:
     void setDialogSequence(ConsoleDialogSequence* sequence) { sequence_ = sequence; }
     // The console (not owned; null: the process's); for tests.
     void setConsole(ConsoleIO* io);
+    // How long the answer to Ctrl+C during a step waits for a stop request
+    // that came with the key (kCancelAnswerSettleMs); for tests.
+    void setCancelAnswerSettle(unsigned ms) { cancelAnswerSettleMs_ = ms; }
+
+    // Signals sent together (INT, TERM and HUP, one after another) arrive
+    // one by one, and on a loaded machine the key may be handled before
+    // the stop request of the same burst arrives: the key's refusal waits
+    // this long for it.
+    static constexpr unsigned kCancelAnswerSettleMs = 500;
 
     int progress() const { return progress_; }
     const char* statusLine() const { return statusLine_; }
@@ -141,6 +151,9 @@ private:
     // While an operation runs: a Ctrl+C noted since the last report is
     // answered (the operation cannot be aborted, and the line says so).
     void answerCancelKey();
+    // Whether a stop request stands now or comes within the settle after
+    // the key (the run waits for it here, at most the settle).
+    bool stopRequestFollows();
     // The installer's error list, one line each, unfiltered by quiet.
     void printErrorSummary();
     // An unattended run that ended on a page before its work: which page
@@ -180,6 +193,7 @@ private:
     // The dialogue's operation result, taken when it finished.
     int operationResult_ = 0;
     bool cancelKeyHandled_ = false;
+    unsigned cancelAnswerSettleMs_ = kCancelAnswerSettleMs;
     // The front end ends the run itself (a refused answer): Cancel needs no
     // confirmation then.
     bool endingItself_ = false;
