@@ -15,7 +15,8 @@
 // own syncs (a commit's sync of the store's log, a checkpoint's of its
 // file: platform/store_file_seam.h) and the database's own writes of a
 // store's files (its file, its log, the log's shared-memory index; a write,
-// a cut or a growth of the index). Each kind can
+// a cut or a growth of the index), and hand-overs of the terminal to a
+// program (a kind of its own, outside AllKinds). Each kind can
 // be failed at every N in turn: a run counted once with `arm(kind, 0)`
 // says how many there are. Unarmed (the default, and in the product) a
 // check is one relaxed atomic load.
@@ -47,6 +48,10 @@ enum Kind : unsigned {
     // are a kind of their own that such a sweep leaves out.
     AllKinds = 511,
     StoreFileWrite = 512,
+    // A hand-over of the terminal to a program's group (tcsetpgrp:
+    // platform/terminal_handover.h); it fails as a group the terminal
+    // refuses does, with "Operation not permitted".
+    TerminalHandover = 1024,
 };
 
 // From now on counts the calls of the kinds in `kinds`; the `failAt`-th of

@@ -11,6 +11,8 @@
 #include <string>
 #include <mutex>
 
+#include "platform/fault_injection.h"
+
 namespace platform {
 
 namespace {
@@ -79,6 +81,13 @@ int setForeground(int terminal, ProcessId group) {
     return result == 0 ? 0 : errno;
 }
 
+// Hands the terminal to a program's group (the fault seam's
+// TerminalHandover); 0 or the errno.
+int handForeground(int terminal, ProcessId group) {
+    if (faults::shouldFail(faults::TerminalHandover, nullptr)) return EPERM;
+    return setForeground(terminal, group);
+}
+
 }  // namespace
 
 bool callerHasTerminal() {
@@ -103,7 +112,7 @@ bool handTerminalTo(ProcessId group) {
     // Ignored before the group changes: from then on the run is in the
     // background, and its lines must not stop it.
     ignoreTerminalStops(h);
-    if (const int error = setForeground(fd, group)) {
+    if (const int error = handForeground(fd, group)) {
         restoreTerminalStops(h);
         ::close(fd);
         keepFailure(h, group, std::string("tcsetpgrp: ") + std::strerror(error));
@@ -120,7 +129,7 @@ bool giveTerminalBackAfterStop(ProcessId group) {
     if (group <= 0 || h.holder != group || ::tcgetpgrp(h.terminal) != ::getpgrp()) return false;
     // SIGTTOU is still ignored: the run hands the terminal on from the
     // foreground, and is in the background again after it.
-    if (const int error = setForeground(h.terminal, group)) {
+    if (const int error = handForeground(h.terminal, group)) {
         keepFailure(h, group, std::string("tcsetpgrp: ") + std::strerror(error) + " (after the run was continued)");
         return false;
     }

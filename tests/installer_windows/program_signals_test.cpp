@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/threads.h"
@@ -795,33 +796,64 @@ TEST_F(ProgramSignals, TheConsoleListsEachFailureOnce) {
 }
 
 // A run that has no terminal to give (it runs in the background of its
-// terminal): a program that reads the terminal, or sets it (the kernel
-// stops its whole group), is stopped by the terminal; the run ends it rather than wait for ever,
-// says why, and keeps the installation its registration made.
+// terminal), or whose hand-over of the terminal failed (the fault seam
+// fails it; the run's log says why): a program that reads the terminal,
+// or sets it (the kernel stops its whole group), is stopped by the
+// terminal; the run ends it rather than wait for ever, says why, goes on,
+// and keeps the installation its registration made.
 TEST_F(ProgramSignals, AProgramStoppedByATerminalTheRunCouldNotGiveItIsEndedWithALine) {
     struct Case {
         const char* name;
         const char* script;
         const char* line;
+        bool handOverFails;  // in the foreground, its hand-over failed
     };
     const Case cases[] = {
-        {"it reads the terminal", "read line </dev/tty", ": it was stopped by signal 21 (Stopped (tty input))"},
-        {"it sets the terminal", "stty -echo </dev/tty", ": it was stopped by signal 22 (Stopped (tty output))"},
+        {"it reads the terminal", "read line </dev/tty", ": it was stopped by signal 21 (Stopped (tty input))", false},
+        {"it sets the terminal", "stty -echo </dev/tty", ": it was stopped by signal 22 (Stopped (tty output))", false},
+        {"the hand-over failed, it reads the terminal", "read line </dev/tty",
+         ": it was stopped by signal 21 (Stopped (tty input))", true},
+        {"the hand-over failed, it sets the terminal", "stty -echo </dev/tty",
+         ": it was stopped by signal 22 (Stopped (tty output))", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string program = at("held/program");
         freshProgram(std::string(c.script) + "\n: > '" + program + ".done'\n");
         TerminalSetup setup;
-        setup.background = true;
-        TerminalRun run({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + writePackage("PostInstall")},
-                        installerEnvironment(), setup);
+        setup.background = !c.handOverFails;
+        std::vector<std::string> environment = installerEnvironment();
+        std::string installer = installerIn(state.root() + "/setup");
+        if (c.handOverFails) {
+            installer = installerIn(state.root() + "/faulty", FAULTY_INSTALLER);
+            environment.push_back("NORDA_FAULT_KINDS=" + std::to_string(platform::faults::TerminalHandover));
+            environment.push_back("NORDA_FAULT_CALL=1");
+            environment.push_back("NORDA_FAULT_EVERY_RUN=1");
+        }
+        TerminalRun run({installer, "-gui=0", "-auto", "-debug=1", "-bin=" + writePackage("PostInstall")},
+                        environment, setup);
         ASSERT_TRUE(run.started());
         const int code = run.finish();
+        std::string log;
+        for (const auto& entry : fs::directory_iterator(state.root() + "/tmp")) {
+            if (entry.path().filename().string().rfind("installer_debug", 0) != 0) continue;
+            log += readText(entry.path());
+            fs::remove(entry.path());
+        }
         EXPECT_NE(code, -1) << "the run still waits:\n" << run.screen();
         EXPECT_TRUE(run.showed("FAILED to run " + program + c.line)) << run.screen();
         EXPECT_FALSE(fs::exists(program + ".done")) << run.screen();
         EXPECT_TRUE(registered()) << run.screen();
+        // The run went on after the program: its last step ran.
+        EXPECT_TRUE(run.showed("Automatic installation")) << run.screen();
+        const std::string refused = "the terminal could not be handed to the program's group ";
+        if (c.handOverFails) {
+            EXPECT_NE(log.find(refused), std::string::npos) << log;
+            EXPECT_NE(log.find(": tcsetpgrp: Operation not permitted"), std::string::npos) << log;
+        } else {
+            // In the background there is no terminal to hand: nothing failed.
+            EXPECT_EQ(log.find(refused), std::string::npos) << log;
+        }
     }
 }
 
