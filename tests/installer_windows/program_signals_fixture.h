@@ -92,6 +92,16 @@ protected:
         return !runs(pidFile);
     }
     void letGo() { writeText(at("held/go"), ""); }
+    // A first run of `package` (its installation step waits for the held
+    // program) that holds the product until letGo; kNoProcess when it did
+    // not get to its program.
+    platform::ProcessId startHoldingRun(const std::string& package) {
+        const std::string output = state.root() + "/first.out";
+        const platform::ProcessId first = startInstaller(package, output);
+        if (first != platform::kNoProcess && waitForMark(at("held/program.started"))) return first;
+        ADD_FAILURE() << "the first run did not get to its program\n" << readText(output);
+        return platform::kNoProcess;
+    }
     // A sandbox of its own for a case whose program @/held/program is the
     // shell script `body`.
     void freshProgram(const std::string& body) {

@@ -63,9 +63,8 @@ TEST_F(ProgramSignals, TheConsoleShowsTheStepsLinesAndAnswersCtrlCWhileTheProgra
 TEST_F(ProgramSignals, AnUnattendedRunInterruptedWhileItWaitsForAnotherRunSaysSo) {
     writeProgram();
     const std::string package = writePackage("AdditionalInstall");
-    const platform::ProcessId first = startInstaller(package, state.root() + "/first.out");
+    const platform::ProcessId first = startHoldingRun(package);
     ASSERT_NE(first, platform::kNoProcess);
-    ASSERT_TRUE(waitForMark(at("held/program.started")));
     const std::string output = state.root() + "/second.out";
     const platform::ProcessId second = startInstaller(package, output);
     ASSERT_NE(second, platform::kNoProcess);
@@ -94,9 +93,8 @@ TEST_F(ProgramSignals, AnUnattendedRunInterruptedWhileItWaitsForAnotherRunSaysSo
 TEST_F(ProgramSignals, TheAnswerToCtrlCAtAWaitStartsOnALineOfItsOwn) {
     writeProgram();
     const std::string package = writePackage("AdditionalInstall");
-    const platform::ProcessId first = startInstaller(package, state.root() + "/first.out");
+    const platform::ProcessId first = startHoldingRun(package);
     ASSERT_NE(first, platform::kNoProcess);
-    ASSERT_TRUE(waitForMark(at("held/program.started")));
     TerminalRun second({installerIn(state.root() + "/setup"), "-gui=0", "-auto", "-bin=" + package},
                        installerEnvironment());
     ASSERT_TRUE(second.started());
