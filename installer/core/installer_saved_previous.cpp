@@ -309,7 +309,8 @@ bool Installer::takeSavedPrevious(const char* name, bool journalMarked) {
     // to the installation since, or lay the previous one over it.
     const bool revertEnded = revertBegun && !journalMarked && name && isApplicationInstalled(name, 0);
     if (revertEnded) {
-        log("A saved previous installation of %s whose revert ended (the product is registered) is removed (%s)",
+        log("A saved previous installation of %s is removed (%s): the product is registered with no run of it in "
+            "progress, so the revert begun over it had ended, or had undone nothing",
             name, folder.c_str());
     } else if (revertBegun || journalMarked) {
         if (loadSavedPrevious(folder)) {
