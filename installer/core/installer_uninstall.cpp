@@ -199,7 +199,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // The log's first mark, looked for once: the backup it names is wanted
     // again after the restore, and a log without one was read to its end.
     bool markSought = false;
-    std::string markBackup, markKind;
+    std::string markBackup;
     if (getInstallLogFile(ownLog, kPathSize) == 0 && ownLog[0]) {
         normalizeTypedPath(ownLog);
         // Whether a run was interrupted is what the log gone by says (the
@@ -215,7 +215,6 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 std::vector<std::string> parts = splitFields(recordFields(mark));
                 kind = parts.empty() ? std::string() : parts[0];
                 if (parts.size() == 2) markBackup = parts[1];
-                markKind = kind;
                 interrupted = true;
             }
             markSought = true;
@@ -289,7 +288,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             // could not be given back counts in restoreFailures (below).
             (void)backup.restore(&detail, ui);
             for (const std::string& path : backup.recordedPaths) backedUp.insert(cleanedPath(path));
-            if (interrupted && markKind == "INSTALL" && unfinishedBackupLost(registrationName(), markBackup, backupFilePath)) {
+            // (A killed undo's mark names it too: its own is carried over.)
+            if (interrupted && unfinishedBackupLost(registrationName(), markBackup, backupFilePath)) {
                 run.backupUnread = "the backup file " + markBackup + " is missing";
                 log("ERROR: Uninstall: %s; %s holds only what it names: the files written over that it does not "
                     "name are kept",

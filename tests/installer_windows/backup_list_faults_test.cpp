@@ -380,7 +380,8 @@ TEST_F(BackupListFaults, AKilledReinstallWhoseUnfinishedBackupIsLostKeepsTheFile
     for (int i = 1; i < kUsersFiles; ++i) {
         EXPECT_EQ(readText(at(userFile(i))), "packaged " + std::to_string(i)) << said;
         EXPECT_NE(said.find("Kept " + at(userFile(i)) + ": it may be a file the installation wrote over, and the "
-                            "backup file " + unfinished + " is missing, so what stood there before cannot be given back"),
+                            "backup file " + unfinished +
+                            " is missing, so what stood there before cannot be given back"),
                   std::string::npos)
             << said;
     }
