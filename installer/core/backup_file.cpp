@@ -453,6 +453,22 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
     return err;
 }
 
+bool BackupFile::onlyZerosFrom(int64_t at) {
+    ErrorChain err;
+    Seek(err, at);
+    if (err) return false;
+    char bytes[4096];
+    for (int64_t left = Size() - at; left > 0;) {
+        const int n = int(left < int64_t(sizeof bytes) ? left : int64_t(sizeof bytes));
+        ReadBuffer(err, bytes, n);
+        if (err) return false;
+        for (int i = 0; i < n; ++i)
+            if (bytes[i] != 0) return false;
+        left -= n;
+    }
+    return true;
+}
+
 int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     if (mode != 1) return -1;
     recordedPaths.clear();
@@ -479,11 +495,31 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     std::vector<Record> records;
     std::map<std::string, std::vector<size_t>> byPath;
     bool whole = false;
+    // Where the records stop, and how: each break below that is not the
+    // file ending inside the record is damage.
+    recordsEnd = RecordsEnd::Damaged;
     for (;;) {
+        const int64_t start = Tell();
+        if (start < 0 || start > total) break;
+        const int64_t left = total - start;
+        if (left < 2) {
+            recordsEnd = RecordsEnd::BetweenRecords;
+            break;
+        }
         uint16_t length = 0;
         int got = 0;
         ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) break;
+        if (err || got != 2) break;
+        if (length == 0) {
+            if (onlyZerosFrom(start)) recordsEnd = RecordsEnd::InsideRecord;
+            break;
+        }
+        if (length > kMaxPathBytes + 1) break;
+        if (left - 2 < int64_t(length)) {
+            // A terminator whose NUL a failed write left out ends between records.
+            recordsEnd = length == 1 ? RecordsEnd::BetweenRecords : RecordsEnd::InsideRecord;
+            break;
+        }
         char path[kMaxPathBytes + 2];
         ReadBuffer(err, path, length);
         if (err) break;
@@ -491,6 +527,11 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         if (path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) break;
         if (length == 1) {
             whole = true;
+            recordsEnd = RecordsEnd::Terminator;
+            break;
+        }
+        if (left - 2 - int64_t(length) < 12) {
+            recordsEnd = RecordsEnd::InsideRecord;
             break;
         }
         uint8_t numbers[12];
@@ -501,12 +542,22 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         for (int i = 0; i < 8; ++i) record.size |= uint64_t(numbers[i]) << (8 * i);
         for (int i = 0; i < 4; ++i) record.saved |= uint32_t(numbers[8 + i]) << (8 * i);
         record.data = Tell();
-        if (record.data < 0 || total < record.data || record.size > uint64_t(total - record.data)) break;
+        if (record.data < 0 || total < record.data) break;
+        if (record.size > uint64_t(total - record.data)) {
+            recordsEnd = RecordsEnd::InsideRecord;
+            break;
+        }
         SeekOff(err, int64_t(record.size));
         if (err) break;
         byPath[record.path].push_back(records.size());
         records.push_back(std::move(record));
     }
+    // The list beside an unfinished file names only files whose records
+    // were written whole before it: one that the records do not reach was
+    // lost by damage, not by a writer that stopped.
+    if (recordsEnd == RecordsEnd::BetweenRecords || recordsEnd == RecordsEnd::InsideRecord)
+        for (const auto& [listed, attributes] : stored)
+            if (!byPath.count(listed)) recordsEnd = RecordsEnd::Damaged;
     struct RestoreChunk;
     char* const chunk = threadBuffer<RestoreChunk, char, kChunk>();
     // One record given back; false when its data could not be read.
@@ -602,6 +653,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 // What is left of the file is not given back either: a
                 // failure of the restore, said with the path it was for.
                 ++restoreFailures;
+                recordsEnd = RecordsEnd::Damaged;
                 const std::string line = "FAILED to restore " + records[*it].path + ": the backup file cannot be read";
                 if (firstFailure.empty()) firstFailure = "the backup file cannot be read";
                 showDetail(ui, line, index);

@@ -124,10 +124,25 @@ public:
     // from its latest record to its earliest (each over what the next later
     // one was saved against), so the earliest state is what it ends with.
     // 0 after the terminator, -1 when the file
-    // is not open for reading or ends or breaks before it. Every path met
-    // goes to recordedPaths; each restore that could not be written counts
-    // in restoreFailures (a detail "FAILED to restore ..." is shown).
+    // is not open for reading or ends or breaks before it (recordsEnd says
+    // how). Every path met goes to recordedPaths; each restore that could
+    // not be written counts in restoreFailures (a detail "FAILED to
+    // restore ..." is shown).
     [[nodiscard]] int restore(PConsole* log, InstallerUI* ui);
+    // How the last restore's records ended. A writer that could not end
+    // the file (its terminator failed) leaves it after its last whole
+    // record, wherever the file is put then. One killed while it added a
+    // record leaves a file that ends inside it (or, once the system lost
+    // what was never synced, zero bytes after the last whole one): the
+    // records it reached are all the writer made durable, and the list
+    // beside names no file past them. Anything else before the terminator
+    // (a record that cannot be one, a listed file the records do not
+    // reach, data that cannot be read) is damage: the records after it are
+    // lost, and the files they would give back are not known. Only the
+    // unfinished file a killed run's mark names may end inside a record:
+    // the caller, who knows which file it reads, judges that.
+    enum class RecordsEnd { Terminator, BetweenRecords, InsideRecord, Damaged };
+    RecordsEnd recordsEnd = RecordsEnd::Damaged;
     // Makes the records added so far and the attributes noted for them
     // durable: the attributes written to the file beside and synced (when
     // any were noted since the last Flush), then the file itself synced.
@@ -201,6 +216,8 @@ private:
     // file beside it; none for an older file. The read position is left
     // after the header.
     void readStoredAttributes(std::map<std::string, platform::FileAttributes>* out);
+    // True when the file holds only zero bytes from `at` to its end.
+    bool onlyZerosFrom(int64_t at);
     // Writes them after the terminator; false with the system's reason in
     // *why (may be null) when they could not be.
     [[nodiscard]] bool writeStoredAttributes(std::string* why = nullptr);

@@ -301,7 +301,18 @@ bool Installer::takeSavedPrevious(const char* name, bool journalMarked) {
     const std::string folder = protected_copy::previousFolder(name ? name : "", false);
     if (folder.empty() || !platform::pathExists(folder.c_str())) return false;
     const bool revertBegun = platform::pathExists((folder + "/" + kRevertMark).c_str());
-    if (revertBegun || journalMarked) {
+    // A revert registers the installation it puts back last, and removes
+    // the saving after: with the product registered and no journal in
+    // progress, the saving is all that is left of a revert that ended (or
+    // of one killed before it undid a finished installation, which stays
+    // whole and registered). Put back again, it would undo what was done
+    // to the installation since, or lay the previous one over it.
+    const bool revertEnded = revertBegun && !journalMarked && name && isApplicationInstalled(name, 0);
+    if (revertEnded) {
+        log("A saved previous installation of %s is removed (%s): the product is registered with no run of it in "
+            "progress, so the revert begun over it had ended, or had undone nothing",
+            name, folder.c_str());
+    } else if (revertBegun || journalMarked) {
         if (loadSavedPrevious(folder)) {
             log("An upgrade of %s was interrupted%s: the previous installation saved in %s is put back", name,
                 revertBegun ? " during its revert" : "", folder.c_str());

@@ -90,6 +90,20 @@ std::string uninstallEndText(bool failed, bool reverting, const std::string& ear
     return failed ? "There were errors during the uninstall." : "The uninstall was successful.";
 }
 
+// True when the unfinished backup a killed install run's mark names is
+// gone and what the undo read instead may not be it. The run puts its
+// backup in place as the product's protected copy, which it removed
+// before its first change: that copy is the run's (or, while nothing was
+// changed yet, the earlier installation's, which is all there is to give
+// back). Any other file read in its place (the backup at the log's path,
+// an earlier installation's until the run ended) cannot be told from the
+// run's own: the files written over that it does not name are kept.
+bool unfinishedBackupLost(const std::string& registration, const std::string& marked, const char* read) {
+    if (marked.empty() || marked == "-" || marked == read || platform::pathExists(marked.c_str())) return false;
+    const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Backup);
+    return !(protected_copy::isUnfinishedBackupPath(registration, marked) && !kept.empty() && kept == read);
+}
+
 }  // namespace
 
 int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
@@ -274,6 +288,30 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             // could not be given back counts in restoreFailures (below).
             (void)backup.restore(&detail, ui);
             for (const std::string& path : backup.recordedPaths) backedUp.insert(cleanedPath(path));
+            // (A killed undo's mark names it too: its own is carried over.)
+            if (interrupted && unfinishedBackupLost(registrationName(), markBackup, backupFilePath)) {
+                run.backupUnread = "the backup file " + markBackup + " is missing";
+                log("ERROR: Uninstall: %s; %s holds only what it names: the files written over that it does not "
+                    "name are kept",
+                    run.backupUnread.c_str(), backupFilePath);
+            }
+            // Only the unfinished backup of a killed run may end inside a
+            // record: what it did not reach was never made durable, and
+            // its writer replaced nothing before that. Any other break
+            // loses records whose files the log names as written over.
+            const bool unfinished = interrupted && !markBackup.empty() && markBackup == backupFilePath;
+            if (backup.recordsEnd == BackupFile::RecordsEnd::Damaged ||
+                (backup.recordsEnd == BackupFile::RecordsEnd::InsideRecord && !unfinished)) {
+                run.backupUnread = std::string("the backup file ") + backupFilePath + " is damaged";
+                log("ERROR: Uninstall: %s: the files written over that it no longer names are kept",
+                    run.backupUnread.c_str());
+                // A record whose data could not be read has said so.
+                if (backup.restoreFailures == 0) {
+                    ++counts.restores;
+                    failed = true;
+                    report("FAILED to restore files from the backup: " + run.backupUnread, true);
+                }
+            }
             if (backup.restoreFailures > 0) {
                 counts.restores += backup.restoreFailures;
                 failed = true;
@@ -285,7 +323,7 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         backup.close();
         // The unfinished backup of an interrupted run has served once its
         // files are back; left, it would keep its folder.
-        if (backup.restoreFailures == 0 && backupFilePath[0] && actionLogFile) {
+        if (backup.restoreFailures == 0 && run.backupUnread.empty() && backupFilePath[0] && actionLogFile) {
             std::string kept = markBackup;
             logText.at = 0;
             std::string mark;

@@ -144,6 +144,13 @@ int Installer::prepareUninstall(InstallerUI* ui, const char* backupPath, LogText
                                           : "Using the backup file of an interrupted run: %s",
                     parts[1].c_str());
                 copyBounded(backupFilePath, parts[1].c_str(), kPathSize);
+            } else if (parts.size() == 2 && protected_copy::isUnfinishedBackupPath(registrationName(), parts[1])) {
+                // Gone from beside the protected copies, it was put in
+                // place as the protected copy, which the run removed
+                // before its first change: that is the run's backup (the
+                // one at the log's path may still be an earlier one's).
+                const std::string kept = protected_copy::pathOf(registrationName(), protected_copy::Kind::Backup);
+                if (!kept.empty() && pathExists(kept.c_str())) copyBounded(backupFilePath, kept.c_str(), kPathSize);
             }
             break;
         }

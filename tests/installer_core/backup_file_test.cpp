@@ -270,26 +270,39 @@ TEST_F(BackupFileTest, AnEndThatCannotBeWrittenOrSyncedIsAFailure) {
     }
 }
 
+// How the records end tells a writer that stopped from damage: only a file
+// that ends (after its last whole record, inside a record, or in zero bytes
+// where the next record would start) is one a writer may have left.
 TEST_F(BackupFileTest, DamagedFilesAreRefusedOrStopped) {
+    using End = BackupFile::RecordsEnd;
     const std::string good = golden("backup_two_records.bin");
+    // The second record starts at 73, the terminator at 100.
     struct Case {
         const char* name;
         std::string bytes;
         int open;     // openForReading result
         int restore;  // restore result when opened
+        End end;      // how its records end, when opened
     } cases[] = {
-        {"wrong header", "Norda Software installer backup filX.\n" + std::string(1, '\0') + "\x01\x00\x00", -1, 0},
-        {"cut in the header", good.substr(0, 20), -1, 0},
-        {"cut in a record", good.substr(0, good.size() - 10), 0, -1},
-        {"no terminator", good.substr(0, good.size() - 3), 0, -1},
+        {"whole", good, 0, 0, End::Terminator},
+        {"wrong header", "Norda Software installer backup filX.\n" + std::string(1, '\0') + "\x01\x00\x00", -1, 0,
+         End::Damaged},
+        {"cut in the header", good.substr(0, 20), -1, 0, End::Damaged},
+        {"cut in a record", good.substr(0, good.size() - 10), 0, -1, End::InsideRecord},
+        {"no terminator", good.substr(0, good.size() - 3), 0, -1, End::BetweenRecords},
+        {"the terminator without its NUL", good.substr(0, good.size() - 1), 0, -1, End::BetweenRecords},
+        {"zero bytes after a record", good.substr(0, 73) + std::string(30, '\0'), 0, -1, End::InsideRecord},
         {"size past the end",
          good.substr(0, 39 + 2 + 8) + std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8) + good.substr(39 + 2 + 8 + 8),
-         0, -1},
+         0, -1, End::InsideRecord},
         {"path without its NUL",
          good.substr(0, 39) + std::string("\x03\x00"
                                           "abc",
                                           5),
-         0, -1},
+         0, -1, End::Damaged},
+        {"a length no record has", good.substr(0, 73) + "\xff\xff" + good.substr(75), 0, -1, End::Damaged},
+        {"bytes after a zero length", good.substr(0, 73) + std::string(2, '\0') + good.substr(75), 0, -1,
+         End::Damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,8 +312,39 @@ TEST_F(BackupFileTest, DamagedFilesAreRefusedOrStopped) {
         ASSERT_EQ(reader.openForReading(path.c_str()), c.open);
         if (c.open == 0) {
             EXPECT_EQ(reader.restore(nullptr, nullptr), c.restore);
+            EXPECT_EQ(int(reader.recordsEnd), int(c.end));
         }
     }
+}
+
+// An unfinished file beside its list of saved files' attributes: cut after
+// a whole record that the list names, it ends where a writer may have
+// stopped; cut before one that the list names, it lost that record.
+TEST_F(BackupFileTest, AnUnfinishedFileWhoseListNamesARecordItLacksIsDamaged) {
+    writeBytes(at("one.txt"), "old content\n");
+    writeBytes(at("two.txt"), "other old content\n");
+    const std::string written = at("written.bin");
+    BackupFile writer;
+    ASSERT_EQ(writer.create(written.c_str()), 0);
+    ErrorChain err;
+    ASSERT_FALSE(writer.addFile(err, at("one.txt").c_str(), 4096, 0, false));
+    const std::int64_t second = writer.Tell();
+    ASSERT_FALSE(writer.addFile(err, at("two.txt").c_str(), 4096, 0, false));
+    ASSERT_FALSE(writer.Flush(err));
+    const std::string bytes = readBytes(written), list = readBytes(BackupFile::attributesPathOf(written));
+    ASSERT_FALSE(list.empty());
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "cut before the second record" : "cut after it");
+        const std::string path = at("unfinished.bin");
+        writeBytes(path, lost ? bytes.substr(0, size_t(second)) : bytes);
+        writeBytes(BackupFile::attributesPathOf(path), list);
+        BackupFile reader;
+        ASSERT_EQ(reader.openForReading(path.c_str()), 0);
+        EXPECT_EQ(reader.restore(nullptr, nullptr), -1);
+        EXPECT_EQ(int(reader.recordsEnd),
+                  int(lost ? BackupFile::RecordsEnd::Damaged : BackupFile::RecordsEnd::BetweenRecords));
+    }
+    writer.close();
 }
 
 TEST_F(BackupFileTest, UntrustedBackupIsRefused) {

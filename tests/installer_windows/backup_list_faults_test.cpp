@@ -15,10 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/core/backup_file.h"
@@ -208,6 +210,184 @@ TEST_F(BackupListFaults, AKilledRunWhoseBackupIsLostKeepsTheFilesItWroteOver) {
         std::error_code ec;
         fs::remove_all(state.root() + "/state/protected", ec);
     }
+}
+
+// The backup damaged part way, after a kill: in the middle of its second
+// record (its length made one no record has, or the file cut there). A
+// backup put in place may end after a whole record (its writer could not
+// end it), never inside one; in the unfinished backup of a run killed while
+// it replaced the files, the list beside names the saved files the cut
+// lost. The file of the first record comes back; the two the damaged
+// records would have given back stay with the product's content, each said
+// in a line, and the recovery does not say the run was undone. What the
+// run made on its own goes.
+TEST_F(BackupListFaults, AKilledRunWhoseBackupIsDamagedPartWayKeepsTheFilesItCannotGiveBack) {
+    const std::string header(BackupFile::kHeader, size_t(BackupFile::kHeaderSize));
+    // The length word and path of a user file's record.
+    const auto recordOf = [&](int i) {
+        const std::string path = at(userFile(i));
+        std::string record(1, char((path.size() + 1) & 0xFF));
+        record += char((path.size() + 1) >> 8);
+        return record + path + '\0';
+    };
+    for (const bool ended : {true, false}) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(ended ? "the backup put in place" : "the backup unfinished") +
+                         (cut ? ", cut inside a record" : ", a record's length damaged"));
+            // The run killed once it ended, or at the first rename after
+            // which every user file holds the product's content.
+            bool killedInPlace = false;
+            for (std::int64_t n = ended ? 0 : 1; n < 250 && !killedInPlace; ++n) {
+                prepareUsersFiles();
+                const ForkedRun run = runForked([&](std::string*) {
+                    TestWini wini;
+                    open(wini, fileSets(), packaged());
+                    if (::testing::Test::HasFatalFailure()) return 97;
+                    wini.batchOperations = 1;
+                    if (n > 0) faults::armKill(faults::Rename, n);
+                    if (wini.install(nullptr) != 0) return 97;
+                    faults::disarm();
+                    ::kill(::getpid(), SIGKILL);
+                    return 0;
+                });
+                ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << n;
+                killedInPlace = true;
+                for (int i = 0; i < kUsersFiles; ++i)
+                    killedInPlace = killedInPlace && readText(at(userFile(i))) == "packaged " + std::to_string(i);
+                if (!killedInPlace) {
+                    TestWini next;
+                    int started = -1;
+                    open(next, fileSets(), packaged(), &started);
+                    next.closeActionLog();
+                }
+            }
+            ASSERT_TRUE(killedInPlace);
+            // Every backup file, wherever the run left it; the user files
+            // in the order of their records.
+            std::vector<int> order;
+            int damaged = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(state.root())) {
+                if (!entry.is_regular_file()) continue;
+                const std::string bytes = readText(entry.path().string());
+                if (bytes.compare(0, header.size(), header) != 0) continue;
+                std::vector<std::pair<size_t, int>> records;
+                for (int i = 0; i < kUsersFiles; ++i) records.emplace_back(bytes.find(recordOf(i)), i);
+                std::sort(records.begin(), records.end());
+                ASSERT_NE(records.back().first, std::string::npos) << entry.path();
+                order.clear();
+                for (const auto& record : records) order.push_back(record.second);
+                const size_t middle = records[1].first;
+                if (cut) {
+                    fs::resize_file(entry.path(), middle + recordOf(order[1]).size() + 3);
+                } else {
+                    std::string changed = bytes;
+                    changed[middle] = changed[middle + 1] = char(0xFF);
+                    writeText(entry.path().string(), changed);
+                }
+                ++damaged;
+            }
+            ASSERT_GT(damaged, 0);
+            TestWini next;
+            int started = -1;
+            open(next, fileSets(), packaged(), &started);
+            const std::string said = logText(next);
+            EXPECT_EQ(readText(at(userFile(order[0]))), userContent(order[0])) << said;
+            for (int k = 1; k < kUsersFiles; ++k) {
+                const int i = order[size_t(k)];
+                EXPECT_EQ(readText(at(userFile(i))), "packaged " + std::to_string(i)) << said;
+                EXPECT_NE(said.find("Kept " + at(userFile(i)) + ": it may be a file the installation wrote over, and "
+                                    "the backup file "),
+                          std::string::npos)
+                    << said;
+            }
+            EXPECT_NE(said.find(" is damaged, so what stood there before cannot be given back"), std::string::npos)
+                << said;
+            EXPECT_NE(said.find("could not be undone completely"), std::string::npos) << said;
+            EXPECT_EQ(said.find("was undone"), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(at("app/bin/tool"))) << said;
+            next.closeActionLog();
+            // The kept log would be undone again by the next case's run.
+            std::error_code ec;
+            fs::remove_all(state.root() + "/state/protected", ec);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// A reinstall over an installation of the tool and the first user file,
+// killed once it wrote over the two others, whose unfinished backup (and
+// the list beside it) is then lost. What the undo falls back to is the
+// earlier installation's backup: the first file comes back from it, and
+// the two it does not name stay, each said in a line; the recovery does
+// not say the run was undone.
+TEST_F(BackupListFaults, AKilledReinstallWhoseUnfinishedBackupIsLostKeepsTheFilesItWroteOver) {
+    const std::string earlierSets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
+                                    "<FN Alias=\"u0\" Dest=\"@/app/share\" BackupExisting=\"1\">u0.txt</FN>";
+    // Whatever a try left: undone by the next run, then uninstalled.
+    const auto clear = [&] {
+        {
+            TestWini next;
+            int started = -1;
+            open(next, fileSets(), packaged(), &started);
+            next.closeActionLog();
+        }
+        if (registered()) uninstall();
+        std::error_code ec;
+        fs::remove_all(state.root() + "/state/protected", ec);
+    };
+    bool killedInPlace = false;
+    for (std::int64_t n = 1; n < 250 && !killedInPlace; ++n) {
+        prepareUsersFiles();
+        {
+            TestWini earlier;
+            open(earlier, earlierSets, packaged());
+            ASSERT_EQ(earlier.install(nullptr), 0);
+            ErrorChain err;
+            ASSERT_FALSE(earlier.registerApplication(err));
+            earlier.postInstall(nullptr);
+        }
+        ASSERT_TRUE(registered());
+        const ForkedRun run = runForked([&](std::string*) {
+            TestWini wini;
+            open(wini, fileSets(), packaged());
+            if (::testing::Test::HasFatalFailure()) return 97;
+            wini.batchOperations = 1;
+            faults::armKill(faults::Rename, n);
+            (void)wini.install(nullptr);
+            return 98;
+        });
+        ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << n;
+        killedInPlace = true;
+        for (int i = 0; i < kUsersFiles; ++i)
+            killedInPlace = killedInPlace && readText(at(userFile(i))) == "packaged " + std::to_string(i);
+        if (!killedInPlace) clear();
+    }
+    ASSERT_TRUE(killedInPlace);
+    // The unfinished backup the journal's mark names, and its list.
+    const std::string journal = readText(at("app/uninstall/install.log"));
+    const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tINSTALL\t";
+    const size_t marked = journal.find(mark);
+    ASSERT_NE(marked, std::string::npos) << journal;
+    const std::string unfinished =
+        journal.substr(marked + mark.size(), journal.find_first_of("\r\n", marked) - marked - mark.size());
+    ASSERT_TRUE(fs::remove(unfinished)) << unfinished;
+    fs::remove(BackupFile::attributesPathOf(unfinished));
+    TestWini next;
+    int started = -1;
+    open(next, fileSets(), packaged(), &started);
+    const std::string said = logText(next);
+    EXPECT_EQ(readText(at(userFile(0))), userContent(0)) << said;
+    for (int i = 1; i < kUsersFiles; ++i) {
+        EXPECT_EQ(readText(at(userFile(i))), "packaged " + std::to_string(i)) << said;
+        EXPECT_NE(said.find("Kept " + at(userFile(i)) + ": it may be a file the installation wrote over, and the "
+                            "backup file " + unfinished +
+                            " is missing, so what stood there before cannot be given back"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_NE(said.find("could not be undone completely"), std::string::npos) << said;
+    EXPECT_EQ(said.find("was undone"), std::string::npos) << said;
+    next.closeActionLog();
 }
 
 }  // namespace

@@ -450,6 +450,52 @@ TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheN
                                "after the revert killed while its threads deleted");
 }
 
+// A revert killed once it registered the version 1 it put back, before it
+// removed the saving (the revert's mark still there). The next run leaves
+// version 1 as it is now, a file changed since included, rather than
+// putting it back again, and removes the saving; its uninstallation then
+// leaves nothing.
+TEST_F(RevertRunTest, ASavingLeftByARevertThatEndedIsNotPutBackOverTheRegisteredInstallation) {
+    const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
+    ASSERT_FALSE(HasFailure());
+    // The saving's list and the revert's mark (which go in this order).
+    const auto revertMarkLeft = [&] {
+        int left = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(state.root() + "/state"))
+            if (entry.path().filename() == "reverting" || entry.path().filename() == "saved.list") ++left;
+        return left == 2;
+    };
+    RunHelper reverts(killedReverts());
+    const Outcome first = reverts(0);
+    ASSERT_FALSE(first.killed);
+    ASSERT_EQ(first.code, 0);
+    ASSERT_EQ(uninstall(), 0);
+    // The last operation before which version 1 is registered and the mark is there.
+    bool found = false;
+    for (std::int64_t n = first.counted; n > 0 && !found; --n) {
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        found = reverts(n).killed && registeredToUninstall() && revertMarkLeft();
+        if (found) break;
+        nextStart();
+        if (registeredToUninstall()) {
+            ASSERT_EQ(uninstall(), 0);
+        }
+    }
+    ASSERT_TRUE(found);
+    writeText(at("app/doc/en/readme.txt"), "read me, changed since");
+    bool started = false;
+    const std::string said = nextStart(&started);
+    EXPECT_TRUE(started) << said;
+    EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me, changed since") << said;
+    EXPECT_EQ(said.find("is put back"), std::string::npos) << said;
+    EXPECT_FALSE(revertMarkLeft()) << said;
+    EXPECT_TRUE(registeredToUninstall()) << said;
+    EXPECT_EQ(storesText(), storesOne) << said;
+    EXPECT_EQ(uninstall(), 0);
+    expectNothingLeft(before, storesBefore, "after the uninstallation");
+}
+
 // A revert that cannot undo everything (a store that refuses a write)
 // leaves the product registered, with no in-progress mark: its registered
 // uninstall is what finishes it. Where the cause was passing, that
