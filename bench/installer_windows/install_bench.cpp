@@ -71,7 +71,8 @@
 //    the syncs of each (lifecycle_bench.h);
 //  - "profile" (only when named): one install run of the small case's
 //    50,000 files in this process, the case kept in the work folder for the
-//    next call, for a profiler (valgrind --tool=callgrind).
+//    next call, for a profiler (valgrind --tool=callgrind);
+//    "profile-onefile" the same for the onefile case's 1 GiB file (perf).
 //
 //   bench_install [work folder (default $TMPDIR or /tmp)] [runs (default 7)] [case...]
 // (cases: mixed, small, solid, large, onefile, registered, lifecycle, cancelled, disk,
@@ -812,6 +813,9 @@ int main(int argc, char** argv) {
                     quantile(o.install.cpuSeconds, 0.5), quantile(o.tar.cpuSeconds, 0.5));
     }
     if (wanted("writer")) allMet &= runWriterCase(base / "writer", runs);
+    if (wanted("profile-onefile")) {
+        return profileInstall(base, Shape{1, [](int) { return size_t(1) << 30; }, [](int) { return true; }, 1}, runs);
+    }
     if (wanted("onefile")) {
         const Shape shape{1, [](int) { return size_t(1) << 30; }, [](int) { return true; }, 1};
         std::string packagePath, archive, logPath;

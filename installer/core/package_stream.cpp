@@ -60,30 +60,38 @@ ErrorChain& PackageFileReader::fill(ErrorChain& err, int64_t position) {
     }
     bufferStart_ = position;
     bufferLength_ = 0;
-    ErrorChain cause;
     const int64_t wanted = size_ - position < int64_t(kBufferSize) ? size_ - position : int64_t(kBufferSize);
+    return readAt(err, position, buffer_.get(), wanted, &bufferLength_);
+}
+
+ErrorChain& PackageFileReader::readAt(ErrorChain& err, int64_t position, uint8_t* into, int64_t wanted,
+                                      int64_t* got) {
+    *got = 0;
+    ErrorChain cause;
     if (shared_ != platform::kInvalidFile) {
-        size_t got = 0;
+        size_t read = 0;
         if (const platform::ErrorCode code =
-                platform::readFileAt(shared_, position, buffer_.get(), size_t(wanted > 0 ? wanted : 0), &got);
+                platform::readFileAt(shared_, position, into, size_t(wanted > 0 ? wanted : 0), &read);
             code.failed()) {
             return newError(err, kReader, -3, "Failed to read the package at %lld (error %u)", (long long)position,
                             unsigned(code));
         }
-        bufferLength_ = int64_t(got);
+        *got = int64_t(read);
         return err;
     }
     if (stream_.Seek(cause, position)) {
         return wrapError(err, cause, kReader, -3, "Failed to seek the package to %lld", (long long)position);
     }
-    while (bufferLength_ < wanted) {
-        int got = 0;
-        if (stream_.Read(cause, buffer_.get() + bufferLength_, int(wanted - bufferLength_), &got)) {
+    while (*got < wanted) {
+        // The stream's reads take an int count.
+        const int64_t left = wanted - *got;
+        int read = 0;
+        if (stream_.Read(cause, into + *got, int(left < int64_t(1) << 30 ? left : int64_t(1) << 30), &read)) {
             return wrapError(err, cause, kReader, -3, "Failed to read the package at %lld",
-                             (long long)(position + bufferLength_));
+                             (long long)(position + *got));
         }
-        if (got <= 0) break;
-        bufferLength_ += got;
+        if (read <= 0) break;
+        *got += read;
     }
     return err;
 }
@@ -106,6 +114,19 @@ private:
 }  // namespace
 
 ErrorChain& PackageFileReader::read(ErrorChain& err, int64_t position, void* buffer, int64_t size) {
+    // A large read (a large file's compressed stream, piece by piece) goes
+    // straight to the caller: the buffer would only add a copy.
+    if (open_ && size >= int64_t(kBufferSize) && position >= 0 && position <= size_ && size <= size_ - position &&
+        (position < bufferStart_ || position >= bufferStart_ + bufferLength_)) {
+        ErrorChain::release(err);
+        int64_t got = 0;
+        if (readAt(err, position, static_cast<uint8_t*>(buffer), size, &got)) return err;
+        if (got < size) {
+            return newError(err, kReader, -3, "The package ended at %lld, before its stated size %lld",
+                            (long long)(position + got), (long long)size_);
+        }
+        return err;
+    }
     BufferSink sink(buffer);
     return copyTo(err, position, size, sink);
 }
@@ -184,6 +205,18 @@ int BoundedInflater::restore(PackageFileReader& file, const Mark& mark) {
 
 int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size, size_t want) {
     *data = out_.get();
+    return inflateInto(err, out_.get(), want > 0 && want < kPiece ? want : kPiece, size);
+}
+
+int BoundedInflater::nextInto(ErrorChain& err, uint8_t* out, size_t room, size_t* size) {
+    if (room == 0) {
+        *size = 0;
+        return Z_STREAM_ERROR;
+    }
+    return inflateInto(err, out, room, size);
+}
+
+int BoundedInflater::inflateInto(ErrorChain& err, uint8_t* out, size_t most, size_t* size) {
     *size = 0;
     if (ended_) return Z_STREAM_END;
     if (!inflate_.started() || !file_) return Z_STREAM_ERROR;
@@ -211,10 +244,9 @@ int BoundedInflater::next(ErrorChain& err, const uint8_t** data, size_t* size, s
             return result;
         }
         const int64_t room64 = limit_ - produced_;
-        const int64_t most = want > 0 && want < kPiece ? int64_t(want) : int64_t(kPiece);
-        const size_t room = size_t(room64 < most ? room64 : most);
+        const size_t room = room64 < int64_t(most) ? size_t(room64) : most;
         size_t got = 0;
-        const int result = inflate_.run(out_.get(), room, &got);
+        const int result = inflate_.run(out, room, &got);
         produced_ += int64_t(got);
         *size = got;
         if (result == Z_STREAM_END) return end();

@@ -28,6 +28,14 @@ class ByteSink {
 public:
     virtual ~ByteSink();
     virtual ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) = 0;
+    // Memory the sink's next bytes go to (`*size` bytes of it), for a
+    // producer that can make its output there: it then puts them from that
+    // very place and the sink takes them without a copy. Null (the
+    // default): the producer puts from its own memory.
+    virtual uint8_t* room(size_t* size) {
+        *size = 0;
+        return nullptr;
+    }
 };
 
 class PackageFileReader {
@@ -53,7 +61,9 @@ public:
     PStream& stream() { return stream_; }
 
     // Copies `size` bytes at `position` of the file; a range not wholly in
-    // the file is an error (code -3, the file changed under the reader).
+    // the file is an error (code -3, the file changed under the reader). A
+    // range of a buffer's size or more that the buffer does not hold is
+    // read straight into `buffer`.
     ErrorChain& read(ErrorChain& err, int64_t position, void* buffer, int64_t size);
     // Hands `size` bytes at `position` to the sink, in pieces of at most
     // the buffer's size.
@@ -61,6 +71,9 @@ public:
 
 private:
     ErrorChain& fill(ErrorChain& err, int64_t position);
+    // Reads up to `wanted` bytes at `position` into `into`; `*got` fewer
+    // at the file's end.
+    ErrorChain& readAt(ErrorChain& err, int64_t position, uint8_t* into, int64_t wanted, int64_t* got);
 
     PFileStream stream_;
     platform::FileHandle shared_ = platform::kInvalidFile;  // the other reader's
@@ -92,6 +105,9 @@ public:
     // gives for such a stream (Z_DATA_ERROR: broken or cut short;
     // Z_BUF_ERROR: it yields more than `limit`), or kReadFailed.
     int next(ErrorChain& err, const uint8_t** data, size_t* size, size_t want = kPiece);
+    // The same into the caller's memory: at most `room` bytes at `out`
+    // (which may be more than kPiece), `*size` of them made.
+    int nextInto(ErrorChain& err, uint8_t* out, size_t room, size_t* size);
     int64_t produced() const { return produced_; }
     bool ended() const { return ended_; }
 
@@ -124,6 +140,8 @@ public:
     int restore(PackageFileReader& file, const Mark& mark);
 
 private:
+    // What next and nextInto share: output into `out`, at most `most`.
+    int inflateInto(ErrorChain& err, uint8_t* out, size_t most, size_t* size);
     // The stream ended and its trailer agreed.
     int end() {
         ended_ = true;

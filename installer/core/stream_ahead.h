@@ -8,6 +8,10 @@
 // `most` bytes ahead of the writes: the inflating and the writing overlap,
 // and memory stays bounded whatever the file's size.
 //
+// The reading thread's sink offers the chunk being filled as its `room`
+// (package_stream.h): an inflater makes its output there, and a large
+// file's bytes are copied once, by the write, not also into the chunk.
+//
 // The sink sees the same pieces' bytes, in order, and the same outcome as
 // when the read fed it directly: a failed read ends the stream after the
 // bytes it gave, with its error; a sink that refuses a chunk ends the read

@@ -100,3 +100,47 @@ TEST(StreamAhead, TheSinkGetsTheReadsBytesAndOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// A producer that makes its bytes in the memory the sink offers (as the
+// inflater does) and puts them from there.
+struct InPlaceSource {
+    size_t total;
+    size_t offered = 0;  // bytes made in the sink's own memory
+    ErrorChain& operator()(ErrorChain& err, ByteSink& sink) {
+        ErrorChain::release(err);
+        size_t given = 0;
+        uint8_t own[300];
+        while (given < total) {
+            size_t room = 0;
+            uint8_t* out = sink.room(&room);
+            if (!out) {
+                out = own;
+                room = sizeof own;
+            }
+            const size_t n = std::min({room, total - given, sizeof own});
+            if (out != own) offered += n;
+            for (size_t i = 0; i < n; ++i) out[i] = uint8_t((given + i) * 7 + 3);
+            if (sink.put(err, out, n)) return err;
+            given += n;
+        }
+        return err;
+    }
+};
+
+}  // namespace
+
+TEST(StreamAhead, AProducerMakesItsBytesInTheChunksWithoutACopy) {
+    // A large file's inflater writes its output straight into the chunk
+    // being filled: the bytes arrive whole and in order, and none passes
+    // through memory of the producer's own.
+    InPlaceSource source{123457};
+    Collect sink;
+    ErrorChain err;
+    streamAhead(err, [&](ErrorChain& e, ByteSink& s) -> ErrorChain& { return source(e, s); }, sink, kChunk, kMost);
+    EXPECT_EQ(err.code(), 0);
+    EXPECT_EQ(sink.bytes.size(), size_t(123457));
+    EXPECT_TRUE(expectedBytes(sink.bytes));
+    EXPECT_EQ(source.offered, size_t(123457));
+}
