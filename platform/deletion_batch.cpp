@@ -59,9 +59,20 @@ ErrorCode DeletionBatch::add(int folderFd, std::uint64_t generation, const std::
     return err::Success;
 }
 
-bool DeletionBatch::unlinkNext(std::atomic<std::size_t>& next) {
-    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= leaves_.size()) return false;
+bool DeletionBatch::unlinkNext(bool fromTheBack) {
+    // The names not taken are [front, back), both in one word so that a
+    // name is taken once whichever end it is taken from.
+    std::uint64_t span = untaken_.load(std::memory_order_relaxed);
+    std::size_t i;
+    for (;;) {
+        const std::uint64_t front = span >> 32, back = span & 0xFFFFFFFFu;
+        if (front >= back) return false;
+        const std::uint64_t taken = fromTheBack ? (front << 32) | (back - 1) : ((front + 1) << 32) | back;
+        if (untaken_.compare_exchange_weak(span, taken, std::memory_order_relaxed)) {
+            i = std::size_t(fromTheBack ? back - 1 : front);
+            break;
+        }
+    }
     // Without AT_REMOVEDIR the kernel refuses a folder itself (EISDIR),
     // which is AccessDenied, as SafePath::unlink says.
     if (::unlinkat(folders_[folderOf_[i]], leaves_[i].c_str(), 0) == 0) {
@@ -75,19 +86,51 @@ bool DeletionBatch::unlinkNext(std::atomic<std::size_t>& next) {
     return true;
 }
 
+void DeletionBatch::start() {
+    // A small batch costs less in the caller's thread than a thread's start.
+    if (runner_.joinable() || deleted_ || leaves_.size() < kThreadedFrom) return;
+    // Made ready here, so that finish() can take names at once.
+    prepare();
+    try {
+        runner_ = std::thread([this] { deleteAll(); });
+    } catch (const std::system_error&) {
+        deleteAll();  // no thread to be had: done here, as finish would
+    }
+}
+
 void DeletionBatch::finish() {
+    if (runner_.joinable()) {
+        // The caller, done with its own work, takes the names the batch's
+        // threads have not taken yet rather than wait idle for them: from
+        // the last one back, in another folder than theirs (two unlinks in
+        // one folder take turns at its lock) until the two meet.
+        while (unlinkNext(true)) {
+        }
+        runner_.join();
+    }
+    if (!deleted_) {
+        prepare();
+        deleteAll();
+    }
+}
+
+void DeletionBatch::prepare() {
+    deleted_ = true;
     results_.assign(leaves_.size(), err::Success);
+    untaken_.store(std::uint64_t(leaves_.size()), std::memory_order_relaxed);
+}
+
+void DeletionBatch::deleteAll() {
     const std::size_t count = leaves_.size();
     const std::size_t most = count < kThreadedFrom ? 1 : std::min(kMaxThreads, count / kNamesPerThread);
     // Each thread takes the next name not taken yet: one that waits long
     // for the disk holds up no share of the others.
-    std::atomic<std::size_t> next{0};
     std::vector<std::thread> helpers;
     const auto threadsUpTo = [&](std::size_t wanted) {
         while (helpers.size() + 1 < std::min(wanted, most)) {
             try {
-                helpers.emplace_back([this, &next] {
-                    while (unlinkNext(next)) {
+                helpers.emplace_back([this] {
+                    while (unlinkNext(false)) {
                     }
                 });
             } catch (const std::system_error&) {
@@ -102,7 +145,7 @@ void DeletionBatch::finish() {
         const bool judging = helpers.size() + 1 < most;
         const long sleptBefore = judging ? sleepsSoFar() : 0;
         std::size_t done = 0;
-        while (done < kWindow && (more = unlinkNext(next))) ++done;
+        while (done < kWindow && (more = unlinkNext(false))) ++done;
         if (judging && done == kWindow && 2 * (sleepsSoFar() - sleptBefore) >= long(kWindow))
             threadsUpTo(2 * (helpers.size() + 1));
     }
@@ -111,6 +154,9 @@ void DeletionBatch::finish() {
 }
 
 void DeletionBatch::clear() noexcept {
+    // The started round's thread still uses the folders and names.
+    if (runner_.joinable()) runner_.join();
+    deleted_ = false;
     for (int fd : folders_) ::close(fd);
     folders_.clear();
     folderOf_.clear();
