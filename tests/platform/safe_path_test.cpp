@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 #include <fcntl.h>
@@ -605,6 +606,108 @@ TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
     std::size_t left = 0;
     for (int i = 0; i < kNames; ++i) left += std::ifstream(at("work/many/f" + std::to_string(i))).good();
     EXPECT_EQ(left, std::size_t(kNames - 1));
+}
+
+// A started batch deletes its names on a thread of its own while the caller
+// goes on (to walk to the next round's names): they go without finish(),
+// which then gives each name's outcome. Names used to go only inside
+// finish(), after the walk, the two one after the other.
+TEST_F(SafePathTest, AStartedBatchDeletesItsNamesWhileTheCallerGoesOn) {
+    ASSERT_EQ(::mkdir(at("work/started").c_str(), 0755), 0);
+    constexpr int kNames = 200;
+    for (int i = 0; i < kNames; ++i)
+        if (i != 7) write("work/started/f" + std::to_string(i), "x");
+    HeldFolderWalk walk;
+    DeletionBatch batch;
+    std::vector<std::size_t> slots(kNames);
+    for (int i = 0; i < kNames; ++i) {
+        bool reused = false;
+        ASSERT_EQ(walk.queueDeletion(at("work/started/f" + std::to_string(i)).c_str(), batch, &slots[i], &reused),
+                  err::Success);
+    }
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, at("work/started").c_str(), IN_DELETE), 0);
+    batch.start();
+    // Every written name deleted, with no call from this thread. (Two
+    // minutes at most, for a loaded machine.)
+    int deleted = 0;
+    alignas(inotify_event) char events[4096];
+    for (int polls = 0; deleted < kNames - 1 && polls < 120; ++polls) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 1000) <= 0) continue;
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t next = 0; got > 0 && next < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + next);
+            ++deleted;
+            next += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(deleted, kNames - 1) << "names deleted before finish()";
+    batch.finish();
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ(batch.result(slots[i]), i == 7 ? err::FileNotFound : err::Success) << i;
+}
+
+// finish() after start() does not wait idle: the caller's thread takes the
+// names not taken yet from the last one back. Each thread held after its
+// first unlink, the batch's thread has deleted the first name and the
+// caller's the last, and no other.
+TEST_F(SafePathTest, TheCallerHelpsAStartedBatchFromItsLastName) {
+    ASSERT_EQ(::mkdir(at("work/helped").c_str(), 0755), 0);
+    constexpr int kNames = 500;
+    for (int i = 0; i < kNames; ++i) write("work/helped/f" + std::to_string(i), "x");
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, at("work/helped").c_str(), IN_DELETE), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HeldFolderWalk walk;
+        DeletionBatch batch;
+        for (int i = 0; i < kNames; ++i) {
+            std::size_t slot = 0;
+            bool reused = false;
+            if (walk.queueDeletion(at("work/helped/f" + std::to_string(i)).c_str(), batch, &slot, &reused) !=
+                err::Success)
+                ::_exit(2);
+        }
+        holdDeletionBatchesAfterFirstUnlinks(true);
+        batch.start();
+        batch.finish();
+        ::_exit(3);  // not reached: the batch is held
+    }
+    // Two names deleted, each by a held thread. (Two minutes at most.)
+    std::vector<std::string> gone;
+    bool ended = false;
+    int status = 0;
+    alignas(inotify_event) char events[4096];
+    for (int polls = 0; gone.size() < 2 && !ended && polls < 120; ++polls) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 1000) <= 0) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            continue;
+        }
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t next = 0; got > 0 && next < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + next);
+            if (event->len) gone.emplace_back(event->name);
+            next += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_FALSE(ended) << "the batch ended (status " << status << ") without being held";
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, (std::vector<std::string>{"f0", "f" + std::to_string(kNames - 1)}));
+    std::size_t left = 0;
+    for (int i = 0; i < kNames; ++i) left += std::ifstream(at("work/helped/f" + std::to_string(i))).good();
+    EXPECT_EQ(left, std::size_t(kNames - 2));
 }
 
 }  // namespace
