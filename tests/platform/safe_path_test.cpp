@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -71,6 +72,40 @@ protected:
     void link(const std::string& target, const std::string& relative, uid_t owner = 0) const {
         ASSERT_EQ(::symlink(target.c_str(), at(relative).c_str()), 0) << relative;
         ASSERT_EQ(::lchown(at(relative).c_str(), owner, owner), 0);
+    }
+    // `folder` made with the files f0 ... f<names - 1> (all but `missing`)
+    // and an inotify descriptor that sees the deletions in it; -1 when
+    // either could not be had.
+    int watchedFolderOfNames(const std::string& folder, int names, int missing = -1) const {
+        if (::mkdir(at(folder).c_str(), 0755) != 0) return -1;
+        for (int i = 0; i < names; ++i)
+            if (i != missing) write(folder + "/f" + std::to_string(i), "x");
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch >= 0 && ::inotify_add_watch(watch, at(folder).c_str(), IN_DELETE) < 0) {
+            ::close(watch);
+            return -1;
+        }
+        return watch;
+    }
+    // A child process that queues the deletions of `folder`/f0 ... f<names - 1>
+    // into a batch and hands it to `then`; it ends with 3 when `then`
+    // returns, 2 when a name was not queued.
+    pid_t forkWithQueuedBatch(const std::string& folder, int names,
+                              const std::function<void(DeletionBatch&)>& then) const {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        HeldFolderWalk walk;
+        DeletionBatch batch;
+        for (int i = 0; i < names; ++i) {
+            std::size_t slot = 0;
+            bool reused = false;
+            if (walk.queueDeletion(at(folder + "/f" + std::to_string(i)).c_str(), batch, &slot, &reused) !=
+                err::Success)
+                ::_exit(2);
+        }
+        then(batch);
+        ::_exit(3);
     }
 };
 
@@ -546,12 +581,9 @@ TEST_F(SafePathTest, ABatchsDeletionsAreCountedByTheFaultSeamInTheirOrder) {
 // All its threads used to start at once, 16 of them, spending two to three
 // times rm -rf's processor time where frees are cheap.
 TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
-    ASSERT_EQ(::mkdir(at("work/many").c_str(), 0755), 0);
     constexpr int kNames = 500;
-    for (int i = 0; i < kNames; ++i) write("work/many/f" + std::to_string(i), "x");
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const int watch = watchedFolderOfNames("work/many", kNames);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, at("work/many").c_str(), IN_DELETE), 0);
     int counted[2];
     ASSERT_EQ(::pipe2(counted, O_CLOEXEC), 0);
     const auto tasksOf = [](const std::string& process) {
@@ -562,26 +594,15 @@ TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
         }
         return tasks;
     };
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        HeldFolderWalk walk;
-        DeletionBatch batch;
-        for (int i = 0; i < kNames; ++i) {
-            std::size_t slot = 0;
-            bool reused = false;
-            if (walk.queueDeletion(at("work/many/f" + std::to_string(i)).c_str(), batch, &slot, &reused) != err::Success)
-                ::_exit(2);
-        }
+    const pid_t pid = forkWithQueuedBatch("work/many", kNames, [&](DeletionBatch& batch) {
         // The threads there are before the batch (a sanitizer's own among
         // them), for the parent to compare.
         const std::size_t before = tasksOf("self");
         if (::write(counted[1], &before, sizeof before) != ssize_t(sizeof before)) ::_exit(2);
         holdDeletionBatchesAfterFirstUnlinks(true);
-        batch.finish();
-        ::_exit(3);  // not reached: the batch is held
-    }
+        batch.finish();  // held: does not return
+    });
+    ASSERT_GE(pid, 0);
     ::close(counted[1]);
     // The first name deleted: every thread the batch has then is held
     // for good after its own first unlink. (Ten minutes at most.)
@@ -613,10 +634,9 @@ TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
 // which then gives each name's outcome. Names used to go only inside
 // finish(), after the walk, the two one after the other.
 TEST_F(SafePathTest, AStartedBatchDeletesItsNamesWhileTheCallerGoesOn) {
-    ASSERT_EQ(::mkdir(at("work/started").c_str(), 0755), 0);
     constexpr int kNames = 200;
-    for (int i = 0; i < kNames; ++i)
-        if (i != 7) write("work/started/f" + std::to_string(i), "x");
+    const int watch = watchedFolderOfNames("work/started", kNames, 7);
+    ASSERT_GE(watch, 0);
     HeldFolderWalk walk;
     DeletionBatch batch;
     std::vector<std::size_t> slots(kNames);
@@ -625,9 +645,6 @@ TEST_F(SafePathTest, AStartedBatchDeletesItsNamesWhileTheCallerGoesOn) {
         ASSERT_EQ(walk.queueDeletion(at("work/started/f" + std::to_string(i)).c_str(), batch, &slots[i], &reused),
                   err::Success);
     }
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, at("work/started").c_str(), IN_DELETE), 0);
     batch.start();
     // Every written name deleted, with no call from this thread. (Two
     // minutes at most, for a loaded machine.)
@@ -655,30 +672,15 @@ TEST_F(SafePathTest, AStartedBatchDeletesItsNamesWhileTheCallerGoesOn) {
 // first unlink, the batch's thread has deleted the first name and the
 // caller's the last, and no other.
 TEST_F(SafePathTest, TheCallerHelpsAStartedBatchFromItsLastName) {
-    ASSERT_EQ(::mkdir(at("work/helped").c_str(), 0755), 0);
     constexpr int kNames = 500;
-    for (int i = 0; i < kNames; ++i) write("work/helped/f" + std::to_string(i), "x");
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const int watch = watchedFolderOfNames("work/helped", kNames);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, at("work/helped").c_str(), IN_DELETE), 0);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        HeldFolderWalk walk;
-        DeletionBatch batch;
-        for (int i = 0; i < kNames; ++i) {
-            std::size_t slot = 0;
-            bool reused = false;
-            if (walk.queueDeletion(at("work/helped/f" + std::to_string(i)).c_str(), batch, &slot, &reused) !=
-                err::Success)
-                ::_exit(2);
-        }
+    const pid_t pid = forkWithQueuedBatch("work/helped", kNames, [](DeletionBatch& batch) {
         holdDeletionBatchesAfterFirstUnlinks(true);
         batch.start();
-        batch.finish();
-        ::_exit(3);  // not reached: the batch is held
-    }
+        batch.finish();  // held: does not return
+    });
+    ASSERT_GE(pid, 0);
     // Two names deleted, each by a held thread. (Two minutes at most.)
     std::vector<std::string> gone;
     bool ended = false;
