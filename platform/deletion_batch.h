@@ -15,10 +15,13 @@
 // so a folder swapped for a link meanwhile is never entered. The results
 // come back by slot, in the order the names were queued. A small batch is
 // deleted in the caller's thread, as deleteFile would. A larger one starts
-// in the caller's thread too and adds threads only while its unlinks make
-// the thread wait: where frees are cheap (a tmpfs, an ext4 mounted without
-// discard) more threads would spend two to three times rm -rf's processor
-// time for the same wall time.
+// in one thread and adds threads only while its unlinks make the thread
+// wait: where frees are cheap (a tmpfs, an ext4 mounted without discard)
+// more threads would spend two to three times rm -rf's processor time for
+// the same wall time. That one thread may be the batch's own (start()):
+// the caller walks to the names of its next batch meanwhile, and then
+// takes what is left of this one from its other end, so that the walk
+// and the unlinks share the time instead of following each other.
 #pragma once
 
 #include <atomic>
