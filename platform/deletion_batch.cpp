@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <system_error>
@@ -36,6 +37,24 @@ long sleepsSoFar() {
     rusage usage{};
     return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
+
+// The processor time this thread has used so far, in nanoseconds.
+std::int64_t threadProcessorNanos() {
+    timespec used{};
+    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) == 0 ? std::int64_t(used.tv_sec) * 1000000000 + used.tv_nsec
+                                                                 : 0;
+}
+
+// The unlinks a started batch's thread times alone, for the caller's help
+// to compare with.
+constexpr std::size_t kTimedAlone = 64;
+// The caller helps a started batch only while its unlinks cost at most
+// this many times the processor time the batch's thread spent on each
+// alone: where two unlinks at once take turns at the file system's shared
+// state (an ext4's journal and bitmaps) each costs about twice as much,
+// and the help would buy little time for much processor time; on a tmpfs
+// they cost about the same.
+constexpr std::int64_t kHelpCostPercent = 150;
 
 std::atomic<bool> holdAfterFirstUnlink{false};
 
@@ -104,7 +123,17 @@ void DeletionBatch::finish() {
         // threads have not taken yet rather than wait idle for them: from
         // the last one back, in another folder than theirs (two unlinks in
         // one folder take turns at its lock) until the two meet.
-        while (unlinkNext(true)) {
+        const std::int64_t before = threadProcessorNanos();
+        std::int64_t helped = 0;
+        for (bool more = true; more;) {
+            std::size_t done = 0;
+            while (done < kWindow && (more = unlinkNext(true))) ++done;
+            helped += std::int64_t(done);
+            // Judged once enough names were helped with for a fair mean.
+            const std::int64_t alone = aloneNanosPerName_.load(std::memory_order_relaxed);
+            if (more && alone > 0 && helped >= std::int64_t(kTimedAlone) &&
+                (threadProcessorNanos() - before) * 100 > kHelpCostPercent * alone * helped)
+                break;
         }
         runner_.join();
     }
@@ -118,6 +147,7 @@ void DeletionBatch::prepare() {
     deleted_ = true;
     results_.assign(leaves_.size(), err::Success);
     untaken_.store(std::uint64_t(leaves_.size()), std::memory_order_relaxed);
+    aloneNanosPerName_.store(0, std::memory_order_relaxed);
 }
 
 void DeletionBatch::deleteAll() {
@@ -141,11 +171,16 @@ void DeletionBatch::deleteAll() {
     // The batch before on a slow disk left its count: half of it start
     // (the disk is likely the same; if not, the next windows tell).
     threadsUpTo(startThreads_);
+    const std::int64_t started = threadProcessorNanos();
+    std::size_t unlinked = 0;
     for (bool more = true; more;) {
         const bool judging = helpers.size() + 1 < most;
         const long sleptBefore = judging ? sleepsSoFar() : 0;
         std::size_t done = 0;
         while (done < kWindow && (more = unlinkNext(false))) ++done;
+        if (unlinked < kTimedAlone && (unlinked += done) >= kTimedAlone)
+            aloneNanosPerName_.store(std::max<std::int64_t>(1, (threadProcessorNanos() - started) / std::int64_t(unlinked)),
+                                     std::memory_order_relaxed);
         if (judging && done == kWindow && 2 * (sleepsSoFar() - sleptBefore) >= long(kWindow))
             threadsUpTo(2 * (helpers.size() + 1));
     }

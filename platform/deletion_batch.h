@@ -62,7 +62,8 @@ public:
     void start();
     // Deletes every queued name until all are done (after start(), the
     // caller's thread takes the names the batch's threads have not taken
-    // yet, then waits for them); result(slot) then tells each one's
+    // yet while each costs it about what one cost the batch's thread
+    // alone, then waits for them); result(slot) then tells each one's
     // outcome (as SafePath::unlink reports it).
     void finish();
     ErrorCode result(std::size_t slot) const { return results_.at(slot); }
@@ -99,6 +100,9 @@ private:
     // The slots no thread has taken yet: the first in the high half, the
     // one after the last in the low half.
     std::atomic<std::uint64_t> untaken_{0};
+    // The processor time a name cost the started batch's thread in its
+    // first unlinks (0 until timed).
+    std::atomic<std::int64_t> aloneNanosPerName_{0};
 };
 
 }  // namespace platform
