@@ -712,4 +712,41 @@ TEST_F(SafePathTest, TheCallerHelpsAStartedBatchFromItsLastName) {
     EXPECT_EQ(left, std::size_t(kNames - 2));
 }
 
+// The owner check of a deletion queued by the walk, made once per held
+// folder only where no one but root (or the running user) can change the
+// folder: in a folder anyone can write, and in another user's, each name
+// is looked at, so another user's entry is refused after one of root's
+// passed in the same folder, and one of root's after it is queued again.
+TEST_F(SafePathTest, AQueuedDeletionIsCheckedNameByNameInAFolderOthersCanChange) {
+    write("shared/root1", "x");
+    write("shared/theirs", "x");
+    ASSERT_EQ(::chown(at("shared/theirs").c_str(), kUser, kUser), 0);
+    write("shared/root2", "x");
+    write("users/root", "x");
+    write("work/sub/theirs", "x");
+    ASSERT_EQ(::chown(at("work/sub/theirs").c_str(), kUser, kUser), 0);
+    const struct {
+        const char* name;
+        ErrorCode expected;
+    } cases[] = {
+        {"shared/root1", err::Success},   // anyone's folder: root's entry
+        {"shared/theirs", err::InvalidOwner},
+        {"shared/root2", err::Success},
+        {"users/root", err::Success},     // another user's folder
+        {"users/own", err::InvalidOwner},
+        {"work/sub/file", err::Success},  // root's folder: no entry swapped in
+        {"work/sub/theirs", err::Success},
+    };
+    HeldFolderWalk walk;
+    DeletionBatch batch;
+    for (const auto& c : cases) {
+        std::size_t slot = 0;
+        bool reused = false;
+        EXPECT_EQ(walk.queueDeletion(at(c.name).c_str(), batch, &slot, &reused), c.expected) << c.name;
+    }
+    batch.finish();
+    for (const auto& c : cases)
+        EXPECT_EQ(std::ifstream(at(c.name)).good(), c.expected != err::Success) << c.name;
+}
+
 }  // namespace
