@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <system_error>
@@ -37,6 +38,24 @@ long sleepsSoFar() {
     return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
 
+// The processor time this thread has used so far, in nanoseconds.
+std::int64_t threadProcessorNanos() {
+    timespec used{};
+    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) == 0 ? std::int64_t(used.tv_sec) * 1000000000 + used.tv_nsec
+                                                                 : 0;
+}
+
+// The unlinks a started batch's thread times alone, for the caller's help
+// to compare with.
+constexpr std::size_t kTimedAlone = 64;
+// The caller helps a started batch only while its unlinks cost at most
+// this many times the processor time the batch's thread spent on each
+// alone: where two unlinks at once take turns at the file system's shared
+// state (an ext4's journal and bitmaps) each costs about twice as much,
+// and the help would buy little time for much processor time; on a tmpfs
+// they cost about the same.
+constexpr std::int64_t kHelpCostPercent = 150;
+
 std::atomic<bool> holdAfterFirstUnlink{false};
 
 }  // namespace
@@ -59,9 +78,20 @@ ErrorCode DeletionBatch::add(int folderFd, std::uint64_t generation, const std::
     return err::Success;
 }
 
-bool DeletionBatch::unlinkNext(std::atomic<std::size_t>& next) {
-    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= leaves_.size()) return false;
+bool DeletionBatch::unlinkNext(bool fromTheBack) {
+    // The names not taken are [front, back), both in one word so that a
+    // name is taken once whichever end it is taken from.
+    std::uint64_t span = untaken_.load(std::memory_order_relaxed);
+    std::size_t i;
+    for (;;) {
+        const std::uint64_t front = span >> 32, back = span & 0xFFFFFFFFu;
+        if (front >= back) return false;
+        const std::uint64_t taken = fromTheBack ? (front << 32) | (back - 1) : ((front + 1) << 32) | back;
+        if (untaken_.compare_exchange_weak(span, taken, std::memory_order_relaxed)) {
+            i = std::size_t(fromTheBack ? back - 1 : front);
+            break;
+        }
+    }
     // Without AT_REMOVEDIR the kernel refuses a folder itself (EISDIR),
     // which is AccessDenied, as SafePath::unlink says.
     if (::unlinkat(folders_[folderOf_[i]], leaves_[i].c_str(), 0) == 0) {
@@ -75,19 +105,62 @@ bool DeletionBatch::unlinkNext(std::atomic<std::size_t>& next) {
     return true;
 }
 
+void DeletionBatch::start() {
+    // A small batch costs less in the caller's thread than a thread's start.
+    if (runner_.joinable() || deleted_ || leaves_.size() < kThreadedFrom) return;
+    // Made ready here, so that finish() can take names at once.
+    prepare();
+    try {
+        runner_ = std::thread([this] { deleteAll(); });
+    } catch (const std::system_error&) {
+        deleteAll();  // no thread to be had: done here, as finish would
+    }
+}
+
 void DeletionBatch::finish() {
+    if (runner_.joinable()) {
+        // The caller, done with its own work, takes the names the batch's
+        // threads have not taken yet rather than wait idle for them: from
+        // the last one back, in another folder than theirs (two unlinks in
+        // one folder take turns at its lock) until the two meet.
+        const std::int64_t before = threadProcessorNanos();
+        std::int64_t helped = 0;
+        for (bool more = true; more;) {
+            std::size_t done = 0;
+            while (done < kWindow && (more = unlinkNext(true))) ++done;
+            helped += std::int64_t(done);
+            // Judged once enough names were helped with for a fair mean.
+            const std::int64_t alone = aloneNanosPerName_.load(std::memory_order_relaxed);
+            if (more && alone > 0 && helped >= std::int64_t(kTimedAlone) &&
+                (threadProcessorNanos() - before) * 100 > kHelpCostPercent * alone * helped)
+                break;
+        }
+        runner_.join();
+    }
+    if (!deleted_) {
+        prepare();
+        deleteAll();
+    }
+}
+
+void DeletionBatch::prepare() {
+    deleted_ = true;
     results_.assign(leaves_.size(), err::Success);
+    untaken_.store(std::uint64_t(leaves_.size()), std::memory_order_relaxed);
+    aloneNanosPerName_.store(0, std::memory_order_relaxed);
+}
+
+void DeletionBatch::deleteAll() {
     const std::size_t count = leaves_.size();
     const std::size_t most = count < kThreadedFrom ? 1 : std::min(kMaxThreads, count / kNamesPerThread);
     // Each thread takes the next name not taken yet: one that waits long
     // for the disk holds up no share of the others.
-    std::atomic<std::size_t> next{0};
     std::vector<std::thread> helpers;
     const auto threadsUpTo = [&](std::size_t wanted) {
         while (helpers.size() + 1 < std::min(wanted, most)) {
             try {
-                helpers.emplace_back([this, &next] {
-                    while (unlinkNext(next)) {
+                helpers.emplace_back([this] {
+                    while (unlinkNext(false)) {
                     }
                 });
             } catch (const std::system_error&) {
@@ -98,11 +171,16 @@ void DeletionBatch::finish() {
     // The batch before on a slow disk left its count: half of it start
     // (the disk is likely the same; if not, the next windows tell).
     threadsUpTo(startThreads_);
+    const std::int64_t started = threadProcessorNanos();
+    std::size_t unlinked = 0;
     for (bool more = true; more;) {
         const bool judging = helpers.size() + 1 < most;
         const long sleptBefore = judging ? sleepsSoFar() : 0;
         std::size_t done = 0;
-        while (done < kWindow && (more = unlinkNext(next))) ++done;
+        while (done < kWindow && (more = unlinkNext(false))) ++done;
+        if (unlinked < kTimedAlone && (unlinked += done) >= kTimedAlone)
+            aloneNanosPerName_.store(std::max<std::int64_t>(1, (threadProcessorNanos() - started) / std::int64_t(unlinked)),
+                                     std::memory_order_relaxed);
         if (judging && done == kWindow && 2 * (sleepsSoFar() - sleptBefore) >= long(kWindow))
             threadsUpTo(2 * (helpers.size() + 1));
     }
@@ -111,6 +189,9 @@ void DeletionBatch::finish() {
 }
 
 void DeletionBatch::clear() noexcept {
+    // The started round's thread still uses the folders and names.
+    if (runner_.joinable()) runner_.join();
+    deleted_ = false;
     for (int fd : folders_) ::close(fd);
     folders_.clear();
     folderOf_.clear();

@@ -15,16 +15,20 @@
 // so a folder swapped for a link meanwhile is never entered. The results
 // come back by slot, in the order the names were queued. A small batch is
 // deleted in the caller's thread, as deleteFile would. A larger one starts
-// in the caller's thread too and adds threads only while its unlinks make
-// the thread wait: where frees are cheap (a tmpfs, an ext4 mounted without
-// discard) more threads would spend two to three times rm -rf's processor
-// time for the same wall time.
+// in one thread and adds threads only while its unlinks make the thread
+// wait: where frees are cheap (a tmpfs, an ext4 mounted without discard)
+// more threads would spend two to three times rm -rf's processor time for
+// the same wall time. That one thread may be the batch's own (start()):
+// the caller walks to the names of its next batch meanwhile, and then
+// takes what is left of this one from its other end, so that the walk
+// and the unlinks share the time instead of following each other.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error_codes.h"
@@ -48,11 +52,23 @@ public:
     DeletionBatch& operator=(const DeletionBatch&) = delete;
 
     std::size_t queued() const noexcept { return leaves_.size(); }
-    // Deletes every queued name and waits until all are done; result(slot)
-    // then tells each one's outcome (as SafePath::unlink reports it).
+    // Starts deleting the queued names on a thread of the batch's own (which
+    // starts alone and adds threads as finish does) and returns at once, so
+    // that the caller can walk to the names of its next batch meanwhile:
+    // where unlinks are cheap the walk and the unlinks then share the time
+    // rather than follow each other. Where no thread can be had, the names
+    // are deleted before start returns; a small batch is left to finish().
+    // No name may be queued after start until clear().
+    void start();
+    // Deletes every queued name until all are done (after start(), the
+    // caller's thread takes the names the batch's threads have not taken
+    // yet while each costs it about what one cost the batch's thread
+    // alone, then waits for them); result(slot) then tells each one's
+    // outcome (as SafePath::unlink reports it).
     void finish();
     ErrorCode result(std::size_t slot) const { return results_.at(slot); }
-    // Forgets the names, results and folders of the last round.
+    // Forgets the names, results and folders of the last round (after
+    // waiting for a round started and not finished).
     void clear() noexcept;
 
 private:
@@ -61,8 +77,14 @@ private:
     // per `generation` (the walk's count of folders it held), so the names
     // of one folder share one descriptor.
     ErrorCode add(int folderFd, std::uint64_t generation, const std::string& leaf, std::size_t* slot);
-    // Unlinks the next name not taken; false when none was left.
-    bool unlinkNext(std::atomic<std::size_t>& next);
+    // Unlinks the first name not taken (or the last, `fromTheBack`); false
+    // when none was left.
+    bool unlinkNext(bool fromTheBack);
+    // The results made ready and the names not taken yet (deleted_ set).
+    void prepare();
+    // finish()'s work, after prepare(): every queued name deleted, from as
+    // many threads as the unlinks' waits call for.
+    void deleteAll();
 
     std::vector<int> folders_;          // duplicates, closed by clear()
     std::vector<std::uint32_t> folderOf_;  // per slot: index into folders_
@@ -72,6 +94,15 @@ private:
     // Threads the next round starts with: half of what the last one
     // ended with (kept by clear()).
     std::size_t startThreads_ = 1;
+    // The thread start() began, and whether this round's names are done.
+    std::thread runner_;
+    bool deleted_ = false;
+    // The slots no thread has taken yet: the first in the high half, the
+    // one after the last in the low half.
+    std::atomic<std::uint64_t> untaken_{0};
+    // The processor time a name cost the started batch's thread in its
+    // first unlinks (0 until timed).
+    std::atomic<std::int64_t> aloneNanosPerName_{0};
 };
 
 }  // namespace platform

@@ -283,6 +283,19 @@ ErrorCode SafePath::retarget(std::string_view leaf, std::string_view normalPath)
     return err::Success;
 }
 
+namespace {
+
+bool ownedByRootOrSelf(std::uint32_t owner, std::uint32_t self) { return owner == 0 || owner == self; }
+
+// A folder only root (or the running user) can change holds no entry
+// another user swapped in. Only its owner (or root) can change its owner
+// or mode, so the verdict holds for as long as the folder is held.
+bool onlyOwnCanChange(const EntryStatus& folder, std::uint32_t self) {
+    return ownedByRootOrSelf(folder.owner, self) && !(folder.mode & 022);
+}
+
+}  // namespace
+
 ErrorCode HeldFolderWalk::open(const char* path, SafePath** out, bool* reused) {
     return walkTo(path, false, 0, out, reused, nullptr, nullptr);
 }
@@ -446,7 +459,16 @@ ErrorCode HeldFolderWalk::queueDeletion(const char* path, DeletionBatch& batch, 
     const ErrorCode code = open(path, &at, reused);
     if (code == err::InvalidName) return err::AccessDenied;
     if (code.failed()) return code;
-    if (const ErrorCode own = at->checkOwnEntry(); own.failed()) return own;
+    // The names of one held folder share its check: a folder only root or
+    // the running user can change is looked at once, not once a name (two
+    // calls a file of an uninstallation that rm -rf does not make).
+    if (ownFolderGeneration_ != heldGeneration_) {
+        EntryStatus folder;
+        if (at->folderStatus(&folder) == err::Success && onlyOwnCanChange(folder, effectiveUserId()))
+            ownFolderGeneration_ = heldGeneration_;
+        else if (const ErrorCode own = at->checkOwnEntry(); own.failed())
+            return own;
+    }
     return batch.add(DirectoryAccess::descriptor(at->folder_), heldGeneration_, at->leaf_, slot);
 }
 
@@ -511,15 +533,12 @@ ErrorCode SafePath::folderStatus(EntryStatus* out) const {
 
 ErrorCode SafePath::checkOwnEntry() const {
     const std::uint32_t self = effectiveUserId();
-    auto own = [self](std::uint32_t owner) { return owner == 0 || owner == self; };
     EntryStatus folder, entry;
     ErrorCode code = folderStatus(&folder);
     if (code.failed()) return code;
-    // A folder only root (or the running user) can change holds no entry
-    // another user swapped in.
-    if (own(folder.owner) && !(folder.mode & 022)) return err::Success;
+    if (onlyOwnCanChange(folder, self)) return err::Success;
     if ((code = status(&entry)).failed()) return code;
-    if (entry.type == EntryType::Missing || own(entry.owner)) return err::Success;
+    if (entry.type == EntryType::Missing || ownedByRootOrSelf(entry.owner, self)) return err::Success;
     return err::InvalidOwner;
 }
 

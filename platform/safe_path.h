@@ -234,6 +234,9 @@ private:
     // Counts the folders held one after another: a batch shares one
     // descriptor among the names of one held folder.
     std::uint64_t heldGeneration_ = 0;
+    // The generation whose folder only root or the running user can
+    // change (queueDeletion's check, made once a folder).
+    std::uint64_t ownFolderGeneration_ = UINT64_MAX;
 };
 
 }  // namespace platform

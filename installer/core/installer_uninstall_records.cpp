@@ -11,6 +11,7 @@
 // uninstaller still needs waits until the registration is gone, and a
 // record that cannot be read is counted, so that the run does not read as
 // successful.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,10 +69,13 @@ struct Installer::UndoSteps {
     // A file record's path and its line for the front end, their room used
     // again from one record to the next.
     std::string path, text;
-    // The files' unlinks go to a batch that deletes them from a few threads
+    // The files' unlinks go to batches that delete them from a few threads
     // (on a disk that discards what it frees each unlink waits for the
-    // disk); their lines follow in the log's order once the batch is done.
-    // A record that acts on something else waits for the files before it.
+    // disk); their lines follow in the log's order once a batch is done.
+    // Two rounds take turns: one is deleted on its own thread while the
+    // walk queues the next, so that where unlinks are cheap the walk costs
+    // no time of its own. A record that acts on something else waits for
+    // the files before it.
     struct QueuedDeletion {
         std::string path;
         std::size_t slot;
@@ -80,9 +84,32 @@ struct Installer::UndoSteps {
         platform::ErrorCode code;
         bool flush;
     };
-    platform::DeletionBatch deletions;
-    std::vector<QueuedDeletion> queuedDeletions;
-    std::unordered_set<std::string> queuedPaths;
+    // Names a round takes before it is handed to its thread: small enough
+    // that the first round's walk and the last round's unlinks, which
+    // nothing overlaps, are short.
+    static constexpr std::size_t kRoundNames = 4096;
+    static_assert(kRoundNames <= platform::DeletionBatch::kMaxQueued);
+    struct Round {
+        platform::DeletionBatch deletions;
+        std::vector<QueuedDeletion> entries;
+        // The hashes of its paths, by open addressing (0 for none): a name
+        // queued twice is told by its hash alone, and a hash shared by two
+        // names only ends the rounds early.
+        std::vector<std::uint64_t> pathHashes = std::vector<std::uint64_t>(2 * kRoundNames, 0);
+        bool holds(std::uint64_t hash) const {
+            for (std::size_t at = hash % pathHashes.size();; at = (at + 1) % pathHashes.size())
+                if (pathHashes[at] == 0 || pathHashes[at] == hash) return pathHashes[at] == hash;
+        }
+        void note(std::uint64_t hash) {
+            std::size_t at = hash % pathHashes.size();
+            while (pathHashes[at] != 0 && pathHashes[at] != hash) at = (at + 1) % pathHashes.size();
+            pathHashes[at] = hash;
+        }
+    };
+    Round rounds[2];
+    // The round being queued; the other one is the earlier, started or
+    // empty.
+    int filling = 0;
 
     void undoFileModifications();
     void beginRecords();
@@ -91,6 +118,9 @@ struct Installer::UndoSteps {
     void queueFileDeletion(bool flush);
     void keepWrittenOver(bool flush);
     void reportDeletion(const std::string& deleted, platform::ErrorCode code, bool flush);
+    bool deletionsQueued() const { return !rounds[0].entries.empty() || !rounds[1].entries.empty(); }
+    void handOverRound();
+    void reportRound(Round& round);
     void finishDeletions();
     void undoShortcut();
     void undoFirewall();
@@ -167,7 +197,7 @@ void Installer::UndoSteps::undoRecord(bool flush) {
     // Files, folders gathered for later, file modifications (done in pass
     // 1) and registry keys (gathered) leave the queued files queued;
     // anything else acts now, after them.
-    if (!queuedDeletions.empty() && !recordIs(line, "FILE") && !recordIs(line, "DIR") &&
+    if (deletionsQueued() && !recordIs(line, "FILE") && !recordIs(line, "DIR") &&
         !recordIs(line, "MODIFYFILE") && !recordIs(line, ActionLogFormat::kOldStateKey) && !recordIs(line, "REGKEY"))
         finishDeletions();
     if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
@@ -247,17 +277,28 @@ void Installer::UndoSteps::queueFileDeletion(bool flush) {
         return;
     }
     if (ui) ui->keepAlive();
-    // A name queued twice would race with itself: the first round ends
+    // A name queued twice would race with itself: the rounds before end
     // before the second is queued.
-    if (queuedPaths.count(path)) finishDeletions();
+    const std::uint64_t hash = std::hash<std::string>{}(path) | (std::uint64_t(1) << 63);
+    if (rounds[0].holds(hash) || rounds[1].holds(hash)) finishDeletions();
     // The logged files of one folder follow each other: the folder walked
     // to for the first is held for the next ones.
-    QueuedDeletion entry{path, 0, false, false, platform::err::Success, flush};
-    entry.code = run.removals.queueDeletion(path.c_str(), deletions, &entry.slot, &entry.reused);
+    Round& round = rounds[filling];
+    QueuedDeletion& entry = round.entries.emplace_back(
+        QueuedDeletion{path, 0, false, false, platform::err::Success, flush});
+    entry.code = run.removals.queueDeletion(path.c_str(), round.deletions, &entry.slot, &entry.reused);
     entry.queued = entry.code == platform::err::Success;
-    queuedPaths.insert(path);
-    queuedDeletions.push_back(std::move(entry));
-    if (deletions.queued() >= platform::DeletionBatch::kMaxQueued) finishDeletions();
+    round.note(hash);
+    if (round.entries.size() >= kRoundNames) handOverRound();
+}
+
+// The round queued goes to its thread; the one before it, started at the
+// last hand-over, is waited for and said first: the lines stay in the
+// log's order.
+void Installer::UndoSteps::handOverRound() {
+    reportRound(rounds[1 - filling]);
+    rounds[filling].deletions.start();
+    filling = 1 - filling;
 }
 
 // A file written over whose old content only the backup held, which could
@@ -310,10 +351,20 @@ void Installer::UndoSteps::reportDeletion(const std::string& deleted, platform::
     if (ui) ui->addDetail(text.c_str(), flush);
 }
 
+// Every queued name deleted and said: the last round starts on its own
+// thread too, so that the caller's thread, helping the earlier round,
+// then helps it.
 void Installer::UndoSteps::finishDeletions() {
-    if (queuedDeletions.empty()) return;
+    rounds[filling].deletions.start();
+    reportRound(rounds[1 - filling]);
+    reportRound(rounds[filling]);
+}
+
+void Installer::UndoSteps::reportRound(Round& round) {
+    if (round.entries.empty()) return;
+    platform::DeletionBatch& deletions = round.deletions;
     deletions.finish();
-    for (const QueuedDeletion& entry : queuedDeletions) {
+    for (const QueuedDeletion& entry : round.entries) {
         platform::ErrorCode code = entry.queued ? deletions.result(entry.slot) : entry.code;
         // A held folder that no longer led to the name: looked for again
         // by a fresh walk, as a single deletion does.
@@ -323,8 +374,8 @@ void Installer::UndoSteps::finishDeletions() {
         reportDeletion(entry.path, code, entry.flush);
     }
     deletions.clear();
-    queuedDeletions.clear();
-    queuedPaths.clear();
+    std::fill(round.pathHashes.begin(), round.pathHashes.end(), 0);
+    round.entries.clear();
 }
 
 // A launcher written over another user's file: the backup gave that file

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -70,6 +72,40 @@ protected:
     void link(const std::string& target, const std::string& relative, uid_t owner = 0) const {
         ASSERT_EQ(::symlink(target.c_str(), at(relative).c_str()), 0) << relative;
         ASSERT_EQ(::lchown(at(relative).c_str(), owner, owner), 0);
+    }
+    // `folder` made with the files f0 ... f<names - 1> (all but `missing`)
+    // and an inotify descriptor that sees the deletions in it; -1 when
+    // either could not be had.
+    int watchedFolderOfNames(const std::string& folder, int names, int missing = -1) const {
+        if (::mkdir(at(folder).c_str(), 0755) != 0) return -1;
+        for (int i = 0; i < names; ++i)
+            if (i != missing) write(folder + "/f" + std::to_string(i), "x");
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch >= 0 && ::inotify_add_watch(watch, at(folder).c_str(), IN_DELETE) < 0) {
+            ::close(watch);
+            return -1;
+        }
+        return watch;
+    }
+    // A child process that queues the deletions of `folder`/f0 ... f<names - 1>
+    // into a batch and hands it to `then`; it ends with 3 when `then`
+    // returns, 2 when a name was not queued.
+    pid_t forkWithQueuedBatch(const std::string& folder, int names,
+                              const std::function<void(DeletionBatch&)>& then) const {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        HeldFolderWalk walk;
+        DeletionBatch batch;
+        for (int i = 0; i < names; ++i) {
+            std::size_t slot = 0;
+            bool reused = false;
+            if (walk.queueDeletion(at(folder + "/f" + std::to_string(i)).c_str(), batch, &slot, &reused) !=
+                err::Success)
+                ::_exit(2);
+        }
+        then(batch);
+        ::_exit(3);
     }
 };
 
@@ -545,12 +581,9 @@ TEST_F(SafePathTest, ABatchsDeletionsAreCountedByTheFaultSeamInTheirOrder) {
 // All its threads used to start at once, 16 of them, spending two to three
 // times rm -rf's processor time where frees are cheap.
 TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
-    ASSERT_EQ(::mkdir(at("work/many").c_str(), 0755), 0);
     constexpr int kNames = 500;
-    for (int i = 0; i < kNames; ++i) write("work/many/f" + std::to_string(i), "x");
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const int watch = watchedFolderOfNames("work/many", kNames);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, at("work/many").c_str(), IN_DELETE), 0);
     int counted[2];
     ASSERT_EQ(::pipe2(counted, O_CLOEXEC), 0);
     const auto tasksOf = [](const std::string& process) {
@@ -561,26 +594,15 @@ TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
         }
         return tasks;
     };
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        HeldFolderWalk walk;
-        DeletionBatch batch;
-        for (int i = 0; i < kNames; ++i) {
-            std::size_t slot = 0;
-            bool reused = false;
-            if (walk.queueDeletion(at("work/many/f" + std::to_string(i)).c_str(), batch, &slot, &reused) != err::Success)
-                ::_exit(2);
-        }
+    const pid_t pid = forkWithQueuedBatch("work/many", kNames, [&](DeletionBatch& batch) {
         // The threads there are before the batch (a sanitizer's own among
         // them), for the parent to compare.
         const std::size_t before = tasksOf("self");
         if (::write(counted[1], &before, sizeof before) != ssize_t(sizeof before)) ::_exit(2);
         holdDeletionBatchesAfterFirstUnlinks(true);
-        batch.finish();
-        ::_exit(3);  // not reached: the batch is held
-    }
+        batch.finish();  // held: does not return
+    });
+    ASSERT_GE(pid, 0);
     ::close(counted[1]);
     // The first name deleted: every thread the batch has then is held
     // for good after its own first unlink. (Ten minutes at most.)
@@ -605,6 +627,126 @@ TEST_F(SafePathTest, ADeletionBatchStartsInTheCallersThreadAlone) {
     std::size_t left = 0;
     for (int i = 0; i < kNames; ++i) left += std::ifstream(at("work/many/f" + std::to_string(i))).good();
     EXPECT_EQ(left, std::size_t(kNames - 1));
+}
+
+// A started batch deletes its names on a thread of its own while the caller
+// goes on (to walk to the next round's names): they go without finish(),
+// which then gives each name's outcome. Names used to go only inside
+// finish(), after the walk, the two one after the other.
+TEST_F(SafePathTest, AStartedBatchDeletesItsNamesWhileTheCallerGoesOn) {
+    constexpr int kNames = 200;
+    const int watch = watchedFolderOfNames("work/started", kNames, 7);
+    ASSERT_GE(watch, 0);
+    HeldFolderWalk walk;
+    DeletionBatch batch;
+    std::vector<std::size_t> slots(kNames);
+    for (int i = 0; i < kNames; ++i) {
+        bool reused = false;
+        ASSERT_EQ(walk.queueDeletion(at("work/started/f" + std::to_string(i)).c_str(), batch, &slots[i], &reused),
+                  err::Success);
+    }
+    batch.start();
+    // Every written name deleted, with no call from this thread. (Two
+    // minutes at most, for a loaded machine.)
+    int deleted = 0;
+    alignas(inotify_event) char events[4096];
+    for (int polls = 0; deleted < kNames - 1 && polls < 120; ++polls) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 1000) <= 0) continue;
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t next = 0; got > 0 && next < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + next);
+            ++deleted;
+            next += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(deleted, kNames - 1) << "names deleted before finish()";
+    batch.finish();
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ(batch.result(slots[i]), i == 7 ? err::FileNotFound : err::Success) << i;
+}
+
+// finish() after start() does not wait idle: the caller's thread takes the
+// names not taken yet from the last one back. Each thread held after its
+// first unlink, the batch's thread has deleted the first name and the
+// caller's the last, and no other.
+TEST_F(SafePathTest, TheCallerHelpsAStartedBatchFromItsLastName) {
+    constexpr int kNames = 500;
+    const int watch = watchedFolderOfNames("work/helped", kNames);
+    ASSERT_GE(watch, 0);
+    const pid_t pid = forkWithQueuedBatch("work/helped", kNames, [](DeletionBatch& batch) {
+        holdDeletionBatchesAfterFirstUnlinks(true);
+        batch.start();
+        batch.finish();  // held: does not return
+    });
+    ASSERT_GE(pid, 0);
+    // Two names deleted, each by a held thread. (Two minutes at most.)
+    std::vector<std::string> gone;
+    bool ended = false;
+    int status = 0;
+    alignas(inotify_event) char events[4096];
+    for (int polls = 0; gone.size() < 2 && !ended && polls < 120; ++polls) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 1000) <= 0) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            continue;
+        }
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t next = 0; got > 0 && next < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + next);
+            if (event->len) gone.emplace_back(event->name);
+            next += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_FALSE(ended) << "the batch ended (status " << status << ") without being held";
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, (std::vector<std::string>{"f0", "f" + std::to_string(kNames - 1)}));
+    std::size_t left = 0;
+    for (int i = 0; i < kNames; ++i) left += std::ifstream(at("work/helped/f" + std::to_string(i))).good();
+    EXPECT_EQ(left, std::size_t(kNames - 2));
+}
+
+// The owner check of a deletion queued by the walk, made once per held
+// folder only where no one but root (or the running user) can change the
+// folder: in a folder anyone can write, and in another user's, each name
+// is looked at, so another user's entry is refused after one of root's
+// passed in the same folder, and one of root's after it is queued again.
+TEST_F(SafePathTest, AQueuedDeletionIsCheckedNameByNameInAFolderOthersCanChange) {
+    write("shared/root1", "x");
+    write("shared/theirs", "x");
+    ASSERT_EQ(::chown(at("shared/theirs").c_str(), kUser, kUser), 0);
+    write("shared/root2", "x");
+    write("users/root", "x");
+    write("work/sub/theirs", "x");
+    ASSERT_EQ(::chown(at("work/sub/theirs").c_str(), kUser, kUser), 0);
+    const struct {
+        const char* name;
+        ErrorCode expected;
+    } cases[] = {
+        {"shared/root1", err::Success},   // anyone's folder: root's entry
+        {"shared/theirs", err::InvalidOwner},
+        {"shared/root2", err::Success},
+        {"users/root", err::Success},     // another user's folder
+        {"users/own", err::InvalidOwner},
+        {"work/sub/file", err::Success},  // root's folder: no entry swapped in
+        {"work/sub/theirs", err::Success},
+    };
+    HeldFolderWalk walk;
+    DeletionBatch batch;
+    for (const auto& c : cases) {
+        std::size_t slot = 0;
+        bool reused = false;
+        EXPECT_EQ(walk.queueDeletion(at(c.name).c_str(), batch, &slot, &reused), c.expected) << c.name;
+    }
+    batch.finish();
+    for (const auto& c : cases)
+        EXPECT_EQ(std::ifstream(at(c.name)).good(), c.expected != err::Success) << c.name;
 }
 
 }  // namespace
