@@ -235,6 +235,13 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 // Synced with its folder unless the batch makes it durable.
                 options.flushToDisk = durableBatch == nullptr;
                 options.syncFolder = durableBatch == nullptr;
+                // A revert writes a file whose name is free in place: a kill
+                // mid-write leaves part of it there, which the next run's
+                // revert (the saving and its mark stay until the batch is
+                // durable) replaces, as it replaces whatever plain file
+                // stands at a saved name. An undo's restore, which leaves a
+                // file that changed, never does.
+                options.newFileInPlace = durableBatch && replaceChanged && !exists;
                 RecordContent content(*this, size, chunk);
                 platform::ErrorCode failed =
                     walked.failed() ? walked
