@@ -247,12 +247,6 @@ ErrorCode syncFileSystemOf(FileHandle handle) {
     return err::Success;
 }
 
-ErrorCode writeOutFileSystemOf(FileHandle handle) {
-    if (handle < 0) return err::InvalidHandle;
-    if (::syncfs(handle) != 0) return fromErrno(errno);
-    return err::Success;
-}
-
 ErrorCode handleDevice(FileHandle handle, std::uint64_t* device) {
     if (handle < 0 || !device) return err::InvalidHandle;
     struct stat st;

@@ -92,12 +92,6 @@ ErrorCode flushFile(FileHandle handle);
 // at one point, where a sync of each file and its folder would wait on the
 // disk twice per file. The fault seam counts and fails it as a sync.
 ErrorCode syncFileSystemOf(FileHandle handle);
-// The same sync, taken ahead by a batch while it still places files so
-// that its own sync at the end finds less to write: neither counted nor
-// failed by the fault seam (it runs on a thread of its own, at no set
-// point of the run; the batch's own sync is the one that counts), but a
-// failure it reports is real and the caller keeps it.
-ErrorCode writeOutFileSystemOf(FileHandle handle);
 // The device number of the file system holding the open file `handle`.
 ErrorCode handleDevice(FileHandle handle, std::uint64_t* device);
 // A second handle of the same open file (closed on exec).

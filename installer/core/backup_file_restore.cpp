@@ -10,11 +10,9 @@
 // its attributes and its rename all act on that folder's descriptor. The
 // records' headers are read through a window of the file, not a few calls
 // per record. A restore with a durable batch (a revert) leaves the files
-// unsynced for the batch's one sync of each file system, and has the batch
-// write out what it placed so far while it places the rest, so that the
-// sync at the end, which the revert waits for, finds little left to write;
-// one without a batch syncs each file and its folder before it reports
-// the file restored.
+// unsynced for the batch's one sync of each file system, and writes a file
+// whose name is free in place; one without a batch syncs each file and its
+// folder before it reports the file restored.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -34,8 +32,6 @@
 namespace {
 
 constexpr int kRestoreChunk = 32768;
-// The files placed between two write-outs ahead of a durable batch.
-constexpr int kWriteOutEvery = 1024;
 
 void showDetail(InstallerUI* ui, const std::string& text, int index) {
     if (!ui) return;
@@ -291,10 +287,6 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         // A path saved more than once is given back at its first record,
         // latest record first.
         if (chain.front() != at) continue;
-        // What was placed so far is written out while the rest is placed,
-        // but not near the end, where the batch's own sync follows at once.
-        if (durableBatch && index % kWriteOutEvery == kWriteOutEvery - 1 && records.size() - at > records.size() / 4)
-            durableBatch->writeOutAhead();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
             if (!restoreOne(records[*it], index++)) {
                 // What is left of the file is not given back either: a

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <system_error>
 
 #include "common/error.h"
 #include "common/paths.h"
@@ -219,7 +218,6 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
 }
 
 DurableBatch::~DurableBatch() {
-    endWriteOut();
     // Only held to be synced: a failed close loses nothing.
     for (const auto& [device, handle] : held_) (void)platform::closeFile(handle);
 }
@@ -238,38 +236,7 @@ platform::ErrorCode DurableBatch::note(platform::FileHandle handle) {
     return code;
 }
 
-void DurableBatch::writeOutAhead() {
-    if (writingOut_.load() || held_.empty()) return;
-    endWriteOut();
-    // The handles stay open until makeDurable or the destructor, which
-    // both wait for the thread first.
-    std::vector<platform::FileHandle> handles;
-    for (const auto& held : held_) handles.push_back(held.second);
-    writingOut_ = true;
-    try {
-        writeOut_ = std::thread([this, handles] {
-            platform::ErrorCode first = platform::err::Success;
-            for (platform::FileHandle handle : handles)
-                if (const platform::ErrorCode code = platform::writeOutFileSystemOf(handle); code.failed() && !first.failed())
-                    first = code;
-            writeOutFailure_ = first;
-            writingOut_ = false;
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the sync at the end does it all.
-        writingOut_ = false;
-    }
-}
-
-void DurableBatch::endWriteOut() {
-    if (!writeOut_.joinable()) return;
-    writeOut_.join();
-    if (writeOutFailure_.failed() && !noteFailure_.failed()) noteFailure_ = writeOutFailure_;
-    writeOutFailure_ = platform::err::Success;
-}
-
 platform::ErrorCode DurableBatch::makeDurable() {
-    endWriteOut();
     platform::ErrorCode first = noteFailure_;
     noteFailure_ = platform::err::Success;
     for (const auto& [device, handle] : held_) {

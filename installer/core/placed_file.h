@@ -12,11 +12,9 @@
 // lose both).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,27 +63,14 @@ public:
     [[nodiscard]] platform::ErrorCode makeDurable();
     // File systems noted and not yet synced.
     std::size_t pending() const noexcept { return held_.size(); }
-    // Starts a sync of the file systems noted so far on a thread of its
-    // own (platform::writeOutFileSystemOf), so that what the batch placed
-    // meanwhile is written out while it places more and makeDurable waits
-    // for less; nothing when one still runs. Its failure is makeDurable's.
-    // It makes nothing durable by itself: makeDurable (which waits for it
-    // first) still syncs each file system.
-    void writeOutAhead();
 
 private:
     // It holds handles: one batch, never a copy.
     DurableBatch(const DurableBatch&) = delete;
     DurableBatch& operator=(const DurableBatch&) = delete;
 
-    // Waits for the write-out ahead, if one ran, and keeps its failure.
-    void endWriteOut();
-
     std::vector<std::pair<std::uint64_t, platform::FileHandle>> held_;  // device, a file on it
     platform::ErrorCode noteFailure_ = platform::err::Success;
-    std::thread writeOut_;
-    std::atomic<bool> writingOut_{false};
-    platform::ErrorCode writeOutFailure_ = platform::err::Success;  // set by writeOut_, read once it ended
 };
 
 // Gives the file at `temporaryPath` (opened without following links) the

@@ -594,13 +594,13 @@ TEST_F(BackupFileTest, AFailedWriteAheadOfTheListFailsTheNextFlushAndNothingIsRe
 
 namespace {
 
-// A revert gives back thousands of files with one durable batch: the batch
-// writes out what is placed on threads of its own while the rest is
-// placed, and a file whose name is free is written in place. Every file
-// comes back whole with its mode and time, one that a killed revert left
-// part written at its name is replaced, and the batch's one sync succeeds.
+// A revert gives back thousands of files with one durable batch, each
+// through the folder it holds, a file whose name is free written in place.
+// Every file comes back whole with its mode and time, one that a killed
+// revert left part written at its name is replaced, no temporary file
+// stays, and the batch's one sync succeeds.
 TEST_F(BackupFileTest, ARevertsRestoreOfThousandsOfFilesGivesEachBackWholeWithOneDurableBatch) {
-    constexpr int kFiles = 2600;  // a write-out ahead runs after the 1,024th
+    constexpr int kFiles = 2600;
     const std::string bin = at("revert.bin");
     std::vector<std::string> files;
     BackupFile backup;
