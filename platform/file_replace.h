@@ -68,7 +68,8 @@ struct ReplaceOptions {
     // A write that fails removes it again, but a process killed mid-write
     // leaves part of the file at the name, so only a caller that has made
     // the name's record durable beforehand (the install run's journal,
-    // whose undo deletes what it names) may ask for it.
+    // whose undo deletes what it names; a revert's saving, whose next
+    // revert replaces what it names) may ask for it.
     bool newFileInPlace = false;
     // With newFileInPlace (and no nameLater): a name already taken is
     // FileExists and left as it is, nothing written or read, so that the
