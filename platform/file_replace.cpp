@@ -15,6 +15,7 @@
 #include "platform/deferred_names.h"
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/file_owner.h"
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/safe_path.h"
@@ -77,7 +78,7 @@ private:
 ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const struct stat* existing,
                     const ReplaceOptions& options, int inPlace = -1, int unnamed = -1) {
     if (unnamed >= 0) inPlace = unnamed;
-    const bool exact = existing || options.exactMode || options.forcedMode >= 0;
+    const bool exact = existing || options.exactMode || options.forcedMode >= 0 || options.attributes;
     std::string tempName;
     int raw = inPlace;
     if (raw < 0) {
@@ -92,14 +93,16 @@ ErrorCode replaceAt(int dirFd, const char* name, ContentSource& source, const st
         const int out = fd.get();
         code = source.produce([out](const char* data, size_t size) { return writeAll(out, data, size); });
     }
-    if (code == err::Success && existing) {
+    if (code == err::Success && options.attributes) {
+        code = setHandleAttributes(fd.get(), *options.attributes);
+    } else if (code == err::Success && existing) {
         struct stat made{};
         if (::fstat(fd.get(), &made) != 0) code = fromErrno(errno);
         else if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
                  ::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0)
             code = fromErrno(errno);
     }
-    if (code == err::Success && exact) {
+    if (code == err::Success && exact && !options.attributes) {
         const unsigned mode = options.forcedMode >= 0 ? unsigned(options.forcedMode & 07777)
                               : existing             ? unsigned(existing->st_mode & 07777)
                                                      : options.newMode;

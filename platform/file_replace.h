@@ -28,6 +28,7 @@
 namespace platform {
 
 class DeferredNames;
+struct FileAttributes;
 
 // What a new file (one that replaces nothing, or replaces a link) gets.
 struct ReplaceOptions {
@@ -46,6 +47,11 @@ struct ReplaceOptions {
     // When not negative, the mode the written file gets, whether it
     // replaces a file or not (the owner and group are still kept).
     int forcedMode = -1;
+    // When set, the written file gets exactly this owner, group, mode and
+    // (when held) these times, on its descriptor before it takes the name,
+    // whatever it replaces and whatever the fields above say: a restore
+    // gives back what it saved.
+    const FileAttributes* attributes = nullptr;
     // False (the default): a regular file at the name is replaced by a
     // file like a new one, the writer's with newMode (and forcedMode),
     // never with the owner, group or mode of what it replaces. True only
@@ -62,7 +68,8 @@ struct ReplaceOptions {
     // A write that fails removes it again, but a process killed mid-write
     // leaves part of the file at the name, so only a caller that has made
     // the name's record durable beforehand (the install run's journal,
-    // whose undo deletes what it names) may ask for it.
+    // whose undo deletes what it names; a revert's saving, whose next
+    // revert replaces what it names) may ask for it.
     bool newFileInPlace = false;
     // With newFileInPlace (and no nameLater): a name already taken is
     // FileExists and left as it is, nothing written or read, so that the

@@ -38,12 +38,6 @@ uint32_t checksumStep(uint32_t sum, const uint8_t* bytes, size_t n) {
     return sum;
 }
 
-void showDetail(InstallerUI* ui, const std::string& text, int index) {
-    if (!ui) return;
-    std::string cut = text.size() > 1559 ? text.substr(0, 1559) : text;
-    ui->addDetail(cut.c_str(), (index & 31) == 31);
-}
-
 }  // namespace
 
 BackupFile::~BackupFile() { close(); }
@@ -217,6 +211,13 @@ uint32_t BackupFile::fileChecksum(const char* path) {
     platform::FileHandle in = platform::kInvalidFile;
     std::string reason;
     if (platform::openPlainFile(path, ~uint64_t(0), &in, nullptr, &reason) != platform::err::Success) return 0;
+    const uint32_t sum = handleChecksum(in);
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(in);
+    return sum;
+}
+
+uint32_t BackupFile::handleChecksum(platform::FileHandle in) {
     int64_t size = 0;
     // A size that cannot be read only weakens the checksum, which the content decides.
     (void)platform::fileSize(in, &size);
@@ -230,8 +231,6 @@ uint32_t BackupFile::fileChecksum(const char* path) {
         sum = checksumStep(sum, chunk, got);
         if (got < size_t(kChunk)) break;
     }
-    // Only read through here: a failed close loses nothing.
-    (void)platform::closeFile(in);
     return sum;
 }
 
@@ -467,203 +466,6 @@ bool BackupFile::onlyZerosFrom(int64_t at) {
         left -= n;
     }
     return true;
-}
-
-int BackupFile::restore(PConsole* log, InstallerUI* ui) {
-    if (mode != 1) return -1;
-    recordedPaths.clear();
-    restoreFailures = 0;
-    if (ui) ui->setProgress(0);
-    std::map<std::string, platform::FileAttributes> stored;
-    readStoredAttributes(&stored);
-    ErrorChain err;
-    Seek(err, kHeaderSize);
-    if (err) return -1;
-    const int64_t total = Size();
-    // The records first, without their data: a path saved more than once
-    // (an installation over an installed product saves what the earlier
-    // run wrote, after the earlier run's own record of what was there
-    // first) is given back from its latest record to its earliest, each
-    // only over the content the next later one was saved against, so the
-    // earliest state comes back and a file the user changed since stays.
-    struct Record {
-        std::string path;
-        int64_t data = 0;
-        uint64_t size = 0;
-        uint32_t saved = 0;
-    };
-    std::vector<Record> records;
-    std::map<std::string, std::vector<size_t>> byPath;
-    bool whole = false;
-    // Where the records stop, and how: each break below that is not the
-    // file ending inside the record is damage.
-    recordsEnd = RecordsEnd::Damaged;
-    for (;;) {
-        const int64_t start = Tell();
-        if (start < 0 || start > total) break;
-        const int64_t left = total - start;
-        if (left < 2) {
-            recordsEnd = RecordsEnd::BetweenRecords;
-            break;
-        }
-        uint16_t length = 0;
-        int got = 0;
-        ReadWord(err, &length, &got);
-        if (err || got != 2) break;
-        if (length == 0) {
-            if (onlyZerosFrom(start)) recordsEnd = RecordsEnd::InsideRecord;
-            break;
-        }
-        if (length > kMaxPathBytes + 1) break;
-        if (left - 2 < int64_t(length)) {
-            // A terminator whose NUL a failed write left out ends between records.
-            recordsEnd = length == 1 ? RecordsEnd::BetweenRecords : RecordsEnd::InsideRecord;
-            break;
-        }
-        char path[kMaxPathBytes + 2];
-        ReadBuffer(err, path, length);
-        if (err) break;
-        // The stored length counts the path and its NUL: nothing else.
-        if (path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) break;
-        if (length == 1) {
-            whole = true;
-            recordsEnd = RecordsEnd::Terminator;
-            break;
-        }
-        if (left - 2 - int64_t(length) < 12) {
-            recordsEnd = RecordsEnd::InsideRecord;
-            break;
-        }
-        uint8_t numbers[12];
-        ReadBuffer(err, numbers, 12);
-        if (err) break;
-        Record record;
-        record.path = path;
-        for (int i = 0; i < 8; ++i) record.size |= uint64_t(numbers[i]) << (8 * i);
-        for (int i = 0; i < 4; ++i) record.saved |= uint32_t(numbers[8 + i]) << (8 * i);
-        record.data = Tell();
-        if (record.data < 0 || total < record.data) break;
-        if (record.size > uint64_t(total - record.data)) {
-            recordsEnd = RecordsEnd::InsideRecord;
-            break;
-        }
-        SeekOff(err, int64_t(record.size));
-        if (err) break;
-        byPath[record.path].push_back(records.size());
-        records.push_back(std::move(record));
-    }
-    // The list beside an unfinished file names only files whose records
-    // were written whole before it: one that the records do not reach was
-    // lost by damage, not by a writer that stopped.
-    if (recordsEnd == RecordsEnd::BetweenRecords || recordsEnd == RecordsEnd::InsideRecord)
-        for (const auto& [listed, attributes] : stored)
-            if (!byPath.count(listed)) recordsEnd = RecordsEnd::Damaged;
-    struct RestoreChunk;
-    char* const chunk = threadBuffer<RestoreChunk, char, kChunk>();
-    // One record given back; false when its data could not be read.
-    auto restoreOne = [&](const Record& record, int index) {
-        const char* path = record.path.c_str();
-        const uint64_t size = record.size;
-        const uint32_t saved = record.saved;
-        recordedPaths.insert(record.path);
-        ErrorChain readErr;
-        Seek(readErr, record.data);
-        if (readErr) return false;
-        // Only a plain file is read for its checksum: a FIFO or device put
-        // at the path would block or feed the reader, and a link is not
-        // followed. Anything else there counts as a changed file.
-        platform::FileOwnership there;
-        const bool exists = platform::fileOwnership(path, &there) == platform::err::Success;
-        const uint32_t current = exists && there.regular ? fileChecksum(path) : 0;
-        // A revert puts a saved installation back over what its removal
-        // left: a plain file there is replaced whatever it holds now.
-        const bool changed = exists && (!there.regular || (!replaceChanged && current != saved));
-        // Restores go only to full paths: a relative one would be taken
-        // from wherever the uninstaller happens to run.
-        const bool absolute = path[0] == '/' || path[0] == '\\';
-        if (ui) ui->keepAlive();
-        std::string detail;
-        if (size != 0 || !exists) {
-            if (size != 0 && changed) {
-                if (log) log->Printf("Saved check sum different than existing one for %s; skipping", path);
-                detail = std::string("Left ") + path;
-            } else {
-                // A new file beside the path, renamed over it: a failed write
-                // leaves what is there, a link or a second name there is
-                // replaced, not written through, and the file gets what was
-                // saved with it, never the owner or mode of what another
-                // user may have put at the name.
-                const platform::FileAttributes* keep = nullptr;
-                if (knownAttributes) {
-                    auto known = knownAttributes->find(record.path);
-                    if (known != knownAttributes->end()) keep = &known->second;
-                }
-                if (!keep) {
-                    auto savedAttributes = stored.find(record.path);
-                    if (savedAttributes != stored.end()) keep = &savedAttributes->second;
-                }
-                PlacedFile out;
-                out.makeDurableWith(durableBatch);
-                platform::ErrorCode failed = absolute ? out.create(path) : platform::err::InvalidParameter;
-                uint64_t left = size;
-                while (left > 0) {
-                    int n = int(left < uint64_t(kChunk) ? left : uint64_t(kChunk));
-                    ReadBuffer(readErr, chunk, n);
-                    if (readErr) {
-                        out.abandon();
-                        return false;
-                    }
-                    if (failed == platform::err::Success) failed = out.write(chunk, size_t(n));
-                    left -= uint64_t(n);
-                }
-                if (failed == platform::err::Success) failed = keep ? out.commit(*keep) : out.commit(0600u);
-                const bool ok = failed == platform::err::Success;
-                if (!ok) out.abandon();
-                if (ok) {
-                    if (log) {
-                        if (size != 0)
-                            log->Printf("Restored %s", path);
-                        else
-                            log->Printf("Zero saved size for %s; creating blank file", path);
-                    }
-                    detail = std::string("Restore ") + path;
-                } else {
-                    ++restoreFailures;
-                    // A path that is not a full one is never written to.
-                    detail = absolute ? withReason(std::string("FAILED to restore ") + path, uint32_t(failed))
-                                      : std::string("FAILED to restore ") + path + ": it is not a full path";
-                    if (log) log->Printf("ERROR: Could not restore %s", path);
-                    if (firstFailure.empty()) firstFailure = detail.substr(detail.find(": ") + 2);
-                }
-            }
-        }
-        if (!detail.empty()) showDetail(ui, detail, index);
-        if (ui && size != 0 && total > 0)
-            ui->setProgress(int(std::ceil(100.0 * double(record.data + int64_t(size)) / double(total))));
-        return true;
-    };
-    int index = 0;
-    for (size_t at = 0; at < records.size(); ++at) {
-        const std::vector<size_t>& chain = byPath[records[at].path];
-        // A path saved more than once is given back at its first record,
-        // latest record first.
-        if (chain.front() != at) continue;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (!restoreOne(records[*it], index++)) {
-                // What is left of the file is not given back either: a
-                // failure of the restore, said with the path it was for.
-                ++restoreFailures;
-                recordsEnd = RecordsEnd::Damaged;
-                const std::string line = "FAILED to restore " + records[*it].path + ": the backup file cannot be read";
-                if (firstFailure.empty()) firstFailure = "the backup file cannot be read";
-                showDetail(ui, line, index);
-                if (ui) ui->addDetail(nullptr, true);
-                return -1;
-            }
-    }
-    if (!whole) return -1;
-    if (ui) ui->addDetail(nullptr, true);
-    return 0;
 }
 
 ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* log) {

@@ -109,6 +109,8 @@ public:
     ErrorChain& addHeldFile(ErrorChain& err, const std::string& path);
     // The checksum of a file (0 for a missing or empty one).
     static uint32_t fileChecksum(const char* path);
+    // The same for the file open at `in`, read from where it stands.
+    static uint32_t handleChecksum(platform::FileHandle in);
     // The checksum of bytes held in memory (the same result as for a file
     // holding them).
     static uint32_t dataChecksum(const void* data, uint64_t size);

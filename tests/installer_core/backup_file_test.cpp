@@ -10,6 +10,7 @@
 
 #include "common/failure_reason.h"
 #include "installer/core/backup_file.h"
+#include "installer/core/placed_file.h"
 #include "platform/fault_injection.h"
 #include "log_test_support.h"
 #include "recording_ui.h"
@@ -631,6 +632,67 @@ TEST_F(BackupFileTest, AFailedWriteAheadOfTheListFailsTheNextFlushAndNothingIsRe
         reader.close();
         backup.close();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A revert gives back thousands of files with one durable batch, each
+// through the folder it holds, a file whose name is free written in place.
+// Every file comes back whole with its mode and time, one that a killed
+// revert left part written at its name is replaced, no temporary file
+// stays, and the batch's one sync succeeds.
+TEST_F(BackupFileTest, ARevertsRestoreOfThousandsOfFilesGivesEachBackWholeWithOneDurableBatch) {
+    constexpr int kFiles = 2600;
+    const std::string bin = at("revert.bin");
+    std::vector<std::string> files;
+    BackupFile backup;
+    ASSERT_EQ(backup.create(bin.c_str()), 0);
+    const struct timespec old[2] = {{1000000000, 5}, {1000000000, 5}};
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string folder = at("d" + std::to_string(i / 100));
+        std::filesystem::create_directories(folder);
+        files.push_back(folder + "/f" + std::to_string(i));
+        writeBytes(files.back(), "content " + std::to_string(i));
+        ASSERT_EQ(::chmod(files.back().c_str(), i % 2 ? 0640 : 0751), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, files.back().c_str(), old, 0), 0);
+        ErrorChain err;
+        backup.addFile(err, files.back().c_str(), int(files.back().size()) + 1, 0, false);
+        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
+    }
+    ASSERT_EQ(backup.close(), 0);
+    for (const std::string& file : files) ASSERT_EQ(::unlink(file.c_str()), 0);
+    // What a revert killed while it wrote this file in place left of it.
+    writeBytes(files[1234], "cont");
+
+    BackupFile reader;
+    ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+    DurableBatch batch;
+    reader.replaceChanged = true;
+    reader.knownAttributes = &backup.savedAttributes;
+    reader.durableBatch = &batch;
+    EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
+    EXPECT_EQ(reader.restoreFailures, 0) << reader.firstFailure;
+    EXPECT_EQ(batch.makeDurable(), platform::err::Success);
+    EXPECT_EQ(reader.recordedPaths.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(files[size_t(i)]);
+        EXPECT_EQ(readBytes(files[size_t(i)]), "content " + std::to_string(i));
+        struct stat st {};
+        ASSERT_EQ(::stat(files[size_t(i)].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, i % 2 ? 0640u : 0751u);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 5);
+    }
+    // Nothing beside them: no temporary file stays.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(at("d12"))) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 100u);
+    reader.close();
 }
 
 }  // namespace

@@ -1,0 +1,344 @@
+// The restore of a backup file: its saved files put back.
+//
+// A revert gives back thousands of files, and the undo of an installation
+// the few it wrote over; each file is a new file written beside its name
+// and renamed over it, with the owner, group, mode and times it was saved
+// with. What a restore costs per file is therefore what it costs to reach
+// the name: the saved files of one folder follow each other, so the folder
+// is walked to once and held (platform::HeldFolderWalk, as the install run
+// holds the folders it writes in), and the look at the name, the new file,
+// its attributes and its rename all act on that folder's descriptor. The
+// records' headers are read through a window of the file, not a few calls
+// per record. A restore with a durable batch (a revert) leaves the files
+// unsynced for the batch's one sync of each file system, and writes a file
+// whose name is free in place; one without a batch syncs each file and its
+// folder before it reports the file restored.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "common/failure_reason.h"
+#include "common/memory.h"
+#include "installer/core/backup_file.h"
+#include "installer/core/backup_file_bytes.h"
+#include "installer/core/installer_ui.h"
+#include "installer/core/placed_file.h"
+#include "platform/file_owner.h"
+#include "platform/file_replace.h"
+#include "platform/safe_path.h"
+
+namespace {
+
+constexpr int kRestoreChunk = 32768;
+
+void showDetail(InstallerUI* ui, const std::string& text, int index) {
+    if (!ui) return;
+    std::string cut = text.size() > 1559 ? text.substr(0, 1559) : text;
+    ui->addDetail(cut.c_str(), (index & 31) == 31);
+}
+
+// Bytes of the backup file from a position on, read a window at a time:
+// the headers of many small records come from one read.
+class HeaderWindow {
+public:
+    explicit HeaderWindow(PFileStream& file) : file_(file), bytes_(64 * 1024) {}
+
+    // The `want` bytes at `position`, or null when the file ends before
+    // them or cannot be read. Valid until the next call.
+    const char* at(int64_t position, size_t want) {
+        if (position >= start_ && uint64_t(position - start_) + want <= held_) return bytes_.data() + (position - start_);
+        ErrorChain err;
+        held_ = 0;
+        start_ = position;
+        file_.Seek(err, position);
+        while (!err && held_ < bytes_.size()) {
+            int got = 0;
+            file_.Read(err, bytes_.data() + held_, int(bytes_.size() - held_), &got);
+            if (err || got <= 0) break;
+            held_ += size_t(got);
+        }
+        const bool read = !err;
+        ErrorChain::release(err);
+        if (!read) held_ = 0;
+        return want <= held_ ? bytes_.data() : nullptr;
+    }
+
+private:
+    PFileStream& file_;
+    std::vector<char> bytes_;
+    int64_t start_ = 0;
+    size_t held_ = 0;
+};
+
+// A record's data as a replacing write takes it, read from the backup
+// file as it is written; a read that fails is told from a write that does.
+class RecordContent : public platform::ContentSource {
+public:
+    RecordContent(PFileStream& file, uint64_t size, char* chunk) : file_(file), size_(size), chunk_(chunk) {}
+
+    platform::ErrorCode produce(const std::function<platform::ErrorCode(const char*, size_t)>& write) override {
+        for (uint64_t left = size_; left > 0;) {
+            const int n = int(left < uint64_t(kRestoreChunk) ? left : uint64_t(kRestoreChunk));
+            ErrorChain err;
+            file_.ReadBuffer(err, chunk_, n);
+            if (err) {
+                ErrorChain::release(err);
+                readFailed = true;
+                return platform::err::IoDevice;
+            }
+            if (const platform::ErrorCode code = write(chunk_, size_t(n)); code.failed()) return code;
+            left -= uint64_t(n);
+        }
+        return platform::err::Success;
+    }
+
+    bool readFailed = false;
+
+private:
+    PFileStream& file_;
+    uint64_t size_;
+    char* chunk_;
+};
+
+}  // namespace
+
+int BackupFile::restore(PConsole* log, InstallerUI* ui) {
+    if (mode != 1) return -1;
+    recordedPaths.clear();
+    restoreFailures = 0;
+    if (ui) ui->setProgress(0);
+    std::map<std::string, platform::FileAttributes> stored;
+    readStoredAttributes(&stored);
+    const int64_t total = Size();
+    // The records first, without their data: a path saved more than once
+    // (an installation over an installed product saves what the earlier
+    // run wrote, after the earlier run's own record of what was there
+    // first) is given back from its latest record to its earliest, each
+    // only over the content the next later one was saved against, so the
+    // earliest state comes back and a file the user changed since stays.
+    struct Record {
+        std::string path;
+        int64_t data = 0;
+        uint64_t size = 0;
+        uint32_t saved = 0;
+    };
+    std::vector<Record> records;
+    std::map<std::string, std::vector<size_t>> byPath;
+    bool whole = false;
+    // Where the records stop, and how: each break below that is not the
+    // file ending inside the record is damage.
+    recordsEnd = RecordsEnd::Damaged;
+    {
+        HeaderWindow window(*this);
+        int64_t position = kHeaderSize;
+        for (;;) {
+            if (position < 0 || position > total) break;
+            const int64_t left = total - position;
+            if (left < 2) {
+                recordsEnd = RecordsEnd::BetweenRecords;
+                break;
+            }
+            const char* bytes = window.at(position, 2);
+            if (!bytes) break;
+            const auto length = uint16_t(backup_bytes::numberAt(reinterpret_cast<const uint8_t*>(bytes), 2));
+            if (length == 0) {
+                if (onlyZerosFrom(position)) recordsEnd = RecordsEnd::InsideRecord;
+                break;
+            }
+            if (length > kMaxPathBytes + 1) break;
+            if (left - 2 < int64_t(length)) {
+                // A terminator whose NUL a failed write left out ends between records.
+                recordsEnd = length == 1 ? RecordsEnd::BetweenRecords : RecordsEnd::InsideRecord;
+                break;
+            }
+            const char* path = window.at(position + 2, length);
+            if (!path) break;
+            // The stored length counts the path and its NUL: nothing else.
+            if (path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) break;
+            if (length == 1) {
+                whole = true;
+                recordsEnd = RecordsEnd::Terminator;
+                break;
+            }
+            if (left - 2 - int64_t(length) < 12) {
+                recordsEnd = RecordsEnd::InsideRecord;
+                break;
+            }
+            Record record;
+            record.path.assign(path, size_t(length - 1));
+            const auto* numbers = reinterpret_cast<const uint8_t*>(window.at(position + 2 + length, 12));
+            if (!numbers) break;
+            record.size = backup_bytes::numberAt(numbers, 8);
+            record.saved = uint32_t(backup_bytes::numberAt(numbers + 8, 4));
+            record.data = position + 2 + length + 12;
+            if (record.size > uint64_t(total - record.data)) {
+                recordsEnd = RecordsEnd::InsideRecord;
+                break;
+            }
+            position = record.data + int64_t(record.size);
+            byPath[record.path].push_back(records.size());
+            records.push_back(std::move(record));
+        }
+    }
+    // The list beside an unfinished file names only files whose records
+    // were written whole before it: one that the records do not reach was
+    // lost by damage, not by a writer that stopped.
+    if (recordsEnd == RecordsEnd::BetweenRecords || recordsEnd == RecordsEnd::InsideRecord)
+        for (const auto& [listed, attributes] : stored)
+            if (!byPath.count(listed)) recordsEnd = RecordsEnd::Damaged;
+    struct RestoreChunk;
+    char* const chunk = threadBuffer<RestoreChunk, char, kRestoreChunk>();
+    // The file systems noted in the durable batch, by device, and the
+    // folder of the last name (its device is looked at once).
+    std::set<std::uint64_t> noted;
+    std::string lastFolder;
+    bool noteDue = false;
+    // One record given back; false when its data could not be read.
+    auto restoreOne = [&](const Record& record, int index) {
+        const char* path = record.path.c_str();
+        const uint64_t size = record.size;
+        const uint32_t saved = record.saved;
+        recordedPaths.insert(record.path);
+        ErrorChain readErr;
+        Seek(readErr, record.data);
+        if (readErr) return false;
+        // Restores go only to full paths: a relative one would be taken
+        // from wherever the uninstaller happens to run.
+        const bool absolute = path[0] == '/' || path[0] == '\\';
+        platform::SafePath* at = nullptr;
+        const platform::ErrorCode walked = absolute ? heldFolders_.open(path, &at) : platform::err::InvalidParameter;
+        if (walked == platform::err::Success && durableBatch) {
+            const std::string& normal = at->path();
+            const std::string folder = normal.substr(0, normal.rfind('/'));
+            if (folder != lastFolder) {
+                platform::EntryStatus held;
+                lastFolder = folder;
+                noteDue = at->folderStatus(&held).failed() || !noted.count(held.identity.device);
+            }
+        }
+        // Only a plain file is read for its checksum: a FIFO or device put
+        // at the path would block or feed the reader, and a link is not
+        // followed. Anything else there counts as a changed file.
+        platform::EntryStatus there;
+        const bool exists = walked == platform::err::Success && at->status(&there) == platform::err::Success &&
+                            there.type != platform::EntryType::Missing;
+        const bool regular = exists && there.type == platform::EntryType::Regular;
+        // A revert puts a saved installation back over what its removal
+        // left: a plain file there is replaced whatever it holds now.
+        bool changed = exists && !regular;
+        if (regular && !replaceChanged) {
+            platform::FileHandle current = platform::kInvalidFile;
+            const bool opened = at->openForRead(&current) == platform::err::Success;
+            changed = !opened || handleChecksum(current) != saved;
+            // Only read through here: a failed close loses nothing.
+            if (opened) (void)platform::closeFile(current);
+        }
+        if (ui) ui->keepAlive();
+        std::string detail;
+        if (size != 0 || !exists) {
+            if (size != 0 && changed) {
+                if (log) log->Printf("Saved check sum different than existing one for %s; skipping", path);
+                detail = std::string("Left ") + path;
+            } else {
+                // A new file beside the name, renamed over it in the folder
+                // held: a failed write leaves what is there, a link or a
+                // second name there is replaced, not written through, and
+                // the file gets what was saved with it, never the owner or
+                // mode of what another user may have put at the name.
+                const platform::FileAttributes* keep = nullptr;
+                if (knownAttributes) {
+                    auto known = knownAttributes->find(record.path);
+                    if (known != knownAttributes->end()) keep = &known->second;
+                }
+                if (!keep) {
+                    auto savedAttributes = stored.find(record.path);
+                    if (savedAttributes != stored.end()) keep = &savedAttributes->second;
+                }
+                platform::ReplaceOptions options;
+                options.exactMode = true;
+                options.forcedMode = 0600;
+                options.attributes = keep;
+                // Synced with its folder unless the batch makes it durable.
+                options.flushToDisk = durableBatch == nullptr;
+                options.syncFolder = durableBatch == nullptr;
+                // A revert writes a file whose name is free in place: a kill
+                // mid-write leaves part of it there, which the next run's
+                // revert (the saving and its mark stay until the batch is
+                // durable) replaces, as it replaces whatever plain file
+                // stands at a saved name. An undo's restore, which leaves a
+                // file that changed, never does.
+                options.newFileInPlace = durableBatch && replaceChanged && !exists;
+                RecordContent content(*this, size, chunk);
+                platform::ErrorCode failed =
+                    walked.failed() ? walked
+                                    : platform::replaceFileIn(at->folder(), at->leaf().c_str(), content, options);
+                if (content.readFailed) return false;
+                // The batch's sync needs a file of each file system it holds.
+                if (failed == platform::err::Success && noteDue) {
+                    platform::FileHandle placed = platform::kInvalidFile;
+                    failed = at->openForRead(&placed);
+                    if (failed == platform::err::Success) {
+                        std::uint64_t device = 0;
+                        failed = durableBatch->note(placed);
+                        if (failed == platform::err::Success) failed = platform::handleDevice(placed, &device);
+                        if (failed == platform::err::Success) noted.insert(device);
+                        // Only read through here: a failed close loses nothing.
+                        (void)platform::closeFile(placed);
+                    }
+                    noteDue = failed.failed();
+                }
+                if (failed == platform::err::Success) {
+                    if (log) {
+                        if (size != 0)
+                            log->Printf("Restored %s", path);
+                        else
+                            log->Printf("Zero saved size for %s; creating blank file", path);
+                    }
+                    detail = std::string("Restore ") + path;
+                } else {
+                    ++restoreFailures;
+                    // A path that is not a full one is never written to.
+                    detail = absolute ? withReason(std::string("FAILED to restore ") + path, uint32_t(failed))
+                                      : std::string("FAILED to restore ") + path + ": it is not a full path";
+                    if (log) log->Printf("ERROR: Could not restore %s", path);
+                    if (firstFailure.empty()) firstFailure = detail.substr(detail.find(": ") + 2);
+                }
+            }
+        }
+        if (!detail.empty()) showDetail(ui, detail, index);
+        if (ui && size != 0 && total > 0)
+            ui->setProgress(int(std::ceil(100.0 * double(record.data + int64_t(size)) / double(total))));
+        return true;
+    };
+    int index = 0;
+    int result = whole ? 0 : -1;
+    for (size_t at = 0; at < records.size() && result != -2; ++at) {
+        const std::vector<size_t>& chain = byPath[records[at].path];
+        // A path saved more than once is given back at its first record,
+        // latest record first.
+        if (chain.front() != at) continue;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (!restoreOne(records[*it], index++)) {
+                // What is left of the file is not given back either: a
+                // failure of the restore, said with the path it was for.
+                ++restoreFailures;
+                recordsEnd = RecordsEnd::Damaged;
+                const std::string line = "FAILED to restore " + records[*it].path + ": the backup file cannot be read";
+                if (firstFailure.empty()) firstFailure = "the backup file cannot be read";
+                showDetail(ui, line, index);
+                result = -2;
+                break;
+            }
+    }
+    // The folders held are let go: a later restore walks afresh.
+    heldFolders_.forget();
+    if (result == -2) {
+        if (ui) ui->addDetail(nullptr, true);
+        return -1;
+    }
+    if (result != 0) return -1;
+    if (ui) ui->addDetail(nullptr, true);
+    return 0;
+}
