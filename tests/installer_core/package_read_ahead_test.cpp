@@ -162,6 +162,25 @@ TEST(PackageReadAhead, ALargeEntryHoldsTheThreadUntilTheRunIsPastIt) {
     EXPECT_EQ(bytes, contentOf(3, 10));
 }
 
+// Files larger than the budget (though not than the largest the thread
+// reads) are still read a few ahead of the run: held to the budget alone,
+// the thread would read the next one only once the run had let go of its
+// own, and the two would take turns instead of overlapping.
+TEST(PackageReadAhead, FilesLargerThanTheBudgetAreStillReadAheadOfTheRun) {
+    FakeReads reads;
+    PackageReadAhead ahead(entries(20, 3000), reads.read(), 1000, 5000);
+    const int64_t first = settledReads(ahead);
+    EXPECT_GE(first, 2) << "the next file is read while the run is at the first";
+    EXPECT_LE(first, 4) << "a few files, never the whole order";
+    std::vector<uint8_t> bytes;
+    ahead.moveTo(0);
+    ASSERT_TRUE(takes(ahead, 0, &bytes));
+    ahead.moveTo(1);
+    EXPECT_GT(settledReads(ahead), first) << "the thread goes on once the run moves";
+    ASSERT_TRUE(takes(ahead, 1, &bytes));
+    EXPECT_EQ(bytes, contentOf(1, 3000));
+}
+
 TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
     // Waiting for room.
     {
