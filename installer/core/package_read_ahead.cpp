@@ -78,9 +78,12 @@ bool PackageReadAhead::hasRoomFor(const Item& item) const {
 
 bool PackageReadAhead::threadMayGo() const {
     if (stop_ || next() != waitAt_) return true;
-    // A file the run reads itself: the thread waits until the run is past it.
-    if (order_[waitAt_].capacity > largest_) return false;
-    return slots_.size() < kFewestSlots || (ahead_ <= budget_ / 2 && slots_.size() <= kMostSlots / 2);
+    // A file the run reads itself: the thread waits until the run is past
+    // it. Otherwise it goes on once half the budget is free and there is
+    // room for the read it waits to make (a file of more than half the
+    // budget would else wake it to find no room, over and over).
+    return hasRoomFor(order_[waitAt_]) &&
+           (slots_.size() < kFewestSlots || (ahead_ <= budget_ / 2 && slots_.size() <= kMostSlots / 2));
 }
 
 bool PackageReadAhead::runMayGo() const {
@@ -124,6 +127,11 @@ bool PackageReadAhead::idle() const {
     return threadWaits_ || finished_ || !thread_.joinable();
 }
 
+int64_t PackageReadAhead::roomWaits() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return roomWaits_;
+}
+
 bool PackageReadAhead::runWaits() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return waiting_;
@@ -153,6 +161,7 @@ void PackageReadAhead::run() {
         if (!hasRoomFor(item)) {
             waitAt_ = at;
             threadWaits_ = true;
+            ++roomWaits_;
             // A run waiting for a batch takes what there is.
             if (waiting_) changed_.notify_all();
             changed_.wait(lock, [&] { return threadMayGo(); });

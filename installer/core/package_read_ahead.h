@@ -76,8 +76,10 @@ public:
     // whether it waits (for room or for the run) or has ended.
     int64_t readsAhead() const;
     bool idle() const;
-    // For tests: whether the run waits in take() for the thread.
+    // For tests: whether the run waits in take() for the thread, and how
+    // often the thread has begun to wait for room.
     bool runWaits() const;
+    int64_t roomWaits() const;
 
 private:
     enum class State : uint8_t { Ready, Failed, Skipped };
@@ -117,5 +119,6 @@ private:
     bool threadWaits_ = false;
     size_t waitAt_ = 0;      // the entry the thread waits at
     int64_t reads_ = 0;
+    int64_t roomWaits_ = 0;
     std::thread thread_;
 };

@@ -181,6 +181,27 @@ TEST(PackageReadAhead, FilesLargerThanTheBudgetAreStillReadAheadOfTheRun) {
     EXPECT_EQ(bytes, contentOf(1, 3000));
 }
 
+// A file of more than half the budget after a few small ones: the thread
+// waits for room for it, once, rather than waking to find none over and
+// over (it spun, holding the lock the run needs, for minutes of a test).
+TEST(PackageReadAhead, AThreadWaitingForRoomForALargerFileSleeps) {
+    FakeReads reads;
+    std::vector<Item> order = entries(4, 100);
+    order.push_back(Item{blob, 4, 700, true});
+    PackageReadAhead ahead(order, reads.read(), 1000, 1000);
+    EXPECT_EQ(settledReads(ahead), 4);
+    const int64_t waits = ahead.roomWaits();
+    // A window of a second: a spinning thread begins thousands of waits.
+    for (int i = 0; i < 1000 && ahead.roomWaits() <= waits + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LE(ahead.roomWaits(), waits + 2);
+    // With room for it, the larger file is read.
+    ahead.moveTo(4);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(takes(ahead, 4, &bytes));
+    EXPECT_EQ(bytes, contentOf(4, 700));
+}
+
 TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
     // Waiting for room.
     {
