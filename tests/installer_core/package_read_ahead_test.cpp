@@ -228,8 +228,8 @@ TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
 }
 
 // A run that caught up with the thread waits for a batch of entries (64),
-// not for the next one alone: on a busy machine each wait costs the run a
-// turn behind every runnable task, and it used to wait once a file. Here
+// (or a quarter of the budget), not for the next one alone: each wake-up
+// costs both threads a switch, and it used to wait once a file. Here
 // the run waits before anything is read; then the first entry is read and
 // the others are held back (two seconds at most, long enough for a run
 // woken by the first read alone to have taken it).
