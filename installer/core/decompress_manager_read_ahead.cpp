@@ -24,9 +24,11 @@ void DecompressManager::readAhead(const std::vector<const char*>& aliases) try {
         }
     }
     if (!any) return;
-    // A few MiB ahead keep the writes busy; a larger file is streamed by
-    // the run through its bounded buffer, never held whole.
-    constexpr int64_t kBudget = int64_t(4) << 20;
+    // A few pipes' worth ahead keeps the writes busy and both threads
+    // handing over often (package_read_ahead.h); a larger file is streamed
+    // by the run through its bounded buffer, never held whole. (64 KiB did
+    // as well beside busy loops and cost a fifth more time without them.)
+    constexpr int64_t kBudget = int64_t(256) << 10;
     constexpr int64_t kLargest = int64_t(1) << 20;
     readAhead_ = std::make_unique<PackageReadAhead>(
         std::move(order),

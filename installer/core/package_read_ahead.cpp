@@ -10,10 +10,11 @@ namespace {
 // Slots held ahead at most, whatever their size: entries that read nothing
 // cost a slot each too.
 constexpr size_t kMostSlots = size_t(1) << 14;
+// Slots held ahead at least, whatever the budget: a file larger than the
+// budget is still read while the run writes the one before it.
+constexpr size_t kFewestSlots = 4;
 // A run that caught up with the thread waits until the thread is this many
-// entries (or a quarter of the budget) ahead, not for the next file alone:
-// on a busy machine each wait costs a turn behind every runnable task, and
-// waking for one small file at a time made one wait a file.
+// entries (or a quarter of the budget) ahead, not for the next file alone.
 constexpr size_t kHandOverEntries = 64;
 }  // namespace
 
@@ -70,11 +71,19 @@ void PackageReadAhead::moveTo(size_t position) {
     if (wake) changed_.notify_all();
 }
 
+bool PackageReadAhead::hasRoomFor(const Item& item) const {
+    if (item.capacity > largest_) return false;
+    return slots_.size() < kFewestSlots || (slots_.size() < kMostSlots && ahead_ + item.capacity <= budget_);
+}
+
 bool PackageReadAhead::threadMayGo() const {
     if (stop_ || next() != waitAt_) return true;
-    // A file the run reads itself: the thread waits until the run is past it.
-    if (order_[waitAt_].capacity > largest_) return false;
-    return slots_.empty() || (ahead_ <= budget_ / 2 && slots_.size() <= kMostSlots / 2);
+    // A file the run reads itself: the thread waits until the run is past
+    // it. Otherwise it goes on once half the budget is free and there is
+    // room for the read it waits to make (a file of more than half the
+    // budget would else wake it to find no room, over and over).
+    return hasRoomFor(order_[waitAt_]) &&
+           (slots_.size() < kFewestSlots || (ahead_ <= budget_ / 2 && slots_.size() <= kMostSlots / 2));
 }
 
 bool PackageReadAhead::runMayGo() const {
@@ -118,6 +127,11 @@ bool PackageReadAhead::idle() const {
     return threadWaits_ || finished_ || !thread_.joinable();
 }
 
+int64_t PackageReadAhead::roomWaits() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return roomWaits_;
+}
+
 bool PackageReadAhead::runWaits() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return waiting_;
@@ -144,12 +158,10 @@ void PackageReadAhead::run() {
     while (!stop_ && next() < order_.size()) {
         const size_t at = next();
         const Item& item = order_[at];
-        const bool room =
-            item.capacity <= largest_ &&
-            (slots_.empty() || (slots_.size() < kMostSlots && ahead_ + item.capacity <= budget_));
-        if (!room) {
+        if (!hasRoomFor(item)) {
             waitAt_ = at;
             threadWaits_ = true;
+            ++roomWaits_;
             // A run waiting for a batch takes what there is.
             if (waiting_) changed_.notify_all();
             changed_.wait(lock, [&] { return threadMayGo(); });

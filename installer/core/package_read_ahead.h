@@ -9,9 +9,17 @@
 // `PackageReadAhead` is given the run's reads up front: one item per file
 // entry, in entry order, naming the record the entry reads (or nothing).
 // Its thread reads the items in that order into memory, at most `budget`
-// bytes ahead of the run, with the read function it is given, which is
-// the run's own read (the same reader, under the same lock). The run moves
-// to each entry (`moveTo`) and takes the content there (`take`).
+// bytes ahead of the run (or a few entries, when they are larger), with
+// the read function it is given, which is the run's own read (the same
+// reader, under the same lock). The run moves to each entry (`moveTo`) and
+// takes the content there (`take`).
+//
+// The budget is small on purpose, as a pipe's is: the two threads then
+// hand over often and each sleeps often. On a busy machine the scheduler
+// runs a thread that wakes from a sleep at once, on whichever processor is
+// free, while one that is always runnable waits its turn behind every
+// runnable task on its own processor; a run that never waits gets a
+// fraction of the processor time a pipe of two processes gets.
 //
 // Whatever does not fit the plan the run reads itself, as before: an item
 // larger than `largest` (the thread waits until the run is past it, so that
@@ -68,8 +76,10 @@ public:
     // whether it waits (for room or for the run) or has ended.
     int64_t readsAhead() const;
     bool idle() const;
-    // For tests: whether the run waits in take() for the thread.
+    // For tests: whether the run waits in take() for the thread, and how
+    // often the thread has begun to wait for room.
     bool runWaits() const;
+    int64_t roomWaits() const;
 
 private:
     enum class State : uint8_t { Ready, Failed, Skipped };
@@ -81,6 +91,9 @@ private:
     void run();
     size_t next() const { return base_ + slots_.size(); }
     void dropBefore(size_t position);
+    // Whether the thread may read `item` next: it fits the budget, or
+    // fewer than a few slots are held.
+    bool hasRoomFor(const Item& item) const;
     // Whether the thread, waiting at waitAt_, may go on.
     bool threadMayGo() const;
     // Whether the run, waiting for the entry at position_, may go on: the
@@ -106,5 +119,6 @@ private:
     bool threadWaits_ = false;
     size_t waitAt_ = 0;      // the entry the thread waits at
     int64_t reads_ = 0;
+    int64_t roomWaits_ = 0;
     std::thread thread_;
 };

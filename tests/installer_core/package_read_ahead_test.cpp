@@ -162,6 +162,46 @@ TEST(PackageReadAhead, ALargeEntryHoldsTheThreadUntilTheRunIsPastIt) {
     EXPECT_EQ(bytes, contentOf(3, 10));
 }
 
+// Files larger than the budget (though not than the largest the thread
+// reads) are still read a few ahead of the run: held to the budget alone,
+// the thread would read the next one only once the run had let go of its
+// own, and the two would take turns instead of overlapping.
+TEST(PackageReadAhead, FilesLargerThanTheBudgetAreStillReadAheadOfTheRun) {
+    FakeReads reads;
+    PackageReadAhead ahead(entries(20, 3000), reads.read(), 1000, 5000);
+    const int64_t first = settledReads(ahead);
+    EXPECT_GE(first, 2) << "the next file is read while the run is at the first";
+    EXPECT_LE(first, 4) << "a few files, never the whole order";
+    std::vector<uint8_t> bytes;
+    ahead.moveTo(0);
+    ASSERT_TRUE(takes(ahead, 0, &bytes));
+    ahead.moveTo(1);
+    EXPECT_GT(settledReads(ahead), first) << "the thread goes on once the run moves";
+    ASSERT_TRUE(takes(ahead, 1, &bytes));
+    EXPECT_EQ(bytes, contentOf(1, 3000));
+}
+
+// A file of more than half the budget after a few small ones: the thread
+// waits for room for it, once, rather than waking to find none over and
+// over (it spun, holding the lock the run needs, for minutes of a test).
+TEST(PackageReadAhead, AThreadWaitingForRoomForALargerFileSleeps) {
+    FakeReads reads;
+    std::vector<Item> order = entries(4, 100);
+    order.push_back(Item{blob, 4, 700, true});
+    PackageReadAhead ahead(order, reads.read(), 1000, 1000);
+    EXPECT_EQ(settledReads(ahead), 4);
+    const int64_t waits = ahead.roomWaits();
+    // A window of a second: a spinning thread begins thousands of waits.
+    for (int i = 0; i < 1000 && ahead.roomWaits() <= waits + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LE(ahead.roomWaits(), waits + 2);
+    // With room for it, the larger file is read.
+    ahead.moveTo(4);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(takes(ahead, 4, &bytes));
+    EXPECT_EQ(bytes, contentOf(4, 700));
+}
+
 TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
     // Waiting for room.
     {
@@ -188,8 +228,8 @@ TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
 }
 
 // A run that caught up with the thread waits for a batch of entries (64),
-// not for the next one alone: on a busy machine each wait costs the run a
-// turn behind every runnable task, and it used to wait once a file. Here
+// (or a quarter of the budget), not for the next one alone: each wake-up
+// costs both threads a switch, and it used to wait once a file. Here
 // the run waits before anything is read; then the first entry is read and
 // the others are held back (two seconds at most, long enough for a run
 // woken by the first read alone to have taken it).
