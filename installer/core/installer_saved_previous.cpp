@@ -360,6 +360,7 @@ void Installer::keepRemovable(InstallerUI* ui) {
     std::string text = registered ? "The installation could not be rolled back completely; it stays registered, and "
                                     "its uninstall removes the rest"
                                   : "ERROR: The installation could not be rolled back, nor registered for its uninstall";
+    if (const std::string stays = whatStays(); !stays.empty()) text += ": " + stays;
     if (err) {
         log("%s: %s", text.c_str(), ErrorChain::toString(err).c_str());
         text = withReasonText(text + (registered ? " (its registration reported a failure" : ""),

@@ -247,9 +247,18 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                                            : fileTargets.open(path.c_str(), &target);
     if (walked == platform::err::Success && made > 0 && fileTargets.heldFolderMade(&lastMadeIdentity))
         lastMadeFolder = folder;
+    // What the folders made are, recorded before anything is put in them:
+    // an undo enters none that has another identity by then.
+    platform::ErrorCode identified = platform::err::Success;
+    if (made > 0) identified = recordMadeFolders(&actionLogWriter, fileTargets);
     // A folder gone since the plan is the write's to make, with its own record.
     if (savingTakenNames && walked != platform::err::Success) return false;
-    if (makingFailed) {
+    if (identified.failed()) {
+        // The file is not written in a folder its undo would not know.
+        failed = true;
+        target = nullptr;
+        folderReason = "its folder's record could not be written: " + systemReason(identified);
+    } else if (makingFailed) {
         failed = true;
         ErrorChain why;
         newError(why, "createPathImpl", int32_t(walked), "%s", folder.c_str());

@@ -165,15 +165,16 @@ TEST_F(HostileFolders, UninstallAndBackupRestoreNeverActThroughALinkedFolder) {
 // The user swaps the installation folder `x` (in the user's own folder) for
 // a folder of its own with an entry at one of the installation's names: a
 // FIFO at a file's name, an empty folder at the name of a folder the run
-// made. The undo deletes none of the user's entries; it keeps each and
-// says so.
+// made. The undo knows `x` is not the folder it made and enters none of
+// it: it deletes none of the user's entries, keeps the installation's file
+// (in the `x` moved away) and says so, and the run does not read as done.
 TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
     const struct {
         const char* name;
         bool fifo;            // a FIFO at the file's name, else only the folder
         const char* kept;     // the detail that keeps the user's entry
     } cases[] = {{"a FIFO at a file's name", true, "Kept app/user/x/d0/f: "},
-                 {"an empty folder at a made folder's name", false, "Kept folder app/user/x/d0: "}};
+                 {"an empty folder at a made folder's name", false, "Kept app/user/x/d0/f: "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(at("app/user/x"));
@@ -199,8 +200,9 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
 
         RecordingUI ui;
         std::string log;
-        uninstallRun(ui, &log);
+        EXPECT_NE(uninstallRun(ui, &log), 0);
         EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << log;
+        EXPECT_EQ(readText(at("app/user/x.moved/d0/f")), "f\n");
         const std::string kept = c.kept;
         const size_t cut = kept.find("app/");
         EXPECT_TRUE(hasDetailStarting(ui, kept.substr(0, cut) + at(kept.substr(cut, kept.size() - cut - 2)) + ": "))
