@@ -495,8 +495,9 @@ bool HeldFolderWalk::heldFolderMade(FileIdentity* identity) const noexcept {
     return true;
 }
 
-void HeldFolderWalk::expectFolder(const std::string& normalPath, FileIdentity identity) {
+void HeldFolderWalk::expectFolder(const std::string& normalPath, FileIdentity identity, bool keepHeld) {
     expected_[normalPath] = identity;
+    if (keepHeld) return;
     // A folder held already was opened without this expectation.
     auto atOrBelow = [&normalPath](const std::string& held) {
         return held.size() >= normalPath.size() && held.compare(0, normalPath.size(), normalPath) == 0 &&

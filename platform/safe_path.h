@@ -222,10 +222,11 @@ public:
     // walk ends with FolderReplaced, replacedFolder() naming it. (A folder
     // only root can change, or any folder in one only root can change, no
     // one else can have put at the name: another identity there is root's
-    // own doing, a folder made again, and it is entered.) Folders
+    // own doing, a folder made again, and it is entered.) Unless
+    // `keepHeld` (the walk itself just made the folder), folders
     // held already are let go when they lie at or below that name. A later
     // call for the same name replaces the identity expected.
-    void expectFolder(const std::string& normalPath, FileIdentity identity);
+    void expectFolder(const std::string& normalPath, FileIdentity identity, bool keepHeld = false);
     // Whether expectFolder named any folder.
     bool expectsFolders() const noexcept { return !expected_.empty(); }
     // After a walk that ended with FolderReplaced: the name of the folder

@@ -4,8 +4,9 @@
 // (platform::HeldFolderWalk::expectFolder), so what the run put in the one
 // it made stays there, wherever that folder went: each such folder is kept
 // with a detail line, listed once among the failures, and the run's last
-// line names it with the count of the installation's entries left in it,
-// so nothing reads as undone while root's entries stay.
+// line names it with the count of the installation's entries it could not
+// reach there (an upper bound: a record may name a file the failed run did
+// not write), so nothing reads as undone while root's entries stay.
 #include <string>
 
 #include "installer/core/installer.h"
@@ -23,7 +24,7 @@ std::string entries(int count) {
 
 std::string replacedFolderText(const std::string& folder, int left) {
     return "FAILED to remove " + folder + ": another folder has its name now, not the one the installation made; " +
-           entries(left) + " of the installation stay in the one it made, moved away from there";
+           "up to " + entries(left) + " of the installation stay in the one it made, moved away from there";
 }
 
 int Installer::keepReplacedFolder(const char* path, InstallerUI* ui) {
@@ -49,7 +50,7 @@ std::string Installer::whatStays() const {
     for (const auto& [folder, left] : uninstallCounts.replacedFolders) {
         if (!text.empty()) text += "; ";
         text += "the folder the installation made at " + folder + " stays, moved away from there (another folder has its name " +
-                "now), with " + entries(left) + " of the installation in it";
+                "now), with up to " + entries(left) + " of the installation in it";
     }
     return text;
 }

@@ -162,8 +162,12 @@ struct Machine {
                 if (path.filename() == "install.log") {
                     std::string kept;
                     std::istringstream lines(content);
+                    // A made folder's identity is the run's own.
                     for (std::string line; std::getline(lines, line);)
-                        if (line.rfind("VAR\tACCEPT\t", 0) != 0) kept += line + "\n";
+                        if (line.rfind("FOLDERID\t", 0) == 0)
+                            kept += "FOLDERID\t<identity>" + line.substr(line.find('\t', line.find('\t', 9) + 1)) + "\n";
+                        else if (line.rfind("VAR\tACCEPT\t", 0) != 0)
+                            kept += line + "\n";
                     content = kept;
                 }
                 replaceAll(content, base.string(), "<machine>");
