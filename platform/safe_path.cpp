@@ -516,6 +516,15 @@ static bool othersCanChange(int fd) {
     return (st.st_uid != 0 && st.st_uid != effectiveUserId()) || (st.st_mode & 022) != 0;
 }
 
+int HeldFolderWalk::expectedBelow(const std::string& normalPath) const {
+    int count = 0;
+    for (const auto& [path, identity] : expected_)
+        if (path.size() > normalPath.size() + 1 && path.compare(0, normalPath.size(), normalPath) == 0 &&
+            path[normalPath.size()] == '/')
+            ++count;
+    return count;
+}
+
 ErrorCode HeldFolderWalk::checkExpected(std::string_view normalPath, int fd, int parentFd) {
     const auto found = expected_.find(std::string(normalPath));
     if (found == expected_.end()) return err::Success;

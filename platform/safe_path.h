@@ -227,6 +227,8 @@ public:
     // held already are let go when they lie at or below that name. A later
     // call for the same name replaces the identity expected.
     void expectFolder(const std::string& normalPath, FileIdentity identity, bool keepHeld = false);
+    // How many folders expectFolder named below `normalPath`.
+    int expectedBelow(const std::string& normalPath) const;
     // Whether expectFolder named any folder.
     bool expectsFolders() const noexcept { return !expected_.empty(); }
     // After a walk that ended with FolderReplaced: the name of the folder

@@ -611,6 +611,11 @@ const char* headLineFault(std::string_view line) {
     return nullptr;
 }
 
+std::string folderIdentityRecord(std::string_view path, platform::FileIdentity identity) {
+    return std::string(ActionLogFormat::kFolderIdentityKey) + "\t" + std::to_string(identity.device) + "\t" +
+           std::to_string(identity.inode) + "\t" + std::string(path) + "\r\n";
+}
+
 bool parseFolderIdentityRecord(std::string_view line, FolderIdentityRecord* out) {
     if (!recordIs(line, std::string(ActionLogFormat::kFolderIdentityKey) + "\t")) return false;
     // device TAB inode TAB the folder (the rest, as a DIR record's folder)

@@ -200,6 +200,9 @@ struct FolderIdentityRecord {
     platform::FileIdentity identity;
 };
 bool parseFolderIdentityRecord(std::string_view line, FolderIdentityRecord* out);
+// The record (its line end included) of the folder `path` made with
+// `identity`.
+std::string folderIdentityRecord(std::string_view path, platform::FileIdentity identity);
 
 // Why a text cannot be a field of a record and be read back as written, or
 // null when it can: any byte below 0x20 (ActionLogFormat::kControlByteFaults

@@ -230,8 +230,7 @@ platform::ErrorCode Installer::recordMadeFolders(PConsole* writer, const platfor
     if (!writer || walk.madeFolders().empty()) return platform::err::Success;
     std::string records;
     for (const platform::HeldFolderWalk::MadeFolder& folder : walk.madeFolders())
-        records += std::string(ActionLogFormat::kFolderIdentityKey) + "\t" + std::to_string(folder.identity.device) +
-                   "\t" + std::to_string(folder.identity.inode) + "\t" + folder.path + "\r\n";
+        records += folderIdentityRecord(folder.path, folder.identity);
     return writer->AppendUnsynced(records);
 }
 

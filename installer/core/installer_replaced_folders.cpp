@@ -4,9 +4,11 @@
 // (platform::HeldFolderWalk::expectFolder), so what the run put in the one
 // it made stays there, wherever that folder went: each such folder is kept
 // with a detail line, listed once among the failures, and the run's last
-// line names it with the count of the installation's entries it could not
-// reach there (an upper bound: a record may name a file the failed run did
-// not write), so nothing reads as undone while root's entries stay.
+// line names it with the count of the installation's files and folders its
+// log names there (the ones the undo could not reach: a record may name a
+// file a failed run did not write, and the files an uninstall keeps for
+// last are not among them), so nothing reads as undone while root's
+// entries stay.
 #include <string>
 
 #include "installer/core/installer.h"
@@ -24,15 +26,14 @@ std::string entries(int count) {
 
 std::string replacedFolderText(const std::string& folder, int left) {
     return "FAILED to remove " + folder + ": another folder has its name now, not the one the installation made; " +
-           "up to " + entries(left) + " of the installation stay in the one it made, moved away from there";
+           entries(left) + " of the installation its log names there stay in the one it made, moved away from there";
 }
 
 int Installer::keepReplacedFolder(const char* path, InstallerUI* ui) {
     const std::string replaced = madeFolderWalk ? madeFolderWalk->replacedFolder() : std::string();
-    int& left = uninstallCounts.replacedFolders[replaced];
+    // Counted with the folders below it once all are gone through.
+    uninstallCounts.replacedFolders.try_emplace(replaced, 0);
     const bool itself = replaced == platform::normalizePath(path);
-    // A folder of the installation below the replaced one stays in it.
-    if (!itself) ++left;
     const std::string text = itself ? "Kept folder " + replaced + ": another folder has its name now, not the one "
                                                                   "the installation made, and is not entered"
                                     : "Kept folder " + std::string(path) + ": the folder " + replaced +
@@ -50,7 +51,7 @@ std::string Installer::whatStays() const {
     for (const auto& [folder, left] : uninstallCounts.replacedFolders) {
         if (!text.empty()) text += "; ";
         text += "the folder the installation made at " + folder + " stays, moved away from there (another folder has its name " +
-                "now), with up to " + entries(left) + " of the installation in it";
+                "now), with " + entries(left) + " of the installation its log names there";
     }
     return text;
 }

@@ -205,8 +205,11 @@ void Installer::RemovalSteps::removeFolders() {
         }
     }
     in.madeFolderWalk = nullptr;
-    for (const auto& [folder, left] : in.uninstallCounts.replacedFolders)
+    // Besides its files, the folders the run made in it stay there.
+    for (auto& [folder, left] : in.uninstallCounts.replacedFolders) {
+        left += run.removals.expectedBelow(folder);
         if (in.errorList) in.errorList->add(replacedFolderText(folder, left).c_str());
+    }
 }
 
 // What a removal that stops keeps for another try, said only of what is

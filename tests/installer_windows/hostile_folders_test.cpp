@@ -528,7 +528,8 @@ TEST_F(HostileFolders, AFolderSwappedDuringTheCopyIsNeverEnteredByItsRollback) {
     // theirs removed or changed, nothing of root's in it.
     EXPECT_EQ(differences(usersBefore, treeState(at("app/user/x"))), "") << logText(wini);
     // Root's entries stay in root's folder, now at `alt`; the last line
-    // says where and how many at most.
+    // says where, and counts each (and the files the failed copy recorded
+    // but could not write).
     int rootsEntries = 0;
     for (const auto& [path, entry] : victimState(at("app/user/alt"))) {
         EXPECT_EQ(entry.owner, 0u) << path;
@@ -537,7 +538,7 @@ TEST_F(HostileFolders, AFolderSwappedDuringTheCopyIsNeverEnteredByItsRollback) {
     EXPECT_GT(rootsEntries, 0);
     const std::string stays = "The installation could not be rolled back completely; it stays registered: the folder "
                               "the installation made at " + at("app/user/x") +
-                              " stays, moved away from there (another folder has its name now), with up to ";
+                              " stays, moved away from there (another folder has its name now), with ";
     std::string last;
     for (const std::string& d : ui.journal->details)
         if (d.rfind(stays, 0) == 0) last = d;
