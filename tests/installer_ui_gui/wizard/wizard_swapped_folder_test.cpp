@@ -37,17 +37,7 @@ TEST_F(WizardSwappedFolder, TheFailurePageAndTheLastLineSayWhatStaysAndWhere) {
                                    "sh"});
     for (const auto& [name, value] : seam) ::unsetenv(name.c_str());
     Robot& robot = run.robot;
-    ASSERT_TRUE(run.toOptions());
-    robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
-    robot.key('a', wxMOD_CONTROL);
-    robot.key(WXK_BACK);
-    robot.type(x.string());
-    ASSERT_TRUE(run.advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress"));
-    EXPECT_TRUE(run.log.waitFor("Main installation complete")) << run.log.text();
-    EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
-    robot.settle();
-    ASSERT_TRUE(run.advance([&](int) { robot.click(kNextColumn, kButtonRow); }, "RevertInstallation"));
-    ASSERT_TRUE(run.page("BadFinish"));
+    ASSERT_TRUE(run.toFailurePage(x));
     EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 30s)) << "Finish stayed disabled";
     robot.screenshot("wizard-7-failed-swapped-folder");
     robot.click(kNextColumn, kButtonRow);  // "Finish"
