@@ -44,6 +44,11 @@ platform::ErrorCode PConsole::AppendDurably(std::string_view lines) {
     return platform::err::Success;
 }
 
+platform::ErrorCode PConsole::AppendUnsynced(std::string_view lines) {
+    Write(lines.data(), unsigned(lines.size()));
+    return platform::err::Success;
+}
+
 int PConsole::Status() {
     return 0;
 }
@@ -229,6 +234,21 @@ platform::ErrorCode PFileConsole::AppendDurably(std::string_view lines) {
         return codeOf(synced);
     }
     return platform::err::Success;
+}
+
+platform::ErrorCode PFileConsole::AppendUnsynced(std::string_view lines) {
+    // The copy first, as for a durable record.
+    if (const auto& copy = beforeUnsyncedWrite ? beforeUnsyncedWrite : beforeWrite) {
+        if (const platform::ErrorCode kept = copy(lines.data(), unsigned(lines.size())); kept.failed()) return kept;
+    }
+    if (mirror) mirror->append(lines);
+    if (!stream || stream->OpenCount() == 0)
+        return !beforeWrite || flushEachWrite ? platform::err::InvalidHandle : platform::err::Success;
+    if (held_.empty()) return writeOut(lines.data(), lines.size());
+    held_.append(lines);
+    const platform::ErrorCode code = writeOut(held_.data(), held_.size());
+    held_.clear();
+    return code;
 }
 
 ErrorChain& PFileConsole::Flush(ErrorChain& err) {

@@ -50,6 +50,11 @@ public:
     // them on the disk before it returns; the system's reason when they did
     // not get there. A console without a disk only writes them.
     virtual platform::ErrorCode AppendDurably(std::string_view lines);
+    // Appends whole lines as AppendDurably does, written before it returns
+    // but without a sync of their own: a record that follows the change it
+    // belongs to (what the change turned out to be), which the next
+    // AppendDurably or Flush makes durable with the records after it.
+    virtual platform::ErrorCode AppendUnsynced(std::string_view lines);
 
     // One line: the prefixes chosen by `flags`, the text, CR LF. Nothing when
     // disabled.
@@ -95,6 +100,9 @@ public:
     // later, at its end. Every record of a run's journal, a batch or a
     // single one, goes through here before its change is made.
     platform::ErrorCode AppendDurably(std::string_view lines) override;
+    // The same without a sync here or in the copy (beforeUnsyncedWrite
+    // gives the copy the lines when set, beforeWrite otherwise).
+    platform::ErrorCode AppendUnsynced(std::string_view lines) override;
 
     bool IsOpen();
     // Puts what was written on the disk (a console that syncs each write
@@ -124,6 +132,9 @@ public:
     // setting flushEachWrite): a failure stops AppendDurably before this
     // file gets them, and marks a plain Write's file writeFailed.
     std::function<platform::ErrorCode(const char* data, unsigned length)> beforeWrite;
+    // As beforeWrite, for AppendUnsynced: the copy takes the lines without
+    // a sync of its own.
+    std::function<platform::ErrorCode(const char* data, unsigned length)> beforeUnsyncedWrite;
 
 private:
     PFileStream* stream = nullptr;

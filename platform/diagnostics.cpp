@@ -61,6 +61,7 @@ constexpr MessageEntry kMessages[] = {
     {err::NoMoreItems, "There are no more items.\r\n"},
     {err::Directory, "The folder name is not valid.\r\n"},
     {err::IoPending, "The input or output operation is in progress.\r\n"},
+    {err::FolderReplaced, "The folder at this name is not the one the run made, and was left alone.\r\n"},
     {err::KeyDeleted, "The registry key has been marked for deletion.\r\n"},
     {err::IoDevice, "The request could not be performed because of an I/O device error.\r\n"},
     {err::NotFound, "The element could not be found.\r\n"},

@@ -84,6 +84,7 @@ inline constexpr ErrorCode NoMoreItems = 259;
 inline constexpr ErrorCode Directory = 267;
 inline constexpr ErrorCode StoppedOnLink = 681;
 inline constexpr ErrorCode IoPending = 997;
+inline constexpr ErrorCode FolderReplaced = 1006;
 inline constexpr ErrorCode KeyDeleted = 1018;
 inline constexpr ErrorCode IoDevice = 1117;
 inline constexpr ErrorCode BadExeFormat = 193;

@@ -25,6 +25,9 @@ std::atomic<bool> syncsOff{false};
 std::atomic<std::int64_t> syncs{0};
 std::atomic<std::int64_t> failedLooks{0};
 std::atomic<std::int64_t> opens{0};
+std::atomic<std::int64_t> actionAt{0};
+std::atomic<void (*)(void*)> actionToRun{nullptr};
+std::atomic<void*> actionContext{nullptr};
 }  // namespace
 
 void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
@@ -38,6 +41,18 @@ void arm(unsigned kinds, std::int64_t failAt, ErrorCode code) {
     failingKinds.store(kinds);
     killAfterFailureKinds.store(0);
     callsAfterFailure.store(0);
+    actionAt.store(0);
+    actionToRun.store(nullptr);
+    armedKinds.store(kinds);
+}
+
+void armAction(unsigned kinds, std::int64_t actAt, void (*action)(void* context), void* context, std::int64_t failAt,
+               ErrorCode code) {
+    arm(kinds, failAt, code);
+    armedKinds.store(0);
+    actionContext.store(context);
+    actionToRun.store(action);
+    actionAt.store(actAt);
     armedKinds.store(kinds);
 }
 
@@ -93,6 +108,8 @@ bool shouldFail(Kind kind, ErrorCode* code) {
     }
     if ((failingKinds.load() & kind) == 0) return false;
     const std::int64_t number = calls.fetch_add(1) + 1;
+    if (number == actionAt.load())
+        if (void (*action)(void*) = actionToRun.exchange(nullptr)) action(actionContext.load());
     const std::int64_t failAt = failAtCall.load();
     if (number != failAt && !(onward.load() && failAt > 0 && number > failAt)) return false;
     hasFired.store(true);

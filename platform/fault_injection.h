@@ -21,7 +21,10 @@
 // says how many there are. Unarmed (the default, and in the product) a
 // check is one relaxed atomic load.
 //
-// Besides failing a call, the seam can end the whole process with SIGKILL
+// Besides failing a call, the seam can run a test's own action just before
+// the Nth call (armAction).
+//
+// It can also end the whole process with SIGKILL
 // just before the Nth counted call runs (armKill): a forked run killed at
 // every N in turn shows what a power loss or the OOM killer leaves behind
 // at each step, for the next run to finish or roll back.
@@ -69,6 +72,13 @@ void armKill(unsigned kinds, std::int64_t killAt);
 // a few steps after a failure it went on from. Meant for a forked child.
 void armFailThenKill(unsigned kinds, std::int64_t failAt, unsigned killKinds, std::int64_t killAfter,
                      ErrorCode code = err::DiskFull);
+// As arm, and just before the `actAt`-th counted call (1-based) runs,
+// `action(context)` is called once, in the thread that makes the call: a
+// test that changes the machine at a chosen step of a run (another user
+// who swaps a folder while the copy is under way), then fails a later
+// call (`failAt`; 0: none) so that the run rolls back.
+void armAction(unsigned kinds, std::int64_t actAt, void (*action)(void* context), void* context, std::int64_t failAt,
+               ErrorCode code = err::DiskFull);
 // Stops counting and failing.
 void disarm();
 // The calls counted since arm.

@@ -313,6 +313,8 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
     if (makingFailed) *makingFailed = false;
     missingBelow_.clear();
     heldMade_ = false;
+    madeFolders_.clear();
+    replaced_.clear();
     if (!path || !*path) {
         forget();
         return err::InvalidName;
@@ -347,6 +349,14 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
         // Walked whole, as a single name is.
         forget();
         if (ErrorCode e = held_.open(walked.c_str()); e.failed()) return e;
+        // Only the folder reached is known here, not each on its way.
+        if (!expected_.empty() && !walkedFolder.empty()) {
+            if (ErrorCode e = checkExpected(walkedFolder, DirectoryAccess::descriptor(held_.folder_), -1);
+                e.failed()) {
+                held_ = SafePath();
+                return e;
+            }
+        }
         if (!walkedFolder.empty() && walkedFolder[0] == '/') folder_ = walkedFolder;
         *out = &held_;
         return err::Success;
@@ -397,6 +407,7 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
             if (code == err::Success) {
                 if (made) ++*made;
                 if (left == 1) heldMade_ = true;
+                madeFolders_.push_back(MadeFolder{walkedFolder.substr(0, end), madeIdentity_});
             } else if (code != err::AlreadyExists) {
                 if (makingFailed) *makingFailed = true;
                 return code;
@@ -422,6 +433,7 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
                 }
                 if (made) ++*made;
                 if (left == 1) heldMade_ = true;
+                madeFolders_.push_back(MadeFolder{walkedFolder.substr(0, end), madeIdentity_});
             } else if (e == ELOOP || e == ENOTDIR) {
                 if (ErrorCode code = followFolderLink(parentFd, part.c_str(), &links, &next);
                     code.failed()) return code;
@@ -430,6 +442,11 @@ ErrorCode HeldFolderWalk::walkTo(const char* path, bool make, int missingLevels,
             }
         }
         Descriptor reached(next);
+        if (!expected_.empty()) {
+            if (ErrorCode e = checkExpected(std::string_view(walkedFolder).substr(0, end), reached.get(), parentFd);
+                e.failed())
+                return e;
+        }
         if (end == walkedFolder.size()) {
             DirectoryAccess::adopt(held_.folder_, reached.release());
             held_.leaf_ = walkedLeaf;
@@ -498,6 +515,74 @@ bool HeldFolderWalk::heldFolderMade(FileIdentity* identity) const noexcept {
     if (!heldMade_ || !held_.isOpen()) return false;
     *identity = madeIdentity_;
     return true;
+}
+
+void HeldFolderWalk::expectFolder(const std::string& normalPath, FileIdentity identity, bool keepHeld) {
+    expected_[normalPath] = identity;
+    if (keepHeld) return;
+    // A folder held already was opened without this expectation.
+    auto atOrBelow = [&normalPath](const std::string& held) {
+        return held.size() >= normalPath.size() && held.compare(0, normalPath.size(), normalPath) == 0 &&
+               (held.size() == normalPath.size() || held[normalPath.size()] == '/');
+    };
+    bool held = atOrBelow(folder_);
+    for (const Ancestor& above : ancestors_) held = held || atOrBelow(above.path);
+    if (held) forget();
+}
+
+// Whether a user other than root (or the running user) can change the
+// folder `fd`: only such a user can have swapped a folder in below it.
+static bool othersCanChange(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return true;
+    return (st.st_uid != 0 && st.st_uid != effectiveUserId()) || (st.st_mode & 022) != 0;
+}
+
+int HeldFolderWalk::expectedBelow(const std::string& normalPath) const {
+    int count = 0;
+    for (const auto& [path, identity] : expected_)
+        if (path.size() > normalPath.size() + 1 && path.compare(0, normalPath.size(), normalPath) == 0 &&
+            path[normalPath.size()] == '/')
+            ++count;
+    return count;
+}
+
+ErrorCode HeldFolderWalk::checkExpected(std::string_view normalPath, int fd, int parentFd) {
+    const auto found = expected_.find(std::string(normalPath));
+    if (found == expected_.end()) return err::Success;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return fromErrno(errno);
+    if (std::uint64_t(st.st_dev) == found->second.device && std::uint64_t(st.st_ino) == found->second.inode)
+        return err::Success;
+    // A folder only root can change at the name, or one in a folder only
+    // root can change, was put there by root (a restore that made the
+    // folder again; another user can move root's folder only inside the
+    // folder that holds it): the entries' owners decide in it, as for a
+    // log without identities.
+    if (!othersCanChange(fd) || (parentFd >= 0 && !othersCanChange(parentFd))) return err::Success;
+    replaced_ = found->first;
+    return err::FolderReplaced;
+}
+
+ErrorCode HeldFolderWalk::removeMadeFolder(const char* path) {
+    if (!path || !*path) return err::PathNotFound;
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
+    SafePath* at = nullptr;
+    if (ErrorCode code = open(path, &at); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
+    if (const auto found = expected_.find(at->path()); found != expected_.end()) {
+        EntryStatus there;
+        if (ErrorCode code = at->status(&there); code.failed()) return code;
+        if (there.type == EntryType::Missing) return err::FileNotFound;
+        const bool others = (there.owner != 0 && there.owner != effectiveUserId()) || (there.mode & 022) != 0;
+        if (there.type == EntryType::Directory && there.identity != found->second && others &&
+            othersCanChange(DirectoryAccess::descriptor(at->folder()))) {
+            replaced_ = found->first;
+            return err::FolderReplaced;
+        }
+    } else if (ErrorCode code = at->checkOwnEntry(); code.failed()) {
+        return code;
+    }
+    return at->removeDirectory();
 }
 
 void HeldFolderWalk::forget() noexcept {

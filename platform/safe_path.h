@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/deletion_batch.h"
@@ -213,6 +214,41 @@ public:
     // held folder is gone, or to see changes made meanwhile).
     void forget() noexcept;
 
+    // For an undo, which enters only the folders its run made: from now on
+    // a walk through the folder `normalPath` (absolute, normalised) goes on
+    // only when the folder it opens there has `identity` (the one it had
+    // when the run made it); any other folder at that name (swapped in by
+    // someone who can change the folder above) is never entered, and the
+    // walk ends with FolderReplaced, replacedFolder() naming it. (A folder
+    // only root can change, or any folder in one only root can change, no
+    // one else can have put at the name: another identity there is root's
+    // own doing, a folder made again, and it is entered.) Unless
+    // `keepHeld` (the walk itself just made the folder), folders
+    // held already are let go when they lie at or below that name. A later
+    // call for the same name replaces the identity expected.
+    void expectFolder(const std::string& normalPath, FileIdentity identity, bool keepHeld = false);
+    // How many folders expectFolder named below `normalPath`.
+    int expectedBelow(const std::string& normalPath) const;
+    // Whether expectFolder named any folder.
+    bool expectsFolders() const noexcept { return !expected_.empty(); }
+    // After a walk that ended with FolderReplaced: the name of the folder
+    // that is not the one expected. Empty otherwise.
+    const std::string& replacedFolder() const noexcept { return replaced_; }
+    // Removes the folder `path` when it is empty and, when expectFolder
+    // named it, is the folder expected (FolderReplaced otherwise, nothing
+    // removed); walked to as open walks, so a folder replaced on the way is
+    // never entered. A folder not named goes only when it passes
+    // SafePath::checkOwnEntry. Consults the fault seam as a deletion.
+    ErrorCode removeMadeFolder(const char* path);
+    // After an openMaking: each folder it made (the shallowest first), with
+    // the identity it had when made, for the records that let an undo know
+    // it again.
+    struct MadeFolder {
+        std::string path;
+        FileIdentity identity;
+    };
+    const std::vector<MadeFolder>& madeFolders() const noexcept { return madeFolders_; }
+
 private:
     ErrorCode walkTo(const char* path, bool make, int missingLevels, SafePath** out, bool* reused, int* made,
                      bool* makingFailed);
@@ -231,6 +267,14 @@ private:
     std::string missingBelow_;
     bool heldMade_ = false;
     FileIdentity madeIdentity_;
+    std::vector<MadeFolder> madeFolders_;
+    // The folders an undo may enter only as their run made them, by name.
+    std::unordered_map<std::string, FileIdentity> expected_;
+    std::string replaced_;
+    // FolderReplaced when the folder `fd` opened at `normalPath` is not the
+    // one expected there and the folder above (`parentFd`; -1: not known)
+    // is one another user can change.
+    ErrorCode checkExpected(std::string_view normalPath, int fd, int parentFd);
     // Counts the folders held one after another: a batch shares one
     // descriptor among the names of one held folder.
     std::uint64_t heldGeneration_ = 0;

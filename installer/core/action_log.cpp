@@ -10,6 +10,7 @@
 #include "common/streams.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
+#include "platform/normal_path.h"
 #include "platform/trusted_file.h"
 
 namespace {
@@ -610,6 +611,40 @@ const char* headLineFault(std::string_view line) {
     return nullptr;
 }
 
+std::string folderIdentityRecord(std::string_view path, platform::FileIdentity identity) {
+    return std::string(ActionLogFormat::kFolderIdentityKey) + "\t" + std::to_string(identity.device) + "\t" +
+           std::to_string(identity.inode) + "\t" + std::string(path) + "\r\n";
+}
+
+bool parseFolderIdentityRecord(std::string_view line, FolderIdentityRecord* out) {
+    if (!recordIs(line, std::string(ActionLogFormat::kFolderIdentityKey) + "\t")) return false;
+    // device TAB inode TAB the folder (the rest, as a DIR record's folder)
+    const std::string_view rest = recordFieldsView(line);
+    const size_t first = rest.find('\t');
+    const size_t second = first == std::string_view::npos ? first : rest.find('\t', first + 1);
+    if (second == std::string_view::npos) return false;
+    const std::string_view fields[3] = {rest.substr(0, first), rest.substr(first + 1, second - first - 1),
+                                        rest.substr(second + 1)};
+    auto number = [](std::string_view field, std::uint64_t* value) {
+        if (field.empty() || field.size() > 20 || field.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        std::uint64_t n = 0;
+        for (char c : field) {
+            const std::uint64_t digit = std::uint64_t(c - '0');
+            if (n > (UINT64_MAX - digit) / 10) return false;
+            n = n * 10 + digit;
+        }
+        *value = n;
+        return true;
+    };
+    // Only a full path names a folder the undo may be asked to know again.
+    if (!number(fields[0], &out->identity.device) || !number(fields[1], &out->identity.inode) || fields[2].empty() ||
+        fields[2][0] != '/')
+        return false;
+    out->path = platform::normalizePath(std::string(fields[2]));
+    return out->path != "/";
+}
+
 bool isReadableRecord(const std::string& line) {
     if (line.empty()) return true;
     // Read through views: the uninstallation asks this of every record.
@@ -624,6 +659,10 @@ bool isReadableRecord(const std::string& line) {
     // nothing).
     if (key == "ENV" || key == "INI" || key == "SHORTCUT" || key == "MODIFYFILE") return true;
     if (key == "DIR") return count >= 2 && isNumber(fields[0]);
+    if (key == ActionLogFormat::kFolderIdentityKey) {
+        FolderIdentityRecord record;
+        return parseFolderIdentityRecord(text, &record);
+    }
     if (key == "FILE") return count >= 2 && (fields[0] == "CREATE" || fields[0] == "OVER");
     if (key == "FIREWALL") return count >= 2 && (fields[0] == "APP" || fields[0] == "PORT");
     if (key == "REGKEY") return count == 3 && isNumber(fields[0]);

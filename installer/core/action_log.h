@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/filesystem.h"
 #include "platform/trusted_file.h"
 
 namespace ActionLogFormat {
@@ -115,6 +116,13 @@ inline constexpr const char* kOldStateKey = "OLDSTATE";
 // The in-progress mark of a run's log (installer_journal.cpp): JOURNAL TAB
 // "INSTALL" or "UNINSTALL" TAB the unfinished backup file or "-".
 inline constexpr const char* kJournalKey = "JOURNAL";
+// The identity a folder had when the run made it: FOLDERID TAB device TAB
+// inode TAB the folder's normalised path (the rest of the line). Written
+// right after the folder is made, before anything is put in it; an undo
+// enters a folder so recorded only while it has that identity. A log
+// without these records (an older one) is undone by the owners of the
+// entries alone.
+inline constexpr const char* kFolderIdentityKey = "FOLDERID";
 
 // The largest action log read or copied; a larger one is refused.
 inline constexpr uint64_t kMaxLogBytes = uint64_t(64) << 20;
@@ -183,6 +191,18 @@ inline bool recordIs(std::string_view line, std::string_view key) { return line.
 // blank, or one of the record keys followed by the fields that key needs.
 // Anything else (a damaged or unknown line) is counted as unreadable.
 bool isReadableRecord(const std::string& line);
+
+// A folder identity record (ActionLogFormat::kFolderIdentityKey): the
+// folder's normalised path and the identity it had when made. False for a
+// line that is no such record or whose fields cannot be read.
+struct FolderIdentityRecord {
+    std::string path;
+    platform::FileIdentity identity;
+};
+bool parseFolderIdentityRecord(std::string_view line, FolderIdentityRecord* out);
+// The record (its line end included) of the folder `path` made with
+// `identity`.
+std::string folderIdentityRecord(std::string_view path, platform::FileIdentity identity);
 
 // Why a text cannot be a field of a record and be read back as written, or
 // null when it can: any byte below 0x20 (ActionLogFormat::kControlByteFaults

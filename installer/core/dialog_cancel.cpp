@@ -168,13 +168,20 @@ void DialogManager::rollBackCancelledInstallation() {
     beginOperation(position_, 2);
 }
 
+// What an undo that could not finish left where, for its last line.
+std::string DialogManager::staysSuffix() const {
+    const std::string stays = installer_ ? installer_->whatStays() : std::string();
+    return stays.empty() ? stays : ": " + stays;
+}
+
 void DialogManager::sayRolledBack(int result) {
     char name[512] = {};
     installer_->getFullname(name, sizeof name);
     char text[4096];
     if (result != 0)
         formatBounded(text, sizeof text,
-                      "ERROR: The installation of %s was cancelled, but could not be rolled back completely", name);
+                      "ERROR: The installation of %s was cancelled, but could not be rolled back completely%s", name,
+                      staysSuffix().c_str());
     else if (const std::string restored = restoredByRollback(); !restored.empty())
         formatBounded(text, sizeof text,
                       "The installation of %s was cancelled and rolled back; %s is restored as it was before", name,
@@ -201,8 +208,8 @@ void DialogManager::sayFailureUndone(int result) {
     char text[4096];
     if (result != 0)
         formatBounded(text, sizeof text,
-                      "ERROR: The installation of %s failed, and what it had done could not be undone completely",
-                      name);
+                      "ERROR: The installation of %s failed, and what it had done could not be undone completely%s",
+                      name, staysSuffix().c_str());
     else if (const std::string restored = restoredByRollback(); !restored.empty())
         formatBounded(text, sizeof text, "The installation of %s failed and is undone; %s is restored as it was before",
                       name, restored.c_str());

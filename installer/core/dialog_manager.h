@@ -296,6 +296,7 @@ private:
     void rollBackCancelledInstallation();
     // Says how the rollback of a cancel ended, and sets the exit code.
     void sayRolledBack(int result);
+    std::string staysSuffix() const;
     // The ending of a failed installation whose changes were undone
     // (`result` 0) or not all: what this machine holds now.
     void sayFailureUndone(int result);

@@ -55,6 +55,9 @@
 #include "platform/state_dir.h"
 
 class AttachedUsbCondition;
+namespace platform {
+class HeldFolderWalk;  // platform/safe_path.h
+}
 class DurableBatch;  // files put in place unsynced, made durable together (placed_file.h)
 class ExternalInstallationCondition;
 class InstallerUI;
@@ -493,6 +496,17 @@ public:
     struct RemovalSteps;  // its steps (installer_uninstall_removal.cpp)
     int removeDirectories(DirRecord& record, PConsole* detail, InstallerUI* ui, ErrorList* errors);
     int removeDirectory(DirRecord& record, const char* path, PConsole* detail, InstallerUI* ui, ErrorList* errors);
+    // While an undo removes the folders of its log: its walk, which knows
+    // the identities the folders had when made (their records), so a
+    // folder another has replaced is kept with what it holds.
+    platform::HeldFolderWalk* madeFolderWalk = nullptr;
+    // What the undo left in folders of the installation that another
+    // folder has replaced at their names (UninstallCounts::replacedFolders),
+    // said where a run's last line says what stays; empty when nothing.
+    std::string whatStays() const;
+    // removeDirectory's answer to a folder that is not the one made: kept
+    // with its detail line, counted where the last line finds it; 1.
+    int keepReplacedFolder(const char* path, InstallerUI* ui);
     [[nodiscard]] bool removeFirewallEntry(const char* entry, InstallerUI* ui);
     // The counts of the last uninstall run.
     UninstallCounts uninstallCounts;
@@ -643,6 +657,11 @@ public:
     // AppendDurably, with the protected copy first): what a change waits
     // for. Null writer: nothing to record.
     [[nodiscard]] platform::ErrorCode journalRecord(PConsole* writer, const std::string& record);
+    // The identities of the folders the walk's last openMaking made, one
+    // record each (ActionLogFormat::kFolderIdentityKey), written through
+    // `writer` before anything is put in them and made durable with the
+    // next batch's records (PConsole::AppendUnsynced).
+    [[nodiscard]] platform::ErrorCode recordMadeFolders(PConsole* writer, const platform::HeldFolderWalk& walk);
     // The run's front end, for what the journal's writers have to say while
     // the install run goes on (may be null).
     InstallerUI* journalUi = nullptr;

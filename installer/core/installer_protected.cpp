@@ -14,6 +14,7 @@
 #include "installer/core/installer_ui.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 #include "platform/trusted_file.h"
 
 std::string Installer::registrationName() {
@@ -174,6 +175,13 @@ bool Installer::followProtectedLog(std::string* failure) {
         if (!kept.failed()) return kept;
         return leaveProtectedLog(registration, kept);
     };
+    actionLogWriter.beforeUnsyncedWrite = [this, registration](const char* data,
+                                                               unsigned length) -> platform::ErrorCode {
+        if (!protectedLogWriter.IsOpen()) return platform::err::Success;
+        const platform::ErrorCode kept = protectedLogWriter.AppendUnsynced(std::string_view(data, length));
+        if (!kept.failed()) return kept;
+        return leaveProtectedLog(registration, kept);
+    };
     return true;
 }
 
@@ -218,8 +226,17 @@ platform::ErrorCode Installer::journalRecord(PConsole* writer, const std::string
     return writer->AppendDurably(record + "\r\n");
 }
 
+platform::ErrorCode Installer::recordMadeFolders(PConsole* writer, const platform::HeldFolderWalk& walk) {
+    if (!writer || walk.madeFolders().empty()) return platform::err::Success;
+    std::string records;
+    for (const platform::HeldFolderWalk::MadeFolder& folder : walk.madeFolders())
+        records += folderIdentityRecord(folder.path, folder.identity);
+    return writer->AppendUnsynced(records);
+}
+
 void Installer::stopFollowingProtectedLog() {
     actionLogWriter.beforeWrite = nullptr;
+    actionLogWriter.beforeUnsyncedWrite = nullptr;
     ErrorChain ignored;
     protectedLogWriter.Close(ignored);
 }
@@ -294,7 +311,8 @@ std::string Installer::reduceProtectedLogToCleanup() {
             if (index == 1) {
                 reduced += "\r\n";
             } else if (index == 0 || line.starts_with("NUMVARS\t") || line.starts_with("VAR\t") ||
-                       line.starts_with("DIR\t")) {
+                       line.starts_with("DIR\t") ||
+                       recordIs(line, std::string(ActionLogFormat::kFolderIdentityKey) + "\t")) {
                 reduced += line;
             } else if (isJournalMarkLine(line)) {
                 reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";

@@ -103,11 +103,22 @@ struct UninstallCounts {
     int modifications = 0;
     int restores = 0;
     int unreadable = 0;  // records of the action log that could not be read
+    // Folders the installation made whose name another folder has now (one
+    // swapped in by someone who can change the folder above): the undo
+    // entered none of them. Each with the count of the installation's
+    // entries the undo could not reach, left in the folder it made, which
+    // is no longer at that name.
+    std::map<std::string, int> replacedFolders;
     int total() const {
         return files + directories + registry + environment + ini + shortcuts + firewall + modifications + restores +
                unreadable;
     }
 };
+
+// The failure line of a folder the installation made that another folder
+// has replaced at its name, `left` of the installation's entries staying in
+// the one it made (installer_replaced_folders.cpp).
+std::string replacedFolderText(const std::string& folder, int left);
 
 // What a saved previous installation needs beyond its files to be whole
 // and uninstallable again after a revert: copies of its action log, saved

@@ -376,6 +376,7 @@ bool Installer::RecoverySteps::sayAndEnd(int result) {
         result == 0 ? std::string("The interrupted run of ") + name + " was undone"
                     : std::string("ERROR: The interrupted run of ") + name + " could not be undone completely: " +
                           undoFailure(in.errorList, linesBefore, thrown) +
+                          (in.whatStays().empty() ? std::string() : "; " + in.whatStays()) +
                           "; its log is kept for another try, and nothing else is done";
     in.log("%s", said.c_str());
     if (result != 0 && in.errorList) in.errorList->add(said.c_str());

@@ -368,9 +368,16 @@ void Installer::keepRemovable(InstallerUI* ui) {
     // A registration whose write reported a failure may be there all the
     // same (or from before): the registry, read again, tells.
     const bool registered = !err || isApplicationInstalled(name, 0);
+    const std::string stays = whatStays();
     std::string text = registered ? "The installation could not be rolled back completely; it stays registered, and "
                                     "its uninstall removes the rest"
                                   : "ERROR: The installation could not be rolled back, nor registered for its uninstall";
+    // What another folder at a made folder's name keeps from the undo
+    // stays where that folder went: said, and not promised to the uninstall.
+    if (!stays.empty())
+        text = (registered ? "The installation could not be rolled back completely; it stays registered: "
+                           : "ERROR: The installation could not be rolled back, nor registered for its uninstall: ") +
+               stays + (registered ? " (its uninstall removes them once that folder is back at its name)" : "");
     if (err) {
         log("%s: %s", text.c_str(), ErrorChain::toString(err).c_str());
         text = withReasonText(text + (registered ? " (its registration reported a failure" : ""),

@@ -409,7 +409,14 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (ui) ui->setStatus("Updating environment");
         broadcastEnvironmentChange();
     }
-    if (ui) ui->setStatus(uninstallEndText(failed, revertingInstallation, removalAsEarlier).c_str());
+    if (ui) {
+        std::string ending = uninstallEndText(failed, revertingInstallation, removalAsEarlier);
+        if (std::string stays = whatStays(); failed && !stays.empty()) {
+            stays[0] = char(std::toupper(static_cast<unsigned char>(stays[0])));
+            ending += " " + stays + ".";
+        }
+        ui->setStatus(ending.c_str());
+    }
     if (failed) {
         const char* name = controlVariableNames[UninstallErrorRole];
         if (name[0]) variables.setValue(name, "1");

@@ -78,6 +78,7 @@ struct Installer::UndoSteps {
     // the files before it.
     struct QueuedDeletion {
         std::string path;
+        std::string replaced;  // the walk's replacedFolder() for FolderReplaced
         std::size_t slot;
         bool reused;
         bool queued;  // false: `code` is the walk's, nothing was queued
@@ -117,7 +118,8 @@ struct Installer::UndoSteps {
     void gatherFolder();
     void queueFileDeletion(bool flush);
     void keepWrittenOver(bool flush);
-    void reportDeletion(const std::string& deleted, platform::ErrorCode code, bool flush);
+    void noteFolderIdentity();
+    void reportDeletion(const QueuedDeletion& entry, platform::ErrorCode code);
     bool deletionsQueued() const { return !rounds[0].entries.empty() || !rounds[1].entries.empty(); }
     void handOverRound();
     void reportRound(Round& round);
@@ -170,6 +172,8 @@ void Installer::UndoSteps::undoFileModifications() {
                 ++counts.modifications;
                 run.failed = true;
             }
+        } else if (recordIs(line, ActionLogFormat::kFolderIdentityKey)) {
+            noteFolderIdentity();
         } else if (recordIs(line, ActionLogFormat::kOldStateKey)) {
             std::string kind, firewall;
             OldRegistryValue value;
@@ -198,9 +202,11 @@ void Installer::UndoSteps::undoRecord(bool flush) {
     // 1) and registry keys (gathered) leave the queued files queued;
     // anything else acts now, after them.
     if (deletionsQueued() && !recordIs(line, "FILE") && !recordIs(line, "DIR") &&
-        !recordIs(line, "MODIFYFILE") && !recordIs(line, ActionLogFormat::kOldStateKey) && !recordIs(line, "REGKEY"))
+        !recordIs(line, "MODIFYFILE") && !recordIs(line, ActionLogFormat::kOldStateKey) && !recordIs(line, "REGKEY") &&
+        !recordIs(line, ActionLogFormat::kFolderIdentityKey))
         finishDeletions();
-    if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey)) {
+    if (recordIs(line, "MODIFYFILE") || recordIs(line, ActionLogFormat::kOldStateKey) ||
+        recordIs(line, ActionLogFormat::kFolderIdentityKey)) {
         // Done in pass 1.
     } else if (recordIs(line, "DIR")) {
         gatherFolder();
@@ -231,6 +237,15 @@ void Installer::UndoSteps::undoRecord(bool flush) {
     } else if (recordIs(line, "REGVAL")) {
         undoRegistryValue(flush);
     }
+}
+
+// A folder's identity at its making is known before any file record is
+// acted on (the record follows the batch that made the folder): the walk
+// of the undo enters that folder only while it is the one made. The last
+// record for a name holds (a later run made it again).
+void Installer::UndoSteps::noteFolderIdentity() {
+    FolderIdentityRecord record;
+    if (parseFolderIdentityRecord(line, &record)) run.removals.expectFolder(record.path, record.identity);
 }
 
 // levels TAB folder (the folder takes the rest); the folders go after the
@@ -285,9 +300,10 @@ void Installer::UndoSteps::queueFileDeletion(bool flush) {
     // to for the first is held for the next ones.
     Round& round = rounds[filling];
     QueuedDeletion& entry = round.entries.emplace_back(
-        QueuedDeletion{path, 0, false, false, platform::err::Success, flush});
+        QueuedDeletion{path, std::string(), 0, false, false, platform::err::Success, flush});
     entry.code = run.removals.queueDeletion(path.c_str(), round.deletions, &entry.slot, &entry.reused);
     entry.queued = entry.code == platform::err::Success;
+    if (entry.code == platform::err::FolderReplaced) entry.replaced = run.removals.replacedFolder();
     round.note(hash);
     if (round.entries.size() >= kRoundNames) handOverRound();
 }
@@ -317,8 +333,24 @@ void Installer::UndoSteps::keepWrittenOver(bool flush) {
 }
 
 // The line for the front end (made only for one) or the error list.
-void Installer::UndoSteps::reportDeletion(const std::string& deleted, platform::ErrorCode code, bool flush) {
+void Installer::UndoSteps::reportDeletion(const QueuedDeletion& entry, platform::ErrorCode code) {
+    const std::string& deleted = entry.path;
+    const bool flush = entry.flush;
     text.clear();
+    if (code == platform::err::FolderReplaced) {
+        // The file is in the folder the run made, which is no longer at
+        // its name: the folder there now is never entered, and the file
+        // stays where the run's folder went. Its count goes into the
+        // run's last line, which says where.
+        ++counts.replacedFolders[entry.replaced];
+        ++counts.files;
+        run.failed = true;
+        text = "Kept " + deleted + ": the folder " + entry.replaced +
+               " is no longer the one the installation made, and is not entered";
+        in.log("ERROR: %s", text.c_str());
+        if (ui) ui->addDetail(text.c_str(), flush);
+        return;
+    }
     if (code == platform::err::Success) {
         if (ui) text.append("Delete ").append(deleted);
     } else if (code == platform::err::FileNotFound || code == platform::err::PathNotFound) {
@@ -369,9 +401,16 @@ void Installer::UndoSteps::reportRound(Round& round) {
         // A held folder that no longer led to the name: looked for again
         // by a fresh walk, as a single deletion does.
         if (entry.queued && entry.reused &&
-            (code == platform::err::FileNotFound || code == platform::err::PathNotFound))
+            (code == platform::err::FileNotFound || code == platform::err::PathNotFound)) {
             code = run.removals.deleteFileAfresh(entry.path.c_str());
-        reportDeletion(entry.path, code, entry.flush);
+            if (code == platform::err::FolderReplaced) {
+                QueuedDeletion again = entry;
+                again.replaced = run.removals.replacedFolder();
+                reportDeletion(again, code);
+                continue;
+            }
+        }
+        reportDeletion(entry, code);
     }
     deletions.clear();
     std::fill(round.pathHashes.begin(), round.pathHashes.end(), 0);

@@ -25,6 +25,7 @@
 #include "installer/core/installer_ui.h"
 #include "installer/core/uninstall_run.h"
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 
 using uninstall_run::cleanedPath;
 using uninstall_run::flushAt;
@@ -177,6 +178,7 @@ void Installer::RemovalSteps::removeFolders() {
     const int allLines = run.index;
     const int totalWithDirs = allLines + dirRecords.count;
     const bool removeFolders = !keptForAnotherTry || in.revertingInstallation;
+    in.madeFolderWalk = &run.removals;
     for (int32_t i = removeFolders ? dirRecords.count - 1 : -1, k = 0; i >= 0; --i, ++k) {
         DirRecord& record = dirRecords[i];
         std::string path = record.path.c_str() ? record.path.c_str() : "";
@@ -201,6 +203,12 @@ void Installer::RemovalSteps::removeFolders() {
             ui->setProgress(percent(allLines + k, totalWithDirs));
             if (flushAt(k)) ui->addDetail(nullptr, true);
         }
+    }
+    in.madeFolderWalk = nullptr;
+    // Besides its files, the folders the run made in it stay there.
+    for (auto& [folder, left] : in.uninstallCounts.replacedFolders) {
+        left += run.removals.expectedBelow(folder);
+        if (in.errorList) in.errorList->add(replacedFolderText(folder, left).c_str());
     }
 }
 
@@ -400,8 +408,11 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
     platform::ErrorCode code = platform::err::Success;
     if (platform::pathExists(path)) {
         // Only this folder, only when empty: what the user put there, and
-        // the folders above the recorded levels, stay.
-        code = platform::removeOwnDirectory(path);
+        // the folders above the recorded levels, stay. One whose identity
+        // at its making is known goes only as that folder.
+        const bool known = madeFolderWalk && madeFolderWalk->expectsFolders();
+        code = known ? madeFolderWalk->removeMadeFolder(path) : platform::removeOwnDirectory(path);
+        if (code == platform::err::FolderReplaced) return keepReplacedFolder(path, ui);
         if (code == platform::err::InvalidOwner || code == platform::err::DirNotEmpty) {
             // Another user's folder at the name of one the run made (not
             // the installation's), or one that holds what the installation

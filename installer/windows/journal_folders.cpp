@@ -33,8 +33,16 @@ void JournalFolders::make(const std::string& folder, int levels) {
         }
         if (code.failed()) return;
         held_.push_back(std::move(level));
-        made_.push_back({parent, held_.size() - 1, names[i], identity});
+        std::string path;
+        for (std::size_t k = 0; k <= i; ++k) path += "/" + names[k];
+        made_.push_back({parent, held_.size() - 1, names[i], identity, path});
     }
+}
+
+std::vector<JournalFolders::MadeFolder> JournalFolders::madeFolders() const {
+    std::vector<MadeFolder> out;
+    for (const Made& made : made_) out.push_back({made.path, made.identity});
+    return out;
 }
 
 void JournalFolders::removeMade() {

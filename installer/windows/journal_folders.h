@@ -32,6 +32,14 @@ public:
     // Best effort: one that stays holds what another process of root's put
     // there, and stays as an undo keeps such a folder.
     void removeMade();
+    // Each folder made so far (the shallowest of a path first): its path
+    // and the identity it had when made, for the records that let an undo
+    // know it again.
+    struct MadeFolder {
+        std::string path;
+        platform::FileIdentity identity;
+    };
+    std::vector<MadeFolder> madeFolders() const;
 
 private:
     struct Made {
@@ -39,6 +47,7 @@ private:
         std::size_t folder = 0;
         std::string name;
         platform::FileIdentity identity;
+        std::string path;
     };
     // The folders held: for each path the one above its missing levels,
     // then each level below it.

@@ -337,6 +337,12 @@ bool Wini::makeJournalFolders(InstallRun& run) {
         run.madeFolders.make(folder, levels);
         run.folderRecords += "DIR\t" + std::to_string(levels) + "\t" + folder + "\r\n";
     }
+    // What they are, with the head, before anything is put in them: the
+    // copy and the undo enter none that has another identity by then.
+    for (const JournalFolders::MadeFolder& made : run.madeFolders.madeFolders()) {
+        run.folderRecords += folderIdentityRecord(made.path, made.identity);
+        fileTargets.expectFolder(made.path, made.identity);
+    }
     journalFoldersMade();
     return true;
 }

@@ -239,6 +239,7 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     // the folders the walk holds, each by a descriptor of its parent.
     platform::SafePath* target = nullptr;
     std::string folderReason;
+    bool replacedOnTheWay = false;
     int made = 0;
     bool makingFailed = false;
     const platform::ErrorCode walked = plan.folderRecorded
@@ -247,13 +248,35 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
                                            : fileTargets.open(path.c_str(), &target);
     if (walked == platform::err::Success && made > 0 && fileTargets.heldFolderMade(&lastMadeIdentity))
         lastMadeFolder = folder;
+    // What the folders made are, recorded before anything is put in them:
+    // an undo enters none that has another identity by then.
+    platform::ErrorCode identified = platform::err::Success;
+    if (made > 0) {
+        identified = recordMadeFolders(&actionLogWriter, fileTargets);
+        // What the undo will refuse, the run refuses first: a folder made
+        // here that another has replaced since is never written into.
+        for (const platform::HeldFolderWalk::MadeFolder& madeFolder : fileTargets.madeFolders())
+            fileTargets.expectFolder(madeFolder.path, madeFolder.identity, true);
+    }
     // A folder gone since the plan is the write's to make, with its own record.
     if (savingTakenNames && walked != platform::err::Success) return false;
-    if (makingFailed) {
+    if (identified.failed()) {
+        // The file is not written in a folder its undo would not know.
+        failed = true;
+        target = nullptr;
+        folderReason = "its folder's record could not be written: " + systemReason(identified);
+    } else if (makingFailed) {
         failed = true;
         ErrorChain why;
         newError(why, "createPathImpl", int32_t(walked), "%s", folder.c_str());
         folderReason = notMadeReason(folder, why);
+    } else if (walked == platform::err::FolderReplaced) {
+        // A folder the run made that another has replaced at its name (a
+        // user who can change the folder above swapped it): nothing goes
+        // into the one there now, by no way at all.
+        failed = replacedOnTheWay = true;
+        folderReason = "the folder " + fileTargets.replacedFolder() +
+                       " is no longer the one the installation made, and is not entered";
     } else if (walked != platform::err::Success) {
         platform::ErrorCode recorded = platform::err::Success;
         if (!plan.folderRecorded) {
@@ -273,7 +296,12 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             folderReason = notMadeReason(folder, why);
         }
         // A walk that fails leaves no target, which the write below reports.
-        (void)fileTargets.open(path.c_str(), &target);
+        if (fileTargets.open(path.c_str(), &target) == platform::err::FolderReplaced) {
+            replacedOnTheWay = true;
+            if (folderReason.empty())
+                folderReason = "the folder " + fileTargets.replacedFolder() +
+                               " is no longer the one the installation made, and is not entered";
+        }
     }
     // Folders made before a making failed are not the deepest levels.
     warnAboutChangeableDestination(ui, folder, makingFailed ? 0 : made);
@@ -349,6 +377,11 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
     bool journalled = false;
     bool readFailed = false;
     const auto write = [&](ErrorChain& writeError, bool onlyIfFree) -> ErrorChain& {
+        // Never by its path where the walk found a made folder replaced.
+        if (replacedOnTheWay && !target) {
+            newError(writeError, "writeFile", int32_t(platform::err::FolderReplaced), "%s", path.c_str());
+            return writeError;
+        }
         if (wholeInMemory) {
             // An ELF program or a script is made runnable even when the
             // description does not mark it (where a Windows installer knew

@@ -12,11 +12,13 @@
 #include <thread>
 #include <atomic>
 #include <functional>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/failure_reason.h"
 #include "installer/core/destructive_paths.h"
+#include "platform/fault_injection.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace {
@@ -165,15 +167,16 @@ TEST_F(HostileFolders, UninstallAndBackupRestoreNeverActThroughALinkedFolder) {
 // The user swaps the installation folder `x` (in the user's own folder) for
 // a folder of its own with an entry at one of the installation's names: a
 // FIFO at a file's name, an empty folder at the name of a folder the run
-// made. The undo deletes none of the user's entries; it keeps each and
-// says so.
+// made. The undo knows `x` is not the folder it made and enters none of
+// it: it deletes none of the user's entries, keeps the installation's file
+// (in the `x` moved away) and says so, and the run does not read as done.
 TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
     const struct {
         const char* name;
         bool fifo;            // a FIFO at the file's name, else only the folder
         const char* kept;     // the detail that keeps the user's entry
     } cases[] = {{"a FIFO at a file's name", true, "Kept app/user/x/d0/f: "},
-                 {"an empty folder at a made folder's name", false, "Kept folder app/user/x/d0: "}};
+                 {"an empty folder at a made folder's name", false, "Kept app/user/x/d0/f: "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(at("app/user/x"));
@@ -199,8 +202,9 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
 
         RecordingUI ui;
         std::string log;
-        uninstallRun(ui, &log);
+        EXPECT_NE(uninstallRun(ui, &log), 0);
         EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << log;
+        EXPECT_EQ(readText(at("app/user/x.moved/d0/f")), "f\n");
         const std::string kept = c.kept;
         const size_t cut = kept.find("app/");
         EXPECT_TRUE(hasDetailStarting(ui, kept.substr(0, cut) + at(kept.substr(cut, kept.size() - cut - 2)) + ": "))
@@ -455,6 +459,119 @@ TEST(WildcardGuard, RefusesTheRootFoldersAboveTheInstallationAndSystemFolders) {
     for (const Case& c : cases) EXPECT_EQ(refusedWildcardFolder(c.folder, own) != nullptr, c.refused) << c.folder;
 }
 
+// Every name below `root` relative to it, with its bytes, owner and mode.
+std::map<std::string, Entry> treeState(const std::string& root) {
+    std::map<std::string, Entry> out;
+    for (auto& [path, entry] : victimState(root)) out[path.substr(root.size())] = entry;
+    return out;
+}
+
+// The names whose entries differ between two states, for a failure's text.
+std::string differences(const std::map<std::string, Entry>& a, const std::map<std::string, Entry>& b) {
+    std::string out;
+    for (const auto& [name, entry] : a)
+        if (!b.count(name) || !(b.at(name) == entry)) out += " " + name;
+    for (const auto& [name, entry] : b)
+        if (!a.count(name)) out += " +" + name;
+    return out;
+}
+
+// The other user exchanges the installation folder `x` (made by the run in
+// that user's folder) with a folder of their own while the copy is under
+// way, at its Nth file write; a later write fails and the run rolls back.
+// The rollback enters none of the user's folders and changes none of their
+// entries; root's entries that stay (in root's `x`, now at the user's
+// other name) are said by the last line, the remainder stays registered,
+// its uninstall says why it cannot finish while the folder is away and
+// removes it all once the user puts it back.
+TEST_F(HostileFolders, AFolderSwappedDuringTheCopyIsNeverEnteredByItsRollback) {
+    std::string sets;
+    std::vector<pkgwriter::PackageFile> files;
+    for (int d = 0; d < 4; ++d) {
+        for (int f = 0; f < 10; ++f) {
+            const std::string alias = "f" + std::to_string(d) + "_" + std::to_string(f);
+            sets += "<FN Alias=\"" + alias + "\" Dest=\"@/app/user/x/many/d" + std::to_string(d) + "\">f" +
+                    std::to_string(f) + "</FN>";
+            files.push_back(package_test::file(alias, text("root's " + alias + "\n")));
+        }
+    }
+    // The user's own folder, with entries at names of the installation's.
+    fs::create_directories(at("app/user/alt/many/d0"));
+    fs::create_directories(at("app/user/alt/many/d2"));
+    write("app/user/alt/many/d0/f0", "the user's f0\n", 0644, kNobody);
+    ASSERT_EQ(::mkfifo(at("app/user/alt/many/d2/f1").c_str(), 0600), 0);
+    for (const char* own : {"app/user/alt", "app/user/alt/many", "app/user/alt/many/d0", "app/user/alt/many/d2",
+                            "app/user/alt/many/d2/f1"})
+        ASSERT_EQ(::lchown(at(own).c_str(), kNobody, kNobody), 0);
+    const auto usersBefore = treeState(at("app/user/alt"));
+
+    struct Swap {
+        std::string x, alt;
+        int done = -1;
+    } swap{at("app/user/x"), at("app/user/alt")};
+    auto exchange = [](void* context) {
+        auto* s = static_cast<Swap*>(context);
+        s->done = ::renameat2(AT_FDCWD, s->x.c_str(), AT_FDCWD, s->alt.c_str(), RENAME_EXCHANGE);
+    };
+    TestWini wini;
+    open(wini, sets, files);
+    RecordingUI ui;
+    platform::faults::armAction(platform::faults::FileWrite, 12, exchange, &swap, 30);
+    const int installed = wini.install(&ui);
+    platform::faults::disarm();
+    ASSERT_EQ(swap.done, 0) << "the folders were not exchanged during the copy\n" << logText(wini);
+    EXPECT_NE(installed, 0) << logText(wini);
+    EXPECT_NE(wini.revertInstallation(&ui), 0) << logText(wini);
+    wini.closeActionLog();
+
+    // The user's folder (now at `x`) is as the user left it: nothing of
+    // theirs removed or changed, nothing of root's in it.
+    EXPECT_EQ(differences(usersBefore, treeState(at("app/user/x"))), "") << logText(wini);
+    // Root's entries stay in root's folder, now at `alt`; the last line
+    // says where, and counts each (and the files the failed copy recorded
+    // but could not write).
+    int rootsEntries = 0;
+    for (const auto& [path, entry] : victimState(at("app/user/alt"))) {
+        EXPECT_EQ(entry.owner, 0u) << path;
+        ++rootsEntries;
+    }
+    EXPECT_GT(rootsEntries, 0);
+    const std::string stays = "The installation could not be rolled back completely; it stays registered: the folder "
+                              "the installation made at " + at("app/user/x") +
+                              " stays, moved away from there (another folder has its name now), with ";
+    std::string last;
+    for (const std::string& d : ui.journal->details)
+        if (d.rfind(stays, 0) == 0) last = d;
+    ASSERT_FALSE(last.empty()) << logText(wini);
+    EXPECT_GE(std::atoi(last.c_str() + stays.size()), rootsEntries) << last;
+    for (const std::string& d : ui.journal->details) {
+        EXPECT_EQ(d.find("is undone"), std::string::npos) << d;
+        EXPECT_EQ(d.find("nothing of it is left"), std::string::npos) << d;
+    }
+
+    // While the folder is away the registered uninstall says why it
+    // cannot finish, and again changes nothing of the user's.
+    {
+        RecordingUI again;
+        std::string log;
+        EXPECT_NE(uninstallRun(again, &log), 0);
+        EXPECT_TRUE(hasDetailStarting(again, "Kept " + at("app/user/x/many/d0/f0") + ": the folder " +
+                                                 at("app/user/x") + " is no longer the one the installation made"))
+            << log;
+        EXPECT_EQ(differences(usersBefore, treeState(at("app/user/x"))), "") << log;
+    }
+    // The user puts it back: the uninstall removes the rest.
+    ASSERT_EQ(::renameat2(AT_FDCWD, swap.x.c_str(), AT_FDCWD, swap.alt.c_str(), RENAME_EXCHANGE), 0);
+    {
+        RecordingUI again;
+        std::string log;
+        EXPECT_EQ(uninstallRun(again, &log), 0) << log;
+        EXPECT_FALSE(fs::exists(at("app/user/x"))) << log;
+        EXPECT_EQ(differences(usersBefore, treeState(at("app/user/alt"))), "") << log;
+    }
+    expectVictimUntouched();
+}
+
 }  // namespace
 
 namespace {
@@ -491,3 +608,4 @@ TEST_F(InstallRunTest, TheUninstallationsMarkNeverTakesALogWithASecondName) {
 }
 
 }  // namespace
+

@@ -237,7 +237,7 @@ TEST_P(StreamedInstall, ManyFilesToAStripeLandWithTheirBytesAndThePlainLog) {
         for (const auto& [path, content] : wanted) {
             ASSERT_EQ(md5Hex(readText(at(path))), md5Hex(content)) << path;
         }
-        *log = readText(at("app/uninstall/install.log"));
+        *log = withoutFolderIdentities(readText(at("app/uninstall/install.log")));
         // The in-progress mark names the backup's temporary name (beside
         // its protected copy), which is random: only the name differs from
         // one run to the next.

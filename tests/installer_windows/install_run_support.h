@@ -124,11 +124,27 @@ inline ForkedRun runForked(const std::function<int(std::string* report)>& child)
 }
 
 // A snapshot of a tree: every path with its content (folders as "<dir>").
+// A log's text with each made folder's identity (its FOLDERID record's
+// device and inode) as "<identity>": a folder made again by another run
+// has another, and two runs' trees compare by what they hold.
+inline std::string withoutFolderIdentities(std::string text) {
+    const std::string key = "FOLDERID\t";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        const size_t from = at + key.size();
+        const size_t second = text.find('\t', text.find('\t', from) + 1);
+        if (second == std::string::npos) break;
+        text.replace(from, second - from, "<identity>");
+    }
+    return text;
+}
+
 inline std::map<std::string, std::string> snapshot(const std::string& root) {
     std::map<std::string, std::string> out;
     if (!fs::exists(root)) return out;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        out[entry.path().string()] = entry.is_directory() ? "<dir>" : readText(entry.path().string());
+        out[entry.path().string()] =
+            entry.is_directory() ? "<dir>" : withoutFolderIdentities(readText(entry.path().string()));
     }
     return out;
 }

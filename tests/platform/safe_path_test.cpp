@@ -384,6 +384,51 @@ TEST_F(SafePathTest, AHeldWalkKeepsTheFoldersAboveTheHeldOneAsVetted) {
     EXPECT_EQ(walk.open(at("work/sub2/new").c_str(), &target), err::StoppedOnLink);
 }
 
+// A folder the walk expects by its identity (one a run made) is entered
+// only while it is that folder: the user's own folder exchanged in at its
+// name (in the user's folder) is never entered, nor is anything in it
+// removed; in a folder only root can change, another identity at the name
+// is root's own doing (a folder made again) and is entered.
+TEST_F(SafePathTest, AWalkNeverEntersAFolderReplacedAtANameItExpects) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root";
+    ASSERT_EQ(::mkdir(at("users/made").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("users/made/in").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("users/other").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("users/other/in").c_str(), 0755), 0);
+    ASSERT_EQ(::chown(at("users/other").c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chown(at("users/other/in").c_str(), kUser, kUser), 0);
+    HeldFolderWalk walk;
+    walk.expectFolder(at("users/made"), identityOf(at("users/made")));
+    ASSERT_EQ(::mkdir(at("work/made").c_str(), 0755), 0);
+    walk.expectFolder(at("work/made"), identityOf(at("work/made")));
+    SafePath* target = nullptr;
+    ASSERT_EQ(walk.open(at("users/made/in/f").c_str(), &target), err::Success);
+    ASSERT_EQ(walk.removeMadeFolder(at("users/made/in").c_str()), err::Success);
+    ASSERT_EQ(::mkdir(at("users/made/in").c_str(), 0755), 0);
+
+    {
+        const char* swapped = "users/other";
+        ASSERT_EQ(::renameat2(AT_FDCWD, at("users/made").c_str(), AT_FDCWD, at(swapped).c_str(), RENAME_EXCHANGE), 0);
+        walk.forget();
+        EXPECT_EQ(walk.open(at("users/made/in/f").c_str(), &target), err::FolderReplaced);
+        EXPECT_EQ(walk.replacedFolder(), at("users/made"));
+        EXPECT_EQ(walk.removeMadeFolder(at("users/made/in").c_str()), err::FolderReplaced);
+        EXPECT_EQ(walk.removeMadeFolder(at("users/made").c_str()), err::FolderReplaced);
+        EXPECT_TRUE(std::filesystem::exists(at("users/made/in")));
+        ASSERT_EQ(::renameat2(AT_FDCWD, at("users/made").c_str(), AT_FDCWD, at(swapped).c_str(), RENAME_EXCHANGE), 0);
+    }
+    // The folder back at its name: entered and removed.
+    walk.forget();
+    EXPECT_EQ(walk.open(at("users/made/in/f").c_str(), &target), err::Success);
+    EXPECT_EQ(walk.removeMadeFolder(at("users/made/in").c_str()), err::Success);
+    EXPECT_EQ(walk.removeMadeFolder(at("users/made").c_str()), err::Success);
+
+    // Made again by root in root's own folder: entered.
+    ASSERT_EQ(::rmdir(at("work/made").c_str()), 0);
+    ASSERT_EQ(::mkdir(at("work/made").c_str(), 0755), 0);
+    EXPECT_EQ(walk.open(at("work/made/f").c_str(), &target), err::Success);
+}
+
 // Where a walk stops at a name that is not there, the folders below the
 // last one it reached are all missing; anything else there (a file, a
 // link) is not told as missing.

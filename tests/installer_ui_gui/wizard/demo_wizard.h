@@ -162,8 +162,12 @@ struct Machine {
                 if (path.filename() == "install.log") {
                     std::string kept;
                     std::istringstream lines(content);
+                    // A made folder's identity is the run's own.
                     for (std::string line; std::getline(lines, line);)
-                        if (line.rfind("VAR\tACCEPT\t", 0) != 0) kept += line + "\n";
+                        if (line.rfind("FOLDERID\t", 0) == 0)
+                            kept += "FOLDERID\t<identity>" + line.substr(line.find('\t', line.find('\t', 9) + 1)) + "\n";
+                        else if (line.rfind("VAR\tACCEPT\t", 0) != 0)
+                            kept += line + "\n";
                     content = kept;
                 }
                 replaceAll(content, base.string(), "<machine>");
@@ -607,6 +611,22 @@ public:
             "Options");
     }
     bool buttonShowsEnabled(int column) { return demo_wizard::buttonShowsEnabled(robot, column); }
+    // From the start to the failure page of an installation into `folder`
+    // that fails: the folder typed on the Options page, the copy, Next to
+    // its revert.
+    bool toFailurePage(const fs::path& folder) {
+        if (!toOptions()) return false;
+        robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+        robot.key('a', wxMOD_CONTROL);
+        robot.key(WXK_BACK);
+        robot.type(folder.string());
+        if (!advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress")) return false;
+        EXPECT_TRUE(log.waitFor("Main installation complete")) << log.text();
+        EXPECT_TRUE(waitUntil([&] { return buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
+        robot.settle();
+        if (!advance([&](int) { robot.click(kNextColumn, kButtonRow); }, "RevertInstallation")) return false;
+        return page("BadFinish");
+    }
     // From the start through the copy to the progress page, once the copy
     // has ended and the page's Next and Cancel show enabled (the end of the
     // copy enables them a moment later: a press before that does nothing).

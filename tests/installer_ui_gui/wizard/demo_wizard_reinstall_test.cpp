@@ -37,17 +37,7 @@ protected:
                                           const std::string& screenshot) {
         WizardRun run(base, package_);
         Robot& robot = run.robot;
-        if (!run.toOptions()) return {};
-        robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
-        robot.key('a', wxMOD_CONTROL);
-        robot.key(WXK_BACK);
-        robot.type(locked.string());
-        if (!run.advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress")) return {};
-        EXPECT_TRUE(run.log.waitFor("Main installation complete")) << run.log.text();
-        EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
-        robot.settle();
-        if (!run.advance([&](int) { robot.click(kNextColumn, kButtonRow); }, "RevertInstallation")) return {};
-        if (!run.page("BadFinish")) return {};
+        if (!run.toFailurePage(locked)) return {};
         std::vector<uint32_t> text;
         const bool drawn = waitUntil(
             [&] {

@@ -16,10 +16,16 @@
 // holds the installer that long after each program it waits for has
 // started, as a loaded machine may (platform/process_spawn.h). Tests only:
 // it is the installer's own start-up with the same wiring.
+// NORDA_FAULT_EXCHANGE="A:B" with NORDA_FAULT_EXCHANGE_AT=N exchanges the
+// folders A and B (as another user who owns the folder above may) just
+// before the Nth counted call, the Nth call of NORDA_FAULT_CALL still
+// failing (platform::faults::armAction).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 
 #include "installer/app/services.h"
 #include "installer/core/startup.h"
@@ -48,10 +54,23 @@ int main(int argc, char** argv) {
         const unsigned armedKinds = unsigned(std::strtoul(kinds, nullptr, 10));
         const std::int64_t n = call ? std::strtoll(call, nullptr, 10) : 0;
         const platform::ErrorCode code = platform::fromErrno(error && *error ? std::atoi(error) : ENOSPC);
-        if (onward && std::strcmp(onward, "1") == 0)
+        const char* exchange = std::getenv("NORDA_FAULT_EXCHANGE");
+        const char* exchangeAt = std::getenv("NORDA_FAULT_EXCHANGE_AT");
+        static std::string folders;
+        if (exchange && std::strchr(exchange, ':') && exchangeAt) {
+            folders = exchange;
+            auto swap = [](void*) {
+                const size_t colon = folders.find(':');
+                const std::string a = folders.substr(0, colon), b = folders.substr(colon + 1);
+                if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0)
+                    std::perror("fault seam: the folders could not be exchanged");
+            };
+            platform::faults::armAction(armedKinds, std::strtoll(exchangeAt, nullptr, 10), swap, nullptr, n, code);
+        } else if (onward && std::strcmp(onward, "1") == 0) {
             platform::faults::armFrom(armedKinds, n, code);
-        else
+        } else {
             platform::faults::arm(armedKinds, n, code);
+        }
     }
     if (const char* pause = std::getenv("NORDA_PAUSE_AFTER_PROGRAM_START_MS"))
         platform::setPauseAfterProgramStart(unsigned(std::strtoul(pause, nullptr, 10)));
