@@ -392,8 +392,16 @@ public:
     // would replace, leaving the remainder to nothing that removes it.
     void abandonRevert();
     bool loadSavedPrevious(const std::string& folder);
-    static void removeSavedPreviousFolder(const std::string& folder);
-    static void dropSavedPreviousList(const std::string& folder);
+    // The list and the revert's mark go first, then the rest: the system's
+    // reason when the list or the mark stays (the rest left is an
+    // unfinished saving, which no run puts back and the next one removes).
+    static platform::ErrorCode removeSavedPreviousFolder(const std::string& folder);
+    static platform::ErrorCode dropSavedPreviousList(const std::string& folder);
+    // A saving whose revert had ended (its mark there, the product `name`
+    // registered, no run of it marked in progress: `journalMarked` false)
+    // is removed, said, and the removal made durable. True when there was
+    // one; where its list or mark stays, *failure says why (logged too).
+    bool dropSavingOfEndedRevert(const char* name, bool journalMarked, std::string* failure = nullptr);
     // The saving an earlier run of the product left (recoverInterruptedRun):
     // true when it is read back for this run to put back (the killed run's
     // journal was marked, `journalMarked`, or its revert had begun); any

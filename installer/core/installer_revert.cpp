@@ -232,7 +232,9 @@ void Installer::deleteSavedInstallations() {
     // The list and the revert's mark before what they name: a kill in
     // between leaves a folder without a list, which the next run removes,
     // never a list naming copies that are gone.
-    if (!savedPreviousFolder.empty()) dropSavedPreviousList(savedPreviousFolder);
+    // One that stays is taken up only by a recovery of a run whose journal
+    // is marked, or while the product is registered removed again.
+    if (!savedPreviousFolder.empty()) (void)dropSavedPreviousList(savedPreviousFolder);
     for (SavedInstallation& saved : savedInstallations) {
         for (SavedInstallation::File& file : saved.files)
             // Copies in the saving's folder, its list gone: what cannot go
@@ -256,7 +258,8 @@ void Installer::deleteSavedInstallations() {
     for (BackupTempFile& entry : backupTempFiles)
         if (!entry.temporaryPath.empty()) (void)platform::deleteFile(entry.temporaryPath.c_str());
     backupTempFiles.clear();
-    removeSavedPreviousFolder(savedPreviousFolder);
+    // Its list went first, above.
+    (void)removeSavedPreviousFolder(savedPreviousFolder);
     savedPreviousFolder.clear();
 }
 

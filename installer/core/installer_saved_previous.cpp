@@ -93,17 +93,21 @@ bool parseAttributes(const std::vector<std::string>& f, size_t at, platform::Fil
 
 }  // namespace
 
-void Installer::dropSavedPreviousList(const std::string& folder) {
-    // One that cannot go is only ever taken up by a recovery of a run whose
-    // journal is still marked in progress; a run that ended has none.
-    for (const char* name : {kListName, kRevertMark}) (void)platform::deleteFile((folder + "/" + name).c_str());
+platform::ErrorCode Installer::dropSavedPreviousList(const std::string& folder) {
+    platform::ErrorCode first = platform::err::Success;
+    for (const char* name : {kListName, kRevertMark}) {
+        const platform::ErrorCode code = platform::deleteFile((folder + "/" + name).c_str());
+        if (code != platform::err::FileNotFound && code != platform::err::PathNotFound && !first.failed())
+            first = code;
+    }
+    return first;
 }
 
-void Installer::removeSavedPreviousFolder(const std::string& folder) {
-    if (folder.empty()) return;
+platform::ErrorCode Installer::removeSavedPreviousFolder(const std::string& folder) {
+    if (folder.empty()) return platform::err::Success;
     // The list and the mark first: a kill in between leaves a folder
     // without a list, an unfinished saving that the next run removes.
-    dropSavedPreviousList(folder);
+    const platform::ErrorCode dropped = dropSavedPreviousList(folder);
     std::vector<platform::DirEntry> entries;
     if (platform::findFiles(folder.c_str(), "*", &entries) == platform::err::Success)
         // Without its list the folder is an unfinished saving: what cannot
@@ -111,13 +115,16 @@ void Installer::removeSavedPreviousFolder(const std::string& folder) {
         for (const platform::DirEntry& entry : entries) (void)platform::deleteFile((folder + "/" + entry.name).c_str());
     // A folder that stays is such a saving too.
     (void)platform::removeDirectory(folder.c_str());
+    return dropped;
 }
 
 bool Installer::beginSavedPrevious(const char* registration, std::string* failure) {
     // What an earlier run left was dealt with by this run's start; a folder
     // still there is no saving of this run's.
     const std::string stale = protected_copy::previousFolder(registration ? registration : "", false);
-    if (!stale.empty() && platform::pathExists(stale.c_str())) removeSavedPreviousFolder(stale);
+    // A list that stays is taken up only by a recovery of a run whose
+    // journal is marked, and this run's saving replaces it.
+    if (!stale.empty() && platform::pathExists(stale.c_str())) (void)removeSavedPreviousFolder(stale);
     platform::ErrorCode why = platform::err::Success;
     savedPreviousFolder = protected_copy::previousFolder(registration ? registration : "", true, &why);
     if (savedPreviousFolder.empty()) {
@@ -206,7 +213,8 @@ void Installer::abandonRevert() {
     log("WARNING: The revert's mark in %s could not be removed (error %d); the saved previous installation is "
         "given up",
         savedPreviousFolder.c_str(), int(code));
-    dropSavedPreviousList(savedPreviousFolder);
+    // The mark that stays was said above; with the list gone it puts nothing back.
+    (void)dropSavedPreviousList(savedPreviousFolder);
     (void)platform::syncFolderOf(mark.c_str());
 }
 
@@ -297,22 +305,44 @@ bool Installer::loadSavedPrevious(const std::string& folder) {
     return true;
 }
 
-bool Installer::takeSavedPrevious(const char* name, bool journalMarked) {
+bool Installer::dropSavingOfEndedRevert(const char* name, bool journalMarked, std::string* failure) {
     const std::string folder = protected_copy::previousFolder(name ? name : "", false);
-    if (folder.empty() || !platform::pathExists(folder.c_str())) return false;
-    const bool revertBegun = platform::pathExists((folder + "/" + kRevertMark).c_str());
+    if (folder.empty() || !platform::pathExists((folder + "/" + kRevertMark).c_str())) return false;
     // A revert registers the installation it puts back last, and removes
     // the saving after: with the product registered and no journal in
     // progress, the saving is all that is left of a revert that ended (or
     // of one killed before it undid a finished installation, which stays
     // whole and registered). Put back again, it would undo what was done
-    // to the installation since, or lay the previous one over it.
-    const bool revertEnded = revertBegun && !journalMarked && name && isApplicationInstalled(name, 0);
-    if (revertEnded) {
-        log("A saved previous installation of %s is removed (%s): the product is registered with no run of it in "
-            "progress, so the revert begun over it had ended, or had undone nothing",
-            name, folder.c_str());
-    } else if (revertBegun || journalMarked) {
+    // to the installation since, or lay the previous one over it; left
+    // until that installation is uninstalled, it would read as a revert
+    // interrupted and bring it back.
+    if (journalMarked || !isApplicationInstalled(name, 0)) return false;
+    log("A saved previous installation of %s is removed (%s): the product is registered with no run of it in "
+        "progress, so the revert begun over it had ended, or had undone nothing",
+        name, folder.c_str());
+    platform::ErrorCode code = removeSavedPreviousFolder(folder);
+    // Gone for good before anything that relies on it changes: the folder
+    // that held it, or (where some of it stays) the saving's own.
+    if (!code.failed())
+        code = platform::syncFolderOf(platform::pathExists(folder.c_str()) ? (folder + "/" + kListName).c_str()
+                                                                           : folder.c_str());
+    if (!code.failed()) return true;
+    const std::string text = withReason("The saved previous installation of " + std::string(name) + " in " +
+                                            folder + " could not be removed",
+                                        code);
+    log("ERROR: %s", text.c_str());
+    if (failure) *failure = text;
+    return true;
+}
+
+bool Installer::takeSavedPrevious(const char* name, bool journalMarked) {
+    const std::string folder = protected_copy::previousFolder(name ? name : "", false);
+    if (folder.empty() || !platform::pathExists(folder.c_str())) return false;
+    // What stays of it when it cannot go was said; the next run tries again
+    // while the product is registered.
+    if (name && dropSavingOfEndedRevert(name, journalMarked)) return false;
+    const bool revertBegun = platform::pathExists((folder + "/" + kRevertMark).c_str());
+    if (revertBegun || journalMarked) {
         if (loadSavedPrevious(folder)) {
             log("An upgrade of %s was interrupted%s: the previous installation saved in %s is put back", name,
                 revertBegun ? " during its revert" : "", folder.c_str());
@@ -326,7 +356,9 @@ bool Installer::takeSavedPrevious(const char* name, bool journalMarked) {
     } else {
         log("A saved previous installation of %s that no run needs is removed (%s)", name, folder.c_str());
     }
-    removeSavedPreviousFolder(folder);
+    // Such a saving is put back by no run: one whose list stays is
+    // unreadable, or was never needed.
+    (void)removeSavedPreviousFolder(folder);
     return false;
 }
 

@@ -194,6 +194,21 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     // The log at its own path is marked before anything is changed: a run
     // killed from here on leaves a log that the registered uninstaller, or
     // the next run of the product, finishes.
+    // Nothing is removed, and the registration stays: its command is
+    // what another try runs. Said as `text`.
+    auto keepForAnotherTry = [&](const std::string& text) {
+        report(text, true);
+        removalKeptForAnotherTry = true;
+        const char* kept = "The registration, the uninstaller and its log are kept for another try";
+        log("%s", kept);
+        if (ui) {
+            ui->addDetail(kept, true);
+            ui->setStatus("There were errors during the uninstall.");
+        }
+        const char* name = controlVariableNames[UninstallErrorRole];
+        if (name[0]) variables.setValue(name, "1");
+        return -1;
+    };
     char* ownLog = run.ownLog;
     bool interrupted = false;
     // The log's first mark, looked for once: the backup it names is wanted
@@ -219,6 +234,16 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
             }
             markSought = true;
         }
+        // The product's own removal (not a revert's undo, an earlier
+        // installation's removal or a killed run's undo) first takes away
+        // what a revert that ended left: once the product is no longer
+        // registered, the next run would take that saving for a revert
+        // interrupted and put back what is removed here.
+        std::string stays;
+        if (!revertingInstallation && removalAsEarlier.empty() && !undoingInterruptedRun &&
+            dropSavingOfEndedRevert(registrationName().c_str(), interrupted, &stays) && !stays.empty())
+            return keepForAnotherTry("FAILED to uninstall " + registrationName() + ": " + stays +
+                                     " (with the product removed, its next installation would put it back)");
         if (interrupted && kind == "INSTALL") {
             // The revert of this run's own installation finds the mark this
             // run set: that installation failed or was cancelled, nothing
@@ -251,19 +276,8 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
                 // Unmarked, a removal killed halfway would leave the
                 // product half there with nothing that says so: nothing
                 // is removed, and the registered command tries again.
-                report(withReasonText(std::string("FAILED to mark the action log ") + ownLog + " as being uninstalled",
-                                      why),
-                       true);
-                removalKeptForAnotherTry = true;
-                const char* text = "The registration, the uninstaller and its log are kept for another try";
-                log("%s", text);
-                if (ui) {
-                    ui->addDetail(text, true);
-                    ui->setStatus("There were errors during the uninstall.");
-                }
-                const char* name = controlVariableNames[UninstallErrorRole];
-                if (name[0]) variables.setValue(name, "1");
-                return -1;
+                return keepForAnotherTry(withReasonText(
+                    std::string("FAILED to mark the action log ") + ownLog + " as being uninstalled", why));
             }
         }
     }

@@ -454,7 +454,8 @@ TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheN
 // removed the saving (the revert's mark still there). The next run leaves
 // version 1 as it is now, a file changed since included, rather than
 // putting it back again, and removes the saving; its uninstallation then
-// leaves nothing.
+// leaves nothing. Where the registered uninstall comes first, it removes
+// the saving with version 1, and the next run brings none of it back.
 TEST_F(RevertRunTest, ASavingLeftByARevertThatEndedIsNotPutBackOverTheRegisteredInstallation) {
     const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
     ASSERT_FALSE(HasFailure());
@@ -471,29 +472,47 @@ TEST_F(RevertRunTest, ASavingLeftByARevertThatEndedIsNotPutBackOverTheRegistered
     ASSERT_EQ(first.code, 0);
     ASSERT_EQ(uninstall(), 0);
     // The last operation before which version 1 is registered and the mark is there.
-    bool found = false;
-    for (std::int64_t n = first.counted; n > 0 && !found; --n) {
+    std::int64_t killAt = 0;
+    for (std::int64_t n = first.counted; n > 0 && killAt == 0; --n) {
         prepare();
         ASSERT_EQ(installVersionOne(), 0);
-        found = reverts(n).killed && registeredToUninstall() && revertMarkLeft();
-        if (found) break;
+        if (reverts(n).killed && registeredToUninstall() && revertMarkLeft()) killAt = n;
         nextStart();
         if (registeredToUninstall()) {
             ASSERT_EQ(uninstall(), 0);
         }
     }
-    ASSERT_TRUE(found);
-    writeText(at("app/doc/en/readme.txt"), "read me, changed since");
-    bool started = false;
-    const std::string said = nextStart(&started);
-    EXPECT_TRUE(started) << said;
-    EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me, changed since") << said;
-    EXPECT_EQ(said.find("is put back"), std::string::npos) << said;
-    EXPECT_FALSE(revertMarkLeft()) << said;
-    EXPECT_TRUE(registeredToUninstall()) << said;
-    EXPECT_EQ(storesText(), storesOne) << said;
-    EXPECT_EQ(uninstall(), 0);
-    expectNothingLeft(before, storesBefore, "after the uninstallation");
+    ASSERT_GT(killAt, 0);
+    for (const bool uninstalledFirst : {false, true}) {
+        SCOPED_TRACE(uninstalledFirst ? "the registered uninstall first" : "the next run first");
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        ASSERT_TRUE(reverts(killAt).killed);
+        ASSERT_TRUE(registeredToUninstall() && revertMarkLeft());
+        if (uninstalledFirst) {
+            std::string removal;
+            EXPECT_EQ(uninstallByProtectedCopy(&removal), 0);
+            EXPECT_FALSE(revertMarkLeft()) << removal;
+            bool started = false;
+            const std::string said = nextStart(&started);
+            EXPECT_TRUE(started) << said;
+            EXPECT_EQ(said.find("is put back"), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(at("app/doc/en/readme.txt"))) << said;
+            expectNothingLeft(before, storesBefore, "after the uninstallation and the next run");
+            continue;
+        }
+        writeText(at("app/doc/en/readme.txt"), "read me, changed since");
+        bool started = false;
+        const std::string said = nextStart(&started);
+        EXPECT_TRUE(started) << said;
+        EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me, changed since") << said;
+        EXPECT_EQ(said.find("is put back"), std::string::npos) << said;
+        EXPECT_FALSE(revertMarkLeft()) << said;
+        EXPECT_TRUE(registeredToUninstall()) << said;
+        EXPECT_EQ(storesText(), storesOne) << said;
+        EXPECT_EQ(uninstall(), 0);
+        expectNothingLeft(before, storesBefore, "after the uninstallation");
+    }
 }
 
 // A revert that cannot undo everything (a store that refuses a write)
