@@ -94,20 +94,22 @@ bool parseAttributes(const std::vector<std::string>& f, size_t at, platform::Fil
 }  // namespace
 
 platform::ErrorCode Installer::dropSavedPreviousList(const std::string& folder) {
-    platform::ErrorCode first = platform::err::Success;
+    // A list that stays keeps its mark: the saving stays as a revert left
+    // it, which the next try (or run) takes up by the same rule.
     for (const char* name : {kListName, kRevertMark}) {
         const platform::ErrorCode code = platform::deleteFile((folder + "/" + name).c_str());
-        if (code != platform::err::FileNotFound && code != platform::err::PathNotFound && !first.failed())
-            first = code;
+        if (code.failed() && code != platform::err::FileNotFound && code != platform::err::PathNotFound) return code;
     }
-    return first;
+    return platform::err::Success;
 }
 
 platform::ErrorCode Installer::removeSavedPreviousFolder(const std::string& folder) {
     if (folder.empty()) return platform::err::Success;
     // The list and the mark first: a kill in between leaves a folder
     // without a list, an unfinished saving that the next run removes.
-    const platform::ErrorCode dropped = dropSavedPreviousList(folder);
+    // Where the list or the mark stays, so does what they name: never a
+    // list naming copies that are gone.
+    if (const platform::ErrorCode dropped = dropSavedPreviousList(folder); dropped.failed()) return dropped;
     std::vector<platform::DirEntry> entries;
     if (platform::findFiles(folder.c_str(), "*", &entries) == platform::err::Success)
         // Without its list the folder is an unfinished saving: what cannot
@@ -115,7 +117,7 @@ platform::ErrorCode Installer::removeSavedPreviousFolder(const std::string& fold
         for (const platform::DirEntry& entry : entries) (void)platform::deleteFile((folder + "/" + entry.name).c_str());
     // A folder that stays is such a saving too.
     (void)platform::removeDirectory(folder.c_str());
-    return dropped;
+    return platform::err::Success;
 }
 
 bool Installer::beginSavedPrevious(const char* registration, std::string* failure) {

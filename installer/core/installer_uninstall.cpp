@@ -191,9 +191,6 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         return -1;
     }
 
-    // The log at its own path is marked before anything is changed: a run
-    // killed from here on leaves a log that the registered uninstaller, or
-    // the next run of the product, finishes.
     // Nothing is removed, and the registration stays: its command is
     // what another try runs. Said as `text`.
     auto keepForAnotherTry = [&](const std::string& text) {
@@ -209,6 +206,9 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
         if (name[0]) variables.setValue(name, "1");
         return -1;
     };
+    // The log at its own path is marked before anything is changed: a run
+    // killed from here on leaves a log that the registered uninstaller, or
+    // the next run of the product, finishes.
     char* ownLog = run.ownLog;
     bool interrupted = false;
     // The log's first mark, looked for once: the backup it names is wanted

@@ -455,7 +455,9 @@ TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheN
 // version 1 as it is now, a file changed since included, rather than
 // putting it back again, and removes the saving; its uninstallation then
 // leaves nothing. Where the registered uninstall comes first, it removes
-// the saving with version 1, and the next run brings none of it back.
+// the saving with version 1, and the next run brings none of it back; where
+// it cannot remove the saving, it says so and removes nothing, and its next
+// try does.
 TEST_F(RevertRunTest, ASavingLeftByARevertThatEndedIsNotPutBackOverTheRegisteredInstallation) {
     const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
     ASSERT_FALSE(HasFailure());
@@ -483,13 +485,30 @@ TEST_F(RevertRunTest, ASavingLeftByARevertThatEndedIsNotPutBackOverTheRegistered
         }
     }
     ASSERT_GT(killAt, 0);
-    for (const bool uninstalledFirst : {false, true}) {
-        SCOPED_TRACE(uninstalledFirst ? "the registered uninstall first" : "the next run first");
+    const struct Case {
+        const char* label;
+        bool uninstalledFirst;
+        bool savingStays;  // its first deletion refused
+    } cases[] = {{"the next run first", false, false},
+                 {"the registered uninstall first", true, false},
+                 {"the registered uninstall first, its removal of the saving refused once", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         prepare();
         ASSERT_EQ(installVersionOne(), 0);
         ASSERT_TRUE(reverts(killAt).killed);
         ASSERT_TRUE(registeredToUninstall() && revertMarkLeft());
-        if (uninstalledFirst) {
+        if (c.savingStays) {
+            std::string refused;
+            platform::faults::arm(platform::faults::FileDelete, 1);
+            EXPECT_NE(uninstallByProtectedCopy(&refused, true), 0);
+            platform::faults::disarm();
+            EXPECT_NE(refused.find("could not be removed"), std::string::npos) << refused;
+            EXPECT_TRUE(registeredToUninstall()) << refused;
+            EXPECT_TRUE(revertMarkLeft()) << refused;
+            EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me 1") << refused;
+        }
+        if (c.uninstalledFirst) {
             std::string removal;
             EXPECT_EQ(uninstallByProtectedCopy(&removal), 0);
             EXPECT_FALSE(revertMarkLeft()) << removal;

@@ -164,8 +164,9 @@ protected:
 
     // What the registered uninstall command does: the protected copy of
     // the log is copied and gone by, with the protected description and
-    // backup file. Its result; what it said in `said`.
-    int uninstallByProtectedCopy(std::string* said = nullptr) {
+    // backup file. Its result; what it said in `said`. A result other than
+    // 0 fails the test unless `mayFail`.
+    int uninstallByProtectedCopy(std::string* said = nullptr, bool mayFail = false) {
         const std::string copy = state.root() + "/uninstall-copy.log";
         std::error_code ec;
         fs::remove(copy, ec);
@@ -183,7 +184,7 @@ protected:
         RecordingUI ui;
         const int result = runUninstall(u, ui);
         u.closeActionLog();
-        if (result != 0) ADD_FAILURE() << logText(u);
+        if (result != 0 && !mayFail) ADD_FAILURE() << logText(u);
         if (said) *said = logText(u);
         return result;
     }
