@@ -393,8 +393,9 @@ public:
     void abandonRevert();
     bool loadSavedPrevious(const std::string& folder);
     // The list and the revert's mark go first, then the rest: the system's
-    // reason when the list or the mark stays (the rest left is an
-    // unfinished saving, which no run puts back and the next one removes).
+    // reason when the list or the mark stays (the saving then stays whole;
+    // what stays after them is an unfinished saving, which no run puts
+    // back and the next one removes).
     static platform::ErrorCode removeSavedPreviousFolder(const std::string& folder);
     static platform::ErrorCode dropSavedPreviousList(const std::string& folder);
     // A saving whose revert had ended (its mark there, the product `name`
