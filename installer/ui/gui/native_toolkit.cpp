@@ -41,8 +41,20 @@ GtkTextView* textViewOf(wxTextCtrl* box) {
 struct Following {
     guint idle = 0;        // the scroll to come, once the text is laid out
     bool pending = false;  // a scroll still owed: the view had no size yet
+    bool fromFirstLine = false;  // kept at its first line, not its newest
 };
 constexpr char kFollowingKey[] = "norda-following";
+
+// Sets the view's scroll bar to `value`, and the view with it. The view
+// keeps its own place, anchored in its text: laid out anew (its lines
+// wrapped at its width once it had its size) it can stand lower than the
+// bar says, a text that fits shown from the middle of a line with the bar
+// at its top. A value the bar has already changes nothing of the bar, so
+// the view is told of it all the same.
+void scrollViewTo(GtkAdjustment* scroll, double value) {
+    gtk_adjustment_set_value(scroll, value);
+    g_signal_emit_by_name(scroll, "value-changed");
+}
 
 // Scrolls the view to its newest line, by whole rows; false while the view
 // has no size to scroll in.
@@ -75,7 +87,19 @@ bool scrollToNewestLine(GtkTextView* view) {
         if (place.y < top) top = place.y + place.height;
     }
     GtkAdjustment* scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
-    if (scroll) gtk_adjustment_set_value(scroll, gtk_adjustment_get_value(scroll) + (top - shown.y));
+    if (scroll) scrollViewTo(scroll, gtk_adjustment_get_value(scroll) + (top - shown.y));
+    return true;
+}
+
+// Scrolls the view to its first line; false while the view has no size
+// to scroll in.
+bool scrollToFirstLine(GtkTextView* view) {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(view))) return false;
+    GdkRectangle shown;
+    gtk_text_view_get_visible_rect(view, &shown);
+    if (shown.height <= 1) return false;
+    GtkAdjustment* scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+    if (scroll) scrollViewTo(scroll, gtk_adjustment_get_lower(scroll));
     return true;
 }
 
@@ -84,7 +108,7 @@ gboolean followNow(gpointer data) {
     auto* following = static_cast<Following*>(g_object_get_data(G_OBJECT(view), kFollowingKey));
     if (!following) return G_SOURCE_REMOVE;
     following->idle = 0;
-    if (scrollToNewestLine(view)) following->pending = false;
+    if (following->fromFirstLine ? scrollToFirstLine(view) : scrollToNewestLine(view)) following->pending = false;
     return G_SOURCE_REMOVE;
 }
 
@@ -164,7 +188,9 @@ bool keepScrollbarShown(wxTextCtrl* box) {
     return true;
 }
 
-bool followNewestLine(wxTextCtrl* box) {
+// Owes the view a scroll to its newest or its first line, made once the
+// toolkit has laid the text out and again when the view gets its size.
+static bool keepLineInSight(wxTextCtrl* box, bool fromFirstLine) {
     GtkTextView* view = textViewOf(box);
     if (!view) return false;
     auto* following = static_cast<Following*>(g_object_get_data(G_OBJECT(view), kFollowingKey));
@@ -173,10 +199,15 @@ bool followNewestLine(wxTextCtrl* box) {
         g_object_set_data_full(G_OBJECT(view), kFollowingKey, following, forgetFollowing);
         g_signal_connect_after(view, "size-allocate", G_CALLBACK(followWhenSized), nullptr);
     }
+    following->fromFirstLine = fromFirstLine;
     following->pending = true;
     followLater(view, following);
     return true;
 }
+
+bool followNewestLine(wxTextCtrl* box) { return keepLineInSight(box, false); }
+
+bool showFromFirstLine(wxTextCtrl* box) { return keepLineInSight(box, true); }
 
 bool answerNativeMessageBox(wxDialog& box) {
     GtkWidget* widget = static_cast<GtkWidget*>(box.GetHandle());

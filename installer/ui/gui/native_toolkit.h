@@ -67,6 +67,13 @@ bool keepScrollbarShown(wxTextCtrl* box);
 // native text view.
 [[nodiscard]] bool followNewestLine(wxTextCtrl* box);
 
+// Shows a multi-line text box from its first line, whatever is added to
+// it later: a summary a person reads from its heading down. Done as
+// followNewestLine's scroll is, after the toolkit's own scrolling to the
+// end, and again when the box gets its size. False when the box has no
+// native text view.
+[[nodiscard]] bool showFromFirstLine(wxTextCtrl* box);
+
 // Answers the open message box as its OK button would: the call that
 // shows it returns OK. False when the box is not a native dialog (a
 // generic one is ended by the caller with EndModal).

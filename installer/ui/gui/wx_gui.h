@@ -244,6 +244,9 @@ private:
     // Failure lines said on a page without a list, for the last page.
     std::vector<std::string> unlistedFailures_;
     wxTextCtrl* detailList_ = nullptr;
+    // The current list is the last page's summary of the run's failures:
+    // read from its first line, not followed to its newest.
+    bool detailsFromFirstLine_ = false;
     wxStaticText* statusText_ = nullptr;
     ProgressBarInterface* progress_ = nullptr;
     // The status line's own text while showActivity shows it with other

@@ -15,6 +15,7 @@
 
 #include "installer/ui/frontend/console_io.h"
 #include "installer/ui/gui/main_frame.h"
+#include "installer/ui/gui/native_toolkit.h"
 #include "installer/ui/gui/page_elements.h"
 #include "installer/ui/gui/ui_scale.h"
 #include "installer/ui/gui/wx_gui.h"
@@ -109,6 +110,13 @@ void WxGUI::showLastPageFailures(const ErrorList* errors, const char* title) {
         listed = hasDetailList_;
     }
     if (listed) {
+        {
+            // A person reads the summary from its heading: shown from its
+            // first line, not scrolled to its end as a list of the run's
+            // progress is.
+            CriticalSectionLock hold(lock_);
+            detailsFromFirstLine_ = true;
+        }
         if (title) addDetail(title, false);
         for (const std::string& line : lines) addDetail(line.c_str(), false);
         addDetail(nullptr, true);
@@ -144,6 +152,11 @@ void WxGUI::showLastPageFailures(const ErrorList* errors, const char* title) {
             text += wxString::FromUTF8(line.c_str());
         }
         list->SetValue(text);
+        {
+            CriticalSectionLock hold(lock_);
+            detailsFromFirstLine_ = true;
+        }
+        if (!showFromFirstLine(list)) list->ShowPosition(0);
         list->Show();
         list->Refresh();
     });

@@ -92,9 +92,11 @@ void WxGUI::clearDetails() {
 
 void WxGUI::setDetailControls(wxTextCtrl* detailList, wxStaticText* statusText, ProgressBarInterface* progress) {
     if (detailList != detailList_) {
-        // Another page's list: it lists every failure afresh.
+        // Another page's list: it lists every failure afresh, and follows
+        // its newest line until it is known as the last page's summary.
         CriticalSectionLock hold(lock_);
         listedFailures_.clear();
+        detailsFromFirstLine_ = false;
     }
     detailList_ = detailList;
     // A new status line shows its own text; the old one may be gone.
@@ -130,10 +132,15 @@ void WxGUI::showQueuedDetails() {
     CriticalSectionLock hold(lock_);
     if (detailList_ && details_.length() > 0) {
         detailList_->AppendText(wxString::FromUTF8(details_.c_str()));
-        // The newest line in sight, every shown line whole: a list that fits
-        // shows from its first line (a scroll to the very end would cut it).
-        if (detailList_->IsMultiLine() && !followNewestLine(detailList_))
+        if (detailList_->IsMultiLine() && detailsFromFirstLine_) {
+            // The last page's summary is read from its heading down.
+            if (!showFromFirstLine(detailList_)) detailList_->ShowPosition(0);
+        } else if (detailList_->IsMultiLine() && !followNewestLine(detailList_)) {
+            // The newest line in sight, every shown line whole: a list that
+            // fits shows from its first line (a scroll to the very end would
+            // cut it).
             detailList_->ShowPosition(detailList_->GetLastPosition());
+        }
     }
     details_.clear();
 }

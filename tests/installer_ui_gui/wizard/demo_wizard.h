@@ -270,6 +270,13 @@ inline std::string clipboardText() {
     return text;
 }
 
+// Puts the text on the clipboard (as the test process's own).
+inline void setClipboardText(const std::string& text) {
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text.c_str())));
+    wxTheClipboard->Close();
+}
+
 // A process the test started, killed if it still runs when this goes.
 struct ChildProcess {
     ChildProcess() = default;
@@ -367,6 +374,21 @@ public:
     std::vector<uint32_t> grab(int x, int y, int width, int height) const {
         const wxPoint at = origin_ + wxPoint(int(x * scale_), int(y * scale_));
         return screenPixels(at.x, at.y, int(width * scale_), int(height * scale_));
+    }
+    // The line of a text box shown at a point of the page, as a person
+    // takes it: three clicks there select the whole line, which is copied
+    // and read from the clipboard once it came (at most 10 s); empty when
+    // nothing came.
+    std::string copyLineAt(int x, int y) {
+        setClipboardText("");
+        pointAt(origin_ + wxPoint(int(x * scale_), int(y * scale_)));
+        // One press after the other: the three make one triple click.
+        input_.MouseDblClick();
+        input_.MouseClick();
+        key('c', wxMOD_CONTROL);
+        std::string line;
+        waitUntil([&] { return !(line = clipboardText()).empty(); }, 10s);
+        return line.substr(0, line.find('\n'));
     }
     // The text of a text box of the page as a person takes it: a click
     // into it, select all, copy; then read from the clipboard. Empty when

@@ -1,8 +1,8 @@
 // The wizard's end when another user exchanged the installation folder (in
 // that user's own folder) with a folder of their own during the copy, and
 // the copy then failed: the undo cannot finish, and the failure page and
-// the run's last line say what stays and where, never that all is undone.
-// The installer of this build with the fault seam armed from the
+// the run's last line say what stays and where, never that all is undone;
+// the page's list shows from its first line. The installer of this build with the fault seam armed from the
 // environment (the faulty installer) makes the exchange at its Nth file
 // write.
 #include "demo_wizard.h"
@@ -40,6 +40,10 @@ TEST_F(WizardSwappedFolder, TheFailurePageAndTheLastLineSayWhatStaysAndWhere) {
     ASSERT_TRUE(run.toFailurePage(x));
     EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 30s)) << "Finish stayed disabled";
     robot.screenshot("wizard-7-failed-swapped-folder");
+    // A person reads the page's list from its first line, its heading: the
+    // line shown at its top (the list used to stand scrolled by more than
+    // its first lines, half of it empty and its top line cut).
+    EXPECT_EQ(robot.copyLineAt(40, 132), "Installation errors summary:");
     robot.click(kNextColumn, kButtonRow);  // "Finish"
     EXPECT_EQ(run.waitForExit(30s), 255) << run.output() << run.log.text();
 
