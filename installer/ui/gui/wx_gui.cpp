@@ -368,10 +368,14 @@ void WxGUI::sayCancelRollback(const char* text, int stage) {
         }
     });
     if (stage == 0) return;
+    // A line that names a folder may not fit the page's status line (two
+    // rows above the list): the list, as wide as the page, ends with it
+    // whole, and the status line says where to read it.
     if (stage > 0 && manager && !manager->restoredByRollback().empty()) {
-        // The whole line names the folder, which may not fit the page's
-        // status line: the list, as wide as the page, ends with it.
         setStatus("Rolled back: the earlier installation is restored as it was before.");
+        addDetail(text, true);
+    } else if (stage < 0) {
+        setStatus("Not rolled back completely: the list ends with what stays, and where.");
         addDetail(text, true);
     } else {
         setStatus(text);

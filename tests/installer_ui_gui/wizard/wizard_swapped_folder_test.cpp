@@ -7,7 +7,13 @@
 // write.
 #include "demo_wizard.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 using namespace demo_wizard;
 
@@ -72,6 +78,144 @@ TEST_F(WizardSwappedFolder, TheFailurePageAndTheLastLineSayWhatStaysAndWhere) {
         ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 65534u) << entry.path();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The user's folder `user` (another user's, 65534) with a folder of their
+// own, `alt`, holding a file at the name the demo's program gets; the
+// faulty installer's environment that exchanges `x` (the installation
+// folder the run makes in `user`) with `alt` at the copy's 60th file write.
+struct SwappedFolders {
+    explicit SwappedFolders(const fs::path& base) : user(base / "user"), x(user / "x"), alt(user / "alt") {
+        fs::create_directories(alt / "bin");
+        std::ofstream(alt / "bin/norda-demo") << "the user's own\n";
+        for (const fs::path& own : {user, alt, alt / "bin", alt / "bin/norda-demo"})
+            if (::chown(own.c_str(), 65534, 65534) != 0) ADD_FAILURE() << own;
+    }
+    std::map<std::string, std::string> seam() const {
+        return {{"NORDA_FAULT_EVERY_RUN", "1"},
+                {"NORDA_FAULT_KINDS", "1"},
+                {"NORDA_FAULT_EXCHANGE", x.string() + ":" + alt.string()},
+                {"NORDA_FAULT_EXCHANGE_AT", "60"}};
+    }
+    // Whether the user's folder, wherever it is now, holds only the user's
+    // own file, as the user left it.
+    bool usersFolderAsLeft(const fs::path& at) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(at)) {
+            struct stat st{};
+            if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != 65534) return false;
+            names.push_back(fs::relative(entry.path(), at).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names == std::vector<std::string>{"bin", "bin/norda-demo"} &&
+               readFile(at / "bin/norda-demo") == "the user's own\n";
+    }
+    // The user puts their folder back at `alt`, root's at `x`.
+    bool putBack() const {
+        return ::renameat2(AT_FDCWD, x.c_str(), AT_FDCWD, alt.c_str(), RENAME_EXCHANGE) == 0;
+    }
+    fs::path user, x, alt;
+};
+
+// The run's last line on standard output (the fault seam's count aside).
+std::string lastLine(const std::string& output) {
+    std::string last;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.rfind("fault seam:", 0) != 0) last = line;
+    }
+    return last;
+}
+
+// What a run that could not undo its installation must never say.
+constexpr const char* kUntrue[] = {"is undone", "nothing of it is left", "is removed", "rolled back;"};
+
+// The registered uninstall of what stays, run unattended on the machine:
+// its output once the copy it hands over to has ended (the machine's
+// uninstall key gone, or the text `until` said).
+std::string uninstallRemainder(Machine& machine, const std::string& until, const std::string& name) {
+    std::vector<std::string> command = splitCommand(registeredUninstallCommand(machine));
+    if (command.empty()) return "no uninstall command is registered";
+    for (const char* option : {"-gui=0", "-auto", "-quiet=0"}) command.push_back(option);
+    machine.run(command, name);
+    waitUntil([&] { return readFile(machine.base / name).find(until) != std::string::npos; }, 120s);
+    return readFile(machine.base / name);
+}
+
+// A person clicks Cancel once the copy is done, after another user
+// exchanged the installation folder with a folder of their own: the
+// rollback cannot remove root's folder, now under the user's other name.
+// The page (its heading, its status line and its list) and the run's last
+// line on standard output say what stays and where; nothing says that it
+// is undone or that nothing is left, and nothing of the user's is changed.
+// What stays is registered: its uninstall says why it cannot finish while
+// the folder is away, and removes it all once the user puts it back.
+TEST_F(WizardSwappedFolder, ACancelAfterTheCopySaysWhatStaysAndWhereAndItsUninstallRemovesIt) {
+    const fs::path base = folder_.path / "cancelled";
+    const SwappedFolders folders(base);
+    const auto seam = folders.seam();
+    for (const auto& [name, value] : seam) ::setenv(name.c_str(), value.c_str(), 1);
+    WizardRun run(base, package_, {"/bin/sh", "-c", std::string("shift; exec \"") + FAULTY_INSTALLER_TOOL + "\" \"$@\"",
+                                   "sh"});
+    for (const auto& [name, value] : seam) ::unsetenv(name.c_str());
+    Robot& robot = run.robot;
+    ASSERT_TRUE(run.toOptions());
+    robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+    robot.key('a', wxMOD_CONTROL);
+    robot.key(WXK_BACK);
+    robot.type(folders.x.string());
+    ASSERT_TRUE(run.advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress"));
+    ASSERT_TRUE(run.log.waitFor("Main installation complete")) << run.log.text();
+    ASSERT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kCancelColumn); }, 60s)) << "Cancel stayed disabled";
+    robot.settle();
+    robot.click(kCancelColumn, kButtonRow);
+    ASSERT_TRUE(run.waitForWindow(kCancelQuestionTitle)) << "Cancel asked nothing\n" << run.log.text();
+    pointAtWindow(kCancelQuestionTitle);
+    robot.key('Y', wxMOD_ALT);  // "Yes"
+
+    const std::string ending = "ERROR: The installation of Norda Demo Tools was cancelled, but could not be rolled "
+                               "back completely: the folder the installation made at " + folders.x.string() +
+                               " stays, moved away from there (another folder has its name now), with ";
+    ASSERT_TRUE(waitUntil([&] { return run.output().find(ending) != std::string::npos; }, 90s))
+        << "the end of the rollback was not said\n" << run.log.text() << run.output();
+    ASSERT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 30s))
+        << "the page has no button to close it\n" << run.log.text();
+    robot.settle();
+    robot.screenshot("wizard-cancel-swapped-folder");
+    EXPECT_EQ(run.log.count("The page is headed \"Cancelled: Norda Demo Tools could not be removed completely\""), 1)
+        << run.log.text();
+    // The page's list ends with the line that says what stays and where.
+    const std::string listed = robot.copyText(320, 240);
+    EXPECT_NE(listed.find(ending), std::string::npos) << listed;
+    for (const char* untrue : kUntrue) EXPECT_EQ(listed.find(untrue), std::string::npos) << untrue << "\n" << listed;
+    robot.click(kNextColumn, kButtonRow);  // Close
+    EXPECT_EQ(run.waitForExit(30s), 255) << run.output() << run.log.text();
+    const std::string output = run.output();
+    EXPECT_EQ(lastLine(output).rfind(ending, 0), 0u) << output;
+    for (const char* untrue : kUntrue) EXPECT_EQ(output.find(untrue), std::string::npos) << untrue << "\n" << output;
+    // Nothing of root's went into the user's folder, now at `x`.
+    EXPECT_TRUE(folders.usersFolderAsLeft(folders.x));
+
+    // Registered: its uninstall says why it cannot finish while the folder
+    // is away, and changes nothing of the user's.
+    Machine& machine = run.machine;
+    ASSERT_NE(registeredUninstallCommand(machine), "") << "what stays is not registered";
+    const std::string kept = "the folder " + folders.x.string() + " is no longer the one the installation made";
+    const std::string away = uninstallRemainder(machine, kept, "away.txt");
+    EXPECT_NE(away.find(kept), std::string::npos) << away;
+    EXPECT_TRUE(folders.usersFolderAsLeft(folders.x));
+    EXPECT_NE(registeredUninstallCommand(machine), "") << away;
+    // The user puts it back: the uninstall removes the rest.
+    ASSERT_TRUE(folders.putBack());
+    const std::string back = uninstallRemainder(machine, "\n", "back.txt");
+    EXPECT_TRUE(waitUntil([&] { return registeredUninstallCommand(machine).empty(); }, 120s)) << back;
+    EXPECT_FALSE(fs::exists(folders.x)) << back;
+    EXPECT_TRUE(folders.usersFolderAsLeft(folders.alt));
 }
 
 }  // namespace
