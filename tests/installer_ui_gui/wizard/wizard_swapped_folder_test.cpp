@@ -1,10 +1,11 @@
 // The wizard's end when another user exchanged the installation folder (in
-// that user's own folder) with a folder of their own during the copy, and
-// the copy then failed: the undo cannot finish, and the failure page and
-// the run's last line say what stays and where, never that all is undone;
-// the page's list shows from its first line. The installer of this build with the fault seam armed from the
-// environment (the faulty installer) makes the exchange at its Nth file
-// write.
+// that user's own folder) with a folder of their own during the copy: the
+// undo cannot finish, after a failure of the copy or a person's Cancel, and
+// the page and the run's last line say what stays and where, never that
+// all is undone; the failure page's list shows from its first line, and
+// the uninstall of what stays removes it once the folder is back. The
+// installer of this build with the fault seam armed from the environment
+// (the faulty installer) makes the exchange at its Nth file write.
 #include "demo_wizard.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 using namespace demo_wizard;
@@ -20,69 +22,6 @@ using namespace demo_wizard;
 namespace {
 
 class WizardSwappedFolder : public WizardTest {};
-
-TEST_F(WizardSwappedFolder, TheFailurePageAndTheLastLineSayWhatStaysAndWhere) {
-    const fs::path base = folder_.path / "swapped";
-    const fs::path user = base / "user";
-    const fs::path x = user / "x";
-    fs::create_directories(user / "alt/bin");
-    { std::ofstream(user / "alt/bin/norda-demo") << "the user's own\n"; }
-    for (const fs::path& own : {user, user / "alt", user / "alt/bin", user / "alt/bin/norda-demo"})
-        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0) << own;
-    // The file writes of the demo's run: the exchange comes once the copy
-    // has made the folder, the failure long after the copy.
-    const std::map<std::string, std::string> seam = {
-        {"NORDA_FAULT_EVERY_RUN", "1"},
-        {"NORDA_FAULT_KINDS", "1"},
-        {"NORDA_FAULT_CALL", "1250"},
-        {"NORDA_FAULT_EXCHANGE", x.string() + ":" + (user / "alt").string()},
-        {"NORDA_FAULT_EXCHANGE_AT", "60"}};
-    for (const auto& [name, value] : seam) ::setenv(name.c_str(), value.c_str(), 1);
-    // The faulty installer runs in place of the one the machine holds.
-    WizardRun run(base, package_, {"/bin/sh", "-c", std::string("shift; exec \"") + FAULTY_INSTALLER_TOOL + "\" \"$@\"",
-                                   "sh"});
-    for (const auto& [name, value] : seam) ::unsetenv(name.c_str());
-    Robot& robot = run.robot;
-    ASSERT_TRUE(run.toFailurePage(x));
-    EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 30s)) << "Finish stayed disabled";
-    robot.screenshot("wizard-7-failed-swapped-folder");
-    // A person reads the page's list from its first line, its heading: the
-    // line shown at its top (the list used to stand scrolled by more than
-    // its first lines, half of it empty and its top line cut).
-    EXPECT_EQ(robot.copyLineAt(40, 132), "Installation errors summary:");
-    robot.click(kNextColumn, kButtonRow);  // "Finish"
-    EXPECT_EQ(run.waitForExit(30s), 255) << run.output() << run.log.text();
-
-    const std::string stays = "the folder the installation made at " + x.string() +
-                              " stays, moved away from there (another folder has its name now), with ";
-    const std::string output = run.output();
-    std::string last;
-    for (size_t start = 0; start < output.size();) {
-        const size_t end = output.find('\n', start);
-        const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.empty() && line.rfind("fault seam:", 0) != 0) last = line;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    EXPECT_EQ(last.rfind("ERROR: The installation of Norda Demo Tools failed, and what it had done could not be "
-                         "undone completely: " + stays,
-                         0),
-              0u)
-        << output;
-    EXPECT_EQ(output.find("is undone"), std::string::npos) << output;
-    // The page's text is the one for an undo that could not finish.
-    EXPECT_NE(run.log.text().find("could not be undone completely"), std::string::npos) << run.log.text();
-    // Nothing of root's went into the user's folder, now at `x`.
-    for (const auto& entry : fs::recursive_directory_iterator(x)) {
-        struct stat st{};
-        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, 65534u) << entry.path();
-    }
-}
-
-}  // namespace
-
-namespace {
 
 // The user's folder `user` (another user's, 65534) with a folder of their
 // own, `alt`, holding a file at the name the demo's program gets; the
@@ -95,11 +34,23 @@ struct SwappedFolders {
         for (const fs::path& own : {user, alt, alt / "bin", alt / "bin/norda-demo"})
             if (::chown(own.c_str(), 65534, 65534) != 0) ADD_FAILURE() << own;
     }
-    std::map<std::string, std::string> seam() const {
-        return {{"NORDA_FAULT_EVERY_RUN", "1"},
-                {"NORDA_FAULT_KINDS", "1"},
-                {"NORDA_FAULT_EXCHANGE", x.string() + ":" + alt.string()},
-                {"NORDA_FAULT_EXCHANGE_AT", "60"}};
+    // The wizard of the faulty installer in place of the one the machine
+    // holds, on the machine at `base`, with the seam's environment (and
+    // `more` of it).
+    std::unique_ptr<WizardRun> startWizard(const fs::path& base, const fs::path& package,
+                                           const std::map<std::string, std::string>& more = {}) const {
+        std::map<std::string, std::string> seam = {{"NORDA_FAULT_EVERY_RUN", "1"},
+                                                   {"NORDA_FAULT_KINDS", "1"},
+                                                   {"NORDA_FAULT_EXCHANGE", x.string() + ":" + alt.string()},
+                                                   {"NORDA_FAULT_EXCHANGE_AT", "60"}};
+        seam.insert(more.begin(), more.end());
+        for (const auto& [name, value] : seam) ::setenv(name.c_str(), value.c_str(), 1);
+        auto run = std::make_unique<WizardRun>(
+            base, package,
+            std::vector<std::string>{"/bin/sh", "-c",
+                                     std::string("shift; exec \"") + FAULTY_INSTALLER_TOOL + "\" \"$@\"", "sh"});
+        for (const auto& [name, value] : seam) ::unsetenv(name.c_str());
+        return run;
     }
     // Whether the user's folder, wherever it is now, holds only the user's
     // own file, as the user left it.
@@ -135,16 +86,51 @@ std::string lastLine(const std::string& output) {
 // What a run that could not undo its installation must never say.
 constexpr const char* kUntrue[] = {"is undone", "nothing of it is left", "is removed", "rolled back;"};
 
-// The registered uninstall of what stays, run unattended on the machine:
-// its output once the copy it hands over to has ended (the machine's
-// uninstall key gone, or the text `until` said).
-std::string uninstallRemainder(Machine& machine, const std::string& until, const std::string& name) {
+// The registered uninstall of what stays, run unattended on the machine
+// (it hands over to a copy of itself and returns): what it said on
+// standard output once `done` holds for it (at most two minutes).
+std::string uninstallRemainder(Machine& machine, const std::string& name,
+                               const std::function<bool(const std::string& said)>& done) {
     std::vector<std::string> command = splitCommand(registeredUninstallCommand(machine));
     if (command.empty()) return "no uninstall command is registered";
-    for (const char* option : {"-gui=0", "-auto", "-quiet=0"}) command.push_back(option);
+    for (const char* option : {"-gui=0", "-auto"}) command.push_back(option);
     machine.run(command, name);
-    waitUntil([&] { return readFile(machine.base / name).find(until) != std::string::npos; }, 120s);
+    waitUntil([&] { return done(readFile(machine.base / name)); }, 120s);
     return readFile(machine.base / name);
+}
+
+TEST_F(WizardSwappedFolder, TheFailurePageAndTheLastLineSayWhatStaysAndWhere) {
+    const fs::path base = folder_.path / "swapped";
+    const SwappedFolders folders(base);
+    const fs::path& x = folders.x;
+    // The file writes of the demo's run: the exchange comes once the copy
+    // has made the folder, the failure long after the copy.
+    const std::unique_ptr<WizardRun> started = folders.startWizard(base, package_, {{"NORDA_FAULT_CALL", "1250"}});
+    WizardRun& run = *started;
+    Robot& robot = run.robot;
+    ASSERT_TRUE(run.toFailurePage(x));
+    EXPECT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kNextColumn); }, 30s)) << "Finish stayed disabled";
+    robot.screenshot("wizard-7-failed-swapped-folder");
+    // A person reads the page's list from its first line, its heading: the
+    // line shown at its top (the list used to stand scrolled by more than
+    // its first lines, half of it empty and its top line cut).
+    EXPECT_EQ(robot.copyLineAt(40, 132), "Installation errors summary:");
+    robot.click(kNextColumn, kButtonRow);  // "Finish"
+    EXPECT_EQ(run.waitForExit(30s), 255) << run.output() << run.log.text();
+
+    const std::string stays = "the folder the installation made at " + x.string() +
+                              " stays, moved away from there (another folder has its name now), with ";
+    const std::string output = run.output();
+    EXPECT_EQ(lastLine(output).rfind("ERROR: The installation of Norda Demo Tools failed, and what it had done could "
+                                     "not be undone completely: " + stays,
+                                     0),
+              0u)
+        << output;
+    EXPECT_EQ(output.find("is undone"), std::string::npos) << output;
+    // The page's text is the one for an undo that could not finish.
+    EXPECT_NE(run.log.text().find("could not be undone completely"), std::string::npos) << run.log.text();
+    // Nothing of root's went into the user's folder, now at `x`.
+    EXPECT_TRUE(folders.usersFolderAsLeft(x));
 }
 
 // A person clicks Cancel once the copy is done, after another user
@@ -158,11 +144,8 @@ std::string uninstallRemainder(Machine& machine, const std::string& until, const
 TEST_F(WizardSwappedFolder, ACancelAfterTheCopySaysWhatStaysAndWhereAndItsUninstallRemovesIt) {
     const fs::path base = folder_.path / "cancelled";
     const SwappedFolders folders(base);
-    const auto seam = folders.seam();
-    for (const auto& [name, value] : seam) ::setenv(name.c_str(), value.c_str(), 1);
-    WizardRun run(base, package_, {"/bin/sh", "-c", std::string("shift; exec \"") + FAULTY_INSTALLER_TOOL + "\" \"$@\"",
-                                   "sh"});
-    for (const auto& [name, value] : seam) ::unsetenv(name.c_str());
+    const std::unique_ptr<WizardRun> started = folders.startWizard(base, package_);
+    WizardRun& run = *started;
     Robot& robot = run.robot;
     ASSERT_TRUE(run.toOptions());
     robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
@@ -205,15 +188,18 @@ TEST_F(WizardSwappedFolder, ACancelAfterTheCopySaysWhatStaysAndWhereAndItsUninst
     // is away, and changes nothing of the user's.
     Machine& machine = run.machine;
     ASSERT_NE(registeredUninstallCommand(machine), "") << "what stays is not registered";
-    const std::string kept = "the folder " + folders.x.string() + " is no longer the one the installation made";
-    const std::string away = uninstallRemainder(machine, kept, "away.txt");
+    const std::string kept = "FAILED to remove " + folders.x.string() +
+                             ": another folder has its name now, not the one the installation made";
+    const std::string away =
+        uninstallRemainder(machine, "away.txt", [&](const std::string& said) { return said.find(kept) != std::string::npos; });
     EXPECT_NE(away.find(kept), std::string::npos) << away;
     EXPECT_TRUE(folders.usersFolderAsLeft(folders.x));
     EXPECT_NE(registeredUninstallCommand(machine), "") << away;
     // The user puts it back: the uninstall removes the rest.
     ASSERT_TRUE(folders.putBack());
-    const std::string back = uninstallRemainder(machine, "\n", "back.txt");
-    EXPECT_TRUE(waitUntil([&] { return registeredUninstallCommand(machine).empty(); }, 120s)) << back;
+    const std::string back =
+        uninstallRemainder(machine, "back.txt", [&](const std::string&) { return registeredUninstallCommand(machine).empty(); });
+    EXPECT_EQ(registeredUninstallCommand(machine), "") << back;
     EXPECT_FALSE(fs::exists(folders.x)) << back;
     EXPECT_TRUE(folders.usersFolderAsLeft(folders.alt));
 }
