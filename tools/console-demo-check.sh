@@ -285,7 +285,7 @@ grep -q "<AfterCopy " "$work/after-copy/install.xml" || fail "the package with a
 converse "$work/setup/installer -gui=0 -bin=$work/after-copy.bin" "y" "" "" "Open the read-me now?"
 keep
 [[ $status -eq 250 ]] || fail "the run cancelled after the copy ended with $status, not 250"
-for line in "Cancelled: the installation of Norda Demo Tools is rolled back" \
+for line in "Cancelled: rolling back the installation of Norda Demo Tools" \
             "The installation of Norda Demo Tools was cancelled and rolled back; nothing of it is left"; do
     count=$(screen | grep -cxF "$line" || true)
     [[ $count -eq 1 ]] || fail "\"$line\" was printed $count times, not once"

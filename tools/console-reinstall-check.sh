@@ -136,7 +136,7 @@ converse "$work/setup/installer -gui=0 -bin=$work/after-copy.bin" "$third" "Open
 [[ $status -eq 250 ]] || fail "the cancelled reinstall ended with $status, not 250"
 earlier="Norda Demo Tools 1.2 in $first"
 said=$(joined)
-for line in "Cancelled: the installation of Norda Demo Tools is rolled back, and $earlier is restored" \
+for line in "Cancelled: rolling back the installation of Norda Demo Tools, and restoring $earlier" \
             "The installation of Norda Demo Tools was cancelled and rolled back; $earlier is restored as it was before"; do
     count=$(grep -oF -- "$line" <<<"$said" | wc -l || true)
     [[ $count -eq 1 ]] || fail "\"$line\" was printed $count times, not once:"$'\n'"$(screen)"

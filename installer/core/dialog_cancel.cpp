@@ -146,12 +146,15 @@ void DialogManager::rollBackCancelledInstallation() {
     char text[4096];  // room for the restored installation's folder
     // Where an earlier installation comes back, the line says so: the
     // product stays installed, in the folder it was in before this run.
+    // Said as the rollback begins, so it says what is under way: whether it
+    // finished is for the line at its end (an undo that cannot finish
+    // leaves what stays, and its last line says where).
     const std::string restored = restoredByRollback();
     if (!restored.empty())
-        formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back, and %s is restored", name,
+        formatBounded(text, sizeof text, "Cancelled: rolling back the installation of %s, and restoring %s", name,
                       restored.c_str());
     else
-        formatBounded(text, sizeof text, "Cancelled: the installation of %s is rolled back", name);
+        formatBounded(text, sizeof text, "Cancelled: rolling back the installation of %s", name);
     log("%s", text);
     ui_->sayCancelRollback(text, 0);
     if (!ui_->isThreaded()) {
@@ -234,7 +237,7 @@ int DialogManager::endRun(int exitCode) {
         char name[512] = {};
         installer_->getFullname(name, sizeof name);
         char text[1024];
-        formatBounded(text, sizeof text, "The installation of %s did not finish; it is rolled back", name);
+        formatBounded(text, sizeof text, "The installation of %s did not finish; rolling it back", name);
         log("%s", text);
         if (cancelled_)
             ui_->sayCancelLine(text);

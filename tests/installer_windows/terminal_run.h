@@ -106,6 +106,19 @@ public:
         EXPECT_EQ(::kill(installer, number), 0);
     }
     void type(const std::string& keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+    // Answers every question with Enter until the terminal shows `text`
+    // (true), or a minute has passed.
+    bool answerUntil(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!showed(text)) {
+            if (std::chrono::steady_clock::now() >= end || !readSome(100)) return showed(text);
+            if (!showed(text) && screen_.size() > answeredAt_ && screen_.back() != '\n') {
+                answeredAt_ = screen_.size();
+                type("\r");
+            }
+        }
+        return true;
+    }
     // Answers every question with Enter until the shell ends (at most a
     // minute); its exit code.
     int finish() {

@@ -113,7 +113,7 @@ TEST_F(DemoWizard, CancelAfterTheCopyDefaultsToNoAndYesRollsBackSayingSoOnceOnTh
     // The rollback's end is said once on standard output, and on the page:
     // the page's one button (Close) waits for the person, and no message
     // box in the toolkit's own look says it again.
-    const std::string started = "Cancelled: the installation of Norda Demo Tools is rolled back\n";
+    const std::string started = "Cancelled: rolling back the installation of Norda Demo Tools\n";
     const std::string ended = "The installation of Norda Demo Tools was cancelled and rolled back; nothing of it is left\n";
     ASSERT_TRUE(waitUntil([&] { return run_->output().find(ended) != std::string::npos; }, 60s))
         << "the end of the rollback was not said\n" << run_->log.text() << run_->output();

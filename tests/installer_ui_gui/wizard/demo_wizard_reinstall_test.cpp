@@ -99,7 +99,7 @@ TEST_F(DemoWizardReinstall, ACancelAfterTheCopyRestoresTheEarlierInstallationAnd
 
     // The page's heading and standard output say how it ended, once.
     const std::string started =
-        "Cancelled: the installation of Norda Demo Tools is rolled back, and " + earlier + " is restored\n";
+        "Cancelled: rolling back the installation of Norda Demo Tools, and restoring " + earlier + "\n";
     const std::string ended = "The installation of Norda Demo Tools was cancelled and rolled back; " + earlier +
                               " is restored as it was before";
     ASSERT_TRUE(waitUntil([&] { return run.output().find(ended) != std::string::npos; }, 60s))

@@ -7,6 +7,7 @@
 // installer of this build with the fault seam armed from the environment
 // (the faulty installer) makes the exchange at its Nth file write.
 #include "demo_wizard.h"
+#include "tests/installer_windows/terminal_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,15 +35,19 @@ struct SwappedFolders {
         for (const fs::path& own : {user, alt, alt / "bin", alt / "bin/norda-demo"})
             if (::chown(own.c_str(), 65534, 65534) != 0) ADD_FAILURE() << own;
     }
+    // The faulty installer's environment for the exchange.
+    std::map<std::string, std::string> seam() const {
+        return {{"NORDA_FAULT_EVERY_RUN", "1"},
+                {"NORDA_FAULT_KINDS", "1"},
+                {"NORDA_FAULT_EXCHANGE", x.string() + ":" + alt.string()},
+                {"NORDA_FAULT_EXCHANGE_AT", "60"}};
+    }
     // The wizard of the faulty installer in place of the one the machine
     // holds, on the machine at `base`, with the seam's environment (and
     // `more` of it).
     std::unique_ptr<WizardRun> startWizard(const fs::path& base, const fs::path& package,
                                            const std::map<std::string, std::string>& more = {}) const {
-        std::map<std::string, std::string> seam = {{"NORDA_FAULT_EVERY_RUN", "1"},
-                                                   {"NORDA_FAULT_KINDS", "1"},
-                                                   {"NORDA_FAULT_EXCHANGE", x.string() + ":" + alt.string()},
-                                                   {"NORDA_FAULT_EXCHANGE_AT", "60"}};
+        std::map<std::string, std::string> seam = this->seam();
         seam.insert(more.begin(), more.end());
         for (const auto& [name, value] : seam) ::setenv(name.c_str(), value.c_str(), 1);
         auto run = std::make_unique<WizardRun>(
@@ -202,6 +207,58 @@ TEST_F(WizardSwappedFolder, ACancelAfterTheCopySaysWhatStaysAndWhereAndItsUninst
     EXPECT_EQ(registeredUninstallCommand(machine), "") << back;
     EXPECT_FALSE(fs::exists(folders.x)) << back;
     EXPECT_TRUE(folders.usersFolderAsLeft(folders.alt));
+}
+
+}  // namespace
+
+namespace {
+
+// The console of the faulty installer in a terminal, as a job of a shell,
+// on the demo package with a question after the copy (as
+// tools/console-demo-check.sh makes it), after another user exchanged the
+// installation folder: Ctrl+C at that question cancels the installation,
+// whose rollback cannot finish. Every line the terminal shows is true of
+// what stays: none says that the installation is rolled back or undone, or
+// that nothing of it is left, and the last line says what stays and where;
+// nothing of the user's is changed.
+TEST(ConsoleSwappedFolder, CtrlCAfterTheCopySaysWhatStaysAndWhere) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as the administrator only";
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty()) << "no temporary folder";
+    const fs::path package = folder.path / "after-copy.bin";
+    ASSERT_EQ(writeEditedDemoPackage(folder.path, package,
+                                     [](std::string& xml) {
+                                         const std::string at = "    <RevertInstallation ";
+                                         const size_t place = xml.find(at);
+                                         if (place == std::string::npos) return std::string("no RevertInstallation page");
+                                         xml.insert(place, "    <AfterCopy w=\"640\" h=\"440\">\n      <Field Type=\"CheckBox\" "
+                                                           "x=\"25\" y=\"70\" Label=\"Open the read-me now?\">READ</Field>\n"
+                                                           "    </AfterCopy>\n");
+                                         return std::string();
+                                     }),
+              "");
+    const fs::path base = folder.path / "console";
+    const SwappedFolders folders(base);
+    Machine machine(base);
+    std::vector<std::string> environment = machine.environment;
+    for (const auto& [name, value] : folders.seam()) environment.push_back(name + "=" + value);
+    install_run_test::TerminalRun console({FAULTY_INSTALLER_TOOL, "-gui=0", "-VARIABLE_ACCEPT=1",
+                                           "-VARIABLE_INSTALLDIR=" + folders.x.string(), "-bin=" + package.string()},
+                                          environment);
+    ASSERT_TRUE(console.started());
+    ASSERT_TRUE(console.answerUntil("Open the read-me now?")) << console.screen();
+    console.type("\x03");
+    const int status = console.finish();
+    const std::string& screen = console.screen();
+    const std::string ending = "ERROR: The installation of Norda Demo Tools was cancelled, but could not be rolled "
+                               "back completely: the folder the installation made at " + folders.x.string() +
+                               " stays, moved away from there (another folder has its name now), with ";
+    EXPECT_TRUE(console.showed(ending)) << screen;
+    EXPECT_EQ(status, 255) << screen;
+    for (const char* untrue : kUntrue) EXPECT_FALSE(console.showed(untrue)) << untrue << "\n" << screen;
+    EXPECT_FALSE(console.showed("is rolled back")) << screen;
+    EXPECT_TRUE(folders.usersFolderAsLeft(folders.x));
+    EXPECT_NE(registeredUninstallCommand(machine), "") << "what stays is not registered";
 }
 
 }  // namespace
