@@ -270,13 +270,6 @@ inline std::string clipboardText() {
     return text;
 }
 
-// Puts the text on the clipboard (as the test process's own).
-inline void setClipboardText(const std::string& text) {
-    if (!wxTheClipboard->Open()) return;
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text.c_str())));
-    wxTheClipboard->Close();
-}
-
 // A process the test started, killed if it still runs when this goes.
 struct ChildProcess {
     ChildProcess() = default;
@@ -375,20 +368,20 @@ public:
         const wxPoint at = origin_ + wxPoint(int(x * scale_), int(y * scale_));
         return screenPixels(at.x, at.y, int(width * scale_), int(height * scale_));
     }
-    // The line of a text box shown at a point of the page, as a person
-    // takes it: three clicks there select the whole line, which is copied
-    // and read from the clipboard once it came (at most 10 s); empty when
-    // nothing came.
-    std::string copyLineAt(int x, int y) {
-        setClipboardText("");
-        pointAt(origin_ + wxPoint(int(x * scale_), int(y * scale_)));
-        // One press after the other: the three make one triple click.
-        input_.MouseDblClick();
-        input_.MouseClick();
+    // The row of a text box shown at a point of the page, as a person
+    // takes it: a click there, Home, Shift+End select the row as shown,
+    // which is copied and read from the clipboard once it came (at most
+    // 10 s; the clipboard held something else before); empty when nothing
+    // came.
+    std::string copyRowAt(int x, int y) {
+        const std::string before = clipboardText();
+        click(x, y);
+        key(WXK_HOME);
+        key(WXK_END, wxMOD_SHIFT);
         key('c', wxMOD_CONTROL);
-        std::string line;
-        waitUntil([&] { return !(line = clipboardText()).empty(); }, 10s);
-        return line.substr(0, line.find('\n'));
+        std::string row;
+        waitUntil([&] { return (row = clipboardText()) != before; }, 10s);
+        return row == before ? std::string() : row;
     }
     // The text of a text box of the page as a person takes it: a click
     // into it, select all, copy; then read from the clipboard. Empty when
@@ -638,10 +631,7 @@ public:
     // its revert.
     bool toFailurePage(const fs::path& folder) {
         if (!toOptions()) return false;
-        robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
-        robot.key('a', wxMOD_CONTROL);
-        robot.key(WXK_BACK);
-        robot.type(folder.string());
+        typeFolder(folder);
         if (!advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress")) return false;
         EXPECT_TRUE(log.waitFor("Main installation complete")) << log.text();
         EXPECT_TRUE(waitUntil([&] { return buttonShowsEnabled(kNextColumn); }, 60s)) << "Next stayed disabled";
@@ -649,11 +639,20 @@ public:
         if (!advance([&](int) { robot.click(kNextColumn, kButtonRow); }, "RevertInstallation")) return false;
         return page("BadFinish");
     }
-    // From the start through the copy to the progress page, once the copy
-    // has ended and the page's Next and Cancel show enabled (the end of the
-    // copy enables them a moment later: a press before that does nothing).
-    bool throughTheCopy() {
+    // On the Options page: the folder field emptied and `folder` typed in.
+    void typeFolder(const fs::path& folder) {
+        robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
+        robot.key('a', wxMOD_CONTROL);
+        robot.key(WXK_BACK);
+        robot.type(folder.string());
+    }
+    // From the start through the copy (into `folder` when one is given) to
+    // the progress page, once the copy has ended and the page's Next and
+    // Cancel show enabled (the end of the copy enables them a moment later:
+    // a press before that does nothing).
+    bool throughTheCopy(const fs::path& folder = {}) {
         if (!toOptions()) return false;
+        if (!folder.empty()) typeFolder(folder);
         if (!advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress")) return false;
         if (!log.waitFor("Main installation complete")) {
             ADD_FAILURE() << "the copy never ended\n" << log.text();

@@ -119,7 +119,7 @@ TEST_F(WizardSwappedFolder, TheFailurePageAndTheLastLineSayWhatStaysAndWhere) {
     // A person reads the page's list from its first line, its heading: the
     // line shown at its top (the list used to stand scrolled by more than
     // its first lines, half of it empty and its top line cut).
-    EXPECT_EQ(robot.copyLineAt(40, 132), "Installation errors summary:");
+    EXPECT_EQ(robot.copyRowAt(40, 132), "Installation errors summary:");
     robot.click(kNextColumn, kButtonRow);  // "Finish"
     EXPECT_EQ(run.waitForExit(30s), 255) << run.output() << run.log.text();
 
@@ -152,15 +152,7 @@ TEST_F(WizardSwappedFolder, ACancelAfterTheCopySaysWhatStaysAndWhereAndItsUninst
     const std::unique_ptr<WizardRun> started = folders.startWizard(base, package_);
     WizardRun& run = *started;
     Robot& robot = run.robot;
-    ASSERT_TRUE(run.toOptions());
-    robot.click(kFolderBoxX + kFolderBoxW / 2, kFolderBoxY + kFolderBoxH / 2);
-    robot.key('a', wxMOD_CONTROL);
-    robot.key(WXK_BACK);
-    robot.type(folders.x.string());
-    ASSERT_TRUE(run.advance([&](int) { robot.key('I', wxMOD_ALT); }, "CopyProgress"));
-    ASSERT_TRUE(run.log.waitFor("Main installation complete")) << run.log.text();
-    ASSERT_TRUE(waitUntil([&] { return run.buttonShowsEnabled(kCancelColumn); }, 60s)) << "Cancel stayed disabled";
-    robot.settle();
+    ASSERT_TRUE(run.throughTheCopy(folders.x));
     robot.click(kCancelColumn, kButtonRow);
     ASSERT_TRUE(run.waitForWindow(kCancelQuestionTitle)) << "Cancel asked nothing\n" << run.log.text();
     pointAtWindow(kCancelQuestionTitle);
