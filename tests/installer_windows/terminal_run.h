@@ -107,12 +107,15 @@ public:
     }
     void type(const std::string& keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
     // Answers every question with Enter until the terminal shows `text`
-    // (true), or a minute has passed.
+    // (true), or a minute has passed. A question is a line left open at
+    // one of the console's prompt endings: a line the terminal got only
+    // part of so far is not answered, so no Enter waits in the terminal
+    // for the question after it.
     bool answerUntil(const std::string& text) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!showed(text)) {
             if (std::chrono::steady_clock::now() >= end || !readSome(100)) return showed(text);
-            if (!showed(text) && screen_.size() > answeredAt_ && screen_.back() != '\n') {
+            if (!showed(text) && screen_.size() > answeredAt_ && endsAtAPrompt()) {
                 answeredAt_ = screen_.size();
                 type("\r");
             }
@@ -153,6 +156,17 @@ public:
     }
 
 private:
+    // Whether the screen ends with a line left open at a prompt: a choice
+    // or a default in brackets and a colon, or a pause's dots.
+    bool endsAtAPrompt() const {
+        const size_t lineEnd = screen_.rfind('\n');
+        std::string open = screen_.substr(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+        while (!open.empty() && open.back() == ' ') open.pop_back();
+        for (const std::string ending : {"):", "]:", "..."})
+            if (open.size() >= ending.size() && open.compare(open.size() - ending.size(), ending.size(), ending) == 0)
+                return true;
+        return false;
+    }
     // The installer: the shell's child that runs the installer's file
     // (once it has started it, within a minute), remembered so that it is
     // ended with the run whatever the shell did.
