@@ -535,6 +535,18 @@ inline std::string writeEditedDemoPackage(const fs::path& base, const fs::path& 
     return status == 0 ? std::string() : "the package writer failed: " + readFile(writer.base / "writer.txt");
 }
 
+// Writes the demo package with `inserted` put into its description before
+// the first place that reads `before`; "" or why it could not be written.
+inline std::string writeDemoPackageInserting(const fs::path& base, const fs::path& package, const std::string& before,
+                                             const std::string& inserted) {
+    return writeEditedDemoPackage(base, package, [&](std::string& xml) {
+        const size_t at = xml.find(before);
+        if (at == std::string::npos) return "the description has no " + before;
+        xml.insert(at, inserted);
+        return std::string();
+    });
+}
+
 // A program for a run to wait for, held by the test: it leaves the mark
 // "started" in `marks`, waits for the test's mark "go" (two minutes at
 // most, so that a failed test leaves nothing running for long) and leaves

@@ -19,19 +19,11 @@ TEST_F(WizardErrorList, AFailurePageListLongerThanItShowsIsSeenFromItsFirstLine)
     // The demo with twenty more copies of its read-me, each a failure of
     // its own in a folder that takes no files.
     const fs::path package = folder_.path / "many-copies.bin";
-    ASSERT_EQ(writeEditedDemoPackage(folder_.path, package,
-                                     [](std::string& xml) {
-                                         const std::string readme = "    <FN Alias=\"share/doc/readme.txt\"";
-                                         const size_t at = xml.find(readme);
-                                         if (at == std::string::npos) return std::string("no read-me in the description");
-                                         std::string copies;
-                                         for (int i = 0; i < 20; ++i)
-                                             copies += readme + " Dest=\"[INSTALLDIR]/share/doc/copies\">readme-" +
-                                                       std::to_string(i) + ".txt</FN>\n";
-                                         xml.insert(at, copies);
-                                         return std::string();
-                                     }),
-              "");
+    const std::string readme = "    <FN Alias=\"share/doc/readme.txt\"";
+    std::string copies;
+    for (int i = 0; i < 20; ++i)
+        copies += readme + " Dest=\"[INSTALLDIR]/share/doc/copies\">readme-" + std::to_string(i) + ".txt</FN>\n";
+    ASSERT_EQ(writeDemoPackageInserting(folder_.path, package, readme, copies), "");
     const ImmutableFolder immutable(folder_.path / "locked" / "demo", "uninstall");
     if (!immutable.made) GTEST_SKIP() << "chattr is not available";
     WizardRun run(folder_.path / "gui", package);

@@ -218,16 +218,9 @@ TEST(ConsoleSwappedFolder, CtrlCAfterTheCopySaysWhatStaysAndWhere) {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty()) << "no temporary folder";
     const fs::path package = folder.path / "after-copy.bin";
-    ASSERT_EQ(writeEditedDemoPackage(folder.path, package,
-                                     [](std::string& xml) {
-                                         const std::string at = "    <RevertInstallation ";
-                                         const size_t place = xml.find(at);
-                                         if (place == std::string::npos) return std::string("no RevertInstallation page");
-                                         xml.insert(place, "    <AfterCopy w=\"640\" h=\"440\">\n      <Field Type=\"CheckBox\" "
-                                                           "x=\"25\" y=\"70\" Label=\"Open the read-me now?\">READ</Field>\n"
-                                                           "    </AfterCopy>\n");
-                                         return std::string();
-                                     }),
+    ASSERT_EQ(writeDemoPackageInserting(folder.path, package, "    <RevertInstallation ",
+                                        "    <AfterCopy w=\"640\" h=\"440\">\n      <Field Type=\"CheckBox\" x=\"25\" "
+                                        "y=\"70\" Label=\"Open the read-me now?\">READ</Field>\n    </AfterCopy>\n"),
               "");
     const fs::path base = folder.path / "console";
     const SwappedFolders folders(base);
