@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "installer/core/installer_ui.h"
 #include "platform/deletion_batch.h"
@@ -532,6 +533,87 @@ TEST_F(RevertRunTest, ASavingLeftByARevertThatEndedIsNotPutBackOverTheRegistered
         EXPECT_EQ(uninstall(), 0);
         expectNothingLeft(before, storesBefore, "after the uninstallation");
     }
+}
+
+// A revert that has put version 1 back but cannot remove its saving's
+// list keeps the whole saving: killed a moment later, it leaves a list
+// whose every copy is still there (never a list naming copies that are
+// gone, a saving no run could put back), and the next run, finding
+// version 1 registered, removes the saving and keeps version 1.
+TEST_F(RevertRunTest, ASavingWhoseListCannotBeRemovedAfterTheRevertStaysWhole) {
+    const std::string top = state.root() + "/state/protected";
+    // The saving's list left in the state directory, or "".
+    const auto listLeft = [&] {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->path().filename() == "saved.list") return it->path().string();
+        return std::string();
+    };
+    // The copies a list line names: its hex fields that decode to a path
+    // inside the saving's folder.
+    const auto copiesNamed = [](const std::string& list) {
+        const std::string folder = fs::path(list).parent_path().string() + "/";
+        std::vector<std::string> copies;
+        std::istringstream lines(readText(list));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, '\t');) {
+                if (field.empty() || field.size() % 2 != 0 ||
+                    field.find_first_not_of("0123456789abcdef") != std::string::npos)
+                    continue;
+                std::string decoded;
+                for (size_t i = 0; i < field.size(); i += 2)
+                    decoded += char(std::stoi(field.substr(i, 2), nullptr, 16));
+                if (decoded.compare(0, folder.size(), folder) == 0) copies.push_back(decoded);
+            }
+        }
+        return copies;
+    };
+    prepare();
+    ASSERT_EQ(installVersionOne(), 0);
+    ASSERT_EQ(failedUpgrade([] { platform::faults::arm(platform::faults::FileDelete, 0); }), 0);
+    const std::int64_t deletions = platform::faults::counted();
+    ASSERT_TRUE(listLeft().empty());
+    ASSERT_EQ(uninstall(), 0);
+    // The saving goes last: from the revert's last deletion back to the
+    // first one that leaves its list, each refused and the run killed
+    // before its second deletion after that.
+    bool found = false;
+    for (std::int64_t n = deletions; n > 0 && !found; --n) {
+        SCOPED_TRACE("the revert's deletion " + std::to_string(n) + " of " + std::to_string(deletions) +
+                     " refused, the run killed at its second deletion after it");
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        bool killed = false;
+        const int code = forked(
+            [this, n] {
+                return failedUpgrade([n] {
+                    platform::faults::armFailThenKill(platform::faults::FileDelete, n, platform::faults::FileDelete, 2);
+                });
+            },
+            &killed);
+        // Refused before the saving's removal: the revert itself failed.
+        ASSERT_TRUE(killed || code == 0) << code;
+        const std::string list = listLeft();
+        if (!list.empty()) {
+            found = true;
+            const std::vector<std::string> copies = copiesNamed(list);
+            EXPECT_GE(copies.size(), 3u) << readText(list);
+            for (const std::string& copy : copies) EXPECT_TRUE(fs::exists(copy)) << copy;
+            EXPECT_TRUE(registeredToUninstall());
+            EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me 1");
+        }
+        bool started = false;
+        const std::string next = nextStart(&started);
+        EXPECT_TRUE(started) << next;
+        EXPECT_TRUE(listLeft().empty()) << next;
+        EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me 1") << next;
+        if (registeredToUninstall()) {
+            ASSERT_EQ(uninstall(), 0);
+        }
+    }
+    EXPECT_TRUE(found) << "no refused deletion left the saving's list";
 }
 
 // A revert that cannot undo everything (a store that refuses a write)
