@@ -12,7 +12,12 @@
 // per record. A restore with a durable batch (a revert) leaves the files
 // unsynced for the batch's one sync of each file system, and writes a file
 // whose name is free in place; one without a batch syncs each file and its
-// folder before it reports the file restored.
+// folder before it reports the file restored. A revert's undo leaves the
+// run's own files at the names the restore gives back (Installer::
+// namesForRestore): the restore keeps such a file where it holds the saved
+// bytes (a same-version reinstall stopped puts back what it had just
+// copied), giving it the saved attributes on its descriptor, and replaces
+// it otherwise.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -27,6 +32,7 @@
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
+#include "platform/files.h"
 #include "platform/safe_path.h"
 
 namespace {
@@ -116,8 +122,8 @@ struct SavedRecord {
 // Gives back the records of one restore, one at a time, as a list of
 // steps: the record's data found, its name reached in a held folder, what
 // is there looked at, the file written beside the name and renamed over
-// it (or left, when it changed), the file system noted for the batch's
-// sync, and the outcome said. What the steps share from one record to the
+// it (or left, when it changed; or kept, when it holds the saved bytes),
+// the file system noted for the batch's sync, and the outcome said. What the steps share from one record to the
 // next (the folders held, the file systems noted) lives here.
 class BackupFile::Restorer {
 public:
@@ -137,7 +143,9 @@ public:
             detail = leaveChanged(record);
         } else if (record.size != 0 || !name.exists) {
             bool readFailed = false;
-            const platform::ErrorCode written = writeFile(name, record, &readFailed);
+            platform::ErrorCode written = platform::err::Success;
+            const bool kept = keepsSavedBytes(name, record, &written, &readFailed);
+            if (!kept && !readFailed) written = writeFile(name, record, &readFailed);
             if (readFailed) return false;
             detail = written.failed() ? sayFailed(record, name, written) : sayRestored(record);
         }
@@ -153,6 +161,8 @@ private:
         bool absolute = false;
         platform::ErrorCode walked = platform::err::InvalidParameter;
         platform::SafePath* at = nullptr;
+        // What the look found at the name.
+        platform::EntryStatus there;
         bool exists = false;
         // Anything but a plain file there, or one whose content is not
         // what the record was saved against (an undo's restore only).
@@ -191,10 +201,9 @@ private:
     // installation back over what its removal left: a plain file there is
     // replaced whatever it holds now.
     void lookAtName(Name& name, uint32_t saved) {
-        platform::EntryStatus there;
-        name.exists = name.walked == platform::err::Success && name.at->status(&there) == platform::err::Success &&
-                      there.type != platform::EntryType::Missing;
-        const bool regular = name.exists && there.type == platform::EntryType::Regular;
+        name.exists = name.walked == platform::err::Success && name.at->status(&name.there) == platform::err::Success &&
+                      name.there.type != platform::EntryType::Missing;
+        const bool regular = name.exists && name.there.type == platform::EntryType::Regular;
         name.changed = name.exists && !regular;
         if (!regular || backup_.replaceChanged) return;
         platform::FileHandle current = platform::kInvalidFile;
@@ -207,6 +216,57 @@ private:
     std::string leaveChanged(const SavedRecord& record) {
         if (log_) log_->Printf("Saved check sum different than existing one for %s; skipping", record.path.c_str());
         return "Left " + record.path;
+    }
+
+    // A revert's undo leaves the run's file at a name the restore gives
+    // back: where that file holds the saved bytes it is kept, and gets the
+    // saved owner, group, mode and times on its descriptor, instead of a
+    // copy of itself written beside it. Only a plain file of the restoring
+    // user's with one name, that no other user could ever have opened for
+    // writing, and only with the saved attributes known. False (the record's
+    // data read again from its start) where the file is not kept;
+    // `readFailed` when the backup file's data could not be read, `result`
+    // the outcome of a file kept.
+    bool keepsSavedBytes(const Name& name, const SavedRecord& record, platform::ErrorCode* result, bool* readFailed) {
+        const platform::FileAttributes* attributes = attributesFor(record.path);
+        if (!backup_.durableBatch || !backup_.replaceChanged || !name.exists || name.changed || !attributes ||
+            name.there.owner != restoringUser_ || (name.there.mode & 022) != 0 || name.there.size != record.size)
+            return false;
+        platform::FileHandle current = platform::kInvalidFile;
+        if (name.at->openForRead(&current).failed()) return false;
+        // What was opened, looked at again: the name may have changed since.
+        platform::FileAttributes now;
+        bool same = platform::handleAttributes(current, &now) == platform::err::Success && now.ownership.regular &&
+                    now.ownership.owner == restoringUser_ && now.ownership.names == 1 &&
+                    (now.ownership.mode & 022) == 0 && now.ownership.size == record.size;
+        if (same) same = holdsRecordData(current, record.size, readFailed);
+        if (same) {
+            *result = platform::setHandleAttributes(current, *attributes);
+            if (!result->failed()) *result = noteForBatch(name);
+        }
+        // Only read through here (its attributes set or not, as said): a
+        // failed close loses nothing.
+        (void)platform::closeFile(current);
+        if (same || *readFailed) return same;
+        // The record's data is read again by the write.
+        *readFailed = !seekToData(record);
+        return false;
+    }
+
+    // Whether `file` holds exactly the record's `size` bytes of data, read
+    // from the backup file's position on (as a write would take them).
+    bool holdsRecordData(platform::FileHandle file, uint64_t size, bool* readFailed) {
+        if (compared_.size() < size_t(kRestoreChunk)) compared_.resize(size_t(kRestoreChunk));
+        RecordContent content(backup_, size, chunk_);
+        const platform::ErrorCode differs = content.produce([&](const char* bytes, size_t n) {
+            size_t got = 0;
+            for (size_t at = 0; at < n; at += got)
+                if (platform::readFile(file, compared_.data() + at, n - at, &got).failed() || got == 0)
+                    return platform::err::BadFileType;
+            return std::memcmp(bytes, compared_.data(), n) == 0 ? platform::err::Success : platform::err::BadFileType;
+        });
+        *readFailed = content.readFailed;
+        return !differs.failed();
     }
 
     // The owner, group, mode and times the file gets: what the run saved
@@ -301,6 +361,9 @@ private:
     const std::map<std::string, platform::FileAttributes>& stored_;
     int64_t total_;
     char* chunk_;
+    // The bytes of a file at a name, compared with a record's.
+    std::vector<char> compared_;
+    const std::uint32_t restoringUser_ = platform::effectiveUserId();
     // The file systems noted in the durable batch, by device, and the
     // folder of the last name (its device is looked at once).
     std::set<std::uint64_t> noted_;

@@ -27,6 +27,7 @@
 #include "installer/core/installer.h"
 #include "installer/core/placed_file.h"
 #include "installer/core/protected_copy.h"
+#include "installer/core/uninstall_run.h"
 #include "installer/core/installer_ui.h"
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
@@ -562,6 +563,21 @@ int Installer::revertUninstallation(InstallerUI* ui) {
     return restored;
 }
 
+Installer::NamesForRestore Installer::namesTheRestoreGivesBack() const {
+    NamesForRestore names;
+    // Only where the saving is put back after the undo.
+    if (nothingToRestore() || uninstallTempFiles.count == 0) return names;
+    for (const SavedInstallation& saved : savedInstallations)
+        for (const auto& [path, attributes] : saved.fileAttributes) {
+            std::string cleaned = uninstall_run::cleanedPath(path);
+            for (size_t slash = cleaned.rfind('/'); slash != std::string::npos && slash > 0;
+                 slash = cleaned.rfind('/', slash - 1))
+                if (!names.folders.insert(cleaned.substr(0, slash)).second) break;
+            names.files.insert(std::move(cleaned));
+        }
+    return names;
+}
+
 int Installer::revertInstallation(InstallerUI* ui) {
     log("Reverting installation!");
     // The log at the installation's path is still the previous version's:
@@ -612,7 +628,10 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 log("Uninstalling current installation (Revert)");
                 if (usedProtected) protectedRegistration = registration;
                 revertingInstallation = true;
+                const NamesForRestore names = namesTheRestoreGivesBack();
+                namesForRestore = &names;
                 result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
+                namesForRestore = nullptr;
                 revertingInstallation = false;
                 undoFailed = result != 0;
                 protectedRegistration.clear();

@@ -101,6 +101,9 @@ protected:
         for (int i = 0; i < sharedFiles; ++i)
             sets += "<FN Alias=\"shared" + std::to_string(i) + "\" Dest=\"@/app/share/d" + std::to_string(i / 10) +
                     "\">shared-" + std::to_string(i) + ".txt</FN>";
+        for (int i = 0; i < sameFiles; ++i)
+            sets += "<FN Alias=\"same" + std::to_string(i) + "\" Dest=\"@/app/same\">same-" + std::to_string(i) +
+                    ".txt</FN>";
         for (int i = 0; version == 2 && i < manyFiles; ++i)
             sets += "<FN Alias=\"many" + std::to_string(i) + "\" Dest=\"@/app/etc\">many-" + std::to_string(i) +
                     ".txt</FN>";
@@ -114,6 +117,8 @@ protected:
             package_test::file("extra", text("extra"))};
         for (int i = 0; i < manyFiles; ++i)
             files.push_back(package_test::file("many" + std::to_string(i), text("file " + std::to_string(i))));
+        for (int i = 0; i < sameFiles; ++i)
+            files.push_back(package_test::file("same" + std::to_string(i), text("the same file " + std::to_string(i))));
         for (int i = 0; i < sharedFiles; ++i)
             files.push_back(package_test::file("shared" + std::to_string(i),
                                                text("shared file " + std::to_string(i) + " of version " + v)));
@@ -123,6 +128,8 @@ protected:
     int manyFiles = 0;
     // Files both versions have, ten to a folder ("app/share/dN/shared-M.txt").
     int sharedFiles = 0;
+    // Files both versions have with the same content ("app/same/same-N.txt").
+    int sameFiles = 0;
 
     // Version 1 installed whole, as the dialogs run it.
     int installVersionOne() {
@@ -326,13 +333,15 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
 // A reinstall over an installation of many files in several folders,
 // stopped (its failed step stands in for the person's cancel: the revert
 // is the same), its revert killed at points of its restore, where it puts
-// the saved version 1 back file by file, unsynced, then gives its folders
-// their times, makes all of it durable at once and registers it again: the
-// next run finishes the restore, and leaves version 1 whole, registered,
-// its folders' times back, and the user's files; its uninstallation then
-// leaves nothing.
+// the saved version 1 back file by file, unsynced (keeping the files of
+// version 2 that hold version 1's bytes, which its undo left at their
+// names), then gives its folders their times, makes all of it durable at
+// once and registers it again: the next run finishes the restore, and
+// leaves version 1 whole, registered, its folders' times back, and the
+// user's files; its uninstallation then leaves nothing.
 TEST_F(RevertRunTest, ARevertKilledWhileItRestoresManyFilesIsFinishedByTheNextRun) {
     sharedFiles = 40;
+    sameFiles = 10;
     const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
     ASSERT_FALSE(HasFailure());
     RunHelper reverts(killedReverts());
