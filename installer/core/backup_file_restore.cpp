@@ -141,7 +141,10 @@ public:
         std::string detail;
         if (record.size != 0 && name.changed) {
             detail = leaveChanged(record);
-        } else if (record.size != 0 || !name.exists) {
+        } else if (record.size != 0 || !name.exists || (backup_.replaceChanged && !name.changed)) {
+            // An empty saved file is given back over a plain file a revert's
+            // undo left at its name, as any other; an undo's restore leaves
+            // what stands at the name of an empty one.
             bool readFailed = false;
             platform::ErrorCode written = platform::err::Success;
             const bool kept = keepsSavedBytes(name, record, &written, &readFailed);

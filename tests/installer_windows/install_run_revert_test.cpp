@@ -101,6 +101,7 @@ protected:
         for (int i = 0; i < sharedFiles; ++i)
             sets += "<FN Alias=\"shared" + std::to_string(i) + "\" Dest=\"@/app/share/d" + std::to_string(i / 10) +
                     "\">shared-" + std::to_string(i) + ".txt</FN>";
+        if (emptyInVersionOne) sets += "<FN Alias=\"empty\" Dest=\"@/app/same\">empty.txt</FN>";
         for (int i = 0; i < sameFiles; ++i)
             sets += "<FN Alias=\"same" + std::to_string(i) + "\" Dest=\"@/app/same\">same-" + std::to_string(i) +
                     ".txt</FN>";
@@ -117,6 +118,7 @@ protected:
             package_test::file("extra", text("extra"))};
         for (int i = 0; i < manyFiles; ++i)
             files.push_back(package_test::file("many" + std::to_string(i), text("file " + std::to_string(i))));
+        if (emptyInVersionOne) files.push_back(package_test::file("empty", text(version == 1 ? "" : "not empty")));
         for (int i = 0; i < sameFiles; ++i)
             files.push_back(package_test::file("same" + std::to_string(i), text("the same file " + std::to_string(i))));
         for (int i = 0; i < sharedFiles; ++i)
@@ -130,6 +132,8 @@ protected:
     int sharedFiles = 0;
     // Files both versions have with the same content ("app/same/same-N.txt").
     int sameFiles = 0;
+    // A file empty in version 1 and not in version 2 ("app/same/empty.txt").
+    bool emptyInVersionOne = false;
 
     // Version 1 installed whole, as the dialogs run it.
     int installVersionOne() {
@@ -335,13 +339,15 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
 // is the same), its revert killed at points of its restore, where it puts
 // the saved version 1 back file by file, unsynced (keeping the files of
 // version 2 that hold version 1's bytes, which its undo left at their
-// names), then gives its folders their times, makes all of it durable at
-// once and registers it again: the next run finishes the restore, and
-// leaves version 1 whole, registered, its folders' times back, and the
-// user's files; its uninstallation then leaves nothing.
+// names, and emptying the one version 1 had empty), then gives its
+// folders their times, makes all of it durable at once and registers it
+// again: the next run finishes the restore, and leaves version 1 whole,
+// registered, its folders' times back, and the user's files; its
+// uninstallation then leaves nothing.
 TEST_F(RevertRunTest, ARevertKilledWhileItRestoresManyFilesIsFinishedByTheNextRun) {
     sharedFiles = 40;
     sameFiles = 10;
+    emptyInVersionOne = true;
     const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
     ASSERT_FALSE(HasFailure());
     RunHelper reverts(killedReverts());
