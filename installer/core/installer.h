@@ -370,7 +370,9 @@ public:
     [[nodiscard]] int restoreSavedFiles(InstallerUI* ui, DurableBatch* batch);
     bool nothingToRestore() const;
     // Deletes the copies of the saved installations (closeActionLog), and
-    // the state directory's folder that held them.
+    // the state directory's folder that held them: its list and the
+    // revert's mark first. Where either cannot be removed, nothing else
+    // is: the saving stays whole for the next run (this run lets go of it).
     void deleteSavedInstallations();
     // The saved previous installation kept in the state directory
     // (installer_saved_previous.cpp): its folder for this run's upgrade
