@@ -213,6 +213,9 @@ public:
     DurableBatch* durableBatch = nullptr;
 
 private:
+    // The steps that give one record back (backup_file_restore.cpp).
+    class Restorer;
+
     // The owners, groups, modes and times stored after the terminator, by
     // path; for a file without them (unfinished), those of the attributes
     // file beside it; none for an older file. The read position is left

@@ -12,7 +12,12 @@
 // per record. A restore with a durable batch (a revert) leaves the files
 // unsynced for the batch's one sync of each file system, and writes a file
 // whose name is free in place; one without a batch syncs each file and its
-// folder before it reports the file restored.
+// folder before it reports the file restored. A revert's undo leaves the
+// run's own files at the names the restore gives back (Installer::
+// namesForRestore): the restore keeps such a file where it holds the saved
+// bytes (a same-version reinstall stopped puts back what it had just
+// copied), giving it the saved attributes on its descriptor, and replaces
+// it otherwise.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -27,6 +32,7 @@
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
+#include "platform/files.h"
 #include "platform/safe_path.h"
 
 namespace {
@@ -102,7 +108,271 @@ private:
     char* chunk_;
 };
 
+// One record of the backup file: the path it gives back, where its data
+// starts, how long it is and the checksum it was saved with.
+struct SavedRecord {
+    std::string path;
+    int64_t data = 0;
+    uint64_t size = 0;
+    uint32_t saved = 0;
+};
+
 }  // namespace
+
+// Gives back the records of one restore, one at a time, as a list of
+// steps: the record's data found, its name reached in a held folder, what
+// is there looked at, the file written beside the name and renamed over
+// it (or left, when it changed; or kept, when it holds the saved bytes),
+// the file system noted for the batch's sync, and the outcome said. What the steps share from one record to the
+// next (the folders held, the file systems noted) lives here.
+class BackupFile::Restorer {
+public:
+    Restorer(BackupFile& backup, PConsole* log, InstallerUI* ui,
+             const std::map<std::string, platform::FileAttributes>& stored, int64_t total, char* chunk)
+        : backup_(backup), log_(log), ui_(ui), stored_(stored), total_(total), chunk_(chunk) {}
+
+    // One record given back; false when its data could not be read.
+    bool giveBack(const SavedRecord& record, int index) {
+        backup_.recordedPaths.insert(record.path);
+        if (!seekToData(record)) return false;
+        Name name = reachName(record.path);
+        lookAtName(name, record.saved);
+        if (ui_) ui_->keepAlive();
+        std::string detail;
+        if (record.size != 0 && name.changed) {
+            detail = leaveChanged(record);
+        } else if (record.size != 0 || !name.exists || (backup_.replaceChanged && !name.changed)) {
+            // An empty saved file is given back over a plain file a revert's
+            // undo left at its name, as any other; an undo's restore leaves
+            // what stands at the name of an empty one.
+            bool readFailed = false;
+            platform::ErrorCode written = platform::err::Success;
+            const bool kept = keepsSavedBytes(name, record, &written, &readFailed);
+            if (!kept && !readFailed) written = writeFile(name, record, &readFailed);
+            if (readFailed) return false;
+            detail = written.failed() ? sayFailed(record, name, written) : sayRestored(record);
+        }
+        showProgress(record, detail, index);
+        return true;
+    }
+
+private:
+    // The name a record gives back, as reached and looked at.
+    struct Name {
+        // Restores go only to full paths: a relative one would be taken
+        // from wherever the uninstaller happens to run.
+        bool absolute = false;
+        platform::ErrorCode walked = platform::err::InvalidParameter;
+        platform::SafePath* at = nullptr;
+        // What the look found at the name.
+        platform::EntryStatus there;
+        bool exists = false;
+        // Anything but a plain file there, or one whose content is not
+        // what the record was saved against (an undo's restore only).
+        bool changed = false;
+    };
+
+    bool seekToData(const SavedRecord& record) {
+        ErrorChain err;
+        backup_.Seek(err, record.data);
+        const bool sought = !err;
+        ErrorChain::release(err);
+        return sought;
+    }
+
+    // The record's folder walked to and held; for a batch, whether a file
+    // of that folder's file system is still to be noted.
+    Name reachName(const std::string& path) {
+        Name name;
+        name.absolute = path[0] == '/' || path[0] == '\\';
+        if (name.absolute) name.walked = backup_.heldFolders_.open(path.c_str(), &name.at);
+        if (name.walked.failed() || !backup_.durableBatch) return name;
+        const std::string& normal = name.at->path();
+        const std::string folder = normal.substr(0, normal.rfind('/'));
+        if (folder != lastFolder_) {
+            // The folder's device is looked at once per folder.
+            platform::EntryStatus held;
+            lastFolder_ = folder;
+            noteDue_ = name.at->folderStatus(&held).failed() || !noted_.count(held.identity.device);
+        }
+        return name;
+    }
+
+    // Only a plain file is read for its checksum: a FIFO or device put at
+    // the path would block or feed the reader, and a link is not followed.
+    // Anything else there counts as a changed file. A revert puts a saved
+    // installation back over what its removal left: a plain file there is
+    // replaced whatever it holds now.
+    void lookAtName(Name& name, uint32_t saved) {
+        name.exists = name.walked == platform::err::Success && name.at->status(&name.there) == platform::err::Success &&
+                      name.there.type != platform::EntryType::Missing;
+        const bool regular = name.exists && name.there.type == platform::EntryType::Regular;
+        name.changed = name.exists && !regular;
+        if (!regular || backup_.replaceChanged) return;
+        platform::FileHandle current = platform::kInvalidFile;
+        const bool opened = name.at->openForRead(&current) == platform::err::Success;
+        name.changed = !opened || handleChecksum(current) != saved;
+        // Only read through here: a failed close loses nothing.
+        if (opened) (void)platform::closeFile(current);
+    }
+
+    std::string leaveChanged(const SavedRecord& record) {
+        if (log_) log_->Printf("Saved check sum different than existing one for %s; skipping", record.path.c_str());
+        return "Left " + record.path;
+    }
+
+    // A revert's undo leaves the run's file at a name the restore gives
+    // back: where that file holds the saved bytes it is kept, and gets the
+    // saved owner, group, mode and times on its descriptor, instead of a
+    // copy of itself written beside it. Only a plain file of the restoring
+    // user's with one name, that no other user could ever have opened for
+    // writing, and only with the saved attributes known. False (the record's
+    // data read again from its start) where the file is not kept;
+    // `readFailed` when the backup file's data could not be read, `result`
+    // the outcome of a file kept.
+    bool keepsSavedBytes(const Name& name, const SavedRecord& record, platform::ErrorCode* result, bool* readFailed) {
+        const platform::FileAttributes* attributes = attributesFor(record.path);
+        if (!backup_.durableBatch || !backup_.replaceChanged || !name.exists || name.changed || !attributes ||
+            name.there.owner != restoringUser_ || (name.there.mode & 022) != 0 || name.there.size != record.size)
+            return false;
+        platform::FileHandle current = platform::kInvalidFile;
+        if (name.at->openForRead(&current).failed()) return false;
+        // What was opened, looked at again: the name may have changed since.
+        platform::FileAttributes now;
+        bool same = platform::handleAttributes(current, &now) == platform::err::Success && now.ownership.regular &&
+                    now.ownership.owner == restoringUser_ && now.ownership.names == 1 &&
+                    (now.ownership.mode & 022) == 0 && now.ownership.size == record.size;
+        if (same) same = holdsRecordData(current, record.size, readFailed);
+        if (same) {
+            *result = platform::setHandleAttributes(current, *attributes);
+            if (!result->failed()) *result = noteForBatch(name);
+        }
+        // Only read through here (its attributes set or not, as said): a
+        // failed close loses nothing.
+        (void)platform::closeFile(current);
+        if (same || *readFailed) return same;
+        // The record's data is read again by the write.
+        *readFailed = !seekToData(record);
+        return false;
+    }
+
+    // Whether `file` holds exactly the record's `size` bytes of data, read
+    // from the backup file's position on (as a write would take them).
+    bool holdsRecordData(platform::FileHandle file, uint64_t size, bool* readFailed) {
+        if (compared_.size() < size_t(kRestoreChunk)) compared_.resize(size_t(kRestoreChunk));
+        RecordContent content(backup_, size, chunk_);
+        const platform::ErrorCode differs = content.produce([&](const char* bytes, size_t n) {
+            size_t got = 0;
+            for (size_t at = 0; at < n; at += got)
+                if (platform::readFile(file, compared_.data() + at, n - at, &got).failed() || got == 0)
+                    return platform::err::BadFileType;
+            return std::memcmp(bytes, compared_.data(), n) == 0 ? platform::err::Success : platform::err::BadFileType;
+        });
+        *readFailed = content.readFailed;
+        return !differs.failed();
+    }
+
+    // The owner, group, mode and times the file gets: what the run saved
+    // with it, else what the backup file stores; never those of what
+    // another user may have put at the name.
+    const platform::FileAttributes* attributesFor(const std::string& path) const {
+        if (backup_.knownAttributes) {
+            auto known = backup_.knownAttributes->find(path);
+            if (known != backup_.knownAttributes->end()) return &known->second;
+        }
+        auto stored = stored_.find(path);
+        return stored != stored_.end() ? &stored->second : nullptr;
+    }
+
+    // A new file beside the name, renamed over it in the folder held: a
+    // failed write leaves what is there, a link or a second name there is
+    // replaced, not written through. `readFailed` when the backup file's
+    // data could not be read (told from a write that failed).
+    platform::ErrorCode writeFile(const Name& name, const SavedRecord& record, bool* readFailed) {
+        if (name.walked.failed()) return name.walked;
+        const DurableBatch* batch = backup_.durableBatch;
+        platform::ReplaceOptions options;
+        options.exactMode = true;
+        options.forcedMode = 0600;
+        options.attributes = attributesFor(record.path);
+        // Synced with its folder unless the batch makes it durable.
+        options.flushToDisk = batch == nullptr;
+        options.syncFolder = batch == nullptr;
+        // A revert writes a file whose name is free in place: a kill
+        // mid-write leaves part of it there, which the next run's revert
+        // (the saving and its mark stay until the batch is durable)
+        // replaces, as it replaces whatever plain file stands at a saved
+        // name. An undo's restore, which leaves a file that changed, never
+        // does.
+        options.newFileInPlace = batch && backup_.replaceChanged && !name.exists;
+        RecordContent content(backup_, record.size, chunk_);
+        const platform::ErrorCode written =
+            platform::replaceFileIn(name.at->folder(), name.at->leaf().c_str(), content, options);
+        *readFailed = content.readFailed;
+        if (written.failed() || *readFailed) return written;
+        return noteForBatch(name);
+    }
+
+    // The batch's sync needs a file of each file system it holds: the
+    // first file restored in a folder of a file system not noted yet.
+    platform::ErrorCode noteForBatch(const Name& name) {
+        if (!noteDue_) return platform::err::Success;
+        platform::FileHandle placed = platform::kInvalidFile;
+        platform::ErrorCode failed = name.at->openForRead(&placed);
+        if (failed == platform::err::Success) {
+            std::uint64_t device = 0;
+            failed = backup_.durableBatch->note(placed);
+            if (failed == platform::err::Success) failed = platform::handleDevice(placed, &device);
+            if (failed == platform::err::Success) noted_.insert(device);
+            // Only read through here: a failed close loses nothing.
+            (void)platform::closeFile(placed);
+        }
+        noteDue_ = failed.failed();
+        return failed;
+    }
+
+    std::string sayRestored(const SavedRecord& record) {
+        if (log_) {
+            if (record.size != 0)
+                log_->Printf("Restored %s", record.path.c_str());
+            else
+                log_->Printf("Zero saved size for %s; creating blank file", record.path.c_str());
+        }
+        return "Restore " + record.path;
+    }
+
+    std::string sayFailed(const SavedRecord& record, const Name& name, platform::ErrorCode failed) {
+        ++backup_.restoreFailures;
+        // A path that is not a full one is never written to.
+        const std::string detail = name.absolute
+                                       ? withReason("FAILED to restore " + record.path, uint32_t(failed))
+                                       : "FAILED to restore " + record.path + ": it is not a full path";
+        if (log_) log_->Printf("ERROR: Could not restore %s", record.path.c_str());
+        if (backup_.firstFailure.empty()) backup_.firstFailure = detail.substr(detail.find(": ") + 2);
+        return detail;
+    }
+
+    void showProgress(const SavedRecord& record, const std::string& detail, int index) {
+        if (!detail.empty()) showDetail(ui_, detail, index);
+        if (ui_ && record.size != 0 && total_ > 0)
+            ui_->setProgress(int(std::ceil(100.0 * double(record.data + int64_t(record.size)) / double(total_))));
+    }
+
+    BackupFile& backup_;
+    PConsole* log_;
+    InstallerUI* ui_;
+    const std::map<std::string, platform::FileAttributes>& stored_;
+    int64_t total_;
+    char* chunk_;
+    // The bytes of a file at a name, compared with a record's.
+    std::vector<char> compared_;
+    const std::uint32_t restoringUser_ = platform::effectiveUserId();
+    // The file systems noted in the durable batch, by device, and the
+    // folder of the last name (its device is looked at once).
+    std::set<std::uint64_t> noted_;
+    std::string lastFolder_;
+    bool noteDue_ = false;
+};
 
 int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     if (mode != 1) return -1;
@@ -118,13 +388,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     // first) is given back from its latest record to its earliest, each
     // only over the content the next later one was saved against, so the
     // earliest state comes back and a file the user changed since stays.
-    struct Record {
-        std::string path;
-        int64_t data = 0;
-        uint64_t size = 0;
-        uint32_t saved = 0;
-    };
-    std::vector<Record> records;
+    std::vector<SavedRecord> records;
     std::map<std::string, std::vector<size_t>> byPath;
     bool whole = false;
     // Where the records stop, and how: each break below that is not the
@@ -166,7 +430,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 recordsEnd = RecordsEnd::InsideRecord;
                 break;
             }
-            Record record;
+            SavedRecord record;
             record.path.assign(path, size_t(length - 1));
             const auto* numbers = reinterpret_cast<const uint8_t*>(window.at(position + 2 + length, 12));
             if (!numbers) break;
@@ -190,128 +454,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
             if (!byPath.count(listed)) recordsEnd = RecordsEnd::Damaged;
     struct RestoreChunk;
     char* const chunk = threadBuffer<RestoreChunk, char, kRestoreChunk>();
-    // The file systems noted in the durable batch, by device, and the
-    // folder of the last name (its device is looked at once).
-    std::set<std::uint64_t> noted;
-    std::string lastFolder;
-    bool noteDue = false;
-    // One record given back; false when its data could not be read.
-    auto restoreOne = [&](const Record& record, int index) {
-        const char* path = record.path.c_str();
-        const uint64_t size = record.size;
-        const uint32_t saved = record.saved;
-        recordedPaths.insert(record.path);
-        ErrorChain readErr;
-        Seek(readErr, record.data);
-        if (readErr) return false;
-        // Restores go only to full paths: a relative one would be taken
-        // from wherever the uninstaller happens to run.
-        const bool absolute = path[0] == '/' || path[0] == '\\';
-        platform::SafePath* at = nullptr;
-        const platform::ErrorCode walked = absolute ? heldFolders_.open(path, &at) : platform::err::InvalidParameter;
-        if (walked == platform::err::Success && durableBatch) {
-            const std::string& normal = at->path();
-            const std::string folder = normal.substr(0, normal.rfind('/'));
-            if (folder != lastFolder) {
-                platform::EntryStatus held;
-                lastFolder = folder;
-                noteDue = at->folderStatus(&held).failed() || !noted.count(held.identity.device);
-            }
-        }
-        // Only a plain file is read for its checksum: a FIFO or device put
-        // at the path would block or feed the reader, and a link is not
-        // followed. Anything else there counts as a changed file.
-        platform::EntryStatus there;
-        const bool exists = walked == platform::err::Success && at->status(&there) == platform::err::Success &&
-                            there.type != platform::EntryType::Missing;
-        const bool regular = exists && there.type == platform::EntryType::Regular;
-        // A revert puts a saved installation back over what its removal
-        // left: a plain file there is replaced whatever it holds now.
-        bool changed = exists && !regular;
-        if (regular && !replaceChanged) {
-            platform::FileHandle current = platform::kInvalidFile;
-            const bool opened = at->openForRead(&current) == platform::err::Success;
-            changed = !opened || handleChecksum(current) != saved;
-            // Only read through here: a failed close loses nothing.
-            if (opened) (void)platform::closeFile(current);
-        }
-        if (ui) ui->keepAlive();
-        std::string detail;
-        if (size != 0 || !exists) {
-            if (size != 0 && changed) {
-                if (log) log->Printf("Saved check sum different than existing one for %s; skipping", path);
-                detail = std::string("Left ") + path;
-            } else {
-                // A new file beside the name, renamed over it in the folder
-                // held: a failed write leaves what is there, a link or a
-                // second name there is replaced, not written through, and
-                // the file gets what was saved with it, never the owner or
-                // mode of what another user may have put at the name.
-                const platform::FileAttributes* keep = nullptr;
-                if (knownAttributes) {
-                    auto known = knownAttributes->find(record.path);
-                    if (known != knownAttributes->end()) keep = &known->second;
-                }
-                if (!keep) {
-                    auto savedAttributes = stored.find(record.path);
-                    if (savedAttributes != stored.end()) keep = &savedAttributes->second;
-                }
-                platform::ReplaceOptions options;
-                options.exactMode = true;
-                options.forcedMode = 0600;
-                options.attributes = keep;
-                // Synced with its folder unless the batch makes it durable.
-                options.flushToDisk = durableBatch == nullptr;
-                options.syncFolder = durableBatch == nullptr;
-                // A revert writes a file whose name is free in place: a kill
-                // mid-write leaves part of it there, which the next run's
-                // revert (the saving and its mark stay until the batch is
-                // durable) replaces, as it replaces whatever plain file
-                // stands at a saved name. An undo's restore, which leaves a
-                // file that changed, never does.
-                options.newFileInPlace = durableBatch && replaceChanged && !exists;
-                RecordContent content(*this, size, chunk);
-                platform::ErrorCode failed =
-                    walked.failed() ? walked
-                                    : platform::replaceFileIn(at->folder(), at->leaf().c_str(), content, options);
-                if (content.readFailed) return false;
-                // The batch's sync needs a file of each file system it holds.
-                if (failed == platform::err::Success && noteDue) {
-                    platform::FileHandle placed = platform::kInvalidFile;
-                    failed = at->openForRead(&placed);
-                    if (failed == platform::err::Success) {
-                        std::uint64_t device = 0;
-                        failed = durableBatch->note(placed);
-                        if (failed == platform::err::Success) failed = platform::handleDevice(placed, &device);
-                        if (failed == platform::err::Success) noted.insert(device);
-                        // Only read through here: a failed close loses nothing.
-                        (void)platform::closeFile(placed);
-                    }
-                    noteDue = failed.failed();
-                }
-                if (failed == platform::err::Success) {
-                    if (log) {
-                        if (size != 0)
-                            log->Printf("Restored %s", path);
-                        else
-                            log->Printf("Zero saved size for %s; creating blank file", path);
-                    }
-                    detail = std::string("Restore ") + path;
-                } else {
-                    ++restoreFailures;
-                    // A path that is not a full one is never written to.
-                    detail = absolute ? withReason(std::string("FAILED to restore ") + path, uint32_t(failed))
-                                      : std::string("FAILED to restore ") + path + ": it is not a full path";
-                    if (log) log->Printf("ERROR: Could not restore %s", path);
-                    if (firstFailure.empty()) firstFailure = detail.substr(detail.find(": ") + 2);
-                }
-            }
-        }
-        if (!detail.empty()) showDetail(ui, detail, index);
-        if (ui && size != 0 && total > 0)
-            ui->setProgress(int(std::ceil(100.0 * double(record.data + int64_t(size)) / double(total))));
-        return true;
-    };
+    Restorer restorer(*this, log, ui, stored, total, chunk);
     int index = 0;
     int result = whole ? 0 : -1;
     for (size_t at = 0; at < records.size() && result != -2; ++at) {
@@ -320,7 +463,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         // latest record first.
         if (chain.front() != at) continue;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (!restoreOne(records[*it], index++)) {
+            if (!restorer.giveBack(records[*it], index++)) {
                 // What is left of the file is not given back either: a
                 // failure of the restore, said with the path it was for.
                 ++restoreFailures;

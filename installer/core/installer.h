@@ -370,7 +370,9 @@ public:
     [[nodiscard]] int restoreSavedFiles(InstallerUI* ui, DurableBatch* batch);
     bool nothingToRestore() const;
     // Deletes the copies of the saved installations (closeActionLog), and
-    // the state directory's folder that held them.
+    // the state directory's folder that held them: its list and the
+    // revert's mark first. Where either cannot be removed, nothing else
+    // is: the saving stays whole for the next run (this run lets go of it).
     void deleteSavedInstallations();
     // The saved previous installation kept in the state directory
     // (installer_saved_previous.cpp): its folder for this run's upgrade
@@ -427,6 +429,18 @@ public:
     // kept for another try (the saved previous installation, or nothing,
     // takes its place), so its empty folders go even when an undo failed.
     bool revertingInstallation = false;
+    // While a revert undoes its run ahead of putting a saved installation
+    // back: the files that saving holds (cleaned paths) and every folder
+    // above them. The undo leaves a file the run made at such a name, as
+    // the restore that follows puts the saved file there (keeping the
+    // run's file where it holds the saved bytes), and keeps such a folder.
+    struct NamesForRestore {
+        std::unordered_set<std::string> files, folders;
+    };
+    const NamesForRestore* namesForRestore = nullptr;
+    // Those of the saved installations this run's revert puts back (none
+    // when there is nothing to put back).
+    NamesForRestore namesTheRestoreGivesBack() const;
     // True (logged) when uninstallBackupFailed: a revert has nothing to undo.
     bool previousLeftInPlace();
     // True when uninstallBackupFailed; then reports the stop to the user

@@ -27,6 +27,7 @@
 #include "installer/core/installer.h"
 #include "installer/core/placed_file.h"
 #include "installer/core/protected_copy.h"
+#include "installer/core/uninstall_run.h"
 #include "installer/core/installer_ui.h"
 #include "platform/file_owner.h"
 #include "platform/file_replace.h"
@@ -231,10 +232,21 @@ bool Installer::restoreRegistration(const SavedInstallation& saved) {
 void Installer::deleteSavedInstallations() {
     // The list and the revert's mark before what they name: a kill in
     // between leaves a folder without a list, which the next run removes,
-    // never a list naming copies that are gone.
-    // One that stays is taken up only by a recovery of a run whose journal
-    // is marked, or while the product is registered removed again.
-    if (!savedPreviousFolder.empty()) (void)dropSavedPreviousList(savedPreviousFolder);
+    // never a list naming copies that are gone. Where the list or the mark
+    // stays, so does everything it names: the saving stays whole as the
+    // revert left it, and the next run takes it up by the same rule (a
+    // recovery of a run whose journal is marked, or, with the product
+    // registered, the removal of a saving whose revert had ended).
+    if (!savedPreviousFolder.empty()) {
+        if (const platform::ErrorCode dropped = dropSavedPreviousList(savedPreviousFolder); dropped.failed()) {
+            const std::string text = withReason("The saved previous installation in " + savedPreviousFolder +
+                                                    " could not be removed; it stays whole for the next run",
+                                                dropped);
+            log("WARNING: %s", text.c_str());
+            keepSavedPreviousForNextRun();
+            return;
+        }
+    }
     for (SavedInstallation& saved : savedInstallations) {
         for (SavedInstallation::File& file : saved.files)
             // Copies in the saving's folder, its list gone: what cannot go
@@ -244,9 +256,9 @@ void Installer::deleteSavedInstallations() {
     }
     savedInstallations.clear();
     if (savedPreviousFolder.empty()) return;
-    // Then whatever else of the saving is left, and the folder.
-    // Its list is dropped first (below): what cannot go is an unfinished
-    // saving in the root-only folder, which the next run removes.
+    // Then whatever else of the saving is left, and the folder: without
+    // its list, what cannot go is an unfinished saving in the root-only
+    // folder, which the next run removes.
     for (int i = 0; i < uninstallTempFiles.count; ++i) {
         if (!uninstallTempFiles[i].backupFile.empty())
             (void)platform::deleteFile(uninstallTempFiles[i].backupFile.c_str());
@@ -551,6 +563,21 @@ int Installer::revertUninstallation(InstallerUI* ui) {
     return restored;
 }
 
+Installer::NamesForRestore Installer::namesTheRestoreGivesBack() const {
+    NamesForRestore names;
+    // Only where the saving is put back after the undo.
+    if (nothingToRestore() || uninstallTempFiles.count == 0) return names;
+    for (const SavedInstallation& saved : savedInstallations)
+        for (const auto& [path, attributes] : saved.fileAttributes) {
+            std::string cleaned = uninstall_run::cleanedPath(path);
+            for (size_t slash = cleaned.rfind('/'); slash != std::string::npos && slash > 0;
+                 slash = cleaned.rfind('/', slash - 1))
+                if (!names.folders.insert(cleaned.substr(0, slash)).second) break;
+            names.files.insert(std::move(cleaned));
+        }
+    return names;
+}
+
 int Installer::revertInstallation(InstallerUI* ui) {
     log("Reverting installation!");
     // The log at the installation's path is still the previous version's:
@@ -601,7 +628,10 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 log("Uninstalling current installation (Revert)");
                 if (usedProtected) protectedRegistration = registration;
                 revertingInstallation = true;
+                const NamesForRestore names = namesTheRestoreGivesBack();
+                namesForRestore = &names;
                 result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
+                namesForRestore = nullptr;
                 revertingInstallation = false;
                 undoFailed = result != 0;
                 protectedRegistration.clear();

@@ -63,6 +63,8 @@ struct Installer::UndoSteps {
     EarliestStates earliest;
     int lines = 0;
     int total = 0;
+    // Files of the run left at names the restore that follows gives back.
+    std::size_t leftForRestore = 0;
     // Without a variable section the two header lines come first.
     int headerLines = 0;
     Table<RegistryKeyEntry> registryKeys{100};
@@ -143,6 +145,9 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
         ++run.index;
     }
     steps.finishDeletions();
+    if (steps.leftForRestore > 0)
+        log("%zu files of this run are left for the earlier installation's files put back at their names",
+            steps.leftForRestore);
     steps.countUnreadable();
     if (ui) ui->addDetail(nullptr, true);
     for (int32_t i = steps.registryKeys.count - 1; i >= 0; --i) steps.removeRegistryKey(steps.registryKeys[i]);
@@ -285,6 +290,13 @@ void Installer::UndoSteps::queueFileDeletion(bool flush) {
     }
     if (over && !run.backupUnread.empty() && platform::pathExists(path.c_str())) {
         keepWrittenOver(flush);
+        return;
+    }
+    // The saved installation's file goes to this name next: the restore
+    // replaces the run's file (or keeps it where it holds the saved
+    // bytes), so an unlink now would only be work done twice.
+    if (in.namesForRestore && in.namesForRestore->files.count(path)) {
+        ++leftForRestore;
         return;
     }
     if (run.keptForLast.count(path)) {

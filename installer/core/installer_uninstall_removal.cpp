@@ -413,6 +413,13 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
         const bool known = madeFolderWalk && madeFolderWalk->expectsFolders();
         code = known ? madeFolderWalk->removeMadeFolder(path) : platform::removeOwnDirectory(path);
         if (code == platform::err::FolderReplaced) return keepReplacedFolder(path, ui);
+        if (code == platform::err::DirNotEmpty && namesForRestore && namesForRestore->folders.count(path)) {
+            // It holds files of the run left for the saved installation's
+            // files that the revert puts back next.
+            log("Kept folder %s for the earlier installation's files", path);
+            if (detail) detail->Printf("Dir: %s (kept)", path);
+            return 0;
+        }
         if (code == platform::err::InvalidOwner || code == platform::err::DirNotEmpty) {
             // Another user's folder at the name of one the run made (not
             // the installation's), or one that holds what the installation

@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "installer/core/installer_ui.h"
 #include "platform/deletion_batch.h"
@@ -100,6 +101,10 @@ protected:
         for (int i = 0; i < sharedFiles; ++i)
             sets += "<FN Alias=\"shared" + std::to_string(i) + "\" Dest=\"@/app/share/d" + std::to_string(i / 10) +
                     "\">shared-" + std::to_string(i) + ".txt</FN>";
+        if (emptyInVersionOne) sets += "<FN Alias=\"empty\" Dest=\"@/app/same\">empty.txt</FN>";
+        for (int i = 0; i < sameFiles; ++i)
+            sets += "<FN Alias=\"same" + std::to_string(i) + "\" Dest=\"@/app/same\">same-" + std::to_string(i) +
+                    ".txt</FN>";
         for (int i = 0; version == 2 && i < manyFiles; ++i)
             sets += "<FN Alias=\"many" + std::to_string(i) + "\" Dest=\"@/app/etc\">many-" + std::to_string(i) +
                     ".txt</FN>";
@@ -113,6 +118,9 @@ protected:
             package_test::file("extra", text("extra"))};
         for (int i = 0; i < manyFiles; ++i)
             files.push_back(package_test::file("many" + std::to_string(i), text("file " + std::to_string(i))));
+        if (emptyInVersionOne) files.push_back(package_test::file("empty", text(version == 1 ? "" : "not empty")));
+        for (int i = 0; i < sameFiles; ++i)
+            files.push_back(package_test::file("same" + std::to_string(i), text("the same file " + std::to_string(i))));
         for (int i = 0; i < sharedFiles; ++i)
             files.push_back(package_test::file("shared" + std::to_string(i),
                                                text("shared file " + std::to_string(i) + " of version " + v)));
@@ -122,6 +130,10 @@ protected:
     int manyFiles = 0;
     // Files both versions have, ten to a folder ("app/share/dN/shared-M.txt").
     int sharedFiles = 0;
+    // Files both versions have with the same content ("app/same/same-N.txt").
+    int sameFiles = 0;
+    // A file empty in version 1 and not in version 2 ("app/same/empty.txt").
+    bool emptyInVersionOne = false;
 
     // Version 1 installed whole, as the dialogs run it.
     int installVersionOne() {
@@ -325,13 +337,17 @@ TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
 // A reinstall over an installation of many files in several folders,
 // stopped (its failed step stands in for the person's cancel: the revert
 // is the same), its revert killed at points of its restore, where it puts
-// the saved version 1 back file by file, unsynced, then gives its folders
-// their times, makes all of it durable at once and registers it again: the
-// next run finishes the restore, and leaves version 1 whole, registered,
-// its folders' times back, and the user's files; its uninstallation then
-// leaves nothing.
+// the saved version 1 back file by file, unsynced (keeping the files of
+// version 2 that hold version 1's bytes, which its undo left at their
+// names, and emptying the one version 1 had empty), then gives its
+// folders their times, makes all of it durable at once and registers it
+// again: the next run finishes the restore, and leaves version 1 whole,
+// registered, its folders' times back, and the user's files; its
+// uninstallation then leaves nothing.
 TEST_F(RevertRunTest, ARevertKilledWhileItRestoresManyFilesIsFinishedByTheNextRun) {
     sharedFiles = 40;
+    sameFiles = 10;
+    emptyInVersionOne = true;
     const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
     ASSERT_FALSE(HasFailure());
     RunHelper reverts(killedReverts());
@@ -532,6 +548,87 @@ TEST_F(RevertRunTest, ASavingLeftByARevertThatEndedIsNotPutBackOverTheRegistered
         EXPECT_EQ(uninstall(), 0);
         expectNothingLeft(before, storesBefore, "after the uninstallation");
     }
+}
+
+// A revert that has put version 1 back but cannot remove its saving's
+// list keeps the whole saving: killed a moment later, it leaves a list
+// whose every copy is still there (never a list naming copies that are
+// gone, a saving no run could put back), and the next run, finding
+// version 1 registered, removes the saving and keeps version 1.
+TEST_F(RevertRunTest, ASavingWhoseListCannotBeRemovedAfterTheRevertStaysWhole) {
+    const std::string top = state.root() + "/state/protected";
+    // The saving's list left in the state directory, or "".
+    const auto listLeft = [&] {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->path().filename() == "saved.list") return it->path().string();
+        return std::string();
+    };
+    // The copies a list line names: its hex fields that decode to a path
+    // inside the saving's folder.
+    const auto copiesNamed = [](const std::string& list) {
+        const std::string folder = fs::path(list).parent_path().string() + "/";
+        std::vector<std::string> copies;
+        std::istringstream lines(readText(list));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, '\t');) {
+                if (field.empty() || field.size() % 2 != 0 ||
+                    field.find_first_not_of("0123456789abcdef") != std::string::npos)
+                    continue;
+                std::string decoded;
+                for (size_t i = 0; i < field.size(); i += 2)
+                    decoded += char(std::stoi(field.substr(i, 2), nullptr, 16));
+                if (decoded.compare(0, folder.size(), folder) == 0) copies.push_back(decoded);
+            }
+        }
+        return copies;
+    };
+    prepare();
+    ASSERT_EQ(installVersionOne(), 0);
+    ASSERT_EQ(failedUpgrade([] { platform::faults::arm(platform::faults::FileDelete, 0); }), 0);
+    const std::int64_t deletions = platform::faults::counted();
+    ASSERT_TRUE(listLeft().empty());
+    ASSERT_EQ(uninstall(), 0);
+    // The saving goes last: from the revert's last deletion back to the
+    // first one that leaves its list, each refused and the run killed
+    // before its second deletion after that.
+    bool found = false;
+    for (std::int64_t n = deletions; n > 0 && !found; --n) {
+        SCOPED_TRACE("the revert's deletion " + std::to_string(n) + " of " + std::to_string(deletions) +
+                     " refused, the run killed at its second deletion after it");
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        bool killed = false;
+        const int code = forked(
+            [this, n] {
+                return failedUpgrade([n] {
+                    platform::faults::armFailThenKill(platform::faults::FileDelete, n, platform::faults::FileDelete, 2);
+                });
+            },
+            &killed);
+        // Refused before the saving's removal: the revert itself failed.
+        ASSERT_TRUE(killed || code == 0) << code;
+        const std::string list = listLeft();
+        if (!list.empty()) {
+            found = true;
+            const std::vector<std::string> copies = copiesNamed(list);
+            EXPECT_GE(copies.size(), 3u) << readText(list);
+            for (const std::string& copy : copies) EXPECT_TRUE(fs::exists(copy)) << copy;
+            EXPECT_TRUE(registeredToUninstall());
+            EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me 1");
+        }
+        bool started = false;
+        const std::string next = nextStart(&started);
+        EXPECT_TRUE(started) << next;
+        EXPECT_TRUE(listLeft().empty()) << next;
+        EXPECT_EQ(readText(at("app/doc/en/readme.txt")), "read me 1") << next;
+        if (registeredToUninstall()) {
+            ASSERT_EQ(uninstall(), 0);
+        }
+    }
+    EXPECT_TRUE(found) << "no refused deletion left the saving's list";
 }
 
 // A revert that cannot undo everything (a store that refuses a write)

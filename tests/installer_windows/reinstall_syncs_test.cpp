@@ -11,6 +11,8 @@
 // NORDA_FAULT_CALL=0), so the count is the same on a disk and on a tmpfs,
 // where a sync costs nothing and a benchmark would never see one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -262,6 +264,54 @@ TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewS
     std::printf("same-version reinstall of %d files: %lld syncs run to its end, %lld stopped and rolled back\n",
                 kStoppedFiles, static_cast<long long>(whole), static_cast<long long>(stopped));
     EXPECT_LE(stopped, 3 * whole) << "run to its end: " << whole << " syncs, stopped: " << stopped;
+}
+
+// A same-version reinstall stopped after its copy holds, at every name its
+// rollback gives back, a file with the saved bytes: the undo leaves those
+// files and the restore keeps them, with the saved owner, mode and times,
+// instead of deleting each and writing it again. Its deletions and writes
+// are then about those of the same reinstall run to its end, not one more
+// of each for every file given back; a file the person gave a mode and
+// times of their own has them back.
+TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSavedBytes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
+    fs::create_directories(fs::path(program).parent_path());
+    writeText(program, "#!/bin/sh\n: > '" + started + "'\ni=0\nwhile [ ! -e '" + go +
+                           "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const std::string package = writePackage(
+        true, kFiles, "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
+    const unsigned kinds = faults::FileDelete | faults::FileWrite;
+    writeText(go, "");
+    std::string said;
+    ASSERT_GT(countedInstall(package, &said, kinds), 0) << "the seam counts the run's deletions and writes\n" << said;
+    const std::int64_t whole = countedInstall(package, &said, kinds);
+    ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos) << said;
+    ASSERT_GT(whole, 0) << said;
+    const std::string own = at(fileName(7));
+    ASSERT_EQ(::chmod(own.c_str(), 0640), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000007, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, own.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const auto installed = snapshot(at("app"));
+
+    fs::remove(go);
+    fs::remove(started);
+    const std::int64_t stopped = countedInstall(package, &said, kinds, nullptr, started);
+    writeText(go, "");
+    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
+    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
+    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    struct stat st{};
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000007);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    std::printf("same-version reinstall of %d files: %lld deletions and writes run to its end, %lld stopped and "
+                "rolled back\n",
+                kFiles, static_cast<long long>(whole), static_cast<long long>(stopped));
+    EXPECT_LT(stopped - whole, kFiles / 2) << "run to its end: " << whole << ", stopped: " << stopped;
 }
 
 }  // namespace reinstall_syncs_test
