@@ -554,12 +554,13 @@ ErrorCode HeldFolderWalk::checkExpected(std::string_view normalPath, int fd, int
     if (::fstat(fd, &st) != 0) return fromErrno(errno);
     if (std::uint64_t(st.st_dev) == found->second.device && std::uint64_t(st.st_ino) == found->second.inode)
         return err::Success;
-    // A folder only root can change at the name, or one in a folder only
-    // root can change, was put there by root (a restore that made the
-    // folder again; another user can move root's folder only inside the
-    // folder that holds it): the entries' owners decide in it, as for a
-    // log without identities.
-    if (!othersCanChange(fd) || (parentFd >= 0 && !othersCanChange(parentFd))) return err::Success;
+    // In a folder only root can change, another identity at the name is
+    // root's own doing (nobody else can put a folder there): the entries'
+    // owners decide in it, as for a log without identities. In a folder
+    // another user can change, that user may have exchanged root's folder
+    // with any other in it, root's own ones included (another product's,
+    // a sibling the same run made): never entered.
+    if (parentFd >= 0 && !othersCanChange(parentFd)) return err::Success;
     replaced_ = found->first;
     return err::FolderReplaced;
 }

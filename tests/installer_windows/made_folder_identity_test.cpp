@@ -1,0 +1,103 @@
+// The folders a run makes are known by their identity wherever the run
+// meets them again: the copy writes into, and every undo enters, only the
+// folder it made at a name, never another folder of root's that the owner
+// of the folder above has exchanged in meanwhile (another product's, or a
+// sibling the same run made).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "platform/fault_injection.h"
+#include "tests/installer_windows/install_run_support.h"
+
+namespace made_folder_identity_test {
+
+using namespace install_run_test;
+
+constexpr uid_t kNobody = 65534;
+
+// Every name below `root` with its bytes ("<dir>" for a folder), owner and
+// mode, relative to it.
+std::map<std::string, std::string> treeOf(const std::string& root) {
+    std::map<std::string, std::string> out;
+    if (!fs::is_directory(root)) return {{"", "<no folder>"}};
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        const std::string bytes = S_ISDIR(st.st_mode) ? "<dir>" : S_ISREG(st.st_mode) ? readText(entry.path()) : "<other>";
+        out[entry.path().string().substr(root.size())] =
+            bytes + " uid " + std::to_string(st.st_uid) + " mode " + std::to_string(st.st_mode & 07777);
+    }
+    return out;
+}
+
+// The product's log in root's app/uninstall; its files below app/user, a
+// folder another user owns, which already holds a folder of root's that
+// another product made ("other", with a file at a name the run installs).
+class MadeFolderIdentity : public InstallRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "runs as root against another user";
+        InstallRunTest::SetUp();
+        fs::create_directories(at("app/uninstall"));
+        fs::create_directories(at("app/user/other"));
+        ASSERT_EQ(::chown(at("app/user").c_str(), kNobody, kNobody), 0);
+        for (const char* name : {"f0", "f7"}) {
+            std::FILE* f = std::fopen(at(std::string("app/user/other/") + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("the other product's file\n", f);
+            std::fclose(f);
+        }
+        othersBefore = treeOf(at("app/user/other"));
+    }
+    std::map<std::string, std::string> othersBefore;
+};
+
+struct Exchange {
+    std::string a, b;
+    int done = -1;
+};
+
+void exchangeFolders(void* context) {
+    auto* e = static_cast<Exchange*>(context);
+    e->done = ::renameat2(AT_FDCWD, e->a.c_str(), AT_FDCWD, e->b.c_str(), RENAME_EXCHANGE);
+}
+
+// The user exchanges root's new folder x with root's other folder during
+// the copy; a later write fails and the run rolls back. The other folder,
+// root's as much as x is, is neither written into nor emptied: the copy
+// and the rollback know x by the identity it had when made.
+TEST_F(MadeFolderIdentity, ASiblingOfRootsExchangedInIsNeitherWrittenNorEmptied) {
+    std::string sets;
+    std::vector<pkgwriter::PackageFile> files;
+    for (int f = 0; f < 30; ++f) {
+        const std::string alias = "f" + std::to_string(f);
+        sets += "<FN Alias=\"" + alias + "\" Dest=\"@/app/user/x\">" + alias + "</FN>";
+        files.push_back(package_test::file(alias, text("this product's " + alias + "\n")));
+    }
+    Exchange swap{at("app/user/x"), at("app/user/other")};
+    TestWini wini;
+    open(wini, sets, files);
+    RecordingUI ui;
+    platform::faults::armAction(platform::faults::FileWrite, 12, exchangeFolders, &swap, 30);
+    const int installed = wini.install(&ui);
+    platform::faults::disarm();
+    ASSERT_EQ(swap.done, 0) << "the folders were not exchanged during the copy\n" << logText(wini);
+    EXPECT_NE(installed, 0) << logText(wini);
+    (void)wini.revertInstallation(&ui);
+    wini.closeActionLog();
+    // The other product's folder, now at x's name, is as it was.
+    EXPECT_EQ(treeOf(at("app/user/x")), othersBefore) << logText(wini);
+    for (const std::string& d : ui.journal->details) {
+        EXPECT_EQ(d.find("is undone"), std::string::npos) << d;
+        EXPECT_EQ(d.find("nothing of it is left"), std::string::npos) << d;
+    }
+}
+
+}  // namespace made_folder_identity_test
