@@ -567,23 +567,16 @@ ErrorCode HeldFolderWalk::checkExpected(std::string_view normalPath, int fd, int
 
 ErrorCode HeldFolderWalk::removeMadeFolder(const char* path) {
     if (!path || !*path) return err::PathNotFound;
-    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath* at = nullptr;
     if (ErrorCode code = open(path, &at); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
-    if (const auto found = expected_.find(at->path()); found != expected_.end()) {
-        EntryStatus there;
-        if (ErrorCode code = at->status(&there); code.failed()) return code;
-        if (there.type == EntryType::Missing) return err::FileNotFound;
-        const bool others = (there.owner != 0 && there.owner != effectiveUserId()) || (there.mode & 022) != 0;
-        if (there.type == EntryType::Directory && there.identity != found->second && others &&
-            othersCanChange(DirectoryAccess::descriptor(at->folder()))) {
-            replaced_ = found->first;
-            return err::FolderReplaced;
-        }
-    } else if (ErrorCode code = at->checkOwnEntry(); code.failed()) {
-        return code;
-    }
-    return at->removeDirectory();
+    // As a walk enters it: in a folder only root can change, another
+    // identity at the name is root's own doing, judged by its owner.
+    const int parentFd = DirectoryAccess::descriptor(at->folder());
+    const auto found = expected_.find(at->path());
+    const bool strict = found != expected_.end() && othersCanChange(parentFd);
+    const ErrorCode code = detail::removeFolderKnownBy(parentFd, at->leaf().c_str(), strict ? &found->second : nullptr);
+    if (code == err::FolderReplaced) replaced_ = at->path();
+    return code;
 }
 
 void HeldFolderWalk::forget() noexcept {

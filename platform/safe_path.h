@@ -236,9 +236,14 @@ public:
     const std::string& replacedFolder() const noexcept { return replaced_; }
     // Removes the folder `path` when it is empty and, when expectFolder
     // named it, is the folder expected (FolderReplaced otherwise, nothing
-    // removed); walked to as open walks, so a folder replaced on the way is
-    // never entered. A folder not named goes only when it passes
-    // SafePath::checkOwnEntry. Consults the fault seam as a deletion.
+    // removed; in a folder only root can change, another identity there is
+    // root's own doing, as for a walk); walked to as open walks, so a
+    // folder replaced on the way is never entered. A folder not named goes
+    // only when it passes SafePath::checkOwnEntry. Judged and removed as
+    // detail::removeFolderKnownBy does (platform/directory_access.h): on a
+    // descriptor of what is at the name, the fault seam consulted as a
+    // deletion just before the removal, and a folder exchanged in at the
+    // name in between told by FolderReplaced, never by Success.
     ErrorCode removeMadeFolder(const char* path);
     // After an openMaking: each folder it made (the shallowest first), with
     // the identity it had when made, for the records that let an undo know
