@@ -671,6 +671,10 @@ public:
     // `writer` before anything is put in them and made durable with the
     // next batch's records (PConsole::AppendUnsynced).
     [[nodiscard]] platform::ErrorCode recordMadeFolders(PConsole* writer, const platform::HeldFolderWalk& walk);
+    // Makes the `missing` deepest levels of a shortcut's folder `dest` and
+    // records what each is (as the files' folders); false, said in the
+    // debug log, when it cannot.
+    bool makeShortcutFolder(PConsole* writer, const char* dest, int missing);
     // The run's front end, for what the journal's writers have to say while
     // the install run goes on (may be null).
     InstallerUI* journalUi = nullptr;

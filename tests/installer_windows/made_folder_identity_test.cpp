@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "platform/fault_injection.h"
@@ -97,6 +98,68 @@ TEST_F(MadeFolderIdentity, ASiblingOfRootsExchangedInIsNeitherWrittenNorEmptied)
     for (const std::string& d : ui.journal->details) {
         EXPECT_EQ(d.find("is undone"), std::string::npos) << d;
         EXPECT_EQ(d.find("nothing of it is left"), std::string::npos) << d;
+    }
+}
+
+// The FOLDERID records of a log, by path.
+std::map<std::string, platform::FileIdentity> folderIdentities(const std::string& log) {
+    std::map<std::string, platform::FileIdentity> out;
+    std::istringstream lines(readText(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("FOLDERID\t", 0) != 0) continue;
+        std::istringstream fields(line.substr(9));
+        std::string device, inode, path;
+        std::getline(fields, device, '\t');
+        std::getline(fields, inode, '\t');
+        std::getline(fields, path);
+        out[path] = platform::FileIdentity{std::stoull(device), std::stoull(inode)};
+    }
+    return out;
+}
+
+platform::FileIdentity identityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return platform::FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
+// Every folder a run makes is recorded with what it is: the levels of a
+// shortcut's folder, and a file's folder that was there when the batch
+// looked and gone when the file was written (the seam removes it), which
+// the write makes again.
+TEST_F(InstallRunTest, EveryFolderARunMakesHasItsIdentityRecorded) {
+    installationExtra = "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/sub\" Target=\"@/app/bin/tool\" "
+                        "Description=\"Tool\">Tool.lnk</Add></Shortcuts>";
+    fs::create_directories(at("app/late"));
+    std::string sets = "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>";
+    std::vector<pkgwriter::PackageFile> files = {package_test::file("tool", text(kScript))};
+    for (int f = 0; f < 4; ++f) {
+        const std::string alias = "f" + std::to_string(f);
+        sets += "<FN Alias=\"" + alias + "\" Dest=\"@/app/" + (f < 3 ? "early" : "late") + "\">" + alias + "</FN>";
+        files.push_back(package_test::file(alias, text(alias + "\n")));
+    }
+    struct Gone {
+        std::string folder;
+        int done = -1;
+    } gone{at("app/late")};
+    auto remove = [](void* context) {
+        auto* g = static_cast<Gone*>(context);
+        g->done = ::rmdir(g->folder.c_str());
+    };
+    TestWini wini;
+    open(wini, sets, files);
+    platform::faults::armAction(platform::faults::FileWrite, 3, remove, &gone, 0);
+    const int installed = wini.install(nullptr);
+    platform::faults::disarm();
+    ASSERT_EQ(gone.done, 0) << "the folder was not removed during the copy\n" << logText(wini);
+    ASSERT_EQ(installed, 0) << logText(wini);
+    wini.closeActionLog();
+    ASSERT_TRUE(fs::exists(at("app/late/f3"))) << logText(wini);
+    const auto recorded = folderIdentities(at("app/uninstall/install.log"));
+    for (const char* folder : {"menu", "menu/sub", "app/late"}) {
+        ASSERT_TRUE(recorded.count(at(folder))) << folder << "\n" << readText(at("app/uninstall/install.log"));
+        EXPECT_EQ(recorded.at(at(folder)), identityOf(at(folder))) << folder;
     }
 }
 
