@@ -463,12 +463,25 @@ ErrorCode DirectoryHandle::removeMadeChild(const char* name, const FileIdentity&
         return detail::statAt(fd_, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
                FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} == identity;
     };
-    if (isIt(name)) return detail::removeFolderKnownBy(fd_, name, &identity);
-    std::vector<DirEntry> entries;
-    if (ErrorCode listed = find("*", &entries); listed.failed()) return listed;
-    for (const DirEntry& entry : entries)
-        if (isIt(entry.name.c_str())) return detail::removeFolderKnownBy(fd_, entry.name.c_str(), &identity);
-    return err::FileNotFound;
+    // Twice at most: a folder exchanged in at the name between the look
+    // and the removal leaves the one made at another name of this folder.
+    ErrorCode code = err::FileNotFound;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (isIt(name)) {
+            code = detail::removeFolderKnownBy(fd_, name, &identity);
+        } else {
+            std::vector<DirEntry> entries;
+            if (ErrorCode listed = find("*", &entries); listed.failed()) return listed;
+            code = err::FileNotFound;
+            for (const DirEntry& entry : entries)
+                if (isIt(entry.name.c_str())) {
+                    code = detail::removeFolderKnownBy(fd_, entry.name.c_str(), &identity);
+                    break;
+                }
+        }
+        if (code != err::FolderReplaced) return code;
+    }
+    return code;
 }
 
 ErrorCode detail::removeFolderKnownBy(int dirFd, const char* name, const FileIdentity* expected) {

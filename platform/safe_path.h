@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -254,7 +255,40 @@ public:
     };
     const std::vector<MadeFolder>& madeFolders() const noexcept { return madeFolders_; }
 
+    // For a run that has to take away the folders it made before anything
+    // records them (one refused before its journal's head is placed): makes
+    // the deepest `levels` levels of the folder `folder`, each in the one
+    // above it, and holds each with the one above it from its making, so
+    // that removeHeldMadeFolders finds them wherever in that folder another
+    // user has moved them since. A level made meanwhile by someone else (or
+    // by an earlier call) is walked through, not taken; one that cannot be
+    // made ends the call (what is placed in it then fails with its reason).
+    // Any depth: the folders of one such run are few.
+    void makeHeld(const std::string& folder, int levels);
+    // Each folder makeHeld made (the shallowest of a path first).
+    std::vector<MadeFolder> heldMadeFolders() const;
+    // Takes them away again, deepest first: `emptyFirst` gets each folder's
+    // handle (to delete what the run itself left in it), then the folder
+    // goes when it is empty and is still the folder made, found by its
+    // identity in the folder above, and by detail::removeFolderKnownBy
+    // (platform/directory_access.h); a folder exchanged in at its name
+    // meanwhile never counts as it. Best effort: one that stays holds what
+    // another process of root's put there. The folders are let go.
+    void removeHeldMadeFolders(const std::function<void(const DirectoryHandle&)>& emptyFirst);
+
 private:
+    struct HeldMade {
+        std::size_t parent = 0;
+        std::size_t folder = 0;
+        std::string name;
+        FileIdentity identity;
+        std::string path;
+    };
+    // makeHeld's folders: for each call the one above its missing levels,
+    // then each level below it.
+    std::vector<DirectoryHandle> heldLevels_;
+    std::vector<HeldMade> madeHeld_;
+
     ErrorCode walkTo(const char* path, bool make, int missingLevels, SafePath** out, bool* reused, int* made,
                      bool* makingFailed);
     ErrorCode deleteByWalk(const char* path, int attempts, bool onlyOwn = false);
