@@ -327,9 +327,16 @@ public:
     int revertInstallation(InstallerUI* ui);
     int revertUninstallation(InstallerUI* ui);
     // With `batch`, the files are put in place unsynced, for its one sync.
+    // `madeAgain` (when given) gets the records of what each folder it
+    // made again is (FOLDERID), for the installation's log.
     [[nodiscard]] bool unpackApplicationBackup(
         InstallerUI* ui, const UninstallTempFiles& entry,
-        const std::map<std::string, platform::FileAttributes>* attributes = nullptr, DurableBatch* batch = nullptr);
+        const std::map<std::string, platform::FileAttributes>* attributes = nullptr, DurableBatch* batch = nullptr,
+        std::string* madeAgain = nullptr);
+    // Makes the folder of the name `inside` by `folders` (each missing
+    // level in the one above it) and adds what each level made is to
+    // `madeAgain` (when given); false when it cannot be made.
+    bool makeSavedFolder(platform::HeldFolderWalk& folders, const std::string& inside, std::string* madeAgain);
     // The elements at a path below the description's root, in order.
     void findElements(const char* path, Table<int>& out);
     // The saving of an installation before its removal (its copies, what
@@ -343,8 +350,10 @@ public:
                                              std::string* failure = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
+    // `madeAgain`: records of the folders the revert made again for it,
+    // added to its log (and the log's protected copy) as they are put back.
     [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui = nullptr,
-                                                DurableBatch* batch = nullptr);
+                                                DurableBatch* batch = nullptr, const std::string& madeAgain = {});
     // The times of the saved installation's folders (those its log, the
     // copy at `logCopy`, made, and those that held its saved files), read
     // before its removal (installer_restore_folders.cpp).

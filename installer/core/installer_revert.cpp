@@ -137,6 +137,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
         saved.files.push_back(file);
         return true;
     };
+    saved.logPath = logPath ? logPath : "";
     std::string description, backup;
     logHeader(logCopy, description, backup);
     // The log itself is read from its copy (taken from the checked
@@ -184,19 +185,28 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     return true;
 }
 
-bool Installer::restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui, DurableBatch* batch) {
+bool Installer::restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui, DurableBatch* batch,
+                                         const std::string& madeAgain) {
     bool ok = true;
     // The uninstallation that the revert undoes took the protected copies'
     // folder with it.
     // A folder that cannot be made fails the copies kept in it, which report it.
     if (!saved.protectedRegistration.empty()) (void)protected_copy::makeFolder(saved.protectedRegistration);
+    // Its log knows the folders it made by what they were; the ones made
+    // again are other folders, which its uninstall would take for folders
+    // another user put in their place: what they are now follows.
+    const std::string protectedLog = saved.protectedRegistration.empty()
+                                         ? std::string()
+                                         : protected_copy::pathOf(saved.protectedRegistration, protected_copy::Kind::Log);
     for (const SavedInstallation::File& file : saved.files) {
         platform::removeStaleSiblings(file.original);
         if (file.existed) {
+            const bool ofLog = !file.original.empty() && (file.original == saved.logPath || file.original == protectedLog);
             // Written beside the saved path and renamed over it: a link
             // planted there since is replaced, never written through.
             if (copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600,
-                              file.haveAttributes ? &file.attributes : nullptr, batch) != platform::err::Success) {
+                              file.haveAttributes ? &file.attributes : nullptr, batch,
+                              ofLog ? madeAgain : std::string()) != platform::err::Success) {
                 log("ERROR: Could not restore %s", file.original.c_str());
                 ok = false;
             }
@@ -418,9 +428,23 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
 // ---------------------------------------------------------------------------
 // Revert
 
+bool Installer::makeSavedFolder(platform::HeldFolderWalk& folders, const std::string& inside, std::string* madeAgain) {
+    platform::SafePath* in = nullptr;
+    int made = 0;
+    bool makingFailed = false;
+    const platform::ErrorCode walked = folders.openMaking(inside.c_str(), &in, &made, &makingFailed);
+    if (madeAgain)
+        for (const platform::HeldFolderWalk::MadeFolder& folder : folders.madeFolders())
+            *madeAgain += folderIdentityRecord(folder.path, folder.identity);
+    if (walked == platform::err::Success) return true;
+    // One deeper than the walk holds is made by its path, without a record.
+    return walked == platform::err::PathNotFound && made == 0 && !makingFailed &&
+           InstallerFileUtils::createParentDirectoriesQuiet(inside.c_str()) == 0;
+}
+
 bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
                                         const std::map<std::string, platform::FileAttributes>* attributes,
-                                        DurableBatch* batch) {
+                                        DurableBatch* batch, std::string* madeAgain) {
     if (entry.applicationName.empty() || entry.backupFile.empty() || entry.directoryListFile.empty()) return false;
     log("Unpacking backup for application: \"%s\"", entry.applicationName.c_str());
     // The run's own list in its private folder, read only as such.
@@ -434,14 +458,16 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     std::string line;
     bool overlong = false;
     bool foldersMade = true;
+    platform::HeldFolderWalk folders;
     while (readLogLine(list, line, &overlong)) {
         trimLineEnd(line);
         if (overlong || line.empty() || line.size() > 1559) continue;
         // The list names folders (with their trailing separator): the
-        // folder itself is made, with every missing one along it.
+        // folder itself is made, with every missing one along it, each in
+        // the one above it, and what each is noted for the log.
         std::string marker = line;
         if (marker.back() != '/' && marker.back() != '\\') marker += '/';
-        if (InstallerFileUtils::createParentDirectoriesQuiet((marker + "x").c_str()) != 0) {
+        if (!makeSavedFolder(folders, marker + "x", madeAgain)) {
             log("ERROR: Could not make the folder %s of the saved installation", line.c_str());
             foldersMade = false;
         }
@@ -492,12 +518,14 @@ int Installer::restoreSavedFiles(InstallerUI* ui, DurableBatch* batch) {
     for (int i = 0; i < uninstallTempFiles.count; ++i) {
         const SavedInstallation* saved =
             size_t(i) < savedInstallations.size() ? &savedInstallations[size_t(i)] : nullptr;
-        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr, batch))
+        std::string madeAgain;
+        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr, batch,
+                                     &madeAgain))
             result = 1;
         // Its log, description and what it set outside its files come back
         // even when some of its files could not: what is back is then what
         // its registered uninstall removes.
-        if (saved && !restoreInstallationState(*saved, ui, batch)) result = 1;
+        if (saved && !restoreInstallationState(*saved, ui, batch, madeAgain)) result = 1;
     }
     for (BackupTempFile& entry : backupTempFiles)
         if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600, nullptr, batch).failed()) {

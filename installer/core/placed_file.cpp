@@ -195,7 +195,8 @@ void PlacedFile::abandon() {
 }
 
 platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
-                                  const platform::FileAttributes* keep, DurableBatch* batch) {
+                                  const platform::FileAttributes* keep, DurableBatch* batch,
+                                  const std::string& appended) {
     if (!source || !finalPath) return platform::err::InvalidParameter;
     platform::SafePath from;
     platform::FileHandle in = platform::kInvalidFile;
@@ -211,6 +212,7 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
     out.makeDurableWith(batch);
     code = out.create(finalPath);
     if (code == platform::err::Success) code = out.writeFrom(in);
+    if (code == platform::err::Success && !appended.empty()) code = out.write(appended);
     // Only read through here: a failed close loses nothing.
     (void)platform::closeFile(in);
     if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
