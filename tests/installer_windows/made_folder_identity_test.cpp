@@ -149,13 +149,19 @@ TEST_F(InstallRunTest, EveryFolderARunMakesHasItsIdentityRecorded) {
     };
     TestWini wini;
     open(wini, sets, files);
-    platform::faults::armAction(platform::faults::FileWrite, 3, remove, &gone, 0);
+    platform::faults::armAction(platform::faults::FileWrite, 6, remove, &gone, 0);
     const int installed = wini.install(nullptr);
     platform::faults::disarm();
     ASSERT_EQ(gone.done, 0) << "the folder was not removed during the copy\n" << logText(wini);
     ASSERT_EQ(installed, 0) << logText(wini);
     wini.closeActionLog();
     ASSERT_TRUE(fs::exists(at("app/late/f3"))) << logText(wini);
+    // Gone after the batch's records (the file's record comes before the
+    // folder's): the write made it again.
+    const std::string log = readText(at("app/uninstall/install.log"));
+    const size_t fileRecord = log.find(at("app/late/f3")), folderRecord = log.find("DIR\t1\t" + at("app/late"));
+    ASSERT_NE(folderRecord, std::string::npos) << log;
+    ASSERT_LT(fileRecord, folderRecord) << "the folder was gone before the batch looked\n" << log;
     const auto recorded = folderIdentities(at("app/uninstall/install.log"));
     for (const char* folder : {"menu", "menu/sub", "app/late"}) {
         ASSERT_TRUE(recorded.count(at(folder))) << folder << "\n" << readText(at("app/uninstall/install.log"));
