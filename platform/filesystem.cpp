@@ -442,17 +442,23 @@ ErrorCode DirectoryHandle::deleteFile(const char* name) const {
     return err::Success;
 }
 
-ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
-    if (!isOpen()) return err::InvalidHandle;
-    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+// Removes the empty folder `name` of `dirFd` (the fault seam consulted as
+// a deletion): DirNotEmpty when it holds anything, Directory for no folder.
+static ErrorCode removeFolderName(int dirFd, const char* name) {
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
-    if (::unlinkat(fd_, name, AT_REMOVEDIR) != 0) {
+    if (::unlinkat(dirFd, name, AT_REMOVEDIR) != 0) {
         int e = errno;
         if (e == ENOTDIR) return err::Directory;
         if (e == EEXIST) e = ENOTEMPTY;
         return fromErrno(e, ObjectKind::Directory);
     }
     return err::Success;
+}
+
+ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
+    if (!isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    return removeFolderName(fd_, name);
 }
 
 ErrorCode DirectoryHandle::removeMadeChild(const char* name, const FileIdentity& identity) const {
@@ -506,13 +512,7 @@ ErrorCode detail::removeFolderKnownBy(int dirFd, const char* name, const FileIde
     } else if (othersChange && st.st_uid != 0 && st.st_uid != self) {
         return err::InvalidOwner;
     }
-    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
-    if (::unlinkat(dirFd, name, AT_REMOVEDIR) != 0) {
-        int e = errno;
-        if (e == ENOTDIR) return err::Directory;
-        if (e == EEXIST) e = ENOTEMPTY;
-        return fromErrno(e, ObjectKind::Directory);
-    }
+    if (ErrorCode removed = removeFolderName(dirFd, name); removed.failed()) return removed;
     // A removed folder has no links left; one that still has its own was
     // not the one removed.
     if (::fstat(judged.get(), &st) == 0 && st.st_nlink != 0) return err::FolderReplaced;

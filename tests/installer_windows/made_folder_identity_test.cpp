@@ -41,34 +41,19 @@ std::map<std::string, std::string> treeOf(const std::string& root) {
 // The product's log in root's app/uninstall; its files below app/user, a
 // folder another user owns, which already holds a folder of root's that
 // another product made ("other", with a file at a name the run installs).
-class MadeFolderIdentity : public InstallRunTest {
+class MadeFolderIdentity : public RootInstallRunTest {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "runs as root against another user";
-        InstallRunTest::SetUp();
+        RootInstallRunTest::SetUp();
+        if (IsSkipped()) return;
         fs::create_directories(at("app/uninstall"));
         fs::create_directories(at("app/user/other"));
         ASSERT_EQ(::chown(at("app/user").c_str(), kNobody, kNobody), 0);
-        for (const char* name : {"f0", "f7"}) {
-            std::FILE* f = std::fopen(at(std::string("app/user/other/") + name).c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            std::fputs("the other product's file\n", f);
-            std::fclose(f);
-        }
+        for (const char* name : {"f0", "f7"}) writeText(at(std::string("app/user/other/") + name), "the other product's file\n");
         othersBefore = treeOf(at("app/user/other"));
     }
     std::map<std::string, std::string> othersBefore;
 };
-
-struct Exchange {
-    std::string a, b;
-    int done = -1;
-};
-
-void exchangeFolders(void* context) {
-    auto* e = static_cast<Exchange*>(context);
-    e->done = ::renameat2(AT_FDCWD, e->a.c_str(), AT_FDCWD, e->b.c_str(), RENAME_EXCHANGE);
-}
 
 // The user exchanges root's new folder x with root's other folder during
 // the copy; a later write fails and the run rolls back. The other folder,
@@ -82,17 +67,13 @@ TEST_F(MadeFolderIdentity, ASiblingOfRootsExchangedInIsNeitherWrittenNorEmptied)
         sets += "<FN Alias=\"" + alias + "\" Dest=\"@/app/user/x\">" + alias + "</FN>";
         files.push_back(package_test::file(alias, text("this product's " + alias + "\n")));
     }
-    Exchange swap{at("app/user/x"), at("app/user/other")};
     TestWini wini;
     open(wini, sets, files);
     RecordingUI ui;
-    platform::faults::armAction(platform::faults::FileWrite, 12, exchangeFolders, &swap, 30);
-    const int installed = wini.install(&ui);
-    platform::faults::disarm();
-    ASSERT_EQ(swap.done, 0) << "the folders were not exchanged during the copy\n" << logText(wini);
-    EXPECT_NE(installed, 0) << logText(wini);
-    (void)wini.revertInstallation(&ui);
+    const ExchangedCopy copy = exchangeDuringCopy(wini, ui, at("app/user/x"), at("app/user/other"), 12, 30);
     wini.closeActionLog();
+    ASSERT_TRUE(copy.exchanged) << "the folders were not exchanged during the copy\n" << logText(wini);
+    EXPECT_NE(copy.installed, 0) << logText(wini);
     // The other product's folder, now at x's name, is as it was.
     EXPECT_EQ(treeOf(at("app/user/x")), othersBefore) << logText(wini);
     for (const std::string& d : ui.journal->details) {

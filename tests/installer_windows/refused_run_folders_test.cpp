@@ -103,16 +103,9 @@ TEST_F(RefusedRunFolders, AFolderExchangedAtItsRemovalIsStillTakenAway) {
     JournalFolders folders;
     folders.make(x + "/uninstall/", 2);
     ASSERT_EQ(folders.madeFolders().size(), 2u);
-    struct Exchange {
-        std::string a, b;
-        int done = -1;
-    } swap{x, mine};
-    auto exchange = [](void* context) {
-        auto* e = static_cast<Exchange*>(context);
-        e->done = ::renameat2(AT_FDCWD, e->a.c_str(), AT_FDCWD, e->b.c_str(), RENAME_EXCHANGE);
-    };
+    FolderExchange swap{x, mine};
     // The removals: app/uninstall's, then app's.
-    platform::faults::armAction(platform::faults::FileDelete, 2, exchange, &swap, 0);
+    platform::faults::armAction(platform::faults::FileDelete, 2, FolderExchange::act, &swap, 0);
     folders.removeMade();
     platform::faults::disarm();
     ASSERT_EQ(swap.done, 0);
