@@ -1,5 +1,7 @@
 #include "installer/core/placed_file.h"
 
+#include <functional>
+
 #include <atomic>
 #include <cstdint>
 
@@ -194,15 +196,11 @@ void PlacedFile::abandon() {
     }
 }
 
-platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
-                                  const platform::FileAttributes* keep, DurableBatch* batch,
-                                  const std::string& appended) {
-    if (!source || !finalPath) return platform::err::InvalidParameter;
-    platform::SafePath from;
-    platform::FileHandle in = platform::kInvalidFile;
-    platform::ErrorCode code = from.open(source);
-    if (code == platform::err::Success) code = from.openForRead(&in);
-    if (code != platform::err::Success) return code;
+namespace {
+
+// Writes what `fill` writes as `finalPath` (see copyIntoPlace).
+platform::ErrorCode placeFilled(const char* finalPath, unsigned mode, const platform::FileAttributes* keep,
+                                DurableBatch* batch, const std::function<platform::ErrorCode(PlacedFile&)>& fill) {
     platform::SafePath to;
     platform::EntryStatus there;
     if (to.open(finalPath) == platform::err::Success && to.status(&there) == platform::err::Success &&
@@ -210,13 +208,32 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
         mode = there.mode;
     PlacedFile out;
     out.makeDurableWith(batch);
-    code = out.create(finalPath);
-    if (code == platform::err::Success) code = out.writeFrom(in);
-    if (code == platform::err::Success && !appended.empty()) code = out.write(appended);
-    // Only read through here: a failed close loses nothing.
-    (void)platform::closeFile(in);
+    platform::ErrorCode code = out.create(finalPath);
+    if (code == platform::err::Success) code = fill(out);
     if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
     return code;
+}
+
+}  // namespace
+
+platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
+                                  const platform::FileAttributes* keep, DurableBatch* batch) {
+    if (!source || !finalPath) return platform::err::InvalidParameter;
+    platform::SafePath from;
+    platform::FileHandle in = platform::kInvalidFile;
+    platform::ErrorCode code = from.open(source);
+    if (code == platform::err::Success) code = from.openForRead(&in);
+    if (code != platform::err::Success) return code;
+    code = placeFilled(finalPath, mode, keep, batch, [in](PlacedFile& out) { return out.writeFrom(in); });
+    // Only read through here: a failed close loses nothing.
+    (void)platform::closeFile(in);
+    return code;
+}
+
+platform::ErrorCode placeText(const std::string& text, const char* finalPath, unsigned mode,
+                              const platform::FileAttributes* keep, DurableBatch* batch) {
+    if (!finalPath) return platform::err::InvalidParameter;
+    return placeFilled(finalPath, mode, keep, batch, [&text](PlacedFile& out) { return out.write(text); });
 }
 
 DurableBatch::~DurableBatch() {

@@ -85,10 +85,11 @@ platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalP
 // else gets `mode`. With `keep`, the file gets exactly those attributes
 // (owner, group, mode, times) instead: a restore gives back what it saved.
 // With `batch`, the copy is put in place unsynced, for the batch's one sync.
-// `appended` (when not empty) follows the copied bytes.
 platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
-                                  const platform::FileAttributes* keep = nullptr, DurableBatch* batch = nullptr,
-                                  const std::string& appended = {});
+                                  const platform::FileAttributes* keep = nullptr, DurableBatch* batch = nullptr);
+// The same for a file whose content is `text`.
+platform::ErrorCode placeText(const std::string& text, const char* finalPath, unsigned mode,
+                              const platform::FileAttributes* keep = nullptr, DurableBatch* batch = nullptr);
 
 // One file written beside its final path and put in place by commit; a
 // file not committed is deleted when the object goes.
