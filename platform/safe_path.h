@@ -220,10 +220,11 @@ public:
     // only when the folder it opens there has `identity` (the one it had
     // when the run made it); any other folder at that name (swapped in by
     // someone who can change the folder above) is never entered, and the
-    // walk ends with FolderReplaced, replacedFolder() naming it. (A folder
-    // only root can change, or any folder in one only root can change, no
-    // one else can have put at the name: another identity there is root's
-    // own doing, a folder made again, and it is entered.) Unless
+    // walk ends with FolderReplaced, replacedFolder() naming it, whoever
+    // owns it: in a folder another user can change, that user can put any
+    // folder there, root's own ones included. (Into a folder only root can
+    // change no one else can have put anything: another identity there is
+    // root's own doing, a folder made again, and it is entered.) Unless
     // `keepHeld` (the walk itself just made the folder), folders
     // held already are let go when they lie at or below that name. A later
     // call for the same name replaces the identity expected.
