@@ -26,6 +26,22 @@ namespace detail {
 // name is taken.
 ErrorCode makeFolderAt(int dirFd, const char* name, unsigned mode, int* out, FileIdentity* identity = nullptr);
 
+// Removes the folder `name` of the open folder `dirFd` when it is empty,
+// judged on a descriptor of what is at the name (never by a second look at
+// the name): with `expected`, only when it is that folder (FolderReplaced
+// otherwise); without, only when it is root's or the running user's or the
+// folder holding it only they can change (InvalidOwner otherwise).
+// Directory (267) for anything but a folder, FileNotFound when nothing is
+// there. Consults the fault seam as a deletion just before the removal.
+//
+// Linux removes a folder only by its name, and a user who can change
+// `dirFd` can exchange another empty folder of theirs in at the name
+// between any look and the removal: that cannot be prevented. It is
+// noticed, though: the folder judged is still there afterwards (its
+// descriptor counts its links), and the removal then ends with
+// FolderReplaced, so the caller never says it removed its folder.
+ErrorCode removeFolderKnownBy(int dirFd, const char* name, const FileIdentity* expected);
+
 }  // namespace detail
 
 }  // namespace platform

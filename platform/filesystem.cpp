@@ -15,8 +15,10 @@
 
 #include "platform/directory_access.h"
 #include "platform/fault_injection.h"
+#include "platform/file_owner.h"
 #include "platform/safe_path.h"
 #include "platform/status_calls.h"
+#include "platform/unique_descriptor.h"
 
 namespace platform {
 
@@ -440,17 +442,23 @@ ErrorCode DirectoryHandle::deleteFile(const char* name) const {
     return err::Success;
 }
 
-ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
-    if (!isOpen()) return err::InvalidHandle;
-    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+// Removes the empty folder `name` of `dirFd` (the fault seam consulted as
+// a deletion): DirNotEmpty when it holds anything, Directory for no folder.
+static ErrorCode removeFolderName(int dirFd, const char* name) {
     if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
-    if (::unlinkat(fd_, name, AT_REMOVEDIR) != 0) {
+    if (::unlinkat(dirFd, name, AT_REMOVEDIR) != 0) {
         int e = errno;
         if (e == ENOTDIR) return err::Directory;
         if (e == EEXIST) e = ENOTEMPTY;
         return fromErrno(e, ObjectKind::Directory);
     }
     return err::Success;
+}
+
+ErrorCode DirectoryHandle::removeDirectory(const char* name) const {
+    if (!isOpen()) return err::InvalidHandle;
+    if (!name || !*name || std::strchr(name, '/')) return err::InvalidName;
+    return removeFolderName(fd_, name);
 }
 
 ErrorCode DirectoryHandle::removeMadeChild(const char* name, const FileIdentity& identity) const {
@@ -461,12 +469,54 @@ ErrorCode DirectoryHandle::removeMadeChild(const char* name, const FileIdentity&
         return detail::statAt(fd_, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
                FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} == identity;
     };
-    if (isIt(name)) return removeDirectory(name);
-    std::vector<DirEntry> entries;
-    if (ErrorCode listed = find("*", &entries); listed.failed()) return listed;
-    for (const DirEntry& entry : entries)
-        if (isIt(entry.name.c_str())) return removeDirectory(entry.name.c_str());
-    return err::FileNotFound;
+    // Twice at most: a folder exchanged in at the name between the look
+    // and the removal leaves the one made at another name of this folder.
+    ErrorCode code = err::FileNotFound;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (isIt(name)) {
+            code = detail::removeFolderKnownBy(fd_, name, &identity);
+        } else {
+            std::vector<DirEntry> entries;
+            if (ErrorCode listed = find("*", &entries); listed.failed()) return listed;
+            code = err::FileNotFound;
+            for (const DirEntry& entry : entries)
+                if (isIt(entry.name.c_str())) {
+                    code = detail::removeFolderKnownBy(fd_, entry.name.c_str(), &identity);
+                    break;
+                }
+        }
+        if (code != err::FolderReplaced) return code;
+    }
+    return code;
+}
+
+ErrorCode detail::removeFolderKnownBy(int dirFd, const char* name, const FileIdentity* expected) {
+    // What is at the name, held: its identity and owner are those of the
+    // folder the removal is meant for, whatever the name holds later.
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOTDIR || e == ELOOP) return err::Directory;
+        return e == ENOENT ? err::FileNotFound : fromErrno(e, ObjectKind::Directory);
+    }
+    detail::Descriptor judged(fd);
+    struct stat st{}, parent{};
+    if (::fstat(judged.get(), &st) != 0 || ::fstat(dirFd, &parent) != 0) return fromErrno(errno);
+    const std::uint32_t self = effectiveUserId();
+    const bool othersChange = (parent.st_uid != 0 && parent.st_uid != self) || (parent.st_mode & 022) != 0;
+    if (expected) {
+        if (FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} != *expected) return err::FolderReplaced;
+    } else if (othersChange && st.st_uid != 0 && st.st_uid != self) {
+        return err::InvalidOwner;
+    }
+    if (ErrorCode removed = removeFolderName(dirFd, name); removed.failed()) return removed;
+    // A removed folder has no links left; one that still has its own was
+    // not the one removed.
+    if (::fstat(judged.get(), &st) == 0 && st.st_nlink != 0) return err::FolderReplaced;
+    return err::Success;
 }
 
 ErrorCode createDirectory(const char* path, unsigned mode) {

@@ -127,7 +127,11 @@ public:
     // folder that is it now (another user who can write this folder may
     // have renamed it, and put a folder of theirs at `name`, which stays).
     // FileNotFound when no entry of this folder is it; DirNotEmpty when it
-    // holds anything.
+    // holds anything. Judged and removed by detail::removeFolderKnownBy
+    // (platform/directory_access.h); where another folder was exchanged in
+    // at the name between the look and the removal (and went instead: no
+    // removal by name can prevent it), the made folder is looked for once
+    // more wherever it is now.
     ErrorCode removeMadeChild(const char* name, const FileIdentity& identity) const;
 
 private:

@@ -554,35 +554,29 @@ ErrorCode HeldFolderWalk::checkExpected(std::string_view normalPath, int fd, int
     if (::fstat(fd, &st) != 0) return fromErrno(errno);
     if (std::uint64_t(st.st_dev) == found->second.device && std::uint64_t(st.st_ino) == found->second.inode)
         return err::Success;
-    // A folder only root can change at the name, or one in a folder only
-    // root can change, was put there by root (a restore that made the
-    // folder again; another user can move root's folder only inside the
-    // folder that holds it): the entries' owners decide in it, as for a
-    // log without identities.
-    if (!othersCanChange(fd) || (parentFd >= 0 && !othersCanChange(parentFd))) return err::Success;
+    // In a folder only root can change, another identity at the name is
+    // root's own doing (nobody else can put a folder there): the entries'
+    // owners decide in it, as for a log without identities. In a folder
+    // another user can change, that user may have exchanged root's folder
+    // with any other in it, root's own ones included (another product's,
+    // a sibling the same run made): never entered.
+    if (parentFd >= 0 && !othersCanChange(parentFd)) return err::Success;
     replaced_ = found->first;
     return err::FolderReplaced;
 }
 
 ErrorCode HeldFolderWalk::removeMadeFolder(const char* path) {
     if (!path || !*path) return err::PathNotFound;
-    if (ErrorCode injected = 0; faults::shouldFail(faults::FileDelete, &injected)) return injected;
     SafePath* at = nullptr;
     if (ErrorCode code = open(path, &at); code.failed()) return code == err::InvalidName ? err::AccessDenied : code;
-    if (const auto found = expected_.find(at->path()); found != expected_.end()) {
-        EntryStatus there;
-        if (ErrorCode code = at->status(&there); code.failed()) return code;
-        if (there.type == EntryType::Missing) return err::FileNotFound;
-        const bool others = (there.owner != 0 && there.owner != effectiveUserId()) || (there.mode & 022) != 0;
-        if (there.type == EntryType::Directory && there.identity != found->second && others &&
-            othersCanChange(DirectoryAccess::descriptor(at->folder()))) {
-            replaced_ = found->first;
-            return err::FolderReplaced;
-        }
-    } else if (ErrorCode code = at->checkOwnEntry(); code.failed()) {
-        return code;
-    }
-    return at->removeDirectory();
+    // As a walk enters it: in a folder only root can change, another
+    // identity at the name is root's own doing, judged by its owner.
+    const int parentFd = DirectoryAccess::descriptor(at->folder());
+    const auto found = expected_.find(at->path());
+    const bool strict = found != expected_.end() && othersCanChange(parentFd);
+    const ErrorCode code = detail::removeFolderKnownBy(parentFd, at->leaf().c_str(), strict ? &found->second : nullptr);
+    if (code == err::FolderReplaced) replaced_ = at->path();
+    return code;
 }
 
 void HeldFolderWalk::forget() noexcept {

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -219,10 +220,11 @@ public:
     // only when the folder it opens there has `identity` (the one it had
     // when the run made it); any other folder at that name (swapped in by
     // someone who can change the folder above) is never entered, and the
-    // walk ends with FolderReplaced, replacedFolder() naming it. (A folder
-    // only root can change, or any folder in one only root can change, no
-    // one else can have put at the name: another identity there is root's
-    // own doing, a folder made again, and it is entered.) Unless
+    // walk ends with FolderReplaced, replacedFolder() naming it, whoever
+    // owns it: in a folder another user can change, that user can put any
+    // folder there, root's own ones included. (Into a folder only root can
+    // change no one else can have put anything: another identity there is
+    // root's own doing, a folder made again, and it is entered.) Unless
     // `keepHeld` (the walk itself just made the folder), folders
     // held already are let go when they lie at or below that name. A later
     // call for the same name replaces the identity expected.
@@ -236,9 +238,14 @@ public:
     const std::string& replacedFolder() const noexcept { return replaced_; }
     // Removes the folder `path` when it is empty and, when expectFolder
     // named it, is the folder expected (FolderReplaced otherwise, nothing
-    // removed); walked to as open walks, so a folder replaced on the way is
-    // never entered. A folder not named goes only when it passes
-    // SafePath::checkOwnEntry. Consults the fault seam as a deletion.
+    // removed; in a folder only root can change, another identity there is
+    // root's own doing, as for a walk); walked to as open walks, so a
+    // folder replaced on the way is never entered. A folder not named goes
+    // only when it passes SafePath::checkOwnEntry. Judged and removed as
+    // detail::removeFolderKnownBy does (platform/directory_access.h): on a
+    // descriptor of what is at the name, the fault seam consulted as a
+    // deletion just before the removal, and a folder exchanged in at the
+    // name in between told by FolderReplaced, never by Success.
     ErrorCode removeMadeFolder(const char* path);
     // After an openMaking: each folder it made (the shallowest first), with
     // the identity it had when made, for the records that let an undo know
@@ -249,7 +256,40 @@ public:
     };
     const std::vector<MadeFolder>& madeFolders() const noexcept { return madeFolders_; }
 
+    // For a run that has to take away the folders it made before anything
+    // records them (one refused before its journal's head is placed): makes
+    // the deepest `levels` levels of the folder `folder`, each in the one
+    // above it, and holds each with the one above it from its making, so
+    // that removeHeldMadeFolders finds them wherever in that folder another
+    // user has moved them since. A level made meanwhile by someone else (or
+    // by an earlier call) is walked through, not taken; one that cannot be
+    // made ends the call (what is placed in it then fails with its reason).
+    // Any depth: the folders of one such run are few.
+    void makeHeld(const std::string& folder, int levels);
+    // Each folder makeHeld made (the shallowest of a path first).
+    std::vector<MadeFolder> heldMadeFolders() const;
+    // Takes them away again, deepest first: `emptyFirst` gets each folder's
+    // handle (to delete what the run itself left in it), then the folder
+    // goes when it is empty and is still the folder made, found by its
+    // identity in the folder above, and by detail::removeFolderKnownBy
+    // (platform/directory_access.h); a folder exchanged in at its name
+    // meanwhile never counts as it. Best effort: one that stays holds what
+    // another process of root's put there. The folders are let go.
+    void removeHeldMadeFolders(const std::function<void(const DirectoryHandle&)>& emptyFirst);
+
 private:
+    struct HeldMade {
+        std::size_t parent = 0;
+        std::size_t folder = 0;
+        std::string name;
+        FileIdentity identity;
+        std::string path;
+    };
+    // makeHeld's folders: for each call the one above its missing levels,
+    // then each level below it.
+    std::vector<DirectoryHandle> heldLevels_;
+    std::vector<HeldMade> madeHeld_;
+
     ErrorCode walkTo(const char* path, bool make, int missingLevels, SafePath** out, bool* reused, int* made,
                      bool* makingFailed);
     ErrorCode deleteByWalk(const char* path, int attempts, bool onlyOwn = false);

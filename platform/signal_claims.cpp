@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kSlots = 32;
+constexpr int kClaimSlots = 32;
 // Signals 1..63: one bit each in a claim's mask.
 constexpr int kSignalLimit = 64;
 
@@ -43,7 +43,7 @@ struct Kept {
     std::atomic<InfoHandler> infoHandler{nullptr};
 };
 
-Slot slots[kSlots];
+Slot slots[kClaimSlots];
 Kept kept[kSignalLimit];
 std::mutex claimsLock;
 std::uint64_t nextOrder = 1;  // under claimsLock
@@ -180,7 +180,7 @@ SignalClaim::SignalClaim(std::initializer_list<int> signals, const SignalAnswer&
     if (mask == 0) return;
     std::lock_guard<std::mutex> hold(claimsLock);
     int free = -1;
-    for (int i = 0; i < kSlots && free < 0; ++i)
+    for (int i = 0; i < kClaimSlots && free < 0; ++i)
         if (slots[i].signals.load() == 0) free = i;
     if (free < 0) return;
     for (int signal = 1; signal < kSignalLimit; ++signal)

@@ -51,6 +51,7 @@
 #include "installer/core/protected_copy.h"
 #include "installer/core/removal_note.h"
 #include "installer/core/variable_manager.h"
+#include "platform/filesystem.h"
 #include "platform/program_wait.h"
 #include "platform/state_dir.h"
 
@@ -327,9 +328,17 @@ public:
     int revertInstallation(InstallerUI* ui);
     int revertUninstallation(InstallerUI* ui);
     // With `batch`, the files are put in place unsynced, for its one sync.
+    // `madeAgain` (when given) gets what each folder it made again is, by
+    // path, for the installation's log.
+    using FolderIdentities = std::map<std::string, platform::FileIdentity>;
     [[nodiscard]] bool unpackApplicationBackup(
         InstallerUI* ui, const UninstallTempFiles& entry,
-        const std::map<std::string, platform::FileAttributes>* attributes = nullptr, DurableBatch* batch = nullptr);
+        const std::map<std::string, platform::FileAttributes>* attributes = nullptr, DurableBatch* batch = nullptr,
+        FolderIdentities* madeAgain = nullptr);
+    // Makes the folder of the name `inside` by `folders` (each missing
+    // level in the one above it) and adds what each level made is to
+    // `madeAgain` (when given); false when it cannot be made.
+    bool makeSavedFolder(platform::HeldFolderWalk& folders, const std::string& inside, FolderIdentities* madeAgain);
     // The elements at a path below the description's root, in order.
     void findElements(const char* path, Table<int>& out);
     // The saving of an installation before its removal (its copies, what
@@ -343,8 +352,11 @@ public:
                                              std::string* failure = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
+    // `madeAgain`: what the folders the revert made again for it are now,
+    // written into their records in its log (and the log's protected copy)
+    // as they are put back.
     [[nodiscard]] bool restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui = nullptr,
-                                                DurableBatch* batch = nullptr);
+                                                DurableBatch* batch = nullptr, const FolderIdentities& madeAgain = {});
     // The times of the saved installation's folders (those its log, the
     // copy at `logCopy`, made, and those that held its saved files), read
     // before its removal (installer_restore_folders.cpp).
@@ -685,6 +697,10 @@ public:
     // `writer` before anything is put in them and made durable with the
     // next batch's records (PConsole::AppendUnsynced).
     [[nodiscard]] platform::ErrorCode recordMadeFolders(PConsole* writer, const platform::HeldFolderWalk& walk);
+    // Makes the `missing` deepest levels of a shortcut's folder `dest` and
+    // records what each is (as the files' folders); false, said in the
+    // debug log, when it cannot.
+    bool makeShortcutFolder(PConsole* writer, const char* dest, int missing);
     // The run's front end, for what the journal's writers have to say while
     // the install run goes on (may be null).
     InstallerUI* journalUi = nullptr;

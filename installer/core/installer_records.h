@@ -139,6 +139,9 @@ struct SavedInstallation {
         std::vector<uint8_t> data;
     };
     std::vector<File> files;
+    // Its action log's path, known to the run that saved it (not listed:
+    // a later run finishing the revert makes no folder for it again).
+    std::string logPath;
     // The registration whose protected copies are among the files (their
     // folder is made again, when missing, before they are put back).
     std::string protectedRegistration;

@@ -76,6 +76,35 @@ void logHeader(const char* logPath, std::string& description, std::string& backu
     std::fclose(file);
 }
 
+// The saved log at `copy` put back at `original` with the identity of each
+// folder of `identities` in that folder's record; the rest as it was.
+platform::ErrorCode placeLogWithIdentities(const std::string& copy, const std::string& original,
+                                           const platform::FileAttributes* attributes, DurableBatch* batch,
+                                           const Installer::FolderIdentities& identities) {
+    std::string text;
+    if (const platform::ErrorCode read = platform::readRegularFile(copy.c_str(), ActionLogFormat::kMaxLogBytes, &text);
+        read.failed())
+        return read;
+    std::string rewritten;
+    rewritten.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + at, end - at);
+        FolderIdentityRecord record;
+        std::string_view bare = line;
+        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.remove_suffix(1);
+        const auto found =
+            parseFolderIdentityRecord(bare, &record) ? identities.find(record.path) : identities.end();
+        if (found != identities.end())
+            rewritten += folderIdentityRecord(record.path, found->second);
+        else
+            rewritten += line;
+        at = end;
+    }
+    return placeText(rewritten, original.c_str(), 0600, attributes, batch);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -138,6 +167,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
         saved.files.push_back(file);
         return true;
     };
+    saved.logPath = logPath ? logPath : "";
     std::string description, backup;
     logHeader(logCopy, description, backup);
     // The log itself is read from its copy (taken from the checked
@@ -185,19 +215,30 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     return true;
 }
 
-bool Installer::restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui, DurableBatch* batch) {
+bool Installer::restoreInstallationState(const SavedInstallation& saved, InstallerUI* ui, DurableBatch* batch,
+                                         const FolderIdentities& madeAgain) {
     bool ok = true;
     // The uninstallation that the revert undoes took the protected copies'
     // folder with it.
     // A folder that cannot be made fails the copies kept in it, which report it.
     if (!saved.protectedRegistration.empty()) (void)protected_copy::makeFolder(saved.protectedRegistration);
+    // Its log knows the folders it made by what they were; the ones made
+    // again are other folders, which its uninstall would take for folders
+    // another user put in their place: their records say what they are now.
+    const std::string protectedLog = saved.protectedRegistration.empty()
+                                         ? std::string()
+                                         : protected_copy::pathOf(saved.protectedRegistration, protected_copy::Kind::Log);
     for (const SavedInstallation::File& file : saved.files) {
         platform::removeStaleSiblings(file.original);
         if (file.existed) {
+            const bool ofLog = !file.original.empty() && (file.original == saved.logPath || file.original == protectedLog);
             // Written beside the saved path and renamed over it: a link
             // planted there since is replaced, never written through.
-            if (copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600,
-                              file.haveAttributes ? &file.attributes : nullptr, batch) != platform::err::Success) {
+            const platform::FileAttributes* attributes = file.haveAttributes ? &file.attributes : nullptr;
+            if ((ofLog && !madeAgain.empty() ? placeLogWithIdentities(file.copy, file.original, attributes, batch,
+                                                                      madeAgain)
+                                             : copyIntoPlace(file.copy.c_str(), file.original.c_str(), 0600,
+                                                             attributes, batch)) != platform::err::Success) {
                 log("ERROR: Could not restore %s", file.original.c_str());
                 ok = false;
             }
@@ -430,9 +471,33 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
 // ---------------------------------------------------------------------------
 // Revert
 
+bool Installer::makeSavedFolder(platform::HeldFolderWalk& folders, const std::string& inside,
+                                FolderIdentities* madeAgain) {
+    platform::SafePath* in = nullptr;
+    int made = 0;
+    bool makingFailed = false;
+    const platform::ErrorCode walked = folders.openMaking(inside.c_str(), &in, &made, &makingFailed);
+    // Another identity in a folder only root can change is taken as root's
+    // own doing: only one made again in a folder others can change needs
+    // its record to say what it is now (the log stays as it was elsewhere).
+    if (madeAgain)
+        for (const platform::HeldFolderWalk::MadeFolder& folder : folders.madeFolders()) {
+            platform::SafePath at;
+            platform::EntryStatus above;
+            const bool othersCanChange = at.open(folder.path.c_str()).failed() || at.folderStatus(&above).failed() ||
+                                         (above.owner != 0 && above.owner != platform::effectiveUserId()) ||
+                                         (above.mode & 022) != 0;
+            if (othersCanChange) (*madeAgain)[folder.path] = folder.identity;
+        }
+    if (walked == platform::err::Success) return true;
+    // One deeper than the walk holds is made by its path, without a record.
+    return walked == platform::err::PathNotFound && made == 0 && !makingFailed &&
+           InstallerFileUtils::createParentDirectoriesQuiet(inside.c_str()) == 0;
+}
+
 bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFiles& entry,
                                         const std::map<std::string, platform::FileAttributes>* attributes,
-                                        DurableBatch* batch) {
+                                        DurableBatch* batch, FolderIdentities* madeAgain) {
     if (entry.applicationName.empty() || entry.backupFile.empty() || entry.directoryListFile.empty()) return false;
     log("Unpacking backup for application: \"%s\"", entry.applicationName.c_str());
     // The run's own list in its private folder, read only as such.
@@ -446,14 +511,16 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     std::string line;
     bool overlong = false;
     bool foldersMade = true;
+    platform::HeldFolderWalk folders;
     while (readLogLine(list, line, &overlong)) {
         trimLineEnd(line);
         if (overlong || line.empty() || line.size() > 1559) continue;
         // The list names folders (with their trailing separator): the
-        // folder itself is made, with every missing one along it.
+        // folder itself is made, with every missing one along it, each in
+        // the one above it, and what each is noted for the log.
         std::string marker = line;
         if (marker.back() != '/' && marker.back() != '\\') marker += '/';
-        if (InstallerFileUtils::createParentDirectoriesQuiet((marker + "x").c_str()) != 0) {
+        if (!makeSavedFolder(folders, marker + "x", madeAgain)) {
             log("ERROR: Could not make the folder %s of the saved installation", line.c_str());
             foldersMade = false;
         }
@@ -504,12 +571,14 @@ int Installer::restoreSavedFiles(InstallerUI* ui, DurableBatch* batch) {
     for (int i = 0; i < uninstallTempFiles.count; ++i) {
         const SavedInstallation* saved =
             size_t(i) < savedInstallations.size() ? &savedInstallations[size_t(i)] : nullptr;
-        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr, batch))
+        FolderIdentities madeAgain;
+        if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr, batch,
+                                     &madeAgain))
             result = 1;
         // Its log, description and what it set outside its files come back
         // even when some of its files could not: what is back is then what
         // its registered uninstall removes.
-        if (saved && !restoreInstallationState(*saved, ui, batch)) result = 1;
+        if (saved && !restoreInstallationState(*saved, ui, batch, madeAgain)) result = 1;
     }
     for (BackupTempFile& entry : backupTempFiles)
         if (copyIntoPlace(entry.temporaryPath.c_str(), entry.sourcePath.c_str(), 0600, nullptr, batch).failed()) {

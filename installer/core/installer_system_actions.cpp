@@ -21,6 +21,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "platform/safe_path.h"
 #include "platform/shortcuts.h"
 
 namespace {
@@ -368,8 +369,7 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
                 result = 1;
                 break;
             }
-            if (InstallerFileUtils::createParentDirectories(dest, nullptr) != 0) {
-                log("ERROR: Creating the shortcut folder \"%s\"", dest);
+            if (!makeShortcutFolder(writer, dest, missing)) {
                 result = 1;
                 break;
             }
@@ -406,6 +406,34 @@ int Installer::createShortcuts(PConsole* writer, InstallerUI* ui) {
         if (ui) ui->addDetail(nullptr, true);
     }
     return result;
+}
+
+bool Installer::makeShortcutFolder(PConsole* writer, const char* dest, int missing) {
+    if (missing <= 0) return true;
+    // Each missing level is made in the one above it, held by its
+    // descriptor, and what each is goes into the log (with the shortcut's
+    // record, which makes it durable) before anything is put in it: the
+    // undo removes only these folders, as those of the files.
+    platform::HeldFolderWalk folders;
+    platform::SafePath* in = nullptr;
+    int made = 0;
+    bool makingFailed = false;
+    // A name in the folder: the walk makes and holds the folder of a name.
+    const std::string inside = std::string(dest) + "x";
+    const platform::ErrorCode walked = folders.openMaking(inside.c_str(), &in, &made, &makingFailed, missing);
+    const platform::ErrorCode identified = recordMadeFolders(writer, folders);
+    if (identified.failed()) {
+        log("ERROR: Could not record the shortcut folder \"%s\" (error %d)", dest, int(identified.value()));
+        return false;
+    }
+    if (walked == platform::err::Success) return true;
+    // A folder deeper than the walk holds is made by its path, as before
+    // the walk made folders; its levels have no identity recorded.
+    if (walked == platform::err::PathNotFound && made == 0 && !makingFailed &&
+        InstallerFileUtils::createParentDirectories(dest, nullptr) == 0)
+        return true;
+    log("ERROR: Creating the shortcut folder \"%s\" (error %d)", dest, int(walked.value()));
+    return false;
 }
 
 int Installer::updateFirewall(PConsole* writer, InstallerUI* ui) {

@@ -410,8 +410,7 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
         // Only this folder, only when empty: what the user put there, and
         // the folders above the recorded levels, stay. One whose identity
         // at its making is known goes only as that folder.
-        const bool known = madeFolderWalk && madeFolderWalk->expectsFolders();
-        code = known ? madeFolderWalk->removeMadeFolder(path) : platform::removeOwnDirectory(path);
+        code = madeFolderWalk ? madeFolderWalk->removeMadeFolder(path) : platform::removeOwnDirectory(path);
         if (code == platform::err::FolderReplaced) return keepReplacedFolder(path, ui);
         if (code == platform::err::DirNotEmpty && namesForRestore && namesForRestore->folders.count(path)) {
             // It holds files of the run left for the saved installation's

@@ -1,5 +1,7 @@
 #include "installer/core/placed_file.h"
 
+#include <functional>
+
 #include <atomic>
 #include <cstdint>
 
@@ -194,6 +196,26 @@ void PlacedFile::abandon() {
     }
 }
 
+namespace {
+
+// Writes what `fill` writes as `finalPath` (see copyIntoPlace).
+platform::ErrorCode placeFilled(const char* finalPath, unsigned mode, const platform::FileAttributes* keep,
+                                DurableBatch* batch, const std::function<platform::ErrorCode(PlacedFile&)>& fill) {
+    platform::SafePath to;
+    platform::EntryStatus there;
+    if (to.open(finalPath) == platform::err::Success && to.status(&there) == platform::err::Success &&
+        there.type == platform::EntryType::Regular)
+        mode = there.mode;
+    PlacedFile out;
+    out.makeDurableWith(batch);
+    platform::ErrorCode code = out.create(finalPath);
+    if (code == platform::err::Success) code = fill(out);
+    if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
+    return code;
+}
+
+}  // namespace
+
 platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
                                   const platform::FileAttributes* keep, DurableBatch* batch) {
     if (!source || !finalPath) return platform::err::InvalidParameter;
@@ -202,19 +224,16 @@ platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, uns
     platform::ErrorCode code = from.open(source);
     if (code == platform::err::Success) code = from.openForRead(&in);
     if (code != platform::err::Success) return code;
-    platform::SafePath to;
-    platform::EntryStatus there;
-    if (to.open(finalPath) == platform::err::Success && to.status(&there) == platform::err::Success &&
-        there.type == platform::EntryType::Regular)
-        mode = there.mode;
-    PlacedFile out;
-    out.makeDurableWith(batch);
-    code = out.create(finalPath);
-    if (code == platform::err::Success) code = out.writeFrom(in);
+    code = placeFilled(finalPath, mode, keep, batch, [in](PlacedFile& out) { return out.writeFrom(in); });
     // Only read through here: a failed close loses nothing.
     (void)platform::closeFile(in);
-    if (code == platform::err::Success) code = keep ? out.commit(*keep) : out.commit(mode);
     return code;
+}
+
+platform::ErrorCode placeText(const std::string& text, const char* finalPath, unsigned mode,
+                              const platform::FileAttributes* keep, DurableBatch* batch) {
+    if (!finalPath) return platform::err::InvalidParameter;
+    return placeFilled(finalPath, mode, keep, batch, [&text](PlacedFile& out) { return out.write(text); });
 }
 
 DurableBatch::~DurableBatch() {

@@ -87,6 +87,9 @@ platform::ErrorCode putFileInPlace(const char* temporaryPath, const char* finalP
 // With `batch`, the copy is put in place unsynced, for the batch's one sync.
 platform::ErrorCode copyIntoPlace(const char* source, const char* finalPath, unsigned mode,
                                   const platform::FileAttributes* keep = nullptr, DurableBatch* batch = nullptr);
+// The same for a file whose content is `text`.
+platform::ErrorCode placeText(const std::string& text, const char* finalPath, unsigned mode,
+                              const platform::FileAttributes* keep = nullptr, DurableBatch* batch = nullptr);
 
 // One file written beside its final path and put in place by commit; a
 // file not committed is deleted when the object goes.

@@ -1,5 +1,6 @@
 // The folders an install run makes for its journal (the action log's and
-// the backup's), made and held by their descriptors.
+// the backup's), made and held by their descriptors through the walk every
+// undo shares (platform::HeldFolderWalk::makeHeld).
 //
 // They are made before the journal exists, and the journal's head names
 // them only once it is placed. A run refused in between must take them
@@ -12,11 +13,11 @@
 // before (the user's folders) stays.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 
 class JournalFolders {
 public:
@@ -42,15 +43,8 @@ public:
     std::vector<MadeFolder> madeFolders() const;
 
 private:
-    struct Made {
-        std::size_t parent = 0;
-        std::size_t folder = 0;
-        std::string name;
-        platform::FileIdentity identity;
-        std::string path;
-    };
-    // The folders held: for each path the one above its missing levels,
-    // then each level below it.
-    std::vector<platform::DirectoryHandle> held_;
-    std::vector<Made> made_;
+    // Makes and holds them, and takes them away (platform/safe_path.h:
+    // makeHeld), as every undo walks: by descriptor, each folder known by
+    // its identity.
+    platform::HeldFolderWalk walk_;
 };

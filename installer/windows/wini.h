@@ -336,6 +336,11 @@ public:
     // `madeLevels`: the deepest levels of the folder that the run has just
     // made itself.
     void warnAboutChangeableDestination(InstallerUI* ui, const std::string& folder, int madeLevels = 0);
+    // Makes the folder of `path` (`folder`), gone since the plan looked,
+    // as the batch makes folders: each level by a descriptor of the one
+    // above, what it is recorded before anything goes in it. False with
+    // the reason when it cannot.
+    bool makeFolderAgain(const std::string& path, const std::string& folder, std::string* reason);
     // Stops the program (a ".exe" name or an executable file) that may keep
     // the file busy, then deletes it; destructive paths are refused.
     [[nodiscard]] bool forceDeleteFile(InstallerUI* ui, const char* path, int timeoutMs) override;

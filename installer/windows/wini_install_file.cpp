@@ -178,6 +178,35 @@ void Wini::warnAboutChangeableDestination(InstallerUI* ui, const std::string& fo
     if (ui) ui->addDetail(text.c_str(), true);
 }
 
+bool Wini::makeFolderAgain(const std::string& path, const std::string& folder, std::string* reason) {
+    platform::SafePath* in = nullptr;
+    int made = 0;
+    bool makingFailed = false;
+    const platform::ErrorCode walked = fileTargets.openMaking(path.c_str(), &in, &made, &makingFailed);
+    if (made > 0) {
+        if (walked == platform::err::Success && fileTargets.heldFolderMade(&lastMadeIdentity)) lastMadeFolder = folder;
+        const platform::ErrorCode identified = recordMadeFolders(&actionLogWriter, fileTargets);
+        for (const platform::HeldFolderWalk::MadeFolder& madeFolder : fileTargets.madeFolders())
+            fileTargets.expectFolder(madeFolder.path, madeFolder.identity, true);
+        if (identified.failed()) {
+            *reason = "its folder's record could not be written: " + systemReason(identified);
+            return false;
+        }
+    }
+    // A folder another has put in place of one the run made is said by the
+    // walk that follows.
+    if (walked == platform::err::Success || walked == platform::err::FolderReplaced) return true;
+    // One deeper than the walk holds is made by its path; its levels have
+    // no identity recorded.
+    if (walked == platform::err::PathNotFound && made == 0 && !makingFailed &&
+        InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) == 0)
+        return true;
+    ErrorChain why;
+    newError(why, "createPathImpl", int32_t(walked), "%s", folder.c_str());
+    *reason = notMadeReason(folder, why);
+    return false;
+}
+
 bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFile& backup) {
     const FileDescriptor& entry = files[index];
     const size_t planned = size_t(index - batchFirst);
@@ -289,11 +318,8 @@ bool Wini::installFileEntry(InstallerUI* ui, int index, int entryCount, BackupFi
             // Its record did not reach the disk: the folder is not made.
             failed = true;
             folderReason = "its folder's record could not be written: " + systemReason(recorded);
-        } else if (InstallerFileUtils::createParentDirectories(folder.c_str(), nullptr) != 0) {
+        } else if (!makeFolderAgain(path, folder, &folderReason)) {
             failed = true;
-            ErrorChain why;
-            createPath(why, folder.c_str());
-            folderReason = notMadeReason(folder, why);
         }
         // A walk that fails leaves no target, which the write below reports.
         if (fileTargets.open(path.c_str(), &target) == platform::err::FolderReplaced) {

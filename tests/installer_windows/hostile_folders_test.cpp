@@ -505,23 +505,16 @@ TEST_F(HostileFolders, AFolderSwappedDuringTheCopyIsNeverEnteredByItsRollback) {
         ASSERT_EQ(::lchown(at(own).c_str(), kNobody, kNobody), 0);
     const auto usersBefore = treeState(at("app/user/alt"));
 
-    struct Swap {
+    const struct {
         std::string x, alt;
-        int done = -1;
     } swap{at("app/user/x"), at("app/user/alt")};
-    auto exchange = [](void* context) {
-        auto* s = static_cast<Swap*>(context);
-        s->done = ::renameat2(AT_FDCWD, s->x.c_str(), AT_FDCWD, s->alt.c_str(), RENAME_EXCHANGE);
-    };
     TestWini wini;
     open(wini, sets, files);
     RecordingUI ui;
-    platform::faults::armAction(platform::faults::FileWrite, 12, exchange, &swap, 30);
-    const int installed = wini.install(&ui);
-    platform::faults::disarm();
-    ASSERT_EQ(swap.done, 0) << "the folders were not exchanged during the copy\n" << logText(wini);
-    EXPECT_NE(installed, 0) << logText(wini);
-    EXPECT_NE(wini.revertInstallation(&ui), 0) << logText(wini);
+    const ExchangedCopy copy = exchangeDuringCopy(wini, ui, swap.x, swap.alt, 12, 30);
+    ASSERT_TRUE(copy.exchanged) << "the folders were not exchanged during the copy\n" << logText(wini);
+    EXPECT_NE(copy.installed, 0) << logText(wini);
+    EXPECT_NE(copy.rolledBack, 0) << logText(wini);
     wini.closeActionLog();
 
     // The user's folder (now at `x`) is as the user left it: nothing of

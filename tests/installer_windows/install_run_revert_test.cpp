@@ -760,3 +760,30 @@ TEST_F(RevertRunTest, AnUpgradeOverAFolderHoldingTheUsersFileEndsWholeAndItsUnin
 }
 
 }  // namespace
+
+namespace {
+
+using namespace install_run_test;
+
+// An installation's folder lies in a folder another user owns: the saving
+// removes version 1's folders, the revert makes them again (other folders,
+// other identities) and puts version 1's log back. That log knows the
+// folders made again by what they are now, so its uninstall removes them
+// rather than taking them for folders the user put in their place.
+TEST_F(RevertRunTest, FoldersARevertMadeAgainInAUsersFolderAreRemovedByItsUninstall) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root";
+    prepare();
+    fs::create_directories(at("app/doc"));
+    ASSERT_EQ(::chown(at("app/doc").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(installVersionOne(), 0);
+    std::string said;
+    ASSERT_EQ(failedUpgrade([] {}, &said), 0) << said;
+    ASSERT_TRUE(fs::is_directory(at("app/doc/en"))) << said;
+    RecordingUI removal;
+    std::string removed;
+    EXPECT_EQ(uninstallRun(removal, &removed), 0) << removed;
+    EXPECT_FALSE(hasDetailStarting(removal, "FAILED")) << removed;
+    EXPECT_FALSE(fs::exists(at("app/doc/en"))) << removed;
+}
+
+}  // namespace

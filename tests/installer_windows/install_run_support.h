@@ -301,6 +301,41 @@ protected:
     }
 };
 
+// Two folders that the seam's action (platform::faults::armAction with
+// FolderExchange::act) exchanges, as the user who owns the folder above
+// them may; `done` is the exchange's result (0: exchanged).
+struct FolderExchange {
+    std::string a, b;
+    int done = -1;
+    static void act(void* context) {
+        auto* e = static_cast<FolderExchange*>(context);
+        e->done = ::renameat2(AT_FDCWD, e->a.c_str(), AT_FDCWD, e->b.c_str(), RENAME_EXCHANGE);
+    }
+};
+
+// What exchangeDuringCopy saw: the install run's result, the rollback's,
+// and whether the folders were exchanged.
+struct ExchangedCopy {
+    int installed = 0;
+    int rolledBack = 0;
+    bool exchanged = false;
+};
+
+// The install run of `wini` with the folders `a` and `b` exchanged (as the
+// user who owns the folder above may) just before its `exchangeAt`th file
+// write, its `failAt`th failing; then its rollback.
+inline ExchangedCopy exchangeDuringCopy(TestWini& wini, RecordingUI& ui, const std::string& a, const std::string& b,
+                                        std::int64_t exchangeAt, std::int64_t failAt) {
+    FolderExchange exchange{a, b};
+    ExchangedCopy seen;
+    platform::faults::armAction(platform::faults::FileWrite, exchangeAt, FolderExchange::act, &exchange, failAt);
+    seen.installed = wini.install(&ui);
+    platform::faults::disarm();
+    seen.exchanged = exchange.done == 0;
+    seen.rolledBack = wini.revertInstallation(&ui);
+    return seen;
+}
+
 // Runs a command line (the installer executable's, as an administrator
 // types it) without a display and without the leak checker; its exit
 // status (128 + the signal for one a signal ended) and its output.

@@ -356,8 +356,16 @@ void ProtectedCopies::upgradeAndRevert(bool userFolder) {
 
         auto after = files(at("app"));
         after.erase(at("app/blocked"));
-        // The log comes back as root wrote it; its time is its protected copy's.
+        // The log comes back as root wrote it; its time is its protected
+        // copy's, and in the user's folder the records of the folders the
+        // revert made again say what they are now.
         after[installedLog()].modified = before.at(installedLog()).modified;
+        if (userFolder) {
+            EXPECT_EQ(withoutFolderIdentities(after[installedLog()].bytes),
+                      withoutFolderIdentities(before.at(installedLog()).bytes));
+            EXPECT_NE(after[installedLog()].bytes, before.at(installedLog()).bytes);
+            after[installedLog()].bytes = before.at(installedLog()).bytes;
+        }
         for (const auto& [path, attributes] : before) {
             ASSERT_TRUE(after.count(path)) << path;
             EXPECT_EQ(after.at(path), attributes) << path;

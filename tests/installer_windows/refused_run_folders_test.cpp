@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/windows/journal_folders.h"
+#include "platform/fault_injection.h"
 #include "tests/installer_windows/install_run_support.h"
 
 namespace refused_run_folders_test {
@@ -85,6 +87,29 @@ TEST_F(RefusedRunFolders, ARunRefusedInAFolderAnotherUserSwapsLeavesNoFolderOfRo
         EXPECT_EQ(left, c.left) << "what the user had stays, and only that";
         wini.closeActionLog();
     }
+}
+
+// The removal itself raced: the user exchanges root's folder with an
+// empty folder of their own in the instant between the removal's look and
+// the removal (the seam's action runs at the removal). Linux removes a
+// folder only by its name, so the user's folder, then at the name, goes;
+// the removal notices that the folder it looked at is still there and
+// takes it away wherever it is now: nothing of root's stays in the user's
+// folder.
+TEST_F(RefusedRunFolders, AFolderExchangedAtItsRemovalIsStillTakenAway) {
+    const std::string x = at("app"), mine = at("mine");
+    fs::create_directories(mine);
+    for (const std::string& folder : {sandbox, mine}) ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    JournalFolders folders;
+    folders.make(x + "/uninstall/", 2);
+    ASSERT_EQ(folders.madeFolders().size(), 2u);
+    FolderExchange swap{x, mine};
+    // The removals: app/uninstall's, then app's.
+    platform::faults::armAction(platform::faults::FileDelete, 2, FolderExchange::act, &swap, 0);
+    folders.removeMade();
+    platform::faults::disarm();
+    ASSERT_EQ(swap.done, 0);
+    EXPECT_EQ(rootsEntries(sandbox), std::vector<std::string>{});
 }
 
 }  // namespace refused_run_folders_test

@@ -3,6 +3,8 @@
 // undo of those records as the uninstallation hands them on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -136,10 +138,18 @@ TEST_F(SystemSteps, ShortcutsMakeTheirFolderAndAreRemoved) {
               "</Shortcuts></NordaGroupInstallation>");
     installer_test::RecordingConsole records;
     EXPECT_EQ(wini.createShortcuts(&records, nullptr), 0);
-    ASSERT_EQ(records.lines.size(), 3u);
+    ASSERT_EQ(records.lines.size(), 4u);
     EXPECT_EQ(records.lines[0], "DIR\t3\t" + dir + "/menu/sub/");
-    EXPECT_EQ(records.lines[1], "SHORTCUT\tCREATE\t" + dir + "/menu/sub/Uninstall.desktop");
-    EXPECT_EQ(records.lines[2], "SHORTCUT\tCREATE\t" + dir + "/menu/sub/App.desktop");
+    // What each level made is, before anything is put in it.
+    std::string identities;
+    for (const std::string& level : {dir, dir + "/menu", dir + "/menu/sub"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(level.c_str(), &st), 0) << level;
+        identities += folderIdentityRecord(level, platform::FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+    }
+    EXPECT_EQ(records.lines[1] + "\r\n", identities);
+    EXPECT_EQ(records.lines[2], "SHORTCUT\tCREATE\t" + dir + "/menu/sub/Uninstall.desktop");
+    EXPECT_EQ(records.lines[3], "SHORTCUT\tCREATE\t" + dir + "/menu/sub/App.desktop");
     const std::string app = wini_test::readText(dir + "/menu/sub/App.desktop");
     EXPECT_NE(app.find("Norda Group installer shortcut"), std::string::npos) << app;
     EXPECT_FALSE(fs::exists(dir + "/menu/Skipped.desktop"));

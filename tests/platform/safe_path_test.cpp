@@ -429,6 +429,48 @@ TEST_F(SafePathTest, AWalkNeverEntersAFolderReplacedAtANameItExpects) {
     EXPECT_EQ(walk.open(at("work/made/f").c_str(), &target), err::Success);
 }
 
+// The removal of a folder a run made, in a folder another user can change,
+// where that user exchanges it with another empty folder of root's (another
+// product's) before the removal looks, or after it looked and before the
+// folder goes (the seam's action runs at the removal itself): the run's
+// folder never counts as removed, and the other one is never removed
+// unseen. (Between the look and the removal nothing can keep the name from
+// changing: the removal then says that its folder stays.)
+TEST_F(SafePathTest, AMadeFolderExchangedAtItsRemovalIsNeverTakenAsRemoved) {
+    struct Exchange {
+        std::string a, b;
+        int done = -1;
+    };
+    auto exchange = [](void* context) {
+        auto* e = static_cast<Exchange*>(context);
+        e->done = ::renameat2(AT_FDCWD, e->a.c_str(), AT_FDCWD, e->b.c_str(), RENAME_EXCHANGE);
+    };
+    for (const bool atTheRemoval : {false, true}) {
+        SCOPED_TRACE(atTheRemoval ? "exchanged at the removal" : "exchanged before it");
+        std::filesystem::remove_all(at("users/made"));
+        std::filesystem::remove_all(at("users/other"));
+        ASSERT_EQ(::mkdir(at("users/made").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(at("users/other").c_str(), 0755), 0);
+        const FileIdentity made = identityOf(at("users/made"));
+        HeldFolderWalk walk;
+        walk.expectFolder(at("users/made"), made);
+        Exchange swap{at("users/made"), at("users/other")};
+        if (atTheRemoval) {
+            faults::armAction(faults::FileDelete, 1, exchange, &swap, 0);
+        } else {
+            exchange(&swap);
+        }
+        const ErrorCode removed = walk.removeMadeFolder(at("users/made").c_str());
+        faults::disarm();
+        ASSERT_EQ(swap.done, 0);
+        EXPECT_EQ(removed, err::FolderReplaced);
+        EXPECT_EQ(walk.replacedFolder(), at("users/made"));
+        // The run's folder is still there, at the other name.
+        EXPECT_EQ(identityOf(at("users/other")), made);
+        if (!atTheRemoval) EXPECT_TRUE(std::filesystem::is_directory(at("users/made")));
+    }
+}
+
 // Where a walk stops at a name that is not there, the folders below the
 // last one it reached are all missing; anything else there (a file, a
 // link) is not told as missing.
