@@ -467,7 +467,9 @@ TEST_F(SafePathTest, AMadeFolderExchangedAtItsRemovalIsNeverTakenAsRemoved) {
         EXPECT_EQ(walk.replacedFolder(), at("users/made"));
         // The run's folder is still there, at the other name.
         EXPECT_EQ(identityOf(at("users/other")), made);
-        if (!atTheRemoval) EXPECT_TRUE(std::filesystem::is_directory(at("users/made")));
+        if (!atTheRemoval) {
+            EXPECT_TRUE(std::filesystem::is_directory(at("users/made")));
+        }
     }
 }
 
