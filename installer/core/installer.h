@@ -450,6 +450,10 @@ public:
         std::unordered_set<std::string> files, folders;
     };
     const NamesForRestore* namesForRestore = nullptr;
+    // The run's own folders the undo kept for those names, by what each is:
+    // the log the revert puts back knows them as these, not as the folders
+    // the earlier installation had there.
+    FolderIdentities foldersKeptForRestore;
     // Those of the saved installations this run's revert puts back (none
     // when there is nothing to put back).
     NamesForRestore namesTheRestoreGivesBack() const;

@@ -76,6 +76,16 @@ void logHeader(const char* logPath, std::string& description, std::string& backu
     std::fclose(file);
 }
 
+// Whether the folder above `path` is one another user could change (or
+// cannot be looked at): there another identity at the name is not taken
+// for root's own doing, so the log put back has to say what it is now.
+bool othersCanChangeAbove(const std::string& path) {
+    platform::SafePath at;
+    platform::EntryStatus above;
+    return at.open(path.c_str()).failed() || at.folderStatus(&above).failed() ||
+           (above.owner != 0 && above.owner != platform::effectiveUserId()) || (above.mode & 022) != 0;
+}
+
 // The saved log at `copy` put back at `original` with the identity of each
 // folder of `identities` in that folder's record; the rest as it was.
 platform::ErrorCode placeLogWithIdentities(const std::string& copy, const std::string& original,
@@ -481,14 +491,8 @@ bool Installer::makeSavedFolder(platform::HeldFolderWalk& folders, const std::st
     // own doing: only one made again in a folder others can change needs
     // its record to say what it is now (the log stays as it was elsewhere).
     if (madeAgain)
-        for (const platform::HeldFolderWalk::MadeFolder& folder : folders.madeFolders()) {
-            platform::SafePath at;
-            platform::EntryStatus above;
-            const bool othersCanChange = at.open(folder.path.c_str()).failed() || at.folderStatus(&above).failed() ||
-                                         (above.owner != 0 && above.owner != platform::effectiveUserId()) ||
-                                         (above.mode & 022) != 0;
-            if (othersCanChange) (*madeAgain)[folder.path] = folder.identity;
-        }
+        for (const platform::HeldFolderWalk::MadeFolder& folder : folders.madeFolders())
+            if (othersCanChangeAbove(folder.path)) (*madeAgain)[folder.path] = folder.identity;
     if (walked == platform::err::Success) return true;
     // One deeper than the walk holds is made by its path, without a record.
     return walked == platform::err::PathNotFound && made == 0 && !makingFailed &&
@@ -575,6 +579,10 @@ int Installer::restoreSavedFiles(InstallerUI* ui, DurableBatch* batch) {
         if (!unpackApplicationBackup(ui, uninstallTempFiles[i], saved ? &saved->fileAttributes : nullptr, batch,
                                      &madeAgain))
             result = 1;
+        // The run's folders its undo kept for these files stand where the
+        // earlier ones stood: the log put back knows them as what they are.
+        for (const auto& [path, identity] : foldersKeptForRestore)
+            if (!madeAgain.count(path) && othersCanChangeAbove(path)) madeAgain[path] = identity;
         // Its log, description and what it set outside its files come back
         // even when some of its files could not: what is back is then what
         // its registered uninstall removes.

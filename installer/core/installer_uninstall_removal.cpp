@@ -416,6 +416,11 @@ int Installer::removeDirectory(DirRecord&, const char* path, PConsole* detail, I
             // It holds files of the run left for the saved installation's
             // files that the revert puts back next.
             log("Kept folder %s for the earlier installation's files", path);
+            platform::SafePath kept;
+            platform::EntryStatus status;
+            if (!kept.open(path).failed() && !kept.status(&status).failed() &&
+                status.type == platform::EntryType::Directory)
+                foldersKeptForRestore[path] = status.identity;
             if (detail) detail->Printf("Dir: %s (kept)", path);
             return 0;
         }
