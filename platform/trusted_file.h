@@ -130,8 +130,11 @@ ErrorCode trustedFileEquals(const char* path, std::uint64_t maxBytes, std::strin
 // destination this call made and could not fill is removed. `attributes`
 // (may be null) receives the source's owner, group, mode and times, from
 // the descriptor copied.
+// `durable`: the copy is synced before the call returns. A copy that only a
+// process of this run reads, in the run's own folder, which a power loss
+// takes with it, needs no sync (`false`): the original is still there.
 ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason,
-                          FileAttributes* attributes = nullptr);
+                          FileAttributes* attributes = nullptr, bool durable = true);
 
 // The same rules for an already open handle (owner, mode, type, names and
 // size, not the folders): for a stream opened earlier from a trusted file.

@@ -177,7 +177,7 @@ ErrorCode trustedFileEquals(const char* path, std::uint64_t maxBytes, std::strin
 }
 
 ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* destination, std::string* reason,
-                          FileAttributes* attributes) {
+                          FileAttributes* attributes, bool durable) {
     if (!destination || !*destination) return err::InvalidParameter;
     FileHandle in = kInvalidFile;
     std::uint64_t size = 0;
@@ -234,7 +234,9 @@ ErrorCode copyTrustedFile(const char* path, std::uint64_t maxBytes, const char* 
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) why.pop_back();
         say(reason, "its copy " + target + " cannot be written (" + why + ")");
     };
-    if (code == err::Success && faults::shouldFail(faults::FileSync, &code)) {
+    if (!durable) {
+        // Nothing to sync: a failed write said so above, a failed close below.
+    } else if (code == err::Success && faults::shouldFail(faults::FileSync, &code)) {
         notWritten(code);
     } else if (code == err::Success && faults::countSync() && ::fsync(out) != 0) {
         code = fromErrno(errno);

@@ -726,10 +726,10 @@ std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what, u
 }
 
 ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination, const char* what,
-                           uint64_t maxBytes, platform::FileAttributes* attributes) {
+                           uint64_t maxBytes, platform::FileAttributes* attributes, bool durable) {
     ErrorChain::release(err);
     std::string reason;
-    if (platform::copyTrustedFile(path, maxBytes, destination, &reason, attributes) != platform::err::Success)
+    if (platform::copyTrustedFile(path, maxBytes, destination, &reason, attributes, durable) != platform::err::Success)
         refuse(err, what, path, reason);
     return err;
 }

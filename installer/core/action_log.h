@@ -361,10 +361,10 @@ std::FILE* openTrustedLog(ErrorChain& err, const char* path, const char* what = 
 // from the descriptor on which the original passed the trusted-file checks;
 // errors as openTrustedLog's.
 // `attributes` (may be null) receives the original's owner, group, mode and
-// times.
+// times; `durable` as platform::copyTrustedFile's.
 ErrorChain& copyTrustedLog(ErrorChain& err, const char* path, const char* destination,
                            const char* what = "action log", uint64_t maxBytes = ActionLogFormat::kMaxLogBytes,
-                           platform::FileAttributes* attributes = nullptr);
+                           platform::FileAttributes* attributes = nullptr, bool durable = true);
 
 // The whole content of such a file; errors as openTrustedLog's.
 ErrorChain& readTrustedLog(ErrorChain& err, const char* path, std::string& content, const char* what,

@@ -127,10 +127,11 @@ bool PackageReadAhead::idle() const {
     return threadWaits_ || finished_ || !thread_.joinable();
 }
 
-int64_t PackageReadAhead::roomWaits() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return roomWaits_;
-}
+int64_t PackageReadAhead::roomWaits() const { return roomWaits_.load(std::memory_order_relaxed); }
+
+int64_t PackageReadAhead::roomSleeps() const { return roomSleeps_.load(std::memory_order_relaxed); }
+
+int64_t PackageReadAhead::runWakes() const { return runWakes_.load(std::memory_order_relaxed); }
 
 bool PackageReadAhead::runWaits() const {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -163,8 +164,11 @@ void PackageReadAhead::run() {
             threadWaits_ = true;
             ++roomWaits_;
             // A run waiting for a batch takes what there is.
-            if (waiting_) changed_.notify_all();
-            changed_.wait(lock, [&] { return threadMayGo(); });
+            if (waiting_) wakeRun();
+            while (!threadMayGo()) {
+                ++roomSleeps_;
+                changed_.wait(lock);
+            }
             threadWaits_ = false;
             continue;
         }
@@ -201,8 +205,13 @@ void PackageReadAhead::run() {
             ahead_ += int64_t(slot.bytes.capacity());
             slots_.push_back(std::move(slot));
         }
-        if (waiting_ && runMayGo()) changed_.notify_all();
+        if (waiting_ && runMayGo()) wakeRun();
     }
     finished_ = true;
-    if (waiting_) changed_.notify_all();
+    if (waiting_) wakeRun();
+}
+
+void PackageReadAhead::wakeRun() {
+    ++runWakes_;
+    changed_.notify_all();
 }

@@ -30,6 +30,7 @@
 // run sees. The thread writes nothing: a killed run loses only memory.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -76,10 +77,15 @@ public:
     // whether it waits (for room or for the run) or has ended.
     int64_t readsAhead() const;
     bool idle() const;
-    // For tests: whether the run waits in take() for the thread, and how
-    // often the thread has begun to wait for room.
+    // For tests: whether the run waits in take() for the thread, how often
+    // the thread has begun to wait for room and how often it went to sleep
+    // for it (the lock given up), and how often it woke a waiting run. The
+    // counts are read without the lock: a thread that spun holding it
+    // would keep a test that asks from ever saying so.
     bool runWaits() const;
     int64_t roomWaits() const;
+    int64_t roomSleeps() const;
+    int64_t runWakes() const;
 
 private:
     enum class State : uint8_t { Ready, Failed, Skipped };
@@ -89,6 +95,8 @@ private:
     };
 
     void run();
+    // The thread wakes the run that waits in take() (under the lock).
+    void wakeRun();
     size_t next() const { return base_ + slots_.size(); }
     void dropBefore(size_t position);
     // Whether the thread may read `item` next: it fits the budget, or
@@ -119,6 +127,8 @@ private:
     bool threadWaits_ = false;
     size_t waitAt_ = 0;      // the entry the thread waits at
     int64_t reads_ = 0;
-    int64_t roomWaits_ = 0;
+    std::atomic<int64_t> roomWaits_{0};
+    std::atomic<int64_t> roomSleeps_{0};
+    std::atomic<int64_t> runWakes_{0};
     std::thread thread_;
 };

@@ -158,13 +158,17 @@ ErrorChain& handOverToChild(ErrorChain& err, const HandOverInput& in, std::uniqu
     *childCode = 0;
     const CommandLineArguments& arguments = in.arguments;
     // The child reads only this copy, so the original is checked here and
-    // the copy taken from the descriptor that passed.
+    // the copy taken from the descriptor that passed. It is not synced:
+    // only the child reads it, while the page cache holds it, and a power
+    // loss takes the run's folder with it; the original, which the child
+    // marks (durably) before its first change, is what another try reads.
     std::string logCopy = privateCopyName(".log");
     ErrorChain refused;
     const std::string source = logToUndo(arguments);
     if (source != arguments.uninstallLog)
         in.console.Printf("Uninstalling by the protected copy %s of the action log", source.c_str());
-    if (logCopy.empty() || copyTrustedLog(refused, source.c_str(), logCopy.c_str())) {
+    if (logCopy.empty() || copyTrustedLog(refused, source.c_str(), logCopy.c_str(), "action log",
+                                            ActionLogFormat::kMaxLogBytes, nullptr, false)) {
         // Why the log was refused is the cause, a record of its own: the
         // two paths can fill this message's bounded text, and the reason
         // is what the person needs to know.

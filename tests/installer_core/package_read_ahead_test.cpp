@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,14 @@ int64_t settledReads(const PackageReadAhead& ahead) {
     }
     EXPECT_TRUE(ahead.idle());
     return ahead.readsAhead();
+}
+
+// Waits for a mark: `reached` true, checked every millisecond (five
+// minutes at most, a limit only a hung test meets).
+template <typename Mark>
+void until(Mark reached) {
+    for (int rounds = 0; rounds < 300000 && !reached(); ++rounds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // `count` entries reading records 0, 1, ... of `size` bytes each.
@@ -184,21 +193,31 @@ TEST(PackageReadAhead, FilesLargerThanTheBudgetAreStillReadAheadOfTheRun) {
 // A file of more than half the budget after a few small ones: the thread
 // waits for room for it, once, rather than waking to find none over and
 // over (it spun, holding the lock the run needs, for minutes of a test).
+// Judged by marks, never by a window of time: either the thread went to
+// sleep for room (giving the lock up), or it began far more waits than
+// one. The marks are read without the lock, which a spinning thread never
+// gives up: such a thread is left to itself, so that the test ends and
+// says so.
 TEST(PackageReadAhead, AThreadWaitingForRoomForALargerFileSleeps) {
     FakeReads reads;
     std::vector<Item> order = entries(4, 100);
     order.push_back(Item{blob, 4, 700, true});
-    PackageReadAhead ahead(order, reads.read(), 1000, 1000);
-    EXPECT_EQ(settledReads(ahead), 4);
-    const int64_t waits = ahead.roomWaits();
-    // A window of a second: a spinning thread begins thousands of waits.
-    for (int i = 0; i < 1000 && ahead.roomWaits() <= waits + 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_LE(ahead.roomWaits(), waits + 2);
+    auto ahead = std::make_unique<PackageReadAhead>(order, reads.read(), 1000, 1000);
+    until([&] { return ahead->roomWaits() > 0; });
+    const int64_t waits = ahead->roomWaits();
+    until([&] { return ahead->roomSleeps() > 0 || ahead->roomWaits() > waits + 1000; });
+    EXPECT_EQ(reads.calls.load(), 4);
+    if (ahead->roomSleeps() == 0) {
+        ADD_FAILURE() << "the thread began " << ahead->roomWaits() - waits << " more waits for room and never slept";
+        (void)ahead.release();
+        return;
+    }
+    // Asleep, nothing wakes it: the run has not moved.
+    EXPECT_EQ(ahead->roomWaits(), waits);
     // With room for it, the larger file is read.
-    ahead.moveTo(4);
+    ahead->moveTo(4);
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(takes(ahead, 4, &bytes));
+    ASSERT_TRUE(takes(*ahead, 4, &bytes));
     EXPECT_EQ(bytes, contentOf(4, 700));
 }
 
@@ -231,13 +250,17 @@ TEST(PackageReadAhead, StoppingWhileTheThreadWaitsOrReadsEndsPromptly) {
 // (or a quarter of the budget), not for the next one alone: each wake-up
 // costs both threads a switch, and it used to wait once a file. Here
 // the run waits before anything is read; then the first entry is read and
-// the others are held back (two seconds at most, long enough for a run
-// woken by the first read alone to have taken it).
+// the next read is held back. Once the thread is in that read, it has
+// handed the first entry over and decided whether to wake the run: a run
+// it woke takes the entry with one read ahead (waited for, it will), one
+// it left asleep takes it only once a batch is read.
 TEST(PackageReadAhead, ARunThatCaughtUpWaitsForABatchNotForEachFile) {
     std::atomic<int32_t> releasedThrough{-1};  // the reads let through
+    std::atomic<int32_t> reading{-1};          // the read the thread is in
     PackageReadAhead ahead(
         entries(200, 100),
         [&](const Item& item, std::vector<uint8_t>& out) {
+            reading = item.index;
             while (item.index > releasedThrough) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const std::vector<uint8_t> bytes = contentOf(item.index, item.capacity);
             out.insert(out.end(), bytes.begin(), bytes.end());
@@ -252,11 +275,12 @@ TEST(PackageReadAhead, ARunThatCaughtUpWaitsForABatchNotForEachFile) {
         if (takes(ahead, 0, &bytes)) readsWhenTaken = ahead.readsAhead();
         else readsWhenTaken = 0;
     });
-    // The run waits for the first entry (ten minutes at most).
-    for (int waits = 0; waits < 600000 && !ahead.runWaits(); ++waits) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    until([&] { return ahead.runWaits(); });
     EXPECT_TRUE(ahead.runWaits());
     releasedThrough = 0;
-    for (int waits = 0; waits < 2000 && readsWhenTaken < 0; ++waits) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    until([&] { return reading.load() >= 1; });
+    EXPECT_EQ(reading.load(), 1);
+    if (ahead.runWakes() > 0) until([&] { return readsWhenTaken.load() >= 0; });
     releasedThrough = 1 << 30;
     run.join();
     EXPECT_EQ(bytes, contentOf(0, 100));

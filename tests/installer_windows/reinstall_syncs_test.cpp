@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "tests/installer_windows/install_run_support.h"
@@ -54,6 +55,8 @@ struct SecondRun {
 
 class ReinstallSyncs : public InstallRunTest, public ::testing::WithParamInterface<SecondRun> {
 protected:
+    // The program the installed uninstaller starts.
+    std::string uninstaller = INSTALLER_EXE;
     static std::string fileName(int i) { return "app/d" + std::to_string(i / kFilesPerFolder) + "/f" + std::to_string(i) + ".txt"; }
 
     // The product "Demo", `count` files in folders of thirty, saved when
@@ -77,7 +80,7 @@ protected:
                                               : "")));
         layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
         layout.blob1.files.push_back(package_test::file(
-            "installer", text(std::string("#!/bin/sh\nexec '") + INSTALLER_EXE + "' \"$@\"\n")));
+            "installer", text(std::string("#!/bin/sh\nexec '") + uninstaller + "' \"$@\"\n")));
         const std::string path = state.root() + "/setup.bin";
         EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
         return path;
@@ -312,6 +315,38 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
                 "rolled back\n",
                 kFiles, static_cast<long long>(whole), static_cast<long long>(stopped));
     EXPECT_LT(stopped - whole, kFiles / 2) << "run to its end: " << whole << ", stopped: " << stopped;
+}
+
+// The registered uninstall command: its first process copies the log and
+// itself into its private folder and starts that copy, which removes the
+// product. What a power loss must find is synced by the copy (the log's
+// marks, the removal's note, the store); the first process's copy of the
+// log is read by its child alone, in a folder a power loss takes with it,
+// and is never synced (a sync there waited for the disk before anything
+// was removed). Each process of the test installer says its own count; the
+// first ends last.
+TEST_F(ReinstallSyncs, TheRegisteredUninstallSyncsOnlyInTheProcessThatRemoves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    uninstaller = FAULTY_INSTALLER;
+    const std::string package = writePackage(false);
+    std::string said;
+    ASSERT_GT(countedInstall(package, &said), 0) << said;
+    const std::string command = registryValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo",
+                                              "UninstallString");
+    ASSERT_NE(command, "<no key>") << said;
+    const std::string seam = "NORDA_FAULT_EVERY_RUN=1 NORDA_FAULT_KINDS=" +
+                             std::to_string(faults::FileSync | faults::StoreSync) + " NORDA_FAULT_CALL=0 ";
+    EXPECT_EQ(runWithoutDisplay(seam + command + " -gui=0 -auto", state.root() + "/uninstall.out", &said), 0) << said;
+    EXPECT_FALSE(fs::exists(at(fileName(kFiles - 1)))) << said;
+    std::vector<long long> counts;
+    const std::string mark = "fault seam: ";
+    for (size_t at = said.find(mark); at != std::string::npos; at = said.find(mark, at + 1))
+        counts.push_back(std::strtoll(said.c_str() + at + mark.size(), nullptr, 10));
+    ASSERT_EQ(counts.size(), 2u) << "the first process and its copy each say their count\n" << said;
+    std::printf("registered uninstall of %d files: %lld syncs in the process that removes, %lld in the first\n",
+                kFiles, counts.front(), counts.back());
+    EXPECT_GT(counts.front(), 0) << "the removal's own records are synced\n" << said;
+    EXPECT_EQ(counts.back(), 0) << "the first process synced what only its child reads\n" << said;
 }
 
 }  // namespace reinstall_syncs_test
