@@ -736,12 +736,16 @@ TEST_F(SafePathTest, AStartedBatchDeletesItsNamesWhileTheCallerGoesOn) {
     }
     batch.start();
     // Every written name deleted, with no call from this thread. (Two
-    // minutes at most, for a loaded machine.)
+    // minutes without a deletion at most, for a loaded machine: a slow
+    // batch's thread gives one event a read, so reads are not counted.)
     int deleted = 0;
     alignas(inotify_event) char events[4096];
-    for (int polls = 0; deleted < kNames - 1 && polls < 120; ++polls) {
+    for (int idle = 0; deleted < kNames - 1 && idle < 120;) {
         pollfd ready{watch, POLLIN, 0};
-        if (::poll(&ready, 1, 1000) <= 0) continue;
+        if (::poll(&ready, 1, 1000) <= 0) {
+            ++idle;
+            continue;
+        }
         const ssize_t got = ::read(watch, events, sizeof events);
         for (ssize_t next = 0; got > 0 && next < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(events + next);
