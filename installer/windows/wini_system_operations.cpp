@@ -103,7 +103,10 @@ bool Wini::applyIniChange(const char* file, const char* section, const char* key
                                              beforeKey);
 }
 
-bool Wini::undoIniChange(const char* entry, InstallerUI* ui) { return systemOperations().undoIniChange(entry, ui); }
+bool Wini::undoIniChange(const char* entry, InstallerUI* ui) {
+    // The undo's walk, when an undo of a log runs, knows the folders its run made.
+    return systemOperations().undoIniChange(entry, ui, madeFolderWalk);
+}
 
 bool Wini::createShortcut(int type, const char* path, const char* target, const char* description,
                           const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,

@@ -354,6 +354,8 @@ TEST_F(OperationsTest, FailedIniAndShortcutChangesSayWhy) {
          "FAILED to replace [Paths]/home in " + ini, err::AccessDenied},
         {"INI value not taken back", [&] {
              std::strcpy(created, ("CREATE\t" + ini + "\tPaths\tnew\t/x").c_str());
+             // The key is there to take back: one that is not is no failure.
+             std::ofstream(ini, std::ios::app) << "new=/x\n";
              ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, err::DiskFull);
              return ops.undoIniChange(created, &ui);
          },
