@@ -212,6 +212,66 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
     }
 }
 
+// The same swap for an INI key the installation wrote in a file of a folder
+// it made: the undo never reads or rewrites the file at that name through
+// the user's folder (the user's own `etc/demo.ini` stays byte for byte,
+// even where it holds the same key), keeps the key in the installation's
+// file where its folder went, says so and counts it in the last line.
+TEST_F(HostileFolders, AnIniKeyInAFolderSwappedInIsNeverTakenFromTheUsersFile) {
+    const struct {
+        const char* name;
+        const char* usersIni;  // the user's own etc/demo.ini (null: none)
+    } cases[] = {{"the user's own demo.ini with the key", "[Paths]\nhome=/home/user\n; the user's\n"},
+                 {"nothing of the user's at the names", nullptr}};
+    installationExtra =
+        "<IniFiles><Add FileName=\"@/app/user/x/etc/demo.ini\" Section=\"Paths\" Key=\"home\">/opt/demo</Add>"
+        "</IniFiles>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(at("app/user/x"));
+        fs::remove_all(at("app/user/x.moved"));
+        fs::remove_all(at("app/user/alt"));
+        {
+            TestWini wini;
+            open(wini, "<FN Alias=\"f\" Dest=\"@/app/user/x/etc\">f</FN>", {package_test::file("f", text("f\n"))});
+            RecordingUI installUi;
+            ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+        }
+        ASSERT_EQ(readText(at("app/user/x/etc/demo.ini")), "[Paths]\nhome=/opt/demo\n");
+        fs::create_directories(at("app/user/alt/etc"));
+        std::vector<const char*> own = {"app/user/alt", "app/user/alt/etc"};
+        if (c.usersIni) {
+            write("app/user/alt/etc/demo.ini", c.usersIni, 0644, kNobody);
+            own.push_back("app/user/alt/etc/demo.ini");
+        }
+        for (const char* name : own) ASSERT_EQ(::lchown(at(name).c_str(), kNobody, kNobody), 0);
+        fs::rename(at("app/user/x"), at("app/user/x.moved"));
+        fs::rename(at("app/user/alt"), at("app/user/x"));
+        const auto usersBefore = victimState(at("app/user/x"));
+
+        RecordingUI ui;
+        std::string log;
+        EXPECT_NE(uninstallRun(ui, &log), 0);
+        EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << log;
+        EXPECT_EQ(readText(at("app/user/x.moved/etc/demo.ini")), "[Paths]\nhome=/opt/demo\n");
+        const std::string ini = at("app/user/x/etc/demo.ini");
+        EXPECT_TRUE(hasDetailStarting(ui, "Kept [Paths]/home in " + ini + ": the folder " + at("app/user/x") +
+                                              " is no longer the one the installation made, and is not entered"))
+            << log;
+        for (const std::string& d : ui.journal->details) EXPECT_EQ(d.rfind("Remove [Paths]", 0), std::string::npos) << d;
+        // The last line counts the key with the file and the folder below.
+        const std::string stays = "folder the installation made at " + at("app/user/x") +
+                                  " stays, moved away from there (another folder has its name now), with 3 entries";
+        bool said = false;
+        for (const std::string& call : ui.journal->calls)
+            if (call.rfind("setStatus ", 0) == 0 && call.find(stays) != std::string::npos) said = true;
+        std::string statuses;
+        for (const std::string& call : ui.journal->calls)
+            if (call.rfind("setStatus ", 0) == 0) statuses += call + "\n";
+        EXPECT_TRUE(said) << statuses;
+    }
+}
+
 // A link at the name of a BackupExisting file: nothing is backed up (the
 // root-only file it names never reaches the backup), the write replaces the
 // link, and the uninstallation restores nothing of the victim's.
