@@ -127,6 +127,51 @@ TEST_F(OperationsTest, IniFilesAndSectionsAnInstallationCreatedGoWithIt) {
     }
 }
 
+// An entry reaches the log before its change is made, so a run that ends
+// between the two (its write failed, or it was killed) leaves an entry for
+// a change that is not there. Its undo changes nothing and says nothing: a
+// "Remove" or "Restore" line would tell of a change that never happened.
+TEST_F(OperationsTest, AnIniChangeRecordedButNeverMadeIsUndoneWithoutALine) {
+    using platform::faults::ScopedFault;
+    const struct {
+        const char* label;
+        const char* before;  // null: no file
+        const char* kind;
+    } cases[] = {
+        {"a new file", nullptr, "CREATE_NEWFILE"},
+        {"a new section", "[Other]\nx=1\n", "CREATE_NEWSECTION"},
+        {"a new key", "[Paths]\nx=1\n", "CREATE"},
+        {"a replaced key", "[Paths]\nroot=/old\n", "REPLACE"},
+    };
+    const std::string file = state.root() + "/never.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(file);
+        if (c.before) std::ofstream(file) << c.before;
+        IniCreations created;
+        ops.iniCreations = &created;
+        char entry[4096] = "";
+        {
+            ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, platform::err::DiskFull);
+            EXPECT_FALSE(ops.applyIniChange(file.c_str(), "Paths", "root", "/opt/t", 1, entry, sizeof entry, &ui, false,
+                                            nullptr));
+        }
+        ops.iniCreations = nullptr;
+        ASSERT_EQ(std::string(entry).substr(0, std::strlen(c.kind) + 1), std::string(c.kind) + "\t");
+        ui.journal->details.clear();
+        const int listed = errors.count();
+        EXPECT_TRUE(ops.undoIniChange(entry, &ui));
+        EXPECT_EQ(ui.journal->details, std::vector<std::string>{});
+        EXPECT_EQ(errors.count(), listed);
+        if (c.before) {
+            EXPECT_EQ(fileText(file), c.before);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        EXPECT_FALSE(std::filesystem::exists(file + ".lock"));
+    }
+}
+
 TEST_F(OperationsTest, IniKeysThatWouldReadBackDifferentlyAreRefused) {
     std::string file = state.root() + "/tool.ini";
     std::ofstream(file) << "[S]\na=1\n";
