@@ -608,6 +608,18 @@ TEST_F(HostileFolders, AFolderSwappedDuringTheCopyIsNeverEnteredByItsRollback) {
         EXPECT_EQ(d.find("is undone"), std::string::npos) << d;
         EXPECT_EQ(d.find("nothing of it is left"), std::string::npos) << d;
     }
+    // The rollback's own status says that it did not finish, before what
+    // stays; never that the changes were undone.
+    bool unfinished = false;
+    for (const std::string& call : ui.journal->calls) {
+        if (call.rfind("setStatus ", 0) != 0) continue;
+        EXPECT_EQ(call.find(" were undone"), std::string::npos) << call;
+        if (call.rfind("setStatus The changes of this installation could not all be undone. The folder the "
+                       "installation made at " + at("app/user/x") + " stays",
+                       0) == 0)
+            unfinished = true;
+    }
+    EXPECT_TRUE(unfinished);
 
     // While the folder is away the registered uninstall says why it
     // cannot finish, and again changes nothing of the user's.
