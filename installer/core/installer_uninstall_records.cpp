@@ -438,10 +438,22 @@ void Installer::UndoSteps::undoShortcut() {
     const std::string entry = recordFields(line);
     const std::string launcher = shortcutUndoPath(entry);
     const bool givenBack = !launcher.empty() && run.backedUp.count(cleanedPath(launcher));
-    if (!(givenBack ? in.forgetShortcut(launcher.c_str(), ui) : in.removeShortcut(entry.c_str(), ui))) {
-        ++counts.shortcuts;
-        run.failed = true;
+    if (givenBack) {
+        if (!in.forgetShortcut(launcher.c_str(), ui)) {
+            ++counts.shortcuts;
+            run.failed = true;
+        }
+        return;
     }
+    // Reached by the walk of the undo, as an INI file is.
+    in.madeFolderWalk = &run.removals;
+    const bool removed = in.removeShortcut(entry.c_str(), ui);
+    in.madeFolderWalk = nullptr;
+    if (removed) return;
+    ++counts.shortcuts;
+    run.failed = true;
+    if (!launcher.empty() && !run.removals.replacedFolder().empty())
+        ++counts.replacedFolders[run.removals.replacedFolder()];
 }
 
 void Installer::UndoSteps::undoFirewall() {

@@ -270,15 +270,17 @@ bool undoIniLines(const IniUndo& undo, IniLines& lines, bool* deleteFile, ErrorC
 // written back (or deleted) in the folder held, under the lock the INI
 // writer takes. Says "Restore"/"Remove" only for a change it undid.
 IniOutcome undoInFile(platform::HeldFolderWalk& walk, const IniUndo& undo) {
+    // Walked to first, always: the walk's replacedFolder() is then this
+    // file's.
+    platform::SafePath followed;
+    platform::SafePath* at = nullptr;
+    bool absent = false;
+    ErrorCode code = reachIniFile(walk, undo.file, followed, &at, &absent);
     // A line break in a value or name given back would write lines other
     // than the one it was; a ']' in a section would name another.
     for (const std::string* text : {&undo.key, &undo.value, &undo.section})
         if (text->find_first_of(text == &undo.section ? "]\r\n" : "\r\n") != std::string::npos)
             return undoFailed(undo, err::InvalidParameter);
-    platform::SafePath followed;
-    platform::SafePath* at = nullptr;
-    bool absent = false;
-    ErrorCode code = reachIniFile(walk, undo.file, followed, &at, &absent);
     if (code == err::FolderReplaced) {
         // The file stays where the folder the run made went; the run's
         // last line says where, with the count of what stays there.

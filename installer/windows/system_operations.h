@@ -152,7 +152,11 @@ public:
     [[nodiscard]] bool createShortcut(int type, const char* path, const char* target, const char* description,
                                       const char* arguments, const char* folder, const char* icon, char* entry,
                                       int entrySize, bool runAs, InstallerUI* ui);
-    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui);
+    // The launcher is reached as an INI file's undo reaches its file (the
+    // undo's walk; null: one of its own); one that is not there is
+    // forgotten without a line, another user's entry there is kept.
+    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui, platform::HeldFolderWalk* walk);
+    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui) { return removeShortcut(entry, ui, nullptr); }
     // The undo of a launcher written over a file that the backup gave back:
     // the launcher's record goes, the file at the path stays.
     [[nodiscard]] bool forgetShortcut(const char* path, InstallerUI* ui);

@@ -160,7 +160,9 @@ bool Wini::saveReplacedLauncher(InstallerUI* ui, const std::string& path, const 
     return true;
 }
 
-bool Wini::removeShortcut(const char* entry, InstallerUI* ui) { return systemOperations().removeShortcut(entry, ui); }
+bool Wini::removeShortcut(const char* entry, InstallerUI* ui) {
+    return systemOperations().removeShortcut(entry, ui, madeFolderWalk);
+}
 
 bool Wini::forgetShortcut(const char* path, InstallerUI* ui) { return systemOperations().forgetShortcut(path, ui); }
 
