@@ -212,20 +212,22 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
     }
 }
 
-// The same swap for an INI key the installation wrote in a file of a folder
-// it made: the undo never reads or rewrites the file at that name through
-// the user's folder (the user's own `etc/demo.ini` stays byte for byte,
-// even where it holds the same key), keeps the key in the installation's
-// file where its folder went, says so and counts it in the last line.
-TEST_F(HostileFolders, AnIniKeyInAFolderSwappedInIsNeverTakenFromTheUsersFile) {
+// The same swap for an INI key and a launcher the installation wrote in a
+// folder it made: the undo never reads, rewrites or deletes a file at their
+// names through the user's folder (the user's own `etc/demo.ini` and
+// `etc/Tool.desktop` stay byte for byte, even where the INI file holds the same
+// key), keeps the key and the launcher where the installation's folder
+// went, says so and counts them in the last line.
+TEST_F(HostileFolders, AnIniKeyOrLauncherInAFolderSwappedInIsNeverTakenFromTheUsersFiles) {
     const struct {
         const char* name;
-        const char* usersIni;  // the user's own etc/demo.ini (null: none)
-    } cases[] = {{"the user's own demo.ini with the key", "[Paths]\nhome=/home/user\n; the user's\n"},
+        const char* usersIni;  // the user's own etc/demo.ini and etc/Tool.desktop (null: none)
+    } cases[] = {{"the user's own files at the names", "[Paths]\nhome=/home/user\n; the user's\n"},
                  {"nothing of the user's at the names", nullptr}};
     installationExtra =
         "<IniFiles><Add FileName=\"@/app/user/x/etc/demo.ini\" Section=\"Paths\" Key=\"home\">/opt/demo</Add>"
-        "</IniFiles>";
+        "</IniFiles><Shortcuts><Add Type=\"File\" Dest=\"@/app/user/x/etc\" Target=\"@/app/user/x/etc/f\" "
+        "Description=\"Tool\">Tool.lnk</Add></Shortcuts>";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(at("app/user/x"));
@@ -242,7 +244,9 @@ TEST_F(HostileFolders, AnIniKeyInAFolderSwappedInIsNeverTakenFromTheUsersFile) {
         std::vector<const char*> own = {"app/user/alt", "app/user/alt/etc"};
         if (c.usersIni) {
             write("app/user/alt/etc/demo.ini", c.usersIni, 0644, kNobody);
+            write("app/user/alt/etc/Tool.desktop", "the user's own\n", 0644, kNobody);
             own.push_back("app/user/alt/etc/demo.ini");
+            own.push_back("app/user/alt/etc/Tool.desktop");
         }
         for (const char* name : own) ASSERT_EQ(::lchown(at(name).c_str(), kNobody, kNobody), 0);
         fs::rename(at("app/user/x"), at("app/user/x.moved"));
@@ -258,10 +262,19 @@ TEST_F(HostileFolders, AnIniKeyInAFolderSwappedInIsNeverTakenFromTheUsersFile) {
         EXPECT_TRUE(hasDetailStarting(ui, "Kept [Paths]/home in " + ini + ": the folder " + at("app/user/x") +
                                               " is no longer the one the installation made, and is not entered"))
             << log;
-        for (const std::string& d : ui.journal->details) EXPECT_EQ(d.rfind("Remove [Paths]", 0), std::string::npos) << d;
-        // The last line counts the key with the file and the folder below.
+        EXPECT_TRUE(hasDetailStarting(ui, "Kept shortcut " + at("app/user/x/etc/Tool.desktop") + ": the folder " +
+                                              at("app/user/x") +
+                                              " is no longer the one the installation made, and is not entered"))
+            << log;
+        EXPECT_TRUE(fs::exists(at("app/user/x.moved/etc/Tool.desktop")));
+        for (const std::string& d : ui.journal->details) {
+            EXPECT_EQ(d.rfind("Remove [Paths]", 0), std::string::npos) << d;
+            EXPECT_EQ(d.rfind("Remove shortcut", 0), std::string::npos) << d;
+        }
+        // The last line counts the key and the launcher with the file and
+        // the folder below.
         const std::string stays = "folder the installation made at " + at("app/user/x") +
-                                  " stays, moved away from there (another folder has its name now), with 3 entries";
+                                  " stays, moved away from there (another folder has its name now), with 4 entries";
         bool said = false;
         for (const std::string& call : ui.journal->calls)
             if (call.rfind("setStatus ", 0) == 0 && call.find(stays) != std::string::npos) said = true;
