@@ -94,6 +94,25 @@ protected:
         fs::rename(at(relative), at(relative + ".moved"));
         plantLink(at(victimFolder), relative);
     }
+    // A fresh installation of one file `f` into `folder` below `x` (what
+    // earlier tries left gone first).
+    void installOneFileBelowX(const std::string& folder) {
+        for (const char* old : {"app/user/x", "app/user/x.moved", "app/user/alt"}) fs::remove_all(at(old));
+        TestWini wini;
+        open(wini, "<FN Alias=\"f\" Dest=\"@/app/user/x/" + folder + "\">f</FN>", {package_test::file("f", text("f\n"))});
+        RecordingUI installUi;
+        ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+    }
+    // The user exchanges the installation's `x` for its own `alt` (root's
+    // `x` goes to `x.moved`); the uninstallation that follows fails and
+    // changes nothing of the user's.
+    void uninstallAfterTheUsersSwap(RecordingUI& ui, std::string* log) {
+        fs::rename(at("app/user/x"), at("app/user/x.moved"));
+        fs::rename(at("app/user/alt"), at("app/user/x"));
+        const auto usersBefore = victimState(at("app/user/x"));
+        EXPECT_NE(uninstallRun(ui, log), 0);
+        EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << *log;
+    }
     void expectVictimUntouched() { EXPECT_TRUE(victimState(at("victim")) == victimBefore) << "the victim changed"; }
 
     std::map<std::string, Entry> victimBefore;
@@ -179,14 +198,7 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
                  {"an empty folder at a made folder's name", false, "Kept app/user/x/d0/f: "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(at("app/user/x"));
-        fs::remove_all(at("app/user/x.moved"));
-        {
-            TestWini wini;
-            open(wini, "<FN Alias=\"f\" Dest=\"@/app/user/x/d0\">f</FN>", {package_test::file("f", text("f\n"))});
-            RecordingUI installUi;
-            ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
-        }
+        ASSERT_NO_FATAL_FAILURE(installOneFileBelowX("d0"));
         fs::create_directories(at("app/user/alt/d0"));
         if (c.fifo) {
             ASSERT_EQ(::mkfifo(at("app/user/alt/d0/f").c_str(), 0600), 0);
@@ -196,14 +208,9 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
                 ASSERT_EQ(::lchown(at(own).c_str(), kNobody, kNobody), 0);
             }
         }
-        fs::rename(at("app/user/x"), at("app/user/x.moved"));
-        fs::rename(at("app/user/alt"), at("app/user/x"));
-        const auto usersBefore = victimState(at("app/user/x"));
-
         RecordingUI ui;
         std::string log;
-        EXPECT_NE(uninstallRun(ui, &log), 0);
-        EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << log;
+        uninstallAfterTheUsersSwap(ui, &log);
         EXPECT_EQ(readText(at("app/user/x.moved/d0/f")), "f\n");
         const std::string kept = c.kept;
         const size_t cut = kept.find("app/");
@@ -230,15 +237,7 @@ TEST_F(HostileFolders, AnIniKeyOrLauncherInAFolderSwappedInIsNeverTakenFromTheUs
         "Description=\"Tool\">Tool.lnk</Add></Shortcuts>";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(at("app/user/x"));
-        fs::remove_all(at("app/user/x.moved"));
-        fs::remove_all(at("app/user/alt"));
-        {
-            TestWini wini;
-            open(wini, "<FN Alias=\"f\" Dest=\"@/app/user/x/etc\">f</FN>", {package_test::file("f", text("f\n"))});
-            RecordingUI installUi;
-            ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
-        }
+        ASSERT_NO_FATAL_FAILURE(installOneFileBelowX("etc"));
         ASSERT_EQ(readText(at("app/user/x/etc/demo.ini")), "[Paths]\nhome=/opt/demo\n");
         fs::create_directories(at("app/user/alt/etc"));
         std::vector<const char*> own = {"app/user/alt", "app/user/alt/etc"};
@@ -249,14 +248,9 @@ TEST_F(HostileFolders, AnIniKeyOrLauncherInAFolderSwappedInIsNeverTakenFromTheUs
             own.push_back("app/user/alt/etc/Tool.desktop");
         }
         for (const char* name : own) ASSERT_EQ(::lchown(at(name).c_str(), kNobody, kNobody), 0);
-        fs::rename(at("app/user/x"), at("app/user/x.moved"));
-        fs::rename(at("app/user/alt"), at("app/user/x"));
-        const auto usersBefore = victimState(at("app/user/x"));
-
         RecordingUI ui;
         std::string log;
-        EXPECT_NE(uninstallRun(ui, &log), 0);
-        EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << log;
+        uninstallAfterTheUsersSwap(ui, &log);
         EXPECT_EQ(readText(at("app/user/x.moved/etc/demo.ini")), "[Paths]\nhome=/opt/demo\n");
         const std::string ini = at("app/user/x/etc/demo.ini");
         EXPECT_TRUE(hasDetailStarting(ui, "Kept [Paths]/home in " + ini + ": the folder " + at("app/user/x") +

@@ -133,21 +133,19 @@ TEST_F(OperationsTest, IniFilesAndSectionsAnInstallationCreatedGoWithIt) {
 // "Remove" or "Restore" line would tell of a change that never happened.
 TEST_F(OperationsTest, AnIniChangeRecordedButNeverMadeIsUndoneWithoutALine) {
     using platform::faults::ScopedFault;
-    const struct {
-        const char* label;
-        const char* before;  // null: no file
-        const char* kind;
-    } cases[] = {
-        {"a new file", nullptr, "CREATE_NEWFILE"},
-        {"a new section", "[Other]\nx=1\n", "CREATE_NEWSECTION"},
-        {"a new key", "[Paths]\nx=1\n", "CREATE"},
-        {"a replaced key", "[Paths]\nroot=/old\n", "REPLACE"},
+    // The kind of entry the change records, and the file before it (none
+    // for the first).
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {"CREATE_NEWFILE", nullptr},
+        {"CREATE_NEWSECTION", "[Other]\nx=1\n"},
+        {"CREATE", "[Paths]\nx=1\n"},
+        {"REPLACE", "[Paths]\nroot=/old\n"},
     };
     const std::string file = state.root() + "/never.ini";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
+    for (const auto& [kind, before] : cases) {
+        SCOPED_TRACE(kind);
         std::filesystem::remove(file);
-        if (c.before) std::ofstream(file) << c.before;
+        if (before) std::ofstream(file) << before;
         IniCreations created;
         ops.iniCreations = &created;
         char entry[4096] = "";
@@ -157,14 +155,14 @@ TEST_F(OperationsTest, AnIniChangeRecordedButNeverMadeIsUndoneWithoutALine) {
                                             nullptr));
         }
         ops.iniCreations = nullptr;
-        ASSERT_EQ(std::string(entry).substr(0, std::strlen(c.kind) + 1), std::string(c.kind) + "\t");
+        ASSERT_EQ(std::string(entry).substr(0, kind.size() + 1), kind + "\t");
         ui.journal->details.clear();
         const int listed = errors.count();
         EXPECT_TRUE(ops.undoIniChange(entry, &ui));
         EXPECT_EQ(ui.journal->details, std::vector<std::string>{});
         EXPECT_EQ(errors.count(), listed);
-        if (c.before) {
-            EXPECT_EQ(fileText(file), c.before);
+        if (before) {
+            EXPECT_EQ(fileText(file), before);
         } else {
             EXPECT_FALSE(std::filesystem::exists(file));
         }
