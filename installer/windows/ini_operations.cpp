@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -227,9 +228,10 @@ IniOutcome undoFailed(const IniUndo& undo, ErrorCode reason) {
 // one of their own never has root read or rewrite a file of theirs. The
 // leaf is the name itself; a link there leads on only under the link
 // rule, as the change was written through it. `absent` tells that no file
-// is there (nothing to undo).
+// is there (nothing to undo). The lock the INI writer takes beside the
+// name (not beside what a link there leads to) is taken in the folder held.
 ErrorCode reachIniFile(platform::HeldFolderWalk& walk, const std::string& file, platform::SafePath& followed,
-                       platform::SafePath** at, bool* absent) {
+                       platform::SafePath** at, bool* absent, std::optional<platform::RewriteLock>& lock) {
     *absent = false;
     // What was held before may have been moved meanwhile: walked afresh.
     walk.forget();
@@ -238,7 +240,12 @@ ErrorCode reachIniFile(platform::HeldFolderWalk& walk, const std::string& file, 
     if (code.failed()) return code;
     platform::EntryStatus status;
     if (ErrorCode e = (*at)->status(&status); e.failed()) return e;
-    if (status.type == platform::EntryType::Missing) *absent = true;
+    if (status.type == platform::EntryType::Missing) {
+        *absent = true;
+        return err::Success;
+    }
+    lock.emplace((*at)->folder(), (*at)->leaf());
+    if (!lock->locked()) return lock->error().failed() ? lock->error() : ErrorCode(err::AccessDenied);
     if (status.type != platform::EntryType::Link) return err::Success;
     code = followed.open(file.c_str(), platform::LeafLinks::FollowTrusted);
     if (code.failed()) return code;
@@ -267,15 +274,16 @@ bool undoIniLines(const IniUndo& undo, IniLines& lines, bool* deleteFile, ErrorC
 }
 
 // Undoes one entry in the file reached by descriptor: read, edited and
-// written back (or deleted) in the folder held, under the lock the INI
-// writer takes. Says "Restore"/"Remove" only for a change it undid.
+// written back (or deleted) in the folder held, under the INI writer's
+// lock. Says "Restore"/"Remove" only for a change it undid.
 IniOutcome undoInFile(platform::HeldFolderWalk& walk, const IniUndo& undo) {
     // Walked to first, always: the walk's replacedFolder() is then this
     // file's.
     platform::SafePath followed;
     platform::SafePath* at = nullptr;
     bool absent = false;
-    ErrorCode code = reachIniFile(walk, undo.file, followed, &at, &absent);
+    std::optional<platform::RewriteLock> lock;
+    ErrorCode code = reachIniFile(walk, undo.file, followed, &at, &absent, lock);
     // A line break in a value or name given back would write lines other
     // than the one it was; a ']' in a section would name another.
     for (const std::string* text : {&undo.key, &undo.value, &undo.section})
@@ -290,8 +298,6 @@ IniOutcome undoInFile(platform::HeldFolderWalk& walk, const IniUndo& undo) {
     }
     if (absent) return {true, ""};
     if (code.failed()) return undoFailed(undo, code);
-    platform::RewriteLock lock(at->folder(), at->leaf());
-    if (!lock.locked()) return undoFailed(undo, lock.error().failed() ? lock.error() : ErrorCode(err::AccessDenied));
     std::string text;
     code = at->readAll(&text, kMaxIniFileBytes);
     if (code == err::FileNotFound) return {true, ""};
