@@ -348,17 +348,8 @@ int writeIniValue(const char* path, const char* section, const char* key, const 
     return rewrite(native, lines, reason);
 }
 
-int removeEmptyIniSection(const char* path, const char* section, platform::ErrorCode* reason) {
-    if (reason) *reason = platform::err::Success;
-    if (!path || !*path || !section) return failedWith(reason, platform::err::InvalidParameter);
-    if (!*section) return 1;
-    const std::string native = platform::nativePath(path);
-    platform::RewriteLock lock(native);
-    if (!lock.locked()) return failedWith(reason, lockFailure(lock));
-    IniLines lines;
-    const LoadResult loaded = loadFile(lines, path, reason);
-    if (loaded == LoadResult::Failed) return 0;
-    if (loaded == LoadResult::Missing) return 1;
+bool dropEmptyIniSections(IniLines& lines, const char* section) {
+    if (!section || !*section) return false;
     bool changed = false;
     for (int i = 0; i < lines.count();) {
         const char* name = nullptr;
@@ -378,13 +369,21 @@ int removeEmptyIniSection(const char* path, const char* section, platform::Error
         for (int k = i; k < end; ++k) lines.remove(i);
         changed = true;
     }
-    if (!changed) return 1;
-    return rewrite(native, lines, reason);
+    return changed;
 }
 
-int removeEmptyIniFile(const char* path, platform::ErrorCode* reason) {
-    if (reason) *reason = platform::err::Success;
-    if (!path || !*path) return failedWith(reason, platform::err::InvalidParameter);
+bool iniLinesBlank(const IniLines& lines) {
+    for (int i = 0; i < lines.count(); ++i)
+        if (!blankLine(lines, i)) return false;
+    return true;
+}
+
+namespace {
+
+// A tidying of the file under its writer's lock: `edit` gets the lines
+// loaded (a missing file has nothing to tidy: 1) and the native path.
+template <class Edit>
+int tidyIniFile(const char* path, platform::ErrorCode* reason, Edit edit) {
     const std::string native = platform::nativePath(path);
     platform::RewriteLock lock(native);
     if (!lock.locked()) return failedWith(reason, lockFailure(lock));
@@ -392,8 +391,26 @@ int removeEmptyIniFile(const char* path, platform::ErrorCode* reason) {
     const LoadResult loaded = loadFile(lines, path, reason);
     if (loaded == LoadResult::Failed) return 0;
     if (loaded == LoadResult::Missing) return 1;
-    for (int i = 0; i < lines.count(); ++i)
-        if (!blankLine(lines, i)) return 1;
-    const platform::ErrorCode code = platform::deleteFile(native.c_str());
-    return code == platform::err::Success || code == platform::err::FileNotFound ? 1 : failedWith(reason, code);
+    return edit(lines, native);
+}
+
+}  // namespace
+
+int removeEmptyIniSection(const char* path, const char* section, platform::ErrorCode* reason) {
+    if (reason) *reason = platform::err::Success;
+    if (!path || !*path || !section) return failedWith(reason, platform::err::InvalidParameter);
+    if (!*section) return 1;
+    return tidyIniFile(path, reason, [&](IniLines& lines, const std::string& native) {
+        return dropEmptyIniSections(lines, section) ? rewrite(native, lines, reason) : 1;
+    });
+}
+
+int removeEmptyIniFile(const char* path, platform::ErrorCode* reason) {
+    if (reason) *reason = platform::err::Success;
+    if (!path || !*path) return failedWith(reason, platform::err::InvalidParameter);
+    return tidyIniFile(path, reason, [&](IniLines& lines, const std::string& native) {
+        if (!iniLinesBlank(lines)) return 1;
+        const platform::ErrorCode code = platform::deleteFile(native.c_str());
+        return code == platform::err::Success || code == platform::err::FileNotFound ? 1 : failedWith(reason, code);
+    });
 }

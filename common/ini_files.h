@@ -125,6 +125,12 @@ bool readWholeIniValue(const IniLines& lines, const char* section, const char* k
 [[nodiscard]] int removeEmptyIniSection(const char* path, const char* section, platform::ErrorCode* reason = nullptr);
 [[nodiscard]] int removeEmptyIniFile(const char* path, platform::ErrorCode* reason = nullptr);
 
+// The tidying of removeEmptyIniSection on loaded lines: true when a section
+// went. And whether every line is blank (or there is none), as
+// removeEmptyIniFile asks before it deletes the file.
+bool dropEmptyIniSections(IniLines& lines, const char* section);
+bool iniLinesBlank(const IniLines& lines);
+
 // The edit of writeIniValue on loaded lines (no checks of the texts).
 // False when memory runs out.
 bool editIniLines(IniLines& lines, const char* section, const char* key, const char* value, const char* beforeKey);

@@ -240,6 +240,19 @@ RewriteLock::RewriteLock(const std::string& path) : lockPath_(nativePath(path.c_
         }
         lockName_ = at.leaf();
     }
+    take();
+}
+
+RewriteLock::RewriteLock(const DirectoryHandle& folder, const std::string& name) : lockName_(name + ".lock") {
+    dirFd_ = ::fcntl(DirectoryAccess::descriptor(folder), F_DUPFD_CLOEXEC, 0);
+    if (dirFd_ < 0) {
+        error_ = fromErrno(errno);
+        return;
+    }
+    take();
+}
+
+void RewriteLock::take() {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         bool created = true;
         int fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,

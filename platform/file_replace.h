@@ -151,6 +151,10 @@ int removeStaleSiblings(const std::vector<std::string>& paths);
 class RewriteLock {
 public:
     explicit RewriteLock(const std::string& path);
+    // The same for the file `name` in a folder the caller holds (reached
+    // and vetted by its own walk): the lock file goes beside it there, and
+    // no path is walked again.
+    RewriteLock(const DirectoryHandle& folder, const std::string& name);
     ~RewriteLock();
     RewriteLock(const RewriteLock&) = delete;
     RewriteLock& operator=(const RewriteLock&) = delete;
@@ -158,6 +162,8 @@ public:
     ErrorCode error() const noexcept { return error_; }
 
 private:
+    void take();
+
     std::string lockPath_;
     std::string lockName_;  // the lock file's name in its folder
     int dirFd_ = -1;        // the folder holding the lock file

@@ -82,7 +82,8 @@ namespace {
 // is not the one uninstalled.
 std::string uninstallEndText(bool failed, bool reverting, const std::string& earlier) {
     if (reverting)
-        return failed ? "There were errors while the changes of this installation were undone."
+        // Said so that it never reads as undone: what stays follows.
+        return failed ? "The changes of this installation could not all be undone."
                       : "The changes of this installation are undone.";
     if (!earlier.empty())
         return failed ? "There were errors during the removal of " + earlier + "."

@@ -126,6 +126,7 @@ struct Installer::UndoSteps {
     void handOverRound();
     void reportRound(Round& round);
     void finishDeletions();
+    void undoIni();
     void undoShortcut();
     void undoFirewall();
     void gatherRegistryKey();
@@ -228,11 +229,7 @@ void Installer::UndoSteps::undoRecord(bool flush) {
             }
         }
     } else if (recordIs(line, "INI")) {
-        std::string entry = recordFields(line);
-        if (!entry.empty() && entry != "NONE" && !in.undoIniChange(earliest.iniUndo(entry).c_str(), ui)) {
-            ++counts.ini;
-            run.failed = true;
-        }
+        undoIni();
     } else if (recordIs(line, "SHORTCUT")) {
         undoShortcut();
     } else if (recordIs(line, "FIREWALL")) {
@@ -429,16 +426,46 @@ void Installer::UndoSteps::reportRound(Round& round) {
     round.entries.clear();
 }
 
+// The INI file is reached by the walk of the undo, which knows the folders
+// the run made: a key in one that another folder has replaced at its name
+// stays there, counted where the run's last line says what stays.
+void Installer::UndoSteps::undoIni() {
+    const std::string entry = recordFields(line);
+    // "NONE" and the empty entry changed nothing.
+    if (entry.empty() || entry == "NONE") return;
+    in.madeFolderWalk = &run.removals;
+    const bool undone = in.undoIniChange(earliest.iniUndo(entry).c_str(), ui);
+    in.madeFolderWalk = nullptr;
+    if (undone) return;
+    ++counts.ini;
+    run.failed = true;
+    // An entry of a known kind is always walked to: the name is this walk's.
+    const bool walked = entry.rfind("REPLACE", 0) == 0 || entry.rfind("CREATE", 0) == 0;
+    if (walked && !run.removals.replacedFolder().empty()) ++counts.replacedFolders[run.removals.replacedFolder()];
+}
+
 // A launcher written over another user's file: the backup gave that file
 // back, which stays; only the launcher's record goes.
 void Installer::UndoSteps::undoShortcut() {
     const std::string entry = recordFields(line);
     const std::string launcher = shortcutUndoPath(entry);
     const bool givenBack = !launcher.empty() && run.backedUp.count(cleanedPath(launcher));
-    if (!(givenBack ? in.forgetShortcut(launcher.c_str(), ui) : in.removeShortcut(entry.c_str(), ui))) {
-        ++counts.shortcuts;
-        run.failed = true;
+    if (givenBack) {
+        if (!in.forgetShortcut(launcher.c_str(), ui)) {
+            ++counts.shortcuts;
+            run.failed = true;
+        }
+        return;
     }
+    // Reached by the walk of the undo, as an INI file is.
+    in.madeFolderWalk = &run.removals;
+    const bool removed = in.removeShortcut(entry.c_str(), ui);
+    in.madeFolderWalk = nullptr;
+    if (removed) return;
+    ++counts.shortcuts;
+    run.failed = true;
+    if (!launcher.empty() && !run.removals.replacedFolder().empty())
+        ++counts.replacedFolders[run.removals.replacedFolder()];
 }
 
 void Installer::UndoSteps::undoFirewall() {

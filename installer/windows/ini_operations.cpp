@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "common/secret_values.h"
 #include "installer/core/action_log.h"
 #include "installer/core/folder_rule.h"
+#include "platform/fault_injection.h"
+#include "platform/file_replace.h"
 #include "platform/filesystem.h"
+#include "platform/safe_path.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/same_folder.h"
 #include "installer/windows/system_operations.h"
@@ -205,25 +209,117 @@ IniOutcome updateIniValue(const char* file, const char* section, const char* key
                          : changeLine(ok, "Create ", "FAILED to create ", section, key, file, reason)};
 }
 
-// The undo of a replacement: the previous value, where the key stands. A
-// file someone has deleted since is not made again for it: done.
-bool restoreIniValue(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& previous, ErrorCode* reason) {
-    if (!platform::pathExists(file.c_str())) return true;
-    return ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), previous.c_str(), nullptr, reason) == 1;
+// One entry to undo, as its record gives it.
+struct IniUndo {
+    const std::string &file, &section, &key, &value;
+    bool replace = false;
+    bool newSection = false;
+    bool newFile = false;
+};
+
+// The line of an undo that failed: the failed verb with the reason.
+IniOutcome undoFailed(const IniUndo& undo, ErrorCode reason) {
+    return {false, changeLine(false, "", undo.replace ? "FAILED to restore " : "FAILED to remove ", undo.section,
+                              undo.key, undo.file, reason)};
 }
 
-// The undo of a creation: the key goes, and the section or the file the
-// installation brought goes too once nothing but blank lines is left.
-bool removeIniValue(const std::string& file, const std::string& section, const std::string& key, bool newSection,
-                    bool newFile, ErrorCode* reason) {
-    // A file that is not there holds no key: a run that recorded the key
-    // before writing it may have ended before the file was made.
-    if (!platform::pathExists(file.c_str())) return true;
-    bool ok = ::writeIniValue(file.c_str(), section.c_str(), key.c_str(), nullptr, nullptr, reason) == 1;
-    if (ok && newSection) ok = removeEmptyIniSection(file.c_str(), section.c_str(), reason) == 1;
-    if (ok && newFile) ok = removeEmptyIniFile(file.c_str(), reason) == 1;
-    return ok;
+// The file of an entry, reached by the undo's walk: a folder its run made
+// is entered only while it is that folder, so a user who exchanged it for
+// one of their own never has root read or rewrite a file of theirs. The
+// leaf is the name itself; a link there leads on only under the link
+// rule, as the change was written through it. `absent` tells that no file
+// is there (nothing to undo). The lock the INI writer takes beside the
+// name (not beside what a link there leads to) is taken in the folder held.
+ErrorCode reachIniFile(platform::HeldFolderWalk& walk, const std::string& file, platform::SafePath& followed,
+                       platform::SafePath** at, bool* absent, std::optional<platform::RewriteLock>& lock) {
+    *absent = false;
+    // What was held before may have been moved meanwhile: walked afresh.
+    walk.forget();
+    ErrorCode code = walk.open(file.c_str(), at);
+    if (code == err::PathNotFound || code == err::FileNotFound) *absent = true;
+    if (code.failed()) return code;
+    platform::EntryStatus status;
+    if (ErrorCode e = (*at)->status(&status); e.failed()) return e;
+    if (status.type == platform::EntryType::Missing) {
+        *absent = true;
+        return err::Success;
+    }
+    lock.emplace((*at)->folder(), (*at)->leaf());
+    if (!lock->locked()) return lock->error().failed() ? lock->error() : ErrorCode(err::AccessDenied);
+    if (status.type != platform::EntryType::Link) return err::Success;
+    code = followed.open(file.c_str(), platform::LeafLinks::FollowTrusted);
+    if (code.failed()) return code;
+    *at = &followed;
+    return err::Success;
+}
+
+// The edit of the loaded lines that undoes the entry: false when the
+// change is not there (the key the run created is gone, or the key holds
+// the value it had before), and nothing is to be written. The key is
+// looked for as the edit finds it (its section's name in any case).
+// `deleteFile` tells that the file the run brought is left blank and goes.
+bool undoIniLines(const IniUndo& undo, IniLines& lines, bool* deleteFile, ErrorCode* reason) {
+    *deleteFile = false;
+    const int count = lines.count();
+    const std::string before = undo.replace ? lines.serialize() : std::string();
+    if (!editIniLines(lines, undo.section.c_str(), undo.key.c_str(), undo.replace ? undo.value.c_str() : nullptr,
+                      nullptr)) {
+        *reason = err::NotEnoughMemory;
+        return true;
+    }
+    if (undo.replace ? lines.count() == count && lines.serialize() == before : lines.count() == count) return false;
+    if (undo.newSection) (void)dropEmptyIniSections(lines, undo.section.c_str());
+    *deleteFile = undo.newFile && iniLinesBlank(lines);
+    return true;
+}
+
+// Undoes one entry in the file reached by descriptor: read, edited and
+// written back (or deleted) in the folder held, under the INI writer's
+// lock. Says "Restore"/"Remove" only for a change it undid.
+IniOutcome undoInFile(platform::HeldFolderWalk& walk, const IniUndo& undo) {
+    // Walked to first, always: the walk's replacedFolder() is then this
+    // file's.
+    platform::SafePath followed;
+    platform::SafePath* at = nullptr;
+    bool absent = false;
+    std::optional<platform::RewriteLock> lock;
+    ErrorCode code = reachIniFile(walk, undo.file, followed, &at, &absent, lock);
+    // A line break in a value or name given back would write lines other
+    // than the one it was; a ']' in a section would name another.
+    for (const std::string* text : {&undo.key, &undo.value, &undo.section})
+        if (text->find_first_of(text == &undo.section ? "]\r\n" : "\r\n") != std::string::npos)
+            return undoFailed(undo, err::InvalidParameter);
+    if (code == err::FolderReplaced) {
+        // The file stays where the folder the run made went; the run's
+        // last line says where, with the count of what stays there.
+        return {false, cut("Kept " + iniLine("", undo.section, undo.key, undo.file) + ": the folder " +
+                               walk.replacedFolder() + " is no longer the one the installation made, and is not entered",
+                           1559)};
+    }
+    if (absent) return {true, ""};
+    if (code.failed()) return undoFailed(undo, code);
+    std::string text;
+    code = at->readAll(&text, kMaxIniFileBytes);
+    if (code == err::FileNotFound) return {true, ""};
+    if (code.failed()) return undoFailed(undo, code);
+    IniLines lines;
+    if (!lines.parse(text.data(), text.size())) return undoFailed(undo, err::NotEnoughMemory);
+    text.clear();
+    bool deleteFile = false;
+    ErrorCode reason = err::Success;
+    if (!undoIniLines(undo, lines, &deleteFile, &reason)) return {true, ""};
+    if (reason.failed()) return undoFailed(undo, reason);
+    if (deleteFile) {
+        if (!platform::faults::shouldFail(platform::faults::FileDelete, &code)) code = at->unlink();
+        if (code == err::FileNotFound) code = err::Success;
+    } else {
+        platform::ReplaceOptions options;
+        options.syncFolder = true;
+        options.keepReplacedAttributes = true;
+        code = at->replace(lines.serialize(), options);
+    }
+    if (code.failed()) return undoFailed(undo, code);
+    return {true, iniLine(undo.replace ? "Restore " : "Remove ", undo.section, undo.key, undo.file)};
 }
 
 }  // namespace
@@ -260,29 +356,25 @@ bool SystemOperations::applyIniChange(const char* file, const char* section, con
     return outcome.ok;
 }
 
-bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui) {
+bool SystemOperations::undoIniChange(const char* entry, InstallerUI* ui, platform::HeldFolderWalk* walk) {
     if (!entry) return false;
     // The section may be empty (the file's unnamed one); the value takes
     // the rest. Every field is taken whole: a cut one would name another
     // file or key, or give back a cut value.
     std::vector<std::string> f = splitFields(entry, 5);
     f.resize(5);
-    const std::string &file = f[1], &section = f[2], &key = f[3], &value = f[4];
-    bool ok;
-    std::string line;
-    ErrorCode reason = err::Success;
+    IniUndo undo{f[1], f[2], f[3], f[4]};
     if (f[0].rfind("REPLACE", 0) == 0) {
-        ok = restoreIniValue(file, section, key, value, &reason);
-        line = changeLine(ok, "Restore ", "FAILED to restore ", section, key, file, reason);
+        undo.replace = true;
     } else if (f[0].rfind("CREATE", 0) == 0) {
-        const bool newFile = f[0] == "CREATE_NEWFILE";
-        const bool newSection = newFile || f[0] == "CREATE_NEWSECTION";
-        ok = removeIniValue(file, section, key, newSection, newFile, &reason);
-        line = changeLine(ok, "Remove ", "FAILED to remove ", section, key, file, reason);
+        undo.newFile = f[0] == "CREATE_NEWFILE";
+        undo.newSection = undo.newFile || f[0] == "CREATE_NEWSECTION";
     } else {
         return false;
     }
+    platform::HeldFolderWalk own;
+    const IniOutcome outcome = undoInFile(walk ? *walk : own, undo);
     if (ui) ui->keepAlive();
-    detail(ui, ok, line);
-    return ok;
+    if (!outcome.line.empty()) detail(ui, outcome.ok, outcome.line);
+    return outcome.ok;
 }

@@ -15,6 +15,8 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer_ui.h"
 #include "installer/windows/system_operations.h"
+#include "platform/fault_injection.h"
+#include "platform/safe_path.h"
 #include "platform/shortcuts.h"
 
 using platform::ErrorCode;
@@ -103,18 +105,62 @@ bool SystemOperations::createShortcut(int type, const char* path, const char* ta
     return ok;
 }
 
-bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui) {
+namespace {
+
+// Deletes the launcher's file reached by the undo's walk: a folder its run
+// made is entered only while it is that folder (FolderReplaced otherwise),
+// and another user's entry in a folder such a user can change is theirs
+// (InvalidOwner), never deleted.
+ErrorCode deleteLauncher(platform::HeldFolderWalk& walk, const std::string& path) {
+    // What was held before may have been moved meanwhile: walked afresh
+    // (and always walked, so that the walk's replacedFolder() is this
+    // name's).
+    walk.forget();
+    platform::SafePath* at = nullptr;
+    ErrorCode code = walk.open(path.c_str(), &at);
+    if (code == err::InvalidName) return err::AccessDenied;
+    if (code.failed()) return code;
+    if (ErrorCode injected = 0; platform::faults::shouldFail(platform::faults::FileDelete, &injected)) return injected;
+    if (code = at->checkOwnEntry(); code.failed()) return code;
+    return at->unlink();
+}
+
+}  // namespace
+
+bool SystemOperations::removeShortcut(const char* entry, InstallerUI* ui, platform::HeldFolderWalk* walk) {
     if (!entry) return false;
     // The whole path the record holds, never a part of it: a cut one
     // names another file. An entry of another kind changed nothing.
     const std::string path = shortcutUndoPath(entry);
     if (path.empty()) return true;
-    ErrorCode e = shortcuts::removeShortcut(path);
-    // Gone already, or its folder with it: done.
-    bool ok = e == err::Success || e == err::FileNotFound || e == err::PathNotFound;
-    if (ui) {
-        ui->keepAlive();
-        detail(ui, ok, ok ? "Remove shortcut " + path : withReason("FAILED to remove shortcut " + path, e));
+    platform::HeldFolderWalk own;
+    platform::HeldFolderWalk& by = walk ? *walk : own;
+    const ErrorCode removed = deleteLauncher(by, path);
+    if (removed == err::FolderReplaced) {
+        // The launcher stays in the folder the run made, wherever it went,
+        // and so does its record: the run's last line says where.
+        const std::string kept = "Kept shortcut " + path + ": the folder " + by.replacedFolder() +
+                                 " is no longer the one the installation made, and is not entered";
+        if (log) log->Printf("ERROR: %s", kept.c_str());
+        if (ui) ui->keepAlive();
+        detail(ui, false, kept);
+        return false;
+    }
+    const ErrorCode forgotten = shortcuts::forgetShortcut(path);
+    const ErrorCode e = removed.failed() && removed != err::InvalidOwner ? removed : forgotten;
+    // Gone already, or its folder with it: done, and nothing to say.
+    const bool absent = removed == err::FileNotFound || removed == err::PathNotFound;
+    const bool ok = e == err::Success || e == err::FileNotFound || e == err::PathNotFound;
+    if (ui) ui->keepAlive();
+    if (!ok) {
+        detail(ui, false, withReason("FAILED to remove shortcut " + path, e));
+    } else if (removed == err::InvalidOwner) {
+        // Another user's file at the launcher's name: theirs, kept.
+        const std::string kept = withReason("Kept shortcut " + path, removed);
+        if (log) log->Printf("%s", kept.c_str());
+        detail(ui, true, kept);
+    } else if (!absent) {
+        detail(ui, true, "Remove shortcut " + path);
     }
     return ok;
 }

@@ -24,6 +24,10 @@
 #include "common/failure_reason.h"
 #include "common/strings.h"
 
+namespace platform {
+class HeldFolderWalk;  // platform/safe_path.h
+}
+
 class ErrorList;
 class InstallerUI;
 class PConsole;
@@ -135,13 +139,24 @@ public:
     [[nodiscard]] bool applyIniChange(const char* file, const char* section, const char* key, const char* value,
                                       int operation, char* entry, int entrySize, InstallerUI* ui, bool isPath,
                                       const char* beforeKey);
-    [[nodiscard]] bool undoIniChange(const char* entry, InstallerUI* ui);
+    // The undo of an entry reaches the file by descriptor through `walk`
+    // (an undo's own, which knows the folders its run made; null: one of
+    // its own): a folder the run made that another has replaced at its
+    // name is never entered, the entry stays and the call fails (the
+    // walk's replacedFolder() names the folder). A change that is not
+    // there (never made, or gone since) is undone without a line.
+    [[nodiscard]] bool undoIniChange(const char* entry, InstallerUI* ui, platform::HeldFolderWalk* walk);
+    [[nodiscard]] bool undoIniChange(const char* entry, InstallerUI* ui) { return undoIniChange(entry, ui, nullptr); }
 
     // ---- shortcuts ----
     [[nodiscard]] bool createShortcut(int type, const char* path, const char* target, const char* description,
                                       const char* arguments, const char* folder, const char* icon, char* entry,
                                       int entrySize, bool runAs, InstallerUI* ui);
-    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui);
+    // The launcher is reached as an INI file's undo reaches its file (the
+    // undo's walk; null: one of its own); one that is not there is
+    // forgotten without a line, another user's entry there is kept.
+    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui, platform::HeldFolderWalk* walk);
+    [[nodiscard]] bool removeShortcut(const char* entry, InstallerUI* ui) { return removeShortcut(entry, ui, nullptr); }
     // The undo of a launcher written over a file that the backup gave back:
     // the launcher's record goes, the file at the path stays.
     [[nodiscard]] bool forgetShortcut(const char* path, InstallerUI* ui);

@@ -103,7 +103,10 @@ bool Wini::applyIniChange(const char* file, const char* section, const char* key
                                              beforeKey);
 }
 
-bool Wini::undoIniChange(const char* entry, InstallerUI* ui) { return systemOperations().undoIniChange(entry, ui); }
+bool Wini::undoIniChange(const char* entry, InstallerUI* ui) {
+    // The undo's walk, when an undo of a log runs, knows the folders its run made.
+    return systemOperations().undoIniChange(entry, ui, madeFolderWalk);
+}
 
 bool Wini::createShortcut(int type, const char* path, const char* target, const char* description,
                           const char* arguments, const char* startFolder, const char* icon, char* entry, int entrySize,
@@ -157,7 +160,9 @@ bool Wini::saveReplacedLauncher(InstallerUI* ui, const std::string& path, const 
     return true;
 }
 
-bool Wini::removeShortcut(const char* entry, InstallerUI* ui) { return systemOperations().removeShortcut(entry, ui); }
+bool Wini::removeShortcut(const char* entry, InstallerUI* ui) {
+    return systemOperations().removeShortcut(entry, ui, madeFolderWalk);
+}
 
 bool Wini::forgetShortcut(const char* path, InstallerUI* ui) { return systemOperations().forgetShortcut(path, ui); }
 

@@ -94,6 +94,25 @@ protected:
         fs::rename(at(relative), at(relative + ".moved"));
         plantLink(at(victimFolder), relative);
     }
+    // A fresh installation of one file `f` into `folder` below `x` (what
+    // earlier tries left gone first).
+    void installOneFileBelowX(const std::string& folder) {
+        for (const char* old : {"app/user/x", "app/user/x.moved", "app/user/alt"}) fs::remove_all(at(old));
+        TestWini wini;
+        open(wini, "<FN Alias=\"f\" Dest=\"@/app/user/x/" + folder + "\">f</FN>", {package_test::file("f", text("f\n"))});
+        RecordingUI installUi;
+        ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
+    }
+    // The user exchanges the installation's `x` for its own `alt` (root's
+    // `x` goes to `x.moved`); the uninstallation that follows fails and
+    // changes nothing of the user's.
+    void uninstallAfterTheUsersSwap(RecordingUI& ui, std::string* log) {
+        fs::rename(at("app/user/x"), at("app/user/x.moved"));
+        fs::rename(at("app/user/alt"), at("app/user/x"));
+        const auto usersBefore = victimState(at("app/user/x"));
+        EXPECT_NE(uninstallRun(ui, log), 0);
+        EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << *log;
+    }
     void expectVictimUntouched() { EXPECT_TRUE(victimState(at("victim")) == victimBefore) << "the victim changed"; }
 
     std::map<std::string, Entry> victimBefore;
@@ -179,14 +198,7 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
                  {"an empty folder at a made folder's name", false, "Kept app/user/x/d0/f: "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(at("app/user/x"));
-        fs::remove_all(at("app/user/x.moved"));
-        {
-            TestWini wini;
-            open(wini, "<FN Alias=\"f\" Dest=\"@/app/user/x/d0\">f</FN>", {package_test::file("f", text("f\n"))});
-            RecordingUI installUi;
-            ASSERT_EQ(wini.install(&installUi), 0) << logText(wini);
-        }
+        ASSERT_NO_FATAL_FAILURE(installOneFileBelowX("d0"));
         fs::create_directories(at("app/user/alt/d0"));
         if (c.fifo) {
             ASSERT_EQ(::mkfifo(at("app/user/alt/d0/f").c_str(), 0600), 0);
@@ -196,19 +208,74 @@ TEST_F(HostileFolders, UndoNeverRemovesTheUsersEntriesInAFolderSwappedIn) {
                 ASSERT_EQ(::lchown(at(own).c_str(), kNobody, kNobody), 0);
             }
         }
-        fs::rename(at("app/user/x"), at("app/user/x.moved"));
-        fs::rename(at("app/user/alt"), at("app/user/x"));
-        const auto usersBefore = victimState(at("app/user/x"));
-
         RecordingUI ui;
         std::string log;
-        EXPECT_NE(uninstallRun(ui, &log), 0);
-        EXPECT_TRUE(victimState(at("app/user/x")) == usersBefore) << "the user's entries changed\n" << log;
+        uninstallAfterTheUsersSwap(ui, &log);
         EXPECT_EQ(readText(at("app/user/x.moved/d0/f")), "f\n");
         const std::string kept = c.kept;
         const size_t cut = kept.find("app/");
         EXPECT_TRUE(hasDetailStarting(ui, kept.substr(0, cut) + at(kept.substr(cut, kept.size() - cut - 2)) + ": "))
             << log;
+    }
+}
+
+// The same swap for an INI key and a launcher the installation wrote in a
+// folder it made: the undo never reads, rewrites or deletes a file at their
+// names through the user's folder (the user's own `etc/demo.ini` and
+// `etc/Tool.desktop` stay byte for byte, even where the INI file holds the same
+// key), keeps the key and the launcher where the installation's folder
+// went, says so and counts them in the last line.
+TEST_F(HostileFolders, AnIniKeyOrLauncherInAFolderSwappedInIsNeverTakenFromTheUsersFiles) {
+    const struct {
+        const char* name;
+        const char* usersIni;  // the user's own etc/demo.ini and etc/Tool.desktop (null: none)
+    } cases[] = {{"the user's own files at the names", "[Paths]\nhome=/home/user\n; the user's\n"},
+                 {"nothing of the user's at the names", nullptr}};
+    installationExtra =
+        "<IniFiles><Add FileName=\"@/app/user/x/etc/demo.ini\" Section=\"Paths\" Key=\"home\">/opt/demo</Add>"
+        "</IniFiles><Shortcuts><Add Type=\"File\" Dest=\"@/app/user/x/etc\" Target=\"@/app/user/x/etc/f\" "
+        "Description=\"Tool\">Tool.lnk</Add></Shortcuts>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOneFileBelowX("etc"));
+        ASSERT_EQ(readText(at("app/user/x/etc/demo.ini")), "[Paths]\nhome=/opt/demo\n");
+        fs::create_directories(at("app/user/alt/etc"));
+        std::vector<const char*> own = {"app/user/alt", "app/user/alt/etc"};
+        if (c.usersIni) {
+            write("app/user/alt/etc/demo.ini", c.usersIni, 0644, kNobody);
+            write("app/user/alt/etc/Tool.desktop", "the user's own\n", 0644, kNobody);
+            own.push_back("app/user/alt/etc/demo.ini");
+            own.push_back("app/user/alt/etc/Tool.desktop");
+        }
+        for (const char* name : own) ASSERT_EQ(::lchown(at(name).c_str(), kNobody, kNobody), 0);
+        RecordingUI ui;
+        std::string log;
+        uninstallAfterTheUsersSwap(ui, &log);
+        EXPECT_EQ(readText(at("app/user/x.moved/etc/demo.ini")), "[Paths]\nhome=/opt/demo\n");
+        const std::string ini = at("app/user/x/etc/demo.ini");
+        EXPECT_TRUE(hasDetailStarting(ui, "Kept [Paths]/home in " + ini + ": the folder " + at("app/user/x") +
+                                              " is no longer the one the installation made, and is not entered"))
+            << log;
+        EXPECT_TRUE(hasDetailStarting(ui, "Kept shortcut " + at("app/user/x/etc/Tool.desktop") + ": the folder " +
+                                              at("app/user/x") +
+                                              " is no longer the one the installation made, and is not entered"))
+            << log;
+        EXPECT_TRUE(fs::exists(at("app/user/x.moved/etc/Tool.desktop")));
+        for (const std::string& d : ui.journal->details) {
+            EXPECT_EQ(d.rfind("Remove [Paths]", 0), std::string::npos) << d;
+            EXPECT_EQ(d.rfind("Remove shortcut", 0), std::string::npos) << d;
+        }
+        // The last line counts the key and the launcher with the file and
+        // the folder below.
+        const std::string stays = "folder the installation made at " + at("app/user/x") +
+                                  " stays, moved away from there (another folder has its name now), with 4 entries";
+        bool said = false;
+        for (const std::string& call : ui.journal->calls)
+            if (call.rfind("setStatus ", 0) == 0 && call.find(stays) != std::string::npos) said = true;
+        std::string statuses;
+        for (const std::string& call : ui.journal->calls)
+            if (call.rfind("setStatus ", 0) == 0) statuses += call + "\n";
+        EXPECT_TRUE(said) << statuses;
     }
 }
 
@@ -541,6 +608,18 @@ TEST_F(HostileFolders, AFolderSwappedDuringTheCopyIsNeverEnteredByItsRollback) {
         EXPECT_EQ(d.find("is undone"), std::string::npos) << d;
         EXPECT_EQ(d.find("nothing of it is left"), std::string::npos) << d;
     }
+    // The rollback's own status says that it did not finish, before what
+    // stays; never that the changes were undone.
+    bool unfinished = false;
+    for (const std::string& call : ui.journal->calls) {
+        if (call.rfind("setStatus ", 0) != 0) continue;
+        EXPECT_EQ(call.find(" were undone"), std::string::npos) << call;
+        if (call.rfind("setStatus The changes of this installation could not all be undone. The folder the "
+                       "installation made at " + at("app/user/x") + " stays",
+                       0) == 0)
+            unfinished = true;
+    }
+    EXPECT_TRUE(unfinished);
 
     // While the folder is away the registered uninstall says why it
     // cannot finish, and again changes nothing of the user's.

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/failure_reason.h"
 #include "common/ini_files.h"
 #include "operations_fixture.h"
@@ -127,6 +129,49 @@ TEST_F(OperationsTest, IniFilesAndSectionsAnInstallationCreatedGoWithIt) {
     }
 }
 
+// An entry reaches the log before its change is made, so a run that ends
+// between the two (its write failed, or it was killed) leaves an entry for
+// a change that is not there. Its undo changes nothing and says nothing: a
+// "Remove" or "Restore" line would tell of a change that never happened.
+TEST_F(OperationsTest, AnIniChangeRecordedButNeverMadeIsUndoneWithoutALine) {
+    using platform::faults::ScopedFault;
+    // The kind of entry the change records, and the file before it (none
+    // for the first).
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {"CREATE_NEWFILE", nullptr},
+        {"CREATE_NEWSECTION", "[Other]\nx=1\n"},
+        {"CREATE", "[Paths]\nx=1\n"},
+        {"REPLACE", "[Paths]\nroot=/old\n"},
+    };
+    const std::string file = state.root() + "/never.ini";
+    for (const auto& [kind, before] : cases) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove(file);
+        if (before) std::ofstream(file) << before;
+        IniCreations created;
+        ops.iniCreations = &created;
+        char entry[4096] = "";
+        {
+            ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, platform::err::DiskFull);
+            EXPECT_FALSE(ops.applyIniChange(file.c_str(), "Paths", "root", "/opt/t", 1, entry, sizeof entry, &ui, false,
+                                            nullptr));
+        }
+        ops.iniCreations = nullptr;
+        ASSERT_EQ(std::string(entry).substr(0, kind.size() + 1), kind + "\t");
+        ui.journal->details.clear();
+        const int listed = errors.count();
+        EXPECT_TRUE(ops.undoIniChange(entry, &ui));
+        EXPECT_EQ(ui.journal->details, std::vector<std::string>{});
+        EXPECT_EQ(errors.count(), listed);
+        if (before) {
+            EXPECT_EQ(fileText(file), before);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        EXPECT_FALSE(std::filesystem::exists(file + ".lock"));
+    }
+}
+
 TEST_F(OperationsTest, IniKeysThatWouldReadBackDifferentlyAreRefused) {
     std::string file = state.root() + "/tool.ini";
     std::ofstream(file) << "[S]\na=1\n";
@@ -235,6 +280,50 @@ TEST_F(OperationsTest, ShortcutsAreDesktopEntriesAndRemovedFromTheirEntry) {
     }
     EXPECT_EQ(ui.journal->details[0], "Create shortcut " + desktop + "/Tindra.desktop");
     EXPECT_EQ(ui.journal->details[1], "Remove shortcut " + desktop + "/Tindra.desktop");
+}
+
+// The undo of a launcher says "Remove" only for a file it deleted: one
+// that is gone already is forgotten without a line, and another user's
+// file at its name in a folder of that user's is theirs, kept and said.
+TEST_F(OperationsTest, ALauncherIsRemovedOnlyWhereItIsTheInstallations) {
+    if (::geteuid() != 0) GTEST_SKIP() << "puts another user's file at the launcher's name";
+    const uid_t nobody = 65534;
+    const std::string desktop = tempFolder("Desktop");
+    ASSERT_EQ(::chown(desktop.c_str(), nobody, nobody), 0);
+    const std::string written = desktop + "/Tool.desktop";
+    const struct {
+        const char* label;
+        bool usersFile;             // else: no file at the name
+        const char* detailStart;    // null: no line
+    } cases[] = {{"gone already", false, nullptr}, {"another user's file there", true, "Kept shortcut "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        char entry[1560];
+        ASSERT_TRUE(ops.createShortcut(2, (desktop + "/Tool.lnk").c_str(), "/bin/true", nullptr, nullptr, nullptr,
+                                       nullptr, entry, sizeof entry, false, &ui));
+        std::filesystem::remove(written);
+        if (c.usersFile) {
+            std::ofstream(written) << "the user's own\n";
+            ASSERT_EQ(::chown(written.c_str(), nobody, nobody), 0);
+        }
+        ui.journal->details.clear();
+        const int listed = errors.count();
+        EXPECT_TRUE(ops.removeShortcut(entry, &ui));
+        EXPECT_EQ(errors.count(), listed);
+        if (c.detailStart) {
+            ASSERT_EQ(ui.journal->details.size(), 1u);
+            EXPECT_EQ(ui.journal->details[0].rfind(c.detailStart + written + ": ", 0), 0u) << ui.journal->details[0];
+            EXPECT_EQ(fileText(written), "the user's own\n");
+        } else {
+            EXPECT_EQ(ui.journal->details, std::vector<std::string>{});
+        }
+        // The store forgets the launcher either way: it is not the
+        // installation's any more.
+        std::vector<platform::shortcuts::Shortcut> launchers;
+        ASSERT_EQ(platform::shortcuts::listShortcuts(&launchers), 0u);
+        EXPECT_TRUE(launchers.empty());
+        std::filesystem::remove(written);
+    }
 }
 
 TEST_F(OperationsTest, ShortcutFailuresAndForeignEntries) {
@@ -354,6 +443,8 @@ TEST_F(OperationsTest, FailedIniAndShortcutChangesSayWhy) {
          "FAILED to replace [Paths]/home in " + ini, err::AccessDenied},
         {"INI value not taken back", [&] {
              std::strcpy(created, ("CREATE\t" + ini + "\tPaths\tnew\t/x").c_str());
+             // The key is there to take back: one that is not is no failure.
+             std::ofstream(ini, std::ios::app) << "new=/x\n";
              ScopedFault fault(platform::faults::FileWrite | platform::faults::Rename, 1, err::DiskFull);
              return ops.undoIniChange(created, &ui);
          },

@@ -89,7 +89,10 @@ std::string lastLine(const std::string& output) {
 }
 
 // What a run that could not undo its installation must never say.
-constexpr const char* kUntrue[] = {"is undone", "nothing of it is left", "is removed", "rolled back;"};
+// (Nor the demo's INI value in `x` removed: the undo never enters the
+// folder there, and a change never made is not said.)
+constexpr const char* kUntrue[] = {"is undone",  "were undone",  "nothing of it is left",
+                                   "is removed", "rolled back;", "Remove [Paths]"};
 
 // The registered uninstall of what stays, run unattended on the machine
 // (it hands over to a copy of itself and returns): what it said on
