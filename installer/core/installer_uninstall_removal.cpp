@@ -339,8 +339,8 @@ void Installer::RemovalSteps::finishAfterRegistration(const std::string& notePat
     // the earlier installation's are named there alone, and should the
     // undo fail, what stays is registered again and its uninstall removes
     // them by that copy. (A revert that ends whole forgets the copy.)
-    if (in.revertingInstallation) {
-    } else if (const std::string why = in.reduceProtectedLogToCleanup(); !why.empty()) {
+    if (const std::string why = in.revertingInstallation ? std::string() : in.reduceProtectedLogToCleanup();
+        !why.empty()) {
         // Nothing is lost (the copy still names every record, all undone),
         // but a disk that refuses is news for the person.
         const std::string text = "The protected copy of the action log could not be cut down to what is left to "
