@@ -175,7 +175,11 @@ Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, Ins
         record.path.assign(folder.c_str());
         if (removeDirectories(record, &none, ui, ui ? errorList : nullptr) == 1) ++failures.directories;
     }
-    if (!note.registration.empty()) protected_copy::removeAll(note.registration);
+    // A revert whose undo fails here registers what stays again (its
+    // registered uninstall finishes it): that uninstall reads the protected
+    // copies, the description among them, so they stay with what is left.
+    const bool registeredAgain = revertingInstallation && (failures.files > 0 || failures.directories > 0);
+    if (!note.registration.empty() && !registeredAgain) protected_copy::removeAll(note.registration);
     return failures;
 }
 

@@ -335,7 +335,12 @@ void Installer::RemovalSteps::registrationNotRemoved(const char* fullName, const
 }
 
 void Installer::RemovalSteps::finishAfterRegistration(const std::string& notePath) {
-    if (const std::string why = in.reduceProtectedLogToCleanup(); !why.empty()) {
+    // A revert's undo keeps every record in the copy: its files left for
+    // the earlier installation's are named there alone, and should the
+    // undo fail, what stays is registered again and its uninstall removes
+    // them by that copy. (A revert that ends whole forgets the copy.)
+    if (const std::string why = in.revertingInstallation ? std::string() : in.reduceProtectedLogToCleanup();
+        !why.empty()) {
         // Nothing is lost (the copy still names every record, all undone),
         // but a disk that refuses is news for the person.
         const std::string text = "The protected copy of the action log could not be cut down to what is left to "
@@ -349,8 +354,9 @@ void Installer::RemovalSteps::finishAfterRegistration(const std::string& notePat
         in.uninstallCounts.directories += left.directories;
         run.failed = true;
         // The registration is gone: the note names what is left, and the
-        // next run of the installer removes it.
-        if (!notePath.empty()) {
+        // next run of the installer removes it. (A revert registers what
+        // stays again, and says so: its uninstall removes it.)
+        if (!notePath.empty() && !in.revertingInstallation) {
             const char* text = "What is left of the product is removed by the next run of the installer";
             in.log("%s", text);
             if (ui) ui->addDetail(text, true);

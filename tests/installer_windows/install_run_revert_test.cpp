@@ -691,6 +691,59 @@ TEST_F(RevertRunTest, ARevertThatFailsLeavesARegisteredRemovableProduct) {
     }
 }
 
+// A revert whose undo has a deletion refused leaves what stays of version 2
+// registered; the registered uninstall, going by the protected copies
+// alone, removes it and gives the user's files back, whichever deletion
+// was refused: among them the uninstaller's own files, refused after the
+// undo's removal took the registration away (the revert registers it
+// again). The revert never says the next run removes what its registered
+// uninstall is to remove, and no note of a removal is left behind.
+TEST_F(RevertRunTest, WhatARevertWithARefusedDeletionLeavesItsRegisteredUninstallRemoves) {
+    const auto notesLeft = [&] {
+        std::string notes;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(state.root() + "/state", ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".removal") notes += it->path().string() + " ";
+        return notes;
+    };
+    prepare();
+    ASSERT_EQ(installVersionOne(), 0);
+    ASSERT_EQ(failedUpgrade([] { platform::faults::arm(platform::faults::FileDelete, 0); }), 0);
+    const std::int64_t deletions = platform::faults::counted();
+    ASSERT_GT(deletions, 4);
+    ASSERT_EQ(uninstall(), 0);
+    int failedReverts = 0;
+    for (std::int64_t n = 1; n <= deletions; ++n) {
+        const std::string context =
+            "the revert's deletion " + std::to_string(n) + " of " + std::to_string(deletions) + " refused";
+        SCOPED_TRACE(context);
+        prepare();
+        const auto before = files();
+        const std::string storesBefore = storesText();
+        ASSERT_EQ(installVersionOne(), 0);
+        std::string said;
+        const int result = failedUpgrade([n] { platform::faults::arm(platform::faults::FileDelete, n); }, &said);
+        ASSERT_NE(result, -90) << said;
+        if (result == 0) {
+            // That refusal did not stop the revert (version 1 is back): the
+            // next run finishes what it kept, which another test shows.
+            ASSERT_EQ(uninstall(), 0);
+            continue;
+        }
+        ++failedReverts;
+        ASSERT_TRUE(registeredToUninstall()) << said;
+        EXPECT_NE(said.find("it stays registered"), std::string::npos) << said;
+        EXPECT_EQ(said.find("removed by the next run"), std::string::npos) << said;
+        std::string removed;
+        EXPECT_EQ(uninstallByProtectedCopy(&removed, true), 0) << said << "\n----\n" << removed;
+        expectNothingLeft(before, storesBefore, context);
+        EXPECT_EQ(notesLeft(), "") << removed;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedReverts, 0) << "no refused deletion made the revert fail";
+}
+
 // Version 2 installed over version 1 whose documentation folder now holds
 // a file of the user's: the built-in removal of version 1 keeps that
 // folder and counts no failure, the installation ends whole, its log
