@@ -12,6 +12,7 @@
 #include "installer/core/checked_alloc.h"
 #include "installer/core/decompress_manager.h"
 #include "installer/core/decompress_manager_shared.h"
+#include "installer/core/inflate_in_parts.h"
 #include "installer/core/solid_decompressor.h"
 #include "installer/core/stream_ahead.h"
 
@@ -113,28 +114,23 @@ ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* 
         newError(cause, kZlib, result, "Encountered error in zlib decompression!");
         return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
     }
-    for (;;) {
-        const uint8_t* data = nullptr;
-        size_t size = 0;
-        ErrorChain cause;
-        // Into the sink's own memory where it offers some (the hand-over
-        // of a large file's chunks): a copy less per byte.
-        size_t room = 0;
-        uint8_t* const direct = sink.room(&room);
-        const int result = direct && room > 0 ? inflater.nextInto(cause, direct, room, &size)
-                                              : inflater.next(cause, &data, &size);
-        if (direct && room > 0) data = direct;
-        if (result == BoundedInflater::kReadFailed) {
-            return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package",
-                             entry.alias());
-        }
-        if (result != Z_OK && result != Z_STREAM_END) {
-            newError(cause, kZlib, result, "Encountered error in zlib decompression!");
-            return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
-        }
-        if (size > 0 && sink.put(err, data, size)) return err;
-        if (result == Z_STREAM_END) return err;
+    ErrorChain cause;
+    // A large file whose stream has restart points is inflated in parts
+    // on several threads (inflate_in_parts.h); the rest as one stream.
+    const int result = limit >= kInflateInPartsFrom
+                           ? inflateInParts(cause, file, inflater, blob.filePosition + payload, stored, limit, sink)
+                           : inflater.inflateAll(cause, sink);
+    if (result == Z_STREAM_END) return err;
+    if (result == BoundedInflater::kSinkFailed) {
+        err = std::move(cause);
+        return err;
     }
+    if (result == BoundedInflater::kReadFailed) {
+        return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package", entry.alias());
+    }
+    ErrorChain::release(cause);
+    newError(cause, kZlib, result, "Encountered error in zlib decompression!");
+    return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
 }
 
 // The streamed reads of all managers take turns: the manager's reader and

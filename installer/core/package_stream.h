@@ -89,6 +89,9 @@ public:
     // What `next` reports beyond zlib's own results: the file could not be
     // read (the error is in `err`).
     static constexpr int kReadFailed = -100;
+    // What inflateAll reports when the sink refused a piece (its error is
+    // in `err`, as the sink gave it).
+    static constexpr int kSinkFailed = -101;
     static constexpr size_t kPiece = size_t(256) << 10;
 
     BoundedInflater();
@@ -110,6 +113,19 @@ public:
     int nextInto(ErrorChain& err, uint8_t* out, size_t room, size_t* size);
     int64_t produced() const { return produced_; }
     bool ended() const { return ended_; }
+    // Hands the rest of the stream to the sink, made in the sink's room
+    // where it offers some: Z_STREAM_END when all of it was handed over,
+    // otherwise what `next` reported, or kSinkFailed.
+    int inflateAll(ErrorChain& err, ByteSink& sink);
+
+    // Goes on with the stream of `compressedSize` bytes at `position` of
+    // the file, which may yield at most `limit` bytes in all, from a block
+    // boundary `consumed` bytes into it, found elsewhere: `produced` bytes
+    // came before it, `history` holds the last of them (up to 32 KiB) and
+    // `check` is their Adler-32. The stream's trailer is compared as when
+    // it was read whole. Z_OK or Z_MEM_ERROR.
+    int resumeAt(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit, int64_t consumed,
+                 int64_t produced, const uint8_t* history, size_t historySize, uint32_t check);
 
     // A point of the running stream to go on from later: the inflater's
     // whole state (its 32 KiB history among it) at `produced()` bytes of
