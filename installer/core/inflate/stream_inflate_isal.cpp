@@ -12,6 +12,7 @@
 #include <climits>
 #include <new>
 
+#include "installer/core/inflate/resumed_stream.h"
 #include "installer/core/stream_inflate.h"
 
 struct StreamInflate::State {
@@ -19,24 +20,16 @@ struct StreamInflate::State {
     // ISA-L takes a header whose window is larger than the format allows
     // (more than 32 KiB); zlib refuses it, and so is it refused here.
     bool windowChecked = false;
-    // A stream begun by resumeAt: raw deflate, its check value ours.
-    bool raw = false;
-    bool trailer = false;    // its check value follows it
-    uint32_t check = 1;      // of the output so far
-    bool lastBlockDone = false;
-    uint8_t stated[4] = {};  // the trailer's bytes taken so far
-    int statedCount = 0;
-    bool done = false;
-    // After the last call that took input or gave output: it stopped
-    // between two blocks, before the last, with no bit held.
-    bool between = false;
+    ResumedStream resumed;
 
     // The whole bytes ISA-L took past the last block (the padding bits
     // of the last byte dropped), first of the trailer.
     void takeHeldBytes() {
         int held = is.read_in_length - is.read_in_length % 8;
         uint64_t bits = is.read_in >> (is.read_in_length % 8);
-        for (; held >= 8 && statedCount < 4; held -= 8, bits >>= 8) stated[statedCount++] = uint8_t(bits);
+        for (; held >= 8 && resumed.statedCount < 4; held -= 8, bits >>= 8) {
+            resumed.stated[resumed.statedCount++] = uint8_t(bits);
+        }
         is.read_in_length = 0;
         is.read_in = 0;
     }
@@ -57,7 +50,7 @@ int StreamInflate::reset() {
     isal_inflate_init(&state_->is);
     state_->is.crc_flag = ISAL_ZLIB;
     state_->windowChecked = false;
-    state_->raw = false;
+    state_->resumed.raw = false;
     setInput(nullptr, 0);
     return Z_OK;
 }
@@ -70,38 +63,28 @@ int StreamInflate::resumeAt(const uint8_t* history, size_t size, uint32_t check,
     State& s = *state_;
     isal_inflate_init(&s.is);
     s.is.crc_flag = ISAL_DEFLATE;
-    constexpr size_t kWindow = size_t(32) << 10;
-    if (size > kWindow) {
-        history += size - kWindow;
-        size = kWindow;
-    }
+    ResumedStream::lastWindow(&history, &size);
     if (size > 0 && isal_inflate_set_dict(&s.is, const_cast<uint8_t*>(history), uint32_t(size)) != COMP_OK) {
         return Z_MEM_ERROR;
     }
     s.windowChecked = true;
-    s.raw = true;
-    s.trailer = trailer;
-    s.check = check;
-    s.lastBlockDone = false;
-    s.statedCount = 0;
-    s.done = false;
-    s.between = false;
+    s.resumed.start(check, trailer);
     setInput(nullptr, 0);
     return Z_OK;
 }
 
 bool StreamInflate::betweenBlocks() const {
-    if (!state_ || !state_->raw) return false;
-    return inputLeft_ == 0 && !state_->lastBlockDone && state_->between;
+    if (!state_ || !state_->resumed.raw) return false;
+    return inputLeft_ == 0 && !state_->resumed.lastBlockDone && state_->resumed.between;
 }
 
 bool StreamInflate::endedWithInput() const {
-    if (!state_ || !state_->raw || !state_->lastBlockDone) return false;
+    if (!state_ || !state_->resumed.raw || !state_->resumed.lastBlockDone) return false;
     const inflate_state& is = state_->is;
     return inputLeft_ == 0 && is.read_in_length < 8 && is.tmp_in_size == 0;
 }
 
-uint32_t StreamInflate::check() const { return state_ ? state_->check : 1; }
+uint32_t StreamInflate::check() const { return state_ ? state_->resumed.check : 1; }
 
 
 int StreamInflate::run(uint8_t* out, size_t room, size_t* produced) {
@@ -109,23 +92,9 @@ int StreamInflate::run(uint8_t* out, size_t room, size_t* produced) {
     if (!state_) return Z_STREAM_ERROR;
     State& s = *state_;
     inflate_state& is = s.is;
-    if (s.raw && s.lastBlockDone) {
-        if (s.done) return Z_STREAM_END;
-        if (!s.trailer) return Z_STREAM_END;
-        // The rest of the trailer, from the input.
-        const size_t before = size_t(s.statedCount);
-        while (s.statedCount < 4 && inputLeft_ > 0) {
-            s.stated[s.statedCount++] = *input_++;
-            --inputLeft_;
-        }
-        if (s.statedCount < 4) return size_t(s.statedCount) > before ? Z_OK : Z_BUF_ERROR;
-        const uint32_t stated = uint32_t(s.stated[0]) << 24 | uint32_t(s.stated[1]) << 16 |
-                                uint32_t(s.stated[2]) << 8 | s.stated[3];
-        if (stated != s.check) return Z_DATA_ERROR;
-        s.done = true;
-        return Z_STREAM_END;
-    }
-    if (!s.raw && is.block_state == ISAL_BLOCK_FINISH) return Z_STREAM_END;
+    ResumedStream& resumed = s.resumed;
+    if (resumed.raw && resumed.lastBlockDone) return resumed.takeTrailer(&input_, &inputLeft_);
+    if (!resumed.raw && is.block_state == ISAL_BLOCK_FINISH) return Z_STREAM_END;
     if (!s.windowChecked && inputLeft_ > 0) {
         if ((input_[0] >> 4) > 7) return Z_DATA_ERROR;
         s.windowChecked = true;
@@ -146,21 +115,19 @@ int StreamInflate::run(uint8_t* out, size_t room, size_t* produced) {
     // a resumed stream was given among them), a header zlib refuses, and a
     // trailer that disagrees with the output.
     if (result < 0) return Z_DATA_ERROR;
-    if (s.raw) {
-        if (*produced > 0) s.check = isal_adler32(s.check, out, *produced);
+    if (resumed.raw) {
+        if (*produced > 0) resumed.check = isal_adler32(resumed.check, out, *produced);
         if (*produced > 0 || is.avail_in != inputBefore) {
-            s.between = is.block_state == ISAL_BLOCK_NEW_HDR && is.read_in_length == 0 && is.tmp_in_size == 0 &&
+            resumed.between = is.block_state == ISAL_BLOCK_NEW_HDR && is.read_in_length == 0 && is.tmp_in_size == 0 &&
                         is.bfinal == 0 && is.tmp_out_processed == is.tmp_out_valid;
         }
         if (is.block_state == ISAL_BLOCK_FINISH) {
-            s.lastBlockDone = true;
-            if (!s.trailer) return Z_STREAM_END;
+            resumed.lastBlockDone = true;
+            if (!resumed.trailer) return Z_STREAM_END;
             s.takeHeldBytes();
             // The trailer, or what of it is there, then its verdict.
-            size_t more = 0;
-            const int verdict = run(nullptr, 0, &more);
-            if (verdict == Z_BUF_ERROR) return Z_OK;
-            return verdict;
+            const int verdict = resumed.takeTrailer(&input_, &inputLeft_);
+            return verdict == Z_BUF_ERROR ? Z_OK : verdict;
         }
     } else if (is.block_state == ISAL_BLOCK_FINISH) {
         return Z_STREAM_END;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "installer/core/inflate/resumed_stream.h"
 #include "installer/core/inflate/stream_check.h"
 #include "installer/core/stream_inflate.h"
 
@@ -17,16 +18,7 @@ struct StreamInflate::State {
     uint32_t check = 1;    // the Adler-32 of the output so far
     uint8_t tail[4] = {};  // the last four bytes taken
     uint64_t taken = 0;
-    // A stream begun by resumeAt: raw deflate.
-    bool raw = false;
-    bool trailer = false;  // its check value follows it
-    bool lastBlockDone = false;
-    int tailCount = 0;  // trailer bytes taken after the last block
-    bool done = false;
-    // After the last call that took input or gave output: it stopped
-    // between two blocks, before the last, with no bit held. (A call
-    // with nothing to do leaves zlib past the point where it can tell.)
-    bool between = false;
+    ResumedStream resumed;
 
     ~State() { inflateEnd(&zs); }
     void take(const uint8_t* from, size_t count) {
@@ -61,7 +53,7 @@ int StreamInflate::reset() {
     if (inflateValidate(&state_->zs, 0) != Z_OK) return Z_MEM_ERROR;
     state_->check = 1;
     state_->taken = 0;
-    state_->raw = false;
+    state_->resumed.raw = false;
     setInput(nullptr, 0);
     return Z_OK;
 }
@@ -76,59 +68,39 @@ int StreamInflate::resumeAt(const uint8_t* history, size_t size, uint32_t check,
         state_ = std::move(fresh);
     }
     State& s = *state_;
-    constexpr size_t kWindow = size_t(1) << MAX_WBITS;
-    if (size > kWindow) {
-        history += size - kWindow;
-        size = kWindow;
-    }
+    ResumedStream::lastWindow(&history, &size);
     if (size > 0 && inflateSetDictionary(&s.zs, history, uInt(size)) != Z_OK) return Z_MEM_ERROR;
     s.check = check;
     s.taken = 0;
-    s.raw = true;
-    s.trailer = trailer;
-    s.lastBlockDone = false;
-    s.tailCount = 0;
-    s.done = false;
-    s.between = false;
+    s.resumed.start(check, trailer);
     setInput(nullptr, 0);
     return Z_OK;
 }
 
 bool StreamInflate::betweenBlocks() const {
-    return state_ && state_->raw && !state_->lastBlockDone && inputLeft_ == 0 && state_->between;
+    return state_ && state_->resumed.raw && !state_->resumed.lastBlockDone && inputLeft_ == 0 &&
+           state_->resumed.between;
 }
 
 bool StreamInflate::endedWithInput() const {
-    return state_ && state_->raw && state_->lastBlockDone && inputLeft_ == 0;
+    return state_ && state_->resumed.raw && state_->resumed.lastBlockDone && inputLeft_ == 0;
 }
 
-uint32_t StreamInflate::check() const { return state_ ? state_->check : 1; }
+uint32_t StreamInflate::check() const { return state_ ? state_->resumed.check : 1; }
 
 int StreamInflate::run(uint8_t* out, size_t room, size_t* produced) {
     *produced = 0;
     if (!state_) return Z_STREAM_ERROR;
     State& s = *state_;
-    if (s.raw && s.lastBlockDone) {
-        if (s.done || !s.trailer) return Z_STREAM_END;
-        const int before = s.tailCount;
-        while (s.tailCount < 4 && inputLeft_ > 0) {
-            s.tail[s.tailCount++] = *input_++;
-            --inputLeft_;
-        }
-        if (s.tailCount < 4) return s.tailCount > before ? Z_OK : Z_BUF_ERROR;
-        const uint32_t stated =
-            uint32_t(s.tail[0]) << 24 | uint32_t(s.tail[1]) << 16 | uint32_t(s.tail[2]) << 8 | s.tail[3];
-        if (stated != s.check) return Z_DATA_ERROR;
-        s.done = true;
-        return Z_STREAM_END;
-    }
+    ResumedStream& resumed = s.resumed;
+    if (resumed.raw && resumed.lastBlockDone) return resumed.takeTrailer(&input_, &inputLeft_);
     const uInt given = room < size_t(UINT_MAX) ? uInt(room) : uInt(UINT_MAX);
     s.zs.next_in = const_cast<uint8_t*>(input_);
     s.zs.avail_in = inputLeft_ < size_t(UINT_MAX) ? uInt(inputLeft_) : uInt(UINT_MAX);
     const uInt inputGiven = s.zs.avail_in;
     s.zs.next_out = out;
     s.zs.avail_out = given;
-    const int result = inflate(&s.zs, s.raw ? Z_BLOCK : Z_NO_FLUSH);
+    const int result = inflate(&s.zs, resumed.raw ? Z_BLOCK : Z_NO_FLUSH);
     // zlib gives back, before it returns, the bytes it drew ahead.
     const size_t taken = inputGiven - s.zs.avail_in;
     if (taken > 0) s.take(input_, taken);
@@ -136,18 +108,18 @@ int StreamInflate::run(uint8_t* out, size_t room, size_t* produced) {
     inputLeft_ -= taken;
     *produced = given - s.zs.avail_out;
     if (*produced > 0) s.check = streamCheck(s.check, out, *produced);
-    if (s.raw && (taken > 0 || *produced > 0)) {
+    if (resumed.raw && (taken > 0 || *produced > 0)) {
         // zlib's data_type: the bits held, 64 once the last block's header
-        // was read, 128 when it stopped at a block's start.
+        // was read, 128 when it stopped at a block's start. (A call with
+        // nothing to do leaves zlib past the point where it can tell.)
         const int type = s.zs.data_type;
-        s.between = (type & 128) != 0 && (type & 64) == 0 && (type & 63) == 0;
+        resumed.between = (type & 128) != 0 && (type & 64) == 0 && (type & 63) == 0;
     }
-    if (s.raw && result == Z_STREAM_END) {
-        s.lastBlockDone = true;
-        if (!s.trailer) return Z_STREAM_END;
-        s.tailCount = 0;
-        size_t more = 0;
-        const int verdict = run(nullptr, 0, &more);
+    if (resumed.raw) {
+        resumed.check = s.check;
+        if (result != Z_STREAM_END) return result;
+        resumed.lastBlockDone = true;
+        const int verdict = resumed.takeTrailer(&input_, &inputLeft_);
         return verdict == Z_BUF_ERROR ? Z_OK : verdict;
     }
     if (result != Z_STREAM_END) return result;
@@ -167,12 +139,7 @@ int StreamInflate::copyFrom(const StreamInflate& other) {
     copy->check = other.state_->check;
     std::memcpy(copy->tail, other.state_->tail, 4);
     copy->taken = other.state_->taken;
-    copy->raw = other.state_->raw;
-    copy->trailer = other.state_->trailer;
-    copy->lastBlockDone = other.state_->lastBlockDone;
-    copy->tailCount = other.state_->tailCount;
-    copy->done = other.state_->done;
-    copy->between = other.state_->between;
+    copy->resumed = other.state_->resumed;
     state_ = std::move(copy);
     setInput(nullptr, 0);
     return Z_OK;
