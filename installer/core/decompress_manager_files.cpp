@@ -162,13 +162,14 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
     }
     // A large file is inflated on a thread of its own while the run writes
     // it (stream_ahead.h); a small one costs less than the thread's start.
+    // A plain blob's file large enough to be inflated in parts has threads
+    // of its own (inflate_in_parts.h): the run writes each part's output
+    // from where it was made.
     constexpr int64_t kInflateAheadFrom = int64_t(4) << 20;
-    if (capacity >= kInflateAheadFrom) {
-        constexpr size_t kChunk = size_t(1) << 20;
-        constexpr size_t kMostAhead = size_t(8) << 20;
+    if (capacity >= kInflateAheadFrom && (blob.solid || capacity < kInflateInPartsFrom)) {
         return streamAhead(
             err, [&](ErrorChain& e, ByteSink& s) -> ErrorChain& { return readRecord(e, blob, index, capacity, s); },
-            sink, kChunk, kMostAhead);
+            sink, kStreamAheadChunk, kStreamAheadMost);
     }
     return readRecord(err, blob, index, capacity, sink);
 }

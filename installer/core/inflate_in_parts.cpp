@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "installer/core/stream_ahead.h"
 #include "installer/core/stream_inflate.h"
 
 namespace {
@@ -219,6 +220,31 @@ private:
     size_t size_ = 0;
 };
 
+// What one thread inflates (`serial` as begun or resumed), on a thread of
+// its own while the caller's sink takes its output, as a large file always
+// was: the result inflateAll gives, kSinkFailed when the sink refused.
+int inflateAhead(ErrorChain& err, BoundedInflater& serial, ByteSink& sink) {
+    struct Watched : ByteSink {
+        ByteSink& inner;
+        bool refused = false;
+        explicit Watched(ByteSink& to) : inner(to) {}
+        ErrorChain& put(ErrorChain& e, const uint8_t* data, size_t size) override {
+            if (inner.put(e, data, size)) refused = true;
+            return e;
+        }
+        uint8_t* room(size_t* size) override { return inner.room(size); }
+    } watched(sink);
+    int result = Z_OK;
+    streamAhead(
+        err,
+        [&](ErrorChain& e, ByteSink& ahead) -> ErrorChain& {
+            result = serial.inflateAll(e, ahead);
+            return e;
+        },
+        watched, kStreamAheadChunk, kStreamAheadMost);
+    return watched.refused ? BoundedInflater::kSinkFailed : result;
+}
+
 bool plainZlibHeader(const uint8_t head[2]) {
     // Deflate, a window the format allows, no preset dictionary, and the
     // header's own check.
@@ -237,7 +263,7 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
     // Whatever cannot go in parts is read whole, as it always was.
     const auto whole = [&] {
         report->serialFrom = 0;
-        return serial.inflateAll(err, sink);
+        return inflateAhead(err, serial, sink);
     };
     uint8_t head[2];
     ErrorChain ignored;
@@ -319,5 +345,5 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
                         check) != Z_OK) {
         return Z_MEM_ERROR;
     }
-    return serial.inflateAll(err, sink);
+    return inflateAhead(err, serial, sink);
 }

@@ -162,21 +162,19 @@ BoundedInflater::BoundedInflater() = default;
 BoundedInflater::~BoundedInflater() = default;
 
 int BoundedInflater::begin(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit) {
-    file_ = &file;
-    position_ = position;
-    compressedSize_ = compressedSize;
-    consumed_ = 0;
-    limit_ = limit;
-    produced_ = 0;
-    ended_ = false;
-    if (!in_) in_.reset(new uint8_t[kPiece]);
-    if (!out_) out_.reset(new uint8_t[kPiece]);
+    place(file, position, compressedSize, limit, 0, 0);
     return inflate_.reset() == Z_OK ? Z_OK : Z_MEM_ERROR;
 }
 
 int BoundedInflater::resumeAt(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit,
                               int64_t consumed, int64_t produced, const uint8_t* history, size_t historySize,
                               uint32_t check) {
+    place(file, position, compressedSize, limit, consumed, produced);
+    return inflate_.resumeAt(history, historySize, check, true) == Z_OK ? Z_OK : Z_MEM_ERROR;
+}
+
+void BoundedInflater::place(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit,
+                            int64_t consumed, int64_t produced) {
     file_ = &file;
     position_ = position;
     compressedSize_ = compressedSize;
@@ -186,7 +184,6 @@ int BoundedInflater::resumeAt(PackageFileReader& file, int64_t position, int64_t
     ended_ = false;
     if (!in_) in_.reset(new uint8_t[kPiece]);
     if (!out_) out_.reset(new uint8_t[kPiece]);
-    return inflate_.resumeAt(history, historySize, check, true) == Z_OK ? Z_OK : Z_MEM_ERROR;
 }
 
 int BoundedInflater::inflateAll(ErrorChain& err, ByteSink& sink) {

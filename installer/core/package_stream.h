@@ -156,6 +156,9 @@ public:
     int restore(PackageFileReader& file, const Mark& mark);
 
 private:
+    // Where the stream lies and how far it went, as begin and resumeAt set it.
+    void place(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit, int64_t consumed,
+               int64_t produced);
     // What next and nextInto share: output into `out`, at most `most`.
     int inflateInto(ErrorChain& err, uint8_t* out, size_t most, size_t* size);
     // The stream ended and its trailer agreed.

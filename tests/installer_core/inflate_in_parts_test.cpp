@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/core/decompress_manager.h"
 #include "installer/core/inflate_in_parts.h"
 #include "installer/core/package_stream.h"
 #include "installer/core/stream_inflate.h"
@@ -237,6 +238,37 @@ TEST(StreamInflate, AResumedPartThatRefersBeforeItsStartIsRefused) {
             EXPECT_EQ(result, Z_DATA_ERROR);
         }
     }
+}
+
+// Through the package reader, as the install run reads a large file: the
+// writer's file in parts comes out whole, and a sink that refuses a piece
+// ends the read with its own error.
+TEST(InflateInParts, ALargePackagedFileStreamsWholeAndStopsWhereTheSinkRefuses) {
+    TempDir dir;
+    const Bytes content = makeContent(2 * pkgwriter::kRestartSpacing + 999, 61, true);
+    pkgwriter::PackageLayout pkg;
+    pkg.blob2.files.push_back(file("large", content));
+    const std::string path = writePackage(dir, "p.bin", pkg);
+    DecompressManager manager;
+    ErrorChain err;
+    ASSERT_FALSE(manager.init(err, path.c_str(), 0, DecompressManager::LoadBlob2)) << err.toString().c_str();
+    Collect whole;
+    EXPECT_FALSE(manager.streamFile(err, "large", whole, nullptr)) << err.toString().c_str();
+    EXPECT_TRUE(whole.bytes == content) << whole.bytes.size() << " of " << content.size() << " bytes";
+    struct Refusing : ByteSink {
+        size_t taken = 0;
+        ErrorChain& put(ErrorChain& e, const uint8_t*, size_t size) override {
+            if (taken + size > pkgwriter::kRestartSpacing + 5) return newError(e, "Refusing", 112, "Disk full");
+            taken += size;
+            return e;
+        }
+    } refusing;
+    EXPECT_EQ(manager.streamFile(err, "large", refusing, nullptr).code(), 112);
+    ErrorChain::release(err);
+    // The reader serves the next read as before.
+    Collect again;
+    EXPECT_FALSE(manager.streamFile(err, "large", again, nullptr)) << err.toString().c_str();
+    EXPECT_TRUE(again.bytes == content);
 }
 
 }  // namespace

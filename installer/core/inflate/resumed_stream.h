@@ -23,13 +23,10 @@ struct ResumedStream {
     int statedCount = 0;
 
     void start(uint32_t from, bool withTrailer) {
+        *this = ResumedStream();
         raw = true;
         trailer = withTrailer;
         check = from;
-        lastBlockDone = false;
-        done = false;
-        between = false;
-        statedCount = 0;
     }
 
     // Only the last 32 KiB of the history count (the format's window).
