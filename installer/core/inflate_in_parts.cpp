@@ -24,9 +24,9 @@ constexpr size_t kMostPartOutput = (size_t(4) << 20) + (size_t(64) << 10);
 // A part's compressed bytes at most: 4 MiB of content that does not
 // compress is 4 MiB of stored blocks and their headers.
 constexpr size_t kMostPartInput = (size_t(4) << 20) + (size_t(256) << 10);
-// The compressed bytes are read and searched this much at a time: what is
-// read past a part's end is read again for the next one.
-constexpr size_t kReadPiece = size_t(64) << 10;
+// The compressed bytes are read and searched this much at a time, straight
+// into a part's memory (the package reader's buffer is this size).
+constexpr size_t kReadPiece = PackageFileReader::kBufferSize;
 constexpr size_t kHistory = size_t(32) << 10;  // the format's window
 constexpr int64_t kHeader = 2;                 // a zlib header without dictionary
 constexpr int64_t kTrailer = 4;
@@ -151,12 +151,30 @@ private:
     bool stopping_ = false;
 };
 
-// Where the stream lies and how far it was cut.
-struct Cutter {
-    PackageFileReader& file;
-    int64_t position;    // of the stream in the file
-    int64_t deflateEnd;  // offset of the trailer in the stream
-    int64_t at = kHeader;
+// The offset just past the first restart mark that starts at `from` or
+// later and ends by `to` (0: none). The mark's first 0xFF is looked for
+// with memchr: in compressed data it is one byte in 256.
+size_t findMark(const uint8_t* data, size_t from, size_t to) {
+    while (from + sizeof kRestartMark <= to) {
+        const void* found = std::memchr(data + from + 2, 0xFF, to - from - 2);
+        if (!found) return 0;
+        const size_t at = size_t(static_cast<const uint8_t*>(found) - data);
+        if (at + 2 > to) return 0;
+        if (data[at + 1] == 0xFF && data[at - 1] == 0x00 && data[at - 2] == 0x00) return at + 2;
+        from = at - 1;  // a mark starting there has its first 0xFF after this one
+    }
+    return 0;
+}
+
+// Where the stream lies and how far it was cut. The compressed bytes are
+// read straight into the parts' memory; what a read brought past a part's
+// end is kept for the next part.
+class Cutter {
+public:
+    Cutter(PackageFileReader& file, int64_t position, int64_t deflateEnd)
+        : file_(file), position_(position), deflateEnd_(deflateEnd), carry_(new (std::nothrow) uint8_t[kReadPiece]) {}
+    bool made() const { return carry_ != nullptr; }
+    int64_t at() const { return at_; }
 
     // Reads the next part's bytes into `part`, up to the first restart
     // mark after `at`; the rest of the stream when no mark is in it and it
@@ -164,25 +182,30 @@ struct Cutter {
     // part's size, or the read failed (one thread reads it again and
     // reports it where reading the stream whole would).
     bool cut(Part& part) {
-        const int64_t left = deflateEnd - at;
+        const int64_t left = deflateEnd_ - at_;
         const size_t most = left < int64_t(kMostPartInput) ? size_t(left) : kMostPartInput;
         uint8_t* const in = part.input.get();
-        size_t have = 0;
-        while (have < most) {
+        size_t have = std::min(carried_, most);
+        std::memcpy(in, carry_.get(), have);
+        carried_ = 0;
+        size_t searched = 0;
+        for (;;) {
+            // A mark may straddle two reads.
+            for (size_t from = searched >= 3 ? searched - 3 : 0, end; (end = findMark(in, from, have)) != 0;
+                 from = end - 3) {
+                // A mark at the trailer is no restart: the last block follows a restart point.
+                if (int64_t(end) < left) {
+                    carried_ = have - end;
+                    std::memcpy(carry_.get(), in + end, carried_);
+                    return take(part, end, false);
+                }
+            }
+            searched = have;
+            if (have == most) break;
             const size_t piece = std::min(kReadPiece, most - have);
             ErrorChain ignored;
-            if (file.read(ignored, position + at + int64_t(have), in + have, int64_t(piece))) return false;
-            // A mark may straddle two reads.
-            size_t from = have >= 3 ? have - 3 : 0;
+            if (file_.read(ignored, position_ + at_ + int64_t(have), in + have, int64_t(piece))) return false;
             have += piece;
-            while (from + 4 <= have) {
-                const void* found = memmem(in + from, have - from, kRestartMark, sizeof kRestartMark);
-                if (!found) break;
-                const size_t end = size_t(static_cast<const uint8_t*>(found) - in) + 4;
-                // A mark at the trailer is no restart: the last block follows a restart point.
-                if (int64_t(end) < left) return take(part, end, false);
-                from = end - 3;
-            }
         }
         if (int64_t(have) == left && have > 0) return take(part, have, true);
         return false;
@@ -190,12 +213,20 @@ struct Cutter {
 
 private:
     bool take(Part& part, size_t size, bool last) {
-        part.start = at;
+        part.start = at_;
         part.size = size;
         part.last = last;
-        at += int64_t(size);
+        at_ += int64_t(size);
         return true;
     }
+
+    PackageFileReader& file_;
+    const int64_t position_;    // of the stream in the file
+    const int64_t deflateEnd_;  // offset of the trailer in the stream
+    int64_t at_ = kHeader;
+    // Bytes read past the last part's end: the next part's first.
+    std::unique_ptr<uint8_t[]> carry_;
+    size_t carried_ = 0;
 };
 
 // The output's last kHistory bytes, for one thread to go on from.
@@ -279,7 +310,8 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
     for (size_t k = 0; k < partCount; ++k) {
         if (!parts[k].made()) return whole();
     }
-    Cutter cutter{file, position, compressedSize - kTrailer};
+    Cutter cutter(file, position, compressedSize - kTrailer);
+    if (!cutter.made()) return whole();
     // A stream without a restart point in its first part's size is read
     // whole before any thread is started.
     if (!cutter.cut(parts[0])) return whole();
@@ -309,7 +341,7 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
         }
         if (inFlight == 0) {
             // Cut up to a point with no restart mark after it.
-            serialFrom = cutter.at;
+            serialFrom = cutter.at();
             break;
         }
         Part& part = parts[oldest];
