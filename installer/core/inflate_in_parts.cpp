@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -80,76 +79,6 @@ void inflatePart(Part& part) {
     }
     part.check = inflate.check();
 }
-
-// The threads that inflate parts, each taking the next part queued.
-class PartWorkers {
-public:
-    explicit PartWorkers(int most) {
-        for (int started = 0; started < most; ++started) {
-            try {
-                threads_.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break;  // the threads there do it
-            }
-        }
-    }
-    ~PartWorkers() { stop(); }
-    PartWorkers(const PartWorkers&) = delete;
-    PartWorkers& operator=(const PartWorkers&) = delete;
-
-    int count() const { return int(threads_.size()); }
-    // (Room for every part is reserved at the start: no allocation here.)
-    void submit(Part* part) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            part->done = false;
-            queue_.push_back(part);
-        }
-        queued_.notify_one();
-    }
-    void wait(const Part* part) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return part->done; });
-    }
-    // The parts queued are dropped, those being inflated finished.
-    void stop() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-            queue_.clear();
-        }
-        queued_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-        threads_.clear();
-    }
-
-private:
-    void work() {
-        for (;;) {
-            Part* part = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-                if (stopping_) return;
-                part = queue_.front();
-                queue_.pop_front();
-            }
-            inflatePart(*part);
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                part->done = true;
-            }
-            finished_.notify_all();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable queued_;
-    std::condition_variable finished_;
-    std::deque<Part*> queue_;
-    bool stopping_ = false;
-};
 
 // The offset just past the first restart mark that starts at `from` or
 // later and ends by `to` (0: none). The mark's first 0xFF is looked for
@@ -229,6 +158,112 @@ private:
     size_t carried_ = 0;
 };
 
+// The threads that cut and inflate parts. A worker with nothing to do cuts
+// the next part into a free slot (one worker at a time: the parts are cut
+// in order) and inflates it; the caller takes the parts in order and
+// gives each slot back once it wrote the part's output. The caller's
+// thread only writes: on a busy machine it is the one that must not wait.
+class PartPipeline {
+public:
+    // `parts[0]` is cut already and inflated by the caller.
+    PartPipeline(Part* parts, size_t count, Cutter& cutter, int most)
+        : parts_(parts), count_(count), cutter_(cutter), cut_(1), cutEnded_(parts[0].last) {
+        for (int started = 0; started < most; ++started) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // the threads there do it
+            }
+        }
+    }
+    ~PartPipeline() { stop(); }
+    PartPipeline(const PartPipeline&) = delete;
+    PartPipeline& operator=(const PartPipeline&) = delete;
+
+    int count() const { return int(threads_.size()); }
+    // The next part in order once it is inflated; null when no more parts
+    // were cut, `*endedAt` then where the cutting stopped.
+    Part* next(int64_t* endedAt) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Part* const part = &parts_[taken_ % count_];
+        forCaller_.wait(lock, [&] { return (taken_ < cut_ && part->done) || (cutEnded_ && taken_ == cut_); });
+        if (taken_ == cut_) {
+            *endedAt = endedAt_;
+            return nullptr;
+        }
+        return part;
+    }
+    // The part `next` gave is written: its slot can be cut into.
+    void release() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++taken_;
+        }
+        forWorkers_.notify_one();
+    }
+    // No part is cut any more; those being cut or inflated are finished.
+    void stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        forWorkers_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            Part* part = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                forWorkers_.wait(lock, [&] { return stopping_ || cutEnded_ || (!cutting_ && cut_ - taken_ < count_); });
+                if (stopping_ || cutEnded_) return;
+                cutting_ = true;
+                part = &parts_[cut_ % count_];
+                part->done = false;
+            }
+            // Only this thread cuts now.
+            const bool made = cutter_.cut(*part);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                cutting_ = false;
+                if (made) ++cut_;
+                if (!made || part->last) {
+                    cutEnded_ = true;
+                    endedAt_ = cutter_.at();
+                }
+            }
+            forWorkers_.notify_one();
+            if (!made) {
+                forCaller_.notify_one();
+                return;
+            }
+            inflatePart(*part);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                part->done = true;
+            }
+            forCaller_.notify_one();
+        }
+    }
+
+    Part* const parts_;
+    const size_t count_;
+    Cutter& cutter_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable forWorkers_;  // a slot freed, or the cutting free
+    std::condition_variable forCaller_;   // a part inflated, or the cutting ended
+    size_t cut_;                           // parts cut so far
+    size_t taken_ = 0;                     // parts the caller gave back
+    bool cutting_ = false;
+    bool cutEnded_;
+    int64_t endedAt_ = 0;  // where the cutting stopped
+    bool stopping_ = false;
+};
+
 // The output's last kHistory bytes, for one thread to go on from.
 class History {
 public:
@@ -304,7 +339,8 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
     }
     if (workers <= 0) workers = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
     // The parts being inflated and the one being handed over.
-    const size_t partCount = size_t(workers) + 1;
+    // Parts inflated ahead of the writes: a few for each worker.
+    const size_t partCount = size_t(workers) + 3;
     std::unique_ptr<Part[]> parts(new (std::nothrow) Part[partCount]);
     if (!parts) return whole();
     for (size_t k = 0; k < partCount; ++k) {
@@ -317,47 +353,32 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
     if (!cutter.cut(parts[0])) return whole();
     std::unique_ptr<History> history(new (std::nothrow) History);
     if (!history) return whole();
-    PartWorkers threads(workers);
-    report->workers = threads.count();
-    if (threads.count() == 0) return whole();
+    PartPipeline pipeline(parts.get(), partCount, cutter, workers);
+    report->workers = pipeline.count();
+    if (pipeline.count() == 0) return whole();
+    // The first part meanwhile on this thread.
+    inflatePart(parts[0]);
+    parts[0].done = true;
 
-    threads.submit(&parts[0]);
-    size_t oldest = 0;
-    size_t inFlight = 1;
-    bool cutting = !parts[0].last;
     int64_t handed = 0;
     uint32_t check = 1;
     int64_t serialFrom = -1;
     for (;;) {
-        while (cutting && inFlight < partCount) {
-            Part& next = parts[(oldest + inFlight) % partCount];
-            if (!cutter.cut(next)) {
-                cutting = false;
-                break;
-            }
-            threads.submit(&next);
-            ++inFlight;
-            if (next.last) cutting = false;
-        }
-        if (inFlight == 0) {
-            // Cut up to a point with no restart mark after it.
-            serialFrom = cutter.at();
+        Part* const part = pipeline.next(&serialFrom);
+        if (!part) break;  // cut up to a point with no restart mark after it
+        if (!part->proven || int64_t(part->produced) > limit - handed) {
+            serialFrom = part->start;
             break;
         }
-        Part& part = parts[oldest];
-        threads.wait(&part);
-        if (!part.proven || int64_t(part.produced) > limit - handed) {
-            serialFrom = part.start;
-            break;
-        }
-        if (part.produced > 0 && sink.put(err, part.output.get(), part.produced)) {
+        if (part->produced > 0 && sink.put(err, part->output.get(), part->produced)) {
             return BoundedInflater::kSinkFailed;
         }
-        check = uint32_t(adler32_combine(check, part.check, z_off_t(part.produced)));
-        handed += int64_t(part.produced);
-        history->add(part.output.get(), part.produced);
+        check = uint32_t(adler32_combine(check, part->check, z_off_t(part->produced)));
+        handed += int64_t(part->produced);
+        history->add(part->output.get(), part->produced);
         ++report->partsHandedOver;
-        if (part.last) {
+        if (part->last) {
+            pipeline.stop();
             uint8_t trailer[kTrailer];
             if (file.read(err, position + compressedSize - kTrailer, trailer, kTrailer)) {
                 return BoundedInflater::kReadFailed;
@@ -366,12 +387,11 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
                                     uint32_t(trailer[2]) << 8 | trailer[3];
             return stated == check ? Z_STREAM_END : Z_DATA_ERROR;
         }
-        oldest = (oldest + 1) % partCount;
-        --inFlight;
+        pipeline.release();
     }
     // One thread goes on from the last proven boundary, with the output's
     // history and check value so far.
-    threads.stop();
+    pipeline.stop();
     report->serialFrom = serialFrom;
     if (serial.resumeAt(file, position, compressedSize, limit, serialFrom, handed, history->data(), history->size(),
                         check) != Z_OK) {
