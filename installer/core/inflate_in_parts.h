@@ -34,9 +34,16 @@
 // The check value (Adler-32) of the whole output is put together from the
 // parts' (each worker sums its own) and compared with the stream's trailer;
 // a trailer that disagrees is refused after the output was handed over, as
-// when the stream is read whole. The output goes to the sink in order, from
-// the calling thread. Memory is bounded: a few parts of at most 4 MiB of
-// output and their compressed bytes, whatever the file's size.
+// when the stream is read whole.
+//
+// The workers cut the parts too (one at a time, in order) into free slots;
+// the calling thread (the install run) only takes the parts in order and
+// hands each part's output to the sink from where it was made, so that on
+// a busy machine the thread that writes does not also keep the workers
+// fed. What one thread inflates goes through the hand-over of
+// stream_ahead.h, overlapping the writes as a large file always did.
+// Memory is bounded: the workers' count and three more parts of at most
+// 4 MiB of output and their compressed bytes, whatever the file's size.
 #pragma once
 
 #include <cstdint>
