@@ -27,6 +27,8 @@ constexpr size_t kMostPartInput = (size_t(4) << 20) + (size_t(256) << 10);
 // into a part's memory (the package reader's buffer is this size).
 constexpr size_t kReadPiece = PackageFileReader::kBufferSize;
 constexpr size_t kHistory = size_t(32) << 10;  // the format's window
+// A worker's output between two sums of its check value.
+constexpr size_t kCheckedPiece = size_t(128) << 10;
 constexpr int64_t kHeader = 2;                 // a zlib header without dictionary
 constexpr int64_t kTrailer = 4;
 constexpr uint8_t kRestartMark[4] = {0x00, 0x00, 0xFF, 0xFF};
@@ -62,8 +64,11 @@ void inflatePart(Part& part) {
     if (inflate.resumeAt(nullptr, 0, 1, false) != Z_OK) return;
     inflate.setInput(part.input.get(), part.size);
     for (;;) {
-        const size_t room = kMostPartOutput - part.produced;
-        if (room == 0) return;  // more than a part of content
+        const size_t left = kMostPartOutput - part.produced;
+        if (left == 0) return;  // more than a part of content
+        // The check value is summed over each piece as it is made: while it
+        // is still in the processor's cache, not from memory afterwards.
+        const size_t room = std::min(left, kCheckedPiece);
         size_t got = 0;
         const int result = inflate.run(part.output.get() + part.produced, room, &got);
         part.produced += got;
