@@ -77,7 +77,8 @@ void inflatePart(Part& part) {
             break;
         }
         if (result != Z_OK && result != Z_BUF_ERROR) return;
-        if (result == Z_BUF_ERROR && got == 0 && inflate.inputLeft() == 0) {
+        // Nothing more to be done: all of the input taken, or stuck.
+        if (result == Z_BUF_ERROR && got == 0) {
             part.proven = !part.last && inflate.betweenBlocks();
             break;
         }
@@ -343,19 +344,18 @@ int inflateInParts(ErrorChain& err, PackageFileReader& file, BoundedInflater& se
         return whole();
     }
     if (workers <= 0) workers = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-    // The parts being inflated and the one being handed over.
     // Parts inflated ahead of the writes: a few for each worker.
     const size_t partCount = size_t(workers) + 3;
     std::unique_ptr<Part[]> parts(new (std::nothrow) Part[partCount]);
-    if (!parts) return whole();
-    for (size_t k = 0; k < partCount; ++k) {
-        if (!parts[k].made()) return whole();
-    }
+    if (!parts || !parts[0].made()) return whole();
     Cutter cutter(file, position, compressedSize - kTrailer);
     if (!cutter.made()) return whole();
     // A stream without a restart point in its first part's size is read
-    // whole before any thread is started.
+    // whole before any thread is started or more memory taken.
     if (!cutter.cut(parts[0])) return whole();
+    for (size_t k = 1; k < partCount; ++k) {
+        if (!parts[k].made()) return whole();
+    }
     std::unique_ptr<History> history(new (std::nothrow) History);
     if (!history) return whole();
     PartPipeline pipeline(parts.get(), partCount, cutter, workers);
