@@ -80,19 +80,11 @@ ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* 
         // A solid blob's payload is the content itself, in the plain form.
         // Its stripes were checked when it was loaded: a failure now is the
         // package changing under the reader, or the sink's.
-        struct Watched : ByteSink {
-            ByteSink& inner;
-            bool failed = false;
-            explicit Watched(ByteSink& sink) : inner(sink) {}
-            ErrorChain& put(ErrorChain& e, const uint8_t* data, size_t size) override {
-                if (inner.put(e, data, size)) failed = true;
-                return e;
-            }
-        } watched(sink);
+        WatchedSink watched(sink);
         ErrorChain cause;
         if (!solid || solid->read(cause, payload, capacity, watched)) {
             if (!solid) return newError(err, kDecompressFile, -4, "No reader for the solid blob");
-            if (watched.failed) {
+            if (watched.refused()) {
                 err = std::move(cause);
                 return err;
             }

@@ -296,16 +296,7 @@ private:
 // its own while the caller's sink takes its output, as a large file always
 // was: the result inflateAll gives, kSinkFailed when the sink refused.
 int inflateAhead(ErrorChain& err, BoundedInflater& serial, ByteSink& sink) {
-    struct Watched : ByteSink {
-        ByteSink& inner;
-        bool refused = false;
-        explicit Watched(ByteSink& to) : inner(to) {}
-        ErrorChain& put(ErrorChain& e, const uint8_t* data, size_t size) override {
-            if (inner.put(e, data, size)) refused = true;
-            return e;
-        }
-        uint8_t* room(size_t* size) override { return inner.room(size); }
-    } watched(sink);
+    WatchedSink watched(sink);
     int result = Z_OK;
     streamAhead(
         err,
@@ -314,7 +305,7 @@ int inflateAhead(ErrorChain& err, BoundedInflater& serial, ByteSink& sink) {
             return e;
         },
         watched, kStreamAheadChunk, kStreamAheadMost);
-    return watched.refused ? BoundedInflater::kSinkFailed : result;
+    return watched.refused() ? BoundedInflater::kSinkFailed : result;
 }
 
 bool plainZlibHeader(const uint8_t head[2]) {

@@ -38,6 +38,24 @@ public:
     }
 };
 
+// Passes what it is handed on to another sink (and offers that sink's
+// room), noting whether that sink refused a piece: the reader then returns
+// the sink's own error rather than one of its own.
+class WatchedSink : public ByteSink {
+public:
+    explicit WatchedSink(ByteSink& inner) : inner_(inner) {}
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        if (inner_.put(err, data, size)) refused_ = true;
+        return err;
+    }
+    uint8_t* room(size_t* size) override { return inner_.room(size); }
+    bool refused() const { return refused_; }
+
+private:
+    ByteSink& inner_;
+    bool refused_ = false;
+};
+
 class PackageFileReader {
 public:
     static constexpr size_t kBufferSize = size_t(256) << 10;

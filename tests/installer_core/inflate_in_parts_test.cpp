@@ -180,19 +180,25 @@ TEST(InflateInParts, GiveWhatTheWholeStreamReadByOneThreadGives) {
             const size_t both = std::min(parts.bytes.size(), one.bytes.size());
             EXPECT_TRUE(std::equal(parts.bytes.begin(), parts.bytes.begin() + long(both), one.bytes.begin()));
         }
-        if (c.handedOver >= 0) EXPECT_EQ(parts.report.partsHandedOver, c.handedOver);
+        if (c.handedOver >= 0) {
+            EXPECT_EQ(parts.report.partsHandedOver, c.handedOver);
+        }
         if (c.serialFrom == -2) {
             EXPECT_GT(parts.report.serialFrom, 0);
         } else if (c.serialFrom != -3) {
             EXPECT_EQ(parts.report.serialFrom, c.serialFrom);
         }
-        if (c.serialFrom == 0) EXPECT_EQ(parts.report.workers, 0) << "no thread for a stream without points";
+        if (c.serialFrom == 0) {
+            EXPECT_EQ(parts.report.workers, 0) << "no thread for a stream without points";
+        }
         // What reading whole gives, against zlib's own.
         Bytes expected(size_t(c.limit));
         uLongf expectedSize = uLongf(c.limit);
         const int want = uncompress(expected.data(), &expectedSize, stream.data(), uLong(stream.size()));
         EXPECT_EQ(one.result == Z_STREAM_END ? Z_OK : one.result, want);
-        if (want == Z_OK) EXPECT_TRUE(parts.bytes == *c.content);
+        if (want == Z_OK) {
+            EXPECT_TRUE(parts.bytes == *c.content);
+        }
     }
 }
 
