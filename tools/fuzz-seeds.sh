@@ -76,6 +76,12 @@ seed_fuzz_package() { # seed folder
 # The same target inflating with zlib (bench/fuzz/package/CMakeLists.txt).
 seed_fuzz_package_zlib() { seed_fuzz_package "$@"; }
 
+# A large file's stream in parts, inflating with zlib: the seeds kept for
+# the target that inflates with the build's inflater.
+seed_fuzz_inflate_parts_zlib() { # seed folder
+  cp bench/fuzz/package/seeds/inflate_parts/* "$1"/
+}
+
 # Packages whose descriptions name tracked destinations, file sets with
 # conditions and embedded installations nested two deep, as an installer is
 # initialised from them.

@@ -12,6 +12,7 @@
 #include "installer/core/checked_alloc.h"
 #include "installer/core/decompress_manager.h"
 #include "installer/core/decompress_manager_shared.h"
+#include "installer/core/inflate_in_parts.h"
 #include "installer/core/solid_decompressor.h"
 #include "installer/core/stream_ahead.h"
 
@@ -79,19 +80,11 @@ ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* 
         // A solid blob's payload is the content itself, in the plain form.
         // Its stripes were checked when it was loaded: a failure now is the
         // package changing under the reader, or the sink's.
-        struct Watched : ByteSink {
-            ByteSink& inner;
-            bool failed = false;
-            explicit Watched(ByteSink& sink) : inner(sink) {}
-            ErrorChain& put(ErrorChain& e, const uint8_t* data, size_t size) override {
-                if (inner.put(e, data, size)) failed = true;
-                return e;
-            }
-        } watched(sink);
+        WatchedSink watched(sink);
         ErrorChain cause;
         if (!solid || solid->read(cause, payload, capacity, watched)) {
             if (!solid) return newError(err, kDecompressFile, -4, "No reader for the solid blob");
-            if (watched.failed) {
+            if (watched.refused()) {
                 err = std::move(cause);
                 return err;
             }
@@ -113,28 +106,23 @@ ErrorChain& streamRecord(ErrorChain& err, PackageFileReader& file, SolidStream* 
         newError(cause, kZlib, result, "Encountered error in zlib decompression!");
         return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
     }
-    for (;;) {
-        const uint8_t* data = nullptr;
-        size_t size = 0;
-        ErrorChain cause;
-        // Into the sink's own memory where it offers some (the hand-over
-        // of a large file's chunks): a copy less per byte.
-        size_t room = 0;
-        uint8_t* const direct = sink.room(&room);
-        const int result = direct && room > 0 ? inflater.nextInto(cause, direct, room, &size)
-                                              : inflater.next(cause, &data, &size);
-        if (direct && room > 0) data = direct;
-        if (result == BoundedInflater::kReadFailed) {
-            return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package",
-                             entry.alias());
-        }
-        if (result != Z_OK && result != Z_STREAM_END) {
-            newError(cause, kZlib, result, "Encountered error in zlib decompression!");
-            return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
-        }
-        if (size > 0 && sink.put(err, data, size)) return err;
-        if (result == Z_STREAM_END) return err;
+    ErrorChain cause;
+    // A large file whose stream has restart points is inflated in parts
+    // on several threads (inflate_in_parts.h); the rest as one stream.
+    const int result = limit >= kInflateInPartsFrom
+                           ? inflateInParts(cause, file, inflater, blob.filePosition + payload, stored, limit, sink)
+                           : inflater.inflateAll(cause, sink);
+    if (result == Z_STREAM_END) return err;
+    if (result == BoundedInflater::kSinkFailed) {
+        err = std::move(cause);
+        return err;
     }
+    if (result == BoundedInflater::kReadFailed) {
+        return wrapError(err, cause, kDecompressFile, -3, "Could not read %s from the package", entry.alias());
+    }
+    ErrorChain::release(cause);
+    newError(cause, kZlib, result, "Encountered error in zlib decompression!");
+    return wrapError(err, cause, kDecompressFile, -1, "ZLib decompression error.");
 }
 
 // The streamed reads of all managers take turns: the manager's reader and
@@ -166,13 +154,14 @@ ErrorChain& DecompressManager::streamFileAt(ErrorChain& err, FileRecordBlob& blo
     }
     // A large file is inflated on a thread of its own while the run writes
     // it (stream_ahead.h); a small one costs less than the thread's start.
+    // A plain blob's file large enough to be inflated in parts has threads
+    // of its own (inflate_in_parts.h): the run writes each part's output
+    // from where it was made.
     constexpr int64_t kInflateAheadFrom = int64_t(4) << 20;
-    if (capacity >= kInflateAheadFrom) {
-        constexpr size_t kChunk = size_t(1) << 20;
-        constexpr size_t kMostAhead = size_t(8) << 20;
+    if (capacity >= kInflateAheadFrom && (blob.solid || capacity < kInflateInPartsFrom)) {
         return streamAhead(
             err, [&](ErrorChain& e, ByteSink& s) -> ErrorChain& { return readRecord(e, blob, index, capacity, s); },
-            sink, kChunk, kMostAhead);
+            sink, kStreamAheadChunk, kStreamAheadMost);
     }
     return readRecord(err, blob, index, capacity, sink);
 }

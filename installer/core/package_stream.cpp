@@ -162,16 +162,44 @@ BoundedInflater::BoundedInflater() = default;
 BoundedInflater::~BoundedInflater() = default;
 
 int BoundedInflater::begin(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit) {
+    place(file, position, compressedSize, limit, 0, 0);
+    return inflate_.reset() == Z_OK ? Z_OK : Z_MEM_ERROR;
+}
+
+int BoundedInflater::resumeAt(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit,
+                              int64_t consumed, int64_t produced, const uint8_t* history, size_t historySize,
+                              uint32_t check) {
+    place(file, position, compressedSize, limit, consumed, produced);
+    return inflate_.resumeAt(history, historySize, check, true) == Z_OK ? Z_OK : Z_MEM_ERROR;
+}
+
+void BoundedInflater::place(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit,
+                            int64_t consumed, int64_t produced) {
     file_ = &file;
     position_ = position;
     compressedSize_ = compressedSize;
-    consumed_ = 0;
+    consumed_ = consumed;
     limit_ = limit;
-    produced_ = 0;
+    produced_ = produced;
     ended_ = false;
     if (!in_) in_.reset(new uint8_t[kPiece]);
     if (!out_) out_.reset(new uint8_t[kPiece]);
-    return inflate_.reset() == Z_OK ? Z_OK : Z_MEM_ERROR;
+}
+
+int BoundedInflater::inflateAll(ErrorChain& err, ByteSink& sink) {
+    for (;;) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        // Into the sink's own memory where it offers some (the hand-over
+        // of a large file's chunks): a copy less per byte.
+        size_t room = 0;
+        uint8_t* const direct = sink.room(&room);
+        const int result = direct && room > 0 ? nextInto(err, direct, room, &size) : next(err, &data, &size);
+        if (direct && room > 0) data = direct;
+        if (result != Z_OK && result != Z_STREAM_END) return result;
+        if (size > 0 && sink.put(err, data, size)) return kSinkFailed;
+        if (result == Z_STREAM_END) return result;
+    }
 }
 
 BoundedInflater::Mark::~Mark() = default;

@@ -38,6 +38,24 @@ public:
     }
 };
 
+// Passes what it is handed on to another sink (and offers that sink's
+// room), noting whether that sink refused a piece: the reader then returns
+// the sink's own error rather than one of its own.
+class WatchedSink : public ByteSink {
+public:
+    explicit WatchedSink(ByteSink& inner) : inner_(inner) {}
+    ErrorChain& put(ErrorChain& err, const uint8_t* data, size_t size) override {
+        if (inner_.put(err, data, size)) refused_ = true;
+        return err;
+    }
+    uint8_t* room(size_t* size) override { return inner_.room(size); }
+    bool refused() const { return refused_; }
+
+private:
+    ByteSink& inner_;
+    bool refused_ = false;
+};
+
 class PackageFileReader {
 public:
     static constexpr size_t kBufferSize = size_t(256) << 10;
@@ -89,6 +107,9 @@ public:
     // What `next` reports beyond zlib's own results: the file could not be
     // read (the error is in `err`).
     static constexpr int kReadFailed = -100;
+    // What inflateAll reports when the sink refused a piece (its error is
+    // in `err`, as the sink gave it).
+    static constexpr int kSinkFailed = -101;
     static constexpr size_t kPiece = size_t(256) << 10;
 
     BoundedInflater();
@@ -110,6 +131,19 @@ public:
     int nextInto(ErrorChain& err, uint8_t* out, size_t room, size_t* size);
     int64_t produced() const { return produced_; }
     bool ended() const { return ended_; }
+    // Hands the rest of the stream to the sink, made in the sink's room
+    // where it offers some: Z_STREAM_END when all of it was handed over,
+    // otherwise what `next` reported, or kSinkFailed.
+    int inflateAll(ErrorChain& err, ByteSink& sink);
+
+    // Goes on with the stream of `compressedSize` bytes at `position` of
+    // the file, which may yield at most `limit` bytes in all, from a block
+    // boundary `consumed` bytes into it, found elsewhere: `produced` bytes
+    // came before it, `history` holds the last of them (up to 32 KiB) and
+    // `check` is their Adler-32. The stream's trailer is compared as when
+    // it was read whole. Z_OK or Z_MEM_ERROR.
+    int resumeAt(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit, int64_t consumed,
+                 int64_t produced, const uint8_t* history, size_t historySize, uint32_t check);
 
     // A point of the running stream to go on from later: the inflater's
     // whole state (its 32 KiB history among it) at `produced()` bytes of
@@ -140,6 +174,9 @@ public:
     int restore(PackageFileReader& file, const Mark& mark);
 
 private:
+    // Where the stream lies and how far it went, as begin and resumeAt set it.
+    void place(PackageFileReader& file, int64_t position, int64_t compressedSize, int64_t limit, int64_t consumed,
+               int64_t produced);
     // What next and nextInto share: output into `out`, at most `most`.
     int inflateInto(ErrorChain& err, uint8_t* out, size_t most, size_t* size);
     // The stream ended and its trailer agreed.

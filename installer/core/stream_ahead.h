@@ -28,6 +28,10 @@
 // Reads (into the sink it is given) what the caller's sink is to receive.
 using StreamProducer = std::function<ErrorChain&(ErrorChain& err, ByteSink& sink)>;
 
+// What the package reader hands over: chunks of 1 MiB, at most 8 MiB ahead.
+inline constexpr size_t kStreamAheadChunk = size_t(1) << 20;
+inline constexpr size_t kStreamAheadMost = size_t(8) << 20;
+
 // `chunk`: the size of the pieces handed over; `most`: the bytes held at
 // most, handed over and not yet written (at least one chunk). Without a
 // thread to run it on, the read feeds the sink directly.

@@ -50,6 +50,29 @@ public:
     // trailer); Z_STREAM_ERROR: no stream was started.
     int run(uint8_t* out, size_t room, size_t* produced);
 
+    // Goes on with a stream from a block boundary found elsewhere, as raw
+    // deflate data (its header lies behind). `history`: the output before
+    // that point (its last 32 KiB count; none: a part inflated on its own,
+    // in which a reference to what came before is a broken stream).
+    // `check`: the Adler-32 of the output before it. With `trailer`, the
+    // stream's check value follows its last block and is compared as a
+    // whole stream's is (Z_STREAM_END only when it agrees); without, the
+    // stream ends with its last block (Z_STREAM_END) and nothing after it
+    // is taken. Z_OK or Z_MEM_ERROR.
+    int resumeAt(const uint8_t* history, size_t size, uint32_t check, bool trailer);
+    // For a stream begun by resumeAt, once `run` took all the input given:
+    // true when it stands between two blocks, the last block not seen, with
+    // no bit of that input left over. The input then ended on a block
+    // boundary, wherever its first byte was.
+    bool betweenBlocks() const;
+    // For a stream begun by resumeAt without trailer, after Z_STREAM_END:
+    // true when its last block ended in the last byte of the input given
+    // (nothing taken beyond it but the padding bits of that byte).
+    bool endedWithInput() const;
+    // The Adler-32 of what a stream begun by resumeAt gave (its `check`
+    // followed by its output).
+    uint32_t check() const;
+
     // Becomes a copy of `other`'s running stream (its history among it), to
     // go on from there with input given anew. Z_OK, Z_MEM_ERROR, or
     // Z_STREAM_ERROR when `other` runs no stream.

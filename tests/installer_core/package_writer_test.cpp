@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -427,6 +429,67 @@ TEST(PackageWriter, SameBytesWithOneThreadAndWithSeveral) {
             }
             EXPECT_TRUE(extract(manager, f.alias.c_str(), err) == expected) << f.alias << ": " << head(err);
         }
+    }
+}
+
+// A large file's stream gets a restart point after every 4 MiB of content
+// and nowhere else: from each, raw inflating with no history gives the
+// rest of the file (what the reader's threads rely on), and the stream is
+// still one zlib stream any inflater reads whole. Written by one thread
+// and by several, from a file and from memory.
+TEST(PackageWriter, ALargeFilesStreamRestartsEveryFourMiBAndStaysOneZlibStream) {
+    TempDir dir;
+    const size_t spacing = size_t(4) << 20;
+    const Bytes content = makeContent(2 * spacing + 777, 51, true);
+    pkgwriter::PackageFile onDisk;
+    onDisk.alias = "large";
+    onDisk.path = dir.file("large");
+    ASSERT_TRUE(pkgwriter::writeFile(onDisk.path, content));
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        PackageLayout pkg;
+        pkg.threads = threads;
+        pkg.blob2.files.push_back(onDisk);
+        const std::string path = dir.file("p.bin");
+        std::string error;
+        ASSERT_TRUE(pkgwriter::writePackage(pkg, path, 0, &error)) << error;
+        DecompressManager manager;
+        ErrorChain err;
+        ASSERT_FALSE(manager.init(err, path.c_str(), 0, DecompressManager::LoadBlob2)) << err.toString().c_str();
+        const FileRecordBlob& blob = manager.blob2();
+        ASSERT_EQ(blob.records.count, 1);
+        Bytes package;
+        ASSERT_TRUE(pkgwriter::readFile(path, &package));
+        const int64_t at = blob.filePosition + blob.records[0].recordPosition + int64_t(sizeof(FileRecord));
+        const Bytes stream(package.begin() + at, package.begin() + at + blob.records[0].storedSize);
+        // Whole, by zlib.
+        Bytes whole(content.size() + 1);
+        uLongf wholeSize = uLongf(whole.size());
+        ASSERT_EQ(uncompress(whole.data(), &wholeSize, stream.data(), uLong(stream.size())), Z_OK);
+        EXPECT_EQ(wholeSize, content.size());
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), whole.begin()));
+        // From every restart mark that is one: where the rest begins.
+        std::vector<size_t> restarts;
+        const uint8_t mark[4] = {0x00, 0x00, 0xFF, 0xFF};
+        for (auto found = stream.begin();
+             (found = std::search(found, stream.end(), mark, mark + 4)) != stream.end(); ++found) {
+            const size_t from = size_t(found - stream.begin()) + 4;
+            z_stream zs{};
+            ASSERT_EQ(inflateInit2(&zs, -MAX_WBITS), Z_OK);
+            Bytes rest(content.size());
+            zs.next_in = const_cast<uint8_t*>(stream.data() + from);
+            zs.avail_in = uInt(stream.size() - from);
+            zs.next_out = rest.data();
+            zs.avail_out = uInt(rest.size());
+            const int result = inflate(&zs, Z_FINISH);
+            const size_t made = zs.total_out;
+            inflateEnd(&zs);
+            if (result == Z_STREAM_END && made < content.size() &&
+                std::equal(rest.begin(), rest.begin() + long(made), content.end() - long(made))) {
+                restarts.push_back(content.size() - made);
+            }
+        }
+        EXPECT_EQ(restarts, (std::vector<size_t>{spacing, 2 * spacing}));
     }
 }
 

@@ -243,7 +243,7 @@ bool plainBlob(const BlobLayout& blob, int level, int threads, Fault recordFault
             record.storedSize = int64_t(payload.compressed.size());
             if (!put(out, record) || !out.write(payload.compressed.data(), payload.compressed.size())) return false;
         } else {
-            if (!streamer) streamer = std::make_unique<Deflater>(out, level);
+            if (!streamer) streamer = std::make_unique<Deflater>(out, level, kRestartSpacing);
             if (!deflateContent(file, threads, *streamer, recordAt, &record, out, error)) return false;
             if (file.contentSize) {
                 record.contentSize = *file.contentSize;

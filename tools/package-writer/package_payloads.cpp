@@ -112,7 +112,7 @@ void PayloadsAhead::queueThrough(size_t i) {
 Payload PayloadsAhead::take(size_t i) {
     Payload payload;
     if (threads_ <= 1 || (helpersTried_ && helpers_.empty())) {
-        if (!own_) own_ = std::make_unique<Deflater>(ownSink_, level_);
+        if (!own_) own_ = std::make_unique<Deflater>(ownSink_, level_, kRestartSpacing);
         makePayload(files_[i], *own_, &payload);
         return payload;
     }
@@ -137,7 +137,7 @@ Payload PayloadsAhead::take(size_t i) {
 void PayloadsAhead::work() {
     Bytes unused;
     MemorySink nowhere(unused);
-    Deflater deflater(nowhere, level_);
+    Deflater deflater(nowhere, level_, kRestartSpacing);
     for (;;) {
         std::vector<size_t> run;
         {

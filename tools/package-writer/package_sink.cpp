@@ -103,8 +103,9 @@ bool FileSink::close() {
     return closed && !failed_;
 }
 
-Deflater::Deflater(Sink& out, int level)
+Deflater::Deflater(Sink& out, int level, uint64_t restartEvery)
     : out_(&out),
+      restartEvery_(restartEvery),
       bufferSize_(compressBound(uLong(kStaged)) + 64) {
     buffer_.reset(new uint8_t[bufferSize_]);
     staged_.reset(new uint8_t[kStaged]);
@@ -122,6 +123,7 @@ Deflater::~Deflater() {
 bool Deflater::restart(Sink& out) {
     out_ = &out;
     written_ = 0;
+    fed_ = 0;
     stagedSize_ = 0;
     ready_ = made_ && deflateReset(&stream_) == Z_OK;
     return ready_;
@@ -148,15 +150,21 @@ bool Deflater::run(const uint8_t* data, size_t size, int flush) {
 
 // The input is handed to zlib in pieces of a whole number of stored blocks,
 // the last piece with the end of the stream, as compress2 hands it all at
-// once: the stream's bytes are then the same at every level.
+// once: the stream's bytes are then the same at every level. A restart
+// point is made only once input follows it, so that a stream never ends
+// with one.
 bool Deflater::feed(const uint8_t* data, size_t size) {
     if (!ready_) return false;
     while (size > 0) {
-        if (stagedSize_ == kStaged) {
-            if (!run(staged_.get(), stagedSize_, Z_NO_FLUSH)) return false;
+        const bool restartDue = restartEvery_ > 0 && fed_ > 0 && fed_ % restartEvery_ == 0;
+        if (stagedSize_ == kStaged || (restartDue && stagedSize_ > 0)) {
+            if (!run(staged_.get(), stagedSize_, restartDue ? Z_FULL_FLUSH : Z_NO_FLUSH)) return false;
             stagedSize_ = 0;
         }
-        const size_t take = std::min(size, kStaged - stagedSize_);
+        size_t take = std::min(size, kStaged - stagedSize_);
+        // A piece never runs past the next restart point.
+        if (restartEvery_ > 0) take = size_t(std::min<uint64_t>(take, restartEvery_ - fed_ % restartEvery_));
+        fed_ += take;
         std::memcpy(staged_.get() + stagedSize_, data, take);
         stagedSize_ += take;
         data += take;

@@ -71,13 +71,25 @@ private:
     bool failed_ = false;
 };
 
+// The input between two restart points of a file's stream (below).
+inline constexpr uint64_t kRestartSpacing = uint64_t(4) << 20;
+
 // One zlib stream written into a sink as its input arrives, with the
 // parameters of zlib's one-call compress2, so that its bytes are the same.
 // restart() begins the next stream with the same state and buffers: a
 // writer of many files makes them once, not once a file.
+//
+// With `restartEvery` set, the stream gets a restart point after every so
+// many bytes of input when more input follows: a full flush (the history
+// forgotten, an empty stored block ending on a byte: 00 00 FF FF), after
+// which the rest of the stream can be inflated with no knowledge of what
+// came before. The reader inflates a large file's parts on several threads
+// from there; the stream stays one valid zlib stream that any inflater
+// reads whole, a little larger than without them. A stream of no more than
+// `restartEvery` bytes of input is what compress2 writes.
 class Deflater {
 public:
-    Deflater(Sink& out, int level);
+    Deflater(Sink& out, int level, uint64_t restartEvery = 0);
     ~Deflater();
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
@@ -90,6 +102,8 @@ public:
 private:
     [[nodiscard]] bool run(const uint8_t* data, size_t size, int flush);
     Sink* out_;
+    uint64_t restartEvery_;
+    uint64_t fed_ = 0;  // input taken into this stream
     z_stream stream_{};
     bool made_ = false;   // deflateInit succeeded: deflateEnd is owed
     bool ready_ = false;
