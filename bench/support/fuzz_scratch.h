@@ -29,6 +29,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -52,6 +53,16 @@ inline const std::string& inputFile(const char* stem) {
         return made;
     }();
     return path;
+}
+
+// The fuzzer's input written whole to inputFile(`stem`); its path, or
+// nullptr where it could not be written.
+inline const std::string* writtenInput(const char* stem, const uint8_t* data, size_t size) {
+    const std::string& path = inputFile(stem);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return nullptr;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written ? &path : nullptr;
 }
 
 // Removes everything below the folder open as `folder` (not following

@@ -80,12 +80,9 @@ void exerciseAccessors(Installer& installer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string& path = fuzz_scratch::inputFile("fuzz_installer_init");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    std::fclose(file);
-    if (!written) return 0;
+    const std::string* input = fuzz_scratch::writtenInput("fuzz_installer_init", data, size);
+    if (!input) return 0;
+    const std::string& path = *input;
 
     FuzzInstaller installer;
     installer.elevated = 1;

@@ -45,11 +45,9 @@ int inflateStream(const std::string& path, int64_t limit, bool parts, std::vecto
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string& path = fuzz_scratch::inputFile("fuzz_inflate_parts");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string* input = fuzz_scratch::writtenInput("fuzz_inflate_parts", data, size);
+    if (!input) return 0;
+    const std::string& path = *input;
     // A limit the input's first byte chooses, around what small streams make.
     const int64_t limit = int64_t(size > 0 ? data[0] : 0) * 97 + 1;
     for (const int64_t room : {limit, int64_t(1) << 20}) {

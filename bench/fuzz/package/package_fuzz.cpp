@@ -90,11 +90,9 @@ void readPackage(const std::string& path, int64_t offset, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string& path = fuzz_scratch::inputFile("fuzz_package");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string* input = fuzz_scratch::writtenInput("fuzz_package", data, size);
+    if (!input) return 0;
+    const std::string& path = *input;
 
     readPackage(path, 0, 0);
     verifyInstallerChecksum(path.c_str());
