@@ -150,10 +150,15 @@ protected:
         beforeRevert();
         const int result = wini.revertInstallation(nullptr);
         platform::faults::disarm();
+        revertStays = wini.whatStays();
         wini.closeActionLog();
         if (said) *said = logText(wini);
         return result;
     }
+
+    // What the last failed upgrade's revert said stays, for the run's last
+    // line (empty when nothing).
+    std::string revertStays;
 
     // The next run of the product (version 2's setup started again): its
     // start finishes what a killed run left. What it said; `started` is

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/installer_windows/install_run_revert_fixture.h"
+#include "tests/installer_windows/sweep_points.h"
 
 namespace {
 
@@ -383,6 +384,76 @@ TEST_F(RevertRunTest, FoldersARevertMadeAgainInAUsersFolderAreRemovedByItsUninst
     EXPECT_EQ(uninstallRun(removal, &removed), 0) << removed;
     EXPECT_FALSE(hasDetailStarting(removal, "FAILED")) << removed;
     EXPECT_FALSE(fs::exists(at("app/doc/en"))) << removed;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace install_run_test;
+using namespace install_revert_test;
+
+// A revert that fails at a write, a sync, a rename, a folder's creation or
+// a store's write says, where the run's last line ends, what stays, where,
+// and what removes it, never that anything is undone or restored. What it
+// names removes it: the registered uninstall, going by the protected copies
+// alone, or the next run, which finishes the revert and whose uninstall
+// then leaves nothing.
+TEST_F(RevertRunTest, ARevertThatFailsSaysWhatStaysAndWhatRemovesIt) {
+    struct Case {
+        const char* label;
+        unsigned kind;
+    };
+    const Case cases[] = {{"a write", platform::faults::FileWrite},
+                          {"a sync", platform::faults::FileSync},
+                          {"a rename", platform::faults::Rename},
+                          {"a folder's creation", platform::faults::DirectoryCreate},
+                          {"a store's write", platform::faults::StoreWrite},
+                          {"a registry write", platform::faults::RegistryWrite}};
+    for (const Case& c : cases) {
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        ASSERT_EQ(failedUpgrade([&] { platform::faults::arm(c.kind, 0); }), 0) << c.label;
+        const std::int64_t total = platform::faults::counted();
+        ASSERT_EQ(uninstall(), 0);
+        for (const std::int64_t n : sweepPoints(total, {12, 4, 4}, "NORDA_FAULT_AT")) {
+            const std::string context = std::string("the revert's ") + c.label + " " + std::to_string(n) + " of " +
+                                        std::to_string(total) + " failed";
+            SCOPED_TRACE(context);
+            prepare();
+            const auto before = files();
+            const std::string storesBefore = storesText();
+            ASSERT_EQ(installVersionOne(), 0);
+            std::string said;
+            const int result = failedUpgrade([&] { platform::faults::arm(c.kind, n); }, &said);
+            ASSERT_NE(result, -90) << said;
+            if (result == 0) {
+                ASSERT_EQ(uninstall(), 0);
+                continue;
+            }
+            const std::string stays = revertStays;
+            EXPECT_NE(stays.find(" stays"), std::string::npos) << said;
+            EXPECT_EQ(stays.find("undone"), std::string::npos) << stays;
+            EXPECT_EQ(stays.find("as it was before"), std::string::npos) << stays;
+            if (stays.find("the next run") != std::string::npos) {
+                EXPECT_FALSE(registeredToUninstall()) << stays;
+                bool started = false;
+                const std::string next = nextStart(&started);
+                EXPECT_TRUE(started) << next;
+                EXPECT_TRUE(registeredToUninstall()) << next;
+                EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << next;
+                std::string removed;
+                EXPECT_EQ(uninstallByProtectedCopy(&removed, true), 0) << next << "\n----\n" << removed;
+            } else {
+                EXPECT_NE(stays.find("registered uninstall removes"), std::string::npos) << stays;
+                ASSERT_TRUE(registeredToUninstall()) << said;
+                std::string removed;
+                EXPECT_EQ(uninstallByProtectedCopy(&removed, true), 0) << said << "\n----\n" << removed;
+            }
+            expectNothingLeft(before, storesBefore, context);
+            if (HasFailure()) return;
+        }
+    }
 }
 
 }  // namespace
