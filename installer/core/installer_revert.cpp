@@ -552,6 +552,7 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
 
 int Installer::restoreSavedInstallations(InstallerUI* ui) {
     log("Unpacking backup of previous installation and legacy applications");
+    savingNeededAgain = false;
     // Every file goes back unsynced, and all are made durable by one sync
     // of each file system before the registrations: the saving, which a
     // power loss before that sync would need again, goes only after it.
@@ -672,6 +673,7 @@ Installer::NamesForRestore Installer::namesTheRestoreGivesBack() const {
 
 int Installer::revertInstallation(InstallerUI* ui) {
     log("Reverting installation!");
+    revertRemainder.clear();
     // The log at the installation's path is still the previous version's:
     // uninstalling it would remove what the stopped run left alone.
     if (previousLeftInPlace()) return 0;

@@ -156,6 +156,23 @@ protected:
         return result;
     }
 
+    // From the machine as it was: version 1 installed, then version 2's
+    // failed upgrade with `beforeRevert` run before its revert.
+    struct FailedRevert {
+        std::map<std::string, std::string> before;
+        std::string storesBefore;
+        std::string said;
+        int result = -98;  // the revert's; -98 when version 1 failed
+    };
+    FailedRevert revertFrom(const std::function<void()>& beforeRevert) {
+        FailedRevert out;
+        prepare();
+        out.before = files();
+        out.storesBefore = storesText();
+        if (installVersionOne() == 0) out.result = failedUpgrade(beforeRevert, &out.said);
+        return out;
+    }
+
     // What the last failed upgrade's revert said stays, for the run's last
     // line (empty when nothing).
     std::string revertStays;

@@ -271,12 +271,9 @@ TEST_F(RevertRunTest, WhatARevertWithARefusedDeletionLeavesItsRegisteredUninstal
         const std::string context =
             "the revert's deletion " + std::to_string(n) + " of " + std::to_string(deletions) + " refused";
         SCOPED_TRACE(context);
-        prepare();
-        const auto before = files();
-        const std::string storesBefore = storesText();
-        ASSERT_EQ(installVersionOne(), 0);
-        std::string said;
-        const int result = failedUpgrade([n] { platform::faults::arm(platform::faults::FileDelete, n); }, &said);
+        const auto [before, storesBefore, said, result] =
+            revertFrom([n] { platform::faults::arm(platform::faults::FileDelete, n); });
+        ASSERT_NE(result, -98);
         ASSERT_NE(result, -90) << said;
         if (result == 0) {
             // That refusal did not stop the revert (version 1 is back): the
@@ -393,8 +390,8 @@ namespace {
 using namespace install_run_test;
 using namespace install_revert_test;
 
-// A revert that fails at a write, a sync, a rename, a folder's creation or
-// a store's write says, where the run's last line ends, what stays, where,
+// A revert that fails at a write, a sync, a rename, a folder's creation, a
+// store's or a registry write says, where the run's last line ends, what stays, where,
 // and what removes it, never that anything is undone or restored. What it
 // names removes it: the registered uninstall, going by the protected copies
 // alone, or the next run, which finishes the revert and whose uninstall
@@ -420,12 +417,8 @@ TEST_F(RevertRunTest, ARevertThatFailsSaysWhatStaysAndWhatRemovesIt) {
             const std::string context = std::string("the revert's ") + c.label + " " + std::to_string(n) + " of " +
                                         std::to_string(total) + " failed";
             SCOPED_TRACE(context);
-            prepare();
-            const auto before = files();
-            const std::string storesBefore = storesText();
-            ASSERT_EQ(installVersionOne(), 0);
-            std::string said;
-            const int result = failedUpgrade([&] { platform::faults::arm(c.kind, n); }, &said);
+            const auto [before, storesBefore, said, result] = revertFrom([&] { platform::faults::arm(c.kind, n); });
+            ASSERT_NE(result, -98);
             ASSERT_NE(result, -90) << said;
             if (result == 0) {
                 ASSERT_EQ(uninstall(), 0);
