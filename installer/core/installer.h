@@ -559,9 +559,9 @@ public:
     // when the revert did not stop short.
     std::string revertRemainder;
     // Set by restoreSavedInstallations when a saved installation's log,
-    // description or protected copies, or its registration, are not back: it is then left
-    // unregistered, and the saving stays with the revert's mark, as a kill
-    // there leaves it, for the next run to put it back whole.
+    // description or protected copies, or its registration, are not back:
+    // it is then left unregistered, and the saving stays with the revert's
+    // mark, as a kill there leaves it, for the next run to put it back.
     bool savingNeededAgain = false;
     // removeDirectory's answer to a folder that is not the one made: kept
     // with its detail line, counted where the last line finds it; 1.
