@@ -432,6 +432,17 @@ public:
     // A failed revert keeps the product removable: it is registered, so
     // that its registered uninstall finishes what the revert could not.
     void keepRemovable(InstallerUI* ui);
+    // What a revert that stopped short leaves, said (revertRemainder, the
+    // log, the details, the error list): nothing undone, the run's journal
+    // and the saving left to the next run (`logPath`, the run's log); the
+    // earlier installation not back whole and not registered, its saving
+    // kept for the next run; or back in part and registered.
+    void sayLeftToNextRun(InstallerUI* ui, const char* logPath);
+    void sayRestoreLeftToNextRun(InstallerUI* ui);
+    void sayRestoredInPart(InstallerUI* ui);
+    void sayRevertRemainder(InstallerUI* ui, const std::string& text);
+    // replacedInstallationText, or "the earlier installation".
+    std::string savedInstallationText();
     // One per uninstallTempFiles entry, in the same order.
     std::vector<SavedInstallation> savedInstallations;
     // The backup of the product's previous installation could not be made:
@@ -543,6 +554,15 @@ public:
     // folder has replaced at their names (UninstallCounts::replacedFolders),
     // said where a run's last line says what stays; empty when nothing.
     std::string whatStays() const;
+    // What a revert that could not finish leaves, where, and what removes
+    // it (the registered uninstall or the next run), for whatStays; empty
+    // when the revert did not stop short.
+    std::string revertRemainder;
+    // Set by restoreSavedInstallations when a saved installation's log,
+    // description or protected copies, or its registration, are not back:
+    // it is then left unregistered, and the saving stays with the revert's
+    // mark, as a kill there leaves it, for the next run to put it back.
+    bool savingNeededAgain = false;
     // removeDirectory's answer to a folder that is not the one made: kept
     // with its detail line, counted where the last line finds it; 1.
     int keepReplacedFolder(const char* path, InstallerUI* ui);

@@ -53,5 +53,6 @@ std::string Installer::whatStays() const {
         text += "the folder the installation made at " + folder + " stays, moved away from there (another folder has its name " +
                 "now), with " + entries(left) + " of the installation its log names there";
     }
+    if (!revertRemainder.empty()) text += (text.empty() ? "" : "; ") + revertRemainder;
     return text;
 }

@@ -251,6 +251,9 @@ bool Installer::restoreInstallationState(const SavedInstallation& saved, Install
                                                              attributes, batch)) != platform::err::Success) {
                 log("ERROR: Could not restore %s", file.original.c_str());
                 ok = false;
+                // What its registered uninstall reads is not back: it is
+                // not registered, and the saving stays for the next run.
+                savingNeededAgain = true;
             }
         } else if (fileExists(file.original)) {
             // The later installation's file in a place the saved one did not
@@ -549,6 +552,7 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
 
 int Installer::restoreSavedInstallations(InstallerUI* ui) {
     log("Unpacking backup of previous installation and legacy applications");
+    savingNeededAgain = false;
     // Every file goes back unsynced, and all are made durable by one sync
     // of each file system before the registrations: the saving, which a
     // power loss before that sync would need again, goes only after it.
@@ -564,9 +568,17 @@ int Installer::restoreSavedInstallations(InstallerUI* ui) {
         result = 1;
     }
     // The registrations last, each whole: a product registered again is
-    // one whose files and log are back.
-    for (const SavedInstallation& saved : savedInstallations)
-        if (!restoreRegistration(saved)) result = 1;
+    // one whose files and log are back. One whose log or protected copies
+    // are not back is not registered (its registered uninstall could not
+    // go by them): the saving stays for the next run, as a kill here
+    // leaves it.
+    for (const SavedInstallation& saved : savedInstallations) {
+        if (savingNeededAgain) break;
+        if (!restoreRegistration(saved)) {
+            result = 1;
+            savingNeededAgain = true;
+        }
+    }
     return result;
 }
 
@@ -636,7 +648,11 @@ int Installer::revertUninstallation(InstallerUI* ui) {
     // saving to the next run, which finishes putting it back.
     if (!markRevertStarted()) return 1;
     const int restored = restoreSavedInstallations(ui);
-    deleteSavedInstallations();
+    // Not back whole and unregistered: the saving stays for the next run.
+    if (savingNeededAgain)
+        keepSavedPreviousForNextRun();
+    else
+        deleteSavedInstallations();
     return restored;
 }
 
@@ -657,6 +673,7 @@ Installer::NamesForRestore Installer::namesTheRestoreGivesBack() const {
 
 int Installer::revertInstallation(InstallerUI* ui) {
     log("Reverting installation!");
+    revertRemainder.clear();
     // The log at the installation's path is still the previous version's:
     // uninstalling it would remove what the stopped run left alone.
     if (previousLeftInPlace()) return 0;
@@ -695,6 +712,8 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 // Nothing is undone or put back on a log that is not ours.
                 // A private copy in the run's folder, which goes with the run.
                 if (copy[0]) (void)platform::deleteFile(copy);
+                sayLeftToNextRun(ui, logPath);
+                keepSavedPreviousForNextRun();
                 return 1;
             }
         } else {
@@ -748,8 +767,14 @@ int Installer::revertInstallation(InstallerUI* ui) {
         return 1;
     }
     const int restored = restoreSavedInstallations(ui);
+    if (savingNeededAgain) {
+        sayRestoreLeftToNextRun(ui);
+        keepSavedPreviousForNextRun();
+        return 1;
+    }
     // The revert has ended: the saving goes.
     deleteSavedInstallations();
+    if (restored != 0) sayRestoredInPart(ui);
     // A product the revert removed for good leaves no folder of copies.
     if (!registration.empty() && !protected_copy::hasLog(registration)) protected_copy::removeAll(registration);
     return (result != 0 || restored != 0) ? 1 : 0;

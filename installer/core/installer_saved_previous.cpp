@@ -381,12 +381,19 @@ bool Installer::finishInterruptedRevert(InstallerUI* ui, const char* name) {
     const bool restored = restoreSavedInstallations(ui) == 0;
     // Either way the saving goes: what is back of the previous
     // installation is registered (its registration was written last), so
-    // its registered uninstall removes it.
-    deleteSavedInstallations();
+    // its registered uninstall removes it. Where its log, protected copies
+    // or registration are not back, it is not registered, and the saving
+    // stays for the next run.
+    if (savingNeededAgain)
+        keepSavedPreviousForNextRun();
+    else
+        deleteSavedInstallations();
     if (restored) return true;
     formatBounded(text, sizeof text,
-                  "ERROR: The previous installation of %s could not be put back completely (see the log); it stays "
-                  "registered, and nothing else is done",
+                  savingNeededAgain ? "ERROR: The previous installation of %s could not be put back completely (see "
+                                      "the log); it is not registered, and stays saved for the next run to put back"
+                                    : "ERROR: The previous installation of %s could not be put back completely (see "
+                                      "the log); it stays registered, and nothing else is done",
                   name);
     log("%s", text);
     if (ui) ui->startupNotice(StartupNotice::Line, text);
@@ -403,6 +410,14 @@ void Installer::keepRemovable(InstallerUI* ui) {
     // same (or from before): the registry, read again, tells.
     const bool registered = !err || isApplicationInstalled(name, 0);
     const std::string stays = whatStays();
+    char logPath[kPathSize] = {};
+    getInstallLogFile(logPath, kPathSize);
+    revertRemainder = registered ? "what the installation of " + std::string(name) +
+                                       " could not undo stays registered, as its log " + logPath +
+                                       " names it: its registered uninstall removes it"
+                                 : "what the installation of " + std::string(name) +
+                                       " could not undo stays, as its log " + logPath +
+                                       " names it, and is not registered for its uninstall";
     std::string text = registered ? "The installation could not be rolled back completely; it stays registered, and "
                                     "its uninstall removes the rest"
                                   : "ERROR: The installation could not be rolled back, nor registered for its uninstall";
@@ -422,4 +437,42 @@ void Installer::keepRemovable(InstallerUI* ui) {
     ErrorChain::release(err);
     if (ui) ui->addDetail(text.c_str(), true);
     if (errorList) errorList->add(text.c_str());
+}
+
+void Installer::sayRevertRemainder(InstallerUI* ui, const std::string& text) {
+    revertRemainder = text;
+    const std::string line = "ERROR: The installation could not be rolled back: " + text;
+    log("%s", line.c_str());
+    if (ui) ui->addDetail(line.c_str(), true);
+    if (errorList) errorList->add(line.c_str());
+}
+
+std::string Installer::savedInstallationText() {
+    const std::string earlier = replacedInstallationText(true);
+    return earlier.empty() ? std::string("the earlier installation") : earlier;
+}
+
+void Installer::sayLeftToNextRun(InstallerUI* ui, const char* logPath) {
+    char name[512] = {};
+    (void)getFullname(name, sizeof name);
+    const bool saved = !savedPreviousFolder.empty() && !savedInstallations.empty();
+    // Nothing was undone: the run's journal, marked in progress, and the
+    // revert's mark are what the next run's recovery goes by.
+    sayRevertRemainder(ui, "what the installation of " + std::string(name) + " did stays, unregistered, as its log " +
+                               logPath + " names it" +
+                               (saved ? ", with " + savedInstallationText() + " saved in " + savedPreviousFolder : "") +
+                               ": the next run of its setup undoes it" +
+                               (saved ? " and puts " + savedInstallationText() + " back" : ""));
+}
+
+void Installer::sayRestoreLeftToNextRun(InstallerUI* ui) {
+    sayRevertRemainder(ui, savedInstallationText() + " stays as far as it could be put back, unregistered, and saved "
+                           "whole in " + savedPreviousFolder + ": the next run of its setup puts it back and registers it");
+}
+
+void Installer::sayRestoredInPart(InstallerUI* ui) {
+    char logPath[kPathSize] = {};
+    getInstallLogFile(logPath, kPathSize);
+    sayRevertRemainder(ui, savedInstallationText() + " stays registered as far as it could be put back (see the log), "
+                           "as its log " + logPath + " names it: its registered uninstall removes it");
 }

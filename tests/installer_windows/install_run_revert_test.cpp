@@ -1,470 +1,23 @@
 // The revert of a failed upgrade as a run like the others, and what a run
-// that cannot roll back leaves. Version 1 of a product (a file of the
-// user's it replaces and saves, an environment value, INI values, a
-// shortcut, a firewall port, a registry value) is upgraded, with its
-// backup, by a version 2 that fails on a program that cannot be started;
-// its revert gives version 1 back.
-//
-// Killed with SIGKILL just before the Nth file-system or store operation
-// of that revert, the next run of the product gives version 1 back whole
-// (files, protected copies, stores, registration) and its uninstallation
-// leaves nothing, the user's file back. The CI run kills at a fixed sample
-// of the revert's operations (every kEvery-th, and the last ones); with
-// NORDA_FAULT_SWEEP=all in the environment it kills at every one, as every
-// sweep then does (sweep_points.h; NORDA_KILL_AT=N, when debugging, at that
-// one only).
-//
-// A revert that fails leaves a registered product that its registered
-// uninstall removes, never an unregistered one with files and marks. An
-// upgrade over a folder holding the user's file, and the uninstallation
-// after it, keep that folder without calling it a failure.
-#include <fcntl.h>
+// that cannot roll back leaves (install_run_revert_fixture.h): a saving
+// left by a revert that ended is not put back, a revert that fails leaves
+// a registered product that its registered uninstall removes, never an
+// unregistered one with files and marks. An upgrade over a folder holding
+// the user's file, and the uninstallation after it, keep that folder
+// without calling it a failure.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <functional>
 #include <sstream>
 
-#include "installer/core/installer_ui.h"
-#include "platform/deletion_batch.h"
-#include "tests/installer_windows/killed_run_support.h"
+#include "tests/installer_windows/install_run_revert_fixture.h"
 #include "tests/installer_windows/sweep_points.h"
 
 namespace {
 
 using namespace install_run_test;
-
-constexpr std::int64_t kEvery = 5;
-constexpr char kRegistration[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
-
-std::string storesText() {
-    return "env=" + machineEnvironment("NORDA_REVERT_HOME") + "\nreg=" + registryValue("Software\\Norda\\Revert", "V") +
-           "\nshortcuts=" + shortcutList() + "\nfirewall=" + firewallPorts() + "\nregistration=" +
-           registryValue(kRegistration, "DisplayName") + " " + registryValue(kRegistration, "UninstallString") + "\n";
-}
-
-// Registered with an uninstall command.
-bool registeredToUninstall() {
-    const std::string command = registryValue(kRegistration, "UninstallString");
-    return command != "<no key>" && command != "<none>";
-}
-
-class RevertRunTest : public KilledRunTest {
-protected:
-    void TearDown() override {
-        platform::faults::disarm();
-        KilledRunTest::TearDown();
-    }
-
-    // The user's files, and no protected copies left by an earlier run.
-    void prepare() {
-        KilledRunTest::prepare();
-        std::error_code ec;
-        fs::remove_all(state.root() + "/state/protected", ec);
-    }
-
-    // Version 2 fails after all its changes; `port` is the firewall port's
-    // name.
-    void describe(int version, const std::string& port = "Norda Revert") {
-        installationExtra =
-            "<Environment><Replace VarName=\"NORDA_REVERT_HOME\">/opt/v" + std::to_string(version) +
-            "</Replace></Environment>"
-            "<IniFiles><Add FileName=\"@/app/etc/new.ini\" Section=\"Paths\" Key=\"home\">/opt/revert</Add>"
-            "<Add FileName=\"@/user/settings.ini\" Section=\"Demo\" Key=\"home\">/opt/v" + std::to_string(version) +
-            "</Add></IniFiles>"
-            "<Shortcuts><Add Type=\"File\" Dest=\"@/menu/Demo\" Target=\"@/app/bin/tool\" Description=\"Tool\">"
-            "Tool.lnk</Add></Shortcuts>"
-            "<Firewall><Port Port=\"876" + std::to_string(version) + "\" Protocol=\"TCP\">" + port +
-            "</Port></Firewall>"
-            "<AdditionalInstall><Registry><AddValue Place=\"HKEY_LOCAL_MACHINE\" Path=\"Software\\Norda\\Revert\" "
-            "Value=\"V\">" + std::to_string(version) + "</AddValue></Registry>" +
-            (version == 2 ? "<RunProgram Wait=\"1\">@/app/bin/missing</RunProgram>" : "") +
-            "</AdditionalInstall>"
-            "<InstallerControlVariables><ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>"
-            "<InstallError>INSTALL_ERROR</InstallError><UninstallError>UNINSTALL_ERROR</UninstallError>"
-            "</InstallerControlVariables>";
-        for (size_t at = installationExtra.find('@'); at != std::string::npos;
-             at = installationExtra.find('@', at + sandbox.size()))
-            installationExtra.replace(at, 1, sandbox);
-    }
-    std::string fileSets(int version) const {
-        std::string sets = "<FN Alias=\"conf\" Dest=\"@/app/etc\" BackupExisting=\"1\">conf.txt</FN>"
-                           "<FN Alias=\"tool\" Dest=\"@/app/bin\">tool</FN>"
-                           "<FN Alias=\"doc\" Dest=\"@/app/doc/en\">readme.txt</FN>" +
-                           std::string(version == 2 ? "<FN Alias=\"extra\" Dest=\"@/app/lib/v2\">extra.txt</FN>" : "");
-        for (int i = 0; i < sharedFiles; ++i)
-            sets += "<FN Alias=\"shared" + std::to_string(i) + "\" Dest=\"@/app/share/d" + std::to_string(i / 10) +
-                    "\">shared-" + std::to_string(i) + ".txt</FN>";
-        if (emptyInVersionOne) sets += "<FN Alias=\"empty\" Dest=\"@/app/same\">empty.txt</FN>";
-        for (int i = 0; i < sameFiles; ++i)
-            sets += "<FN Alias=\"same" + std::to_string(i) + "\" Dest=\"@/app/same\">same-" + std::to_string(i) +
-                    ".txt</FN>";
-        for (int i = 0; version == 2 && i < manyFiles; ++i)
-            sets += "<FN Alias=\"many" + std::to_string(i) + "\" Dest=\"@/app/etc\">many-" + std::to_string(i) +
-                    ".txt</FN>";
-        return sets;
-    }
-    std::vector<pkgwriter::PackageFile> packaged(int version) const {
-        const std::string v = std::to_string(version);
-        std::vector<pkgwriter::PackageFile> files = {
-            package_test::file("conf", text("configuration of version " + v)),
-            package_test::file("tool", text(kScript)), package_test::file("doc", text("read me " + v)),
-            package_test::file("extra", text("extra"))};
-        for (int i = 0; i < manyFiles; ++i)
-            files.push_back(package_test::file("many" + std::to_string(i), text("file " + std::to_string(i))));
-        if (emptyInVersionOne) files.push_back(package_test::file("empty", text(version == 1 ? "" : "not empty")));
-        for (int i = 0; i < sameFiles; ++i)
-            files.push_back(package_test::file("same" + std::to_string(i), text("the same file " + std::to_string(i))));
-        for (int i = 0; i < sharedFiles; ++i)
-            files.push_back(package_test::file("shared" + std::to_string(i),
-                                               text("shared file " + std::to_string(i) + " of version " + v)));
-        return files;
-    }
-    // Files version 2 adds to app/etc besides the others ("many-N.txt").
-    int manyFiles = 0;
-    // Files both versions have, ten to a folder ("app/share/dN/shared-M.txt").
-    int sharedFiles = 0;
-    // Files both versions have with the same content ("app/same/same-N.txt").
-    int sameFiles = 0;
-    // A file empty in version 1 and not in version 2 ("app/same/empty.txt").
-    bool emptyInVersionOne = false;
-
-    // Version 1 installed whole, as the dialogs run it.
-    int installVersionOne() {
-        describe(1);
-        TestWini wini;
-        open(wini, fileSets(1), packaged(1));
-        if (::testing::Test::HasFatalFailure()) return -97;
-        wini.modeFlags |= InstallerMode::BackupPrevious;
-        if (wini.install(nullptr) != 0) return -1;
-        ErrorChain err;
-        if (wini.registerApplication(err)) return -2;
-        wini.postInstall(nullptr);
-        wini.closeActionLog();
-        return 0;
-    }
-
-    // Version 2 over it: its installation fails, then `beforeRevert` runs
-    // (arms the seam) and the revert. The revert's result; -90 when the
-    // installation did not fail.
-    int failedUpgrade(const std::function<void()>& beforeRevert, std::string* said = nullptr,
-                      const std::string& port = "Norda Revert") {
-        describe(2, port);
-        TestWini wini;
-        open(wini, fileSets(2), packaged(2));
-        if (::testing::Test::HasFatalFailure()) return -97;
-        wini.modeFlags |= InstallerMode::BackupPrevious;
-        if (wini.install(nullptr) == 0) return -90;
-        beforeRevert();
-        const int result = wini.revertInstallation(nullptr);
-        platform::faults::disarm();
-        wini.closeActionLog();
-        if (said) *said = logText(wini);
-        return result;
-    }
-
-    // The next run of the product (version 2's setup started again): its
-    // start finishes what a killed run left. What it said; `started` is
-    // whether its initialisation let it go on.
-    std::string nextStart(bool* started = nullptr) {
-        describe(2);
-        TestWini wini;
-        const std::string xml = description(sandbox, fileSets(2), installationExtra);
-        pkgwriter::PackageLayout layout;
-        layout.blob1.files.push_back(package_test::file("install.xml", text(xml)));
-        for (const auto& file : packaged(2)) layout.blob1.files.push_back(file);
-        const std::string path = state.root() + "/setup.bin";
-        EXPECT_TRUE(pkgwriter::writeFile(path, package_test::build(layout), 0));
-        ErrorChain err;
-        EXPECT_FALSE(wini.init(err, path.c_str(), 0, InstallerMode::LoadFiles)) << err.toString().c_str();
-        EXPECT_FALSE(wini.loadRemainingPackageData(err)) << err.toString().c_str();
-        const int code = wini.initialize(nullptr);
-        if (started) *started = code == 0;
-        wini.closeActionLog();
-        return logText(wini);
-    }
-
-    // Runs `body` in a forked child; its exit code, or -1 when it was killed.
-    int forked(const std::function<int()>& body, bool* killed, std::int64_t* counted = nullptr) {
-        int channel[2];
-        if (::pipe(channel) != 0) return -2;
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(channel[0]);
-            const int code = body();
-            const std::int64_t n = platform::faults::counted();
-            [[maybe_unused]] ssize_t put = ::write(channel[1], &n, sizeof n);
-            ::_exit(code == 0 ? 0 : 1);
-        }
-        ::close(channel[1]);
-        std::int64_t n = -1;
-        if (::read(channel[0], &n, sizeof n) != sizeof n) n = -1;
-        ::close(channel[0]);
-        if (counted) *counted = n;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // The failed upgrade, its revert counted (n = 0) or killed before its
-    // nth operation: the runs of a RunHelper.
-    std::function<Outcome(std::int64_t)> killedReverts() {
-        return [this](std::int64_t n) {
-            Outcome outcome;
-            outcome.code = forked(
-                [&] {
-                    return failedUpgrade([n] {
-                        if (n == 0)
-                            platform::faults::arm(kKillKinds, 0);
-                        else
-                            platform::faults::armKill(kKillKinds, n);
-                    });
-                },
-                &outcome.killed, &outcome.counted);
-            return outcome;
-        };
-    }
-
-    // The sandbox and the protected copies (the saved previous installation
-    // among them while it is kept).
-    std::map<std::string, std::string> files() const {
-        auto out = snapshot(sandbox);
-        for (const auto& [path, content] : snapshot(state.root() + "/state/protected")) out[path] = content;
-        return out;
-    }
-
-    // The machine before version 1 and with it, files and stores, for the
-    // tests that kill its upgrade's revert.
-    struct States {
-        std::map<std::string, std::string> before;
-        std::string storesBefore;
-        std::map<std::string, std::string> versionOne;
-        std::string storesOne;
-    };
-    States installedVersionOne() {
-        States states;
-        prepare();
-        states.before = files();
-        states.storesBefore = storesText();
-        EXPECT_EQ(installVersionOne(), 0);
-        states.versionOne = files();
-        states.storesOne = storesText();
-        return states;
-    }
-
-    // After a killed revert: the next run gives version 1 back whole and
-    // registered, and its uninstallation then leaves nothing.
-    // `alsoBack` checks more of version 1 before the uninstallation.
-    void expectFinishedByTheNextRun(const std::map<std::string, std::string>& versionOne,
-                                    const std::string& storesOne, const std::map<std::string, std::string>& before,
-                                    const std::string& storesBefore, const std::string& context,
-                                    const std::function<void()>& alsoBack = {}) {
-        bool started = false;
-        const std::string said = nextStart(&started);
-        EXPECT_TRUE(started) << said;
-        EXPECT_TRUE(registeredToUninstall()) << said;
-        EXPECT_EQ(files(), versionOne) << said;
-        EXPECT_EQ(storesText(), storesOne) << said;
-        EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << said;
-        if (alsoBack) alsoBack();
-        EXPECT_EQ(uninstall(), 0);
-        expectNothingLeft(before, storesBefore, context);
-    }
-
-    void expectNothingLeft(const std::map<std::string, std::string>& before, const std::string& storesBefore,
-                           const std::string& context) {
-        EXPECT_EQ(files(), before) << context;
-        EXPECT_EQ(storesText(), storesBefore) << context;
-        EXPECT_FALSE(registeredToUninstall()) << context;
-        EXPECT_EQ(readText(at("app/etc/conf.txt")), kUserConf) << context;
-        EXPECT_EQ(readText(at("user/settings.ini")), kUserIni) << context;
-    }
-};
-
-// Killed at (a sample of) every operation of the revert, the next run gives
-// version 1 back whole and registered; its uninstallation then leaves
-// nothing, and the user's file is back.
-TEST_F(RevertRunTest, ARevertKilledAtAnyOperationIsFinishedByTheNextRun) {
-    const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(registeredToUninstall());
-
-    // Forked from a helper made now.
-    RunHelper reverts(killedReverts());
-    const Outcome first = reverts(0);
-    bool killed = first.killed;
-    const std::int64_t counted = first.counted;
-    const int whole = first.code;
-    ASSERT_FALSE(killed);
-    ASSERT_EQ(whole, 0) << "the revert gives version 1 back";
-    ASSERT_GT(counted, 10);
-    EXPECT_EQ(files(), versionOne);
-    EXPECT_EQ(storesText(), storesOne);
-    EXPECT_EQ(uninstall(), 0);
-    expectNothingLeft(before, storesBefore, "after a whole revert");
-
-    const bool every = wholeSweeps();
-    const char* only = std::getenv("NORDA_KILL_AT");
-    int kills = 0;
-    for (std::int64_t n = 1; n <= counted; ++n) {
-        if (only && *only) {
-            if (std::strtoll(only, nullptr, 10) != n) continue;
-        } else if (!every && n % kEvery != 1 && n < counted - 2) {
-            continue;
-        }
-        const std::string context =
-            "revert killed before operation " + std::to_string(n) + " of " + std::to_string(counted);
-        SCOPED_TRACE(context);
-        prepare();
-        ASSERT_EQ(installVersionOne(), 0);
-        killed = reverts(n).killed;
-        // (A run may count an operation or two fewer than the whole one:
-        // one near the end then ends on its own.)
-        if (killed) ++kills;
-        expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore, context);
-    }
-    EXPECT_GT(kills, 5);
-}
-
-// A reinstall over an installation of many files in several folders,
-// stopped (its failed step stands in for the person's cancel: the revert
-// is the same), its revert killed at points of its restore, where it puts
-// the saved version 1 back file by file, unsynced (keeping the files of
-// version 2 that hold version 1's bytes, which its undo left at their
-// names, and emptying the one version 1 had empty), then gives its
-// folders their times, makes all of it durable at once and registers it
-// again: the next run finishes the restore, and leaves version 1 whole,
-// registered, its folders' times back, and the user's files; its
-// uninstallation then leaves nothing.
-TEST_F(RevertRunTest, ARevertKilledWhileItRestoresManyFilesIsFinishedByTheNextRun) {
-    sharedFiles = 40;
-    sameFiles = 10;
-    emptyInVersionOne = true;
-    const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
-    ASSERT_FALSE(HasFailure());
-    RunHelper reverts(killedReverts());
-    // The times folders of version 1 have (their own, not the run's), given
-    // before each reinstall: folders it made, and the user's folder that
-    // holds the file it saved.
-    const std::vector<std::string> folders = {"app/share", "app/share/d0", "app/share/d3", "app/etc", "app/bin"};
-    auto giveFoldersTimes = [&] {
-        for (size_t i = 0; i < folders.size(); ++i) {
-            const struct timespec times[2] = {{1000000000, 0}, {1000000000 + long(i), 123456789}};
-            EXPECT_EQ(::utimensat(AT_FDCWD, at(folders[i]).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << folders[i];
-        }
-    };
-    auto expectFoldersTimes = [&](const std::string& context) {
-        for (size_t i = 0; i < folders.size(); ++i) {
-            struct stat st{};
-            EXPECT_EQ(::stat(at(folders[i]).c_str(), &st), 0) << folders[i];
-            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000 + long(i)) << folders[i] << ", " << context;
-            EXPECT_EQ(st.st_mtim.tv_nsec, 123456789) << folders[i] << ", " << context;
-        }
-    };
-    ASSERT_EQ(uninstall(), 0);
-    prepare();
-    ASSERT_EQ(installVersionOne(), 0);
-    giveFoldersTimes();
-    const Outcome first = reverts(0);
-    ASSERT_FALSE(first.killed);
-    ASSERT_EQ(first.code, 0) << "the revert gives version 1 back";
-    const std::int64_t counted = first.counted;
-    EXPECT_EQ(files(), versionOne);
-    expectFoldersTimes("after a whole revert");
-    EXPECT_EQ(uninstall(), 0);
-    expectNothingLeft(before, storesBefore, "after a whole revert");
-
-    // The restore is the revert's last part: each of version 1's files
-    // written and renamed into place, after it only the folders' times and
-    // the registration. Killed at points spread over its last writes and
-    // renames, from before its first file to its very end.
-    const std::int64_t restoring = 2 * (sharedFiles + 3);
-    ASSERT_GT(counted, restoring + 10);
-    const char* only = std::getenv("NORDA_KILL_AT");
-    int kills = 0;
-    for (std::int64_t n = counted - restoring - 6; n <= counted; n += wholeSweeps() ? 1 : 9) {
-        if (only && *only && std::strtoll(only, nullptr, 10) != n) continue;
-        const std::string context =
-            "revert killed before operation " + std::to_string(n) + " of " + std::to_string(counted);
-        SCOPED_TRACE(context);
-        prepare();
-        ASSERT_EQ(installVersionOne(), 0);
-        giveFoldersTimes();
-        if (reverts(n).killed) ++kills;
-        expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore, context,
-                                   [&] { expectFoldersTimes(context); });
-        if (HasFailure()) break;
-    }
-    EXPECT_GT(kills, 5);
-}
-
-// A revert of many files (enough for its deletions to run in threads)
-// killed while those threads delete them, each having deleted one name in
-// whatever order the threads took them: the next run finishes the revert
-// and gives version 1 back whole, and its uninstallation leaves nothing.
-TEST_F(RevertRunTest, ARevertKilledWhileItsThreadsDeleteItsFilesIsFinishedByTheNextRun) {
-    manyFiles = 300;
-    const auto [before, storesBefore, versionOne, storesOne] = installedVersionOne();
-    ASSERT_FALSE(HasFailure());
-
-    // The killed run's deletions are seen in app/etc, where the many files
-    // are (and the user's file, which the run put back before it).
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, at("app/etc").c_str(), IN_DELETE), 0);
-    // The run's end closes its end of the pipe: a run that ended without
-    // reaching the batch is not waited for.
-    int ended[2];
-    ASSERT_EQ(::pipe2(ended, O_CLOEXEC), 0);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ended[0]);
-        failedUpgrade([] { platform::holdDeletionBatchesAfterFirstUnlinks(true); });
-        ::_exit(3);  // not reached when the batch is held
-    }
-    ::close(ended[1]);
-    ASSERT_GT(pid, 0);
-    // The first many-N.txt deleted: the batch's threads are at work, each
-    // held after its first name. (Ten minutes at most, for a loaded machine.)
-    bool seen = false, gone = false;
-    alignas(inotify_event) char events[4096];
-    for (int polls = 0; !seen && !gone && polls < 600; ++polls) {
-        pollfd ready[2] = {{watch, POLLIN, 0}, {ended[0], POLLIN, 0}};
-        if (::poll(ready, 2, 1000) <= 0) continue;
-        gone = ready[1].revents != 0;
-        if (!(ready[0].revents & POLLIN)) continue;
-        const ssize_t got = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; got > 0 && at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            if (event->len && std::string(event->name).rfind("many-", 0) == 0) seen = true;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    ::close(watch);
-    ::close(ended[0]);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(seen) << "no file of the revert was deleted";
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    int left = 0;
-    for (int i = 0; i < manyFiles; ++i) left += fs::exists(at("app/etc/many-" + std::to_string(i) + ".txt"));
-    // Part done: at most one name a thread went (16 threads at most).
-    EXPECT_GE(left, manyFiles - 16);
-    EXPECT_LT(left, manyFiles);
-
-    expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore,
-                               "after the revert killed while its threads deleted");
-}
+using namespace install_revert_test;
 
 // A revert killed once it registered the version 1 it put back, before it
 // removed the saving (the revert's mark still there). The next run leaves
@@ -718,12 +271,9 @@ TEST_F(RevertRunTest, WhatARevertWithARefusedDeletionLeavesItsRegisteredUninstal
         const std::string context =
             "the revert's deletion " + std::to_string(n) + " of " + std::to_string(deletions) + " refused";
         SCOPED_TRACE(context);
-        prepare();
-        const auto before = files();
-        const std::string storesBefore = storesText();
-        ASSERT_EQ(installVersionOne(), 0);
-        std::string said;
-        const int result = failedUpgrade([n] { platform::faults::arm(platform::faults::FileDelete, n); }, &said);
+        const auto [before, storesBefore, said, result] =
+            revertFrom([n] { platform::faults::arm(platform::faults::FileDelete, n); });
+        ASSERT_NE(result, -98);
         ASSERT_NE(result, -90) << said;
         if (result == 0) {
             // That refusal did not stop the revert (version 1 is back): the
@@ -812,12 +362,6 @@ TEST_F(RevertRunTest, AnUpgradeOverAFolderHoldingTheUsersFileEndsWholeAndItsUnin
     EXPECT_FALSE(fs::exists(at("app/doc/en/readme.txt")));
 }
 
-}  // namespace
-
-namespace {
-
-using namespace install_run_test;
-
 // An installation's folder lies in a folder another user owns: the saving
 // removes version 1's folders, the revert makes them again (other folders,
 // other identities) and puts version 1's log back. That log knows the
@@ -837,6 +381,72 @@ TEST_F(RevertRunTest, FoldersARevertMadeAgainInAUsersFolderAreRemovedByItsUninst
     EXPECT_EQ(uninstallRun(removal, &removed), 0) << removed;
     EXPECT_FALSE(hasDetailStarting(removal, "FAILED")) << removed;
     EXPECT_FALSE(fs::exists(at("app/doc/en"))) << removed;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace install_run_test;
+using namespace install_revert_test;
+
+// A revert that fails at a write, a sync, a rename, a folder's creation, a
+// store's or a registry write says, where the run's last line ends, what stays, where,
+// and what removes it, never that anything is undone or restored. What it
+// names removes it: the registered uninstall, going by the protected copies
+// alone, or the next run, which finishes the revert and whose uninstall
+// then leaves nothing.
+TEST_F(RevertRunTest, ARevertThatFailsSaysWhatStaysAndWhatRemovesIt) {
+    struct Case {
+        const char* label;
+        unsigned kind;
+    };
+    const Case cases[] = {{"a write", platform::faults::FileWrite},
+                          {"a sync", platform::faults::FileSync},
+                          {"a rename", platform::faults::Rename},
+                          {"a folder's creation", platform::faults::DirectoryCreate},
+                          {"a store's write", platform::faults::StoreWrite},
+                          {"a registry write", platform::faults::RegistryWrite}};
+    for (const Case& c : cases) {
+        prepare();
+        ASSERT_EQ(installVersionOne(), 0);
+        ASSERT_EQ(failedUpgrade([&] { platform::faults::arm(c.kind, 0); }), 0) << c.label;
+        const std::int64_t total = platform::faults::counted();
+        ASSERT_EQ(uninstall(), 0);
+        for (const std::int64_t n : sweepPoints(total, {12, 4, 4}, "NORDA_FAULT_AT")) {
+            const std::string context = std::string("the revert's ") + c.label + " " + std::to_string(n) + " of " +
+                                        std::to_string(total) + " failed";
+            SCOPED_TRACE(context);
+            const auto [before, storesBefore, said, result] = revertFrom([&] { platform::faults::arm(c.kind, n); });
+            ASSERT_NE(result, -98);
+            ASSERT_NE(result, -90) << said;
+            if (result == 0) {
+                ASSERT_EQ(uninstall(), 0);
+                continue;
+            }
+            const std::string stays = revertStays;
+            EXPECT_NE(stays.find(" stays"), std::string::npos) << said;
+            EXPECT_EQ(stays.find("undone"), std::string::npos) << stays;
+            EXPECT_EQ(stays.find("as it was before"), std::string::npos) << stays;
+            if (stays.find("the next run") != std::string::npos) {
+                EXPECT_FALSE(registeredToUninstall()) << stays;
+                bool started = false;
+                const std::string next = nextStart(&started);
+                EXPECT_TRUE(started) << next;
+                EXPECT_TRUE(registeredToUninstall()) << next;
+                EXPECT_EQ(readText(at("app/etc/conf.txt")), "configuration of version 1") << next;
+                std::string removed;
+                EXPECT_EQ(uninstallByProtectedCopy(&removed, true), 0) << next << "\n----\n" << removed;
+            } else {
+                EXPECT_NE(stays.find("registered uninstall removes"), std::string::npos) << stays;
+                ASSERT_TRUE(registeredToUninstall()) << said;
+                std::string removed;
+                EXPECT_EQ(uninstallByProtectedCopy(&removed, true), 0) << said << "\n----\n" << removed;
+            }
+            expectNothingLeft(before, storesBefore, context);
+            if (HasFailure()) return;
+        }
+    }
 }
 
 }  // namespace
