@@ -702,6 +702,7 @@ int Installer::revertInstallation(InstallerUI* ui) {
         char copy[kPathSize] = {};
         ErrorChain refused;
         bool usedProtected = false;
+        std::string reason;
         if (getTempFileName(copy, kPathSize) != 0 || !copy[0] ||
             copyLogToUse(refused, registration, logPath, copy, ui, &usedProtected, nullptr)) {
             log("ERROR: Unable to copy the installation log file for temporary use (%s)!", logPath);
@@ -709,41 +710,42 @@ int Installer::revertInstallation(InstallerUI* ui) {
                 log("%s", refused.newest()->text);
                 if (errorList) errorList->add(refused.newest()->text);
                 if (ui) ui->addDetail(refused.newest()->text, true);
-                // Nothing is undone or put back on a log that is not ours.
-                // A private copy in the run's folder, which goes with the run.
-                if (copy[0]) (void)platform::deleteFile(copy);
-                sayLeftToNextRun(ui, logPath);
-                keepSavedPreviousForNextRun();
-                return 1;
             }
-        } else {
-            std::string reason;
-            actionLogFile = platform::openTrustedStream(copy, ActionLogFormat::kMaxLogBytes, &reason);
-            if (!actionLogFile) log("ERROR: The copy %s of the action log cannot be read: %s", copy, reason.c_str());
-            if (actionLogFile) {
-                log("Uninstalling current installation (Revert)");
-                if (usedProtected) protectedRegistration = registration;
-                revertingInstallation = true;
-                const NamesForRestore names = namesTheRestoreGivesBack();
-                namesForRestore = &names;
-                result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
-                namesForRestore = nullptr;
-                revertingInstallation = false;
-                undoFailed = result != 0;
-                protectedRegistration.clear();
-                // What they described is undone: the saved installation's
-                // copies, if any, are put back below.
-                if (usedProtected && result == 0)
-                    for (protected_copy::Kind kind :
-                         {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description,
-                          protected_copy::Kind::Uninstaller})
-                        if (protected_copy::forget(registration, kind).failed()) result = 1;
-                std::fclose(actionLogFile);
-                actionLogFile = nullptr;
-                // The next revert runs the uninstallation afresh.
-                uninstallInitialised = 0;
-            }
+        } else if (actionLogFile = platform::openTrustedStream(copy, ActionLogFormat::kMaxLogBytes, &reason);
+                   !actionLogFile) {
+            log("ERROR: The copy %s of the action log cannot be read: %s", copy, reason.c_str());
         }
+        if (!actionLogFile) {
+            // Nothing is undone, so nothing may be put back over it: the
+            // run's journal, marked in progress, and the revert's mark are
+            // what the next run goes by, with the saving kept for it. A
+            // private copy in the run's folder goes with the run.
+            if (copy[0]) (void)platform::deleteFile(copy);
+            sayLeftToNextRun(ui, logPath);
+            keepSavedPreviousForNextRun();
+            return 1;
+        }
+        log("Uninstalling current installation (Revert)");
+        if (usedProtected) protectedRegistration = registration;
+        revertingInstallation = true;
+        const NamesForRestore names = namesTheRestoreGivesBack();
+        namesForRestore = &names;
+        result = uninstall(ui, backupPath[0] ? backupPath : nullptr);
+        namesForRestore = nullptr;
+        revertingInstallation = false;
+        undoFailed = result != 0;
+        protectedRegistration.clear();
+        // What they described is undone: the saved installation's
+        // copies, if any, are put back below.
+        if (usedProtected && result == 0)
+            for (protected_copy::Kind kind :
+                 {protected_copy::Kind::Log, protected_copy::Kind::Backup, protected_copy::Kind::Description,
+                  protected_copy::Kind::Uninstaller})
+                if (protected_copy::forget(registration, kind).failed()) result = 1;
+        std::fclose(actionLogFile);
+        actionLogFile = nullptr;
+        // The next revert runs the uninstallation afresh.
+        uninstallInitialised = 0;
         // A private copy in the run's folder, which goes with the run.
         if (copy[0]) (void)platform::deleteFile(copy);
     }

@@ -449,4 +449,35 @@ TEST_F(RevertRunTest, ARevertThatFailsSaysWhatStaysAndWhatRemovesIt) {
     }
 }
 
+// A revert that cannot make its private copy of the run's log (here its
+// run folder is gone) undoes nothing, so it puts nothing back either:
+// version 1 put back over version 2's files would leave those with nothing
+// that removes them. Both are left to the next run, which undoes version 2
+// and gives version 1 back whole and registered.
+TEST_F(RevertRunTest, ARevertWithoutACopyOfItsLogPutsNothingBackAndLeavesItToTheNextRun) {
+    prepare();
+    const auto before = files();
+    const std::string storesBefore = storesText();
+    ASSERT_EQ(installVersionOne(), 0);
+    const auto versionOne = files();
+    const std::string storesOne = storesText();
+    std::string runFolder, away;
+    std::string said;
+    const int result = failedUpgrade(
+        [&] {
+            ASSERT_EQ(platform::runFolder(&runFolder), platform::err::Success);
+            away = runFolder + ".away";
+            ASSERT_EQ(::rename(runFolder.c_str(), away.c_str()), 0);
+        },
+        &said);
+    if (!away.empty()) {
+        ASSERT_EQ(::rename(away.c_str(), runFolder.c_str()), 0);
+    }
+    EXPECT_EQ(result, 1) << said;
+    EXPECT_NE(revertStays.find("the next run"), std::string::npos) << revertStays << "\n" << said;
+    EXPECT_FALSE(registeredToUninstall()) << said;
+    expectFinishedByTheNextRun(versionOne, storesOne, before, storesBefore,
+                               "after a revert without a copy of its log");
+}
+
 }  // namespace
