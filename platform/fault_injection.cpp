@@ -25,6 +25,7 @@ std::atomic<bool> syncsOff{false};
 std::atomic<std::int64_t> syncs{0};
 std::atomic<std::int64_t> failedLooks{0};
 std::atomic<std::int64_t> opens{0};
+std::atomic<std::int64_t> reads{0};
 std::atomic<std::int64_t> actionAt{0};
 std::atomic<void (*)(void*)> actionToRun{nullptr};
 std::atomic<void*> actionContext{nullptr};
@@ -98,6 +99,10 @@ std::int64_t failedLooksCounted() { return failedLooks.load(std::memory_order_re
 void countOpen() { opens.fetch_add(1, std::memory_order_relaxed); }
 
 std::int64_t opensCounted() { return opens.load(std::memory_order_relaxed); }
+
+void countRead() { reads.fetch_add(1, std::memory_order_relaxed); }
+
+std::int64_t readsCounted() { return reads.load(std::memory_order_relaxed); }
 
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;

@@ -117,6 +117,14 @@ void countOpen();
 // The opens counted in this process.
 std::int64_t opensCounted();
 
+// Called by the platform when it reads an open file or moves its position
+// (readFile, readFileAt, seekFile). The count is what a test holds a run's
+// reads to (a file read through a window costs a read per window, one read
+// field by field a few per record).
+void countRead();
+// The reads counted in this process.
+std::int64_t readsCounted();
+
 // Called by the operations above: true (with the code) when this call is
 // the one to fail.
 bool shouldFail(Kind kind, ErrorCode* code);

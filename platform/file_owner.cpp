@@ -61,11 +61,18 @@ ErrorCode handleOwnership(int handle, FileOwnership* out) {
 }
 
 ErrorCode handleAttributes(int handle, FileAttributes* out) {
+    std::uint64_t device = 0, inode = 0;
+    return handleAttributes(handle, out, &device, &inode);
+}
+
+ErrorCode handleAttributes(int handle, FileAttributes* out, std::uint64_t* device, std::uint64_t* inode) {
     if (!out) return err::InvalidParameter;
     *out = FileAttributes{};
     if (handle < 0) return err::InvalidHandle;
     struct stat st {};
     if (::fstat(handle, &st) != 0) return fromErrno(errno);
+    *device = std::uint64_t(st.st_dev);
+    *inode = std::uint64_t(st.st_ino);
     fill(st, &out->ownership);
     out->hasTimes = true;
     out->accessSeconds = std::int64_t(st.st_atim.tv_sec);
@@ -90,6 +97,24 @@ ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes) {
         times[0].tv_nsec = long(attributes.accessNanoseconds);
         times[1].tv_sec = time_t(attributes.modifySeconds);
         times[1].tv_nsec = long(attributes.modifyNanoseconds);
+        if (::futimens(handle, times) != 0) return fromErrno(errno);
+    }
+    return err::Success;
+}
+
+ErrorCode setHandleAttributesOver(int handle, const FileAttributes& now, const FileAttributes& attributes) {
+    if (handle < 0) return err::InvalidHandle;
+    const FileOwnership& want = attributes.ownership;
+    const bool chown = now.ownership.owner != want.owner || now.ownership.group != want.group;
+    if (chown && ::fchown(handle, uid_t(want.owner), gid_t(want.group)) != 0) return fromErrno(errno);
+    if ((chown || (now.ownership.mode & 07777) != (want.mode & 07777)) && ::fchmod(handle, mode_t(want.mode & 07777)) != 0)
+        return fromErrno(errno);
+    if (attributes.hasTimes &&
+        (!now.hasTimes || now.accessSeconds != attributes.accessSeconds ||
+         now.accessNanoseconds != attributes.accessNanoseconds || now.modifySeconds != attributes.modifySeconds ||
+         now.modifyNanoseconds != attributes.modifyNanoseconds)) {
+        const struct timespec times[2] = {{time_t(attributes.accessSeconds), long(attributes.accessNanoseconds)},
+                                          {time_t(attributes.modifySeconds), long(attributes.modifyNanoseconds)}};
         if (::futimens(handle, times) != 0) return fromErrno(errno);
     }
     return err::Success;

@@ -54,6 +54,9 @@ struct FileAttributes {
 
 // The attributes of the file behind an open handle (times included).
 ErrorCode handleAttributes(int handle, FileAttributes* out);
+// The same from one look that also gives the file's identity (its device
+// and inode), for a caller that checks it is the file it looked at by name.
+ErrorCode handleAttributes(int handle, FileAttributes* out, std::uint64_t* device, std::uint64_t* inode);
 
 // Gives the file behind an open handle the owner and group, then the
 // permission bits (a change of owner clears set-id bits), then the times
@@ -61,6 +64,11 @@ ErrorCode handleAttributes(int handle, FileAttributes* out);
 // is not root can still give back its own files; AccessDenied when it must
 // change and may not.
 ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes);
+// The same for a caller that has just looked at the open file (`now`, from
+// handleAttributes): what already holds is not set again (the owner and
+// group, the mode, the times each only where they differ; the mode again
+// after a change of owner, which clears set-id bits).
+ErrorCode setHandleAttributesOver(int handle, const FileAttributes& now, const FileAttributes& attributes);
 
 // The same for an open folder: its owner, group, mode and times.
 class DirectoryHandle;

@@ -182,6 +182,7 @@ ErrorCode readFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::
     if (offset < 0) return err::InvalidParameter;
     char* p = static_cast<char*>(buffer);
     while (*got < n) {
+        faults::countRead();
         const ssize_t r = ::pread(handle, p + *got, n - *got, off_t(offset + std::int64_t(*got)));
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -198,6 +199,7 @@ ErrorCode readFile(FileHandle handle, void* buffer, std::size_t n, std::size_t* 
     if (handle < 0) return err::InvalidHandle;
     char* p = static_cast<char*>(buffer);
     while (*got < n) {
+        faults::countRead();
         ssize_t r = ::read(handle, p + *got, n - *got);
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -266,6 +268,7 @@ ErrorCode duplicateHandle(FileHandle handle, FileHandle* out) {
 ErrorCode seekFile(FileHandle handle, std::int64_t distance, SeekOrigin origin, std::int64_t* position) {
     if (handle < 0) return err::InvalidHandle;
     int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    faults::countRead();
     off_t r = ::lseek(handle, off_t(distance), whence);
     if (r < 0) return errno == EINVAL ? err::InvalidParameter : fromErrno(errno);
     if (position) *position = std::int64_t(r);

@@ -626,4 +626,24 @@ ErrorCode checkTrustedHandle(FileHandle handle, std::uint64_t maxBytes, std::str
     return checkStat(st, maxBytes, reason);
 }
 
+ErrorCode openLookedAtFile(const SafePath& at, const EntryStatus& seen, FileHandle* out, FileAttributes* attributes) {
+    *out = kInvalidFile;
+    if (!at.isOpen()) return err::InvalidHandle;
+    if (seen.type != EntryType::Regular) return err::BadFileType;
+    int fd;
+    faults::countOpen();
+    do {
+        fd = ::openat(DirectoryAccess::descriptor(at.folder()), at.leaf().c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ELOOP ? err::StoppedOnLink : fromErrno(errno);
+    detail::Descriptor held(fd);
+    std::uint64_t device = 0, inode = 0;
+    if (const ErrorCode looked = handleAttributes(fd, attributes, &device, &inode); looked.failed()) return looked;
+    if (!attributes->ownership.regular || device != seen.identity.device || inode != seen.identity.inode)
+        return err::BadFileType;
+    *out = held.release();
+    return err::Success;
+}
+
 }  // namespace platform

@@ -36,6 +36,7 @@
 
 namespace platform {
 
+struct EntryStatus;
 struct FileAttributes;
 class HeldFolderWalk;
 class SafePath;
@@ -222,5 +223,14 @@ std::FILE* openPlainStream(const char* path, std::uint64_t maxBytes, std::string
 ErrorCode openPlainFileBy(HeldFolderWalk& walk, const char* path, std::uint64_t maxBytes, FileHandle* out,
                           FileAttributes* attributes, const SafePath** place, bool* walkedAgain,
                           std::string* reason);
+
+// For a caller that looked at the name `at` holds already (SafePath::status
+// showed `seen`, a plain file: a device is never opened): opens it for
+// reading without following a link and without waiting, and looks once at
+// what was opened, whose owner, group, mode, names, size and times
+// *attributes receives. BadFileType when what was opened is not a plain
+// file or not the one looked at (the name changed in between). The handle
+// is left non-blocking: a plain file is read without waiting either way.
+ErrorCode openLookedAtFile(const SafePath& at, const EntryStatus& seen, FileHandle* out, FileAttributes* attributes);
 
 }  // namespace platform

@@ -61,6 +61,9 @@ ErrorChain& BackupFile::Flush(ErrorChain& err) {
         return newError(err, kOrigin, attributesFailure_.failed() ? int32_t(attributesFailure_.value()) : -1, "%s",
                         failure.empty() ? "There is a previous error" : failure.c_str());
     }
+    // The records held go to the file before the attributes that describe
+    // them: a list beside the file never names a record it does not hold.
+    if (mode == 2 && writePendingRecords(err)) return err;
     if (mode == 2 && (!pendingAttributes_.empty() || attributesUnsynced_)) {
         // The saved files' attributes, written and synced once for all the
         // records added since the last Flush: on the disk before the first
@@ -393,6 +396,27 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
     if (!inFirst && platform::seekFile(in, 0, platform::SeekOrigin::Begin, nullptr) != platform::err::Success)
         return newError(err, kAddOrigin, -1, "Error reading file %s", path);
 
+    // The record's head (the length-prefixed path, the size, the
+    // checksum), and the data when it was read whole above. A whole record
+    // joins those held for one write of many (a saving of thousands of
+    // small files makes a write for a few hundred kilobytes of them, not
+    // one for each); a larger file's record is written after them, its
+    // data a chunk at a time.
+    std::string& record = recordBuffer_;
+    record.clear();
+    putNumber(record, length + 1, 2);
+    record.append(path, length).push_back('\0');
+    putNumber(record, uint64_t(size), 8);
+    putNumber(record, checksum, 4);
+    if (inFirst) {
+        record.append(reinterpret_cast<const char*>(chunk), size_t(size));
+        pendingRecords_ += record;
+        if (pendingRecords_.size() >= kPendingRecordsBytes && writePendingRecords(err)) return err;
+        noteSaved(path, length, attributes);
+        return err;
+    }
+    if (writePendingRecords(err)) return err;
+
     // The records' end is kept rather than asked of the file each time.
     const int64_t start = recordsEnd_ >= 0 ? recordsEnd_ : Tell();
     recordsEnd_ = -1;
@@ -405,15 +429,6 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
         Truncate(ignored);
         return e;
     };
-    // The record's head (the length-prefixed path, the size, the
-    // checksum), and the data when it was read whole above, in one write.
-    std::string& record = recordBuffer_;
-    record.clear();
-    putNumber(record, length + 1, 2);
-    record.append(path, length).push_back('\0');
-    putNumber(record, uint64_t(size), 8);
-    putNumber(record, checksum, 4);
-    if (inFirst) record.append(reinterpret_cast<const char*>(chunk), size_t(size));
     Write(err, record.data(), int(record.size()), &written);
     if (err || written != int(record.size())) {
         if (!err)
@@ -424,7 +439,7 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
     }
     // Exactly the size recorded: a file that grows meanwhile is cut there,
     // one that shrinks fails the record.
-    int64_t left = inFirst ? 0 : size;
+    int64_t left = size;
     while (left > 0) {
         size_t want = size_t(left < int64_t(kChunk) ? left : int64_t(kChunk));
         size_t got = 0;
@@ -439,7 +454,39 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
         }
         left -= int64_t(got);
     }
-    if (start >= 0) recordsEnd_ = start + int64_t(record.size()) + (inFirst ? 0 : size);
+    if (start >= 0) recordsEnd_ = start + int64_t(record.size()) + size;
+    noteSaved(path, length, attributes);
+    return err;
+}
+
+ErrorChain& BackupFile::writePendingRecords(ErrorChain& err) {
+    if (pendingRecords_.empty()) return err;
+    const int64_t start = recordsEnd_ >= 0 ? recordsEnd_ : Tell();
+    recordsEnd_ = -1;
+    int written = 0;
+    Write(err, pendingRecords_.data(), int(pendingRecords_.size()), &written);
+    if (err || written != int(pendingRecords_.size())) {
+        // The records held are lost with the write: the file fails, and
+        // ends after the last record written before them, as after a
+        // record that failed.
+        if (!err)
+            newError(err, kAddOrigin, -1, "Error writing the records of the saved files");
+        else
+            wrapError(err, err, kAddOrigin, -1, "Error writing the records of the saved files");
+        failed = true;
+        if (failure.empty()) failure = failureReason(err);
+        pendingRecords_.clear();
+        ErrorChain ignored;
+        Seek(ignored, start);
+        Truncate(ignored);
+        return err;
+    }
+    if (start >= 0) recordsEnd_ = start + int64_t(pendingRecords_.size());
+    pendingRecords_.clear();
+    return err;
+}
+
+void BackupFile::noteSaved(const char* path, size_t length, const platform::FileAttributes& attributes) {
     // A path saved again keeps the owner and mode it had first: that is
     // the state its restore ends with. Noted for the file beside the
     // backup, which the caller's Flush puts on the disk before the saved
@@ -449,7 +496,6 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
     const size_t known = savedAttributes.size();
     const auto saved = savedAttributes.try_emplace(savedAttributes.end(), std::string(path, length), attributes);
     if (savedAttributes.size() != known) noteAttributes(saved->first, attributes);
-    return err;
 }
 
 bool BackupFile::onlyZerosFrom(int64_t at) {
@@ -472,7 +518,9 @@ ErrorChain& BackupFile::carryFrom(ErrorChain& err, const char* path, PConsole* l
     ErrorChain::release(err);
     constexpr const char* kOrigin = "BackupFile::carryFrom";
     if (mode != 2 || failed) return newError(err, kOrigin, -1, "the backup file is not being written");
-    // Records are written here too: the end is asked of the file again.
+    // Records are written here too, after those held: the end is asked of
+    // the file again.
+    if (writePendingRecords(err)) return err;
     recordsEnd_ = -1;
     std::string refusal;
     const int trusted = checkTrusted(path, &refusal);
@@ -540,8 +588,10 @@ int BackupFile::close() {
     ErrorChain ignored;
     bool whole = true;
     if (mode == 2 && Handle() != platform::kInvalidFile) {
-        int written = 0;
-        if (WritePascalStr(ignored, "", 1, &written)) {
+        // The records held and the terminator, in one write.
+        putNumber(pendingRecords_, 1, 2);
+        pendingRecords_.push_back('\0');
+        if (writePendingRecords(ignored)) {
             whole = false;
             if (failure.empty()) failure = failureReason(ignored);
         }
@@ -571,6 +621,7 @@ int BackupFile::close() {
     }
     const bool writing = mode == 2;
     recordsEnd_ = -1;
+    pendingRecords_.clear();
     heldFolders_.forget();
     lookedAtFolder_.clear();
     pendingAttributes_.clear();

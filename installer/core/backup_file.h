@@ -218,8 +218,8 @@ private:
 
     // The owners, groups, modes and times stored after the terminator, by
     // path; for a file without them (unfinished), those of the attributes
-    // file beside it; none for an older file. The read position is left
-    // after the header.
+    // file beside it; none for an older file. Read by position: the read
+    // position stays where it was.
     void readStoredAttributes(std::map<std::string, platform::FileAttributes>* out);
     // True when the file holds only zero bytes from `at` to its end.
     bool onlyZerosFrom(int64_t at);
@@ -240,6 +240,14 @@ private:
                           const platform::FileAttributes& attributes, const platform::EntryStatus& folder,
                           uint32_t checksum, bool checksumGiven);
 
+    // Writes the whole records held (pendingRecords_) in one piece; a
+    // failure fails the file, which ends after the records before them.
+    ErrorChain& writePendingRecords(ErrorChain& err);
+    // Notes the owner, group, mode and times of a path saved (the first
+    // saving of a path only).
+    void noteSaved(const char* path, size_t length, const platform::FileAttributes& attributes);
+    // What the whole records held take at most before they are written.
+    static constexpr size_t kPendingRecordsBytes = size_t(256) << 10;
     // What the attributes file beside takes at most in memory before it is
     // written ahead of a Flush.
     static constexpr size_t kPendingAttributesBytes = size_t(256) << 10;
@@ -257,6 +265,9 @@ private:
     int64_t recordsEnd_ = -1;
     // A record put together before it is written, kept for the next one.
     std::string recordBuffer_;
+    // Whole records not yet written: written together once they grow, by
+    // Flush, before the attributes written ahead, and by close.
+    std::string pendingRecords_;
     std::uint32_t effectiveUser_ = 0;
     // The folders addHeldFile holds, and the look at the folder held for
     // the last file it opened (its normalised path; "" for none).

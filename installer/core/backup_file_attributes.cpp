@@ -14,6 +14,7 @@
 #include "common/failure_reason.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/backup_file_bytes.h"
+#include "installer/core/backup_file_window.h"
 #include "platform/filesystem.h"
 #include "platform/trusted_file.h"
 
@@ -118,6 +119,11 @@ void BackupFile::noteAttributes(const std::string& path, const platform::FileAtt
     // describe files saved already, and the next Flush must not let the
     // caller replace them.
     if (pendingAttributes_.size() >= writeAheadBytes_) {
+        // The records they describe go first: a list beside the file never
+        // names a record it does not hold (a failed write of them fails
+        // the file).
+        ErrorChain records;
+        if (writePendingRecords(records)) return;
         const platform::ErrorCode code = writeNotedAttributes();
         if (code.failed()) failWithAttributes(code);
     }
@@ -174,64 +180,62 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
     // A file without its lists (a run killed before it ended it) has its
     // attributes in the file beside it.
     const auto beside = [&] { readAttributesFile(path_, out); };
-    ErrorChain err;
-    Seek(err, kHeaderSize);
-    if (err) return beside();
-    const int64_t total = Size();
-    char path[kMaxPathBytes + 2];
+    // Read through a window: the records' heads and the lists' entries
+    // come from a few large reads, each length checked against the file.
+    backup_bytes::Window window(Handle(), Size());
+    int64_t position = kHeaderSize;
+    // The length-prefixed path at `position` into `path` (its length with
+    // the NUL in *length): 1 for a path, 0 for the empty one (an end), -1
+    // when there is none that can be one. Moves past it.
+    const char* path = nullptr;
+    const auto nextPath = [&](size_t* length) -> int {
+        const uint8_t* bytes = window.at(position, 2);
+        if (!bytes) return -1;
+        *length = size_t(numberAt(bytes, 2));
+        if (*length == 0 || *length > size_t(kMaxPathBytes) + 1) return -1;
+        path = reinterpret_cast<const char*>(window.at(position + 2, *length));
+        if (!path || path[*length - 1] != 0 || std::strlen(path) != *length - 1) return -1;
+        position += 2 + int64_t(*length);
+        return *length == 1 ? 0 : 1;
+    };
     // Past the records (their data skipped) to the terminator.
     for (;;) {
-        uint16_t length = 0;
-        int got = 0;
-        ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) return beside();
-        ReadBuffer(err, path, length);
-        if (err) return beside();
-        if (length == 1) break;
-        uint8_t numbers[12];
-        ReadBuffer(err, numbers, 12);
-        if (err) return beside();
-        uint64_t size = 0;
-        for (int i = 0; i < 8; ++i) size |= uint64_t(numbers[i]) << (8 * i);
-        const int64_t here = Tell();
-        if (here < 0 || total < here || size > uint64_t(total - here)) return beside();
-        SeekOff(err, int64_t(size));
-        if (err) return beside();
+        size_t length = 0;
+        const int entry = nextPath(&length);
+        if (entry < 0) return beside();
+        if (entry == 0) break;
+        const uint8_t* numbers = window.at(position, 12);
+        if (!numbers) return beside();
+        const uint64_t size = numberAt(numbers, 8);
+        position += 12;
+        if (size > uint64_t(window.total() - position)) return beside();
+        position += int64_t(size);
     }
     // An older file ends here, or holds the list without times; only a
     // whole list counts.
-    char header[kTimesHeaderSize];
-    if (Tell() == total) return beside();
-    ReadBuffer(err, header, kAttributesHeaderSize);
-    if (err || std::memcmp(header, kAttributesHeader, kAttributesHeaderSize) != 0) return beside();
-    // The path of a list's next entry into `path`: 1 for an entry, 0 at the
-    // list's end (an empty path), -1 when the list is damaged.
-    const auto nextListPath = [&]() -> int {
-        uint16_t length = 0;
-        int got = 0;
-        ReadWord(err, &length, &got);
-        if (err || length == 0 || length > kMaxPathBytes + 1) return -1;
-        ReadBuffer(err, path, length);
-        if (err || path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) return -1;
-        return length == 1 ? 0 : 1;
+    const auto headerIs = [&](const char* header, int size) {
+        const uint8_t* bytes = window.at(position, size_t(size));
+        if (!bytes || std::memcmp(bytes, header, size_t(size)) != 0) return false;
+        position += size;
+        return true;
     };
+    if (position == window.total() || !headerIs(kAttributesHeader, kAttributesHeaderSize)) return beside();
     std::map<std::string, platform::FileAttributes> read;
     for (;;) {
-        const int entry = nextListPath();
+        size_t length = 0;
+        const int entry = nextPath(&length);
         if (entry < 0) return beside();
         if (entry == 0) break;
-        uint8_t numbers[12];
-        ReadBuffer(err, numbers, 12);
-        if (err) return beside();
-        uint32_t values[3] = {0, 0, 0};
-        for (int v = 0; v < 3; ++v)
-            for (int i = 0; i < 4; ++i) values[v] |= uint32_t(numbers[4 * v + i]) << (8 * i);
+        const std::string name(path, length - 1);
+        const uint8_t* numbers = window.at(position, 12);
+        if (!numbers) return beside();
+        position += 12;
         platform::FileAttributes attributes;
-        attributes.ownership.owner = values[0];
-        attributes.ownership.group = values[1];
-        attributes.ownership.mode = values[2] & 07777;
+        attributes.ownership.owner = uint32_t(numberAt(numbers, 4));
+        attributes.ownership.group = uint32_t(numberAt(numbers + 4, 4));
+        attributes.ownership.mode = unsigned(numberAt(numbers + 8, 4)) & 07777;
         attributes.ownership.regular = true;
-        read[path] = attributes;
+        read[name] = attributes;
     }
     *out = std::move(read);
     // The list with times, where this version wrote it. A file of an older
@@ -243,18 +247,18 @@ void BackupFile::readStoredAttributes(std::map<std::string, platform::FileAttrib
         readAttributesFile(path_, &noted);
         if (!noted.empty()) *out = std::move(noted);
     };
-    if (Tell() == total) return timesBeside();
-    ReadBuffer(err, header, kTimesHeaderSize);
-    if (err || std::memcmp(header, kTimesHeader, kTimesHeaderSize) != 0) return timesBeside();
+    if (position == window.total() || !headerIs(kTimesHeader, kTimesHeaderSize)) return timesBeside();
     std::map<std::string, platform::FileAttributes> timed;
     for (;;) {
-        const int entry = nextListPath();
+        size_t length = 0;
+        const int entry = nextPath(&length);
         if (entry < 0) return timesBeside();
         if (entry == 0) break;
-        uint8_t numbers[kTimedEntryNumbers];
-        ReadBuffer(err, numbers, int(kTimedEntryNumbers));
-        if (err) return timesBeside();
-        timed[path] = timedAttributes(numbers);
+        const std::string name(path, length - 1);
+        const uint8_t* numbers = window.at(position, kTimedEntryNumbers);
+        if (!numbers) return timesBeside();
+        position += int64_t(kTimedEntryNumbers);
+        timed[name] = timedAttributes(numbers);
     }
     *out = std::move(timed);
 }

@@ -8,8 +8,9 @@
 // is walked to once and held (platform::HeldFolderWalk, as the install run
 // holds the folders it writes in), and the look at the name, the new file,
 // its attributes and its rename all act on that folder's descriptor. The
-// records' headers are read through a window of the file, not a few calls
-// per record. A restore with a durable batch (a revert) leaves the files
+// records' headers, the lists after them and the saved data are read by
+// position through one window on the file (backup_file_window.h), not a
+// few calls per record. A restore with a durable batch (a revert) leaves the files
 // unsynced for the batch's one sync of each file system, and writes a file
 // whose name is free in place; one without a batch syncs each file and its
 // folder before it reports the file restored. A revert's undo leaves the
@@ -17,7 +18,8 @@
 // namesForRestore): the restore keeps such a file where it holds the saved
 // bytes (a same-version reinstall stopped puts back what it had just
 // copied), giving it the saved attributes on its descriptor, and replaces
-// it otherwise.
+// it otherwise. Keeping a file costs one look at its name, one open and one
+// look at what was opened, its read, and the setting of what differs.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,6 +30,7 @@
 #include "common/memory.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/backup_file_bytes.h"
+#include "installer/core/backup_file_window.h"
 #include "installer/core/installer_ui.h"
 #include "installer/core/placed_file.h"
 #include "platform/file_owner.h"
@@ -37,7 +40,7 @@
 
 namespace {
 
-constexpr int kRestoreChunk = 32768;
+constexpr int kRestoreChunk = int(backup_bytes::Window::kPiece);
 
 void showDetail(InstallerUI* ui, const std::string& text, int index) {
     if (!ui) return;
@@ -45,57 +48,26 @@ void showDetail(InstallerUI* ui, const std::string& text, int index) {
     ui->addDetail(cut.c_str(), (index & 31) == 31);
 }
 
-// Bytes of the backup file from a position on, read a window at a time:
-// the headers of many small records come from one read.
-class HeaderWindow {
-public:
-    explicit HeaderWindow(PFileStream& file) : file_(file), bytes_(64 * 1024) {}
-
-    // The `want` bytes at `position`, or null when the file ends before
-    // them or cannot be read. Valid until the next call.
-    const char* at(int64_t position, size_t want) {
-        if (position >= start_ && uint64_t(position - start_) + want <= held_) return bytes_.data() + (position - start_);
-        ErrorChain err;
-        held_ = 0;
-        start_ = position;
-        file_.Seek(err, position);
-        while (!err && held_ < bytes_.size()) {
-            int got = 0;
-            file_.Read(err, bytes_.data() + held_, int(bytes_.size() - held_), &got);
-            if (err || got <= 0) break;
-            held_ += size_t(got);
-        }
-        const bool read = !err;
-        ErrorChain::release(err);
-        if (!read) held_ = 0;
-        return want <= held_ ? bytes_.data() : nullptr;
-    }
-
-private:
-    PFileStream& file_;
-    std::vector<char> bytes_;
-    int64_t start_ = 0;
-    size_t held_ = 0;
-};
-
-// A record's data as a replacing write takes it, read from the backup
-// file as it is written; a read that fails is told from a write that does.
+// A record's data as a replacing write takes it, read through the window
+// on the backup file (the data of a small file is mostly there already);
+// a read that fails is told from a write that does.
 class RecordContent : public platform::ContentSource {
 public:
-    RecordContent(PFileStream& file, uint64_t size, char* chunk) : file_(file), size_(size), chunk_(chunk) {}
+    RecordContent(backup_bytes::Window& window, int64_t data, uint64_t size)
+        : window_(window), data_(data), size_(size) {}
 
     platform::ErrorCode produce(const std::function<platform::ErrorCode(const char*, size_t)>& write) override {
-        for (uint64_t left = size_; left > 0;) {
-            const int n = int(left < uint64_t(kRestoreChunk) ? left : uint64_t(kRestoreChunk));
-            ErrorChain err;
-            file_.ReadBuffer(err, chunk_, n);
-            if (err) {
-                ErrorChain::release(err);
+        for (uint64_t done = 0; done < size_;) {
+            const uint64_t left = size_ - done;
+            const size_t n = left < uint64_t(kRestoreChunk) ? size_t(left) : size_t(kRestoreChunk);
+            const uint8_t* bytes = window_.at(data_ + int64_t(done), n);
+            if (!bytes) {
                 readFailed = true;
                 return platform::err::IoDevice;
             }
-            if (const platform::ErrorCode code = write(chunk_, size_t(n)); code.failed()) return code;
-            left -= uint64_t(n);
+            if (const platform::ErrorCode code = write(reinterpret_cast<const char*>(bytes), n); code.failed())
+                return code;
+            done += n;
         }
         return platform::err::Success;
     }
@@ -103,9 +75,9 @@ public:
     bool readFailed = false;
 
 private:
-    PFileStream& file_;
+    backup_bytes::Window& window_;
+    int64_t data_;
     uint64_t size_;
-    char* chunk_;
 };
 
 // One record of the backup file: the path it gives back, where its data
@@ -128,13 +100,12 @@ struct SavedRecord {
 class BackupFile::Restorer {
 public:
     Restorer(BackupFile& backup, PConsole* log, InstallerUI* ui,
-             const std::map<std::string, platform::FileAttributes>& stored, int64_t total, char* chunk)
-        : backup_(backup), log_(log), ui_(ui), stored_(stored), total_(total), chunk_(chunk) {}
+             const std::map<std::string, platform::FileAttributes>& stored, backup_bytes::Window& window)
+        : backup_(backup), log_(log), ui_(ui), stored_(stored), window_(window) {}
 
     // One record given back; false when its data could not be read.
     bool giveBack(const SavedRecord& record, int index) {
         backup_.recordedPaths.insert(record.path);
-        if (!seekToData(record)) return false;
         Name name = reachName(record.path);
         lookAtName(name, record.saved);
         if (ui_) ui_->keepAlive();
@@ -171,14 +142,6 @@ private:
         // what the record was saved against (an undo's restore only).
         bool changed = false;
     };
-
-    bool seekToData(const SavedRecord& record) {
-        ErrorChain err;
-        backup_.Seek(err, record.data);
-        const bool sought = !err;
-        ErrorChain::release(err);
-        return sought;
-    }
 
     // The record's folder walked to and held; for a batch, whether a file
     // of that folder's file system is still to be noted.
@@ -235,32 +198,32 @@ private:
         if (!backup_.durableBatch || !backup_.replaceChanged || !name.exists || name.changed || !attributes ||
             name.there.owner != restoringUser_ || (name.there.mode & 022) != 0 || name.there.size != record.size)
             return false;
+        // The look at the name above serves the open (a device is never
+        // opened); what was opened is looked at once, and must be the file
+        // looked at by name.
         platform::FileHandle current = platform::kInvalidFile;
-        if (name.at->openForRead(&current).failed()) return false;
-        // What was opened, looked at again: the name may have changed since.
         platform::FileAttributes now;
-        bool same = platform::handleAttributes(current, &now) == platform::err::Success && now.ownership.regular &&
-                    now.ownership.owner == restoringUser_ && now.ownership.names == 1 &&
+        if (platform::openLookedAtFile(*name.at, name.there, &current, &now).failed()) return false;
+        bool same = now.ownership.owner == restoringUser_ && now.ownership.names == 1 &&
                     (now.ownership.mode & 022) == 0 && now.ownership.size == record.size;
-        if (same) same = holdsRecordData(current, record.size, readFailed);
+        if (same) same = holdsRecordData(current, record, readFailed);
+        // Only what differs from the saved owner, group, mode and times is
+        // set.
         if (same) {
-            *result = platform::setHandleAttributes(current, *attributes);
+            *result = platform::setHandleAttributesOver(current, now, *attributes);
             if (!result->failed()) *result = noteForBatch(name);
         }
         // Only read through here (its attributes set or not, as said): a
         // failed close loses nothing.
         (void)platform::closeFile(current);
-        if (same || *readFailed) return same;
-        // The record's data is read again by the write.
-        *readFailed = !seekToData(record);
-        return false;
+        return same;
     }
 
-    // Whether `file` holds exactly the record's `size` bytes of data, read
-    // from the backup file's position on (as a write would take them).
-    bool holdsRecordData(platform::FileHandle file, uint64_t size, bool* readFailed) {
+    // Whether `file` holds exactly the record's data, read from the backup
+    // file as a write would take it.
+    bool holdsRecordData(platform::FileHandle file, const SavedRecord& record, bool* readFailed) {
         if (compared_.size() < size_t(kRestoreChunk)) compared_.resize(size_t(kRestoreChunk));
-        RecordContent content(backup_, size, chunk_);
+        RecordContent content(window_, record.data, record.size);
         const platform::ErrorCode differs = content.produce([&](const char* bytes, size_t n) {
             size_t got = 0;
             for (size_t at = 0; at < n; at += got)
@@ -305,7 +268,7 @@ private:
         // name. An undo's restore, which leaves a file that changed, never
         // does.
         options.newFileInPlace = batch && backup_.replaceChanged && !name.exists;
-        RecordContent content(backup_, record.size, chunk_);
+        RecordContent content(window_, record.data, record.size);
         const platform::ErrorCode written =
             platform::replaceFileIn(name.at->folder(), name.at->leaf().c_str(), content, options);
         *readFailed = content.readFailed;
@@ -354,16 +317,17 @@ private:
 
     void showProgress(const SavedRecord& record, const std::string& detail, int index) {
         if (!detail.empty()) showDetail(ui_, detail, index);
-        if (ui_ && record.size != 0 && total_ > 0)
-            ui_->setProgress(int(std::ceil(100.0 * double(record.data + int64_t(record.size)) / double(total_))));
+        if (ui_ && record.size != 0 && window_.total() > 0)
+            ui_->setProgress(
+                int(std::ceil(100.0 * double(record.data + int64_t(record.size)) / double(window_.total()))));
     }
 
     BackupFile& backup_;
     PConsole* log_;
     InstallerUI* ui_;
     const std::map<std::string, platform::FileAttributes>& stored_;
-    int64_t total_;
-    char* chunk_;
+    // The backup file's bytes, read a window at a time.
+    backup_bytes::Window& window_;
     // The bytes of a file at a name, compared with a record's.
     std::vector<char> compared_;
     const std::uint32_t restoringUser_ = platform::effectiveUserId();
@@ -381,7 +345,9 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     if (ui) ui->setProgress(0);
     std::map<std::string, platform::FileAttributes> stored;
     readStoredAttributes(&stored);
-    const int64_t total = Size();
+    // The records, their lists and their data read through one window.
+    backup_bytes::Window window(Handle(), Size());
+    const int64_t total = window.total();
     // The records first, without their data: a path saved more than once
     // (an installation over an installed product saves what the earlier
     // run wrote, after the earlier run's own record of what was there
@@ -395,7 +361,6 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     // file ending inside the record is damage.
     recordsEnd = RecordsEnd::Damaged;
     {
-        HeaderWindow window(*this);
         int64_t position = kHeaderSize;
         for (;;) {
             if (position < 0 || position > total) break;
@@ -404,9 +369,9 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 recordsEnd = RecordsEnd::BetweenRecords;
                 break;
             }
-            const char* bytes = window.at(position, 2);
+            const uint8_t* bytes = window.at(position, 2);
             if (!bytes) break;
-            const auto length = uint16_t(backup_bytes::numberAt(reinterpret_cast<const uint8_t*>(bytes), 2));
+            const auto length = uint16_t(backup_bytes::numberAt(bytes, 2));
             if (length == 0) {
                 if (onlyZerosFrom(position)) recordsEnd = RecordsEnd::InsideRecord;
                 break;
@@ -417,7 +382,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
                 recordsEnd = length == 1 ? RecordsEnd::BetweenRecords : RecordsEnd::InsideRecord;
                 break;
             }
-            const char* path = window.at(position + 2, length);
+            const auto* path = reinterpret_cast<const char*>(window.at(position + 2, length));
             if (!path) break;
             // The stored length counts the path and its NUL: nothing else.
             if (path[length - 1] != 0 || std::strlen(path) != size_t(length - 1)) break;
@@ -432,7 +397,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
             }
             SavedRecord record;
             record.path.assign(path, size_t(length - 1));
-            const auto* numbers = reinterpret_cast<const uint8_t*>(window.at(position + 2 + length, 12));
+            const uint8_t* numbers = window.at(position + 2 + length, 12);
             if (!numbers) break;
             record.size = backup_bytes::numberAt(numbers, 8);
             record.saved = uint32_t(backup_bytes::numberAt(numbers + 8, 4));
@@ -452,9 +417,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
     if (recordsEnd == RecordsEnd::BetweenRecords || recordsEnd == RecordsEnd::InsideRecord)
         for (const auto& [listed, attributes] : stored)
             if (!byPath.count(listed)) recordsEnd = RecordsEnd::Damaged;
-    struct RestoreChunk;
-    char* const chunk = threadBuffer<RestoreChunk, char, kRestoreChunk>();
-    Restorer restorer(*this, log, ui, stored, total, chunk);
+    Restorer restorer(*this, log, ui, stored, window);
     int index = 0;
     int result = whole ? 0 : -1;
     for (size_t at = 0; at < records.size() && result != -2; ++at) {

@@ -102,13 +102,14 @@ protected:
     // An unattended installation of the package with every operation of
     // `kinds` counted (by default every sync of the run: files and
     // stores); the count, or -1 when the run did not say it. `opens` (when
-    // given) receives the opens of names the run counted, -1 when unsaid.
+    // given) receives the opens of names the run counted, `reads` its
+    // reads and seeks of open files, -1 when unsaid.
     // With `stoppedAt` (a file the installation step's program makes when
     // it starts), the run is stopped with SIGTERM once that file is there,
     // as a service manager or the person stops it, and must end failed.
     std::int64_t countedInstall(const std::string& package, std::string* said,
                                 unsigned kinds = faults::FileSync | faults::StoreSync, std::int64_t* opens = nullptr,
-                                const std::string& stoppedAt = "") {
+                                const std::string& stoppedAt = "", std::int64_t* reads = nullptr) {
         const std::string seam = "NORDA_FAULT_EVERY_RUN=1 NORDA_FAULT_KINDS=" + std::to_string(kinds) +
                                  " NORDA_FAULT_CALL=0 ";
         const std::string run = seam + "'" + setupProgram() + "' -gui=0 -auto '-bin=" + package + "'";
@@ -131,6 +132,11 @@ protected:
             const std::string calls = " calls counted, ";
             const size_t after = at == std::string::npos ? at : said->find(calls, at);
             *opens = after == std::string::npos ? -1 : std::strtoll(said->c_str() + after + calls.size(), nullptr, 10);
+        }
+        if (reads) {
+            const std::string opened = " opens counted, ";
+            const size_t after = at == std::string::npos ? at : said->find(opened, at);
+            *reads = after == std::string::npos ? -1 : std::strtoll(said->c_str() + after + opened.size(), nullptr, 10);
         }
         return at == std::string::npos ? -1 : std::strtoll(said->c_str() + at + mark.size(), nullptr, 10);
     }
@@ -193,10 +199,11 @@ INSTANTIATE_TEST_SUITE_P(SecondRuns, ReinstallSyncs,
 
 // The saving of the earlier installation opens and reads each of its files
 // once and writes each file's record (its path, size, checksum and the
-// content of a small file) in one piece: a few writes a file, as the
-// install that follows makes, not one for every field of the record; and
-// one open a file, its folder held for the next file in it, not a look at
-// the file before it is opened again nor a walk to its folder for each.
+// content of a small file) in one piece with those of many other files:
+// a few writes for all of them, not one for every field of a record nor
+// one for each file; and one open a file, its folder held for the next
+// file in it, not a look at the file before it is opened again nor a walk
+// to its folder for each.
 TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
     const std::string package = writePackage(true);
@@ -210,19 +217,21 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
         << "the second run removes the first\n" << said;
     EXPECT_TRUE(fs::exists(at(fileName(kFiles - 1)))) << said;
     // The reinstall installs the same files again (the fresh install's
-    // writes and opens) and saves each of the earlier ones first: one
-    // write and one open each, with room for the saving's own lists and
-    // copies and the removal's folders, and fewer than two each (a record
-    // written field by field, or a file looked at before it is opened,
-    // makes two or more).
+    // writes and opens) and saves each of the earlier ones first: one open
+    // each, with room for the saving's own lists and copies and the
+    // removal's folders, and fewer than two each (a file looked at before
+    // it is opened makes two or more); the records of many small files
+    // go to the backup in one write, so the saving adds a few writes for
+    // all of them, not one for each (a record written field by field
+    // makes several each).
     const struct {
         const char* what;
-        std::int64_t fresh, again;
-    } counts[] = {{"writes", fresh, again}, {"opens", freshOpens, againOpens}};
+        std::int64_t fresh, again, most;
+    } counts[] = {{"writes", fresh, again, kFiles / 4}, {"opens", freshOpens, againOpens, 2 * kFiles}};
     for (const auto& count : counts) {
         std::printf("fresh install of %d files: %lld %s; same-version reinstall: %lld %s\n", kFiles,
                     static_cast<long long>(count.fresh), count.what, static_cast<long long>(count.again), count.what);
-        EXPECT_LT(count.again - count.fresh, 2 * kFiles)
+        EXPECT_LT(count.again - count.fresh, count.most)
             << count.what << ": fresh install " << count.fresh << ", reinstall " << count.again;
     }
 }
@@ -289,7 +298,8 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
     writeText(go, "");
     std::string said;
     ASSERT_GT(countedInstall(package, &said, kinds), 0) << "the seam counts the run's deletions and writes\n" << said;
-    const std::int64_t whole = countedInstall(package, &said, kinds);
+    std::int64_t wholeReads = -1, stoppedReads = -1;
+    const std::int64_t whole = countedInstall(package, &said, kinds, nullptr, "", &wholeReads);
     ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos) << said;
     ASSERT_GT(whole, 0) << said;
     const std::string own = at(fileName(7));
@@ -300,7 +310,7 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
 
     fs::remove(go);
     fs::remove(started);
-    const std::int64_t stopped = countedInstall(package, &said, kinds, nullptr, started);
+    const std::int64_t stopped = countedInstall(package, &said, kinds, nullptr, started, &stoppedReads);
     writeText(go, "");
     ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
     EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
@@ -315,6 +325,14 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
                 "rolled back\n",
                 kFiles, static_cast<long long>(whole), static_cast<long long>(stopped));
     EXPECT_LT(stopped - whole, kFiles / 2) << "run to its end: " << whole << ", stopped: " << stopped;
+    // Keeping a file reads it once to compare it with the saved bytes; the
+    // backup's records, their lists and the saved bytes come through a
+    // window of the backup file, a read for many files, not several reads
+    // and seeks for each record.
+    ASSERT_GT(wholeReads, 0) << "the seam counts the run's reads\n" << said;
+    std::printf("same-version reinstall of %d files: %lld reads run to its end, %lld stopped and rolled back\n",
+                kFiles, static_cast<long long>(wholeReads), static_cast<long long>(stoppedReads));
+    EXPECT_LT(stoppedReads - wholeReads, 2 * kFiles) << "run to its end: " << wholeReads << ", stopped: " << stoppedReads;
 }
 
 // The registered uninstall command: its first process copies the log and

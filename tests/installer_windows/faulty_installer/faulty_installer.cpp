@@ -11,7 +11,8 @@
 // NORDA_FAULT_EVERY_RUN=1 in every run (an installation). When it was
 // armed and ends without being killed, the process says on its error
 // output how many calls it counted ("fault seam: N calls counted, M opens
-// counted": the opens of names, platform::faults::countOpen), so that a
+// counted, R reads counted": the opens of names, platform::faults::countOpen,
+// and the reads and seeks of open files, countRead), so that a
 // test can fail each of them in turn. NORDA_PAUSE_AFTER_PROGRAM_START_MS
 // holds the installer that long after each program it waits for has
 // started, as a loaded machine may (platform/process_spawn.h). Tests only:
@@ -77,8 +78,9 @@ int main(int argc, char** argv) {
     const StartupServices services = installerStartupServices();
     const int result = installerEntry(argc, const_cast<const char**>(argv), services);
     if (armed)
-        std::fprintf(stderr, "fault seam: %lld calls counted, %lld opens counted\n",
+        std::fprintf(stderr, "fault seam: %lld calls counted, %lld opens counted, %lld reads counted\n",
                      static_cast<long long>(platform::faults::counted()),
-                     static_cast<long long>(platform::faults::opensCounted()));
+                     static_cast<long long>(platform::faults::opensCounted()),
+                     static_cast<long long>(platform::faults::readsCounted()));
     return result;
 }
