@@ -107,12 +107,9 @@ ErrorCode setHandleAttributesOver(int handle, const FileAttributes& now, const F
     const FileOwnership& want = attributes.ownership;
     const bool chown = now.ownership.owner != want.owner || now.ownership.group != want.group;
     if (chown && ::fchown(handle, uid_t(want.owner), gid_t(want.group)) != 0) return fromErrno(errno);
-    if ((chown || (now.ownership.mode & 07777) != (want.mode & 07777)) && ::fchmod(handle, mode_t(want.mode & 07777)) != 0)
-        return fromErrno(errno);
-    if (attributes.hasTimes &&
-        (!now.hasTimes || now.accessSeconds != attributes.accessSeconds ||
-         now.accessNanoseconds != attributes.accessNanoseconds || now.modifySeconds != attributes.modifySeconds ||
-         now.modifyNanoseconds != attributes.modifyNanoseconds)) {
+    const bool chmod = chown || (now.ownership.mode & 07777) != (want.mode & 07777);
+    if (chmod && ::fchmod(handle, mode_t(want.mode & 07777)) != 0) return fromErrno(errno);
+    if (attributes.hasTimes) {
         const struct timespec times[2] = {{time_t(attributes.accessSeconds), long(attributes.accessNanoseconds)},
                                           {time_t(attributes.modifySeconds), long(attributes.modifyNanoseconds)}};
         if (::futimens(handle, times) != 0) return fromErrno(errno);

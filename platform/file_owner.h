@@ -65,9 +65,10 @@ ErrorCode handleAttributes(int handle, FileAttributes* out, std::uint64_t* devic
 // change and may not.
 ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes);
 // The same for a caller that has just looked at the open file (`now`, from
-// handleAttributes): what already holds is not set again (the owner and
-// group, the mode, the times each only where they differ; the mode again
-// after a change of owner, which clears set-id bits).
+// handleAttributes): the owner and group, and the mode, are set only where
+// they differ (the mode again after a change of owner, which clears set-id
+// bits); the times, when given, always (a read since the look may have
+// moved the access time).
 ErrorCode setHandleAttributesOver(int handle, const FileAttributes& now, const FileAttributes& attributes);
 
 // The same for an open folder: its owner, group, mode and times.

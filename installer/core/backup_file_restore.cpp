@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "common/failure_reason.h"
-#include "common/memory.h"
 #include "installer/core/backup_file.h"
 #include "installer/core/backup_file_bytes.h"
 #include "installer/core/backup_file_window.h"
@@ -37,6 +36,7 @@
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/safe_path.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -207,8 +207,8 @@ private:
         bool same = now.ownership.owner == restoringUser_ && now.ownership.names == 1 &&
                     (now.ownership.mode & 022) == 0 && now.ownership.size == record.size;
         if (same) same = holdsRecordData(current, record, readFailed);
-        // Only what differs from the saved owner, group, mode and times is
-        // set.
+        // The saved owner, group and mode where they differ, and the saved
+        // times.
         if (same) {
             *result = platform::setHandleAttributesOver(current, now, *attributes);
             if (!result->failed()) *result = noteForBatch(name);

@@ -271,6 +271,64 @@ TEST_F(BackupFileTest, AnEndThatCannotBeWrittenOrSyncedIsAFailure) {
     }
 }
 
+// The saving of an earlier installation (its files added one after another,
+// the file ended with nothing replaced in between) writes the records of
+// many small files in one piece: a few writes for all of them, not one
+// each. A write of those held records that fails is a failed saving, at the
+// add that made it or at the end, never a success; and the file ends after
+// a whole record, the held ones lost with the write, never inside one.
+TEST_F(BackupFileTest, ASavingWritesTheRecordsOfManySmallFilesTogetherAndAFailedWriteFailsIt) {
+    constexpr int kFiles = 200;
+    std::vector<std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.push_back(at("saved/f" + std::to_string(i)));
+        if (i == 0) std::filesystem::create_directories(at("saved"));
+        writeBytes(files.back(), std::string(2048 + i, char('a' + i % 26)));
+    }
+    const std::string bin = at("saving.bin");
+    // 0: every write counted, none failed; else the write that fails.
+    for (int failing : {0, 1, 2}) {
+        SCOPED_TRACE(failing == 0 ? "counted" : "write " + std::to_string(failing) + " fails");
+        ::unlink(bin.c_str());
+        BackupFile backup;
+        ASSERT_EQ(backup.create(bin.c_str()), 0);
+        platform::faults::arm(platform::faults::FileWrite, failing);
+        bool addFailed = false;
+        for (const std::string& file : files) {
+            ErrorChain err;
+            backup.addHeldFile(err, file);
+            if (err) {
+                addFailed = true;
+                break;
+            }
+            ASSERT_TRUE(backup.passedOver.empty()) << backup.passedOver;
+        }
+        const bool saved = !backup.failed && backup.close() == 0;
+        const std::int64_t writes = platform::faults::counted();
+        const bool fired = platform::faults::fired();
+        platform::faults::disarm();
+        if (failing == 0) {
+            ASSERT_TRUE(saved) << backup.failure;
+            EXPECT_FALSE(addFailed);
+            // Over 400 KiB of records: held twice at most, the end and its
+            // lists in a write or two.
+            EXPECT_LE(writes, 6) << "writes for " << kFiles << " files";
+        } else {
+            ASSERT_TRUE(fired);
+            EXPECT_FALSE(saved) << "a saving whose write failed succeeded";
+            backup.close();
+        }
+        BackupFile reader;
+        ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+        (void)reader.restore(nullptr, nullptr);
+        EXPECT_TRUE(reader.recordsEnd == BackupFile::RecordsEnd::Terminator ||
+                    reader.recordsEnd == BackupFile::RecordsEnd::BetweenRecords)
+            << "the file ends inside a record or is damaged";
+        if (failing == 0) EXPECT_EQ(reader.recordedPaths.size(), size_t(kFiles));
+        reader.close();
+    }
+}
+
 // How the records end tells a writer that stopped from damage: only a file
 // that ends (after its last whole record, inside a record, or in zero bytes
 // where the next record would start) is one a writer may have left.

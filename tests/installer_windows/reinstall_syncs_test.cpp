@@ -332,7 +332,8 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
     ASSERT_GT(wholeReads, 0) << "the seam counts the run's reads\n" << said;
     std::printf("same-version reinstall of %d files: %lld reads run to its end, %lld stopped and rolled back\n",
                 kFiles, static_cast<long long>(wholeReads), static_cast<long long>(stoppedReads));
-    EXPECT_LT(stoppedReads - wholeReads, 2 * kFiles) << "run to its end: " << wholeReads << ", stopped: " << stoppedReads;
+    EXPECT_LT(stoppedReads - wholeReads, 2 * kFiles)
+        << "run to its end: " << wholeReads << ", stopped: " << stoppedReads;
 }
 
 // The registered uninstall command: its first process copies the log and
