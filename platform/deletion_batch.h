@@ -112,17 +112,12 @@ private:
 // 25-45 ms, all of it after the last unlink. Begun once most names are
 // gone, the sync of a folder whose names were deleted commits those while
 // the rest are deleted, and the later sync commits only what came after.
-// It is one sync more, never one less: what the later sync guards it still
-// guards. The fault seam counts it (and fails it, or kills at it) in the
+// It adds a sync or two to a large removal and takes none away: what the
+// later sync guards it still guards. The fault seam counts it (and fails it, or kills at it) in the
 // caller's thread as it begins, so that a sweep's numbering of the syncs
 // does not depend on the threads; its outcome is what end() returns.
 class DeletionsSyncAhead {
 public:
-    DeletionsSyncAhead() = default;
-    ~DeletionsSyncAhead();
-    DeletionsSyncAhead(const DeletionsSyncAhead&) = delete;
-    DeletionsSyncAhead& operator=(const DeletionsSyncAhead&) = delete;
-
     // Begins the sync of the folder that holds `path` (a name deleted) on a
     // thread of its own; nothing while one begun before is still under
     // way. Where no thread can be had, the sync is made before begin
@@ -134,6 +129,13 @@ public:
     // first failure, or Success (also when none was begun, or when the
     // folder was gone: nothing of it was left to commit).
     ErrorCode end();
+
+    DeletionsSyncAhead() = default;
+    // Waits for a sync under way; what it gave is end()'s to tell.
+    ~DeletionsSyncAhead();
+    // Not copied: its thread syncs the folder it holds.
+    DeletionsSyncAhead(const DeletionsSyncAhead&) = delete;
+    DeletionsSyncAhead& operator=(const DeletionsSyncAhead&) = delete;
 
 private:
     bool begun_ = false;

@@ -301,31 +301,6 @@ bool Installer::markProtectedLogUninstalling(std::string* failure, std::string_v
     return true;
 }
 
-namespace {
-
-// Gives `line` each whole line of `piece` (with its line break) after
-// `cut`, the start of a line an earlier piece ended in; what this piece
-// ends in is left in `cut`. The same cut as readTrustedLogLines makes.
-void eachLogLine(std::string_view piece, std::string& cut, const std::function<void(std::string_view)>& line) {
-    while (!piece.empty()) {
-        const size_t end = piece.find('\n');
-        if (end == std::string_view::npos) {
-            cut.append(piece);
-            return;
-        }
-        if (cut.empty()) {
-            line(piece.substr(0, end + 1));
-        } else {
-            cut.append(piece.substr(0, end + 1));
-            line(cut);
-            cut.clear();
-        }
-        piece.remove_prefix(end + 1);
-    }
-}
-
-}  // namespace
-
 std::string Installer::reduceProtectedLogToCleanup() {
     const std::string registration = registrationName();
     // Nothing kept: the removal's note finishes the rest.
@@ -354,7 +329,7 @@ std::string Installer::reduceProtectedLogToCleanup() {
         std::string cut;
         for (const std::string_view piece :
              {protectedLogMarked->before, std::string_view(protectedLogMarked->mark), protectedLogMarked->after})
-            eachLogLine(piece, cut, take);
+            cutLogLines(piece, cut, take);
         if (!cut.empty()) take(cut);
     } else {
         readTrustedLogLines(refused, kept.c_str(), take, "action log", ActionLogFormat::kMaxLogBytes);
