@@ -10,6 +10,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/directory_access.h"
+#include "platform/fault_injection.h"
+#include "platform/safe_path.h"
+
 namespace platform {
 
 namespace {
@@ -197,6 +201,66 @@ void DeletionBatch::clear() noexcept {
     folderOf_.clear();
     leaves_.clear();
     results_.clear();
+}
+
+DeletionsSyncAhead::~DeletionsSyncAhead() { (void)end(); }
+
+void DeletionsSyncAhead::begin(const char* path) {
+    if (!path || !*path) return;
+    // Counted, failed or killed at here, in the caller's thread, as every
+    // sync of a folder is, whether or not the one before has ended: a
+    // sweep's numbering does not depend on the disk's pace.
+    if (ErrorCode injected = 0; faults::shouldFail(faults::FileSync, &injected)) {
+        begun_ = true;
+        if (!failure_.failed()) failure_ = injected;
+        return;
+    }
+    if (!faults::countSync()) {
+        begun_ = true;
+        return;
+    }
+    // One still under way is not waited for (a discarding disk's commit
+    // can take long): what it does not commit, the next sync does.
+    if (running_ && !synced_.load(std::memory_order_acquire)) return;
+    (void)end();
+    begun_ = true;
+    running_ = true;
+    threadFailure_ = err::Success;
+    synced_.store(false, std::memory_order_relaxed);
+    SafePath at;
+    // A folder gone with its names has nothing left to commit; the sync
+    // after the last deletion still comes.
+    if (at.open(path).failed()) return;
+    // Only synced, never written through: the folder walked to is opened
+    // again for the thread, whatever is at its name by then.
+    folder_ = ::openat(DirectoryAccess::descriptor(at.folder()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        if (!failure_.failed()) failure_ = fromErrno(errno, ObjectKind::Directory);
+        return;
+    }
+    const auto sync = [this] {
+        const int synced = ::fsync(folder_);
+        const int e = errno;
+        // A file system that cannot sync a folder has nothing to push.
+        if (synced != 0 && e != EINVAL && e != EROFS) threadFailure_ = fromErrno(e, ObjectKind::Directory);
+        synced_.store(true, std::memory_order_release);
+    };
+    try {
+        syncer_ = std::thread(sync);
+    } catch (const std::system_error&) {
+        sync();
+    }
+}
+
+ErrorCode DeletionsSyncAhead::end() {
+    if (syncer_.joinable()) syncer_.join();
+    running_ = false;
+    if (folder_ >= 0) {
+        ::close(folder_);
+        folder_ = -1;
+    }
+    if (!failure_.failed()) failure_ = threadFailure_;
+    return failure_;
 }
 
 }  // namespace platform

@@ -105,4 +105,48 @@ private:
     std::atomic<std::int64_t> aloneNanosPerName_{0};
 };
 
+// The disk's commit of the deletions made so far, begun while the last ones
+// are made. The sync a removal makes after its last deletion (before the
+// registration goes) is also the one that makes a journalled file system
+// (an ext4) commit every unlink since its last commit: for 50,000 names
+// 25-45 ms, all of it after the last unlink. Begun once most names are
+// gone, the sync of a folder whose names were deleted commits those while
+// the rest are deleted, and the later sync commits only what came after.
+// It adds a sync or two to a large removal and takes none away: what the
+// later sync guards it still guards. The fault seam counts it (and fails it, or kills at it) in the
+// caller's thread as it begins, so that a sweep's numbering of the syncs
+// does not depend on the threads; its outcome is what end() returns.
+class DeletionsSyncAhead {
+public:
+    // Begins the sync of the folder that holds `path` (a name deleted) on a
+    // thread of its own; nothing while one begun before is still under
+    // way. Where no thread can be had, the sync is made before begin
+    // returns.
+    void begin(const char* path);
+    // Whether a sync was begun (and maybe ended) on this object.
+    bool begun() const noexcept { return begun_; }
+    // Waits for the sync begun; the outcome of the syncs begun so far: the
+    // first failure, or Success (also when none was begun, or when the
+    // folder was gone: nothing of it was left to commit).
+    ErrorCode end();
+
+    DeletionsSyncAhead() = default;
+    // Waits for a sync under way; what it gave is end()'s to tell.
+    ~DeletionsSyncAhead();
+    // Not copied: its thread syncs the folder it holds.
+    DeletionsSyncAhead(const DeletionsSyncAhead&) = delete;
+    DeletionsSyncAhead& operator=(const DeletionsSyncAhead&) = delete;
+
+private:
+    bool begun_ = false;
+    bool running_ = false;
+    std::atomic<bool> synced_{false};  // the thread's sync is done
+    int folder_ = -1;
+    std::thread syncer_;
+    // The first failure of the syncs ended (the caller's), and the last
+    // one's (its thread's, until end() takes it).
+    ErrorCode failure_ = err::Success;
+    ErrorCode threadFailure_ = err::Success;
+};
+
 }  // namespace platform

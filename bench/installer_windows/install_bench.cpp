@@ -29,8 +29,10 @@
 //    uninstall command the installation registered, as a person runs it
 //    (console, unattended: the command copies itself and its log into a
 //    private folder, starts that copy and waits for it), against rm -rf of
-//    the same tree extracted beside it, in interleaved pairs (goal: the
-//    median of the pairs' ratios at most 1.2x); and a product of 10 files
+//    the same tree extracted beside it, in interleaved pairs (goals: the
+//    median of the pairs' ratios at most 1.0x, and the median processor
+//    time, user and system of each side's processes, at most 1.5x
+//    rm -rf's); and a product of 10 files
 //    removed the same way against `installer -gui=0 -help` (goal: the
 //    median ratio at most 2.0x: the removal of a small product is little
 //    more than the program's start), and beside it two bare starts of the
@@ -100,7 +102,8 @@
 // command (a profiler such as "perf stat -o <file> --"; the times then
 // include the profiler's).
 //
-// The uninstallation goal is for a tmpfs (/dev/shm); the large case needs
+// The registered uninstallation's goals hold on a tmpfs (/dev/shm) and on an ext4
+// mounted the usual way (a work folder there); the large case needs
 // about 4 GiB of room in the work folder.
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -456,12 +459,16 @@ int main(int argc, char** argv) {
         shape.registered = true;
         const Outcome o = runRegisteredCase(base, shape, runs);
         if (!o.ok) return 1;
-        allMet &= reportPairs("registered uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.2);
-        // For information: on a loaded machine the processor time of both
-        // sides moves less than their time on the clock.
+        // At rm -rf's pace on the clock, and within half as much again of
+        // its processor time: the removal's threads must not buy their
+        // time with other work's.
+        allMet &= reportPairs("registered uninstall 50000 files", o.uninstall, "rm -rf", o.rm, 1.0);
+        const double ourCpu = quantile(o.uninstall.cpuSeconds, 0.5), rmCpu = quantile(o.rm.cpuSeconds, 0.5);
+        const bool cpuMet = ourCpu <= 1.5 * rmCpu;
         std::printf("registered uninstall 50000 files, processor time (user + system): ours median %.3f s, rm -rf "
-                    "median %.3f s (for information)\n",
-                    quantile(o.uninstall.cpuSeconds, 0.5), quantile(o.rm.cpuSeconds, 0.5));
+                    "median %.3f s: ratio %.2f (goal <= 1.50) %s\n",
+                    ourCpu, rmCpu, rmCpu > 0 ? ourCpu / rmCpu : 0.0, cpuMet ? "met" : "MISSED");
+        allMet &= cpuMet;
         std::fflush(stdout);
         shell("uptime | sed 's/^/load after the registered case:/'");
     }

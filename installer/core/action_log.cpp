@@ -686,6 +686,24 @@ ErrorChain& refuse(ErrorChain& err, const char* what, const char* path, const st
 
 }  // namespace
 
+void cutLogLines(std::string_view piece, std::string& cut, const std::function<void(std::string_view)>& line) {
+    while (!piece.empty()) {
+        const size_t end = piece.find('\n');
+        if (end == std::string_view::npos) {
+            cut.append(piece);
+            return;
+        }
+        if (cut.empty()) {
+            line(piece.substr(0, end + 1));
+        } else {
+            cut.append(piece.substr(0, end + 1));
+            line(cut);
+            cut.clear();
+        }
+        piece.remove_prefix(end + 1);
+    }
+}
+
 ErrorChain& readTrustedLogLines(ErrorChain& err, const char* path, const std::function<void(std::string_view)>& line,
                                 const char* what, uint64_t maxBytes) {
     ErrorChain::release(err);
@@ -693,25 +711,7 @@ ErrorChain& readTrustedLogLines(ErrorChain& err, const char* path, const std::fu
     // The start of a line that the piece read so far cut.
     std::string cut;
     const platform::ErrorCode code = platform::readTrustedFilePieces(
-        path, maxBytes,
-        [&](std::string_view piece) {
-            while (!piece.empty()) {
-                const size_t end = piece.find('\n');
-                if (end == std::string_view::npos) {
-                    cut.append(piece);
-                    return;
-                }
-                if (cut.empty()) {
-                    line(piece.substr(0, end + 1));
-                } else {
-                    cut.append(piece.substr(0, end + 1));
-                    line(cut);
-                    cut.clear();
-                }
-                piece.remove_prefix(end + 1);
-            }
-        },
-        &reason);
+        path, maxBytes, [&](std::string_view piece) { cutLogLines(piece, cut, line); }, &reason);
     if (code != platform::err::Success) return refuse(err, what, path, reason);
     if (!cut.empty()) line(cut);
     return err;

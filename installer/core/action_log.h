@@ -379,6 +379,11 @@ ErrorChain& viewTrustedLog(ErrorChain& err, const char* path, platform::TrustedF
 // errors as openTrustedLog's. Lines seen before a failure count for nothing.
 ErrorChain& readTrustedLogLines(ErrorChain& err, const char* path, const std::function<void(std::string_view)>& line,
                                 const char* what, uint64_t maxBytes);
+// The cut readTrustedLogLines makes, for text that comes in pieces: each
+// whole line of `piece` (with its line break) handed to `line` after `cut`,
+// the start of a line an earlier piece ended in; what `piece` ends in is
+// left in `cut` (handed over last by the caller, when not empty).
+void cutLogLines(std::string_view piece, std::string& cut, const std::function<void(std::string_view)>& line);
 
 // Refuses an action log that anyone but its owner can write, that is not a
 // plain file, or that root does not own when the process runs as root.

@@ -3,6 +3,7 @@
 // record by record while a run journals), and choosing what an
 // uninstallation or a revert goes by.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ bool Installer::keepProtectedLog(const std::string& content, std::string* failur
 }
 
 bool Installer::keepProtectedLog(std::string&& content, std::string* failure) {
+    protectedLogMarked.reset();
     const std::string registration = registrationName();
     if (registration.empty()) {
         if (failure) *failure = "the product has no full name to keep it under";
@@ -39,6 +41,7 @@ bool Installer::keepProtectedLog(std::string&& content, std::string* failure) {
 }
 
 bool Installer::keepProtectedLog(std::initializer_list<std::string_view> pieces, std::string* failure) {
+    protectedLogMarked.reset();
     const std::string registration = registrationName();
     if (registration.empty()) {
         if (failure) *failure = "the product has no full name to keep it under";
@@ -290,8 +293,12 @@ bool Installer::markProtectedLogUninstalling(std::string* failure, std::string_v
     // install run puts its mark; written around it, not put into a copy of
     // the log's text.
     if (at == std::string::npos) at = atEnd = journalMarkPosition(text);
-    return keepProtectedLog(std::initializer_list<std::string_view>{text.substr(0, at), mark, text.substr(atEnd)},
-                            failure);
+    if (!keepProtectedLog(std::initializer_list<std::string_view>{text.substr(0, at), mark, text.substr(atEnd)},
+                          failure))
+        return false;
+    // Written from the run's own log: what the copy is cut down from later.
+    if (text.data() == held.data()) protectedLogMarked = {registrationName(), text.substr(0, at), text.substr(atEnd), mark};
+    return true;
 }
 
 std::string Installer::reduceProtectedLogToCleanup() {
@@ -303,23 +310,30 @@ std::string Installer::reduceProtectedLogToCleanup() {
     // the copy is read: a few lines of a log of megabytes are kept.
     std::string reduced;
     size_t index = 0;
+    const auto take = [&](std::string_view line) {
+        if (index == 1) {
+            reduced += "\r\n";
+        } else if (index == 0 || line.starts_with("NUMVARS\t") || line.starts_with("VAR\t") ||
+                   line.starts_with("DIR\t") || recordIs(line, std::string(ActionLogFormat::kFolderIdentityKey) + "\t")) {
+            reduced += line;
+        } else if (isJournalMarkLine(line)) {
+            reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";
+        }
+        ++index;
+    };
     const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
     ErrorChain refused;
-    readTrustedLogLines(
-        refused, kept.c_str(),
-        [&](std::string_view line) {
-            if (index == 1) {
-                reduced += "\r\n";
-            } else if (index == 0 || line.starts_with("NUMVARS\t") || line.starts_with("VAR\t") ||
-                       line.starts_with("DIR\t") ||
-                       recordIs(line, std::string(ActionLogFormat::kFolderIdentityKey) + "\t")) {
-                reduced += line;
-            } else if (isJournalMarkLine(line)) {
-                reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";
-            }
-            ++index;
-        },
-        "action log", ActionLogFormat::kMaxLogBytes);
+    if (protectedLogMarked && protectedLogMarked->registration == registration) {
+        // The copy is what the mark wrote from the run's log: its lines are
+        // taken from there, cut as the copy's reader cuts them.
+        std::string cut;
+        for (const std::string_view piece :
+             {protectedLogMarked->before, std::string_view(protectedLogMarked->mark), protectedLogMarked->after})
+            cutLogLines(piece, cut, take);
+        if (!cut.empty()) take(cut);
+    } else {
+        readTrustedLogLines(refused, kept.c_str(), take, "action log", ActionLogFormat::kMaxLogBytes);
+    }
     if (refused) {
         // A copy that cannot be read: a recovery refuses that one, and the
         // removal's note finishes the rest.

@@ -88,6 +88,17 @@
     bool protectedNoted = false;
     // The final action log as last kept (what later appends extend).
     std::string protectedLogText;
+    // The protected copy as the uninstallation's mark wrote it from the
+    // log the run holds (the text around the mark, which live as long as
+    // the run's log, and the mark): the copy is cut down from these rather
+    // than read back whole (megabytes for a large installation). Any other
+    // keeping of the copy, and the end of the uninstallation, forget it.
+    struct MarkedProtectedLog {
+        std::string registration;
+        std::string_view before, after;
+        std::string mark;
+    };
+    std::optional<MarkedProtectedLog> protectedLogMarked;
     // The protected copy opened for appending while it follows the writer.
     PFileConsole protectedLogWriter;
     // Set by the recovery of a killed run around the integrated

@@ -112,6 +112,12 @@ int Installer::uninstall(InstallerUI* ui, const char* backupPath) {
     UninstallCounts& counts = uninstallCounts;
     // What the stages below share (uninstall_run.h).
     UninstallRun run;
+    // The protected copy as marked from the run's log is known only while
+    // that log is held (it ends with the run).
+    struct ForgetMarkedCopy {
+        Installer& in;
+        ~ForgetMarkedCopy() { in.protectedLogMarked.reset(); }
+    } forgetMarkedCopy{*this};
     bool& failed = run.failed;
     // Never opened: its lines would reach no file, so none is formatted.
     PFileConsole& detail = run.detail;

@@ -71,6 +71,9 @@ struct Installer::UndoSteps {
     // A file record's path and its line for the front end, their room used
     // again from one record to the next.
     std::string path, text;
+    // The last name of the last round said (its folder's sync commits the
+    // names deleted so far).
+    std::string lastReported;
     // The files' unlinks go to batches that delete them from a few threads
     // (on a disk that discards what it frees each unlink waits for the
     // disk); their lines follow in the log's order once a batch is done.
@@ -146,6 +149,12 @@ void Installer::undoLogRecords(UninstallRun& run, InstallerUI* ui) {
         ++run.index;
     }
     steps.finishDeletions();
+    // A removal that began the commit of its deletions during its rounds
+    // begins the commit of the last ones as they end: it meets the removal
+    // of the folders, and the sync before the registration goes then
+    // commits little more than those.
+    if (run.deletionsSynced.begun() && !steps.lastReported.empty())
+        run.deletionsSynced.begin(steps.lastReported.c_str());
     if (steps.leftForRestore > 0)
         log("%zu files of this run are left for the earlier installation's files put back at their names",
             steps.leftForRestore);
@@ -324,6 +333,17 @@ void Installer::UndoSteps::handOverRound() {
     reportRound(rounds[1 - filling]);
     rounds[filling].deletions.start();
     filling = 1 - filling;
+    // Once what is left of the log is a fifth of what the records took so
+    // far, the disk's commit of the names deleted begins beside the rounds
+    // still to come: on a journalled disk that commit (tens of
+    // milliseconds for tens of thousands of names) then meets the last
+    // rounds instead of following them. The syncs that come after the last
+    // deletion still come; they commit only the rest.
+    const LogText& log = run.logText;
+    const std::size_t gone = log.at - std::min(log.at, run.recordsStart);
+    if (!run.deletionsSynced.begun() && !lastReported.empty() && gone > 0 && log.text.size() >= log.at &&
+        5 * (log.text.size() - log.at) <= gone)
+        run.deletionsSynced.begin(lastReported.c_str());
 }
 
 // A file written over whose old content only the backup held, which could
@@ -403,6 +423,7 @@ void Installer::UndoSteps::finishDeletions() {
 
 void Installer::UndoSteps::reportRound(Round& round) {
     if (round.entries.empty()) return;
+    lastReported = round.entries.back().path;
     platform::DeletionBatch& deletions = round.deletions;
     deletions.finish();
     for (const QueuedDeletion& entry : round.entries) {

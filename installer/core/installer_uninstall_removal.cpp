@@ -75,6 +75,15 @@ void Installer::removeFoldersAndRegistration(UninstallRun& run, InstallerUI* ui)
     steps.gatherOwnFiles();
     steps.removeWildcards();
     steps.removeFolders();
+    // The commit of the deletions begun during the last rounds: one that
+    // failed leaves the files' removal unsure on the disk, which the
+    // registration's removal must never come before. The registration
+    // stays, and its command tries again.
+    if (const platform::ErrorCode synced = run.deletionsSynced.end(); synced.failed()) {
+        ++uninstallCounts.registry;
+        run.failed = true;
+        run.report(withReason("FAILED to make the removal of the files durable", synced), true);
+    }
     // A folder of the product that stays (a file someone put there): the
     // product is not removed, and its command can try again.
     if (run.failed) steps.keptForAnotherTry = true;

@@ -24,6 +24,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_records.h"
+#include "platform/deletion_batch.h"
 #include "platform/safe_path.h"
 
 struct Installer::UninstallRun {
@@ -63,6 +64,10 @@ struct Installer::UninstallRun {
     // The logged files of one folder follow each other: the folder walked
     // to for the first is held for the next ones.
     platform::HeldFolderWalk removals;
+    // The disk's commit of the files deleted, begun while the last of them
+    // are deleted (platform/deletion_batch.h); its outcome is taken before
+    // the note of what is left is written.
+    platform::DeletionsSyncAhead deletionsSynced;
     bool environmentChanged = false;
 };
 
