@@ -21,6 +21,16 @@
 // runnable task on its own processor; a run that never waits gets a
 // fraction of the processor time a pipe of two processes gets.
 //
+// What the threads share they share under one lock, and on a busy machine
+// every wait for that lock costs a turn behind the other runnable tasks
+// (the thread holding it may itself be waiting for its turn). So the run
+// takes the lock once per batch, not per file: it takes every read handed
+// over so far into a batch of its own (`taken_`), serves its entries and
+// drops them without the lock, and tells the thread what it freed when it
+// next takes a batch, or as soon as that frees the room the thread waits
+// for. Each thread wakes the other after it has given the lock up, so the
+// woken one does not wake only to wait for the lock.
+//
 // Whatever does not fit the plan the run reads itself, as before: an item
 // larger than `largest` (the thread waits until the run is past it, so that
 // the two never walk one solid stripe at once), an item whose read failed
@@ -86,6 +96,9 @@ public:
     int64_t roomWaits() const;
     int64_t roomSleeps() const;
     int64_t runWakes() const;
+    // For tests: how often the run took the lock it shares with the thread
+    // (moveTo and take).
+    int64_t runLocks() const;
 
 private:
     enum class State : uint8_t { Ready, Failed, Skipped };
@@ -95,10 +108,28 @@ private:
     };
 
     void run();
-    // The thread wakes the run that waits in take() (under the lock).
+    // The thread counts a wake of the run (under the lock); the wake
+    // itself follows once the lock is given up.
     void wakeRun();
     size_t next() const { return base_ + slots_.size(); }
     void dropBefore(size_t position);
+    // The run's side, its own and unlocked: drops its batch's entries
+    // before `position_`, counting what they held for the next sync.
+    void dropTakenBefore(size_t position);
+    // Whether the run at `at_` has its entry in its own batch.
+    bool inTaken(size_t position) const {
+        return position >= takenBase_ && position < takenBase_ + taken_.size();
+    }
+    // Whether what the run dropped since its last sync may let the waiting
+    // thread go (read without the lock: a hint; the sync decides).
+    bool freedEnough() const;
+    // The run's side, under the lock: gives back what its batch freed,
+    // drops what lies before its entry, takes what the thread handed over
+    // when its entry is there, and says whether the thread is to be woken.
+    bool sync();
+    // Under the lock, while the thread waits: what the run must free
+    // before a sync may let it go.
+    void setWakeMarks();
     // Whether the thread may read `item` next: it fits the budget, or
     // fewer than a few slots are held.
     bool hasRoomFor(const Item& item) const;
@@ -117,18 +148,35 @@ private:
     std::condition_variable changed_;
     bool stop_ = false;
     bool waiting_ = false;   // the run waits for a read
-    size_t position_ = 0;    // the run's entry
+    size_t position_ = 0;    // the run's entry as of its last sync
     size_t base_ = 0;        // the order position of slots_.front()
-    std::deque<Slot> slots_;  // read (or passed over) ahead of the run
-    int64_t ahead_ = 0;      // bytes held in slots_ (their buffers' room)
+    std::deque<Slot> slots_;  // handed over, not yet taken by the run
+    int64_t ahead_ = 0;      // bytes held in slots_ and taken_ (their buffers' room), as last synced
+    size_t held_ = 0;        // entries held in slots_ and taken_, as last synced
     std::vector<std::vector<uint8_t>> spare_;  // buffers of dropped slots
     int64_t spareRoom_ = 0;
     bool finished_ = false;  // the thread has gone through the order
-    bool threadWaits_ = false;
+    std::atomic<bool> threadWaits_{false};  // set and cleared under the lock
     size_t waitAt_ = 0;      // the entry the thread waits at
+    // What the run must have freed since its last sync for the waiting
+    // thread to go (set under the lock, read by the run without it).
+    std::atomic<int64_t> wakeAfterRoom_{0};
+    std::atomic<size_t> wakeAfterEntries_{0};
     int64_t reads_ = 0;
     std::atomic<int64_t> roomWaits_{0};
     std::atomic<int64_t> roomSleeps_{0};
     std::atomic<int64_t> runWakes_{0};
+    std::atomic<int64_t> runLocks_{0};
+
+    // The run's own, never touched by the thread: its entry, its batch
+    // (order positions takenBase_ on; base_ follows it), and what it
+    // dropped from the batch since its last sync.
+    size_t at_ = 0;
+    size_t takenBase_ = 0;
+    std::deque<Slot> taken_;
+    int64_t freedRoom_ = 0;
+    size_t freedEntries_ = 0;
+    std::vector<std::vector<uint8_t>> freedBuffers_;
+    int64_t freedBuffersRoom_ = 0;
     std::thread thread_;
 };

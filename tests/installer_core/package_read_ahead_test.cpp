@@ -140,6 +140,42 @@ TEST(PackageReadAhead, TheThreadStaysWithinItsBudgetAndGoesOnWhenHalfIsFree) {
     EXPECT_EQ(bytes, contentOf(int32_t(first) - 2, 100));
 }
 
+// The lock the two threads share is taken by the run once per batch, not
+// for each file: on a busy machine every wait for it (the reading thread
+// holding it, or waiting for its turn while it does) cost the run a turn
+// behind the other runnable tasks, some 1,200 times an install of 50,000
+// files. Entries read ahead are served and dropped without it; so are
+// those of a thread waiting for room, until half the budget is free.
+TEST(PackageReadAhead, TheRunTakesTheSharedLockOncePerBatchNotForEachFile) {
+    struct Case {
+        const char* what;
+        int32_t entries;
+        int64_t budget;
+        int32_t walked;     // the run takes entries 0 .. walked - 1
+        int64_t mostLocks;
+        bool threadWaitsOn;  // the thread still waits for room after the walk
+    };
+    const Case cases[] = {
+        {"all read ahead, the thread done", 1000, 1 << 20, 1000, 2, false},
+        {"the thread waiting for room, less than half the budget freed", 40, 1000, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeReads reads;
+        PackageReadAhead ahead(entries(c.entries, 100), reads.read(), c.budget, 500);
+        const int64_t before = settledReads(ahead);
+        std::vector<uint8_t> bytes;
+        for (int32_t i = 0; i < c.walked; ++i) {
+            ahead.moveTo(size_t(i));
+            ASSERT_TRUE(takes(ahead, i, &bytes));
+            ASSERT_EQ(bytes, contentOf(i, 100));
+        }
+        ahead.moveTo(size_t(c.walked));
+        EXPECT_LE(ahead.runLocks(), c.mostLocks) << "for " << c.walked << " entries";
+        if (c.threadWaitsOn) EXPECT_EQ(settledReads(ahead), before) << "woken before half the budget was free";
+    }
+}
+
 TEST(PackageReadAhead, ARunThatJumpsAheadIsServedFromThereAndSkippedEntriesAreNotRead) {
     FakeReads reads;
     PackageReadAhead ahead(entries(1000, 100), reads.read(), 1000, 500);
