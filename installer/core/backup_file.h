@@ -91,7 +91,11 @@ public:
     // Appends a record with the file's current content (on the disk, with
     // its owner, mode and times, after the next Flush). Errors have origin
     // "BackupFile::addFile" and code -1; after one, the file takes no more
-    // records and ends after the last complete one. In a folder a user
+    // records and ends after the last complete one. The record of a small
+    // file is held with others and written with them once they grow, by
+    // Flush or by close: a write of them that fails fails the add, Flush or
+    // close that made it (the records held are lost with it, and the file
+    // ends after those written before). In a folder a user
     // other than root can change (its owner, or writable by its group or
     // others), a file with a second name (a hard link) or that belongs to
     // neither root nor that folder's owner is not saved, nor is a link at

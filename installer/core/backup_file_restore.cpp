@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kRestoreChunk = int(backup_bytes::Window::kPiece);
+constexpr int kRestoreChunk = int(backup_bytes::Window::kMostAtOnce);
 
 void showDetail(InstallerUI* ui, const std::string& text, int index) {
     if (!ui) return;

@@ -1,13 +1,13 @@
 // A window on a backup file being read: its bytes from a position on, a
-// large piece at a time by position (no seek, and no call at all for bytes
+// large span at a time by position (no seek, and no call at all for bytes
 // the window holds already). The records, the lists after them and the
 // saved data of thousands of small files come from a few reads instead of
 // several calls per record.
 //
-// The file is input the reader did not write: every piece asked for is
+// The file is input the reader did not write: every span asked for is
 // checked against the size the file was found with and against what the
-// read gave, and a piece larger than the window is never asked for (the
-// callers take data in pieces of at most kPiece bytes).
+// read gave, and a span larger than the window is never asked for (the
+// callers take data in spans of at most kMostAtOnce bytes).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ class Window {
 public:
     static constexpr size_t kBytes = size_t(256) << 10;
     // The most a caller takes at once.
-    static constexpr size_t kPiece = size_t(32) << 10;
+    static constexpr size_t kMostAtOnce = size_t(32) << 10;
 
     // Over the file open at `file`, of `total` bytes (the size it was
     // found with; nothing past it is read).
