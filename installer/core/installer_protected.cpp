@@ -297,7 +297,8 @@ bool Installer::markProtectedLogUninstalling(std::string* failure, std::string_v
                           failure))
         return false;
     // Written from the run's own log: what the copy is cut down from later.
-    if (text.data() == held.data()) protectedLogMarked = {registrationName(), text.substr(0, at), text.substr(atEnd), mark};
+    if (text.data() == held.data())
+        protectedLogMarked = {registrationName(), text.substr(0, at), text.substr(atEnd), mark};
     return true;
 }
 
@@ -314,7 +315,8 @@ std::string Installer::reduceProtectedLogToCleanup() {
         if (index == 1) {
             reduced += "\r\n";
         } else if (index == 0 || line.starts_with("NUMVARS\t") || line.starts_with("VAR\t") ||
-                   line.starts_with("DIR\t") || recordIs(line, std::string(ActionLogFormat::kFolderIdentityKey) + "\t")) {
+                   line.starts_with("DIR\t") ||
+                   recordIs(line, std::string(ActionLogFormat::kFolderIdentityKey) + "\t")) {
             reduced += line;
         } else if (isJournalMarkLine(line)) {
             reduced += std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t-\r\n";
