@@ -34,11 +34,11 @@ void keepFreedMemoryForReuse(std::size_t expected) {
         return *end > *first;
     };
     std::uintptr_t first = 0, end = 0;
-    // Large pages where the block spans whole ones: one trap makes 2 MiB
-    // present where small pages take 512 (on a virtual machine each a
-    // trap into the host). A system that keeps no large pages ignores it.
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    if (within(kLargePage, &first, &end)) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    // Small pages, never large ones asked for: with the large pages'
+    // defragmentation left to those who ask (the usual setting), asking
+    // makes the call compact the system's memory first, and on a machine
+    // whose memory is fragmented that took 180-370 ms for 25 MiB (10 ms
+    // in small pages), more than the whole install run it was to speed up.
     const long page = ::sysconf(_SC_PAGESIZE);
     // A system without the request leaves the pages to come one by one.
     if (page > 0 && within(std::uintptr_t(page), &first, &end))

@@ -20,7 +20,7 @@ namespace platform {
 // From now on, large blocks (up to 32 MiB) come from the heap and freed
 // memory stays there (up to 64 MiB) for the next ones; `expected` bytes
 // (at most 31 MiB are taken) are made present at once in the heap the
-// calling thread allocates from, in large pages where the system has them.
+// calling thread allocates from.
 // Best effort: an allocator or a system that does not take the advice
 // allocates as before.
 void keepFreedMemoryForReuse(std::size_t expected = 0);
