@@ -163,10 +163,11 @@ private:
 
 }  // namespace
 
-ErrorCode writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> pieces, unsigned mode) {
+ErrorCode writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> pieces, unsigned mode,
+                          bool syncFolder) {
     ReplaceOptions options;
     options.newMode = mode;
-    options.syncFolder = true;
+    options.syncFolder = syncFolder;
     PiecesContent content(pieces);
     return replaceFileAtPath(path, content, options);
 }

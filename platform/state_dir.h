@@ -63,9 +63,12 @@ ErrorCode writeFileAtomic(const std::string& path, std::string_view data, unsign
 
 // The same for content given as pieces written one after the other (a large
 // file edited in one place is written around the edit, not copied whole
-// into a new text first).
+// into a new text first). Without `syncFolder` the content is synced before
+// the rename but the folder is not: a caller that puts several files in one
+// folder syncs it once after the last (platform::syncFolderOf), and until
+// then a power loss may find the old file at the name.
 ErrorCode writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> pieces,
-                          unsigned mode = 0644);
+                          unsigned mode = 0644, bool syncFolder = true);
 
 // The same for an edit of the file at `path` (an INI file): the new content
 // keeps the owner, group and mode of the file it replaces (`mode` is for a

@@ -106,13 +106,15 @@ platform::ErrorCode writeText(const char* path, const std::string& text, unsigne
 
 // The same for a text given in pieces (a log with a line put in the middle:
 // the whole is never copied into one string for it). The system's reason
-// on failure.
+// on failure. Without `syncFolder` the content is synced and the name is
+// not (PlacedFile::leaveFolderToCaller).
 platform::ErrorCode writePieces(const char* path, std::initializer_list<std::string_view> pieces, unsigned mode,
-                                HeldLog& held) {
+                                HeldLog& held, bool syncFolder = true) {
     PlacedFile out;
     if (const platform::ErrorCode made = out.create(path); made.failed()) return made;
     // A failed write is kept by the file and reported by commit().
     for (const std::string_view piece : pieces) (void)out.write(piece.data(), piece.size());
+    if (!syncFolder) out.leaveFolderToCaller();
     platform::FileHandle placed = platform::kInvalidFile;
     if (const platform::ErrorCode put = out.commit(mode, &placed); put.failed()) return put;
     held.hold(path, placed);
@@ -543,8 +545,15 @@ bool Installer::markJournalUninstalling(const char* logPath, std::string* failur
     // The mark in place of the old one, or where the install run puts it;
     // written around it, not inserted into the log's text.
     if (at == std::string::npos) at = atEnd = journalMarkPosition(text);
-    const platform::ErrorCode written =
-        writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode, installedLog);
+    // With a protected copy (marked above, synced with its folder) the
+    // installed log's mark adds nothing a recovery goes by: its content is
+    // synced, so the name holds a whole log either way, but its folder is
+    // not. A power loss may bring back the installed log with the install
+    // run's mark beside the marked protected copy, as one between the two
+    // writes always could; the recovery goes by the protected copy.
+    const bool protectedHoldsMark = protected_copy::hasLog(registrationName());
+    const platform::ErrorCode written = writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode,
+                                                    installedLog, !protectedHoldsMark);
     if (written.failed() && failure) *failure = systemReason(written);
     return !written.failed();
 }

@@ -24,11 +24,11 @@ std::string Installer::registrationName() {
     return name;
 }
 
-bool Installer::keepProtectedLog(const std::string& content, std::string* failure) {
-    return keepProtectedLog(std::string(content), failure);
+bool Installer::keepProtectedLog(const std::string& content, std::string* failure, bool syncFolder) {
+    return keepProtectedLog(std::string(content), failure, syncFolder);
 }
 
-bool Installer::keepProtectedLog(std::string&& content, std::string* failure) {
+bool Installer::keepProtectedLog(std::string&& content, std::string* failure, bool syncFolder) {
     protectedLogMarked.reset();
     const std::string registration = registrationName();
     if (registration.empty()) {
@@ -37,7 +37,8 @@ bool Installer::keepProtectedLog(std::string&& content, std::string* failure) {
     }
     // Taken over, not copied: a log of a large installation is megabytes.
     protectedLogText = std::move(content);
-    return keptProtectedLog(registration, protected_copy::keepLog(registration, protectedLogText), failure);
+    return keptProtectedLog(registration, protected_copy::keepLog(registration, protectedLogText, syncFolder),
+                            failure);
 }
 
 bool Installer::keepProtectedLog(std::initializer_list<std::string_view> pieces, std::string* failure) {
@@ -75,13 +76,15 @@ platform::ErrorCode Installer::keepOwnDescription(const std::string& registratio
 
 ErrorChain& Installer::copyLogToUse(ErrorChain& refused, const std::string& registration, const char* installedLog,
                                     const char* copy, InstallerUI* ui, bool* usedProtected,
-                                    platform::FileAttributes* attributes) {
+                                    platform::FileAttributes* attributes, bool durable) {
     ErrorChain::release(refused);
     if (usedProtected) *usedProtected = false;
     if (!protected_copy::hasLog(registration))
-        return copyTrustedLog(refused, installedLog, copy, "action log", ActionLogFormat::kMaxLogBytes, attributes);
+        return copyTrustedLog(refused, installedLog, copy, "action log", ActionLogFormat::kMaxLogBytes, attributes,
+                              durable);
     const std::string kept = protected_copy::pathOf(registration, protected_copy::Kind::Log);
-    if (copyTrustedLog(refused, kept.c_str(), copy, "action log", ActionLogFormat::kMaxLogBytes, attributes))
+    if (copyTrustedLog(refused, kept.c_str(), copy, "action log", ActionLogFormat::kMaxLogBytes, attributes,
+                       durable))
         return refused;
     if (usedProtected) *usedProtected = true;
     log("Using the protected copy %s of the action log of \"%s\"", kept.c_str(), registration.c_str());

@@ -9,9 +9,12 @@
     // The one door by which every write of the final action log reaches
     // its protected copy: `content` is the whole log as written. False
     // (said in the debug log, and why in *failure when given) when the
-    // copy could not be kept.
-    [[nodiscard]] bool keepProtectedLog(const std::string& content, std::string* failure = nullptr);
-    [[nodiscard]] bool keepProtectedLog(std::string&& content, std::string* failure = nullptr);
+    // copy could not be kept. Without `syncFolder` its name is left for the
+    // caller's one sync of the registration's folder (protected_copy::keepLog).
+    [[nodiscard]] bool keepProtectedLog(const std::string& content, std::string* failure = nullptr,
+                                        bool syncFolder = true);
+    [[nodiscard]] bool keepProtectedLog(std::string&& content, std::string* failure = nullptr,
+                                        bool syncFolder = true);
     // The same for a log given as pieces (an edit in one place of a large
     // log, written around it); nothing of it is kept in memory.
     [[nodiscard]] bool keepProtectedLog(std::initializer_list<std::string_view> pieces,
@@ -30,10 +33,12 @@
     // the debug log and the details; else `installedLog` under the trust
     // rules. The refusal is in `refused`; *usedProtected tells which was
     // taken; *attributes (may be null) receives the source's owner, group,
-    // mode and times.
+    // mode and times. Without `durable` the copy is not synced: one in the
+    // run's private folder, read by this process alone, which a power loss
+    // takes with the run (the next run goes by the protected copy).
     ErrorChain& copyLogToUse(ErrorChain& refused, const std::string& registration, const char* installedLog,
                              const char* copy, InstallerUI* ui, bool* usedProtected,
-                             platform::FileAttributes* attributes);
+                             platform::FileAttributes* attributes, bool durable = true);
     // The file an uninstallation reads for `named` (the description or
     // backup file its log names): the protected copy of `kind` when this
     // installer goes by protected copies and one is there, else `named`.

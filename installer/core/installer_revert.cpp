@@ -703,8 +703,12 @@ int Installer::revertInstallation(InstallerUI* ui) {
         ErrorChain refused;
         bool usedProtected = false;
         std::string reason;
+        // The copy lies in the run's private folder and only this process
+        // reads it, for the undo below: it is not synced. A power loss
+        // takes it with the run; the next run goes by the revert's mark,
+        // the run's journal and its protected copy, never by this file.
         if (getTempFileName(copy, kPathSize) != 0 || !copy[0] ||
-            copyLogToUse(refused, registration, logPath, copy, ui, &usedProtected, nullptr)) {
+            copyLogToUse(refused, registration, logPath, copy, ui, &usedProtected, nullptr, false)) {
             log("ERROR: Unable to copy the installation log file for temporary use (%s)!", logPath);
             if (refused) {
                 log("%s", refused.newest()->text);

@@ -161,6 +161,8 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
                      : platform::setHandleMode(handle_, attributes.ownership.mode);
     DurableBatch* const batch = batch_;
     batch_ = nullptr;
+    const bool folderLeft = folderLeft_;
+    folderLeft_ = false;
     if (code == platform::err::Success) code = batch ? batch->note(handle_) : platform::flushFile(handle_);
     platform::FileHandle open = handle_;
     handle_ = platform::kInvalidFile;
@@ -172,7 +174,7 @@ platform::ErrorCode PlacedFile::commitAs(const platform::FileAttributes& attribu
     if (code == platform::err::Success) code = platform::replaceFileByRename(temporary_.c_str(), final_.c_str());
     // The name too: a later run goes by such a file. (Should this fail, the
     // whole file is in place all the same, and the caller hears it.)
-    if (code == platform::err::Success && !batch) code = platform::syncFolderOf(final_.c_str());
+    if (code == platform::err::Success && !batch && !folderLeft) code = platform::syncFolderOf(final_.c_str());
     if (code != platform::err::Success) {
         // The failure reported is the write's or the rename's; the temporary file is named by nothing.
         if (open != platform::kInvalidFile) (void)platform::closeFile(open);

@@ -124,6 +124,10 @@ public:
     // The next commit puts the file in place without its own syncs (of its
     // content and of its folder): `batch` makes it durable with others.
     void makeDurableWith(DurableBatch* batch) noexcept { batch_ = batch; }
+    // The next commit syncs the content but leaves the folder's sync to the
+    // caller, who puts several files in the same folder and syncs it once
+    // after the last (until then a power loss may find the old name).
+    void leaveFolderToCaller() noexcept { folderLeft_ = true; }
 
     const std::string& temporaryPath() const { return temporary_; }
 
@@ -136,4 +140,5 @@ private:
     platform::FileHandle handle_ = platform::kInvalidFile;
     platform::ErrorCode error_ = platform::err::Success;
     DurableBatch* batch_ = nullptr;
+    bool folderLeft_ = false;
 };

@@ -128,15 +128,23 @@ bool hasLog(const std::string& registration) {
     return !path.empty() && platform::pathExists(path.c_str());
 }
 
-platform::ErrorCode keepLog(const std::string& registration, std::string_view content) {
-    return keepLog(registration, {content});
+platform::ErrorCode keepLog(const std::string& registration, std::string_view content, bool syncFolder) {
+    return keepLog(registration, {content}, syncFolder);
 }
 
-platform::ErrorCode keepLog(const std::string& registration, std::initializer_list<std::string_view> pieces) {
+platform::ErrorCode keepLog(const std::string& registration, std::initializer_list<std::string_view> pieces,
+                            bool syncFolder) {
     std::string folder;
     platform::ErrorCode code = folderOf(registration, true, &folder);
     if (code != platform::err::Success) return code;
-    return platform::writeFileAtomic(folder + "/" + fileName(Kind::Log), pieces, 0600);
+    return platform::writeFileAtomic(folder + "/" + fileName(Kind::Log), pieces, 0600, syncFolder);
+}
+
+platform::ErrorCode syncFolder(const std::string& registration) {
+    std::string folder;
+    const platform::ErrorCode code = folderOf(registration, false, &folder);
+    if (code != platform::err::Success) return code;
+    return platform::syncFolderOf((folder + "/" + fileName(Kind::Log)).c_str());
 }
 
 platform::ErrorCode keepText(const std::string& registration, Kind kind, std::string_view content) {
@@ -146,7 +154,7 @@ platform::ErrorCode keepText(const std::string& registration, Kind kind, std::st
     return platform::writeFileAtomic(folder + "/" + fileName(kind), content, 0600);
 }
 
-platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source) {
+platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source, bool syncFolder) {
     if (!source || !*source) return platform::err::InvalidParameter;
     platform::SafePath from;
     platform::FileHandle in = platform::kInvalidFile;
@@ -166,6 +174,7 @@ platform::ErrorCode keepFile(const std::string& registration, Kind kind, const c
     if (code == platform::err::Success) code = out.writeFrom(in);
     // Only read through here: a failed close loses nothing.
     (void)platform::closeFile(in);
+    if (!syncFolder) out.leaveFolderToCaller();
     if (code == platform::err::Success) code = out.commit(0600u);
     return code;
 }

@@ -47,10 +47,13 @@ bool hasLog(const std::string& registration);
 // The one door by which the action log reaches its protected copy: the
 // whole content, written atomically and synced. Every writer of the final
 // log (the install run's end, later appends, the variables' rewrite) calls
-// it with what it wrote.
-platform::ErrorCode keepLog(const std::string& registration, std::string_view content);
+// it with what it wrote. Without `syncFolder` the copy's content is synced
+// but its name is not: the caller puts other copies in the registration's
+// folder and syncs it once after the last (syncFolder below).
+platform::ErrorCode keepLog(const std::string& registration, std::string_view content, bool syncFolder = true);
 // The same with the content in pieces, written one after the other.
-platform::ErrorCode keepLog(const std::string& registration, std::initializer_list<std::string_view> pieces);
+platform::ErrorCode keepLog(const std::string& registration, std::initializer_list<std::string_view> pieces,
+                            bool syncFolder = true);
 
 // The protected copy of `kind` written from `content` the run holds
 // itself (its own description as packaged): whole, atomically and synced,
@@ -62,7 +65,12 @@ platform::ErrorCode keepText(const std::string& registration, Kind kind, std::st
 // waited on. Only a regular file that the effective user or root owns and
 // that nobody else can write is copied (AccessDenied otherwise): one that
 // another user put in its place during the run is not taken for ours.
-platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source);
+// `syncFolder` as keepLog's.
+platform::ErrorCode keepFile(const std::string& registration, Kind kind, const char* source, bool syncFolder = true);
+
+// Syncs the registration's folder: the names of the copies kept there
+// without `syncFolder` reach the disk together.
+platform::ErrorCode syncFolder(const std::string& registration);
 
 // The protected copy of the uninstaller made from the installed program at
 // `source`: read through one descriptor opened without following a link at

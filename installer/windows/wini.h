@@ -505,6 +505,8 @@ private:
     // The backup and saved description kept beside the protected log and
     // the backup put at its final path.
     void keepInstallBackup(InstallRun&);
+    // One sync of the protected folder for the copies put there unsynced.
+    void keepProtectedNames(InstallRun&);
     // The status line and the error list; the run's result.
     int reportInstallResult(InstallRun&);
 

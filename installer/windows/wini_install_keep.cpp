@@ -4,6 +4,17 @@
 // protected copy with the list of its files' owners, modes and times
 // beside each, and the saved description's protected copy. A failure of
 // any of them fails the run: what it names could not be given back.
+//
+// The copies that go into the registration's protected folder (the log,
+// the description, the backup's rename) each have their content synced
+// before they take their name, and the folder is synced once after the
+// last, not once for each. A power loss before that sync finds at each name
+// either this run's copy or the one there before: the log copy followed
+// record by record during the run (every record on the disk already), the
+// run's own description kept before its first change, the backup at the
+// unfinished name the journal's head marks. Each is one the recovery goes
+// by as it does when the run is killed at the end; nothing after this
+// saving (the registration, a revert) comes before the folder's sync.
 #include <string>
 
 #include "common/failure_reason.h"
@@ -67,7 +78,9 @@ void Wini::keepInstallJournal(InstallRun& run) {
     // could not be undone by what root wrote: the run fails, and no older
     // copy is left to stand for this run's log.
     std::string why;
-    if (!keepProtectedLog(run.logText, &why)) {
+    if (keepProtectedLog(run.logText, &why, false)) {
+        run.protectedNamesUnsynced = true;
+    } else {
         // The run fails here: its error is what is reported.
         (void)protected_copy::forget(registrationName(), protected_copy::Kind::Log);
         run.result = -1;
@@ -109,6 +122,7 @@ void Wini::keepInstallBackup(InstallRun& run) {
     };
     keepProtectedFiles(run.backupProtected ? nullptr : temporary.c_str(), backupPath, run.savedDescription,
                        run.result);
+    if (!registrationName().empty()) run.protectedNamesUnsynced = true;
     if (!run.backupProtected && backupPath[0] && !temporary.empty() && !registrationName().empty()) {
         const std::string kept = protected_copy::pathOf(registrationName(), protected_copy::Kind::Backup);
         if (!kept.empty() && platform::pathExists(kept.c_str())) attributesAlong(kept);
@@ -122,7 +136,9 @@ void Wini::keepInstallBackup(InstallRun& run) {
         attributesAlong(backupPath);
         platform::ErrorCode code = platform::replaceFileByRename(temporary.c_str(), kept.c_str());
         const bool renamed = code == platform::err::Success;
+        // With the names of the log's and the description's copies.
         if (renamed) code = platform::syncFolderOf(kept.c_str());
+        if (code == platform::err::Success) run.protectedNamesUnsynced = false;
         if (code != platform::err::Success) {
             log("ERROR: Could not keep the protected copy of the backup file at %s", kept.c_str());
             if (errorList)
@@ -169,6 +185,20 @@ void Wini::keepInstallBackup(InstallRun& run) {
     // Copied beside each place the backup went; one left beside a backup
     // that stayed at its unfinished name is what a rollback reads there.
     if (attributesBeside && !platform::pathExists(temporary.c_str())) (void)platform::deleteFile(attributes.c_str());
+    keepProtectedNames(run);
+}
+
+void Wini::keepProtectedNames(InstallRun& run) {
+    if (!run.protectedNamesUnsynced) return;
+    run.protectedNamesUnsynced = false;
+    const platform::ErrorCode code = protected_copy::syncFolder(registrationName());
+    if (code == platform::err::Success) return;
+    // Each copy is whole at its name; a power loss could still bring back
+    // the one before it, so the run fails as it does when a copy's own
+    // sync fails.
+    log("ERROR: Could not put the protected copies of \"%s\" on the disk", registrationName().c_str());
+    if (errorList) errorList->add(withReason("FAILED to keep the protected copies of the installation", code).c_str());
+    run.result = -1;
 }
 
 void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, const char* savedDescription,
@@ -190,8 +220,9 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
     // root's that nobody else can write); none when it was written beside
     // its protected copy (put in place by the caller).
     platform::ErrorCode code = platform::err::Success;
+    // Their names are synced by the caller, with the log's (keepProtectedNames).
     if (backupPath[0] && tempBackup && tempBackup[0])
-        code = protected_copy::keepFile(registration, protected_copy::Kind::Backup, tempBackup);
+        code = protected_copy::keepFile(registration, protected_copy::Kind::Backup, tempBackup, false);
     if (code != platform::err::Success) fail("backup file", code, protected_copy::Kind::Backup);
     // The saved description as the run left it, when it is still a file
     // of root's that nobody else can write; one another user put in its
@@ -200,7 +231,7 @@ void Wini::keepProtectedFiles(const char* tempBackup, const char* backupPath, co
     // Where there is none, or another user's stands in its place, the copy
     // of the run's own description kept before its first change stays.
     code = savedDescription[0] && pathExists(savedDescription)
-               ? protected_copy::keepFile(registration, protected_copy::Kind::Description, savedDescription)
+               ? protected_copy::keepFile(registration, protected_copy::Kind::Description, savedDescription, false)
                : platform::err::Success;
     if (code == platform::err::AccessDenied) {
         log("WARNING: The saved description %s is not root's alone; the protected copy of the run's own is kept",

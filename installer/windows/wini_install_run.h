@@ -46,6 +46,9 @@ struct Wini::InstallRun {
     bool backupFailed = false;
     bool backupEnded = false;
     std::string backupFailure;
+    // Copies put in the registration's protected folder at the run's end
+    // whose names wait for that folder's one sync.
+    bool protectedNamesUnsynced = false;
     int fileError = 0;
     int stepErrors = 0;
     int result = 0;

@@ -242,7 +242,12 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
 // and all are made durable together before the saving goes, as the saving
 // made them durable: a few times the syncs of the same reinstall run to its
 // end, not two for every file given back (500 files show that as well as
-// 5,000 would).
+// 5,000 would). And fewer than that run: the way back from the stop (the
+// revert's marks, the undo, the restore's one sync, the registration given
+// back) replaces the way forward to the end (the removal's marks, the new
+// registration, the saved answers), and what both make at the end of the
+// install step (the protected copies) shares its folder's sync; a private
+// copy the rollback reads alone is never synced.
 TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewSyncsNotTwoPerFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
     constexpr int kStoppedFiles = 500;
@@ -276,6 +281,7 @@ TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewS
     std::printf("same-version reinstall of %d files: %lld syncs run to its end, %lld stopped and rolled back\n",
                 kStoppedFiles, static_cast<long long>(whole), static_cast<long long>(stopped));
     EXPECT_LE(stopped, 3 * whole) << "run to its end: " << whole << " syncs, stopped: " << stopped;
+    EXPECT_LT(stopped, whole) << "run to its end: " << whole << " syncs, stopped: " << stopped;
 }
 
 // A same-version reinstall stopped after its copy holds, at every name its
