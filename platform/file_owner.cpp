@@ -82,39 +82,38 @@ ErrorCode handleAttributes(int handle, FileAttributes* out, std::uint64_t* devic
     return err::Success;
 }
 
-ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes) {
-    if (handle < 0) return err::InvalidHandle;
-    struct stat st {};
-    if (::fstat(handle, &st) != 0) return fromErrno(errno);
-    const FileOwnership& want = attributes.ownership;
-    if ((st.st_uid != uid_t(want.owner) || st.st_gid != gid_t(want.group)) &&
-        ::fchown(handle, uid_t(want.owner), gid_t(want.group)) != 0)
-        return fromErrno(errno);
-    if (::fchmod(handle, mode_t(want.mode & 07777)) != 0) return fromErrno(errno);
-    if (attributes.hasTimes) {
-        struct timespec times[2];
-        times[0].tv_sec = time_t(attributes.accessSeconds);
-        times[0].tv_nsec = long(attributes.accessNanoseconds);
-        times[1].tv_sec = time_t(attributes.modifySeconds);
-        times[1].tv_nsec = long(attributes.modifyNanoseconds);
-        if (::futimens(handle, times) != 0) return fromErrno(errno);
-    }
-    return err::Success;
-}
+namespace {
 
-ErrorCode setHandleAttributesOver(int handle, const FileAttributes& now, const FileAttributes& attributes) {
-    if (handle < 0) return err::InvalidHandle;
+// The owner and group where they differ from `owner`/`group`, the mode
+// where `modeDiffers` or the owner changed (a change of owner clears the
+// set-id bits), and the times when the attributes hold them.
+ErrorCode setOwnerModeTimes(int handle, std::uint32_t owner, std::uint32_t group, bool modeDiffers,
+                            const FileAttributes& attributes) {
     const FileOwnership& want = attributes.ownership;
-    const bool chown = now.ownership.owner != want.owner || now.ownership.group != want.group;
+    const bool chown = owner != want.owner || group != want.group;
     if (chown && ::fchown(handle, uid_t(want.owner), gid_t(want.group)) != 0) return fromErrno(errno);
-    const bool chmod = chown || (now.ownership.mode & 07777) != (want.mode & 07777);
-    if (chmod && ::fchmod(handle, mode_t(want.mode & 07777)) != 0) return fromErrno(errno);
+    if ((chown || modeDiffers) && ::fchmod(handle, mode_t(want.mode & 07777)) != 0) return fromErrno(errno);
     if (attributes.hasTimes) {
         const struct timespec times[2] = {{time_t(attributes.accessSeconds), long(attributes.accessNanoseconds)},
                                           {time_t(attributes.modifySeconds), long(attributes.modifyNanoseconds)}};
         if (::futimens(handle, times) != 0) return fromErrno(errno);
     }
     return err::Success;
+}
+
+}  // namespace
+
+ErrorCode setHandleAttributes(int handle, const FileAttributes& attributes) {
+    if (handle < 0) return err::InvalidHandle;
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return fromErrno(errno);
+    return setOwnerModeTimes(handle, std::uint32_t(st.st_uid), std::uint32_t(st.st_gid), true, attributes);
+}
+
+ErrorCode setHandleAttributesOver(int handle, const FileAttributes& now, const FileAttributes& attributes) {
+    if (handle < 0) return err::InvalidHandle;
+    return setOwnerModeTimes(handle, now.ownership.owner, now.ownership.group,
+                             (now.ownership.mode & 07777) != (attributes.ownership.mode & 07777), attributes);
 }
 
 ErrorCode folderAttributes(const DirectoryHandle& folder, FileAttributes* out) {
