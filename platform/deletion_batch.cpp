@@ -224,12 +224,10 @@ void DeletionsSyncAhead::begin(const char* path) {
     if (running_ && !synced_.load(std::memory_order_acquire)) return;
     (void)end();
     begun_ = true;
-    running_ = true;
     threadFailure_ = err::Success;
-    synced_.store(false, std::memory_order_relaxed);
     SafePath at;
     // A folder gone with its names has nothing left to commit; the sync
-    // after the last deletion still comes.
+    // after the last deletion still comes, and a later begin may start one.
     if (at.open(path).failed()) return;
     // Only synced, never written through: the folder walked to is opened
     // again for the thread, whatever is at its name by then.
@@ -238,6 +236,8 @@ void DeletionsSyncAhead::begin(const char* path) {
         if (!failure_.failed()) failure_ = fromErrno(errno, ObjectKind::Directory);
         return;
     }
+    running_ = true;
+    synced_.store(false, std::memory_order_relaxed);
     const auto sync = [this] {
         const int synced = ::fsync(folder_);
         const int e = errno;
