@@ -26,6 +26,7 @@ std::atomic<std::int64_t> syncs{0};
 std::atomic<std::int64_t> failedLooks{0};
 std::atomic<std::int64_t> opens{0};
 std::atomic<std::int64_t> reads{0};
+std::atomic<std::int64_t> writeBackStarts{0};
 std::atomic<std::int64_t> actionAt{0};
 std::atomic<void (*)(void*)> actionToRun{nullptr};
 std::atomic<void*> actionContext{nullptr};
@@ -103,6 +104,10 @@ std::int64_t opensCounted() { return opens.load(std::memory_order_relaxed); }
 void countRead() { reads.fetch_add(1, std::memory_order_relaxed); }
 
 std::int64_t readsCounted() { return reads.load(std::memory_order_relaxed); }
+
+void countWriteBackStart() { writeBackStarts.fetch_add(1, std::memory_order_relaxed); }
+
+std::int64_t writeBackStartsCounted() { return writeBackStarts.load(std::memory_order_relaxed); }
 
 bool shouldFail(Kind kind, ErrorCode* code) {
     if ((armedKinds.load(std::memory_order_relaxed) & kind) == 0) return false;

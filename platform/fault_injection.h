@@ -11,7 +11,8 @@
 // removeDirectory, createDirectory, and the deletions in a held folder:
 // DirectoryHandle::deleteFile and removeDirectory) and syncs to the disk (flushFile: the
 // journal's records, the backup's; the sync of a replaced file and of a
-// copy; the sync of a folder after a name in it changed) and the stores'
+// copy; the sync of a folder after a name in it changed; the sync of a
+// file system, also one begun ahead on a thread) and the stores''
 // own syncs (a commit's sync of the store's log, a checkpoint's of its
 // file: platform/store_file_seam.h) and the database's own writes of a
 // store's files (its file, its log, the log's shared-memory index; a write,
@@ -124,6 +125,14 @@ std::int64_t opensCounted();
 void countRead();
 // The reads counted in this process.
 std::int64_t readsCounted();
+
+// Called by the platform when it asks the system to begin writing a range
+// of a file to the disk ahead of its sync (startWriteBack): no sync, and
+// not failed here. The count is what a test holds a large saving to (its
+// sync then has only the last part left to write).
+void countWriteBackStart();
+// The requests counted in this process.
+std::int64_t writeBackStartsCounted();
 
 // Called by the operations above: true (with the code) when this call is
 // the one to fail.

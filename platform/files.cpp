@@ -249,6 +249,17 @@ ErrorCode syncFileSystemOf(FileHandle handle) {
     return err::Success;
 }
 
+ErrorCode startWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) {
+    if (handle < 0) return err::InvalidHandle;
+    if (offset < 0 || length < 0) return err::InvalidParameter;
+    faults::countWriteBackStart();
+    if (::sync_file_range(handle, offset, length, SYNC_FILE_RANGE_WRITE) != 0) {
+        if (errno == ESPIPE || errno == EINVAL) return err::Success;
+        return fromErrno(errno);
+    }
+    return err::Success;
+}
+
 ErrorCode handleDevice(FileHandle handle, std::uint64_t* device) {
     if (handle < 0 || !device) return err::InvalidHandle;
     struct stat st;

@@ -92,6 +92,13 @@ ErrorCode flushFile(FileHandle handle);
 // at one point, where a sync of each file and its folder would wait on the
 // disk twice per file. The fault seam counts and fails it as a sync.
 ErrorCode syncFileSystemOf(FileHandle handle);
+// Asks the system to begin writing bytes [offset, offset + length) of the
+// open file `handle` to the disk now, without waiting for them: a head
+// start for a sync that comes later (flushFile), which it never replaces,
+// so that the disk writes while the caller goes on. It makes nothing
+// durable and is no sync; a file system that has no such request (a pipe)
+// succeeds. A failure is one the later sync would report as well.
+ErrorCode startWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length);
 // The device number of the file system holding the open file `handle`.
 ErrorCode handleDevice(FileHandle handle, std::uint64_t* device);
 // A second handle of the same open file (closed on exec).

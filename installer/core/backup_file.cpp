@@ -128,6 +128,7 @@ int BackupFile::create(const char* path) {
         return -1;
     }
     recordsEnd_ = kHeaderSize;
+    writeBackFrom_ = 0;
     // The run's user stays the same while the file is written: asked once.
     effectiveUser_ = platform::effectiveUserId();
     return 0;
@@ -453,6 +454,7 @@ ErrorChain& BackupFile::addOpened(ErrorChain& err, const char* path, size_t leng
             return fail(err);
         }
         left -= int64_t(got);
+        if (start >= 0) startWriteBack(start + int64_t(record.size()) + (size - left));
     }
     if (start >= 0) recordsEnd_ = start + int64_t(record.size()) + size;
     noteSaved(path, length, attributes);
@@ -481,9 +483,21 @@ ErrorChain& BackupFile::writePendingRecords(ErrorChain& err) {
         Truncate(ignored);
         return err;
     }
-    if (start >= 0) recordsEnd_ = start + int64_t(pendingRecords_.size());
+    if (start >= 0) {
+        recordsEnd_ = start + int64_t(pendingRecords_.size());
+        startWriteBack(recordsEnd_);
+    }
     pendingRecords_.clear();
     return err;
+}
+
+void BackupFile::startWriteBack(int64_t end) {
+    if (end < writeBackFrom_ + kWriteBackBytes) return;
+    // Only a head start: a request that fails leaves the bytes to the
+    // sync that follows, which writes them and reports what failed (a
+    // write-back error stays on the file for its sync).
+    (void)platform::startWriteBack(Handle(), writeBackFrom_, end - writeBackFrom_);
+    writeBackFrom_ = end;
 }
 
 void BackupFile::noteSaved(const char* path, size_t length, const platform::FileAttributes& attributes) {

@@ -247,6 +247,16 @@ private:
     // Writes the whole records held (pendingRecords_) in one piece; a
     // failure fails the file, which ends after the records before them.
     ErrorChain& writePendingRecords(ErrorChain& err);
+    // Asks the system to begin writing the file up to `end` to the disk
+    // once kWriteBackBytes are written since the last such request: the
+    // saving is synced once, before the first file it saved is removed,
+    // and that sync then waits only for the last few MB instead of all of
+    // them (12 MB for 5,000 small files: 40-60 ms on an ext4). A request
+    // is no sync and replaces none; what it could not start, the sync
+    // writes and reports.
+    void startWriteBack(int64_t end);
+    static constexpr int64_t kWriteBackBytes = int64_t(2) << 20;
+    int64_t writeBackFrom_ = 0;  // the end asked for last
     // Notes the owner, group, mode and times of a path saved (the first
     // saving of a path only).
     void noteSaved(const char* path, size_t length, const platform::FileAttributes& attributes);

@@ -550,13 +550,14 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     return restored == 0;
 }
 
-int Installer::restoreSavedInstallations(InstallerUI* ui) {
+int Installer::restoreSavedInstallations(InstallerUI* ui, DurableBatch* begun) {
     log("Unpacking backup of previous installation and legacy applications");
     savingNeededAgain = false;
     // Every file goes back unsynced, and all are made durable by one sync
     // of each file system before the registrations: the saving, which a
     // power loss before that sync would need again, goes only after it.
-    DurableBatch restored;
+    DurableBatch own;
+    DurableBatch& restored = begun ? *begun : own;
     int result = restoreSavedFiles(ui, &restored);
     // The folders' times last, once nothing more is made or removed in them.
     for (const SavedInstallation& saved : savedInstallations)
@@ -691,6 +692,12 @@ int Installer::revertInstallation(InstallerUI* ui) {
     char logPath[kPathSize] = {};
     getInstallBackupFile(backupPath, kPathSize);
     getInstallLogFile(logPath, kPathSize);
+    // What the stopped run wrote in the installation folder is still in
+    // the page cache, and the restore keeps every file of it that holds the
+    // saved bytes: their sync begins now, so the disk writes them while the
+    // undo and the restore walk on, not all after them.
+    DurableBatch restoreBatch;
+    if (!nothingToRestore() && uninstallTempFiles.count > 0) restoreBatch.beginFor(logPath);
     // The run's own protected copy, when it kept one, is what is undone.
     const std::string registration = registrationName();
     const bool kept = protected_copy::hasLog(registration);
@@ -772,7 +779,7 @@ int Installer::revertInstallation(InstallerUI* ui) {
         log("ERROR: No saved previous installation to restore");
         return 1;
     }
-    const int restored = restoreSavedInstallations(ui);
+    const int restored = restoreSavedInstallations(ui, &restoreBatch);
     if (savingNeededAgain) {
         sayRestoreLeftToNextRun(ui);
         keepSavedPreviousForNextRun();

@@ -239,32 +239,61 @@ platform::ErrorCode placeText(const std::string& text, const char* finalPath, un
 }
 
 DurableBatch::~DurableBatch() {
-    // Only held to be synced: a failed close loses nothing.
-    for (const auto& [device, handle] : held_) (void)platform::closeFile(handle);
+    for (const std::unique_ptr<Held>& held : held_) {
+        // A sync under way is waited for; what it gave, no one asked.
+        (void)held->ahead.end();
+        // Only held to be synced: a failed close loses nothing.
+        (void)platform::closeFile(held->handle);
+    }
 }
 
 platform::ErrorCode DurableBatch::note(platform::FileHandle handle) {
     std::uint64_t device = 0;
     platform::ErrorCode code = platform::handleDevice(handle, &device);
-    for (const auto& held : held_)
-        if (code == platform::err::Success && held.first == device) return code;
+    for (const std::unique_ptr<Held>& held : held_)
+        if (code == platform::err::Success && held->device == device) return code;
     platform::FileHandle copy = platform::kInvalidFile;
     if (code == platform::err::Success) code = platform::duplicateHandle(handle, &copy);
-    if (code == platform::err::Success) held_.emplace_back(device, copy);
+    if (code == platform::err::Success) {
+        held_.push_back(std::make_unique<Held>());
+        held_.back()->device = device;
+        held_.back()->handle = copy;
+        held_.back()->ahead.begin(copy);
+    }
     // A file system that could not be noted cannot be synced: the batch
     // fails with it, as a failed sync would.
     if (code.failed() && noteFailure_ == platform::err::Success) noteFailure_ = code;
     return code;
 }
 
+void DurableBatch::beginFor(const char* path) {
+    platform::FileHandle file = platform::kInvalidFile;
+    if (!path || !*path ||
+        platform::openFile(path, platform::file::GenericRead, platform::file::ShareRead | platform::file::ShareWrite,
+                           platform::file::OpenExisting, platform::file::FlagNoFollow, &file)
+            .failed())
+        return;
+    // Only a head start: a file system that cannot be noted here is noted
+    // (and its failure kept) with the batch's first file there.
+    const platform::ErrorCode failure = noteFailure_;
+    (void)note(file);
+    noteFailure_ = failure;
+    // Only read to name its file system: a failed close loses nothing.
+    (void)platform::closeFile(file);
+}
+
 platform::ErrorCode DurableBatch::makeDurable() {
     platform::ErrorCode first = noteFailure_;
     noteFailure_ = platform::err::Success;
-    for (const auto& [device, handle] : held_) {
-        const platform::ErrorCode code = platform::syncFileSystemOf(handle);
+    for (const std::unique_ptr<Held>& held : held_) {
+        // The early sync may have begun before the batch's last file:
+        // what it reported counts, and the sync after it covers the rest.
+        const platform::ErrorCode early = held->ahead.end();
+        if (early.failed() && first == platform::err::Success) first = early;
+        const platform::ErrorCode code = platform::syncFileSystemOf(held->handle);
         if (code.failed() && first == platform::err::Success) first = code;
         // Synced or failed: what it held is said either way.
-        (void)platform::closeFile(handle);
+        (void)platform::closeFile(held->handle);
     }
     held_.clear();
     return first;

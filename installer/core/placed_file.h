@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/error_codes.h"
 #include "platform/file_owner.h"
 #include "platform/files.h"
+#include "platform/sync_ahead.h"
 
 // A name beside `finalPath`: its folder, a dot, its file name, a dot and
 // eight random characters. Empty when the path has no file name or the
@@ -44,32 +46,55 @@ int makeTempFileNameIn(const std::string& folder, char* buffer, int size, platfo
 // installation, whose saving stays until the restore is durable) would
 // otherwise wait on the disk twice per file, for its content and for its
 // name. Each file placed with it notes its file system; makeDurable syncs
-// each of them once (platform::syncFileSystemOf), which puts the contents,
-// the names and the folders made meanwhile on the disk. A kill before it
-// loses nothing (what was written is in the page cache); a power loss
-// before it finds the saving still there, and the next run gives it back
-// again.
+// each of them (platform::syncFileSystemOf), which puts the contents, the
+// names and the folders made meanwhile on the disk. A kill before it loses
+// nothing (what was written is in the page cache); a power loss before it
+// finds the saving still there, and the next run gives it back again.
+//
+// The sync of a file system also begins, on a thread of its own
+// (platform::FileSystemSyncAhead), when the batch first notes it. What was
+// written there before the batch began (the files a stopped copy left,
+// which a restore keeps where they hold the saved bytes) then goes to the
+// disk while the caller walks on, instead of all of it at makeDurable. That
+// early sync is only a head start: it may begin before the batch's last
+// file, so makeDurable waits for it and syncs once more, and a failure of
+// either is the batch's.
 class DurableBatch {
 public:
     DurableBatch() = default;
-    // Closes what it holds; what was not made durable stays as it is.
+    // Waits for any sync under way and closes what it holds; what was not
+    // made durable stays as it is.
     ~DurableBatch();
 
     // Notes the file system holding the open `handle` (a duplicate of the
     // handle of the first file of each is kept until makeDurable).
     platform::ErrorCode note(platform::FileHandle handle);
-    // One sync of each file system noted since the last call; the first
-    // failure (every one is still tried).
+    // Begins the sync of the file system holding the file `path` now,
+    // before the batch's first file: a head start for what was written
+    // there before the batch (the file is only opened, as a regular file
+    // and never through a link, to name its file system). Nothing when it
+    // cannot be opened: the files noted later still bring theirs.
+    void beginFor(const char* path);
+    // The sync of each file system noted since the last call, after the one
+    // begun when it was noted; the first failure (every one is still tried).
     [[nodiscard]] platform::ErrorCode makeDurable();
     // File systems noted and not yet synced.
     std::size_t pending() const noexcept { return held_.size(); }
 
 private:
-    // It holds handles: one batch, never a copy.
+    // A noted file system: a file on it, and the sync begun when it was
+    // noted.
+    struct Held {
+        std::uint64_t device = 0;
+        platform::FileHandle handle = platform::kInvalidFile;
+        platform::FileSystemSyncAhead ahead;
+    };
+
+    // It holds handles and threads: one batch, never a copy.
     DurableBatch(const DurableBatch&) = delete;
     DurableBatch& operator=(const DurableBatch&) = delete;
 
-    std::vector<std::pair<std::uint64_t, platform::FileHandle>> held_;  // device, a file on it
+    std::vector<std::unique_ptr<Held>> held_;
     platform::ErrorCode noteFailure_ = platform::err::Success;
 };
 

@@ -329,6 +329,50 @@ TEST_F(BackupFileTest, ASavingWritesTheRecordsOfManySmallFilesTogetherAndAFailed
     }
 }
 
+// A saving of many MB asks the system to begin writing its file every
+// 2 MiB, from a large file's pieces and from the records of small files
+// written together, so that the one sync before the first saved file goes
+// has only the last part left to write. The requests are no syncs: the
+// saving still syncs once, and every file comes back whole.
+TEST_F(BackupFileTest, ALargeSavingIsWrittenToTheDiskAheadOfItsOneSync) {
+    std::filesystem::create_directories(at("saved"));
+    std::vector<std::string> files = {at("saved/large")};
+    writeBytes(files[0], std::string(size_t(3) << 20, 'L'));
+    for (int i = 0; i < 2000; ++i) {
+        files.push_back(at("saved/f" + std::to_string(i)));
+        writeBytes(files.back(), std::string(2500, char('a' + i % 26)));
+    }
+    const std::string bin = at("saving.bin");
+    BackupFile backup;
+    ASSERT_EQ(backup.create(bin.c_str()), 0);
+    const std::int64_t startsBefore = platform::faults::writeBackStartsCounted();
+    platform::faults::arm(platform::faults::FileSync, 0);
+    for (const std::string& file : files) {
+        ErrorChain err;
+        backup.addHeldFile(err, file);
+        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
+    }
+    const std::int64_t starts = platform::faults::writeBackStartsCounted() - startsBefore;
+    ErrorChain flushed;
+    backup.Flush(flushed);
+    EXPECT_FALSE(flushed) << ErrorChain::toString(flushed).c_str();
+    const std::int64_t syncs = platform::faults::counted();
+    platform::faults::disarm();
+    ASSERT_EQ(backup.close(), 0) << backup.failure;
+    // About 8 MB: 3 or 4 requests, each for the 2 MiB or more since the last.
+    EXPECT_GE(starts, 3) << "the saving left all of its bytes to its sync";
+    EXPECT_LE(starts, 4);
+    EXPECT_LE(syncs, 3) << "a request for the write-back became a sync";
+    for (const std::string& file : files) ASSERT_EQ(::unlink(file.c_str()), 0);
+    BackupFile reader;
+    ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+    EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
+    EXPECT_EQ(reader.recordedPaths.size(), files.size());
+    EXPECT_EQ(readBytes(files[0]), std::string(size_t(3) << 20, 'L'));
+    EXPECT_EQ(readBytes(files[1999]), std::string(2500, char('a' + 1998 % 26)));
+    reader.close();
+}
+
 // How the records end tells a writer that stopped from damage: only a file
 // that ends (after its last whole record, inside a record, or in zero bytes
 // where the next record would start) is one a writer may have left.

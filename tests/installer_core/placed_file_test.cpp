@@ -7,6 +7,7 @@
 
 #include "installer/core/placed_file.h"
 #include "log_test_support.h"
+#include "platform/fault_injection.h"
 
 using namespace installer_test;
 
@@ -68,6 +69,65 @@ TEST_F(PlacedFileTest, MissingFolderFails) {
     PlacedFile file;
     EXPECT_NE(file.create(at("none/log").c_str()), platform::err::Success);
     EXPECT_NE(file.commit(0644), platform::err::Success);
+}
+
+// A batch's sync of a file system begins when the batch first notes it, on
+// a thread, and is counted (and failed) by the fault seam right there, in
+// the caller's thread; makeDurable waits for it and syncs once more. A
+// failure of either sync is the batch's: a restore whose early sync failed
+// is not durable, however the later one went.
+TEST_F(PlacedFileTest, ADurableBatchBeginsItsSyncWhenItFirstNotesAFileSystemAndAFailureOfEitherSyncIsItsOwn) {
+    writeBytes(at("first"), "1");
+    writeBytes(at("second"), "2");
+    // 0: both counted, none failed; else the sync that fails.
+    for (int failing : {0, 1, 2}) {
+        SCOPED_TRACE(failing == 0 ? "counted" : "sync " + std::to_string(failing) + " fails");
+        DurableBatch batch;
+        platform::faults::arm(platform::faults::FileSync, failing);
+        for (const char* name : {"first", "second"}) {
+            platform::FileHandle file = platform::kInvalidFile;
+            ASSERT_EQ(platform::openFile(at(name).c_str(), platform::file::GenericRead, platform::file::ShareRead,
+                                         platform::file::OpenExisting, platform::file::FlagNoFollow, &file),
+                      platform::err::Success);
+            EXPECT_EQ(batch.note(file), platform::err::Success);
+            (void)platform::closeFile(file);
+            EXPECT_EQ(platform::faults::counted(), 1) << "the sync of the file system noted begins at its first note";
+        }
+        const platform::ErrorCode durable = batch.makeDurable();
+        const std::int64_t syncs = platform::faults::counted();
+        platform::faults::disarm();
+        EXPECT_EQ(syncs, 2);
+        if (failing == 0) {
+            EXPECT_EQ(durable, platform::err::Success);
+        } else {
+            EXPECT_TRUE(durable.failed()) << "a batch whose sync " << failing << " failed was made durable";
+        }
+        EXPECT_EQ(batch.pending(), 0u);
+    }
+}
+
+// A revert names the installation's file system before its first file
+// (beginFor): the sync of what the stopped run wrote there begins at once.
+// A name that is no regular file (a FIFO, nothing) begins nothing and
+// never waits, and the batch is then only what its files bring.
+TEST_F(PlacedFileTest, ABatchBegunForAFileSyncsItsFileSystemAheadAndForAnythingElseBeginsNothing) {
+    writeBytes(at("log"), "log");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::int64_t begun;  // syncs counted once begun
+    } cases[] = {{"log", 1}, {"fifo", 0}, {"missing", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DurableBatch batch;
+        platform::faults::arm(platform::faults::FileSync, 0);
+        batch.beginFor(*c.name ? at(c.name).c_str() : "");
+        EXPECT_EQ(platform::faults::counted(), c.begun);
+        EXPECT_EQ(batch.pending(), size_t(c.begun));
+        EXPECT_EQ(batch.makeDurable(), platform::err::Success);
+        EXPECT_EQ(platform::faults::counted(), 2 * c.begun);
+        platform::faults::disarm();
+    }
 }
 
 }  // namespace
