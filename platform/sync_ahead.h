@@ -6,10 +6,12 @@
 // are on the disk: one sync of the file system (syncFileSystemOf) after the
 // restore. On a disk that sync waits for everything the copy left in the
 // page cache (12 MB for 5,000 small files: 50-100 ms on an ext4), all of it
-// after the restore's last file. Begun when the revert starts, the same
-// writes overlap the undo and the restore, and the sync after the restore
-// waits only for what came since. It is a head start and never the sync
-// that counts: the caller still syncs after its last change.
+// after the restore's last file. Begun at the restore's first file, the
+// same writes overlap the restore, and the sync after it waits only for
+// what came since. (Begun earlier, at the revert's start, it made the
+// undo's own small syncs wait behind it, and the revert took longer.) It
+// is a head start and never the sync that counts: the caller still syncs
+// after its last change.
 //
 // The fault seam counts it (and fails it, or kills at it) in the caller's
 // thread as it begins, so that a sweep's numbering of the syncs does not

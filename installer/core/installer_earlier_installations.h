@@ -86,9 +86,7 @@
     // firewall exception and modified file restored; false when something
     // could not be.
     [[nodiscard]] bool restoreSystemState(const SavedInstallation& saved, InstallerUI* ui = nullptr);
-    // With `begun`, the restore's files join that batch, whose syncs may
-    // have begun already (DurableBatch::beginFor).
-    [[nodiscard]] int restoreSavedInstallations(InstallerUI* ui, DurableBatch* begun = nullptr);
+    [[nodiscard]] int restoreSavedInstallations(InstallerUI* ui);
     // Its first step: the saved installations' files, what they set outside
     // them and the backup files taken aside, put in place unsynced for
     // `batch`; 0, or 1 when something could not be given back.

@@ -550,14 +550,13 @@ bool Installer::unpackApplicationBackup(InstallerUI* ui, const UninstallTempFile
     return restored == 0;
 }
 
-int Installer::restoreSavedInstallations(InstallerUI* ui, DurableBatch* begun) {
+int Installer::restoreSavedInstallations(InstallerUI* ui) {
     log("Unpacking backup of previous installation and legacy applications");
     savingNeededAgain = false;
     // Every file goes back unsynced, and all are made durable by one sync
     // of each file system before the registrations: the saving, which a
     // power loss before that sync would need again, goes only after it.
-    DurableBatch own;
-    DurableBatch& restored = begun ? *begun : own;
+    DurableBatch restored;
     int result = restoreSavedFiles(ui, &restored);
     // The folders' times last, once nothing more is made or removed in them.
     for (const SavedInstallation& saved : savedInstallations)
@@ -692,12 +691,6 @@ int Installer::revertInstallation(InstallerUI* ui) {
     char logPath[kPathSize] = {};
     getInstallBackupFile(backupPath, kPathSize);
     getInstallLogFile(logPath, kPathSize);
-    // What the stopped run wrote in the installation folder is still in
-    // the page cache, and the restore keeps every file of it that holds the
-    // saved bytes: their sync begins now, so the disk writes them while the
-    // undo and the restore walk on, not all after them.
-    DurableBatch restoreBatch;
-    if (!nothingToRestore() && uninstallTempFiles.count > 0) restoreBatch.beginFor(logPath);
     // The run's own protected copy, when it kept one, is what is undone.
     const std::string registration = registrationName();
     const bool kept = protected_copy::hasLog(registration);
@@ -779,7 +772,7 @@ int Installer::revertInstallation(InstallerUI* ui) {
         log("ERROR: No saved previous installation to restore");
         return 1;
     }
-    const int restored = restoreSavedInstallations(ui, &restoreBatch);
+    const int restored = restoreSavedInstallations(ui);
     if (savingNeededAgain) {
         sayRestoreLeftToNextRun(ui);
         keepSavedPreviousForNextRun();

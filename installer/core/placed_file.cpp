@@ -266,22 +266,6 @@ platform::ErrorCode DurableBatch::note(platform::FileHandle handle) {
     return code;
 }
 
-void DurableBatch::beginFor(const char* path) {
-    platform::FileHandle file = platform::kInvalidFile;
-    if (!path || !*path ||
-        platform::openFile(path, platform::file::GenericRead, platform::file::ShareRead | platform::file::ShareWrite,
-                           platform::file::OpenExisting, platform::file::FlagNoFollow, &file)
-            .failed())
-        return;
-    // Only a head start: a file system that cannot be noted here is noted
-    // (and its failure kept) with the batch's first file there.
-    const platform::ErrorCode failure = noteFailure_;
-    (void)note(file);
-    noteFailure_ = failure;
-    // Only read to name its file system: a failed close loses nothing.
-    (void)platform::closeFile(file);
-}
-
 platform::ErrorCode DurableBatch::makeDurable() {
     platform::ErrorCode first = noteFailure_;
     noteFailure_ = platform::err::Success;

@@ -69,12 +69,6 @@ public:
     // Notes the file system holding the open `handle` (a duplicate of the
     // handle of the first file of each is kept until makeDurable).
     platform::ErrorCode note(platform::FileHandle handle);
-    // Begins the sync of the file system holding the file `path` now,
-    // before the batch's first file: a head start for what was written
-    // there before the batch (the file is only opened, as a regular file
-    // and never through a link, to name its file system). Nothing when it
-    // cannot be opened: the files noted later still bring theirs.
-    void beginFor(const char* path);
     // The sync of each file system noted since the last call, after the one
     // begun when it was noted; the first failure (every one is still tried).
     [[nodiscard]] platform::ErrorCode makeDurable();

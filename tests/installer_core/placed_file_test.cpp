@@ -106,28 +106,4 @@ TEST_F(PlacedFileTest, ADurableBatchBeginsItsSyncWhenItFirstNotesAFileSystemAndA
     }
 }
 
-// A revert names the installation's file system before its first file
-// (beginFor): the sync of what the stopped run wrote there begins at once.
-// A name that is no regular file (a FIFO, nothing) begins nothing and
-// never waits, and the batch is then only what its files bring.
-TEST_F(PlacedFileTest, ABatchBegunForAFileSyncsItsFileSystemAheadAndForAnythingElseBeginsNothing) {
-    writeBytes(at("log"), "log");
-    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
-    struct Case {
-        const char* name;
-        std::int64_t begun;  // syncs counted once begun
-    } cases[] = {{"log", 1}, {"fifo", 0}, {"missing", 0}, {"", 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DurableBatch batch;
-        platform::faults::arm(platform::faults::FileSync, 0);
-        batch.beginFor(*c.name ? at(c.name).c_str() : "");
-        EXPECT_EQ(platform::faults::counted(), c.begun);
-        EXPECT_EQ(batch.pending(), size_t(c.begun));
-        EXPECT_EQ(batch.makeDurable(), platform::err::Success);
-        EXPECT_EQ(platform::faults::counted(), 2 * c.begun);
-        platform::faults::disarm();
-    }
-}
-
 }  // namespace
