@@ -3,6 +3,7 @@
 #include "installer/core/installer.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
@@ -127,6 +128,12 @@ bool Installer::copyFile(const char* source, const char* destination, platform::
     static_assert(kBlock >= 1024);
     char* block = static_cast<char*>(memAlloc(kBlock));
     bool ok = !(block == nullptr && noted(platform::err::NotEnoughMemory));
+    // Every copy here is synced at its end: a large one (the saved copy of
+    // the installed program, 5 MB and more) asks for its write-back every
+    // few MB, so that sync has only the last part left. A request that
+    // fails leaves its bytes to the sync, which writes and reports them.
+    constexpr std::int64_t kWriteBackBytes = std::int64_t(2) << 20;
+    std::int64_t copied = 0, writeBackFrom = 0;
     while (ok) {
         size_t got = 0;
         if (noted(platform::readFile(in, block, kBlock, &got))) {
@@ -138,6 +145,11 @@ bool Installer::copyFile(const char* source, const char* destination, platform::
         // A regular file takes fewer bytes than given only when its disk is full.
         if (noted(platform::writeFile(out, block, got, &put)) || (put != got && noted(platform::err::DiskFull)))
             ok = false;
+        copied += std::int64_t(put);
+        if (ok && copied - writeBackFrom >= kWriteBackBytes) {
+            (void)platform::startWriteBack(out, writeBackFrom, copied - writeBackFrom);
+            writeBackFrom = copied;
+        }
     }
     memFree(block);
     // Only read through here: a failed close loses nothing.
