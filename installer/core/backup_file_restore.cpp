@@ -20,10 +20,16 @@
 // copied), giving it the saved attributes on its descriptor, and replaces
 // it otherwise. Keeping a file costs one look at its name, one open and one
 // look at what was opened, its read, and the setting of what differs.
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/failure_reason.h"
@@ -38,7 +44,9 @@
 #include "platform/safe_path.h"
 #include "platform/trusted_file.h"
 
-namespace {
+// Named, not anonymous: the Restorer (a member of BackupFile) holds a
+// KeptAhead, and a class's members may not have types only this file sees.
+namespace backup_restore {
 
 constexpr int kRestoreChunk = int(backup_bytes::Window::kMostAtOnce);
 
@@ -89,7 +97,198 @@ struct SavedRecord {
     uint32_t saved = 0;
 };
 
-}  // namespace
+// Whether the file open as `file` holds exactly the `size` bytes at `data`
+// of the backup file, read through `window` as a write would take them
+// (`compared` a buffer for the file's bytes); `readFailed` when the backup
+// file's data could not be read.
+bool holdsBytes(backup_bytes::Window& window, int64_t data, uint64_t size, platform::FileHandle file,
+                std::vector<char>& compared, bool* readFailed) {
+    if (compared.size() < size_t(kRestoreChunk)) compared.resize(size_t(kRestoreChunk));
+    RecordContent content(window, data, size);
+    const platform::ErrorCode differs = content.produce([&](const char* bytes, size_t n) {
+        size_t got = 0;
+        for (size_t at = 0; at < n; at += got)
+            if (platform::readFile(file, compared.data() + at, n - at, &got).failed() || got == 0)
+                return platform::err::BadFileType;
+        return std::memcmp(bytes, compared.data(), n) == 0 ? platform::err::Success : platform::err::BadFileType;
+    });
+    *readFailed = content.readFailed;
+    return !differs.failed();
+}
+
+// A revert of a stopped reinstall gives back thousands of files that the
+// stopped run had just written with the saved bytes, and keeps each after
+// reading it against them: most of what the restore costs, in one thread.
+// Threads keep those files ahead of the restore's loop, as the loop would
+// (Restorer::keepsSavedBytes): each reaches a record's name by a walk of
+// its own (its folders vetted as any walk's), opens the plain file there
+// (the restoring user's, one name, no one else able to write it, the saved
+// size), reads it against the record's data and, where it holds them,
+// gives it the saved owner, group, mode and times on its descriptor. The
+// file stays open until the loop takes the outcome, so that the loop can
+// note its file system for the batch's sync; the loop says what was done
+// in its order, as it would have. Anything else at a name (another file,
+// other bytes, a link, a folder) is the loop's, which judges it afresh and
+// writes the saved file. The threads stay a bounded way ahead; a record
+// the loop reaches first is the loop's.
+class KeptAhead {
+public:
+    // Records with attributes[i] set are kept ahead where they can be; the
+    // backup file is open as `backup`, `total` bytes long.
+    KeptAhead(platform::FileHandle backup, int64_t total, const std::vector<SavedRecord>& records,
+              std::vector<const platform::FileAttributes*> attributes, std::uint32_t user, unsigned threads)
+        : backup_(backup), total_(total), records_(records), attributes_(std::move(attributes)), user_(user),
+          state_(records.size()), held_(records.size(), platform::kInvalidFile), device_(records.size()),
+          result_(records.size()) {
+        for (size_t i = 0; i < records.size(); ++i)
+            state_[i].store(attributes_[i] ? kOpen : kPassed, std::memory_order_relaxed);
+        for (unsigned i = 0; i < threads; ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads, or none: the loop does the rest itself
+            }
+        }
+    }
+
+    ~KeptAhead() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        moved_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        // Kept files whose outcome the loop never took (it stopped early).
+        for (size_t at = 0; at < held_.size(); ++at)
+            if (state_[at].load(std::memory_order_acquire) == kKept) (void)platform::closeFile(held_[at]);
+    }
+
+    KeptAhead(const KeptAhead&) = delete;
+    KeptAhead& operator=(const KeptAhead&) = delete;
+
+    // Whether a thread kept record `at`'s file: then true, with the outcome
+    // of setting its attributes in *result, the file open as *file (the
+    // caller closes it) and its device. False when the record is the
+    // loop's: no thread took it (none will now), or what a thread found
+    // was not to be kept.
+    bool takeKept(size_t at, platform::ErrorCode* result, platform::FileHandle* file, std::uint64_t* device) {
+        if (at >= state_.size()) return false;
+        int state = kOpen;
+        if (state_[at].compare_exchange_strong(state, kPassed, std::memory_order_acq_rel)) return false;
+        // A thread at it now is done within a file's few calls.
+        while (state == kTaken) {
+            std::this_thread::yield();
+            state = state_[at].load(std::memory_order_acquire);
+        }
+        if (state != kKept) return false;
+        *result = result_[at];
+        *file = held_[at];
+        *device = device_[at];
+        state_[at].store(kPassed, std::memory_order_release);
+        return true;
+    }
+
+    // The loop is done with record `at`: the threads may go that much
+    // further.
+    void passed(size_t at) {
+        if (at >= state_.size()) return;
+        int state = kOpen;
+        // Not taken by then: no thread may take it after.
+        (void)state_[at].compare_exchange_strong(state, kPassed, std::memory_order_acq_rel);
+        if (at + 1 > passed_.load(std::memory_order_relaxed)) passed_.store(at + 1, std::memory_order_seq_cst);
+        // A thread that ran too far ahead sleeps until the loop has caught
+        // up half the way: woken now and then, not at every record.
+        if ((at & 31) == 31 && sleepers_.load(std::memory_order_seq_cst) > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            moved_.notify_all();
+        }
+    }
+
+private:
+    enum : int { kOpen, kTaken, kKept, kOther, kPassed };
+    // How far the threads go ahead of the loop: files held open at most.
+    static constexpr size_t kAhead = 256;
+    // Records a thread takes at a time (the data of neighbours lies in one
+    // window on the backup file, their names mostly in one folder).
+    static constexpr size_t kTake = 8;
+
+    void work() {
+        platform::HeldFolderWalk folders;
+        backup_bytes::Window window(backup_, total_);
+        std::vector<char> compared;
+        for (;;) {
+            const size_t first = next_.fetch_add(kTake, std::memory_order_relaxed);
+            if (first >= records_.size()) break;
+            if (first >= passed_.load(std::memory_order_seq_cst) + kAhead) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                sleepers_.fetch_add(1, std::memory_order_seq_cst);
+                moved_.wait(lock, [&] { return stop_ || first < passed_.load(std::memory_order_seq_cst) + kAhead / 2; });
+                sleepers_.fetch_sub(1, std::memory_order_relaxed);
+                if (stop_) break;
+            }
+            for (size_t at = first; at < first + kTake && at < records_.size(); ++at) {
+                int state = kOpen;
+                if (!state_[at].compare_exchange_strong(state, kTaken, std::memory_order_acq_rel)) continue;
+                state_[at].store(keep(folders, window, compared, at) ? kKept : kOther, std::memory_order_release);
+            }
+        }
+        folders.forget();
+    }
+
+    // Record `at`'s file kept as Restorer::keepsSavedBytes keeps it; true
+    // (the file left open in held_[at], the outcome of its attributes in
+    // result_[at]) when it holds the record's data.
+    bool keep(platform::HeldFolderWalk& folders, backup_bytes::Window& window, std::vector<char>& compared,
+              size_t at) {
+        const SavedRecord& record = records_[at];
+        platform::SafePath* name = nullptr;
+        platform::EntryStatus there;
+        if (folders.open(record.path.c_str(), &name).failed() || name->status(&there).failed() ||
+            there.type != platform::EntryType::Regular || there.owner != user_ || (there.mode & 022) != 0 ||
+            there.size != record.size)
+            return false;
+        platform::FileHandle file = platform::kInvalidFile;
+        platform::FileAttributes now;
+        if (platform::openLookedAtFile(*name, there, &file, &now).failed()) return false;
+        bool readFailed = false;
+        if (now.ownership.owner != user_ || now.ownership.names != 1 || (now.ownership.mode & 022) != 0 ||
+            now.ownership.size != record.size ||
+            !holdsBytes(window, record.data, record.size, file, compared, &readFailed)) {
+            // Only read through here: a failed close loses nothing.
+            (void)platform::closeFile(file);
+            return false;
+        }
+        result_[at] = platform::setHandleAttributesOver(file, now, *attributes_[at]);
+        held_[at] = file;
+        device_[at] = there.identity.device;
+        return true;
+    }
+
+    const platform::FileHandle backup_;
+    const int64_t total_;
+    const std::vector<SavedRecord>& records_;
+    const std::vector<const platform::FileAttributes*> attributes_;
+    const std::uint32_t user_;
+    // Per record: kOpen (records not to be kept ahead: kPassed) until a
+    // thread takes it or the loop passes it. held_, device_ and result_ are
+    // set by the thread that took it before its state says kKept, and read
+    // only after.
+    std::vector<std::atomic<int>> state_;
+    std::vector<platform::FileHandle> held_;
+    std::vector<std::uint64_t> device_;
+    std::vector<platform::ErrorCode> result_;
+    std::atomic<size_t> next_{0};
+    std::atomic<size_t> passed_{0};  // records the loop is done with
+    std::atomic<int> sleepers_{0};
+    std::mutex mutex_;
+    std::condition_variable moved_;  // the loop went on, or stop_
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace backup_restore
+
+using namespace backup_restore;
 
 // Gives back the records of one restore, one at a time, as a list of
 // steps: the record's data found, its name reached in a held folder, what
@@ -102,6 +301,51 @@ public:
     Restorer(BackupFile& backup, PConsole* log, InstallerUI* ui,
              const std::map<std::string, platform::FileAttributes>& stored, backup_bytes::Window& window)
         : backup_(backup), log_(log), ui_(ui), stored_(stored), window_(window) {}
+
+    // Whether a revert's restore of `records` has the files it may keep
+    // read ahead (KeptAhead): only where it keeps files, and many.
+    void keepAheadWhereKept(const std::vector<SavedRecord>& records, const std::vector<char>& single) {
+        if (!backup_.durableBatch || !backup_.replaceChanged || records.size() < kAheadFrom) return;
+        std::vector<const platform::FileAttributes*> attributes(records.size(), nullptr);
+        for (size_t i = 0; i < records.size(); ++i)
+            if (single[i] && records[i].size != 0 && records[i].path[0] == '/')
+                attributes[i] = attributesFor(records[i].path);
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned threads = cores > 2 ? std::min(4u, cores - 1) : 1u;
+        ahead_ = std::make_unique<KeptAhead>(window_.file(), window_.total(), records, std::move(attributes),
+                                             restoringUser_, threads);
+    }
+
+    // Record `at` of the restore given back; false when its data could not
+    // be read.
+    bool giveBack(const SavedRecord& record, size_t at, int index) {
+        const bool given = keptAhead(record, at, index) || giveBack(record, index);
+        if (ahead_) ahead_->passed(at);
+        return given;
+    }
+
+private:
+    // Record `at`, where a thread kept it (KeptAhead): its file system
+    // noted for the batch, and said as the loop says a file kept.
+    bool keptAhead(const SavedRecord& record, size_t at, int index) {
+        platform::ErrorCode kept = platform::err::Success;
+        platform::FileHandle file = platform::kInvalidFile;
+        std::uint64_t device = 0;
+        if (!ahead_ || !ahead_->takeKept(at, &kept, &file, &device)) return false;
+        backup_.recordedPaths.insert(record.path);
+        if (ui_) ui_->keepAlive();
+        if (!kept.failed() && !noted_.count(device)) {
+            kept = backup_.durableBatch->note(file);
+            if (!kept.failed()) noted_.insert(device);
+        }
+        // Only read through here (its attributes set or not, as said): a
+        // failed close loses nothing.
+        (void)platform::closeFile(file);
+        Name name;
+        name.absolute = true;
+        showProgress(record, kept.failed() ? sayFailed(record, name, kept) : sayRestored(record), index);
+        return true;
+    }
 
     // One record given back; false when its data could not be read.
     bool giveBack(const SavedRecord& record, int index) {
@@ -222,17 +466,7 @@ private:
     // Whether `file` holds exactly the record's data, read from the backup
     // file as a write would take it.
     bool holdsRecordData(platform::FileHandle file, const SavedRecord& record, bool* readFailed) {
-        if (compared_.size() < size_t(kRestoreChunk)) compared_.resize(size_t(kRestoreChunk));
-        RecordContent content(window_, record.data, record.size);
-        const platform::ErrorCode differs = content.produce([&](const char* bytes, size_t n) {
-            size_t got = 0;
-            for (size_t at = 0; at < n; at += got)
-                if (platform::readFile(file, compared_.data() + at, n - at, &got).failed() || got == 0)
-                    return platform::err::BadFileType;
-            return std::memcmp(bytes, compared_.data(), n) == 0 ? platform::err::Success : platform::err::BadFileType;
-        });
-        *readFailed = content.readFailed;
-        return !differs.failed();
+        return holdsBytes(window_, record.data, record.size, file, compared_, readFailed);
     }
 
     // The owner, group, mode and times the file gets: what the run saved
@@ -330,6 +564,10 @@ private:
     backup_bytes::Window& window_;
     // The bytes of a file at a name, compared with a record's.
     std::vector<char> compared_;
+    // A restore of fewer records than this reads each itself: threads would
+    // cost more than they save.
+    static constexpr size_t kAheadFrom = 256;
+    std::unique_ptr<KeptAhead> ahead_;
     const std::uint32_t restoringUser_ = platform::effectiveUserId();
     // The file systems noted in the durable batch, by device, and the
     // folder of the last name (its device is looked at once).
@@ -418,6 +656,12 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         for (const auto& [listed, attributes] : stored)
             if (!byPath.count(listed)) recordsEnd = RecordsEnd::Damaged;
     Restorer restorer(*this, log, ui, stored, window);
+    {
+        std::vector<char> single(records.size(), 0);
+        for (const auto& [path, chain] : byPath)
+            if (chain.size() == 1) single[chain.front()] = 1;
+        restorer.keepAheadWhereKept(records, single);
+    }
     int index = 0;
     int result = whole ? 0 : -1;
     for (size_t at = 0; at < records.size() && result != -2; ++at) {
@@ -426,7 +670,7 @@ int BackupFile::restore(PConsole* log, InstallerUI* ui) {
         // latest record first.
         if (chain.front() != at) continue;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (!restorer.giveBack(records[*it], index++)) {
+            if (!restorer.giveBack(records[*it], *it, index++)) {
                 // What is left of the file is not given back either: a
                 // failure of the restore, said with the path it was for.
                 ++restoreFailures;

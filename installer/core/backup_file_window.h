@@ -56,6 +56,7 @@ public:
 
     bool failed() const noexcept { return failed_; }
     int64_t total() const noexcept { return total_; }
+    platform::FileHandle file() const noexcept { return file_; }
 
 private:
     platform::FileHandle file_;

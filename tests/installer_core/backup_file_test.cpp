@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -795,6 +797,91 @@ TEST_F(BackupFileTest, ARevertsRestoreOfThousandsOfFilesGivesEachBackWholeWithOn
     }
     EXPECT_EQ(entries, 100u);
     reader.close();
+}
+
+// A revert's restore of many files keeps, from threads ahead of its loop,
+// the files that hold the saved bytes (the stopped run's copies), and
+// leaves everything else to the loop: other bytes, another size, a file
+// others can write, one with a second name, a missing one are written
+// again; a link and a FIFO are left. Each kept file stays the same file
+// and gets its saved mode and times; nothing is written through a link.
+TEST_F(BackupFileTest, ARestoreOfManyFilesKeepsAheadOnlyWhatHoldsTheSavedBytes) {
+    constexpr int kFiles = 600;
+    const std::string bin = at("kept.bin");
+    std::vector<std::string> files;
+    BackupFile backup;
+    ASSERT_EQ(backup.create(bin.c_str()), 0);
+    const struct timespec old[2] = {{1000000000, 7}, {1000000000, 7}};
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string folder = at("d" + std::to_string(i / 100));
+        std::filesystem::create_directories(folder);
+        files.push_back(folder + "/f" + std::to_string(i));
+        writeBytes(files.back(), "content " + std::to_string(i));
+        ASSERT_EQ(::chmod(files.back().c_str(), i % 2 ? 0640 : 0751), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, files.back().c_str(), old, 0), 0);
+        ErrorChain err;
+        backup.addFile(err, files.back().c_str(), int(files.back().size()) + 1, 0, false);
+        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
+    }
+    ASSERT_EQ(backup.close(), 0);
+    // What a stopped reinstall left: every file written again with the
+    // same bytes, its mode and time the run's; then the exceptions.
+    for (const std::string& file : files) {
+        const std::string bytes = readBytes(file);
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        writeBytes(file, bytes);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    }
+    const auto name = [&](int i) { return files[size_t(i)]; };
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    writeBytes(name(10), "CONTENT 10");                        // other bytes, the same size
+    ASSERT_EQ(::chmod(name(20).c_str(), 0666), 0);             // others can write it
+    ASSERT_EQ(::link(name(30).c_str(), at("second").c_str()), 0);  // a second name
+    writeBytes(at("target"), "not the product's");
+    ASSERT_EQ(::unlink(name(40).c_str()), 0);
+    ASSERT_EQ(::symlink(at("target").c_str(), name(40).c_str()), 0);  // a link
+    ASSERT_EQ(::unlink(name(50).c_str()), 0);                  // missing
+    ASSERT_EQ(::unlink(name(60).c_str()), 0);
+    ASSERT_EQ(::mkfifo(name(60).c_str(), 0600), 0);            // a FIFO
+    writeBytes(name(70), "content 70 and more");               // another size
+    const std::set<int> replaced = {10, 20, 30, 50, 70}, left = {40, 60};
+    std::map<int, ino_t> before;
+    for (int i = 0; i < kFiles; ++i) before[i] = inode(name(i));
+
+    BackupFile reader;
+    ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+    DurableBatch batch;
+    reader.replaceChanged = true;
+    reader.knownAttributes = &backup.savedAttributes;
+    reader.durableBatch = &batch;
+    EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
+    EXPECT_EQ(reader.restoreFailures, 0) << reader.firstFailure;
+    EXPECT_EQ(batch.makeDurable(), platform::err::Success);
+    EXPECT_EQ(reader.recordedPaths.size(), size_t(kFiles));
+    reader.close();
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(name(i));
+        struct stat st {};
+        ASSERT_EQ(::lstat(name(i).c_str(), &st), 0);
+        if (left.count(i)) {
+            EXPECT_EQ(st.st_ino, before[i]) << "what is no plain file is left";
+            continue;
+        }
+        EXPECT_EQ(readBytes(name(i)), "content " + std::to_string(i));
+        EXPECT_EQ(st.st_mode & 07777, i % 2 ? 0640u : 0751u);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 7);
+        EXPECT_EQ(st.st_nlink, 1u);
+        if (replaced.count(i))
+            EXPECT_NE(st.st_ino, before[i]) << "a file that did not hold the saved bytes was kept";
+        else
+            EXPECT_EQ(st.st_ino, before[i]) << "a file that held the saved bytes was written again";
+    }
+    EXPECT_EQ(readBytes(at("second")), "content 30") << "the second name is the run's file, left as it was";
+    EXPECT_EQ(readBytes(at("target")), "not the product's") << "the restore wrote through a link";
 }
 
 }  // namespace
