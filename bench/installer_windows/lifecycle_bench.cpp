@@ -128,19 +128,26 @@ bool makePackages(const fs::path& base, int files, int perFolder, std::string pa
     return true;
 }
 
-// The syncs strace counted in its summary `file` (-c), -1 when none.
-long long syncsIn(const std::string& file) {
+// The calls strace counted in its summary `file` (-c): the syncs (fsync,
+// fdatasync, syncfs, sync), or with `writeBack` the requests to begin
+// writing a range to the disk (sync_file_range with SYNC_FILE_RANGE_WRITE,
+// the run's only use of it: a head start for a sync, no sync itself);
+// -1 when the summary cannot be read.
+long long syncsIn(const std::string& file, bool writeBack = false) {
     std::ifstream in(file);
+    if (!in) return -1;
     std::string line;
-    long long calls = -1;
+    long long calls = 0;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::vector<std::string> fields;
         for (std::string word; words >> word;) fields.push_back(word);
-        if (fields.size() >= 5 && fields.back() == "total") calls = std::atoll(fields[3].c_str());
+        // "% time  seconds  usecs/call  calls  [errors]  syscall"
+        if (fields.size() < 5 || fields.back() == "total" || fields.back() == "syscall") continue;
+        const bool request = fields.back() == "sync_file_range";
+        if (request == writeBack) calls += std::atoll(fields[3].c_str());
     }
-    // A summary without calls has no total line: no sync.
-    return calls < 0 && in.eof() ? 0 : calls;
+    return calls;
 }
 
 bool haveStrace() { return shell("command -v strace >/dev/null 2>&1").status == 0; }
@@ -181,6 +188,7 @@ struct Step {
     const char* tool = "";
     Series ours, theirs;
     long long syncs = -1;
+    long long writeBacks = -1;
 };
 
 }  // namespace
@@ -281,6 +289,7 @@ bool runLifecycleCase(const fs::path& base, const char* where, int files, int ru
             }
             if (count) {
                 step.syncs = syncsIn(traced);
+                step.writeBacks = syncsIn(traced, true);
             } else {
                 step.ours.add(mine);
                 step.theirs.add(tool);
@@ -301,8 +310,9 @@ bool runLifecycleCase(const fs::path& base, const char* where, int files, int ru
     for (const Step& step : steps) {
         reportPairs((prefix + step.what).c_str(), step.ours, step.tool, step.theirs, 0.0);
         if (step.syncs >= 0)
-            std::printf("%s%s: %lld syncs (strace -f -c: fsync, fdatasync, syncfs, sync_file_range, sync)\n",
-                        prefix.c_str(), step.what, step.syncs);
+            std::printf("%s%s: %lld syncs (strace -f -c: fsync, fdatasync, syncfs, sync), %lld write-back requests "
+                        "(sync_file_range, no sync)\n",
+                        prefix.c_str(), step.what, step.syncs, step.writeBacks);
     }
     // The earlier installation saved and removed first, then the new one:
     // within 2.5 times a fresh install.
@@ -366,7 +376,7 @@ bool runCancelledReinstallCase(const fs::path& base, const char* where, int file
         });
     };
     Series fresh, stopped;
-    long long syncs[2] = {-1, -1};
+    long long syncs[2] = {-1, -1}, writeBacks[2] = {-1, -1};
     // One round: a fresh install (its program let go at once), the
     // reinstall stopped, then (not timed) the registered uninstall.
     const auto round = [&](bool count) {
@@ -376,10 +386,10 @@ bool runCancelledReinstallCase(const fs::path& base, const char* where, int file
         if (count) freshInstall.argv.insert(freshInstall.argv.begin(), strace.begin(), strace.end());
         sync();
         const Measure made = run({freshInstall}, sandbox);
-        if (count) syncs[0] = syncsIn(strace[4]);
+        if (count) syncs[0] = syncsIn(strace[4]), writeBacks[0] = syncsIn(strace[4], true);
         sync();
         const Measure back = cancelled(count);
-        if (count) syncs[1] = syncsIn(strace[4]);
+        if (count) syncs[1] = syncsIn(strace[4]), writeBacks[1] = syncsIn(strace[4], true);
         std::ofstream(go).close();
         if (made.status != 0 || back.status != 0 || !fs::exists(first / "d0") || registeredCommand(kProduct).empty()) {
             std::fprintf(stderr, "%s: the fresh install (exit %d) or the stopped reinstall (%d) did not leave the "
@@ -407,8 +417,9 @@ bool runCancelledReinstallCase(const fs::path& base, const char* where, int file
     const bool met = reportPairs((prefix + "reinstall stopped after its copy and rolled back").c_str(), stopped,
                                  "fresh install", fresh, 2.5);
     if (syncs[0] >= 0)
-        std::printf("%ssyncs (strace -f -c: fsync, fdatasync, syncfs, sync_file_range, sync): fresh install %lld, "
-                    "stopped reinstall %lld\n", prefix.c_str(), syncs[0], syncs[1]);
+        std::printf("%ssyncs (strace -f -c: fsync, fdatasync, syncfs, sync): fresh install %lld, stopped reinstall "
+                    "%lld; write-back requests (sync_file_range, no sync): %lld, %lld\n",
+                    prefix.c_str(), syncs[0], syncs[1], writeBacks[0], writeBacks[1]);
     std::fflush(stdout);
     shell("uptime | sed 's/^/load after the cancelled reinstall case:/'");
     fs::remove_all(base);

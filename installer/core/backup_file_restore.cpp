@@ -154,7 +154,7 @@ public:
     ~KeptAhead() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
+            stop_.store(true, std::memory_order_relaxed);
         }
         moved_.notify_all();
         for (std::thread& thread : threads_) thread.join();
@@ -207,7 +207,7 @@ public:
 private:
     enum : int { kOpen, kTaken, kKept, kOther, kPassed };
     // How far the threads go ahead of the loop: files held open at most.
-    static constexpr size_t kAhead = 256;
+    static constexpr size_t kAhead = 128;
     // Records a thread takes at a time (the data of neighbours lies in one
     // window on the backup file, their names mostly in one folder).
     static constexpr size_t kTake = 8;
@@ -222,10 +222,15 @@ private:
             if (first >= passed_.load(std::memory_order_seq_cst) + kAhead) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 sleepers_.fetch_add(1, std::memory_order_seq_cst);
-                moved_.wait(lock, [&] { return stop_ || first < passed_.load(std::memory_order_seq_cst) + kAhead / 2; });
+                moved_.wait(lock, [&] {
+                    return stop_.load(std::memory_order_relaxed) ||
+                           first < passed_.load(std::memory_order_seq_cst) + kAhead / 2;
+                });
                 sleepers_.fetch_sub(1, std::memory_order_relaxed);
-                if (stop_) break;
             }
+            // A loop that stopped early (the backup could not be read) keeps
+            // nothing more: what it did not reach is the next run's.
+            if (stop_.load(std::memory_order_relaxed)) break;
             for (size_t at = first; at < first + kTake && at < records_.size(); ++at) {
                 int state = kOpen;
                 if (!state_[at].compare_exchange_strong(state, kTaken, std::memory_order_acq_rel)) continue;
@@ -282,7 +287,7 @@ private:
     std::atomic<int> sleepers_{0};
     std::mutex mutex_;
     std::condition_variable moved_;  // the loop went on, or stop_
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };
 
