@@ -12,7 +12,7 @@
 // DirectoryHandle::deleteFile and removeDirectory) and syncs to the disk (flushFile: the
 // journal's records, the backup's; the sync of a replaced file and of a
 // copy; the sync of a folder after a name in it changed; the sync of a
-// file system, also one begun ahead on a thread) and the stores''
+// file system, also one begun ahead on a thread) and the stores'
 // own syncs (a commit's sync of the store's log, a checkpoint's of its
 // file: platform/store_file_seam.h) and the database's own writes of a
 // store's files (its file, its log, the log's shared-memory index; a write,

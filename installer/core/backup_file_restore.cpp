@@ -19,7 +19,9 @@
 // bytes (a same-version reinstall stopped puts back what it had just
 // copied), giving it the saved attributes on its descriptor, and replaces
 // it otherwise. Keeping a file costs one look at its name, one open and one
-// look at what was opened, its read, and the setting of what differs.
+// look at what was opened, its read, and the setting of what differs; a
+// revert's restore of many files does that from threads ahead of its loop
+// (KeptAhead), which then only notes and says each file kept.
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -308,7 +310,8 @@ public:
         : backup_(backup), log_(log), ui_(ui), stored_(stored), window_(window) {}
 
     // Whether a revert's restore of `records` has the files it may keep
-    // read ahead (KeptAhead): only where it keeps files, and many.
+    // kept ahead (KeptAhead): only where it keeps files, and many; only a
+    // path saved once, to a full path, with its attributes known.
     void keepAheadWhereKept(const std::vector<SavedRecord>& records, const std::vector<char>& single) {
         if (!backup_.durableBatch || !backup_.replaceChanged || records.size() < kAheadFrom) return;
         std::vector<const platform::FileAttributes*> attributes(records.size(), nullptr);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -21,7 +22,48 @@ using namespace installer_test;
 
 namespace {
 
-class BackupFileTest : public LogSandbox {};
+class BackupFileTest : public LogSandbox {
+protected:
+    // `count` files "d<i/100>/f<i>" holding "content <i>", of mode 0640
+    // (odd i) or 0751 and modified at `seconds`.`nanoseconds`, saved in
+    // the new backup file `bin` by `backup` (closed); their paths.
+    std::vector<std::string> saveNumberedFiles(const std::string& bin, int count, std::int64_t seconds,
+                                               long nanoseconds, BackupFile& backup) {
+        std::vector<std::string> files;
+        EXPECT_EQ(backup.create(bin.c_str()), 0);
+        const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+        for (int i = 0; i < count; ++i) {
+            const std::string folder = at("d" + std::to_string(i / 100));
+            std::filesystem::create_directories(folder);
+            files.push_back(folder + "/f" + std::to_string(i));
+            writeBytes(files.back(), "content " + std::to_string(i));
+            EXPECT_EQ(::chmod(files.back().c_str(), i % 2 ? 0640 : 0751), 0);
+            EXPECT_EQ(::utimensat(AT_FDCWD, files.back().c_str(), times, 0), 0);
+            ErrorChain err;
+            backup.addFile(err, files.back().c_str(), int(files.back().size()) + 1, 0, false);
+            EXPECT_FALSE(err) << ErrorChain::toString(err).c_str();
+        }
+        EXPECT_EQ(backup.close(), 0);
+        return files;
+    }
+
+    // `bin` restored as a revert restores it (a file at a name replaced
+    // where it changed, one durable batch, the attributes `backup` saved):
+    // no failure, and each of `records` records given back.
+    void restoreAsARevert(const std::string& bin, const BackupFile& backup, size_t records) {
+        BackupFile reader;
+        ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
+        DurableBatch batch;
+        reader.replaceChanged = true;
+        reader.knownAttributes = &backup.savedAttributes;
+        reader.durableBatch = &batch;
+        EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
+        EXPECT_EQ(reader.restoreFailures, 0) << reader.firstFailure;
+        EXPECT_EQ(batch.makeDurable(), platform::err::Success);
+        EXPECT_EQ(reader.recordedPaths.size(), records);
+        reader.close();
+    }
+};
 
 // A folder to run in for the length of a test: the golden records hold
 // relative paths so that their bytes do not depend on the sandbox.
@@ -750,36 +792,14 @@ namespace {
 TEST_F(BackupFileTest, ARevertsRestoreOfThousandsOfFilesGivesEachBackWholeWithOneDurableBatch) {
     constexpr int kFiles = 2600;
     const std::string bin = at("revert.bin");
-    std::vector<std::string> files;
     BackupFile backup;
-    ASSERT_EQ(backup.create(bin.c_str()), 0);
-    const struct timespec old[2] = {{1000000000, 5}, {1000000000, 5}};
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string folder = at("d" + std::to_string(i / 100));
-        std::filesystem::create_directories(folder);
-        files.push_back(folder + "/f" + std::to_string(i));
-        writeBytes(files.back(), "content " + std::to_string(i));
-        ASSERT_EQ(::chmod(files.back().c_str(), i % 2 ? 0640 : 0751), 0);
-        ASSERT_EQ(::utimensat(AT_FDCWD, files.back().c_str(), old, 0), 0);
-        ErrorChain err;
-        backup.addFile(err, files.back().c_str(), int(files.back().size()) + 1, 0, false);
-        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
-    }
-    ASSERT_EQ(backup.close(), 0);
+    const std::vector<std::string> files = saveNumberedFiles(bin, kFiles, 1000000000, 5, backup);
+    ASSERT_FALSE(HasFailure());
     for (const std::string& file : files) ASSERT_EQ(::unlink(file.c_str()), 0);
     // What a revert killed while it wrote this file in place left of it.
     writeBytes(files[1234], "cont");
 
-    BackupFile reader;
-    ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
-    DurableBatch batch;
-    reader.replaceChanged = true;
-    reader.knownAttributes = &backup.savedAttributes;
-    reader.durableBatch = &batch;
-    EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
-    EXPECT_EQ(reader.restoreFailures, 0) << reader.firstFailure;
-    EXPECT_EQ(batch.makeDurable(), platform::err::Success);
-    EXPECT_EQ(reader.recordedPaths.size(), size_t(kFiles));
+    restoreAsARevert(bin, backup, size_t(kFiles));
     for (int i = 0; i < kFiles; ++i) {
         SCOPED_TRACE(files[size_t(i)]);
         EXPECT_EQ(readBytes(files[size_t(i)]), "content " + std::to_string(i));
@@ -796,7 +816,6 @@ TEST_F(BackupFileTest, ARevertsRestoreOfThousandsOfFilesGivesEachBackWholeWithOn
         ++entries;
     }
     EXPECT_EQ(entries, 100u);
-    reader.close();
 }
 
 // A revert's restore of many files keeps, from threads ahead of its loop,
@@ -808,22 +827,9 @@ TEST_F(BackupFileTest, ARevertsRestoreOfThousandsOfFilesGivesEachBackWholeWithOn
 TEST_F(BackupFileTest, ARestoreOfManyFilesKeepsAheadOnlyWhatHoldsTheSavedBytes) {
     constexpr int kFiles = 600;
     const std::string bin = at("kept.bin");
-    std::vector<std::string> files;
     BackupFile backup;
-    ASSERT_EQ(backup.create(bin.c_str()), 0);
-    const struct timespec old[2] = {{1000000000, 7}, {1000000000, 7}};
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string folder = at("d" + std::to_string(i / 100));
-        std::filesystem::create_directories(folder);
-        files.push_back(folder + "/f" + std::to_string(i));
-        writeBytes(files.back(), "content " + std::to_string(i));
-        ASSERT_EQ(::chmod(files.back().c_str(), i % 2 ? 0640 : 0751), 0);
-        ASSERT_EQ(::utimensat(AT_FDCWD, files.back().c_str(), old, 0), 0);
-        ErrorChain err;
-        backup.addFile(err, files.back().c_str(), int(files.back().size()) + 1, 0, false);
-        ASSERT_FALSE(err) << ErrorChain::toString(err).c_str();
-    }
-    ASSERT_EQ(backup.close(), 0);
+    const std::vector<std::string> files = saveNumberedFiles(bin, kFiles, 1000000000, 7, backup);
+    ASSERT_FALSE(HasFailure());
     // What a stopped reinstall left: every file written again with the
     // same bytes, its mode and time the run's; then the exceptions.
     for (const std::string& file : files) {
@@ -851,17 +857,7 @@ TEST_F(BackupFileTest, ARestoreOfManyFilesKeepsAheadOnlyWhatHoldsTheSavedBytes) 
     std::map<int, ino_t> before;
     for (int i = 0; i < kFiles; ++i) before[i] = inode(name(i));
 
-    BackupFile reader;
-    ASSERT_EQ(reader.openForReading(bin.c_str()), 0);
-    DurableBatch batch;
-    reader.replaceChanged = true;
-    reader.knownAttributes = &backup.savedAttributes;
-    reader.durableBatch = &batch;
-    EXPECT_EQ(reader.restore(nullptr, nullptr), 0);
-    EXPECT_EQ(reader.restoreFailures, 0) << reader.firstFailure;
-    EXPECT_EQ(batch.makeDurable(), platform::err::Success);
-    EXPECT_EQ(reader.recordedPaths.size(), size_t(kFiles));
-    reader.close();
+    restoreAsARevert(bin, backup, size_t(kFiles));
     for (int i = 0; i < kFiles; ++i) {
         SCOPED_TRACE(name(i));
         struct stat st {};
