@@ -118,6 +118,36 @@ bool holdsBytes(backup_bytes::Window& window, int64_t data, uint64_t size, platf
     return !differs.failed();
 }
 
+// The file at `at`, looked at as `there`, kept where it holds `record`'s
+// data: only a plain file of `user`'s, with one name, that no other user
+// could ever have opened for writing, of the saved size. The look at the
+// name serves the open (a device is never opened); what was opened is
+// looked at once and must be the file looked at. True when it holds the
+// data: the file is left open as *file, and *result is the outcome of
+// giving it `attributes` (the owner, group and mode where they differ, and
+// the times) on its descriptor. False with nothing left open otherwise;
+// *readFailed when the backup file's data could not be read.
+bool keepIfSaved(const platform::SafePath& at, const platform::EntryStatus& there, std::uint32_t user,
+                 const SavedRecord& record, const platform::FileAttributes& attributes, backup_bytes::Window& window,
+                 std::vector<char>& compared, platform::FileHandle* file, platform::ErrorCode* result,
+                 bool* readFailed) {
+    if (there.type != platform::EntryType::Regular || there.owner != user || (there.mode & 022) != 0 ||
+        there.size != record.size)
+        return false;
+    platform::FileAttributes now;
+    if (platform::openLookedAtFile(at, there, file, &now).failed()) return false;
+    if (now.ownership.owner != user || now.ownership.names != 1 || (now.ownership.mode & 022) != 0 ||
+        now.ownership.size != record.size ||
+        !holdsBytes(window, record.data, record.size, *file, compared, readFailed)) {
+        // Only read through here: a failed close loses nothing.
+        (void)platform::closeFile(*file);
+        *file = platform::kInvalidFile;
+        return false;
+    }
+    *result = platform::setHandleAttributesOver(*file, now, attributes);
+    return true;
+}
+
 // A revert of a stopped reinstall gives back thousands of files that the
 // stopped run had just written with the saved bytes, and keeps each after
 // reading it against them: most of what the restore costs, in one thread.
@@ -250,22 +280,12 @@ private:
         const SavedRecord& record = records_[at];
         platform::SafePath* name = nullptr;
         platform::EntryStatus there;
-        if (folders.open(record.path.c_str(), &name).failed() || name->status(&there).failed() ||
-            there.type != platform::EntryType::Regular || there.owner != user_ || (there.mode & 022) != 0 ||
-            there.size != record.size)
-            return false;
         platform::FileHandle file = platform::kInvalidFile;
-        platform::FileAttributes now;
-        if (platform::openLookedAtFile(*name, there, &file, &now).failed()) return false;
         bool readFailed = false;
-        if (now.ownership.owner != user_ || now.ownership.names != 1 || (now.ownership.mode & 022) != 0 ||
-            now.ownership.size != record.size ||
-            !holdsBytes(window, record.data, record.size, file, compared, &readFailed)) {
-            // Only read through here: a failed close loses nothing.
-            (void)platform::closeFile(file);
+        if (folders.open(record.path.c_str(), &name).failed() || name->status(&there).failed() ||
+            !keepIfSaved(*name, there, user_, record, *attributes_[at], window, compared, &file, &result_[at],
+                         &readFailed))
             return false;
-        }
-        result_[at] = platform::setHandleAttributesOver(file, now, *attributes_[at]);
         held_[at] = file;
         device_[at] = there.identity.device;
         return true;
@@ -447,34 +467,17 @@ private:
     // the outcome of a file kept.
     bool keepsSavedBytes(const Name& name, const SavedRecord& record, platform::ErrorCode* result, bool* readFailed) {
         const platform::FileAttributes* attributes = attributesFor(record.path);
-        if (!backup_.durableBatch || !backup_.replaceChanged || !name.exists || name.changed || !attributes ||
-            name.there.owner != restoringUser_ || (name.there.mode & 022) != 0 || name.there.size != record.size)
+        if (!backup_.durableBatch || !backup_.replaceChanged || !name.exists || name.changed || !attributes)
             return false;
-        // The look at the name above serves the open (a device is never
-        // opened); what was opened is looked at once, and must be the file
-        // looked at by name.
         platform::FileHandle current = platform::kInvalidFile;
-        platform::FileAttributes now;
-        if (platform::openLookedAtFile(*name.at, name.there, &current, &now).failed()) return false;
-        bool same = now.ownership.owner == restoringUser_ && now.ownership.names == 1 &&
-                    (now.ownership.mode & 022) == 0 && now.ownership.size == record.size;
-        if (same) same = holdsRecordData(current, record, readFailed);
-        // The saved owner, group and mode where they differ, and the saved
-        // times.
-        if (same) {
-            *result = platform::setHandleAttributesOver(current, now, *attributes);
-            if (!result->failed()) *result = noteForBatch(name);
-        }
+        if (!keepIfSaved(*name.at, name.there, restoringUser_, record, *attributes, window_, compared_, &current,
+                         result, readFailed))
+            return false;
+        if (!result->failed()) *result = noteForBatch(name);
         // Only read through here (its attributes set or not, as said): a
         // failed close loses nothing.
         (void)platform::closeFile(current);
-        return same;
-    }
-
-    // Whether `file` holds exactly the record's data, read from the backup
-    // file as a write would take it.
-    bool holdsRecordData(platform::FileHandle file, const SavedRecord& record, bool* readFailed) {
-        return holdsBytes(window_, record.data, record.size, file, compared_, readFailed);
+        return true;
     }
 
     // The owner, group, mode and times the file gets: what the run saved
