@@ -44,6 +44,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "installer/core/log_mark.h"
 #include "installer/core/placed_file.h"
 #include "installer/core/product_state_files.h"
 #include "installer/core/protected_copy.h"
@@ -504,6 +505,9 @@ bool Installer::markJournalUninstalling(const char* logPath, std::string* failur
     std::string content;
     unsigned mode = 0600;
     std::string_view text;
+    // The log as compared with the text held (its time), for a mark
+    // appended to it.
+    platform::FileAttributes compared;
     if (!held.empty()) {
         // The same text on the disk is written from the one held; any
         // other answer (a difference, a refusal) reads it as before.
@@ -516,6 +520,7 @@ bool Installer::markJournalUninstalling(const char* logPath, std::string* failur
             same) {
             text = held;
             mode = attributes.ownership.mode & 0777;
+            compared = attributes;
         }
     }
     if (text.data() == nullptr) {
@@ -542,16 +547,32 @@ bool Installer::markJournalUninstalling(const char* logPath, std::string* failur
     }
     const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" +
                              (backup.empty() ? std::string("-") : backup) + "\r\n";
-    // The mark in place of the old one, or where the install run puts it;
-    // written around it, not inserted into the log's text.
-    if (at == std::string::npos) at = atEnd = journalMarkPosition(text);
-    // With a protected copy (marked above, synced with its folder) the
-    // installed log's mark adds nothing a recovery goes by: its content is
-    // synced, so the name holds a whole log either way, but its folder is
-    // not. A power loss may bring back the installed log with the install
-    // run's mark beside the marked protected copy, as one between the two
-    // writes always could; the recovery goes by the protected copy.
+    // With a protected copy (marked above and on the disk) the installed
+    // log's mark adds nothing a recovery goes by. A power loss may bring
+    // back the installed log with no mark, or the install run's, beside the
+    // marked protected copy, as one between the two writes always could;
+    // the recovery goes by the protected copy.
     const bool protectedHoldsMark = protected_copy::hasLog(registrationName());
+    // Without a mark, a log that is the text held gets the mark at its end,
+    // through the descriptor the run holds it by (log_mark.h); synced only
+    // where no protected copy holds the mark.
+    if (at == std::string::npos && text.data() == held.data() && text.ends_with('\n')) {
+        std::string reason;
+        const platform::FileHandle appending = installedLog.forAppending(logPath, &reason);
+        bool appended = false;
+        if (appending != platform::kInvalidFile) {
+            const platform::ErrorCode code =
+                appendMarkLine(appending, text.size(), compared, mark, !protectedHoldsMark, &appended);
+            (void)platform::closeFile(appending);
+            if (code.failed() && failure) *failure = systemReason(code);
+            if (appended || code.failed()) return !code.failed();
+        }
+    }
+    // The mark in place of the old one, or where the install run puts it;
+    // written around it, not inserted into the log's text. Its content is
+    // synced, so the name holds a whole log either way; its folder is
+    // synced only where no protected copy holds the mark.
+    if (at == std::string::npos) at = atEnd = journalMarkPosition(text);
     const platform::ErrorCode written = writePieces(logPath, {text.substr(0, at), mark, text.substr(atEnd)}, mode,
                                                     installedLog, !protectedHoldsMark);
     if (written.failed() && failure) *failure = systemReason(written);

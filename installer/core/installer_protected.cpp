@@ -13,6 +13,7 @@
 #include "installer/core/action_log.h"
 #include "installer/core/installer.h"
 #include "installer/core/installer_ui.h"
+#include "installer/core/log_mark.h"
 #include "platform/file_owner.h"
 #include "platform/filesystem.h"
 #include "platform/safe_path.h"
@@ -253,14 +254,17 @@ void Installer::stopFollowingProtectedLog() {
 bool Installer::markProtectedLogUninstalling(std::string* failure, std::string_view held) {
     std::string content, refusal;
     std::string_view text;
+    const std::string kept = protected_copy::pathOf(registrationName(), protected_copy::Kind::Log);
+    // The copy as compared with the text held (its time), for a mark
+    // appended to it.
+    platform::FileAttributes compared;
     if (!held.empty() && protected_copy::hasLog(registrationName())) {
         // The same text on the disk is written from the one held; any
         // other answer (a difference, a refusal) reads it as before.
-        const std::string kept = protected_copy::pathOf(registrationName(), protected_copy::Kind::Log);
         bool same = false;
         std::string reason;
-        if (platform::trustedFileEquals(kept.c_str(), ActionLogFormat::kMaxLogBytes, held, &same, &reason) ==
-                platform::err::Success &&
+        if (platform::trustedFileEquals(kept.c_str(), ActionLogFormat::kMaxLogBytes, held, &same, &reason,
+                                        &compared) == platform::err::Success &&
             same)
             text = held;
     }
@@ -292,6 +296,28 @@ bool Installer::markProtectedLogUninstalling(std::string* failure, std::string_v
         start = end;
     }
     const std::string mark = std::string(ActionLogFormat::kJournalKey) + "\tUNINSTALL\t" + backup + "\r\n";
+    // Without a mark, a copy that is the text held gets the mark at its end
+    // (log_mark.h): one line synced, where the whole log written again
+    // would be megabytes and two syncs before anything is removed.
+    if (at == std::string::npos && text.data() == held.data() && text.ends_with('\n')) {
+        platform::FileHandle appending = platform::kInvalidFile;
+        std::string reason;
+        bool appended = false;
+        platform::ErrorCode code = platform::openTrustedForAppend(kept.c_str(), &appending, &reason);
+        // A copy that cannot be opened for appending is written whole.
+        if (code == platform::err::Success) {
+            code = appendMarkLine(appending, text.size(), compared, mark, true, &appended);
+            (void)platform::closeFile(appending);
+            if (appended || code.failed()) {
+                // The copy's text is no longer the one last kept.
+                protectedLogMarked.reset();
+                protectedLogText.clear();
+                if (!keptProtectedLog(registrationName(), code, failure)) return false;
+                protectedLogMarked = {registrationName(), text, std::string_view(), mark};
+                return true;
+            }
+        }
+    }
     // In place of the old mark, or after the variable section, where the
     // install run puts its mark; written around it, not put into a copy of
     // the log's text.
