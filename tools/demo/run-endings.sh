@@ -101,7 +101,11 @@ hold_lock() {
         "$work/setup/installer" -gui=0 -auto -VARIABLE_ACCEPT=0 "-bin=$work/demo.bin" >"$work/first.out" 2>&1 || true
     fi
     [[ -e $lock ]] || fail "no lock file at $lock"
-    flock -x "$lock" -c "touch '$work/held'; while [ ! -e '$work/go' ]; do sleep 0.02; done" &
+    # The loop also ends once the work folder is gone: the cleanup kills
+    # flock, not the shell it started, and a shell that had not yet seen
+    # the go file before it went would spin on, keeping the test's output
+    # open until its time limit.
+    flock -x "$lock" -c "touch '$work/held'; while [ ! -e '$work/go' ] && [ -d '$work' ]; do sleep 0.02; done" &
     holder=$!
     local i
     for ((i = 0; i < 600; i++)); do [[ -e $work/held ]] && return 0; sleep 0.1; done
@@ -123,6 +127,8 @@ wait-term | wait-hup)
     status=0
     wait "$second" || status=$?
     touch "$work/go"
+    wait "$holder" || true
+    holder=
     cat "$work/second.out"
     echo "installer exit code: $status"
     [[ $status -eq $((128 + number)) ]] || fail "exit code $status, not $((128 + number))"
