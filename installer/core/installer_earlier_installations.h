@@ -56,11 +56,13 @@
     // it set outside its files, its registration). The saving's steps give
     // `failure` (may be null) what could not be saved and the system's
     // reason: the end of the line that tells the person why the previous
-    // installation was left as it was.
+    // installation was left as it was. With `batch`, its copies and files
+    // are written unsynced and noted there: the caller makes them durable
+    // together before the saving's list names them.
     [[nodiscard]] bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                              const char* logCopy,
                                              const platform::FileAttributes* logAttributes = nullptr,
-                                             std::string* failure = nullptr);
+                                             std::string* failure = nullptr, DurableBatch* batch = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
     // `madeAgain`: what the folders the revert made again for it are now,
@@ -80,8 +82,9 @@
     // What the log (the copy at `logCopy`) says the installation set
     // outside its files, as it is now, saved to a file of the run
     // (installer_saved_state.cpp); false (with `failure`) when it could not
-    // be saved.
-    [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure = nullptr);
+    // be saved. With `batch`, the file is put in place unsynced for it.
+    [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure = nullptr,
+                                       DurableBatch* batch = nullptr);
     // Puts that back, with a line in `ui` for each variable, INI value,
     // firewall exception and modified file restored; false when something
     // could not be.

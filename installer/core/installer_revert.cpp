@@ -122,14 +122,18 @@ platform::ErrorCode placeLogWithIdentities(const std::string& copy, const std::s
 
 bool Installer::saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                       const char* logCopy, const platform::FileAttributes* logAttributes,
-                                      std::string* failure) {
+                                      std::string* failure, DurableBatch* batch) {
     // The saved description and backup file are copied only when their
     // originals pass the trusted-file checks, from the descriptor checked;
     // each keeps its owner, group, mode and times for the restore.
     // `from`: the file copied instead of the original (the log's checked
     // copy, a protected copy); empty for the original itself.
-    auto keep = [this, &saved, logAttributes, logCopy, failure](const std::string& original, const std::string& from,
-                                                                const char* what, uint64_t cap) {
+    // With `batch` each copy is written unsynced and its file system noted
+    // there: the caller syncs them all once, before the list that names
+    // them (a copy synced alone waited on the disk for each).
+    auto keep = [this, &saved, logAttributes, logCopy, failure, batch](const std::string& original,
+                                                                       const std::string& from, const char* what,
+                                                                       uint64_t cap) {
         if (original.empty()) return true;
         SavedInstallation::File file;
         file.original = original;
@@ -143,10 +147,11 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
             const bool ofLog = logCopy && from == logCopy;
             std::string refusal;
             platform::ErrorCode unwritten = platform::err::Success;
-            const bool copied =
-                ofLog ? copyFile(from.c_str(), temporary, &unwritten)
+            bool copied =
+                ofLog ? copyFile(from.c_str(), temporary, &unwritten, !batch)
                       : (unwritten = platform::copyTrustedFile(copiedFrom.c_str(), cap, temporary, &refusal,
-                                                               &file.attributes)) == platform::err::Success;
+                                                               &file.attributes, !batch)) == platform::err::Success;
+            if (copied && batch) copied = !(unwritten = batch->notePath(temporary)).failed();
             // A copy's own attributes are not the original's: the original's
             // are taken when it is still a file of root's (or the running
             // user's), else the checked log's; else the restored file keeps
@@ -206,7 +211,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
                 return false;
         }
     }
-    if (!saveSystemState(saved, logCopy, failure)) return false;
+    if (!saveSystemState(saved, logCopy, failure, batch)) return false;
 
     saved.registryKey = std::string(kUninstallKey) + applicationName;
     saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
@@ -429,10 +434,18 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             (void)platform::deleteFile(filesBackup);
             (void)platform::deleteFile(dirsBackup);
             SavedInstallation saved;
+            // The saving's copies (log, description, backup file, protected
+            // copies) and its state file are written unsynced, and all of
+            // them reach the disk in one sync before the list names them:
+            // a kill or power loss before that sync finds a folder without
+            // a list, an unfinished saving the next run removes, and the
+            // previous installation untouched (its removal comes after the
+            // list); after it, the list names only what is on the disk.
+            DurableBatch savingBatch;
             const bool backedUp =
                 uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy, &saved.fileAttributes, &failure) &&
                 saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath, logCopy, &logAttributes,
-                                      &failure);
+                                      &failure, &savingBatch);
             // Read before anything of it is removed: a revert gives them back last.
             if (backedUp) saveFolderAttributes(saved, logCopy);
             if (backedUp) {
@@ -445,9 +458,18 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 for (BackupTempFile& moved : uninstaller->backupTempFiles) backupTempFiles.append(moved);
                 uninstaller->backupTempFiles.clear();
             }
+            // A failed sync of the copies fails the saving as a failed copy does.
+            auto savingDurable = [&]() {
+                const platform::ErrorCode synced = savingBatch.makeDurable();
+                if (synced.failed()) {
+                    failure = withReason("its copies in " + savedPreviousFolder + " could not be synced", synced);
+                    log("ERROR: The previous installation cannot be saved: %s", failure.c_str());
+                }
+                return !synced.failed();
+            };
             // The list is the saving's commit point: without it nothing of
             // the previous installation is removed.
-            if (backedUp && !writeSavedPreviousList(&failure)) {
+            if (backedUp && (!savingDurable() || !writeSavedPreviousList(&failure))) {
                 deleteSavedInstallations();
                 throw notSaved();
             }
