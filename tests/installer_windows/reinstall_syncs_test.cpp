@@ -342,6 +342,44 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
         << "run to its end: " << wholeReads << ", stopped: " << stoppedReads;
 }
 
+// The description deletes every file of its uninstall folder
+// (UninstallWildcards "*"), the folder of its uninstaller program. A
+// same-version reinstall stopped after its copy holds there the program it
+// just installed, the same bytes as the saved one: its rollback leaves that
+// file to the restore, which keeps it with the saved owner, mode and times,
+// instead of deleting it and writing the saved program again (megabytes for
+// a real one). The file there afterwards is the one the stopped run wrote.
+TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheUninstallerProgramItsWildcardWouldDelete) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
+    const std::string uninstallerFile = at("app/uninstall/installer"), seen = at("held/inode");
+    fs::create_directories(fs::path(program).parent_path());
+    // It notes which file the run put at the uninstaller's name, then waits.
+    writeText(program, "#!/bin/sh\nstat -c %i '" + uninstallerFile + "' > '" + seen + "'\n: > '" + started +
+                           "'\ni=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const std::string package =
+        writePackage(true, 2, "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
+    writeText(go, "");
+    std::string said;
+    ASSERT_GT(countedInstall(package, &said), 0) << said;
+    ASSERT_EQ(::chmod(uninstallerFile.c_str(), 0750), 0);
+    const auto installed = snapshot(at("app"));
+
+    fs::remove(go);
+    fs::remove(started);
+    ASSERT_GT(countedInstall(package, &said, faults::FileSync | faults::StoreSync, nullptr, started), 0) << said;
+    writeText(go, "");
+    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
+    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
+    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    struct stat st{};
+    ASSERT_EQ(::stat(uninstallerFile.c_str(), &st), 0);
+    EXPECT_EQ(std::to_string(st.st_ino) + "\n", readText(seen))
+        << "the uninstaller the stopped run wrote was deleted and the saved one written again\n" << said;
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
 // The registered uninstall command: its first process copies the log and
 // itself into its private folder and starts that copy, which removes the
 // product. What a power loss must find is synced by the copy (the log's
