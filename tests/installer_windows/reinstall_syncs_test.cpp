@@ -342,6 +342,31 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
         << "run to its end: " << wholeReads << ", stopped: " << stoppedReads;
 }
 
+// The saving of the earlier installation before a same-version reinstall
+// removes it: besides the backup of its files, copies of its log,
+// description, backup file and protected copies, and a file of what it set
+// outside its files. They matter only together (its list names them, and
+// nothing is removed before the list is written), so they are made durable
+// with one sync before the list, not each with its own: the reinstall syncs
+// a fixed few times more than the fresh install (the saving's backup, list
+// and batch, the removal's marks and commit), whatever the files' number.
+TEST_F(ReinstallSyncs, TheSavingMakesItsCopiesDurableTogetherNotEachAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writePackage(true, 2);
+    std::string said;
+    const std::int64_t fresh = countedInstall(package, &said);
+    ASSERT_GT(fresh, 0) << "the seam counts the run's syncs\n" << said;
+    const std::int64_t again = countedInstall(package, &said);
+    ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos) << said;
+    ASSERT_GT(again, 0) << said;
+    std::printf("fresh install of 2 files: %lld syncs; same-version reinstall: %lld syncs\n",
+                static_cast<long long>(fresh), static_cast<long long>(again));
+    // Sixteen more here, with room for two: a sync for each of the seven
+    // copies and two for the state file (it and its folder) instead of the
+    // batch's make six more.
+    EXPECT_LE(again - fresh, 18) << "fresh install: " << fresh << " syncs, same-version reinstall: " << again;
+}
+
 // The description deletes every file of its uninstall folder
 // (UninstallWildcards "*"), the folder of its uninstaller program. A
 // same-version reinstall stopped after its copy holds there the program it
