@@ -112,6 +112,9 @@
     [[nodiscard]] bool beginSavedPrevious(const char* registration, std::string* failure = nullptr);
     int savedFileName(char* buffer, int size, std::string* failure = nullptr);
     [[nodiscard]] bool writeSavedPreviousList(std::string* failure = nullptr);
+    // The sync of the saving's copies noted in `batch`, before its list; a
+    // failed one fails the saving (*failure says why) as a failed copy does.
+    [[nodiscard]] bool makeSavingDurable(DurableBatch& batch, std::string* failure);
     [[nodiscard]] bool markRevertStarted();
     // A revert that stops before the saved installation is back, its
     // remainder about to be registered: the mark goes first (or, where it

@@ -128,9 +128,8 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
     // each keeps its owner, group, mode and times for the restore.
     // `from`: the file copied instead of the original (the log's checked
     // copy, a protected copy); empty for the original itself.
-    // With `batch` each copy is written unsynced and its file system noted
-    // there: the caller syncs them all once, before the list that names
-    // them (a copy synced alone waited on the disk for each).
+    // With `batch` each copy is written unsynced and noted there, for the
+    // caller's one sync before the list that names them.
     auto keep = [this, &saved, logAttributes, logCopy, failure, batch](const std::string& original,
                                                                        const std::string& from, const char* what,
                                                                        uint64_t cap) {
@@ -434,13 +433,10 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             (void)platform::deleteFile(filesBackup);
             (void)platform::deleteFile(dirsBackup);
             SavedInstallation saved;
-            // The saving's copies (log, description, backup file, protected
-            // copies) and its state file are written unsynced, and all of
-            // them reach the disk in one sync before the list names them:
-            // a kill or power loss before that sync finds a folder without
-            // a list, an unfinished saving the next run removes, and the
-            // previous installation untouched (its removal comes after the
-            // list); after it, the list names only what is on the disk.
+            // Its copies and state file reach the disk in one sync before
+            // the list names them: a kill or power loss before it finds no
+            // list (an unfinished saving the next run removes) and the
+            // previous installation untouched, as its removal comes after.
             DurableBatch savingBatch;
             const bool backedUp =
                 uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy, &saved.fileAttributes, &failure) &&
@@ -458,18 +454,9 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
                 for (BackupTempFile& moved : uninstaller->backupTempFiles) backupTempFiles.append(moved);
                 uninstaller->backupTempFiles.clear();
             }
-            // A failed sync of the copies fails the saving as a failed copy does.
-            auto savingDurable = [&]() {
-                const platform::ErrorCode synced = savingBatch.makeDurable();
-                if (synced.failed()) {
-                    failure = withReason("its copies in " + savedPreviousFolder + " could not be synced", synced);
-                    log("ERROR: The previous installation cannot be saved: %s", failure.c_str());
-                }
-                return !synced.failed();
-            };
             // The list is the saving's commit point: without it nothing of
             // the previous installation is removed.
-            if (backedUp && (!savingDurable() || !writeSavedPreviousList(&failure))) {
+            if (backedUp && (!makeSavingDurable(savingBatch, &failure) || !writeSavedPreviousList(&failure))) {
                 deleteSavedInstallations();
                 throw notSaved();
             }
