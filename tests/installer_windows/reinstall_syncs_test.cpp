@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -140,6 +141,36 @@ protected:
         }
         return at == std::string::npos ? -1 : std::strtoll(said->c_str() + at + mark.size(), nullptr, 10);
     }
+
+    // The installation step of a package that a run is stopped in: a
+    // program that runs `first` (shell lines), makes held/started and waits
+    // until held/go is there (ten minutes at most). Runs end at once while
+    // held/go is there. The <AdditionalInstall> for writePackage.
+    std::string heldStep(const std::string& first = "") {
+        const std::string program = at("held/program");
+        fs::create_directories(fs::path(program).parent_path());
+        writeText(program, "#!/bin/sh\n" + first + ": > '" + at("held/started") + "'\ni=0\nwhile [ ! -e '" +
+                               at("held/go") + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
+        EXPECT_EQ(::chmod(program.c_str(), 0755), 0);
+        writeText(at("held/go"), "");
+        return "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>";
+    }
+
+    // The package (with heldStep) installed again and stopped once its
+    // program runs: its rollback gives `installed` (the product's tree)
+    // back whole. countedInstall's count.
+    std::int64_t stoppedReinstall(const std::string& package, std::string* said, unsigned kinds,
+                                  const std::map<std::string, std::string>& installed, std::int64_t* reads = nullptr) {
+        const std::string started = at("held/started");
+        fs::remove(at("held/go"));
+        fs::remove(started);
+        const std::int64_t counted = countedInstall(package, said, kinds, nullptr, started, reads);
+        writeText(at("held/go"), "");
+        EXPECT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << *said;
+        EXPECT_NE(said->find("is restored as it was before"), std::string::npos) << *said;
+        EXPECT_EQ(snapshot(at("app")), installed) << *said;
+        return counted;
+    }
 };
 
 TEST_P(ReinstallSyncs, ASecondInstallOverFilesThereSyncsAFewTimesAsOftenAsAFreshInstallNotOncePerFile) {
@@ -251,16 +282,8 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
 TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewSyncsNotTwoPerFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
     constexpr int kStoppedFiles = 500;
-    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
-    fs::create_directories(fs::path(program).parent_path());
-    writeText(program, "#!/bin/sh\n: > '" + started + "'\ni=0\nwhile [ ! -e '" + go +
-                           "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-    const std::string package =
-        writePackage(true, kStoppedFiles,
-                     "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
     // Runs to their end: the program ends at once.
-    writeText(go, "");
+    const std::string package = writePackage(true, kStoppedFiles, heldStep());
     std::string said;
     ASSERT_GT(countedInstall(package, &said), 0) << "the seam counts the run's syncs\n" << said;
     const std::int64_t whole = countedInstall(package, &said);
@@ -269,13 +292,8 @@ TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewS
     const auto installed = snapshot(at("app"));
     ASSERT_EQ(installed.count(at(fileName(kStoppedFiles - 1))), 1u);
 
-    fs::remove(go);
-    fs::remove(started);
-    const std::int64_t stopped = countedInstall(package, &said, faults::FileSync | faults::StoreSync, nullptr, started);
-    writeText(go, "");
-    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
-    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
-    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    const std::int64_t stopped =
+        stoppedReinstall(package, &said, faults::FileSync | faults::StoreSync, installed);
     EXPECT_TRUE(registered()) << said;
     ASSERT_GT(stopped, 0) << said;
     std::printf("same-version reinstall of %d files: %lld syncs run to its end, %lld stopped and rolled back\n",
@@ -293,15 +311,8 @@ TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewS
 // times of their own has them back.
 TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSavedBytes) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
-    fs::create_directories(fs::path(program).parent_path());
-    writeText(program, "#!/bin/sh\n: > '" + started + "'\ni=0\nwhile [ ! -e '" + go +
-                           "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-    const std::string package = writePackage(
-        true, kFiles, "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
+    const std::string package = writePackage(true, kFiles, heldStep());
     const unsigned kinds = faults::FileDelete | faults::FileWrite;
-    writeText(go, "");
     std::string said;
     ASSERT_GT(countedInstall(package, &said, kinds), 0) << "the seam counts the run's deletions and writes\n" << said;
     std::int64_t wholeReads = -1, stoppedReads = -1;
@@ -314,13 +325,7 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
     ASSERT_EQ(::utimensat(AT_FDCWD, own.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     const auto installed = snapshot(at("app"));
 
-    fs::remove(go);
-    fs::remove(started);
-    const std::int64_t stopped = countedInstall(package, &said, kinds, nullptr, started, &stoppedReads);
-    writeText(go, "");
-    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
-    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
-    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    const std::int64_t stopped = stoppedReinstall(package, &said, kinds, installed, &stoppedReads);
     struct stat st{};
     ASSERT_EQ(::stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -376,28 +381,16 @@ TEST_F(ReinstallSyncs, TheSavingMakesItsCopiesDurableTogetherNotEachAlone) {
 // a real one). The file there afterwards is the one the stopped run wrote.
 TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheUninstallerProgramItsWildcardWouldDelete) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
     const std::string uninstallerFile = at("app/uninstall/installer"), seen = at("held/inode");
-    fs::create_directories(fs::path(program).parent_path());
-    // It notes which file the run put at the uninstaller's name, then waits.
-    writeText(program, "#!/bin/sh\nstat -c %i '" + uninstallerFile + "' > '" + seen + "'\n: > '" + started +
-                           "'\ni=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    // Its program notes which file the run put at the uninstaller's name.
     const std::string package =
-        writePackage(true, 2, "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
-    writeText(go, "");
+        writePackage(true, 2, heldStep("stat -c %i '" + uninstallerFile + "' > '" + seen + "'\n"));
     std::string said;
     ASSERT_GT(countedInstall(package, &said), 0) << said;
     ASSERT_EQ(::chmod(uninstallerFile.c_str(), 0750), 0);
     const auto installed = snapshot(at("app"));
 
-    fs::remove(go);
-    fs::remove(started);
-    ASSERT_GT(countedInstall(package, &said, faults::FileSync | faults::StoreSync, nullptr, started), 0) << said;
-    writeText(go, "");
-    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
-    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
-    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    ASSERT_GT(stoppedReinstall(package, &said, faults::FileSync | faults::StoreSync, installed), 0) << said;
     struct stat st{};
     ASSERT_EQ(::stat(uninstallerFile.c_str(), &st), 0);
     EXPECT_EQ(std::to_string(st.st_ino) + "\n", readText(seen))
