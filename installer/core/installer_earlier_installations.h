@@ -181,7 +181,9 @@
     // What a wildcard deletion in `folder` leaves: `own` (may be null) and,
     // while such an undo runs, the names below `folder` that the restore
     // gives back (an installed program of megabytes, the same bytes as the
-    // saved one, is then kept, not deleted and written again).
+    // saved one, is then kept, not deleted and written again). A kill or
+    // power loss before the restore leaves the revert's mark and the
+    // saving: the next run undoes and restores again over what is there.
     std::vector<std::string> leftByWildcard(const std::string& folder, const std::vector<std::string>* own) const;
     // The run's own folders the undo kept for those names, by what each is:
     // the log the revert puts back knows them as these, not as the folders
