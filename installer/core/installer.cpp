@@ -92,7 +92,7 @@ int Installer::getInstallerDirectory(char* buffer, int size) {
     return 0;
 }
 
-bool Installer::copyFile(const char* source, const char* destination, platform::ErrorCode* why) {
+bool Installer::copyFile(const char* source, const char* destination, platform::ErrorCode* why, bool durable) {
     // The first failure is the reason; what fails after it follows from it.
     platform::ErrorCode first = platform::err::Success;
     auto noted = [&](platform::ErrorCode code) {
@@ -155,8 +155,9 @@ bool Installer::copyFile(const char* source, const char* destination, platform::
     // Only read through here: a failed close loses nothing.
     (void)platform::closeFile(in);
     // The copies made here are action logs and backups: one that did not
-    // reach the disk must not be reported as made.
-    if (noted(platform::flushFile(out))) ok = false;
+    // reach the disk must not be reported as made (one left unsynced is
+    // its caller's batch's to sync, and to report).
+    if (durable && noted(platform::flushFile(out))) ok = false;
     if (noted(platform::closeFile(out))) ok = false;
     // A destination this copy made and could not fill holds nothing of use.
     // A copy this call made and could not fill: one left is reported as not made.

@@ -56,11 +56,13 @@
     // it set outside its files, its registration). The saving's steps give
     // `failure` (may be null) what could not be saved and the system's
     // reason: the end of the line that tells the person why the previous
-    // installation was left as it was.
+    // installation was left as it was. With `batch`, its copies and files
+    // are written unsynced and noted there: the caller makes them durable
+    // together before the saving's list names them.
     [[nodiscard]] bool saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                              const char* logCopy,
                                              const platform::FileAttributes* logAttributes = nullptr,
-                                             std::string* failure = nullptr);
+                                             std::string* failure = nullptr, DurableBatch* batch = nullptr);
     // Puts the saved installation's files and what it set outside them
     // back; its registration comes last (restoreRegistration).
     // `madeAgain`: what the folders the revert made again for it are now,
@@ -80,8 +82,9 @@
     // What the log (the copy at `logCopy`) says the installation set
     // outside its files, as it is now, saved to a file of the run
     // (installer_saved_state.cpp); false (with `failure`) when it could not
-    // be saved.
-    [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure = nullptr);
+    // be saved. With `batch`, the file is put in place unsynced for it.
+    [[nodiscard]] bool saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure = nullptr,
+                                       DurableBatch* batch = nullptr);
     // Puts that back, with a line in `ui` for each variable, INI value,
     // firewall exception and modified file restored; false when something
     // could not be.
@@ -109,6 +112,9 @@
     [[nodiscard]] bool beginSavedPrevious(const char* registration, std::string* failure = nullptr);
     int savedFileName(char* buffer, int size, std::string* failure = nullptr);
     [[nodiscard]] bool writeSavedPreviousList(std::string* failure = nullptr);
+    // The sync of the saving's copies noted in `batch`, before its list; a
+    // failed one fails the saving (*failure says why) as a failed copy does.
+    [[nodiscard]] bool makeSavingDurable(DurableBatch& batch, std::string* failure);
     [[nodiscard]] bool markRevertStarted();
     // A revert that stops before the saved installation is back, its
     // remainder about to be registered: the mark goes first (or, where it
@@ -172,6 +178,13 @@
         std::unordered_set<std::string> files, folders;
     };
     const NamesForRestore* namesForRestore = nullptr;
+    // What a wildcard deletion in `folder` leaves: `own` (may be null) and,
+    // while such an undo runs, the names below `folder` that the restore
+    // gives back (an installed program of megabytes, the same bytes as the
+    // saved one, is then kept, not deleted and written again). A kill or
+    // power loss before the restore leaves the revert's mark and the
+    // saving: the next run undoes and restores again over what is there.
+    std::vector<std::string> leftByWildcard(const std::string& folder, const std::vector<std::string>* own) const;
     // The run's own folders the undo kept for those names, by what each is:
     // the log the revert puts back knows them as these, not as the folders
     // the earlier installation had there.

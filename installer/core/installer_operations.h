@@ -64,9 +64,11 @@
     // Copies a file in blocks; false when either file cannot be opened or
     // any read, write, flush or close fails (a copy that did not reach the
     // disk is no copy). A missing source creates no destination. `why`,
-    // when given, receives the first failure's code.
+    // when given, receives the first failure's code. Without `durable` the
+    // copy is not synced: for a caller that makes it durable with others
+    // (one DurableBatch) before anything relies on it.
     [[nodiscard]] virtual bool copyFile(const char* source, const char* destination,
-                                        platform::ErrorCode* why = nullptr);
+                                        platform::ErrorCode* why = nullptr, bool durable = true);
     virtual void setConfigFilePath(const char* path) = 0;
     virtual bool getConfigFilePath(char* buffer, int size) = 0;
     virtual void afterFileWritten(const char* path, const FileDescriptor& file);

@@ -134,6 +134,19 @@ bool Installer::takeOverEarlierNote(const std::string& path, RemovalNote* note, 
     return true;
 }
 
+std::vector<std::string> Installer::leftByWildcard(const std::string& folder,
+                                                  const std::vector<std::string>* own) const {
+    std::vector<std::string> left;
+    if (own) left = *own;
+    if (!namesForRestore) return left;
+    std::string inside = folder;
+    while (inside.size() > 1 && inside.back() == '/') inside.pop_back();
+    if (inside != "/") inside += '/';
+    for (const std::string& name : namesForRestore->files)
+        if (name.size() > inside.size() && name.compare(0, inside.size(), inside) == 0) left.push_back(name);
+    return left;
+}
+
 Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, InstallerUI* ui) {
     RemovalFailures failures;
     // Only full paths below the root, as every deletion of the uninstaller.
@@ -154,7 +167,10 @@ Installer::RemovalFailures Installer::finishRemoval(const RemovalNote& note, Ins
         }
     }
     for (const RemovalNote::Wildcard& w : note.wildcards) {
-        const platform::ErrorCode left = removeWildcardMatches(w);
+        // A revert's undo leaves the names its restore gives back, as it
+        // leaves them when a record names them.
+        const std::vector<std::string> kept = leftByWildcard(w.folder, nullptr);
+        const platform::ErrorCode left = removeWildcardMatches(w, kept.empty() ? nullptr : &kept);
         if (!left.failed()) continue;
         // Still named by the note, which stays for another try.
         ++failures.files;

@@ -122,14 +122,17 @@ platform::ErrorCode placeLogWithIdentities(const std::string& copy, const std::s
 
 bool Installer::saveInstallationState(SavedInstallation& saved, const char* applicationName, const char* logPath,
                                       const char* logCopy, const platform::FileAttributes* logAttributes,
-                                      std::string* failure) {
+                                      std::string* failure, DurableBatch* batch) {
     // The saved description and backup file are copied only when their
     // originals pass the trusted-file checks, from the descriptor checked;
     // each keeps its owner, group, mode and times for the restore.
     // `from`: the file copied instead of the original (the log's checked
     // copy, a protected copy); empty for the original itself.
-    auto keep = [this, &saved, logAttributes, logCopy, failure](const std::string& original, const std::string& from,
-                                                                const char* what, uint64_t cap) {
+    // With `batch` each copy is written unsynced and noted there, for the
+    // caller's one sync before the list that names them.
+    auto keep = [this, &saved, logAttributes, logCopy, failure, batch](const std::string& original,
+                                                                       const std::string& from, const char* what,
+                                                                       uint64_t cap) {
         if (original.empty()) return true;
         SavedInstallation::File file;
         file.original = original;
@@ -143,10 +146,11 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
             const bool ofLog = logCopy && from == logCopy;
             std::string refusal;
             platform::ErrorCode unwritten = platform::err::Success;
-            const bool copied =
-                ofLog ? copyFile(from.c_str(), temporary, &unwritten)
+            bool copied =
+                ofLog ? copyFile(from.c_str(), temporary, &unwritten, !batch)
                       : (unwritten = platform::copyTrustedFile(copiedFrom.c_str(), cap, temporary, &refusal,
-                                                               &file.attributes)) == platform::err::Success;
+                                                               &file.attributes, !batch)) == platform::err::Success;
+            if (copied && batch) copied = !(unwritten = batch->notePath(temporary)).failed();
             // A copy's own attributes are not the original's: the original's
             // are taken when it is still a file of root's (or the running
             // user's), else the checked log's; else the restored file keeps
@@ -206,7 +210,7 @@ bool Installer::saveInstallationState(SavedInstallation& saved, const char* appl
                 return false;
         }
     }
-    if (!saveSystemState(saved, logCopy, failure)) return false;
+    if (!saveSystemState(saved, logCopy, failure, batch)) return false;
 
     saved.registryKey = std::string(kUninstallKey) + applicationName;
     saved.root = isElevated() ? reg::Root::LocalMachine : reg::Root::CurrentUser;
@@ -429,10 +433,15 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             (void)platform::deleteFile(filesBackup);
             (void)platform::deleteFile(dirsBackup);
             SavedInstallation saved;
+            // Its copies and state file reach the disk in one sync before
+            // the list names them: a kill or power loss before it finds no
+            // list (an unfinished saving the next run removes) and the
+            // previous installation untouched, as its removal comes after.
+            DurableBatch savingBatch;
             const bool backedUp =
                 uninstaller->backupOldFiles(ui, filesBackup, dirsBackup, logCopy, &saved.fileAttributes, &failure) &&
                 saveInstallationState(saved, fullName[0] ? fullName : applicationName, logPath, logCopy, &logAttributes,
-                                      &failure);
+                                      &failure, &savingBatch);
             // Read before anything of it is removed: a revert gives them back last.
             if (backedUp) saveFolderAttributes(saved, logCopy);
             if (backedUp) {
@@ -447,7 +456,7 @@ int Installer::integratedUninstall(Installer* uninstaller, InstallerUI* ui, cons
             }
             // The list is the saving's commit point: without it nothing of
             // the previous installation is removed.
-            if (backedUp && !writeSavedPreviousList(&failure)) {
+            if (backedUp && (!makeSavingDurable(savingBatch, &failure) || !writeSavedPreviousList(&failure))) {
                 deleteSavedInstallations();
                 throw notSaved();
             }

@@ -193,6 +193,15 @@ bool Installer::writeSavedPreviousList(std::string* failure) {
     return code == platform::err::Success;
 }
 
+bool Installer::makeSavingDurable(DurableBatch& batch, std::string* failure) {
+    const platform::ErrorCode synced = batch.makeDurable();
+    if (!synced.failed()) return true;
+    const std::string why = withReason("its copies in " + savedPreviousFolder + " could not be synced", synced);
+    log("ERROR: The previous installation cannot be saved: %s", why.c_str());
+    if (failure) *failure = why;
+    return false;
+}
+
 bool Installer::markRevertStarted() {
     if (savedPreviousFolder.empty() || savedInstallations.empty()) return true;
     const platform::ErrorCode code = platform::writeFileAtomic(savedPreviousFolder + "/" + kRevertMark, "", 0600);

@@ -340,7 +340,8 @@ bool validRoot(uint32_t root) {
 
 }  // namespace
 
-bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure) {
+bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, std::string* failure,
+                                DurableBatch* batch) {
     auto notSaved = [this, failure](const std::string& why) {
         log("ERROR: Could not save what the previous installation set outside its files (%s)", why.c_str());
         if (failure) *failure = why;
@@ -431,8 +432,10 @@ bool Installer::saveSystemState(SavedInstallation& saved, const char* logCopy, s
     if (savedFileName(path, kPathSize, failure) != 0 || !path[0])
         return notSaved(failure && !failure->empty() ? *failure : std::string("no file could be made for it"));
     // Synced before the uninstallation changes anything: what it removes is
-    // on disk first, as the backup of its files is.
+    // on disk first, as the backup of its files is (with `batch`, by the
+    // saving's one sync before its list).
     PlacedFile state;
+    if (batch) state.makeDurableWith(batch);
     platform::ErrorCode written = state.create(path);
     if (!written.failed()) written = state.write(out.text());
     if (!written.failed()) written = state.commit(0600);

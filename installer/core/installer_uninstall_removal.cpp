@@ -166,7 +166,8 @@ void Installer::RemovalSteps::removeWildcard(int child, int& childIndex) {
     RemovalNote::Wildcard entry{dest, mask, holds("DeleteDirs"), holds("DeleteParentDirs")};
     const bool holdsOwn = holdsOwnFile(entry.folder);
     if (holdsOwn) note.wildcards.push_back(entry);
-    if (const platform::ErrorCode left = removeWildcardMatches(entry, holdsOwn ? &ownFiles : nullptr); left.failed()) {
+    const std::vector<std::string> kept = in.leftByWildcard(entry.folder, holdsOwn ? &ownFiles : nullptr);
+    if (const platform::ErrorCode left = removeWildcardMatches(entry, kept.empty() ? nullptr : &kept); left.failed()) {
         // What stays is the product's: its command tries again.
         ++in.uninstallCounts.files;
         run.failed = true;

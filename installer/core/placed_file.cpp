@@ -266,6 +266,21 @@ platform::ErrorCode DurableBatch::note(platform::FileHandle handle) {
     return code;
 }
 
+platform::ErrorCode DurableBatch::notePath(const char* path) {
+    platform::FileHandle handle = platform::kInvalidFile;
+    platform::ErrorCode code = platform::openFile(path, platform::file::GenericRead, platform::file::ShareRead,
+                                                  platform::file::OpenExisting, platform::file::FlagNoFollow, &handle);
+    if (code == platform::err::Success) {
+        code = note(handle);
+        // Only opened to be noted: a failed close loses nothing.
+        (void)platform::closeFile(handle);
+    } else if (noteFailure_ == platform::err::Success) {
+        // A file system that could not be noted cannot be synced.
+        noteFailure_ = code;
+    }
+    return code;
+}
+
 platform::ErrorCode DurableBatch::makeDurable() {
     platform::ErrorCode first = noteFailure_;
     noteFailure_ = platform::err::Success;

@@ -69,6 +69,9 @@ public:
     // Notes the file system holding the open `handle` (a duplicate of the
     // handle of the first file of each is kept until makeDurable).
     platform::ErrorCode note(platform::FileHandle handle);
+    // The same for the file at `path` (opened, never through a link, only
+    // to be noted): a file another door wrote (a copy) and left no handle of.
+    platform::ErrorCode notePath(const char* path);
     // The sync of each file system noted since the last call, after the one
     // begun when it was noted; the first failure (every one is still tried).
     [[nodiscard]] platform::ErrorCode makeDurable();

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -140,6 +141,36 @@ protected:
         }
         return at == std::string::npos ? -1 : std::strtoll(said->c_str() + at + mark.size(), nullptr, 10);
     }
+
+    // The installation step of a package that a run is stopped in: a
+    // program that runs `first` (shell lines), makes held/started and waits
+    // until held/go is there (ten minutes at most). Runs end at once while
+    // held/go is there. The <AdditionalInstall> for writePackage.
+    std::string heldStep(const std::string& first = "") {
+        const std::string program = at("held/program");
+        fs::create_directories(fs::path(program).parent_path());
+        writeText(program, "#!/bin/sh\n" + first + ": > '" + at("held/started") + "'\ni=0\nwhile [ ! -e '" +
+                               at("held/go") + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
+        EXPECT_EQ(::chmod(program.c_str(), 0755), 0);
+        writeText(at("held/go"), "");
+        return "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>";
+    }
+
+    // The package (with heldStep) installed again and stopped once its
+    // program runs: its rollback gives `installed` (the product's tree)
+    // back whole. countedInstall's count.
+    std::int64_t stoppedReinstall(const std::string& package, std::string* said, unsigned kinds,
+                                  const std::map<std::string, std::string>& installed, std::int64_t* reads = nullptr) {
+        const std::string started = at("held/started");
+        fs::remove(at("held/go"));
+        fs::remove(started);
+        const std::int64_t counted = countedInstall(package, said, kinds, nullptr, started, reads);
+        writeText(at("held/go"), "");
+        EXPECT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << *said;
+        EXPECT_NE(said->find("is restored as it was before"), std::string::npos) << *said;
+        EXPECT_EQ(snapshot(at("app")), installed) << *said;
+        return counted;
+    }
 };
 
 TEST_P(ReinstallSyncs, ASecondInstallOverFilesThereSyncsAFewTimesAsOftenAsAFreshInstallNotOncePerFile) {
@@ -251,16 +282,8 @@ TEST_F(ReinstallSyncs, ASameVersionReinstallWritesEachSavedFileInOnePiece) {
 TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewSyncsNotTwoPerFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
     constexpr int kStoppedFiles = 500;
-    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
-    fs::create_directories(fs::path(program).parent_path());
-    writeText(program, "#!/bin/sh\n: > '" + started + "'\ni=0\nwhile [ ! -e '" + go +
-                           "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-    const std::string package =
-        writePackage(true, kStoppedFiles,
-                     "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
     // Runs to their end: the program ends at once.
-    writeText(go, "");
+    const std::string package = writePackage(true, kStoppedFiles, heldStep());
     std::string said;
     ASSERT_GT(countedInstall(package, &said), 0) << "the seam counts the run's syncs\n" << said;
     const std::int64_t whole = countedInstall(package, &said);
@@ -269,13 +292,8 @@ TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewS
     const auto installed = snapshot(at("app"));
     ASSERT_EQ(installed.count(at(fileName(kStoppedFiles - 1))), 1u);
 
-    fs::remove(go);
-    fs::remove(started);
-    const std::int64_t stopped = countedInstall(package, &said, faults::FileSync | faults::StoreSync, nullptr, started);
-    writeText(go, "");
-    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
-    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
-    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    const std::int64_t stopped =
+        stoppedReinstall(package, &said, faults::FileSync | faults::StoreSync, installed);
     EXPECT_TRUE(registered()) << said;
     ASSERT_GT(stopped, 0) << said;
     std::printf("same-version reinstall of %d files: %lld syncs run to its end, %lld stopped and rolled back\n",
@@ -293,15 +311,8 @@ TEST_F(ReinstallSyncs, AStoppedReinstallGivesTheEarlierInstallationBackWithAFewS
 // times of their own has them back.
 TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSavedBytes) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    const std::string program = at("held/program"), started = at("held/started"), go = at("held/go");
-    fs::create_directories(fs::path(program).parent_path());
-    writeText(program, "#!/bin/sh\n: > '" + started + "'\ni=0\nwhile [ ! -e '" + go +
-                           "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i + 1)); done\n");
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-    const std::string package = writePackage(
-        true, kFiles, "<AdditionalInstall><RunProgram Wait=\"1\">" + program + "</RunProgram></AdditionalInstall>");
+    const std::string package = writePackage(true, kFiles, heldStep());
     const unsigned kinds = faults::FileDelete | faults::FileWrite;
-    writeText(go, "");
     std::string said;
     ASSERT_GT(countedInstall(package, &said, kinds), 0) << "the seam counts the run's deletions and writes\n" << said;
     std::int64_t wholeReads = -1, stoppedReads = -1;
@@ -314,13 +325,7 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
     ASSERT_EQ(::utimensat(AT_FDCWD, own.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     const auto installed = snapshot(at("app"));
 
-    fs::remove(go);
-    fs::remove(started);
-    const std::int64_t stopped = countedInstall(package, &said, kinds, nullptr, started, &stoppedReads);
-    writeText(go, "");
-    ASSERT_TRUE(fs::exists(started)) << "the installation step's program never started\n" << said;
-    EXPECT_NE(said.find("is restored as it was before"), std::string::npos) << said;
-    EXPECT_EQ(snapshot(at("app")), installed) << said;
+    const std::int64_t stopped = stoppedReinstall(package, &said, kinds, installed, &stoppedReads);
     struct stat st{};
     ASSERT_EQ(::stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -340,6 +345,57 @@ TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheFilesItCopiedWhereTheyHoldTheSav
                 kFiles, static_cast<long long>(wholeReads), static_cast<long long>(stoppedReads));
     EXPECT_LT(stoppedReads - wholeReads, 2 * kFiles)
         << "run to its end: " << wholeReads << ", stopped: " << stoppedReads;
+}
+
+// The saving of the earlier installation before a same-version reinstall
+// removes it: besides the backup of its files, copies of its log,
+// description, backup file and protected copies, and a file of what it set
+// outside its files. They matter only together (its list names them, and
+// nothing is removed before the list is written), so they are made durable
+// with one sync before the list, not each with its own: the reinstall syncs
+// a fixed few times more than the fresh install (the saving's backup, list
+// and batch, the removal's marks and commit), whatever the files' number.
+TEST_F(ReinstallSyncs, TheSavingMakesItsCopiesDurableTogetherNotEachAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string package = writePackage(true, 2);
+    std::string said;
+    const std::int64_t fresh = countedInstall(package, &said);
+    ASSERT_GT(fresh, 0) << "the seam counts the run's syncs\n" << said;
+    const std::int64_t again = countedInstall(package, &said);
+    ASSERT_NE(said.find("Demo 1.0 is installed already: it is removed first"), std::string::npos) << said;
+    ASSERT_GT(again, 0) << said;
+    std::printf("fresh install of 2 files: %lld syncs; same-version reinstall: %lld syncs\n",
+                static_cast<long long>(fresh), static_cast<long long>(again));
+    // Sixteen more here, with room for two: a sync for each of the seven
+    // copies and two for the state file (it and its folder) instead of the
+    // batch's make six more.
+    EXPECT_LE(again - fresh, 18) << "fresh install: " << fresh << " syncs, same-version reinstall: " << again;
+}
+
+// The description deletes every file of its uninstall folder
+// (UninstallWildcards "*"), the folder of its uninstaller program. A
+// same-version reinstall stopped after its copy holds there the program it
+// just installed, the same bytes as the saved one: its rollback leaves that
+// file to the restore, which keeps it with the saved owner, mode and times,
+// instead of deleting it and writing the saved program again (megabytes for
+// a real one). The file there afterwards is the one the stopped run wrote.
+TEST_F(ReinstallSyncs, AStoppedReinstallKeepsTheUninstallerProgramItsWildcardWouldDelete) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    const std::string uninstallerFile = at("app/uninstall/installer"), seen = at("held/inode");
+    // Its program notes which file the run put at the uninstaller's name.
+    const std::string package =
+        writePackage(true, 2, heldStep("stat -c %i '" + uninstallerFile + "' > '" + seen + "'\n"));
+    std::string said;
+    ASSERT_GT(countedInstall(package, &said), 0) << said;
+    ASSERT_EQ(::chmod(uninstallerFile.c_str(), 0750), 0);
+    const auto installed = snapshot(at("app"));
+
+    ASSERT_GT(stoppedReinstall(package, &said, faults::FileSync | faults::StoreSync, installed), 0) << said;
+    struct stat st{};
+    ASSERT_EQ(::stat(uninstallerFile.c_str(), &st), 0);
+    EXPECT_EQ(std::to_string(st.st_ino) + "\n", readText(seen))
+        << "the uninstaller the stopped run wrote was deleted and the saved one written again\n" << said;
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
 
 // The registered uninstall command: its first process copies the log and
