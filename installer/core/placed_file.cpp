@@ -14,6 +14,7 @@
 #include "platform/random.h"
 #include "platform/run_folder.h"
 #include "platform/safe_path.h"
+#include "platform/trusted_file.h"
 
 std::string nameBeside(const char* finalPath) {
     if (!finalPath || !*finalPath) return {};
@@ -267,9 +268,12 @@ platform::ErrorCode DurableBatch::note(platform::FileHandle handle) {
 }
 
 platform::ErrorCode DurableBatch::notePath(const char* path) {
+    // Opened by the trusted reader, as every file read by name: never
+    // through a link, never waiting, a plain file of root's (or of the
+    // running user's) only. It is opened only for its file system: no cap.
     platform::FileHandle handle = platform::kInvalidFile;
-    platform::ErrorCode code = platform::openFile(path, platform::file::GenericRead, platform::file::ShareRead,
-                                                  platform::file::OpenExisting, platform::file::FlagNoFollow, &handle);
+    std::uint64_t size = 0;
+    platform::ErrorCode code = platform::openTrustedFile(path, ~std::uint64_t(0), &handle, &size, nullptr);
     if (code == platform::err::Success) {
         code = note(handle);
         // Only opened to be noted: a failed close loses nothing.
